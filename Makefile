@@ -1,0 +1,29 @@
+# make run   installs what is missing, builds, and starts the system on loopback
+# make test  installs what is missing, builds, and runs every test headless
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_GENERATOR ?= Ninja
+
+.PHONY: all deps configure build test run clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G "$(CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	fi
+
+build: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) --timeout 600
+
+run: build
+	scripts/run
+
+clean:
+	rm -rf $(BUILD_DIR)

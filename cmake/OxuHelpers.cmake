@@ -1,0 +1,40 @@
+# add_subdirectory for each folder that has a CMakeLists.txt, so a folder
+# joins the build the moment it holds a target.
+function(oxu_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+set(OXU_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+# oxu_add_gtest(NAME <name> SOURCES ... [LIBS ...] [SANITIZE] [LABELS ...] [GUI])
+# One GoogleTest executable registered with CTest. SANITIZE builds it with
+# AddressSanitizer/UBSan (list the parser sources under test in SOURCES so they
+# are instrumented too). GUI runs it on the offscreen platform.
+function(oxu_add_gtest)
+  cmake_parse_arguments(T "SANITIZE;GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(T_SANITIZE AND OXU_SANITIZE_PARSERS)
+    target_compile_options(${T_NAME} PRIVATE ${OXU_SANITIZER_FLAGS})
+    target_link_options(${T_NAME} PRIVATE ${OXU_SANITIZER_FLAGS})
+    list(APPEND T_LABELS sanitize)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "OXU_TEST_PROGRAM_DIR=${OXU_PROGRAM_DIR}")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND T_LABELS gui)
+  endif()
+  if(T_SANITIZE AND OXU_SANITIZE_PARSERS)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,127 @@
+#include "windowbus.h"
+#include "programdir.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+namespace platform {
+
+namespace {
+
+constexpr quint32 kMagic = 0x4F58574Eu; // "OXWN"
+constexpr qint64 kRecordSize = 4 + 4 + 8 + 8;
+constexpr int kConnectTimeoutMs = 1000;
+
+QString EndpointPath(const QString& title)
+{
+    const QByteArray digest = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromStdString(RuntimeDir()) + QStringLiteral("/win-") + QString::fromLatin1(digest);
+}
+
+bool EndpointAlive(const QString& path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool alive = probe.waitForConnected(kConnectTimeoutMs);
+    probe.abort();
+    return alive;
+}
+
+} // namespace
+
+WindowBusEndpoint::WindowBusEndpoint(QObject* parent)
+    : QObject(parent)
+{
+}
+
+WindowBusEndpoint::~WindowBusEndpoint()
+{
+    SetTitle(QString());
+}
+
+bool WindowBusEndpoint::SetTitle(const QString& title)
+{
+    if (m_server && title == m_title)
+        return true;
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    m_title = title;
+    if (title.isEmpty())
+        return true;
+
+    const QString path = EndpointPath(title);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        // A file left by a process that died is taken over; a live one is not.
+        if (EndpointAlive(path)) {
+            delete server;
+            return false;
+        }
+        QLocalServer::removeServer(path);
+        if (!server->listen(path)) {
+            delete server;
+            return false;
+        }
+    }
+    connect(server, &QLocalServer::newConnection, this, &WindowBusEndpoint::OnNewConnection);
+    m_server = server;
+    return true;
+}
+
+void WindowBusEndpoint::OnNewConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QPointer<WindowBusEndpoint> self(this);
+        auto readRecord = [self, socket] {
+            if (socket->bytesAvailable() < kRecordSize)
+                return;
+            QDataStream in(socket->read(kRecordSize));
+            quint32 magic = 0, msg = 0;
+            quint64 wParam = 0;
+            qint64 lParam = 0;
+            in >> magic >> msg >> wParam >> lParam;
+            socket->disconnectFromServer();
+            if (magic != kMagic || !self)
+                return;
+            emit self->messageReceived(msg, quintptr(wParam), qintptr(lParam));
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, readRecord);
+        readRecord();
+    }
+}
+
+bool FindWindowByTitle(const QString& title)
+{
+    return !title.isEmpty() && EndpointAlive(EndpointPath(title));
+}
+
+bool PostWindowMessage(const QString& title, uint32_t msg, WPARAM wParam, LPARAM lParam)
+{
+    if (title.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(EndpointPath(title));
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    QByteArray record;
+    QDataStream out(&record, QIODevice::WriteOnly);
+    out << kMagic << quint32(msg) << quint64(wParam) << qint64(lParam);
+    socket.write(record);
+    if (!socket.waitForBytesWritten(kConnectTimeoutMs))
+        return false;
+    // The receiver closes once it has read the record.
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kConnectTimeoutMs);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+// QString <-> UTF-16 buffer conversions for the Windows-style records.
+#pragma once
+
+#include "wintypes.h"
+
+#include <QString>
+
+namespace platform {
+
+inline QString FromWide(const char16_t* text)
+{
+    return text ? QString::fromUtf16(text, qsizetype(WideLength(text))) : QString();
+}
+
+inline QString FromWide(const char16_t* text, size_t capacity)
+{
+    return text ? QString::fromUtf16(text, qsizetype(WideLengthBounded(text, capacity))) : QString();
+}
+
+// Copies into a fixed field of `capacity` units, cut to fit and terminated.
+inline size_t ToWide(const QString& text, char16_t* dest, size_t capacity)
+{
+    if (!dest || capacity == 0)
+        return 0;
+    const size_t n = std::min(size_t(text.size()), capacity - 1);
+    for (size_t i = 0; i < n; ++i)
+        dest[i] = char16_t(text.at(qsizetype(i)).unicode());
+    dest[n] = 0;
+    return n;
+}
+
+inline const char16_t* WideOf(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+} // namespace platform
