@@ -51,27 +51,25 @@ bool WindowBusEndpoint::SetTitle(const QString& title)
         delete m_server;
         m_server = nullptr;
     }
-    m_title = title;
+    m_title.clear();
     if (title.isEmpty())
         return true;
 
+    // A live window keeps its title; a file left by a process that died is
+    // taken over.
     const QString path = EndpointPath(title);
+    if (EndpointAlive(path))
+        return false;
+    QLocalServer::removeServer(path);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
-        // A file left by a process that died is taken over; a live one is not.
-        if (EndpointAlive(path)) {
-            delete server;
-            return false;
-        }
-        QLocalServer::removeServer(path);
-        if (!server->listen(path)) {
-            delete server;
-            return false;
-        }
+        delete server;
+        return false;
     }
     connect(server, &QLocalServer::newConnection, this, &WindowBusEndpoint::OnNewConnection);
     m_server = server;
+    m_title = title;
     return true;
 }
 

@@ -26,6 +26,7 @@ public:
     // Registers under `title` (an empty title unregisters). False when another
     // live window already holds that title.
     bool SetTitle(const QString& title);
+    // The registered title; empty when none is held.
     QString Title() const { return m_title; }
 
 signals:

@@ -1,0 +1,44 @@
+#include "programdir.h"
+#include "tick.h"
+#include "wintext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+TEST(ProgramDir, HonoursEnvironmentAndDefaultsToExecutableFolder)
+{
+    unsetenv("OXU_PROGRAM_DIR");
+    const std::string exe = platform::ExecutablePath();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(platform::ProgramDir(), exe.substr(0, exe.rfind('/')));
+
+    setenv("OXU_PROGRAM_DIR", "/tmp/oxu-folder/", 1);
+    EXPECT_EQ(platform::ProgramDir(), "/tmp/oxu-folder");
+    unsetenv("OXU_PROGRAM_DIR");
+}
+
+TEST(Tick, IsMonotonicMilliseconds)
+{
+    const uint64_t a = platform::MonotonicMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint64_t b = platform::MonotonicMs();
+    EXPECT_GE(b - a, 20u);
+    EXPECT_EQ(uint32_t(platform::GetTickCount() - uint32_t(b)) < 10000u, true);
+}
+
+TEST(WideText, RoundTripsAndBoundsFixedFields)
+{
+    const QString text = QStringLiteral("中文 abc");
+    char16_t field[5];
+    EXPECT_EQ(platform::ToWide(text, field, 5), 4u);
+    EXPECT_EQ(field[4], 0);
+    EXPECT_EQ(platform::FromWide(field), text.left(4));
+
+    char16_t full[3] = {u'a', u'b', u'c'}; // no terminator
+    EXPECT_EQ(platform::FromWide(full, 3), QStringLiteral("abc"));
+    EXPECT_EQ(platform::WideCopy(field, 2, u"xyz"), 1u);
+    EXPECT_EQ(platform::FromWide(field), QStringLiteral("x"));
+    EXPECT_TRUE(platform::FromWide(nullptr).isNull());
+}
