@@ -1,0 +1,28 @@
+#include "criticalsectionvalue.h"
+
+int CriticalSectionValue::SetValue(int value)
+{
+    int previous;
+    std::function<void()> onReset;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        previous = m_value;
+        m_value = value;
+        onReset = m_onReset;
+    }
+    if (previous != 0 && value == 0 && onReset)
+        onReset();
+    return 0;
+}
+
+int CriticalSectionValue::GetValue() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_value;
+}
+
+void CriticalSectionValue::SetResetHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_onReset = std::move(handler);
+}

@@ -1,0 +1,95 @@
+// The signed-in user's record: own record, account, password, presence,
+// privacy, portal address, the borrowed country list, cipher and phone book,
+// and the friend, presence and group maps. GUI thread only.
+#pragma once
+
+#include "logicrecords.h"
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+class ICountryList;
+class IEncryptionMgr;
+class IPhoneBook;
+
+class CurrentUserInfo
+{
+public:
+    using FriendStatusTable = QMap<int, QPair<int, StructFriendInfo>>;
+
+    CurrentUserInfo() = default;
+    CurrentUserInfo(const CurrentUserInfo&) = delete;
+    CurrentUserInfo& operator=(const CurrentUserInfo&) = delete;
+
+    // A record with unit id 0 keeps the identity of a record that has one.
+    int SetUserInfo(const StructFriendInfo& info);
+    int SetUserInfo(const StructFriendInfo* info);
+    int GetUserInfo(StructFriendInfo& info) const;
+    int GetUserInfo(StructFriendInfo* info) const;
+    LOGICGLOBALID* GetGlobalId();
+
+    int SetAccount(const QString& account);
+    QString GetAccount() const;
+    int SetPassword(const QString& password);
+    QString GetPassword() const;
+    // Own presence: 1 hidden, 2 busy, 3 online, 4 away.
+    int SetPresence(int presence);
+    int GetPresence() const;
+    // Decimal digits: units = verification rule, tens = reject chat with
+    // strangers, hundreds = reject calls from strangers.
+    int SetPrivacy(int privacy);
+    int GetPrivacy() const;
+    int SetWebBaseUrl(const QString& url);
+    QString GetWebBaseUrl() const;
+
+    int SetCountryList(ICountryList* list);
+    ICountryList* GetCountryList() const;
+    int SetEncryptionMgr(IEncryptionMgr* mgr);
+    IEncryptionMgr* GetEncryptionMgr() const;
+    int SetPhoneBook(IPhoneBook* book);
+    IPhoneBook* GetPhoneBook() const;
+
+    // -1 when the unit id is already a friend; a new friend starts offline.
+    int AddFriend(const StructFriendInfo& info);
+    int RemoveFriend(int unitId);
+    int UpdateFriend(const StructFriendInfo& info);
+    int SetFriendStatus(int unitId, int presence);
+    // 1 (offline) when nothing is stored for the unit id.
+    int GetFriendStatus(LOGICGLOBALID id) const;
+    bool IsFriend(int unitId) const;
+
+    // The next four answer with one process-wide object, refilled at each
+    // call: a caller that keeps the result copies it first.
+    StructFriendInfo& GetFriendInfo(int unitId) const;
+    CFriendInfoArray& GetFriendList() const;
+    // Unit id -> (presence, record); 0 for a friend with no stored presence.
+    FriendStatusTable& GetFriendStatusTable() const;
+    CGroupInfoArray& GetGroupList() const;
+    // A copy of the friend map.
+    QMap<int, StructFriendInfo> GetFriendMap() const;
+
+    int AddGroup(const StructGroupInfo& group);
+    int RemoveGroup(int groupIndex);
+    int UpdateGroup(const StructGroupInfo& group);
+
+    // Empties the friend, presence and group maps, so the next account
+    // signed in during this run starts without the last one's contacts.
+    // The own record stays (its identity rule relies on it).
+    void ClearContacts();
+
+private:
+    ICountryList* m_countryList = nullptr;
+    IEncryptionMgr* m_encryptionMgr = nullptr;
+    IPhoneBook* m_phoneBook = nullptr;
+    StructFriendInfo m_userInfo;
+    QString m_account = QStringLiteral("None");
+    QString m_password;
+    int m_presence = 3;
+    int m_privacy = 0;
+    QString m_webBaseUrl;
+    // Ordered by unit id, so every listing is the same from run to run.
+    QMap<int, StructFriendInfo> m_friends;
+    QMap<int, int> m_friendStatus;
+    QMap<int, StructGroupInfo> m_groups;
+};

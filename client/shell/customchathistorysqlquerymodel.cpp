@@ -1,0 +1,8 @@
+#include "customchathistorysqlquerymodel.h"
+
+CustomChatHistorySqlQueryModel::CustomChatHistorySqlQueryModel(QObject* parent)
+    : QSqlQueryModel(parent)
+{
+}
+
+CustomChatHistorySqlQueryModel::~CustomChatHistorySqlQueryModel() = default;

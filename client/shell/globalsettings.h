@@ -1,0 +1,68 @@
+// The client's settings store: the per-user native settings of organisation
+// OXU, application "GlobalSettings" (~/.config/OXU/GlobalSettings.conf).
+// Every call opens and closes its own QSettings, so writes land at once and
+// reads see the current store. Per-account keys are "<account>/<key>".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+
+class GlobalSettings
+{
+public:
+    static constexpr int ChangedFlagCount = 50;
+
+    GlobalSettings();
+
+    // Writes back what is stored, or the default when the key is missing,
+    // so an existing value never changes.
+    int InitValue(const QString& key, const QVariant& defaultValue);
+    int SetValue(const QString& key, const QVariant& value);
+    // Empty key: the int 0. Absent key: an invalid variant.
+    QVariant GetValue(const QString& key) const;
+    // Same, with a fall-back for an absent key.
+    QVariant GetValue(const QString& key, const QVariant& defaultValue) const;
+    // Only a stored value counts; a group name alone does not.
+    bool Contains(const QString& key) const;
+    // Removes the key and every key below it. Empty key: -1.
+    int Remove(const QString& key);
+
+    // Change flags of the settings window (indices 0..49, never stored).
+    // Outside the range a write is refused (-1) and a read gives 0.
+    int SetChangedFlag(int index, uint8_t value);
+    uint8_t GetChangedFlag(int index) const;
+
+    // "<account>/<key>".
+    static QString AccountKey(const QString& account, const QString& key);
+    // The account's own key when the account-marker key (named after the
+    // account itself) exists, else the global key.
+    QVariant GetAccountValue(const QString& account, const QString& key) const;
+    // The per-account copy made after a login: "RecentUser" = account, the
+    // account's "QuitMsg" seeded with 0 and the account's form of every key
+    // of AccountSeededKeys() seeded with the current global value.
+    void SeedAccountSettings(const QString& account);
+    // The 33 keys copied per account, in seeding order.
+    static QStringList AccountSeededKeys();
+
+    // Values compared by content: the store gives texts back ("2"), the
+    // defaults are ints (2).
+    static bool SameValue(const QVariant& a, const QVariant& b);
+
+private:
+    uint8_t m_changedFlags[ChangedFlagCount];
+};
+
+// Seeds the installation-wide defaults; called once at start-up before any
+// setting is read. Idempotent.
+void InitGlobalSettingsDefaults();
+
+// The keys and defaults InitGlobalSettingsDefaults seeds, in order.
+struct GlobalSettingDefault
+{
+    const char* key;
+    QVariant value;
+};
+QList<GlobalSettingDefault> GlobalSettingsDefaults();
