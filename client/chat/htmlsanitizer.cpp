@@ -1,0 +1,244 @@
+#include "htmlsanitizer.h"
+
+#include "chatfont.h"
+#include "emoticonmanager.h"
+#include "htmltokenizer.h"
+#include "programdir.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+constexpr qsizetype kMaxStyleLength = 1024;
+
+const QSet<QString>& allowedTags()
+{
+    static const QSet<QString> tags{QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("br"),
+                                    QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("u"),
+                                    QStringLiteral("span"), QStringLiteral("img")};
+    return tags;
+}
+
+// Elements whose content is not text for the reader.
+const QSet<QString>& droppedWithContent()
+{
+    static const QSet<QString> tags{
+        QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"), QStringLiteral("title"),
+        QStringLiteral("iframe"), QStringLiteral("object"), QStringLiteral("embed"), QStringLiteral("applet"),
+        QStringLiteral("textarea"), QStringLiteral("select"), QStringLiteral("template"),
+        QStringLiteral("noscript"), QStringLiteral("xmp"), QStringLiteral("svg"), QStringLiteral("math")};
+    return tags;
+}
+
+QString filterFamily(const QString& value)
+{
+    for (QString family : value.split(u',')) {
+        family = family.trimmed();
+        if (family.size() >= 2 && (family.front() == u'\'' || family.front() == u'"') && family.back() == family.front())
+            family = family.mid(1, family.size() - 2);
+        if (ChatFont::isSafeFamily(family))
+            return QStringLiteral("'%1'").arg(family);
+    }
+    return {};
+}
+
+QString filterDeclaration(const QString& property, const QString& value)
+{
+    static const QRegularExpression size(QStringLiteral("^(\\d{1,3})(\\.\\d{1,2})?(pt|px)$"));
+    static const QRegularExpression weight(QStringLiteral("^(normal|bold|[1-9]00)$"));
+    static const QRegularExpression fontStyle(QStringLiteral("^(normal|italic|oblique)$"));
+    static const QRegularExpression decoration(QStringLiteral("^(none|((underline|overline|line-through)\\s*){1,3})$"));
+    if (property == u"font-family") {
+        return filterFamily(value);
+    }
+    if (property == u"font-size") {
+        const auto m = size.match(value);
+        if (!m.hasMatch())
+            return {};
+        const int whole = m.captured(1).toInt();
+        const int limit = m.captured(3) == u"pt" ? 72 : 96;
+        return (whole >= 1 && whole <= limit) ? value : QString();
+    }
+    if (property == u"font-weight")
+        return weight.match(value).hasMatch() ? value : QString();
+    if (property == u"font-style")
+        return fontStyle.match(value).hasMatch() ? value : QString();
+    if (property == u"text-decoration")
+        return decoration.match(value).hasMatch() ? value : QString();
+    if (property == u"color") {
+        const QString c = ChatFont::safeColourName(value, QString());
+        return c;
+    }
+    return {};
+}
+
+QString escapeText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == u'&') {
+            const qsizetype len = HtmlTokenizer::entityLengthAt(text, i);
+            if (len > 0) {
+                out += text.mid(i, len);
+                i += len;
+                continue;
+            }
+            out += QStringLiteral("&amp;");
+        } else if (c == u'<') {
+            out += QStringLiteral("&lt;");
+        } else if (c == u'>') {
+            out += QStringLiteral("&gt;");
+        } else if (c.unicode() != 0) {
+            out += c;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Index just past the end tag of `name` at or after `from`, or the end.
+qsizetype skipElement(QStringView html, const QString& name, qsizetype from)
+{
+    const QString endTag = QStringLiteral("</") + name;
+    qsizetype pos = from;
+    while (true) {
+        const qsizetype at = html.indexOf(endTag, pos, Qt::CaseInsensitive);
+        if (at < 0)
+            return html.size();
+        const qsizetype after = at + endTag.size();
+        if (after >= html.size())
+            return html.size();
+        const QChar c = html.at(after);
+        if (c == u'>' || c.isSpace() || c == u'/') {
+            const qsizetype close = html.indexOf(u'>', after);
+            return close < 0 ? html.size() : close + 1;
+        }
+        pos = after;
+    }
+}
+
+} // namespace
+
+HtmlSanitizer::ImagePolicy HtmlSanitizer::defaultImagePolicy()
+{
+    return [](const QString& src) {
+        for (const Emoticon& e : EmoticonManager::instance().emoticons()) {
+            if (!e.path.isEmpty() && src.compare(e.path, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        static const QRegularExpression face(QStringLiteral("^face_([1-9]|[1-3][0-9]|40)\\.png$"));
+        const QString facesDir = QDir::cleanPath(QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/faces"));
+        const QString clean = QDir::cleanPath(src);
+        if (clean != src || !clean.startsWith(facesDir + u'/'))
+            return false;
+        return face.match(clean.mid(facesDir.size() + 1)).hasMatch();
+    };
+}
+
+QString HtmlSanitizer::sanitize(const QString& html)
+{
+    return sanitize(html, defaultImagePolicy());
+}
+
+QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowImage)
+{
+    QString out;
+    out.reserve(html.size());
+    const QStringView view(html);
+    HtmlTokenizer tokens(view);
+    while (tokens.position() < view.size()) {
+        const qsizetype at = tokens.position();
+        // Comments may hold '>' of their own.
+        if (view.mid(at).startsWith(u"<!--")) {
+            const qsizetype end = view.indexOf(u"-->", at + 4);
+            tokens.seek(end < 0 ? view.size() : end + 3);
+            continue;
+        }
+        const HtmlTokenizer::Token t = tokens.next();
+        const QStringView piece = view.mid(t.start, t.length);
+        if (t.kind == HtmlTokenizer::Kind::Text || t.kind == HtmlTokenizer::Kind::Stray) {
+            out += escapeText(piece);
+            continue;
+        }
+        if (t.kind != HtmlTokenizer::Kind::Tag)
+            break;
+        bool closing = false;
+        const QString name = HtmlTokenizer::tagName(piece, &closing);
+        if (name.isEmpty()) {
+            if (!piece.startsWith(u"<!") && !piece.startsWith(u"<?") && !piece.startsWith(u"</"))
+                out += escapeText(piece); // "< 3 >" and the like is text
+            continue;
+        }
+        if (droppedWithContent().contains(name)) {
+            if (!closing && !piece.endsWith(u"/>"))
+                tokens.seek(skipElement(view, name, tokens.position()));
+            continue;
+        }
+        if (!allowedTags().contains(name))
+            continue;
+        if (name == u"br") {
+            if (!closing)
+                out += QStringLiteral("<br />");
+            continue;
+        }
+        if (name == u"img") {
+            if (closing)
+                continue;
+            const QString src = HtmlTokenizer::attribute(piece, u"src");
+            if (!src.isEmpty() && allowImage && allowImage(src))
+                out += QStringLiteral("<img src=\"%1\" />").arg(src.toHtmlEscaped());
+            continue;
+        }
+        if (closing) {
+            out += QStringLiteral("</%1>").arg(name);
+            continue;
+        }
+        QString style;
+        if (name == u"p" || name == u"div" || name == u"span")
+            style = filterStyle(HtmlTokenizer::attribute(piece, u"style"));
+        if (style.isEmpty())
+            out += QStringLiteral("<%1>").arg(name);
+        else
+            out += QStringLiteral("<%1 style=\"%2\">").arg(name, style);
+    }
+    return out;
+}
+
+QString HtmlSanitizer::filterStyle(const QString& style)
+{
+    if (style.isEmpty() || style.size() > kMaxStyleLength)
+        return {};
+    QString out;
+    for (const QString& declaration : style.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        const QString property = declaration.left(colon).trimmed().toLower();
+        const QString value = filterDeclaration(property, declaration.mid(colon + 1).trimmed());
+        if (!value.isEmpty())
+            out += QStringLiteral(" %1:%2;").arg(property, value);
+    }
+    return out.toHtmlEscaped();
+}
+
+bool HtmlSanitizer::isOpenableLink(const QUrl& link)
+{
+    const QUrl url = openableForm(link);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == u"http" || scheme == u"https" || scheme == u"ftp");
+}
+
+QUrl HtmlSanitizer::openableForm(const QUrl& link)
+{
+    if (link.scheme().isEmpty()) {
+        const QString text = link.toString();
+        if (text.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
+            return QUrl(QStringLiteral("http://") + text, QUrl::StrictMode);
+    }
+    return link;
+}
