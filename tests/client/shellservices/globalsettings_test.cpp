@@ -1,0 +1,160 @@
+#include "globalsettings.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GlobalSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearStore(); }
+    void TearDown() override { ClearStore(); }
+
+    static void ClearStore()
+    {
+        QSettings store(QStringLiteral("OXU"), QStringLiteral("GlobalSettings"));
+        store.clear();
+        store.sync();
+    }
+
+    static QByteArray FileContents()
+    {
+        QFile file(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/OXU/GlobalSettings.conf");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    GlobalSettings settings;
+};
+
+TEST_F(GlobalSettingsTest, SeedingAnEmptyStoreWritesEveryDefault)
+{
+    InitGlobalSettingsDefaults();
+    const auto defaults = GlobalSettingsDefaults();
+    ASSERT_EQ(defaults.size(), 39); // the client's 38 keys and the cipher key
+    for (const auto& entry : defaults) {
+        const QString key = QString::fromLatin1(entry.key);
+        ASSERT_TRUE(settings.Contains(key)) << entry.key;
+        EXPECT_TRUE(GlobalSettings::SameValue(settings.GetValue(key), entry.value)) << entry.key;
+    }
+    EXPECT_EQ(settings.GetValue("AutoForwardContactIn").toInt(), -1);
+    EXPECT_EQ(settings.GetValue("AutoForwardContactOut").toString(), "102");
+    EXPECT_EQ(settings.GetValue("Language").toString(), "oxu_ZH");
+    EXPECT_EQ(settings.GetValue("CustomReadMsgHotkeyKey").toInt(), 88);
+    EXPECT_EQ(settings.GetValue("ForwardPasswd").toString(), "3b7e0a94c2d5f618");
+    EXPECT_EQ(settings.GetValue("CipherKey").toString(), "quivotsm");
+    // The store is the native per-user file under the configuration folder.
+    EXPECT_TRUE(FileContents().contains("Language=oxu_ZH"));
+}
+
+TEST_F(GlobalSettingsTest, SeedingIsIdempotentAndKeepsUserValues)
+{
+    settings.SetValue("Language", "oxu_EN");
+    settings.SetValue("MicVol", 15);
+    InitGlobalSettingsDefaults();
+    const QByteArray once = FileContents();
+    InitGlobalSettingsDefaults();
+    EXPECT_EQ(FileContents(), once);
+    EXPECT_EQ(settings.GetValue("Language").toString(), "oxu_EN");
+    EXPECT_EQ(settings.GetValue("MicVol").toInt(), 15);
+    EXPECT_EQ(settings.GetValue("SpeakerVol").toInt(), 60);
+}
+
+TEST_F(GlobalSettingsTest, EmptyAndAbsentKeys)
+{
+    const QVariant empty = settings.GetValue(QString());
+    ASSERT_TRUE(empty.isValid());
+    EXPECT_EQ(empty.typeId(), QMetaType::Int);
+    EXPECT_EQ(empty.toInt(), 0);
+    EXPECT_FALSE(settings.GetValue("NoSuchKey").isValid());
+    EXPECT_EQ(settings.GetValue("NoSuchKey", 7).toInt(), 7);
+    EXPECT_FALSE(settings.Contains(QString()));
+    settings.SetValue("Language", "oxu_TR");
+    EXPECT_EQ(settings.Remove(QString()), -1);
+    EXPECT_TRUE(settings.Contains("Language"));
+    EXPECT_EQ(settings.Remove("Language"), 0);
+    EXPECT_FALSE(settings.Contains("Language"));
+}
+
+TEST_F(GlobalSettingsTest, ValuesAreComparedByContent)
+{
+    settings.SetValue("MicVol", 60);
+    EXPECT_TRUE(GlobalSettings::SameValue(settings.GetValue("MicVol"), 60));
+    EXPECT_TRUE(GlobalSettings::SameValue(QVariant(QStringLiteral("2")), QVariant(2)));
+    EXPECT_FALSE(GlobalSettings::SameValue(QVariant(QStringLiteral("2")), QVariant(0)));
+    EXPECT_FALSE(GlobalSettings::SameValue(QVariant(), QVariant(0)));
+    EXPECT_TRUE(GlobalSettings::SameValue(QVariant(), QVariant()));
+}
+
+TEST_F(GlobalSettingsTest, AccountKeysAreIndependentOfGlobalKeys)
+{
+    settings.SetValue("Language", "oxu_ZH");
+    settings.SetValue(GlobalSettings::AccountKey("alice", "Language"), "oxu_EN");
+    EXPECT_EQ(settings.GetValue("alice/Language").toString(), "oxu_EN");
+    EXPECT_EQ(settings.GetValue("Language").toString(), "oxu_ZH");
+    settings.Remove("alice/Language");
+    EXPECT_EQ(settings.GetValue("Language").toString(), "oxu_ZH");
+    // A group alone is no key.
+    settings.SetValue("alice/MicVol", 5);
+    EXPECT_FALSE(settings.Contains("alice"));
+    // An empty account is the global key.
+    EXPECT_EQ(settings.GetValue(GlobalSettings::AccountKey(QString(), "Language")).toString(), "oxu_ZH");
+}
+
+TEST_F(GlobalSettingsTest, AccountSeedingCopiesGlobalsOnceAndNeverOverwrites)
+{
+    InitGlobalSettingsDefaults();
+    settings.SetValue("MicVol", 30);
+    settings.SetValue("bob/Language", "oxu_TR");
+    settings.SeedAccountSettings("bob");
+
+    EXPECT_EQ(settings.GetValue("RecentUser").toString(), "bob");
+    EXPECT_EQ(settings.GetValue("bob/QuitMsg").toInt(), 0);
+    EXPECT_EQ(settings.GetValue("bob/MicVol").toInt(), 30);
+    EXPECT_EQ(settings.GetValue("bob/Language").toString(), "oxu_TR");
+    EXPECT_EQ(settings.GetValue("bob/AutoForwardContactOut").toString(), "102");
+    ASSERT_EQ(GlobalSettings::AccountSeededKeys().size(), 33);
+    for (const QString& key : GlobalSettings::AccountSeededKeys())
+        EXPECT_TRUE(settings.Contains("bob/" + key)) << key.toStdString();
+    for (const char* key : {"RecentUser", "ClearText", "CustomReadMsgHotkeyFlag", "CustomReadMsgHotkeyKey", "CipherKey"})
+        EXPECT_FALSE(settings.Contains(QStringLiteral("bob/") + key)) << key;
+
+    // Later logins keep the account's own choices.
+    settings.SetValue("bob/MicVol", 90);
+    settings.SetValue("MicVol", 10);
+    settings.SeedAccountSettings("bob");
+    EXPECT_EQ(settings.GetValue("bob/MicVol").toInt(), 90);
+}
+
+TEST_F(GlobalSettingsTest, AccountValueNeedsTheAccountMarker)
+{
+    settings.SetValue("ServerAddress", "127.0.0.1");
+    settings.SetValue("carol/ServerAddress", "127.0.0.9");
+    EXPECT_EQ(settings.GetAccountValue("carol", "ServerAddress").toString(), "127.0.0.1");
+    settings.SetValue("carol", "carol");
+    EXPECT_EQ(settings.GetAccountValue("carol", "ServerAddress").toString(), "127.0.0.9");
+    // Removing the account forgets the marker and every per-account value.
+    settings.Remove("carol");
+    EXPECT_FALSE(settings.Contains("carol"));
+    EXPECT_FALSE(settings.Contains("carol/ServerAddress"));
+    EXPECT_EQ(settings.GetAccountValue("carol", "ServerAddress").toString(), "127.0.0.1");
+}
+
+TEST_F(GlobalSettingsTest, ChangeFlagsStartClearAndStayInRange)
+{
+    for (int i = 0; i < GlobalSettings::ChangedFlagCount; ++i)
+        ASSERT_EQ(settings.GetChangedFlag(i), 0);
+    EXPECT_EQ(settings.SetChangedFlag(26, 1), 0);
+    EXPECT_EQ(settings.GetChangedFlag(26), 1);
+    EXPECT_EQ(settings.SetChangedFlag(26, 0), 0);
+    EXPECT_EQ(settings.GetChangedFlag(26), 0);
+    for (int index : {-1, 50, 1000}) {
+        EXPECT_EQ(settings.SetChangedFlag(index, 1), -1);
+        EXPECT_EQ(settings.GetChangedFlag(index), 0);
+    }
+    EXPECT_EQ(GlobalSettings().GetChangedFlag(49), 0);
+}
+
+} // namespace
