@@ -2,42 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>ChatRecordsEdit</name>
+    <message>
+        <source>Bold</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>Recent Chat Records</source>
+        <translation>Recent Chat Records</translation>
+    </message>
+    <message>
+        <source>is inputing</source>
+        <translation>is inputing</translation>
+    </message>
+    <message>
+        <source>Possibly due to the network issues, the following message has been sent failed.</source>
+        <translation>Possibly due to the network issues, the following message has been sent failed.</translation>
+    </message>
+    <message>
+        <source>Just send a flash to you.</source>
+        <translation>Just send a flash to you.</translation>
+    </message>
+    <message>
+        <source>Send a flash to</source>
+        <translation>Send a flash to</translation>
+    </message>
+    <message>
+        <source>Sorry, you send message too fast, please slow down and take a rest.</source>
+        <translation>Sorry, you send message too fast, please slow down and take a rest.</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not send flash screen too fast.</source>
+        <translation>Sorry, you can not send flash screen too fast.</translation>
+    </message>
+</context>
+<context>
     <name>ConfigMessageWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Close</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished">Minimize</translation>
+        <translation>Minimize</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished">Maximize</translation>
+        <translation>Maximize</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished">Restore</translation>
+        <translation>Restore</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmation</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Do not ask me again</source>
-        <translation type="unfinished"></translation>
+        <translation>Do not ask me again</translation>
     </message>
 </context>
 <context>
@@ -967,19 +1006,34 @@
     <name>EditArea</name>
     <message>
         <source>Swap page format</source>
-        <translation type="unfinished"></translation>
+        <translation>Swap page format</translation>
     </message>
     <message>
         <source>Fit to Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Fit to Window</translation>
     </message>
     <message>
         <source>Zoom in CTRL++</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom in CTRL++</translation>
     </message>
     <message>
         <source>Zoom out CTRL+-</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom out CTRL+-</translation>
+    </message>
+</context>
+<context>
+    <name>EmbedTipWidget</name>
+    <message>
+        <source>The contact is offline, your message will be saved as offline message.</source>
+        <translation>The contact is offline, your message will be saved as offline message.</translation>
+    </message>
+    <message>
+        <source>The contact is busy now. Maybe he/she will not reply immediately.</source>
+        <translation>The contact is busy now. Maybe he/she will not reply immediately.</translation>
+    </message>
+    <message>
+        <source>The contact is not beside the computer. Maybe he/she will not reply immediately.</source>
+        <translation>The contact is not beside the computer. Maybe he/she will not reply immediately.</translation>
     </message>
 </context>
 <context>
@@ -993,35 +1047,54 @@
     <name>MessageWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">Close</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished">Minimize</translation>
+        <translation>Minimize</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished">Maximize</translation>
+        <translation>Maximize</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished">Restore</translation>
+        <translation>Restore</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmation</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ParticipantInfoWidget</name>
+    <message>
+        <source>Idle</source>
+        <translation>Idle</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Leave</translation>
     </message>
 </context>
 <context>

@@ -2,42 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>ChatRecordsEdit</name>
+    <message>
+        <source>Bold</source>
+        <translation>粗體</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>斜體</translation>
+    </message>
+    <message>
+        <source>Recent Chat Records</source>
+        <translation>最近聊天記錄</translation>
+    </message>
+    <message>
+        <source>is inputing</source>
+        <translation>正在輸入</translation>
+    </message>
+    <message>
+        <source>Possibly due to the network issues, the following message has been sent failed.</source>
+        <translation>可能由於網路原因，以下訊息傳送失敗。</translation>
+    </message>
+    <message>
+        <source>Just send a flash to you.</source>
+        <translation>剛剛向您傳送了一個閃屏振動。</translation>
+    </message>
+    <message>
+        <source>Send a flash to</source>
+        <translation>傳送閃屏振動給</translation>
+    </message>
+    <message>
+        <source>Sorry, you send message too fast, please slow down and take a rest.</source>
+        <translation>抱歉，您傳送訊息過快，請稍後再發。</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not send flash screen too fast.</source>
+        <translation>抱歉，您傳送閃屏振動過於頻繁。</translation>
+    </message>
+</context>
+<context>
     <name>ConfigMessageWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">關閉</translation>
+        <translation>關閉</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished">最小化</translation>
+        <translation>最小化</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished">最大化</translation>
+        <translation>最大化</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished">還原</translation>
+        <translation>還原</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>Confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>確認</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>確定</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Do not ask me again</source>
-        <translation type="unfinished"></translation>
+        <translation>不再詢問</translation>
     </message>
 </context>
 <context>
@@ -967,19 +1006,34 @@
     <name>EditArea</name>
     <message>
         <source>Swap page format</source>
-        <translation type="unfinished"></translation>
+        <translation>切換頁面格式</translation>
     </message>
     <message>
         <source>Fit to Window</source>
-        <translation type="unfinished"></translation>
+        <translation>適合視窗</translation>
     </message>
     <message>
         <source>Zoom in CTRL++</source>
-        <translation type="unfinished"></translation>
+        <translation>放大 CTRL++</translation>
     </message>
     <message>
         <source>Zoom out CTRL+-</source>
-        <translation type="unfinished"></translation>
+        <translation>縮小 CTRL+-</translation>
+    </message>
+</context>
+<context>
+    <name>EmbedTipWidget</name>
+    <message>
+        <source>The contact is offline, your message will be saved as offline message.</source>
+        <translation>對方不線上，您的訊息將作為離線訊息儲存。</translation>
+    </message>
+    <message>
+        <source>The contact is busy now. Maybe he/she will not reply immediately.</source>
+        <translation>對方正忙，可能無法立即回覆。</translation>
+    </message>
+    <message>
+        <source>The contact is not beside the computer. Maybe he/she will not reply immediately.</source>
+        <translation>對方不在電腦旁，可能無法立即回覆。</translation>
     </message>
 </context>
 <context>
@@ -993,35 +1047,54 @@
     <name>MessageWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">關閉</translation>
+        <translation>關閉</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished">最小化</translation>
+        <translation>最小化</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished">最大化</translation>
+        <translation>最大化</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished">還原</translation>
+        <translation>還原</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>Confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>確認</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>確定</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ParticipantInfoWidget</name>
+    <message>
+        <source>Idle</source>
+        <translation>空閒</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>離線</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>離開</translation>
     </message>
 </context>
 <context>

@@ -2,42 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>ChatRecordsEdit</name>
+    <message>
+        <source>Bold</source>
+        <translation>粗体</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>斜体</translation>
+    </message>
+    <message>
+        <source>Recent Chat Records</source>
+        <translation>最近聊天记录</translation>
+    </message>
+    <message>
+        <source>is inputing</source>
+        <translation>正在输入</translation>
+    </message>
+    <message>
+        <source>Possibly due to the network issues, the following message has been sent failed.</source>
+        <translation>可能由于网络原因，以下消息发送失败。</translation>
+    </message>
+    <message>
+        <source>Just send a flash to you.</source>
+        <translation>刚刚向您发送了一个闪屏振动。</translation>
+    </message>
+    <message>
+        <source>Send a flash to</source>
+        <translation>发送闪屏振动给</translation>
+    </message>
+    <message>
+        <source>Sorry, you send message too fast, please slow down and take a rest.</source>
+        <translation>抱歉，您发送消息过快，请稍后再发。</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not send flash screen too fast.</source>
+        <translation>抱歉，您发送闪屏振动过于频繁。</translation>
+    </message>
+</context>
+<context>
     <name>ConfigMessageWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">关闭</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished">最小化</translation>
+        <translation>最小化</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished">最大化</translation>
+        <translation>最大化</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished">还原</translation>
+        <translation>还原</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>Confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Do not ask me again</source>
-        <translation type="unfinished"></translation>
+        <translation>不再询问</translation>
     </message>
 </context>
 <context>
@@ -967,19 +1006,34 @@
     <name>EditArea</name>
     <message>
         <source>Swap page format</source>
-        <translation type="unfinished"></translation>
+        <translation>切换页面格式</translation>
     </message>
     <message>
         <source>Fit to Window</source>
-        <translation type="unfinished"></translation>
+        <translation>适合窗口</translation>
     </message>
     <message>
         <source>Zoom in CTRL++</source>
-        <translation type="unfinished"></translation>
+        <translation>放大 CTRL++</translation>
     </message>
     <message>
         <source>Zoom out CTRL+-</source>
-        <translation type="unfinished"></translation>
+        <translation>缩小 CTRL+-</translation>
+    </message>
+</context>
+<context>
+    <name>EmbedTipWidget</name>
+    <message>
+        <source>The contact is offline, your message will be saved as offline message.</source>
+        <translation>对方不在线，您的消息将作为离线消息保存。</translation>
+    </message>
+    <message>
+        <source>The contact is busy now. Maybe he/she will not reply immediately.</source>
+        <translation>对方正忙，可能无法立即回复。</translation>
+    </message>
+    <message>
+        <source>The contact is not beside the computer. Maybe he/she will not reply immediately.</source>
+        <translation>对方不在电脑旁，可能无法立即回复。</translation>
     </message>
 </context>
 <context>
@@ -993,35 +1047,54 @@
     <name>MessageWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">关闭</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished">最小化</translation>
+        <translation>最小化</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished">最大化</translation>
+        <translation>最大化</translation>
     </message>
     <message>
         <source>Restore</source>
-        <translation type="unfinished">还原</translation>
+        <translation>还原</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>Confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ParticipantInfoWidget</name>
+    <message>
+        <source>Idle</source>
+        <translation>空闲</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>离开</translation>
     </message>
 </context>
 <context>
