@@ -417,7 +417,10 @@ void EditArea::stopSelectionTimer()
 
 bool EditArea::pageContains(const QPointF& p)
 {
-    if (document->boundingRect().contains(p))
+    // The laid-out text ends after its last line; the sheet shown goes on to
+    // the page's bottom, and a click there is on the page too.
+    const QRectF firstPage(QPointF(0, 0), document->pageSize());
+    if (document->boundingRect().united(firstPage).contains(p))
         return true;
     beep();
     return false;

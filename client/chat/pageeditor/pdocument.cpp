@@ -97,7 +97,12 @@ void PDocument::setHtmlDocument(const QString& html)
 {
     openFormat();
     setDefaults();
+    const QString stamped = metaInformation(QTextDocument::DocumentTitle);
     setHtml(html);
+    // Replacing the content clears the title; a page without a title of its
+    // own keeps the stamp.
+    if (metaInformation(QTextDocument::DocumentTitle).isEmpty())
+        setMetaInformation(QTextDocument::DocumentTitle, stamped);
     setPageSize(QSizeF(A4Width, A4Height));
 }
 
