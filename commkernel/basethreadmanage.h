@@ -1,0 +1,56 @@
+// Owner of an object's threads: a stop flag every thread loop of the object
+// reads, and the list of the threads it started.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace commkernel {
+
+using ThreadHandle = uint64_t; // 0: no thread
+
+class IBaseThreadManage {
+public:
+    IBaseThreadManage() = default;
+    virtual ~IBaseThreadManage();
+
+    IBaseThreadManage(const IBaseThreadManage&) = delete;
+    IBaseThreadManage& operator=(const IBaseThreadManage&) = delete;
+
+    // Starts `proc` on a new thread at the priority code (1 above normal,
+    // 2 highest, 3 time-critical; best effort), clears the stop flag and
+    // lists the thread. 0 when the thread cannot be started.
+    ThreadHandle CreateTheNewThread(int priorityCode, std::function<void()> proc);
+
+    // Sets the stop flag and waits for every listed thread, last first.
+    int StopAllThreads();
+    // Waits for one thread; the caller has made its loop end. -10 when the
+    // handle is not listed.
+    int StopOneThread(ThreadHandle handle);
+
+    bool IsStopRequested() const { return m_stopFlag.load(std::memory_order_acquire) == 1; }
+    // Sleeps up to `ms`, ending early when the stop flag is set.
+    void SleepUnlessStopped(uint32_t ms);
+    size_t ThreadCount() const;
+
+private:
+    struct ThreadEntry {
+        ThreadHandle handle = 0;
+        std::thread thread;
+    };
+    static void JoinOrRelease(ThreadEntry& entry);
+
+    std::atomic<int> m_stopFlag { 0 };
+    mutable std::mutex m_listLock;
+    std::vector<ThreadEntry> m_threads;
+    ThreadHandle m_nextHandle = 1;
+    std::mutex m_sleepLock;
+    std::condition_variable m_sleepWake;
+};
+
+} // namespace commkernel

@@ -1,0 +1,89 @@
+#include "frameassembler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace commkernel {
+
+CFrameAssembler::CFrameAssembler(uint32_t maxBody)
+    : m_maxBody(maxBody)
+    , m_body(new uint8_t[maxBody ? maxBody : 1])
+{
+}
+
+void CFrameAssembler::Reset()
+{
+    m_headerMode = true;
+    m_expected = FRAME_HEADER_SIZE;
+    m_received = 0;
+    m_refused = ASSEMBLE_OK;
+}
+
+uint8_t* CFrameAssembler::WritePointer()
+{
+    return (m_headerMode ? m_header : m_body.get()) + m_received;
+}
+
+size_t CFrameAssembler::Needed() const
+{
+    return m_refused != ASSEMBLE_OK ? 0 : m_expected - m_received;
+}
+
+int CFrameAssembler::Commit(size_t n, const FrameSink& sink)
+{
+    if (m_refused != ASSEMBLE_OK)
+        return m_refused;
+    n = std::min(n, m_expected - m_received);
+    m_received += n;
+    if (m_received < m_expected)
+        return ASSEMBLE_OK;
+    return CompletePart(sink);
+}
+
+int CFrameAssembler::CompletePart(const FrameSink& sink)
+{
+    if (m_headerMode) {
+        if (!CheckFrameHeader(m_header)) {
+            m_refused = ASSEMBLE_BADHEADER;
+            return m_refused;
+        }
+        m_parsed.Parse(m_header, FRAME_HEADER_SIZE);
+        const uint32_t bodyLength = m_parsed.PayloadLength();
+        if (bodyLength > m_maxBody) {
+            m_refused = ASSEMBLE_TOOLONG;
+            return m_refused;
+        }
+        if (bodyLength > 0) {
+            m_headerMode = false;
+            m_expected = bodyLength;
+            m_received = 0;
+            return ASSEMBLE_OK;
+        }
+        // No body: delivered at once, and no zero-length read is asked for.
+    }
+    const uint32_t length = m_headerMode ? 0 : uint32_t(m_expected);
+    m_headerMode = true;
+    m_expected = FRAME_HEADER_SIZE;
+    m_received = 0;
+    if (sink && !sink(m_parsed, length ? m_body.get() : nullptr, length))
+        return ASSEMBLE_STOPPED;
+    return ASSEMBLE_OK;
+}
+
+int CFrameAssembler::Feed(const uint8_t* data, size_t length, const FrameSink& sink)
+{
+    size_t used = 0;
+    while (used < length) {
+        if (m_refused != ASSEMBLE_OK)
+            return m_refused;
+        const size_t n = std::min(Needed(), length - used);
+        std::memcpy(WritePointer(), data + used, n);
+        used += n;
+        const int r = Commit(n, sink);
+        if (r != ASSEMBLE_OK)
+            return r;
+    }
+    return m_refused;
+}
+
+} // namespace commkernel

@@ -1,0 +1,59 @@
+// Cuts a TCP byte stream back into frames: an 80-byte header, checked, then
+// exactly the payload length it announces. Bytes may arrive in any chunking.
+// A header that fails its check or announces more than the body buffer holds
+// makes the assembler refuse the stream; its peer is then closed.
+#pragma once
+
+#include "frameheader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace commkernel {
+
+class CFrameAssembler {
+public:
+    enum : int {
+        ASSEMBLE_OK = 0,
+        ASSEMBLE_BADHEADER = -1,
+        ASSEMBLE_TOOLONG = -2,
+        ASSEMBLE_STOPPED = -3, // the sink asked to stop
+    };
+
+    // Called per complete frame with its header and payload (null when the
+    // payload is empty). Answering false stops the feed.
+    using FrameSink = std::function<bool(const CFrameHeader& header, const uint8_t* payload, uint32_t length)>;
+
+    explicit CFrameAssembler(uint32_t maxBody = TCP_MAX_BODY);
+
+    // Back to header mode; a refused stream is accepted again.
+    void Reset();
+
+    // Where the next received bytes go, and how many the current part needs.
+    uint8_t* WritePointer();
+    size_t Needed() const;
+    // Accounts n bytes written at WritePointer() (n <= Needed()).
+    int Commit(size_t n, const FrameSink& sink);
+
+    // Copies and commits any amount of bytes.
+    int Feed(const uint8_t* data, size_t length, const FrameSink& sink);
+
+    bool InHeaderMode() const { return m_headerMode; }
+    bool IsRefused() const { return m_refused != ASSEMBLE_OK; }
+
+private:
+    int CompletePart(const FrameSink& sink);
+
+    uint32_t m_maxBody;
+    uint8_t m_header[FRAME_HEADER_SIZE] = {};
+    std::unique_ptr<uint8_t[]> m_body;
+    CFrameHeader m_parsed;
+    bool m_headerMode = true;
+    size_t m_expected = FRAME_HEADER_SIZE;
+    size_t m_received = 0;
+    int m_refused = ASSEMBLE_OK;
+};
+
+} // namespace commkernel

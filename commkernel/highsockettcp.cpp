@@ -1,0 +1,559 @@
+#include "highsockettcp.h"
+
+#include "framedefs.h"
+#include "frameformat.h"
+#include "kernellog.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace commkernel {
+
+namespace {
+
+// 2048 peers need more descriptors than Linux gives a process by default.
+void RaiseOpenFileLimit(rlim_t wanted)
+{
+    rlimit rl {};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= wanted)
+        return;
+    rl.rlim_cur = std::min(wanted, rl.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &rl);
+}
+
+bool SetNonBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+uint64_t EventKey(int slot, uint32_t generation)
+{
+    return (uint64_t(generation) << 32) | uint32_t(slot);
+}
+
+} // namespace
+
+TCPPeerConnection::~TCPPeerConnection()
+{
+    if (nSocket >= 0)
+        ::close(nSocket);
+}
+
+CHighSocketTCP::CHighSocketTCP(IKernelClock* clock)
+    : IBaseHighSocketLayer(clock)
+{
+}
+
+CHighSocketTCP::~CHighSocketTCP()
+{
+    ShutdownHighSocket();
+}
+
+int CHighSocketTCP::CreateSocket(const char* address, uint16_t port)
+{
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (address && *address) {
+        if (inet_pton(AF_INET, address, &sa.sin_addr) != 1) {
+            WriteCommonLog(nullptr, 10, "CHighSocketTCP::CreateSocket Error");
+            return -1;
+        }
+    } else {
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // A restarted listener must not wait for old connections in TIME_WAIT.
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        WriteCommonLog(nullptr, 10, "CHighSocketTCP::CreateSocket Error");
+        ::close(fd);
+        return -1;
+    }
+    m_socket = fd;
+    return 0;
+}
+
+int CHighSocketTCP::StartSocket(uint32_t flags)
+{
+    const int fd = m_socket.load();
+    if (fd < 0)
+        return -1;
+    m_listening = (flags & TCPFLAG_LISTEN) != 0;
+    const int ep = epoll_create1(EPOLL_CLOEXEC);
+    if (ep < 0)
+        return -1;
+    m_epoll = ep;
+    {
+        std::lock_guard g(m_slotLock);
+        m_slots.clear();
+        m_slots.resize(m_listening ? LISTEN_SLOTS : 1);
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            m_slots[i].nIndex = int(i);
+    }
+
+    if (m_listening) {
+        RaiseOpenFileLimit(rlim_t(LISTEN_SLOTS) + 1024);
+        if (::listen(fd, 100) != 0 || !SetNonBlocking(fd))
+            return -1;
+        if (CreateTheNewThread(THREADPRIORITY_TIMECRITICAL, [this] {
+                ThreadStartHook();
+                ListenThreadHelper();
+                ThreadEndHook();
+            })
+            == 0)
+            WriteCommonLog(LOGFILE_FINALERROR, 10000, "FinalError--------IBaseThreadManage::CreateTheNewThread");
+        SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_DEADPEER, 1);
+        StartWorkerThread();
+        return 0;
+    }
+
+    // Closing a client aborts its connection at once.
+    const linger lin { 1, 0 };
+    if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &lin, sizeof lin) != 0) {
+        CloseSocket();
+        return -1;
+    }
+    sockaddr_in peer {};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = GetPeerAddressWord();
+    peer.sin_port = GetPeerPortWord();
+    if (peer.sin_addr.s_addr == 0 || peer.sin_port == 0 || !SetNonBlocking(fd))
+        return -5;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS)
+            return -5;
+        pollfd p { fd, POLLOUT, 0 };
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::poll(&p, 1, CONNECT_WAIT_MS) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+            return -5;
+    }
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0 || RegisterPeerSocket(own) != 0)
+        return -10;
+    StartWorkerThread();
+    return 0;
+}
+
+int CHighSocketTCP::RegisterPeerSocket(int fd)
+{
+    std::lock_guard g(m_slotLock);
+    auto it = std::find_if(m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return !s.bInUse; });
+    if (it == m_slots.end()) {
+        ::close(fd);
+        return -5;
+    }
+    if (!SetNonBlocking(fd)) {
+        ::close(fd);
+        return -50;
+    }
+    TCPPeerSlot& slot = *it;
+    slot.nGeneration++;
+    slot.connection = std::make_shared<TCPPeerConnection>(fd);
+    if (!slot.assembler)
+        slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
+    slot.assembler->Reset();
+    slot.nLastRecv = Now();
+    slot.nLastReportSent = slot.nLastRecv;
+    slot.nPendingCloseReason = 0;
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.u64 = EventKey(slot.nIndex, slot.nGeneration);
+    if (epoll_ctl(m_epoll.load(), EPOLL_CTL_ADD, fd, &ev) != 0) {
+        slot.connection.reset();
+        return -50;
+    }
+    slot.bInUse = true;
+    return slot.nIndex;
+}
+
+int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
+{
+    std::lock_guard g(m_slotLock);
+    if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
+        return -1;
+    TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+    if (!slot.bInUse || slot.nGeneration != generation)
+        return -1;
+    if (slot.connection) {
+        epoll_ctl(m_epoll.load(), EPOLL_CTL_DEL, slot.connection->nSocket, nullptr);
+        ::shutdown(slot.connection->nSocket, SHUT_RDWR);
+        slot.connection.reset();
+    }
+    slot.bInUse = false;
+    slot.nPendingCloseReason = 0;
+    return 0;
+}
+
+void CHighSocketTCP::ReportLostAndClose(int slotIndex, uint32_t generation, int reason)
+{
+    {
+        std::lock_guard g(m_slotLock);
+        if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
+            return;
+        const TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        if (!slot.bInUse || slot.nGeneration != generation)
+            return;
+    }
+    if (auto* owner = Owner())
+        owner->OnHighSocketConnectionLost(SocketNumber(), slotIndex, reason);
+    ClosePeerSlot(slotIndex, generation);
+}
+
+void CHighSocketTCP::RunPendingCloses()
+{
+    struct Pending {
+        int slot;
+        uint32_t generation;
+        int reason;
+    };
+    std::vector<Pending> pending;
+    {
+        std::lock_guard g(m_slotLock);
+        for (const auto& s : m_slots) {
+            if (s.bInUse && s.nPendingCloseReason != 0)
+                pending.push_back({ s.nIndex, s.nGeneration, s.nPendingCloseReason });
+        }
+    }
+    for (const auto& p : pending)
+        ReportLostAndClose(p.slot, p.generation, p.reason);
+}
+
+int CHighSocketTCP::ListenThreadHelper()
+{
+    const int fd = m_socket.load();
+    if (fd < 0)
+        return -1;
+    WriteCommonLog(nullptr, 10, "*****Begin Listening******");
+    while (!IsStopRequested()) {
+        pollfd p { fd, POLLIN, 0 };
+        const int r = ::poll(&p, 1, int(IMsgQueueManage::QUEUE_POLL_MS));
+        if (r == 0)
+            continue;
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0) {
+            // Running out of descriptors or a peer that gave up before it was
+            // accepted does not end listening.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                SleepUnlessStopped(IMsgQueueManage::QUEUE_POLL_MS);
+                continue;
+            }
+            break;
+        }
+        // A peer beyond the last slot is accepted and closed at once.
+        RegisterPeerSocket(peer);
+    }
+    WriteCommonLog(nullptr, 10, "*****Leave ListenThreadHelper******");
+    return 0;
+}
+
+int CHighSocketTCP::WorkerLoop()
+{
+    const int ep = m_epoll.load();
+    if (ep < 0)
+        return -1;
+    epoll_event events[64];
+    while (!IsStopRequested() && !m_dead) {
+        RunPendingCloses();
+        const int n = epoll_wait(ep, events, 64, int(IMsgQueueManage::QUEUE_POLL_MS));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            WriteCommonLog(LOGFILE_FINALERROR, 10000, "GetQueuedCompletionStatus impossible case AAA");
+            return -1;
+        }
+        for (int i = 0; i < n; ++i) {
+            const int slot = int(uint32_t(events[i].data.u64));
+            const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
+            bool alive = true;
+            if (events[i].events & EPOLLIN) {
+                alive = ReadPeer(slot, generation);
+            } else if (events[i].events & (EPOLLERR | EPOLLHUP)) {
+                ReportLostAndClose(slot, generation, CONNLOST_WAITFAILED);
+                alive = false;
+            }
+            if (!alive && !m_listening)
+                return 0;
+        }
+    }
+    return 0;
+}
+
+bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
+{
+    std::shared_ptr<TCPPeerConnection> connection;
+    CFrameAssembler* assembler = nullptr;
+    {
+        std::lock_guard g(m_slotLock);
+        if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
+            return true;
+        TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        if (!slot.bInUse || slot.nGeneration != generation)
+            return true;
+        connection = slot.connection;
+        assembler = slot.assembler.get();
+    }
+    if (!connection || !assembler)
+        return true;
+    const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
+        return DispatchFrame(slotIndex, header, payload, length);
+    };
+    // Bounded per wake-up so one busy peer does not starve the others.
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
+        if (n > 0) {
+            const int r = assembler->Commit(size_t(n), sink);
+            if (r == CFrameAssembler::ASSEMBLE_BADHEADER || r == CFrameAssembler::ASSEMBLE_TOOLONG) {
+                ReportLostAndClose(slotIndex, generation, CONNLOST_BADHEADER);
+                return false;
+            }
+            if (r == CFrameAssembler::ASSEMBLE_STOPPED)
+                return false;
+            continue;
+        }
+        if (n == 0) {
+            // The peer closed its side: nothing more will come.
+            ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return true;
+        ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
+        return false;
+    }
+    return true;
+}
+
+bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const uint8_t* payload, uint32_t length)
+{
+    const uint32_t now = Now();
+    {
+        std::lock_guard g(m_slotLock);
+        m_slots[size_t(slotIndex)].nLastRecv = now;
+    }
+    ICommItemCallbackForHighSocket* owner = Owner();
+    const uint32_t frameClass = h.FrameClass();
+    switch (frameClass) {
+    case FRAMECLASS_CONTROLPDU:
+    case FRAMECLASS_APPDATA:
+    case FRAMECLASS_SESSIONDATA:
+        if (owner)
+            owner->OnHighSocketFrameData(1, frameClass, SocketNumber(), h.GetSender(), h.IntWord(18), -1, -1, payload,
+                length, slotIndex, 0, 0);
+        break;
+    case FRAMECLASS_STATUSREPORT: {
+        StatusReportFields f;
+        if (!m_listening || !ParseStatusReportPayload(payload, length, f))
+            break;
+        if (owner
+            && owner->OnHighSocketStatusReport(SocketNumber(), h.GetSessionID(), h.GetSender(), h.IntWord(18), 0, 0,
+                   f.nMemberCheckNum, f.nRoundTripTime, f.pReportData1, f.nReportData1Length, f.pReportData2,
+                   f.nReportData2Length)
+                == 0)
+            SendNoticeFrame(0, f.nSenderTick, 0, slotIndex);
+        break;
+    }
+    case FRAMECLASS_FRAMEACK:
+        if (owner)
+            owner->OnHighSocketFrameAck(h.GetSender(), h.IntWord(7), h.IntWord(8), h.GetSessionID(), h.IntWord(13),
+                h.IntWord(14));
+        break;
+    case FRAMECLASS_STATUSNOTICE: {
+        NoticeFields f;
+        if (m_listening || !ParseNoticePayload(payload, length, f))
+            break;
+        SetRoundTripTime(TickElapsed(now, f.nCopiedTick));
+        if (owner)
+            owner->OnHighSocketStatusNotice(SocketNumber(), h.GetSessionID(), h.GetSender(), h.IntWord(18),
+                f.nMemberCheckNum, GetRoundTripTime(), f.nThirdWord);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+int CHighSocketTCP::SendFrame(const uint8_t* data, uint32_t length, uint32_t, uint16_t, int peerSlot)
+{
+    if (length > TCP_MAX_FRAME)
+        return -7899;
+    std::shared_ptr<TCPPeerConnection> connection;
+    {
+        std::lock_guard g(m_slotLock);
+        if (peerSlot < 0 || (m_listening && size_t(peerSlot) >= m_slots.size()) || (!m_listening && peerSlot != 0))
+            return -100;
+        if (size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+            return -101;
+        connection = m_slots[size_t(peerSlot)].connection;
+    }
+    if (!connection || !data)
+        return -101;
+    std::lock_guard sending(connection->sendLock);
+    uint32_t sent = 0;
+    int waitedMs = 0;
+    while (sent < length) {
+        const ssize_t n = ::send(connection->nSocket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += uint32_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < SEND_WAIT_MS) {
+            // Wait for room instead of spinning; a peer that never reads
+            // makes the send fail after a bounded time.
+            pollfd p { connection->nSocket, POLLOUT, 0 };
+            ::poll(&p, 1, 100);
+            waitedMs += 100;
+            continue;
+        }
+        return -110;
+    }
+    return 0;
+}
+
+int CHighSocketTCP::StartKeepAliveTimers()
+{
+    if (m_listening)
+        return 0;
+    SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_REPORT, 1);
+    SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_DEADPEER, 1);
+    return 0;
+}
+
+int CHighSocketTCP::StopKeepAliveTimers()
+{
+    if (m_listening)
+        return 0;
+    KillTimer(TIMER_KEEPALIVE_REPORT);
+    KillTimer(TIMER_KEEPALIVE_DEADPEER);
+    return 0;
+}
+
+int CHighSocketTCP::OnReportTimer()
+{
+    if (m_listening)
+        return -100;
+    std::vector<int> due;
+    {
+        std::lock_guard g(m_slotLock);
+        const uint32_t now = Now();
+        for (auto& s : m_slots) {
+            if (!s.bInUse)
+                continue;
+            if (TickElapsed(now, s.nLastReportSent) >= REPORT_INTERVAL_MS || TickElapsed(now, s.nLastRecv) >= REPORT_INTERVAL_MS) {
+                s.nLastReportSent = now;
+                due.push_back(s.nIndex);
+            }
+        }
+    }
+    for (int slot : due)
+        SendStatusReportFrame(0, 0, slot);
+    return 0;
+}
+
+int CHighSocketTCP::OnDeadPeerTimer()
+{
+    const uint32_t now = Now();
+    if (m_listening) {
+        // The worker closes them: it alone reads the slots' streams.
+        std::lock_guard g(m_slotLock);
+        for (auto& s : m_slots) {
+            if (s.bInUse && s.nPendingCloseReason == 0 && TickElapsed(now, s.nLastRecv) > DEAD_PEER_LISTEN_MS)
+                s.nPendingCloseReason = CONNLOST_DEADPEER;
+        }
+        return 0;
+    }
+    {
+        std::lock_guard g(m_slotLock);
+        if (m_dead || m_slots.empty() || !m_slots[0].bInUse || TickElapsed(now, m_slots[0].nLastRecv) <= DEAD_PEER_CLIENT_MS)
+            return 0;
+    }
+    m_dead = true;
+    WaitWorkerEnded();
+    KillTimer(TIMER_KEEPALIVE_REPORT);
+    KillTimer(TIMER_KEEPALIVE_DEADPEER);
+    if (auto* owner = Owner())
+        owner->OnHighSocketConnectionLost(SocketNumber(), 0, CONNLOST_DEADPEER);
+    return 0;
+}
+
+int CHighSocketTCP::GetPeerAddress(int peerSlot, uint32_t& address, uint16_t& port) const
+{
+    std::shared_ptr<TCPPeerConnection> connection;
+    {
+        std::lock_guard g(m_slotLock);
+        if (peerSlot < 0)
+            return -5;
+        if (size_t(peerSlot) >= m_slots.size())
+            return -10;
+        if (!m_slots[size_t(peerSlot)].bInUse)
+            return -15;
+        connection = m_slots[size_t(peerSlot)].connection;
+    }
+    if (!connection)
+        return -20;
+    sockaddr_in sa {};
+    socklen_t len = sizeof sa;
+    if (getpeername(connection->nSocket, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return -30;
+    address = sa.sin_addr.s_addr;
+    port = sa.sin_port;
+    return 0;
+}
+
+int CHighSocketTCP::SlotsInUse() const
+{
+    std::lock_guard g(m_slotLock);
+    return int(std::count_if(m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return s.bInUse; }));
+}
+
+int CHighSocketTCP::CloseSocket()
+{
+    if (m_listening)
+        KillTimer(TIMER_KEEPALIVE_DEADPEER);
+    {
+        std::lock_guard g(m_slotLock);
+        for (auto& s : m_slots) {
+            if (s.connection) {
+                epoll_ctl(m_epoll.load(), EPOLL_CTL_DEL, s.connection->nSocket, nullptr);
+                s.connection.reset();
+            }
+            s.bInUse = false;
+        }
+        m_slots.clear();
+    }
+    const int ep = m_epoll.exchange(-1);
+    if (ep >= 0)
+        ::close(ep);
+    const int fd = m_socket.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    return 0;
+}
+
+} // namespace commkernel

@@ -1,0 +1,97 @@
+// A TCP high socket: a listening socket serving up to 2048 accepted peers, or
+// one client connection. One epoll worker thread reads every peer and cuts
+// its byte stream back into frames; a listen thread accepts new peers.
+#pragma once
+
+#include "basehighsocketlayer.h"
+#include "frameassembler.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace commkernel {
+
+// One peer connection's socket; closed when the last user lets go of it, so
+// a sender never writes to a descriptor that was closed and reused meanwhile.
+struct TCPPeerConnection {
+    explicit TCPPeerConnection(int fd)
+        : nSocket(fd)
+    {
+    }
+    ~TCPPeerConnection();
+    TCPPeerConnection(const TCPPeerConnection&) = delete;
+    TCPPeerConnection& operator=(const TCPPeerConnection&) = delete;
+
+    int nSocket;
+    // Frames of different threads must not interleave on the stream.
+    std::mutex sendLock;
+};
+
+struct TCPPeerSlot {
+    bool bInUse = false;
+    int nIndex = 0;
+    uint32_t nGeneration = 0;
+    uint32_t nLastReportSent = 0;
+    uint32_t nLastRecv = 0;
+    // A close asked for by the timer thread, carried out by the worker.
+    int nPendingCloseReason = 0;
+    std::shared_ptr<TCPPeerConnection> connection;
+    // Read only by the worker thread.
+    std::unique_ptr<CFrameAssembler> assembler;
+};
+
+class CHighSocketTCP : public IBaseHighSocketLayer {
+public:
+    enum StartFlags : uint32_t { TCPFLAG_LISTEN = 0x1 };
+
+    static constexpr int LISTEN_SLOTS = 2048;
+    static constexpr uint32_t REPORT_INTERVAL_MS = 6699;
+    static constexpr uint32_t DEAD_PEER_LISTEN_MS = 70000;
+    static constexpr uint32_t DEAD_PEER_CLIENT_MS = 35000;
+    // A peer that takes nothing for this long makes a send fail.
+    static constexpr int SEND_WAIT_MS = 5000;
+    static constexpr int CONNECT_WAIT_MS = 10000;
+
+    explicit CHighSocketTCP(IKernelClock* clock = nullptr);
+    ~CHighSocketTCP() override;
+
+    int GetSocketKind() const override { return SOCKETKIND_TCP; }
+    int CreateSocket(const char* address, uint16_t port) override;
+    int StartSocket(uint32_t flags) override;
+    int SendFrame(const uint8_t* data, uint32_t length, uint32_t address, uint16_t port, int peerSlot) override;
+    int StartKeepAliveTimers() override;
+    int StopKeepAliveTimers() override;
+    int OnReportTimer() override;
+    int OnDeadPeerTimer() override;
+    int WorkerLoop() override;
+    int CloseSocket() override;
+
+    // Peer of a slot, network order: -5 slot below 0, -10 beyond the table,
+    // -15 not in use, -20 no socket, -30 the lookup failed.
+    int GetPeerAddress(int peerSlot, uint32_t& address, uint16_t& port) const;
+
+    bool IsListening() const { return m_listening; }
+    int SlotsInUse() const;
+
+private:
+    int ListenThreadHelper();
+    // Takes a free slot for a connected socket; the slot index, -5 when none
+    // is free, -50 when it cannot be watched.
+    int RegisterPeerSocket(int fd);
+    // Frees the slot when it still holds that generation; 0, else -1.
+    int ClosePeerSlot(int slot, uint32_t generation);
+    void ReportLostAndClose(int slot, uint32_t generation, int reason);
+    // Reads what the peer sent; false when the slot was closed.
+    bool ReadPeer(int slot, uint32_t generation);
+    bool DispatchFrame(int slot, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
+    void RunPendingCloses();
+
+    std::atomic<bool> m_listening { false };
+    std::atomic<int> m_epoll { -1 };
+    mutable std::recursive_mutex m_slotLock;
+    std::vector<TCPPeerSlot> m_slots;
+};
+
+} // namespace commkernel

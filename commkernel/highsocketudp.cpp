@@ -1,0 +1,248 @@
+#include "highsocketudp.h"
+
+#include "framedefs.h"
+#include "frameformat.h"
+#include "frameheader.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace commkernel {
+
+CHighSocketUDP::CHighSocketUDP(IKernelClock* clock)
+    : IBaseHighSocketLayer(clock)
+{
+    m_lastReportSent = Now();
+    m_lastNoticeRecv = Now();
+}
+
+CHighSocketUDP::~CHighSocketUDP()
+{
+    ShutdownHighSocket();
+}
+
+int CHighSocketUDP::CreateSocket(const char* address, uint16_t port)
+{
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (address && *address) {
+        if (inet_pton(AF_INET, address, &sa.sin_addr) != 1)
+            return -1;
+    } else {
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // No SO_REUSEADDR: callers that search for a free port rely on bind failing.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    m_socket = fd;
+    return 0;
+}
+
+int CHighSocketUDP::StartSocket(uint32_t flags)
+{
+    const int fd = m_socket.load();
+    if (fd < 0)
+        return -1;
+    m_keepAlive = (flags & UDPFLAG_KEEPALIVE) != 0;
+    m_acceptReportData = (flags & UDPFLAG_ACCEPTREPORTDATA) != 0;
+    m_type1 = (flags & UDPFLAG_TYPE1) != 0;
+    // Linux caps the receive buffer at net.core.rmem_max by itself.
+    const int recvBuffer = (flags & UDPFLAG_LARGERECVBUFFER) ? 69206016 : 131072;
+    const int sendBuffer = 65536;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &recvBuffer, sizeof recvBuffer) != 0
+        || setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0) {
+        CloseSocket();
+        return -1;
+    }
+    m_lastReportSent = Now();
+    m_lastNoticeRecv = Now();
+    StartWorkerThread();
+    return 0;
+}
+
+int CHighSocketUDP::SendFrame(const uint8_t* data, uint32_t length, uint32_t address, uint16_t port, int)
+{
+    if (length > UDP_MAX_FRAME)
+        return -7899;
+    const int fd = m_socket.load();
+    if (fd < 0 || !data)
+        return -1;
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    if (address != 0 || port != 0) {
+        sa.sin_addr.s_addr = address;
+        sa.sin_port = port;
+    } else {
+        sa.sin_addr.s_addr = GetPeerAddressWord();
+        sa.sin_port = GetPeerPortWord();
+    }
+    const ssize_t n = ::sendto(fd, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    return n < 0 ? -1 : 0;
+}
+
+int CHighSocketUDP::StartKeepAliveTimers()
+{
+    if (!m_keepAlive)
+        return 0;
+    SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_REPORT, 1);
+    SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_DEADPEER, 1);
+    return 0;
+}
+
+int CHighSocketUDP::StopKeepAliveTimers()
+{
+    KillTimer(TIMER_KEEPALIVE_REPORT);
+    KillTimer(TIMER_KEEPALIVE_DEADPEER);
+    return 0;
+}
+
+int CHighSocketUDP::OnReportTimer()
+{
+    if (!m_keepAlive)
+        return -100;
+    if (GetPeerAddressWord() == 0 || GetPeerPortWord() == 0)
+        return -1;
+    const uint32_t now = Now();
+    if (TickElapsed(now, m_lastReportSent) > REPORT_INTERVAL_MS || TickElapsed(now, m_lastNoticeRecv) > REPORT_INTERVAL_MS) {
+        m_lastReportSent = now;
+        SendStatusReportFrame(GetPeerAddressWord(), GetPeerPortWord(), -1);
+    }
+    return 0;
+}
+
+int CHighSocketUDP::OnDeadPeerTimer()
+{
+    if (!m_keepAlive)
+        return -100;
+    if (m_dead || TickElapsed(Now(), m_lastNoticeRecv) <= DEAD_PEER_MS)
+        return 0;
+    m_dead = true;
+    WaitWorkerEnded();
+    KillTimer(TIMER_KEEPALIVE_REPORT);
+    KillTimer(TIMER_KEEPALIVE_DEADPEER);
+    if (auto* owner = Owner())
+        owner->OnHighSocketConnectionLost(SocketNumber(), -1, CONNLOST_DEADPEER);
+    return 0;
+}
+
+int CHighSocketUDP::WorkerLoop()
+{
+    const int fd = m_socket.load();
+    if (fd < 0)
+        return -1;
+    auto buffer = std::make_unique<uint8_t[]>(65536);
+    while (!IsStopRequested() && !m_dead) {
+        pollfd p { fd, POLLIN, 0 };
+        const int r = ::poll(&p, 1, int(IMsgQueueManage::QUEUE_POLL_MS));
+        if (r == 0)
+            continue;
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        // A burst is read in one go, but bounded so the stop flag is seen.
+        for (int i = 0; i < 64 && !IsStopRequested() && !m_dead; ++i) {
+            sockaddr_in from {};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(fd, buffer.get(), 65536, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0) {
+                // A port-unreachable answer to an earlier send, or nothing
+                // left to read: the socket stays usable.
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+                    break;
+                return -1;
+            }
+            HandleDatagram(buffer.get(), size_t(n), from.sin_addr.s_addr, from.sin_port);
+        }
+    }
+    return 0;
+}
+
+void CHighSocketUDP::HandleDatagram(const uint8_t* data, size_t length, uint32_t sourceAddress, uint16_t sourcePort)
+{
+    CFrameHeader h;
+    if (!h.Parse(data, length) || !h.IsValid())
+        return;
+    const uint8_t* payload = data + FRAME_HEADER_SIZE;
+    const uint32_t payloadLength = uint32_t(length - FRAME_HEADER_SIZE);
+    const uint32_t frameClass = h.FrameClass();
+    ICommItemCallbackForHighSocket* owner = Owner();
+
+    if (frameClass == FRAMECLASS_SESSIONDATA && h.Word(6) == 1)
+        SendBlockAckFrame(data, sourceAddress, sourcePort);
+
+    switch (frameClass) {
+    case FRAMECLASS_CONTROLPDU:
+    case FRAMECLASS_APPDATA:
+    case FRAMECLASS_SESSIONDATA:
+        if (owner)
+            owner->OnHighSocketFrameData(m_type1 ? 1 : 0, frameClass, SocketNumber(), h.GetSender(), h.IntWord(18),
+                h.IntWord(7), h.IntWord(8), payloadLength ? payload : nullptr, payloadLength, -1, sourceAddress,
+                sourcePort);
+        break;
+    case FRAMECLASS_FRAMEACK:
+        if (owner)
+            owner->OnHighSocketFrameAck(h.GetSender(), h.IntWord(7), h.IntWord(8), h.GetSessionID(), h.IntWord(13),
+                h.IntWord(14));
+        break;
+    case FRAMECLASS_SESSIONFEEDBACK:
+        if (owner)
+            owner->OnHighSocketSessionFeedback(h.GetSender(), h.IntWord(7), h.IntWord(8), h.GetSessionID(),
+                h.IntWord(13), payloadLength ? payload : nullptr, payloadLength);
+        break;
+    case FRAMECLASS_STATUSREPORT: {
+        if (!m_acceptReportData) {
+            if (payloadLength < 4)
+                return;
+            SendNoticeFrame(sourceAddress, LoadBE32(payload), sourcePort, -1);
+            break;
+        }
+        StatusReportFields f;
+        if (!ParseStatusReportPayload(payload, payloadLength, f))
+            return;
+        if (owner
+            && owner->OnHighSocketStatusReport(SocketNumber(), h.GetSessionID(), h.GetSender(), h.IntWord(18),
+                   sourceAddress, sourcePort, f.nMemberCheckNum, f.nRoundTripTime, f.pReportData1,
+                   f.nReportData1Length, f.pReportData2, f.nReportData2Length)
+                == 0)
+            SendNoticeFrame(sourceAddress, f.nSenderTick, sourcePort, -1);
+        break;
+    }
+    case FRAMECLASS_STATUSNOTICE: {
+        NoticeFields f;
+        if (!ParseNoticePayload(payload, payloadLength, f))
+            return;
+        const uint32_t now = Now();
+        m_lastNoticeRecv = now;
+        SetRoundTripTime(TickElapsed(now, f.nCopiedTick));
+        if (owner)
+            owner->OnHighSocketStatusNotice(SocketNumber(), h.GetSessionID(), h.GetSender(), h.IntWord(18),
+                f.nMemberCheckNum, GetRoundTripTime(), f.nThirdWord);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int CHighSocketUDP::CloseSocket()
+{
+    const int fd = m_socket.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    return 0;
+}
+
+} // namespace commkernel

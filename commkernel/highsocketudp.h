@@ -1,0 +1,49 @@
+// A UDP high socket: a receive loop on its worker thread and, with the
+// keep-alive option, status reports to its peer and the dead-peer check.
+#pragma once
+
+#include "basehighsocketlayer.h"
+
+#include <atomic>
+
+namespace commkernel {
+
+class CHighSocketUDP : public IBaseHighSocketLayer {
+public:
+    enum StartFlags : uint32_t {
+        UDPFLAG_KEEPALIVE = 0x1,
+        UDPFLAG_ACCEPTREPORTDATA = 0x10,
+        UDPFLAG_TYPE1 = 0x100,
+        UDPFLAG_LARGERECVBUFFER = 0x1000,
+    };
+
+    static constexpr uint32_t REPORT_INTERVAL_MS = 6698;
+    static constexpr uint32_t DEAD_PEER_MS = 34999;
+
+    explicit CHighSocketUDP(IKernelClock* clock = nullptr);
+    ~CHighSocketUDP() override;
+
+    int GetSocketKind() const override { return SOCKETKIND_UDP; }
+    int CreateSocket(const char* address, uint16_t port) override;
+    int StartSocket(uint32_t flags) override;
+    int SendFrame(const uint8_t* data, uint32_t length, uint32_t address, uint16_t port, int peerSlot) override;
+    int StartKeepAliveTimers() override;
+    int StopKeepAliveTimers() override;
+    int OnReportTimer() override;
+    int OnDeadPeerTimer() override;
+    int WorkerLoop() override;
+    int CloseSocket() override;
+
+    // One received datagram, as the worker handles it. Anything that is not
+    // a whole, well-formed frame is dropped.
+    void HandleDatagram(const uint8_t* data, size_t length, uint32_t sourceAddress, uint16_t sourcePort);
+
+private:
+    std::atomic<bool> m_keepAlive { false };
+    std::atomic<bool> m_acceptReportData { false };
+    std::atomic<bool> m_type1 { false };
+    std::atomic<uint32_t> m_lastReportSent { 0 };
+    std::atomic<uint32_t> m_lastNoticeRecv { 0 };
+};
+
+} // namespace commkernel

@@ -1,0 +1,83 @@
+// Every active object of the kernel: a table of periodic timers and a queue
+// of commands, served by a thread of its own or run once by its owner.
+// Objects hand work to each other only by queueing commands, so an object's
+// logic runs in the one thread that serves its queue.
+#pragma once
+
+#include "basethreadmanage.h"
+#include "kernelclock.h"
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace commkernel {
+
+struct TimerRecord {
+    uint32_t nTimerID = 0;
+    uint32_t nPeriod = 0;   // ms, at least 20
+    int64_t nRemaining = 0; // ms
+    bool bJustSet = false;
+    uint32_t nSetTick = 0;
+};
+
+class IMsgQueueManage : public IBaseThreadManage {
+public:
+    static constexpr uint32_t MIN_TIMER_PERIOD = 20;
+    static constexpr uint32_t QUEUE_POLL_MS = 20;
+
+    explicit IMsgQueueManage(IKernelClock* clock = nullptr);
+    ~IMsgQueueManage() override;
+
+    // Hooks of the queue thread; a non-zero start or permission answer skips
+    // the loop.
+    virtual int ThreadStartHook() { return 0; }
+    virtual int ThreadEndHook() { return 0; }
+    virtual int ThreadLoopPermission() { return 0; }
+    // Command 2002 carries the timer id as sub-value and no data; a queued
+    // command has sub-value 0 and a null pointer for an empty part.
+    virtual int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1,
+        uint32_t length1, const uint8_t* data2, uint32_t length2) = 0;
+
+    // Period below 20 becomes 20. An existing id: replace 1 restarts it with
+    // the new period, replace 0 answers -1.
+    int SetTimer(uint32_t period, uint32_t timerID, int replace);
+    // 0, or 1 when no such timer.
+    int KillTimer(uint32_t timerID);
+    bool HasTimer(uint32_t timerID) const;
+    // The stored period, 0 when no such timer.
+    uint32_t TimerPeriod(uint32_t timerID) const;
+
+    // Any thread. Records are delivered in the order they were added.
+    int AddEventToMessageQueue(int32_t command, const void* data1, uint32_t length1, const void* data2,
+        uint32_t length2);
+
+    // One tick: queued commands, then each timer that came due (as 2002).
+    int RunMessageQueueOnce();
+
+    // Starts the thread that ticks every 20 ms until the stop flag is set.
+    ThreadHandle StartMessageQueueThread(int priorityCode);
+
+    void SetClock(IKernelClock* clock);
+    IKernelClock* Clock() const { return m_clock; }
+
+protected:
+    void MessageQueueThreadProc();
+    // One complete command record: length word, command, 0, L1, part 1, L2, part 2.
+    int OneCompleteDataCheckout(int result, const uint8_t* record, size_t length);
+
+private:
+    std::vector<uint32_t> TickTimers();
+
+    IKernelClock* m_clock;
+    mutable std::recursive_mutex m_timerLock;
+    std::vector<TimerRecord> m_timers;
+    uint32_t m_lastTick = 0;
+
+    std::mutex m_addLock;
+    std::deque<std::vector<uint8_t>> m_pending;
+    std::recursive_mutex m_deliveryLock;
+};
+
+} // namespace commkernel

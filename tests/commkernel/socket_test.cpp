@@ -1,0 +1,501 @@
+// High sockets on loopback: UDP frames, acknowledgements, status reports and
+// notices, keep-alive and dead-peer rules on a manual clock, and TCP frames
+// reassembled from a byte stream with bad peers closed one by one.
+#include "framedefs.h"
+#include "frameformat.h"
+#include "frameheader.h"
+#include "highsockettcp.h"
+#include "highsocketudp.h"
+#include "manualclock.h"
+#include "recordingowner.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace commkernel;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(Fd&& o) noexcept
+        : m_fd(o.m_fd)
+    {
+        o.m_fd = -1;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+uint32_t Addr(const char* text) { return inet_addr(text); }
+
+Fd RawUdp(const char* address)
+{
+    Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = Addr(address);
+    ::bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    return fd;
+}
+
+uint16_t PortOf(int fd)
+{
+    sockaddr_in sa {};
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    return sa.sin_port;
+}
+
+void SendTo(int fd, const std::vector<uint8_t>& data, uint32_t address, uint16_t port)
+{
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = port;
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+}
+
+// One datagram, or an empty vector after the time-out.
+std::vector<uint8_t> RecvFrom(int fd, int timeoutMs = 2000)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll(&p, 1, timeoutMs) != 1)
+        return {};
+    std::vector<uint8_t> buf(70000);
+    const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+    buf.resize(n > 0 ? size_t(n) : 0);
+    return buf;
+}
+
+std::vector<uint8_t> Frame(uint32_t frameClass, const std::vector<uint8_t>& payload, uint32_t word6 = 0,
+    int32_t word19 = -2)
+{
+    CFrameHeader h;
+    h.SetLengthWord(uint32_t(payload.size()));
+    h.SetWord(4, frameClass);
+    h.SetWord(6, word6);
+    h.SetSender(GlobalID { 1, 2, 3 });
+    h.SetWord(19, word19 == -2 ? uint32_t(payload.size()) : uint32_t(word19));
+    std::vector<uint8_t> f(FRAME_HEADER_SIZE);
+    h.Write(f.data());
+    f.insert(f.end(), payload.begin(), payload.end());
+    return f;
+}
+
+Fd RawTcpConnect(uint32_t address, uint16_t port)
+{
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int one = 1;
+    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = port;
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+        return Fd();
+    return fd;
+}
+
+// True when the peer closed the connection within the time-out.
+bool SeesClose(int fd, int timeoutMs = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 50) == 1) {
+            uint8_t b[256];
+            const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN))
+                return true;
+        }
+    }
+    return false;
+}
+
+template <typename Pred> bool WaitUntil(Pred pred, int timeoutMs = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct UdpFixture {
+    OwnIdentityBlock identity;
+    RecordingOwner owner;
+    CHighSocketUDP socket;
+
+    UdpFixture(const char* address, uint32_t flags, IKernelClock* clock = nullptr)
+        : socket(clock)
+    {
+        identity.SetGlobalID(GlobalID { 7, 8, 9 });
+        EXPECT_EQ(socket.CreateSocket(address, 0), 0);
+        socket.SetOwner(&identity, &owner, 5);
+        EXPECT_EQ(socket.StartSocket(flags), 0);
+    }
+};
+
+} // namespace
+
+TEST(HighSocketUDP, FrameSizeLimit)
+{
+    UdpFixture udp("127.0.0.1", 0);
+    Fd peer = RawUdp("127.0.0.2");
+    ASSERT_EQ(udp.socket.SetPeer(Addr("127.0.0.2"), PortOf(peer.get())), 0);
+    EXPECT_EQ(udp.socket.SetPeer(0, 5), -1);
+    std::vector<uint8_t> big(1695, 0xAB);
+    EXPECT_EQ(udp.socket.SendFrame(big.data(), 1695, 0, 0, -1), 0);
+    EXPECT_EQ(RecvFrom(peer.get()).size(), 1695u);
+    big.push_back(0);
+    EXPECT_EQ(udp.socket.SendFrame(big.data(), 1696, 0, 0, -1), -7899);
+}
+
+TEST(HighSocketUDP, RoutesFramesByClassAndAcknowledgesOnRequest)
+{
+    UdpFixture udp("127.0.0.1", CHighSocketUDP::UDPFLAG_TYPE1);
+    Fd peer = RawUdp("127.0.0.3");
+    const uint32_t to = Addr("127.0.0.1");
+    const uint16_t port = udp.socket.GetLocalPort();
+
+    SendTo(peer.get(), { 1, 2, 3 }, to, port);                  // shorter than a header
+    auto badMagic = Frame(1, { 0, 0, 5, 21 });
+    badMagic[3] ^= 1;
+    SendTo(peer.get(), badMagic, to, port);
+    SendTo(peer.get(), Frame(9, {}), to, port);                // unused class
+    SendTo(peer.get(), Frame(1, { 0, 0, 5, 21 }), to, port);   // control PDU
+    SendTo(peer.get(), Frame(3, { 1, 2, 3, 4 }, 1), to, port); // asks for an acknowledgement
+    SendTo(peer.get(), Frame(7, {}), to, port);
+
+    ASSERT_TRUE(udp.owner.WaitFor(0, 2));
+    ASSERT_TRUE(udp.owner.WaitFor(1, 1));
+    const auto data = udp.owner.Events(0);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].frameClass, 1u);
+    EXPECT_EQ(data[0].type1Flag, 1);
+    EXPECT_EQ(data[0].payload, (std::vector<uint8_t> { 0, 0, 5, 21 }));
+    EXPECT_EQ(data[0].peerSlot, -1);
+    EXPECT_EQ(data[0].address, Addr("127.0.0.3"));
+    EXPECT_EQ(data[0].port, PortOf(peer.get()));
+    EXPECT_EQ(data[0].sender, (GlobalID { 1, 2, 3 }));
+    EXPECT_EQ(data[1].frameClass, 3u);
+
+    const auto ack = RecvFrom(peer.get());
+    ASSERT_EQ(ack.size(), 80u);
+    CFrameHeader h;
+    ASSERT_TRUE(h.Parse(ack.data(), ack.size()));
+    EXPECT_TRUE(h.IsValid());
+    EXPECT_EQ(h.FrameClass(), 7u);
+    EXPECT_EQ(h.GetSender(), (GlobalID { 7, 8, 9 }));
+    EXPECT_EQ(h.IntWord(18), -1);
+    EXPECT_EQ(h.Word(19), 0u);
+}
+
+TEST(HighSocketUDP, StatusReportIsAnsweredWithANotice)
+{
+    UdpFixture server("127.0.0.1", CHighSocketUDP::UDPFLAG_ACCEPTREPORTDATA);
+    UdpFixture client("127.0.0.2", CHighSocketUDP::UDPFLAG_KEEPALIVE);
+    ASSERT_EQ(client.socket.SetPeer(server.socket.GetLocalAddress(), server.socket.GetLocalPort()), 0);
+    const uint8_t report[] = { 'x', 'y', 'z' };
+    EXPECT_EQ(client.socket.SetReportData2(257, report), -5);
+    ASSERT_EQ(client.socket.SetReportData2(3, report), 0);
+    client.socket.SetMemberCheckNum(44);
+
+    ASSERT_EQ(client.socket.SendStatusReportFrame(client.socket.GetPeerAddressWord(), client.socket.GetPeerPortWord(), -1), 0);
+    ASSERT_TRUE(server.owner.WaitFor(3, 1));
+    const auto r = server.owner.Events(3)[0];
+    EXPECT_EQ(r.payload2, (std::vector<uint8_t> { 'x', 'y', 'z' }));
+    EXPECT_TRUE(r.payload.empty());
+    EXPECT_EQ(r.checkNum, 44u);
+    EXPECT_EQ(r.sender, (GlobalID { 7, 8, 9 }));
+    EXPECT_EQ(r.address, Addr("127.0.0.2"));
+    ASSERT_TRUE(client.owner.WaitFor(4, 1)); // the notice came back
+
+    // A refused report gets no notice.
+    server.owner.reportAnswer = 1;
+    client.socket.SendStatusReportFrame(client.socket.GetPeerAddressWord(), client.socket.GetPeerPortWord(), -1);
+    ASSERT_TRUE(server.owner.WaitFor(3, 2));
+    EXPECT_FALSE(client.owner.WaitFor(4, 2, 300));
+
+    // Report lengths that run past the datagram: no callback, no notice.
+    Fd raw = RawUdp("127.0.0.4");
+    const std::vector<uint8_t> lying = { 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0x10, 0, 'a' };
+    SendTo(raw.get(), Frame(4, lying), server.socket.GetLocalAddress(), server.socket.GetLocalPort());
+    EXPECT_TRUE(RecvFrom(raw.get(), 300).empty());
+    EXPECT_EQ(server.owner.Count(3), 2u);
+}
+
+TEST(HighSocketUDP, KeepAliveAndDeadPeerOnAManualClock)
+{
+    ManualClock clock;
+    UdpFixture client("127.0.0.1", CHighSocketUDP::UDPFLAG_KEEPALIVE, &clock);
+    Fd peer = RawUdp("127.0.0.2");
+    ASSERT_EQ(client.socket.SetPeer(Addr("127.0.0.2"), PortOf(peer.get())), 0);
+    const uint32_t start = clock.NowMs();
+
+    clock.Set(start + 6698);
+    client.socket.OnReportTimer();
+    EXPECT_TRUE(RecvFrom(peer.get(), 200).empty()) << "no report before 6698 ms have passed";
+    clock.Set(start + 6699);
+    client.socket.OnReportTimer();
+    auto first = RecvFrom(peer.get());
+    ASSERT_EQ(first.size(), 100u);
+    CFrameHeader h;
+    h.Parse(first.data(), first.size());
+    EXPECT_EQ(h.FrameClass(), 4u);
+    EXPECT_EQ(h.Word(1), Addr("127.0.0.2"));
+    // No notice yet: every later timer run reports again.
+    clock.Set(start + 7699);
+    client.socket.OnReportTimer();
+    EXPECT_EQ(RecvFrom(peer.get()).size(), 100u);
+
+    // The peer answers; the dead-peer time counts from its notice.
+    const uint32_t reportTick = LoadBE32(first.data() + 80);
+    clock.Set(start + 10000);
+    SendTo(peer.get(), BuildNoticeFrame(0, SessionID {}, GlobalID { 1, 2, 3 }, 0, reportTick, 1),
+        client.socket.GetLocalAddress(), client.socket.GetLocalPort());
+    ASSERT_TRUE(client.owner.WaitFor(4, 1));
+    EXPECT_EQ(client.owner.Events(4)[0].roundTripTime, 10000u - 6699u);
+
+    clock.Set(start + 10000 + 34999);
+    client.socket.OnDeadPeerTimer();
+    EXPECT_EQ(client.owner.Count(5), 0u);
+    EXPECT_FALSE(client.socket.IsDead());
+    clock.Set(start + 10000 + 35000);
+    client.socket.OnDeadPeerTimer();
+    ASSERT_EQ(client.owner.Count(5), 1u);
+    EXPECT_EQ(client.owner.Events(5)[0].reason, CONNLOST_DEADPEER);
+    EXPECT_EQ(client.owner.Events(5)[0].peerSlot, -1);
+    EXPECT_TRUE(client.socket.IsDead());
+}
+
+namespace {
+
+struct TcpListener {
+    OwnIdentityBlock identity;
+    RecordingOwner owner;
+    CHighSocketTCP socket;
+
+    explicit TcpListener(IKernelClock* clock = nullptr)
+        : socket(clock)
+    {
+        identity.SetGlobalID(GlobalID { 4, 5, 6 });
+        EXPECT_EQ(socket.CreateSocket("127.0.0.1", 0), 0);
+        socket.SetOwner(&identity, &owner, 11);
+        EXPECT_EQ(socket.StartSocket(CHighSocketTCP::TCPFLAG_LISTEN), 0);
+    }
+    uint16_t Port() const { return socket.GetLocalPort(); }
+};
+
+} // namespace
+
+TEST(HighSocketTCP, ReassemblesFramesFromOneByteWrites)
+{
+    TcpListener server;
+    Fd client = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(client.get(), 0);
+
+    std::vector<uint8_t> bytes;
+    const auto a = Frame(1, { 0, 0, 5, 21, 9, 9 });
+    const auto b = Frame(1, {}); // empty body
+    std::vector<uint8_t> big(5000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7);
+    const auto c = Frame(2, big);
+    for (const auto* f : { &a, &b, &c })
+        bytes.insert(bytes.end(), f->begin(), f->end());
+    for (uint8_t byte : bytes)
+        ASSERT_EQ(::send(client.get(), &byte, 1, MSG_NOSIGNAL), 1);
+    // Two frames in one write.
+    std::vector<uint8_t> two = a;
+    two.insert(two.end(), c.begin(), c.end());
+    ASSERT_EQ(::send(client.get(), two.data(), two.size(), MSG_NOSIGNAL), ssize_t(two.size()));
+
+    ASSERT_TRUE(server.owner.WaitFor(0, 5));
+    const auto got = server.owner.Events(0);
+    EXPECT_EQ(got[0].payload, (std::vector<uint8_t> { 0, 0, 5, 21, 9, 9 }));
+    EXPECT_TRUE(got[1].payload.empty());
+    EXPECT_EQ(got[2].payload, big);
+    EXPECT_EQ(got[3].payload, got[0].payload);
+    EXPECT_EQ(got[4].payload, big);
+    for (const auto& e : got) {
+        EXPECT_EQ(e.peerSlot, 0);
+        EXPECT_EQ(e.type1Flag, 1);
+        EXPECT_EQ(e.word7, -1);
+        EXPECT_EQ(e.address, 0u);
+    }
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
+TEST(HighSocketTCP, BadOrOversizedFramesCloseOnlyThatPeer)
+{
+    TcpListener server;
+    Fd good = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    Fd badMagic = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    Fd oversized = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
+
+    auto bad = Frame(1, { 1, 2, 3, 4 });
+    bad[1] ^= 0x10;
+    ::send(badMagic.get(), bad.data(), bad.size(), MSG_NOSIGNAL);
+    const auto huge = Frame(3, {}, 0, 65537);
+    ::send(oversized.get(), huge.data(), huge.size(), MSG_NOSIGNAL);
+
+    EXPECT_TRUE(SeesClose(badMagic.get()));
+    EXPECT_TRUE(SeesClose(oversized.get()));
+    ASSERT_TRUE(server.owner.WaitFor(5, 2));
+    for (const auto& e : server.owner.Events(5))
+        EXPECT_EQ(e.reason, CONNLOST_BADHEADER);
+
+    const auto ok = Frame(1, { 0, 0, 5, 23 });
+    ::send(good.get(), ok.data(), ok.size(), MSG_NOSIGNAL);
+    ASSERT_TRUE(server.owner.WaitFor(0, 1));
+    EXPECT_EQ(server.owner.Events(0)[0].payload, (std::vector<uint8_t> { 0, 0, 5, 23 }));
+    EXPECT_EQ(server.socket.SlotsInUse(), 1);
+}
+
+TEST(HighSocketTCP, SendAndPeerAddressCodes)
+{
+    TcpListener server;
+    Fd client = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    std::vector<uint8_t> frame = Frame(1, { 0, 0, 5, 22 });
+    EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, 0), 0);
+    uint8_t back[84];
+    ASSERT_EQ(::recv(client.get(), back, sizeof back, MSG_WAITALL), 84);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 84), frame);
+
+    std::vector<uint8_t> tooLong(65536);
+    EXPECT_EQ(server.socket.SendFrame(tooLong.data(), 65536, 0, 0, 0), -7899);
+    EXPECT_EQ(server.socket.SendFrame(frame.data(), 84, 0, 0, -1), -100);
+    EXPECT_EQ(server.socket.SendFrame(frame.data(), 84, 0, 0, 2048), -100);
+    EXPECT_EQ(server.socket.SendFrame(frame.data(), 84, 0, 0, 7), -101);
+
+    uint32_t address = 0;
+    uint16_t port = 0;
+    EXPECT_EQ(server.socket.GetPeerAddress(-1, address, port), -5);
+    EXPECT_EQ(server.socket.GetPeerAddress(2048, address, port), -10);
+    EXPECT_EQ(server.socket.GetPeerAddress(3, address, port), -15);
+    EXPECT_EQ(server.socket.GetPeerAddress(0, address, port), 0);
+    EXPECT_EQ(address, Addr("127.0.0.1"));
+    EXPECT_EQ(port, PortOf(client.get()));
+}
+
+TEST(HighSocketTCP, ClientReportsAndListenerAnswers)
+{
+    ManualClock clientClock;
+    TcpListener server;
+    OwnIdentityBlock identity;
+    identity.SetGlobalID(GlobalID { 1, 1, 1 });
+    RecordingOwner owner;
+    CHighSocketTCP client(&clientClock);
+    ASSERT_EQ(client.CreateSocket("127.0.0.2", 0), 0);
+    client.SetOwner(&identity, &owner, 12);
+    ASSERT_EQ(client.SetPeer(Addr("127.0.0.1"), server.Port()), 0);
+    ASSERT_EQ(client.StartSocket(0), 0);
+    EXPECT_EQ(client.SendFrame(nullptr, 0, 0, 0, 1), -100);
+
+    clientClock.Advance(6698);
+    client.OnReportTimer();
+    clientClock.Advance(1);
+    client.OnReportTimer();
+    ASSERT_TRUE(server.owner.WaitFor(3, 1));
+    ASSERT_TRUE(owner.WaitFor(4, 1));
+    EXPECT_EQ(server.owner.Count(3), 1u);
+    EXPECT_EQ(server.owner.Events(3)[0].sender, (GlobalID { 1, 1, 1 }));
+    EXPECT_EQ(owner.Events(4)[0].sender, (GlobalID { 4, 5, 6 }));
+    EXPECT_EQ(client.OnDeadPeerTimer(), 0);
+    EXPECT_FALSE(client.IsDead());
+}
+
+TEST(HighSocketTCP, SilentPeersAreDroppedOnAManualClock)
+{
+    ManualClock serverClock;
+    TcpListener server(&serverClock);
+    Fd silent = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    serverClock.Advance(70000);
+    server.socket.OnDeadPeerTimer();
+    EXPECT_FALSE(server.owner.WaitFor(5, 1, 200)) << "70 s is not yet too long";
+    serverClock.Advance(1);
+    server.socket.OnDeadPeerTimer();
+    ASSERT_TRUE(server.owner.WaitFor(5, 1));
+    EXPECT_EQ(server.owner.Events(5)[0].reason, CONNLOST_DEADPEER);
+    EXPECT_EQ(server.owner.Events(5)[0].peerSlot, 0);
+    EXPECT_TRUE(SeesClose(silent.get()));
+
+    // A client whose server stays silent gives up after 35 s.
+    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = Addr("127.0.0.3");
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    ManualClock clientClock;
+    OwnIdentityBlock identity;
+    RecordingOwner owner;
+    CHighSocketTCP client(&clientClock);
+    ASSERT_EQ(client.CreateSocket(nullptr, 0), 0);
+    client.SetOwner(&identity, &owner, 13);
+    client.SetPeer(Addr("127.0.0.3"), PortOf(listener.get()));
+    ASSERT_EQ(client.StartSocket(0), 0);
+    clientClock.Advance(35000);
+    client.OnDeadPeerTimer();
+    EXPECT_EQ(owner.Count(5), 0u);
+    clientClock.Advance(1);
+    client.OnDeadPeerTimer();
+    ASSERT_EQ(owner.Count(5), 1u);
+    EXPECT_EQ(owner.Events(5)[0].reason, CONNLOST_DEADPEER);
+    EXPECT_TRUE(client.IsDead());
+}
+
+TEST(HighSocketTCP, PeerBeyondTheLastSlotIsClosedAtOnce)
+{
+    rlimit rl {};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    if (rl.rlim_max < 4400)
+        GTEST_SKIP() << "needs 4400 descriptors";
+    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 4400);
+    setrlimit(RLIMIT_NOFILE, &rl);
+
+    TcpListener server;
+    std::vector<Fd> peers;
+    for (int i = 0; i < CHighSocketTCP::LISTEN_SLOTS; ++i) {
+        peers.push_back(RawTcpConnect(Addr("127.0.0.1"), server.Port()));
+        ASSERT_GE(peers.back().get(), 0) << i;
+        // Stay within the listen backlog.
+        if (i % 64 == 63) {
+            ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == i + 1; }, 10000));
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == CHighSocketTCP::LISTEN_SLOTS; }, 10000));
+    Fd extra = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(extra.get(), 0);
+    EXPECT_TRUE(SeesClose(extra.get()));
+    EXPECT_EQ(server.socket.SlotsInUse(), CHighSocketTCP::LISTEN_SLOTS);
+}
