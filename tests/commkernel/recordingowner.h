@@ -3,6 +3,7 @@
 
 #include "commitemcallbackforhighsocket.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct RecordedEvent {
 
 class RecordingOwner : public commkernel::ICommItemCallbackForHighSocket {
 public:
-    int reportAnswer = 0;
+    std::atomic<int> reportAnswer { 0 };
 
     int OnHighSocketFrameData(int type1Flag, uint32_t frameClass, int socketNumber, const commkernel::GlobalID& sender,
         int32_t senderMemberIndex, int32_t word7, int32_t word8, const uint8_t* payload, uint32_t payloadLength,
