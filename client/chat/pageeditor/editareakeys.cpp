@@ -29,6 +29,26 @@ bool plainKey(const QKeyEvent* e, int key)
     return e->key() == key && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr qreal ParagraphGap = 12.0;
 
 } // namespace
@@ -220,7 +240,9 @@ bool EditArea::textRule(QKeyEvent* e)
     const bool typed = !text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\t'));
     if (!typed) {
         e->ignore();
-        beep();
+        // A modifier pressed on its own is the first half of a shortcut.
+        if (!isModifierKey(e->key()))
+            beep();
         return false;
     }
     if (overwriteMode && !cursor.hasSelection() && !cursor.atBlockEnd())
