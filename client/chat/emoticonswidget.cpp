@@ -22,6 +22,11 @@ EmoticonsWidget::EmoticonsWidget(QWidget* parent)
 
 void EmoticonsWidget::init()
 {
+    init(EmoticonManager::instance().emoticons());
+}
+
+void EmoticonsWidget::init(const QList<Emoticon>& emoticons)
+{
     if (m_grid) {
         // Buttons of an earlier grid go with it.
         const auto old = findChildren<EmoticonsButton*>(Qt::FindDirectChildrenOnly);
@@ -33,7 +38,7 @@ void EmoticonsWidget::init()
     m_grid->setSpacing(0);
     m_column = 0;
     m_row = 0;
-    for (const Emoticon& e : EmoticonManager::instance().emoticons()) {
+    for (const Emoticon& e : emoticons) {
         if (m_column == kColumns) {
             m_column = 0;
             ++m_row;

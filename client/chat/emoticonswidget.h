@@ -13,7 +13,9 @@ class EmoticonsWidget : public QFrame
 public:
     explicit EmoticonsWidget(QWidget* parent = nullptr);
 
+    // Builds the grid from the process-wide set.
     void init();
+    void init(const QList<Emoticon>& emoticons);
     int state() const { return m_state; }
 
 signals:
