@@ -32,8 +32,12 @@ protected:
         ASSERT_NE(fake, nullptr);
         // The scripted service answers the login request.
         fake->onServerMessage = [this](const std::vector<BYTE>& m) {
-            if (TypeOf(m) == 15100)
-                fake->FireServerData(LoginAnswer(loginAnswerResult));
+            if (TypeOf(m) != 15100)
+                return;
+            std::vector<BYTE> answer = LoginAnswer(loginAnswerResult);
+            if (truncateLoginAnswer)
+                answer.resize(answer.size() - 5);
+            fake->FireServerData(answer);
         };
     }
     void TearDown() override { obj.reset(); }
@@ -53,6 +57,7 @@ protected:
     std::unique_ptr<CSendalMainCallObject> obj;
     fakecore::FakeCorvelCore* fake = nullptr;
     int loginAnswerResult = 0;
+    bool truncateLoginAnswer = false;
 };
 
 TEST_F(LoginStagesTest, StagesZeroToFourGiveOneSuccessfulLoginWithTheUserRecord)
@@ -101,12 +106,20 @@ TEST_F(LoginStagesTest, StagesZeroToFourGiveOneSuccessfulLoginWithTheUserRecord)
     EXPECT_EQ(obj->Login(kAccount, kPassword, kServer, 18987), -10);
     EXPECT_EQ(cb.Count("OnLogined"), 1);
     EXPECT_EQ(Probe().State(), 4);
+
+    // Teardown stops the timer window and ends the core object.
+    obj->Teardown();
+    EXPECT_FALSE(Probe().HasTimer());
+    EXPECT_FALSE(Probe().HasCore());
+    PumpPosted();
+    EXPECT_EQ(cb.Count("OnLogined"), 1);
 }
 
 enum class FailAt
 {
     Channel,
     LoginAnswer,
+    TruncatedLoginAnswer,
     Nat,
     KeepAlive,
 };
@@ -131,6 +144,7 @@ TEST_P(LoginFailureTest, ReportsOnceWithItsCodeAndAZeroRecord)
     switch (row.at) {
     case FailAt::Channel: fake->channelResult = row.code; break;
     case FailAt::LoginAnswer: loginAnswerResult = row.code; break;
+    case FailAt::TruncatedLoginAnswer: truncateLoginAnswer = true; break;
     case FailAt::Nat: fake->natResult = row.code; break;
     case FailAt::KeepAlive: fake->unitResult = row.code; break;
     }
@@ -161,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureRow {"ChannelRefused", FailAt::Channel, -3, -10, 0, "ReleaseChannel"},
                       FailureRow {"ServiceRefusesLogin", FailAt::LoginAnswer, 7, 7, 1, "ReleaseChannel"},
                       FailureRow {"WrongPassword", FailAt::LoginAnswer, -16, -16, 1, "ReleaseChannel"},
+                      FailureRow {"TruncatedLoginAnswer", FailAt::TruncatedLoginAnswer, 0, -10, 1, "ReleaseChannel"},
                       FailureRow {"NatExplorationFails", FailAt::Nat, -2, -30, 2, nullptr},
                       FailureRow {"KeepAliveFails", FailAt::KeepAlive, -4, -40, 3, "ReleaseP2PUnit"}),
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
