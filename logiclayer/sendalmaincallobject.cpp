@@ -10,10 +10,6 @@ namespace logiclayer {
 
 namespace {
 
-// An answer whose bytes do not hold what its type announces reaches the
-// client as refused with this value, so that nobody waits for it.
-constexpr int ANSWER_MALFORMED = -1;
-
 constexpr DWORD TIMER_PERIOD_MS = 50;
 
 template <size_t N>
@@ -112,14 +108,16 @@ int CSendalMainCallObject::Login(LPCTSTR lpszAccount, LPCTSTR lpszPassword, LPCT
         || platform::WideLength(lpszPassword) >= PASSWORD_LEN)
         return LOGIC_REFUSED_INPUT;
 
-    ClearText(m_szServerAddr);
-    platform::WideCopy(m_szServerAddr, SERVER_ADDR_LEN, lpszSvrAddr);
-    m_nServerPort = nSvrPort;
-
+    // A refused login leaves the address alone: later channel requests of
+    // the session under way must keep going to its own service.
     if (!m_pCorvelLogicLayer)
         return LOGIC_WRONG_STATE;
     if (m_nCurLoginStatus != CURLOGINSTATUS_NONE)
         return LOGIC_NOT_AVAILABLE;
+
+    ClearText(m_szServerAddr);
+    platform::WideCopy(m_szServerAddr, SERVER_ADDR_LEN, lpszSvrAddr);
+    m_nServerPort = nSvrPort;
 
     ClearText(m_szAccount);
     ClearText(m_szPassword);

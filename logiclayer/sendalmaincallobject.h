@@ -38,6 +38,10 @@ constexpr int LOGIC_REFUSED_INPUT = -1;
 constexpr int LOGIC_WRONG_STATE = -5;
 constexpr int LOGIC_NOT_AVAILABLE = -10;
 
+// An answer whose bytes do not hold what its type announces reaches the
+// client as refused with this value, so that nobody waits for it for ever.
+constexpr int ANSWER_MALFORMED = -1;
+
 // Login outcomes reported through OnLogined besides the service's own.
 constexpr int LOGIN_CHANNEL_FAILED = -10;
 constexpr int LOGIN_NAT_FAILED = -30;
@@ -225,15 +229,24 @@ private:
     void ReleaseServerChannel();
     void ReleaseP2PControlUnit();
 
-    // Requests and the queue.
+    // Requests and the queue. A request operation checks the login state,
+    // builds its whole message in a stream of the message's capacity and
+    // hands it to SubmitRequest, which refuses a message that did not fit,
+    // sends it when the service channel is there and queues it otherwise;
+    // either way it counts one channel use.
     void WriteOwnID(CByteStream& s, IdOrder order = IdOrder::TypeFirst) const;
     int SubmitRequest(int nKind, const CByteStream& message);
     void ReplayRequestQueue();
+    // Every answer parser calls this once per answer (not per message of a
+    // multi-message answer); the last answer releases the channel.
     void ReleaseChannelUse();
     void RequestServerChannel();
     int SendSimpleRequest(int nKind, DWORD dwType, int nDiffFlag);
 
-    // Answers.
+    // Answers: OnRecvServerData reads the type and hands the body to the
+    // answer's parser. A parser reads with the bounded stream; when the
+    // stream failed it reports the answer refused (ANSWER_MALFORMED, empty
+    // values) rather than dropping it.
     int OnCheckBalanceResponse(CByteStream& body);
     int OnGetGroupListResponse(CByteStream& body);
 

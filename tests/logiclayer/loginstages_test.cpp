@@ -100,12 +100,20 @@ TEST_F(LoginStagesTest, StagesZeroToFourGiveOneSuccessfulLoginWithTheUserRecord)
     ASSERT_EQ(fake->serverMessages.size(), 1u);
     EXPECT_EQ(fake->serverMessages[0], Wire().u32(15100).str("100001").str("secret").b);
 
+    // Every callback ran on the thread that created the object.
+    for (const CallbackEvent& ev : cb.events)
+        EXPECT_EQ(ev.thread, std::this_thread::get_id()) << ev.name;
+
     // Late or repeated stage events change nothing.
     EXPECT_EQ(obj->OnCorvelLogicNatStatusExploreResult(0), -5);
     EXPECT_EQ(obj->OnP2PControlUnitObjectCreated(0, &fake->unit), -5);
-    EXPECT_EQ(obj->Login(kAccount, kPassword, kServer, 18987), -10);
+    EXPECT_EQ(obj->Login(kAccount, kPassword, u"10.9.9.9", 1), -10);
     EXPECT_EQ(cb.Count("OnLogined"), 1);
     EXPECT_EQ(Probe().State(), 4);
+    // The refused login did not redirect the session's channel requests.
+    ASSERT_EQ(obj->GetGroupList(0), 0);
+    EXPECT_EQ(fake->Last("CreateChannel")->text, kServer);
+    EXPECT_EQ(fake->Last("CreateChannel")->ints[0], 18987);
 
     // Teardown stops the timer window and ends the core object.
     obj->Teardown();

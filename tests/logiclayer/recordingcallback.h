@@ -4,6 +4,7 @@
 #include "isendallogicobjectcallback.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 struct CallbackEvent
@@ -14,6 +15,7 @@ struct CallbackEvent
     StructFriendInfo record;
     std::vector<StructGroupInfo> groups;
     size_t listSize = 0;
+    std::thread::id thread = std::this_thread::get_id();
 };
 
 class RecordingCallback : public ISendalLogicObjectCallback
