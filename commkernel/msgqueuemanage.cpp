@@ -117,11 +117,11 @@ std::vector<uint32_t> IMsgQueueManage::TickTimers()
     for (auto& t : m_timers) {
         if (t.bJustSet) {
             // Never due on the tick right after it was set; only the time
-            // since it was set counts.
+            // since it was set counts. One already overdue is due next tick.
             t.bJustSet = false;
             t.nRemaining -= int64_t(TickElapsed(now, t.nSetTick));
-            if (t.nRemaining < 1)
-                t.nRemaining = 1;
+            if (t.nRemaining < 0)
+                t.nRemaining = 0;
             continue;
         }
         t.nRemaining -= elapsed;

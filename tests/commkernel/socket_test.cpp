@@ -294,6 +294,28 @@ TEST(HighSocketUDP, KeepAliveAndDeadPeerOnAManualClock)
     EXPECT_TRUE(client.socket.IsDead());
 }
 
+TEST(HighSocketUDP, KeepAliveTimersRunOnTheSocketsQueue)
+{
+    ManualClock clock;
+    UdpFixture client("127.0.0.1", CHighSocketUDP::UDPFLAG_KEEPALIVE, &clock);
+    Fd peer = RawUdp("127.0.0.2");
+    ASSERT_EQ(client.socket.SetPeer(Addr("127.0.0.2"), PortOf(peer.get())), 0);
+    client.socket.StartKeepAliveTimers();
+    EXPECT_TRUE(client.socket.HasTimer(TIMER_KEEPALIVE_REPORT));
+    EXPECT_TRUE(client.socket.HasTimer(TIMER_KEEPALIVE_DEADPEER));
+
+    clock.Advance(7000);
+    const auto report = RecvFrom(peer.get(), 3000);
+    ASSERT_EQ(report.size(), 100u);
+    EXPECT_EQ(LoadBE32(report.data() + 16), uint32_t(FRAMECLASS_STATUSREPORT));
+
+    clock.Advance(35000);
+    ASSERT_TRUE(client.owner.WaitFor(5, 1));
+    EXPECT_EQ(client.owner.Events(5)[0].reason, CONNLOST_DEADPEER);
+    EXPECT_TRUE(client.socket.IsDead());
+    EXPECT_FALSE(client.socket.HasTimer(TIMER_KEEPALIVE_REPORT));
+}
+
 namespace {
 
 struct TcpListener {
