@@ -251,8 +251,9 @@ bool EditArea::isInsideDraggedRange() const
 
 bool EditArea::positionInsideDraggedRange(int p) const
 {
-    const int s = dragRange.first - 2;
-    const int e = dragRange.second + 2;
+    // Widened by two on each side, whichever way the selection was made.
+    const int s = qMin(dragRange.first, dragRange.second) - 2;
+    const int e = qMax(dragRange.first, dragRange.second) + 2;
     if (p < s && p < e)
         return false;
     if (p > s && p > e)

@@ -64,6 +64,11 @@ public:
     using EditArea::rectForPosition;
     using EditArea::setCursorPosition;
     using EditArea::startDrag;
+    // Synthetic drag events do not pass QApplication's dispatch outside a
+    // real drag; the handlers take viewport positions, as from the viewport.
+    using EditArea::dragEnterEvent;
+    using EditArea::dragMoveEvent;
+    using EditArea::dropEvent;
 
     int beeps = 0;
     int drags = 0;
