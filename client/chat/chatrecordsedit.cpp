@@ -19,7 +19,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextFrameFormat>
 #include <QVBoxLayout>
 
@@ -62,7 +65,6 @@ void ChatRecordsEdit::setupUi()
     m_view = new ChatHistoryWidget(m_frame);
     m_styles.load();
     m_view->document()->setDefaultStyleSheet(m_styles.mainCss());
-    m_view->document()->setMaximumBlockCount(kMaxBlocks);
     m_view->setFrameShape(QFrame::NoFrame);
     m_embedTip = new EmbedTipWidget(m_frame);
     m_embedTip->hide();
@@ -171,7 +173,28 @@ void ChatRecordsEdit::appendMessage(const QString& html, const StructFriendInfo&
     frame.setLeftMargin(15);
     cursor.insertFrame(frame);
     cursor.insertHtml(html);
+    trimToMaximum();
     scrollToBottom();
+}
+
+void ChatRecordsEdit::trimToMaximum()
+{
+    // The document's own block limit cannot cut through message frames, so
+    // whole leading entries (a header line and its message) are removed.
+    QTextDocument* doc = m_view->document();
+    for (int guard = 0; doc->blockCount() > kMaxBlocks && guard < 10000; ++guard) {
+        QTextCursor cut(doc);
+        const QList<QTextFrame*> frames = doc->rootFrame()->childFrames();
+        if (!frames.isEmpty() && frames.first()->lastPosition() + 1 < doc->characterCount() - 1) {
+            cut.setPosition(frames.first()->lastPosition() + 1, QTextCursor::KeepAnchor);
+        } else {
+            const QTextBlock keep = doc->findBlockByNumber(doc->blockCount() - kMaxBlocks);
+            if (!keep.isValid() || keep.position() == 0)
+                break;
+            cut.setPosition(keep.position(), QTextCursor::KeepAnchor);
+        }
+        cut.removeSelectedText();
+    }
 }
 
 void ChatRecordsEdit::appendHeaderLine(const QString& header, const QString& colour)
@@ -280,6 +303,7 @@ void ChatRecordsEdit::showFlashSentNotice(const StructFriendInfo& contact)
 void ChatRecordsEdit::appendNotice(const QString& html)
 {
     m_view->append(html);
+    trimToMaximum();
     scrollToBottom();
 }
 

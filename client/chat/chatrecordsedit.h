@@ -88,6 +88,7 @@ private:
     void disconnectFontBar();
     void appendHeaderLine(const QString& header, const QString& colour);
     void appendNotice(const QString& html);
+    void trimToMaximum();
     void toggleBold();
     void toggleItalic();
     void updateBoldPictures();

@@ -69,7 +69,11 @@ int main(int argc, char** argv)
     const QCommandLineOption delayOption(QStringLiteral("delay"),
                                          QStringLiteral("Milliseconds before the screen picture."),
                                          QStringLiteral("ms"), QStringLiteral("1500"));
-    parser.addOptions({folderOption, sizeOption, shotOption, delayOption});
+    const QCommandLineOption zoomOption(QStringLiteral("zoom"),
+                                        QStringLiteral("Zoom to show once the window is up (0.45 to 10)."),
+                                        QStringLiteral("factor"));
+    const QCommandLineOption landscapeOption(QStringLiteral("landscape"), QStringLiteral("Show the page turned."));
+    parser.addOptions({folderOption, sizeOption, shotOption, delayOption, zoomOption, landscapeOption});
     parser.process(app);
 
     QTemporaryDir scratch;
@@ -92,6 +96,19 @@ int main(int argc, char** argv)
     if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
         editor.resize(size[0].toInt(), size[1].toInt());
     editor.show();
+    // The first paint fits the sheet to the window; a chosen view comes after it.
+    if (parser.isSet(zoomOption) || parser.isSet(landscapeOption)) {
+        const bool turn = parser.isSet(landscapeOption);
+        const qreal zoom = parser.value(zoomOption).toDouble();
+        QTimer::singleShot(300, &editor, [&editor, turn, zoom] {
+            if (turn)
+                editor.triggerFormat();
+            if (zoom > 0)
+                editor.setZoom(zoom);
+            else
+                editor.fitToLarge();
+        });
+    }
 
     if (parser.isSet(shotOption)) {
         const QString file = parser.value(shotOption);
