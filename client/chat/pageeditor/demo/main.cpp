@@ -73,7 +73,8 @@ int main(int argc, char** argv)
                                         QStringLiteral("Zoom to show once the window is up (0.45 to 10)."),
                                         QStringLiteral("factor"));
     const QCommandLineOption landscapeOption(QStringLiteral("landscape"), QStringLiteral("Show the page turned."));
-    parser.addOptions({folderOption, sizeOption, shotOption, delayOption, zoomOption, landscapeOption});
+    const QCommandLineOption selectOption(QStringLiteral("select-all"), QStringLiteral("Start with everything selected."));
+    parser.addOptions({folderOption, sizeOption, shotOption, delayOption, zoomOption, landscapeOption, selectOption});
     parser.process(app);
 
     QTemporaryDir scratch;
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
         editor.resize(size[0].toInt(), size[1].toInt());
     editor.show();
+    if (parser.isSet(selectOption))
+        editor.selectAll();
     // The first paint fits the sheet to the window; a chosen view comes after it.
     if (parser.isSet(zoomOption) || parser.isSet(landscapeOption)) {
         const bool turn = parser.isSet(landscapeOption);
