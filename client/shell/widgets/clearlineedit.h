@@ -1,0 +1,36 @@
+// Line edit with a clear button on its right and an optional grey hint.
+// While the hint shows it is the field's real text: text() returns it.
+#pragma once
+
+#include "iconlineedit.h"
+
+#include <QPalette>
+
+class QEnterEvent;
+
+class ClearLineEdit : public IconLineEdit
+{
+    Q_OBJECT
+public:
+    explicit ClearLineEdit(QWidget* parent = nullptr);
+
+    void SetHintText(const QString& hint);
+    QString HintText() const { return m_hint; }
+
+signals:
+    void signal_clearBtnClicked();
+
+private slots:
+    void updateRightButton();
+    void slot_rightBtnClicked();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void ShowHint();
+
+    QString m_hint;
+    QPalette m_normalPalette;
+};

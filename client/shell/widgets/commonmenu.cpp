@@ -1,0 +1,6 @@
+#include "commonmenu.h"
+
+CommonMenu::CommonMenu(QWidget* parent)
+    : QMenu(parent)
+{
+}

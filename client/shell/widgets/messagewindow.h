@@ -1,0 +1,54 @@
+// The one shared information or question box of the client, reached through
+// Singleton<MessageWindow>::Instance(). Every user first disconnects all
+// receivers of OKBtnClickedSignal(), connects its own slot if it wants the
+// answer, then calls SetType (0 information, 1 question), SetText and
+// ShowMessage. The box is application-modal; ShowMessage does not block.
+#pragma once
+
+#include "picturebkwndmodel.h"
+#include "singleton.h"
+
+class CommonButton;
+class QButtonGroup;
+class QLabel;
+
+class MessageWindow : public PictureBkWndModel, public Singleton<MessageWindow>
+{
+    Q_OBJECT
+public:
+    MessageWindow();
+
+    void SetType(int type);
+    int Type() const { return m_type; }
+    void SetText(const QString& text);
+    QString Text() const { return m_text; }
+    void ShowMessage();
+    void SetIcon(const QString& path);
+
+    CommonButton* OKButton() const { return m_okBtn; }
+    CommonButton* CancelButton() const { return m_cancelBtn; }
+
+signals:
+    void OKBtnClickedSignal();
+    void CancelBtnClickedSignal();
+
+protected:
+    void retranslateUi() override;
+
+private slots:
+    void OKBtnClicked();
+    void CancelBtnClicked();
+
+private:
+    void ApplyTitle();
+
+    QLabel* m_iconLabel = nullptr;
+    QLabel* m_textLabel = nullptr;
+    QButtonGroup* m_buttonGroup = nullptr;
+    CommonButton* m_okBtn = nullptr;
+    CommonButton* m_cancelBtn = nullptr;
+    QString m_text;
+    QString m_infoTitle;
+    QString m_confirmTitle;
+    int m_type = 0;
+};

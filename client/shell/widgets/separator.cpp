@@ -1,0 +1,11 @@
+#include "separator.h"
+
+Separator::Separator(QWidget* parent)
+    : QLabel(parent)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::gray);
+    setPalette(pal);
+    setFrameShape(QFrame::HLine);
+    setFixedHeight(10);
+}

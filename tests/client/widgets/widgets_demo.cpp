@@ -1,0 +1,85 @@
+// Shows a framed window with its title bar, the shared question box and the
+// confirmation box on a real display, then saves screenshots into the folder
+// given as the argument (whole screen plus one picture per window).
+#include "abstractbtn.h"
+#include "clearlineedit.h"
+#include "colorfullabel.h"
+#include "commonbutton.h"
+#include "configmessagewindow.h"
+#include "labelbutton.h"
+#include "messagewindow.h"
+#include "picturebkwndmodel.h"
+#include "separator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath());
+    QDir().mkpath(out.path());
+
+    PictureBkWndModel frame;
+    frame.setWindowTitle(QStringLiteral("OXU"));
+    frame.SetTitle(QStringLiteral("OXU"));
+    auto* search = new ClearLineEdit(&frame);
+    search->SetHintText(QStringLiteral("Search contacts"));
+    auto* row = new QHBoxLayout;
+    auto* signIn = new LabelButton(&frame);
+    signIn->setFixedHeight(20);
+    signIn->SetText(QStringLiteral("    Sign in    "));
+    auto* options = new CommonButton(&frame);
+    options->setText(QStringLiteral("Options"));
+    row->addWidget(signIn);
+    row->addWidget(options);
+    row->addStretch();
+    auto* link = new ColorfulLabel(&frame);
+    link->setText(QStringLiteral("Forgot your password?"));
+    auto* switchers = new QHBoxLayout;
+    for (const char* name : {"contact_cur", "dial_normal", "history_normal", "OXU_normal", "call_hover"}) {
+        auto* button = new AbstractBtn(&frame);
+        button->setFixedSize(32, 32);
+        button->SetNormalPixmap(QStringLiteral(":/MainFrame/Resources/mainbar/%1.png").arg(QLatin1String(name)));
+        switchers->addWidget(button);
+    }
+    switchers->addStretch();
+    QGridLayout* grid = frame.GetGridLayout();
+    grid->addWidget(search, 1, 0);
+    grid->addLayout(row, 2, 0);
+    grid->addWidget(new Separator(&frame), 3, 0);
+    grid->addWidget(link, 4, 0);
+    grid->setRowStretch(5, 1);
+    grid->addLayout(switchers, 6, 0);
+    frame.LayoutTitleBar();
+    frame.setGeometry(30, 30, 360, 300);
+    frame.show();
+
+    MessageWindow* question = Singleton<MessageWindow>::Instance();
+    QObject::disconnect(question, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
+    question->SetType(1);
+    question->SetText(QStringLiteral("Do you want to remove this contact from your list?"));
+    question->ShowMessage();
+
+    ConfigMessageWindow confirm;
+    confirm.SetText(QStringLiteral("Do you really want to quit?"));
+    confirm.move(question->x() + 330, question->y() + 120);
+    confirm.show();
+
+    QTimer::singleShot(800, &app, [&] {
+        const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath("screen.png"))
+                        && frame.grab().save(out.filePath("framed.png"))
+                        && question->grab().save(out.filePath("question.png"))
+                        && confirm.grab().save(out.filePath("confirm.png"));
+        std::printf("%s\n", ok ? "saved" : "failed");
+        app.exit(ok ? 0 : 1);
+    });
+    return app.exec();
+}

@@ -1,0 +1,392 @@
+#include "catalogue.h"
+
+#include "iconpainter.h"
+
+#include <QPainterPath>
+
+namespace icons {
+namespace {
+
+using Draw = std::function<void(QPainter&, const QSize&)>;
+
+// A glyph centred in a picture, occupying `fraction` of its side.
+Draw Glyph(std::function<void(QPainter&)> glyph, double fraction = 1.0)
+{
+    return [glyph, fraction](QPainter& p, const QSize& s) {
+        const double side = s.width() * fraction;
+        BeginGlyph(p, QRectF((s.width() - side) / 2, (s.height() - side) / 2, side, side));
+        glyph(p);
+    };
+}
+
+// ---- window frame --------------------------------------------------------
+
+const int kBandHeight = 38;
+
+void TitleBand(QPainter& p, const QSize& s)
+{
+    p.fillRect(QRect(QPoint(0, 0), s), VerticalGradient(0, s.height(), QColor(72, 160, 246), QColor(38, 128, 228)));
+    p.fillRect(QRect(0, 0, s.width(), 1), QColor(255, 255, 255, 60));
+    p.fillRect(QRect(0, s.height() - 1, s.width(), 1), QColor(24, 104, 196));
+}
+
+// Title-bar button 24 by 18: a glyph on a state background.
+enum class TitleGlyph { Close, Min, Max, Restore };
+enum class State { Normal, Hover, Press };
+
+Draw TitleButton(TitleGlyph glyph, State state)
+{
+    return [glyph, state](QPainter& p, const QSize& s) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QColor bg = Qt::transparent;
+        if (glyph == TitleGlyph::Close)
+            bg = state == State::Hover ? colour::Red : state == State::Press ? colour::RedDark : bg;
+        else
+            bg = state == State::Hover ? QColor(255, 255, 255, 56) : state == State::Press ? QColor(0, 40, 90, 70) : bg;
+        if (bg.alpha() > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(bg);
+            p.drawRoundedRect(QRectF(1, 1, s.width() - 2, s.height() - 2), 3, 3);
+        }
+        const QColor ink(255, 255, 255, state == State::Normal ? 235 : 255);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c(s.width() / 2.0, s.height() / 2.0);
+        switch (glyph) {
+        case TitleGlyph::Close:
+            p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
+            p.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
+            break;
+        case TitleGlyph::Min:
+            p.drawLine(c + QPointF(-4.5, 3.5), c + QPointF(4.5, 3.5));
+            break;
+        case TitleGlyph::Max:
+            p.drawRoundedRect(QRectF(c.x() - 4.5, c.y() - 4.5, 9, 9), 1.2, 1.2);
+            break;
+        case TitleGlyph::Restore:
+            p.drawRoundedRect(QRectF(c.x() - 4.8, c.y() - 2.2, 7, 7), 1.2, 1.2);
+            p.drawPolyline(QPolygonF({c + QPointF(-2.2, -2.6), c + QPointF(-2.2, -4.8), c + QPointF(4.8, -4.8),
+                                      c + QPointF(4.8, 2.2), c + QPointF(2.6, 2.2)}));
+            break;
+        }
+    };
+}
+
+// ---- button slices (20 high) ---------------------------------------------
+
+struct SliceColours {
+    QColor top;
+    QColor bottom;
+};
+
+SliceColours ButtonColours(const QString& state)
+{
+    if (state == QLatin1String("hover"))
+        return {QColor(104, 184, 255), QColor(56, 150, 245)};
+    if (state == QLatin1String("press"))
+        return {QColor(28, 118, 218), QColor(22, 100, 190)};
+    if (state == QLatin1String("disable"))
+        return {QColor(206, 213, 220), QColor(178, 188, 198)};
+    return {QColor(78, 166, 255), QColor(32, 132, 238)};
+}
+
+// part: 0 left, 1 middle, 2 right.
+Draw ButtonSlice(const QString& state, int part)
+{
+    return [state, part](QPainter& p, const QSize& s) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const SliceColours c = ButtonColours(state);
+        p.setPen(Qt::NoPen);
+        p.setBrush(VerticalGradient(0, s.height(), c.top, c.bottom));
+        if (part == 1) {
+            p.drawRect(QRectF(0, 0, s.width(), s.height()));
+            return;
+        }
+        // A rounded end: the rounded rectangle is twice as wide and clipped.
+        const QRectF body = part == 0 ? QRectF(0, 0, s.width() * 2 + 4, s.height())
+                                      : QRectF(-s.width() - 4, 0, s.width() * 2 + 4, s.height());
+        p.drawRoundedRect(body, 3.5, 3.5);
+    };
+}
+
+// ---- status --------------------------------------------------------------
+
+Draw StatusDot(const QColor& fill, std::function<void(QPainter&)> mark)
+{
+    return Glyph([fill, mark](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour::White);
+        p.drawEllipse(QPointF(12, 12), 11.5, 11.5);
+        p.setBrush(fill);
+        p.drawEllipse(QPointF(12, 12), 10, 10);
+        if (mark)
+            mark(p);
+    });
+}
+
+void LeaveHands(QPainter& p)
+{
+    p.setPen(QPen(colour::White, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(12, 12.5), QPointF(12, 6.5));
+    p.drawLine(QPointF(12, 12.5), QPointF(16.2, 14.5));
+}
+
+void HiddenMark(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour::White);
+    p.drawEllipse(QPointF(12, 12), 4.6, 4.6);
+}
+
+// Logo with a presence badge at the bottom right.
+Draw Logo(const QColor& top, const QColor& bottom, const QColor& badge = QColor(),
+          std::function<void(QPainter&)> badgeMark = {})
+{
+    return [=](QPainter& p, const QSize& s) {
+        BeginGlyph(p, QRectF(0, 0, s.width(), s.height()));
+        LogoBubble(p, top, bottom, colour::White);
+        if (!badge.isValid())
+            return;
+        p.save();
+        p.translate(14.2, 14.2);
+        p.scale(9.6 / 24.0, 9.6 / 24.0);
+        StatusDot(badge, badgeMark)(p, QSize(24, 24));
+        p.restore();
+    };
+}
+
+// ---- message pictures (64 by 64) -----------------------------------------
+
+Draw Badge64(const QColor& light, const QColor& dark, std::function<void(QPainter&, const QColor&)> mark)
+{
+    return [=](QPainter& p, const QSize& s) {
+        BeginGlyph(p, QRectF(0, 0, s.width(), s.height()));
+        p.setPen(Qt::NoPen);
+        QColor halo = light;
+        halo.setAlpha(48);
+        p.setBrush(halo);
+        p.drawEllipse(QPointF(12, 12), 11.6, 11.6);
+        p.setBrush(VerticalGradient(2, 22, light, dark));
+        p.drawEllipse(QPointF(12, 12), 9.6, 9.6);
+        p.save();
+        p.translate(12, 12);
+        p.scale(0.62, 0.62);
+        p.translate(-12, -12);
+        mark(p, colour::White);
+        p.restore();
+    };
+}
+
+void WarningTriangle(QPainter& p, const QSize& s)
+{
+    BeginGlyph(p, QRectF(0, 0, s.width(), s.height()));
+    QPainterPath tri;
+    tri.moveTo(12, 2.4);
+    tri.lineTo(22.4, 20.6);
+    tri.lineTo(1.6, 20.6);
+    tri.closeSubpath();
+    p.setPen(QPen(QColor(232, 140, 20), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(VerticalGradient(2, 21, QColor(255, 196, 64), QColor(245, 150, 30)));
+    p.drawPath(tri);
+    p.save();
+    p.translate(12, 13.6);
+    p.scale(0.55, 0.55);
+    p.translate(-12, -12);
+    ExclamationMark(p, colour::White);
+    p.restore();
+}
+
+// ---- main bar switchers (32 by 32) ---------------------------------------
+
+Draw Switcher(std::function<void(QPainter&, const QColor&)> glyph, const QString& state)
+{
+    return [glyph, state](QPainter& p, const QSize& s) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QColor bg = Qt::transparent;
+        QColor ink = colour::GreyDark;
+        if (state == QLatin1String("hover")) {
+            bg = colour::BlueTint;
+            ink = colour::Blue;
+        } else if (state == QLatin1String("press")) {
+            bg = colour::BlueTintDark;
+            ink = colour::BlueDark;
+        } else if (state == QLatin1String("cur")) {
+            bg = colour::Blue;
+            ink = colour::White;
+        } else if (state == QLatin1String("cur_hover")) {
+            bg = colour::BlueLight;
+            ink = colour::White;
+        } else if (state == QLatin1String("cur_press")) {
+            bg = colour::BlueDark;
+            ink = colour::White;
+        }
+        if (bg.alpha() > 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(bg);
+            p.drawRoundedRect(QRectF(1, 1, s.width() - 2, s.height() - 2), 7, 7);
+        }
+        const double side = s.width() * 0.62;
+        BeginGlyph(p, QRectF((s.width() - side) / 2, (s.height() - side) / 2, side, side));
+        glyph(p, ink);
+    };
+}
+
+// ---- avatars -------------------------------------------------------------
+
+QColor AvatarColour(int index)
+{
+    static const QColor palette[] = {
+        QColor(45, 140, 240), QColor(46, 184, 114), QColor(245, 166, 35), QColor(229, 72, 77),
+        QColor(142, 100, 226), QColor(0, 172, 193), QColor(236, 98, 158), QColor(96, 125, 139),
+        QColor(255, 122, 69), QColor(63, 81, 181), QColor(124, 179, 66), QColor(141, 110, 99),
+    };
+    return palette[(index * 7 + index / 12) % 12];
+}
+
+Draw Avatar(int index)
+{
+    return [index](QPainter& p, const QSize& s) {
+        BeginGlyph(p, QRectF(0, 0, s.width(), s.height()));
+        const QColor base = AvatarColour(index);
+        QPainterPath shape;
+        if (index >= 101 && index <= 120)
+            shape.addRoundedRect(QRectF(0.5, 0.5, 23, 23), 5, 5);
+        else
+            shape.addEllipse(QPointF(12, 12), 11.5, 11.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(VerticalGradient(0, 24, base.lighter(118), base));
+        p.drawPath(shape);
+        p.setClipPath(shape);
+        p.save();
+        p.translate(12, 14);
+        p.scale(0.8, 0.8);
+        p.translate(-12, -12);
+        Person(p, QColor(255, 255, 255, 235));
+        if (index >= 201) {
+            // Service staff wear a headset.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(colour::White, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(QRectF(6.2, 1.6, 11.6, 11.6), 20 * 16, 140 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour::White);
+            p.drawRoundedRect(QRectF(5.2, 6.2, 2.4, 4.0), 1, 1);
+            p.drawRoundedRect(QRectF(16.4, 6.2, 2.4, 4.0), 1, 1);
+        }
+        p.restore();
+    };
+}
+
+// ---- about box background ------------------------------------------------
+
+void AboutBackground(QPainter& p, const QSize& s)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient g(0, 0, s.width(), s.height());
+    g.setColorAt(0.0, QColor(66, 156, 246));
+    g.setColorAt(1.0, QColor(24, 98, 196));
+    p.fillRect(QRect(QPoint(0, 0), s), g);
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 5; ++i) {
+        p.setPen(QPen(QColor(255, 255, 255, 26 - i * 4), 18));
+        const double r = 70 + i * 46;
+        p.drawEllipse(QPointF(s.width() - 70, s.height() - 60), r, r);
+    }
+    p.save();
+    p.translate(s.width() - 150, s.height() - 160);
+    p.scale(110 / 24.0, 110 / 24.0);
+    LogoBubble(p, QColor(255, 255, 255, 70), QColor(255, 255, 255, 40), QColor(255, 255, 255, 150));
+    p.restore();
+    p.fillRect(QRect(0, s.height() - 36, s.width(), 36), QColor(0, 30, 80, 50));
+}
+
+} // namespace
+
+std::vector<Picture> Catalogue()
+{
+    std::vector<Picture> set;
+    auto add = [&set](const QString& name, QSize size, Draw draw) { set.push_back({name, size, std::move(draw)}); };
+
+    // Program logo and its presence variants (window icon, title bar, tray).
+    add("logo.png", {24, 24}, Logo(colour::BlueLight, colour::BlueDark));
+    add("logo_gray.png", {24, 24}, Logo(QColor(190, 198, 206), QColor(140, 151, 163)));
+    add("logo_busy.png", {24, 24}, Logo(colour::BlueLight, colour::BlueDark, colour::Red,
+                                        [](QPainter& p) { Bar(p, colour::White, 3.4); }));
+    add("logo_hide.png", {24, 24}, Logo(colour::BlueLight, colour::BlueDark, colour::Grey, HiddenMark));
+    add("logo_leave.png", {24, 24}, Logo(colour::BlueLight, colour::BlueDark, colour::Amber, LeaveHands));
+    add("none.png", {24, 24}, [](QPainter&, const QSize&) {});
+
+    // Presence pictures of the status menu.
+    add("state_online.png", {16, 16}, StatusDot(colour::Green, [](QPainter& p) { Check(p, colour::White, 3.0); }));
+    add("state_offline.png", {16, 16}, StatusDot(colour::Grey, HiddenMark));
+    add("state_busy.png", {16, 16}, StatusDot(colour::Red, [](QPainter& p) { Bar(p, colour::White, 3.4); }));
+    add("state_leave.png", {16, 16}, StatusDot(colour::Amber, LeaveHands));
+
+    // Framed window: title strip and title-bar buttons.
+    add("bk_left.png", {12, kBandHeight}, TitleBand);
+    add("bk_mid.png", {4, kBandHeight}, TitleBand);
+    add("bk_right.png", {12, kBandHeight}, TitleBand);
+    const std::pair<const char*, TitleGlyph> titleButtons[] = {
+        {"close", TitleGlyph::Close}, {"min", TitleGlyph::Min}, {"max", TitleGlyph::Max}, {"normal", TitleGlyph::Restore}};
+    const std::pair<const char*, State> titleStates[] = {{"normal", State::Normal}, {"hover", State::Hover}, {"press", State::Press}};
+    for (const auto& [stem, glyph] : titleButtons)
+        for (const auto& [suffix, state] : titleStates)
+            add(QStringLiteral("%1_%2.png").arg(QLatin1String(stem), QLatin1String(suffix)), {24, 18}, TitleButton(glyph, state));
+
+    // Slice buttons and push-button backgrounds.
+    for (const char* state : {"normal", "hover", "press", "disable"}) {
+        const QString s = QLatin1String(state);
+        add(s + "Left.png", {4, 20}, ButtonSlice(s, 0));
+        add(s + "Mid.png", {4, 20}, ButtonSlice(s, 1));
+        add(s + "Right.png", {4, 20}, ButtonSlice(s, 2));
+    }
+
+    // Message and notice pictures.
+    auto info = [](QPainter& p, const QColor& c) { InfoMark(p, c); };
+    add("Getinfo.png", {64, 64}, Badge64(colour::BlueLight, colour::BlueDark, info));
+    add("information.png", {64, 64}, Badge64(colour::BlueLight, colour::BlueDark, info));
+    add("Question.png", {64, 64}, Badge64(QColor(64, 190, 200), QColor(0, 140, 170),
+                                          [](QPainter& p, const QColor& c) { QuestionMark(p, c); }));
+    add("attention.png", {64, 64}, Badge64(QColor(255, 190, 70), QColor(240, 140, 20),
+                                           [](QPainter& p, const QColor& c) { ExclamationMark(p, c); }));
+    add("warning.png", {64, 64}, WarningTriangle);
+    add("clear.png", {16, 16}, Glyph([](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(184, 194, 204));
+        p.drawEllipse(QPointF(12, 12), 10.5, 10.5);
+        Cross(p, colour::White, 2.8);
+    }));
+    add("default_small_sys_msg.png", {32, 32}, Glyph([](QPainter& p) {
+        Envelope(p, colour::Blue, colour::White);
+        p.setPen(QPen(colour::White, 1.4));
+        p.setBrush(colour::Red);
+        p.drawEllipse(QPointF(19.2, 5.6), 4.0, 4.0);
+    }));
+    add("about.png", {403, 303}, AboutBackground);
+
+    // Main bar page switchers.
+    const std::pair<const char*, std::function<void(QPainter&, const QColor&)>> switchers[] = {
+        {"contact", [](QPainter& p, const QColor& c) { Person(p, c); }},
+        {"dial", [](QPainter& p, const QColor& c) { Keypad(p, c); }},
+        {"history", [](QPainter& p, const QColor& c) { Clock(p, c); }},
+        {"OXU", [](QPainter& p, const QColor& c) { Globe(p, c); }},
+        {"call", [](QPainter& p, const QColor& c) { Handset(p, c); }},
+    };
+    for (const auto& [name, glyph] : switchers)
+        for (const char* state : {"normal", "hover", "press", "cur", "cur_hover", "cur_press"})
+            add(QStringLiteral("mainbar/%1_%2.png").arg(QLatin1String(name), QLatin1String(state)), {32, 32},
+                Switcher(glyph, QLatin1String(state)));
+
+    // Built-in user pictures in three sizes.
+    std::vector<int> indices;
+    for (int i = 0; i <= 27; ++i) indices.push_back(i);
+    for (int i = 101; i <= 120; ++i) indices.push_back(i);
+    for (int i = 201; i <= 210; ++i) indices.push_back(i);
+    for (int i : indices) {
+        add(QStringLiteral("avatar/32x32/default_small_%1.png").arg(i), {32, 32}, Avatar(i));
+        add(QStringLiteral("avatar/64x64/default_big_%1.png").arg(i), {64, 64}, Avatar(i));
+        add(QStringLiteral("avatar/128x128/default_128x128_%1.png").arg(i), {128, 128}, Avatar(i));
+    }
+    return set;
+}
+
+} // namespace icons
