@@ -133,9 +133,9 @@ void PictureBkWndModel::LayoutTitleBar()
     m_titleGrid->setSpacing(0);
     m_titleGrid->setContentsMargins(0, 0, 0, 0);
     m_titleGrid->addWidget(m_logoLabel, 0, 0, Qt::AlignTop);
-    m_titleGrid->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1, Qt::AlignTop);
+    m_titleGrid->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1, 1, 1, Qt::AlignTop);
     m_titleGrid->addWidget(m_titleLabel, 0, 2);
-    m_titleGrid->addItem(new QSpacerItem(20, 1, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3, Qt::AlignTop);
+    m_titleGrid->addItem(new QSpacerItem(20, 1, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3, 1, 1, Qt::AlignTop);
     m_titleGrid->addWidget(m_minBtn, 0, 4, Qt::AlignTop);
     m_titleGrid->addWidget(m_maxBtn, 0, 5, Qt::AlignTop);
     m_titleGrid->addWidget(m_restoreBtn, 0, 5, Qt::AlignTop);

@@ -320,6 +320,11 @@ TEST(FramedWindow, RelayoutReplacesTheTitleBar)
     w.LayoutTitleBar();
     w.LayoutTitleBar();
     EXPECT_EQ(w.GetGridLayout()->count(), items);
+    // One row of seven cells: logo, gap, title, stretch, Minimize, Maximize/Restore, Close.
+    auto* title = qobject_cast<QGridLayout*>(w.GetGridLayout()->itemAtPosition(0, 0)->layout());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->rowCount(), 1);
+    EXPECT_EQ(title->columnCount(), 7);
     w.resize(300, 200);
     w.show();
     QCoreApplication::processEvents();

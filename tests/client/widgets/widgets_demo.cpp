@@ -1,6 +1,7 @@
 // Shows a framed window with its title bar, the shared question box and the
 // confirmation box on a real display, then saves screenshots into the folder
-// given as the argument (whole screen plus one picture per window).
+// given as the argument (whole screen plus one picture per window, a hovered
+// Close button and the maximised window).
 #include "abstractbtn.h"
 #include "clearlineedit.h"
 #include "colorfullabel.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,8 +80,24 @@ int main(int argc, char** argv)
                         && frame.grab().save(out.filePath("framed.png"))
                         && question->grab().save(out.filePath("question.png"))
                         && confirm.grab().save(out.filePath("confirm.png"));
-        std::printf("%s\n", ok ? "saved" : "failed");
-        app.exit(ok ? 0 : 1);
+        if (!ok) {
+            std::printf("failed\n");
+            app.exit(1);
+            return;
+        }
+        // Hovered Close button, then the window maximised to the work area.
+        auto* close = frame.findChild<AbstractBtn*>(QStringLiteral("closeBtn"));
+        QEnterEvent enter{QPointF(5, 5), QPointF(5, 5), QPointF(close->mapToGlobal(QPoint(5, 5)))};
+        QApplication::sendEvent(close, &enter);
+        frame.grab().save(out.filePath("framed_hover.png"));
+        question->hide();
+        confirm.hide();
+        frame.MaximizeWindow();
+        QTimer::singleShot(500, &app, [&] {
+            const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath("maximised.png"));
+            std::printf("%s\n", saved ? "saved" : "failed");
+            app.exit(saved ? 0 : 1);
+        });
     });
     return app.exec();
 }
