@@ -399,6 +399,12 @@ TEST(HighSocketTCP, BadOrOversizedFramesCloseOnlyThatPeer)
     ASSERT_TRUE(server.owner.WaitFor(0, 1));
     EXPECT_EQ(server.owner.Events(0)[0].payload, (std::vector<uint8_t> { 0, 0, 5, 23 }));
     EXPECT_EQ(server.socket.SlotsInUse(), 1);
+
+    // A peer that closes its side is reported at once and its slot freed.
+    ::shutdown(good.get(), SHUT_WR);
+    ASSERT_TRUE(server.owner.WaitFor(5, 3));
+    EXPECT_EQ(server.owner.Events(5)[2].reason, CONNLOST_WAITFAILED);
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
 }
 
 TEST(HighSocketTCP, SendAndPeerAddressCodes)
