@@ -25,13 +25,12 @@ public:
     LabelButton* CancelButton() const { return m_cancelBtn; }
     QCheckBox* CheckBox() const { return m_checkBox; }
 
+    void retranslateUi() override;
+
 signals:
     void OKBtnClickedSignal();
     void CancelBtnClickedSignal();
     void CheckConfig(int value);
-
-protected:
-    void retranslateUi() override;
 
 private slots:
     void OKBtnClicked(QMouseEvent* event);

@@ -28,12 +28,11 @@ public:
     CommonButton* OKButton() const { return m_okBtn; }
     CommonButton* CancelButton() const { return m_cancelBtn; }
 
+    void retranslateUi() override;
+
 signals:
     void OKBtnClickedSignal();
     void CancelBtnClickedSignal();
-
-protected:
-    void retranslateUi() override;
 
 private slots:
     void OKBtnClicked();

@@ -64,13 +64,7 @@ public:
                                  const QSize& minSize = QSize(0, 0),
                                  const QSize& maxSize = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
-public slots:
-    virtual void DoClickMaxBtn(QMouseEvent* event);
-    virtual void DoClickRestoreBtn(QMouseEvent* event);
-    virtual void DoClickMinBtn(QMouseEvent* event);
-    virtual void DoClickCloseBtn(QMouseEvent* event);
-
-protected:
+    // Hooks, in this order after QWidget's virtual functions.
     virtual void UpdateBackground();
     virtual void UpdateMask();
     virtual void UpdateWindowIcon();
@@ -81,6 +75,14 @@ protected:
     virtual void OnResized();
     virtual void OnClosed();
 
+public slots:
+    // Act for the left button only.
+    virtual void DoClickMaxBtn(QMouseEvent* event);
+    virtual void DoClickRestoreBtn(QMouseEvent* event);
+    virtual void DoClickMinBtn(QMouseEvent* event);
+    virtual void DoClickCloseBtn(QMouseEvent* event);
+
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -13,6 +13,7 @@ TitleLabel::TitleLabel(QWidget* parent)
 void TitleLabel::SetText(const QString& text)
 {
     m_text = text;
+    setTextFormat(Qt::PlainText);
     setText(m_text);
 }
 
@@ -29,6 +30,7 @@ void TitleLabel::SetTextColor(const QColor& color)
 void TitleLabel::SetColorName(const QString& name)
 {
     // Rich text only for the colour; the stored text itself is shown as typed.
+    setTextFormat(Qt::RichText);
     setText(QStringLiteral("<font color=") + name + QStringLiteral(">") + m_text.toHtmlEscaped() + QStringLiteral("</font>"));
 }
 
