@@ -310,7 +310,7 @@ TEST_F(EditAreaView, EnsureVisibleScrollsTowardsTheCursor)
 {
     ScratchFolder folder;
     TestEditArea editor;
-    FillText(editor, QString(60, QLatin1Char('w')) + QStringLiteral("\nend"));
+    FillText(editor, QString(40, QLatin1Char('w')) + QStringLiteral("\nend"));
     ShowWithViewport(editor, 500, 400);
     editor.setZoom(3.0);
     QTextCursor c(editor.pageDocument());
@@ -319,6 +319,7 @@ TEST_F(EditAreaView, EnsureVisibleScrollsTowardsTheCursor)
     editor.EnsureVisibleCursor();
     const QRectF r = editor.cursorRectangle();
     const int h = editor.horizontalScrollBar()->value();
+    EXPECT_GT(h, 0);
     EXPECT_GE(r.left(), h);
     EXPECT_LE(r.right(), h + editor.viewport()->width() + 1);
 }

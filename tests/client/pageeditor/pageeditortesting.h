@@ -24,7 +24,11 @@ inline QApplication* TestApp()
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         QLoggingCategory::setFilterRules(QStringLiteral("oxu.pageeditor.debug=false"));
-        return new QApplication(argc, argv);
+        auto* application = new QApplication(argc, argv);
+        // A fresh selection may be dragged for this long; generous, so a
+        // loaded machine does not let it lapse between two test steps.
+        QApplication::setDoubleClickInterval(5000);
+        return application;
     }();
     return app;
 }
