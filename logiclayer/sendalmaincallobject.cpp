@@ -200,11 +200,19 @@ int CSendalMainCallObject::OnMiscellaneousProcessObjectCreated(int nResult,
         // A failure that belongs to no login and no session is stale.
         if (m_nCurLoginStatus == CURLOGINSTATUS_NONE && !m_bLoginPending)
             return LOGIC_WRONG_STATE;
+        // The login is over: nothing of it stays alive (a kept keep-alive
+        // unit would show the user online to peers while logged out).
+        // Released before the report: the client logs out from inside it,
+        // and that must find nothing left to release.
         ClearMyIdentity();
-        ReportLogined(LOGIN_CHANNEL_FAILED);
         ReleaseServerChannel();
+        if (m_nCurLoginStatus == CURLOGINSTATUS_NATEXPLORE)
+            m_pCorvelLogicLayer->CorvelLogicReleaseNatStatusExplore();
+        else if (m_nCurLoginStatus >= CURLOGINSTATUS_KASETUP)
+            ReleaseP2PControlUnit();
         m_nCurLoginStatus = CURLOGINSTATUS_NONE;
         m_bLoginPending = false;
+        ReportLogined(LOGIN_CHANNEL_FAILED);
         return LOGIC_OK;
     }
 
@@ -280,8 +288,8 @@ int CSendalMainCallObject::OnLoginResponse(CByteStream& body)
 
     if (nResult != 0) {
         ClearMyIdentity();
-        ReportLogined(nResult);
         ReleaseServerChannel();
+        ReportLogined(nResult);
         return LOGIC_OK;
     }
 
@@ -325,8 +333,8 @@ int CSendalMainCallObject::OnP2PControlUnitObjectCreated(int nResult, ICorvelLog
         return LOGIC_WRONG_STATE;
     if (nResult != 0 || !pObject) {
         ClearMyIdentity();
-        ReportLogined(LOGIN_KEEPALIVE_FAILED);
         ReleaseP2PControlUnit();
+        ReportLogined(LOGIN_KEEPALIVE_FAILED);
         return LOGIC_OK;
     }
     m_pP2PControlUnit = pObject;
@@ -340,10 +348,10 @@ int CSendalMainCallObject::OnP2PControlUnitObjectLost(int nCode)
     // After a logout the loss is old news: the client must not start over.
     if (m_nCurLoginStatus == CURLOGINSTATUS_NONE)
         return LOGIC_WRONG_STATE;
-    if (m_pCallback)
-        m_pCallback->OnLogoutByError(nCode);
     m_nCurLoginStatus = CURLOGINSTATUS_NONE;
     ReleaseP2PControlUnit();
+    if (m_pCallback)
+        m_pCallback->OnLogoutByError(nCode);
     return LOGIC_OK;
 }
 
@@ -351,9 +359,12 @@ int CSendalMainCallObject::OnLoginLost(int nCode)
 {
     if (m_nCurLoginStatus == CURLOGINSTATUS_NONE)
         return LOGIC_WRONG_STATE;
+    // The core ended the login and the unit with it: not released here, but
+    // never used again either.
+    m_pP2PControlUnit = nullptr;
+    m_nCurLoginStatus = CURLOGINSTATUS_NONE;
     if (m_pCallback)
         m_pCallback->OnLogoutByError(nCode);
-    m_nCurLoginStatus = CURLOGINSTATUS_NONE;
     return LOGIC_OK;
 }
 

@@ -118,4 +118,67 @@ TEST(ByteStreamFuzz, RandomReadSequencesStayInBounds)
     }
 }
 
+// Random sequences of the client's calls and the core's notifications, in
+// any order and any state: the state machine keeps its invariants.
+TEST(LoginStateMachineFuzz, RandomEventSequencesKeepTheInvariants)
+{
+    EnsureApp();
+    fakecore::FakeCorvelCore core;
+    core.channelResult = core.natResult = core.unitResult = -999; // the test fires everything
+    RecordingCallback cb;
+    CSendalMainCallObject obj;
+    SendalMainCallObjectProbe probe {obj};
+    probe.Attach(&core, &cb);
+    int badSuccess = 0;
+    cb.onEvent = [&](const CallbackEvent& e) {
+        // A successful login is reported only in state 4, and only then.
+        if (e.name == "OnLogined" && e.ints[0] == 0 && probe.State() != 4)
+            ++badSuccess;
+    };
+    const std::vector<BYTE> loginOk = LoginAnswer(0);
+    const std::vector<BYTE> loginRefused = LoginAnswer(-16);
+    const std::vector<BYTE> groups = Wire().u32(15127).i32(0).i32(1).u32(1).u32(2).lstr("g").b;
+    const std::vector<BYTE> balance = Wire().u32(15115).i32(0).i32(2).i32(10).i32(1).b;
+
+    std::mt19937 rng(424242);
+    std::uniform_int_distribution<int> pick(0, 13);
+    for (int i = 0; i < 50000; ++i) {
+        const int event = pick(rng);
+        switch (event) {
+        case 0: obj.Login(u"100001", u"pw", u"127.0.0.2", 18987); break;
+        case 1: EXPECT_EQ(obj.Logout(), 0); break;
+        case 2: obj.OnMiscellaneousProcessObjectCreated(0, &core.channel); break;
+        case 3: obj.OnMiscellaneousProcessObjectCreated(-1, nullptr); break;
+        case 4: obj.OnRecvServerData(loginOk.data(), DWORD(loginOk.size())); break;
+        case 5: obj.OnRecvServerData(loginRefused.data(), DWORD(loginRefused.size())); break;
+        case 6: obj.OnCorvelLogicNatStatusExploreResult(i % 5 == 0 ? -1 : 0); break;
+        case 7: obj.OnP2PControlUnitObjectCreated(i % 5 == 0 ? -1 : 0, &core.unit); break;
+        case 8: obj.OnP2PControlUnitObjectLost(-10); break;
+        case 9: obj.OnLoginLost(-15); break;
+        case 10: obj.GetGroupList(i); break;
+        case 11: obj.CheckBalance(i); break;
+        case 12: obj.OnRecvServerData(groups.data(), DWORD(groups.size())); break;
+        case 13: obj.OnRecvServerData(balance.data(), DWORD(balance.size())); break;
+        }
+        ASSERT_GE(probe.State(), 0);
+        ASSERT_LE(probe.State(), 4);
+        ASSERT_GE(probe.ChannelUse(), 0);
+        if (probe.HasP2PUnit()) {
+            ASSERT_EQ(probe.State(), 4) << "event " << event;
+        }
+        if (probe.QueueSize() > 0) {
+            ASSERT_TRUE(probe.State() == 4 || probe.State() == 0) << "event " << event;
+            ASSERT_FALSE(probe.HasChannel());
+        }
+        if (event == 1) {
+            ASSERT_EQ(probe.State(), 0);
+            ASSERT_EQ(probe.QueueSize(), 0u);
+            ASSERT_EQ(probe.ChannelUse(), 0);
+            ASSERT_FALSE(probe.HasChannel());
+        }
+    }
+    EXPECT_EQ(badSuccess, 0);
+    EXPECT_GT(cb.Count("OnLogined"), 0);
+}
+
 } // namespace

@@ -178,6 +178,40 @@ TEST_P(LoginFailureTest, ReportsOnceWithItsCodeAndAZeroRecord)
     EXPECT_EQ(Probe().State(), 0);
 }
 
+// The client logs out from inside the failure report, as its login chain
+// does: every failure still leaves state 0, and the next login succeeds.
+TEST_P(LoginFailureTest, ClientLoggingOutInsideTheReportThenLogsInAgain)
+{
+    const FailureRow& row = GetParam();
+    switch (row.at) {
+    case FailAt::Channel: fake->channelResult = row.code; break;
+    case FailAt::LoginAnswer: loginAnswerResult = row.code; break;
+    case FailAt::TruncatedLoginAnswer: truncateLoginAnswer = true; break;
+    case FailAt::Nat: fake->natResult = row.code; break;
+    case FailAt::KeepAlive: fake->unitResult = row.code; break;
+    }
+    cb.onEvent = [this](const CallbackEvent& e) {
+        if (e.name == "OnLogined" && e.ints[0] != 0)
+            obj->Logout();
+    };
+    LoginAndWait();
+    EXPECT_EQ(cb.Count("OnLogined"), 1);
+    EXPECT_EQ(Probe().State(), 0);
+    // The channel: the failing stage's (or the login answer's) release, then
+    // the logout's; the unit: the failed keep-alive's, then the logout's.
+    EXPECT_EQ(fake->Count("ReleaseChannel"), 2);
+    EXPECT_EQ(fake->Count("ReleaseP2PUnit"), row.at == FailAt::KeepAlive ? 2 : 1);
+    // And a fresh login goes through.
+    cb.onEvent = nullptr;
+    fake->channelResult = fake->natResult = fake->unitResult = 0;
+    loginAnswerResult = 0;
+    truncateLoginAnswer = false;
+    ASSERT_EQ(obj->Login(kAccount, kPassword, kServer, 18987), 0);
+    ASSERT_TRUE(PumpUntil([&] { return cb.Count("OnLogined") == 2; }));
+    EXPECT_EQ(cb.Last("OnLogined")->ints[0], 0);
+    EXPECT_EQ(Probe().State(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stages, LoginFailureTest,
     ::testing::Values(FailureRow {"ChannelRefused", FailAt::Channel, -3, -10, 0, "ReleaseChannel"},
@@ -238,6 +272,10 @@ TEST_F(LoginStagesTest, ChannelFailureWhileLoggedInReportsAndKeepsTheQueue)
     EXPECT_EQ(Probe().State(), 0);
     EXPECT_EQ(Probe().QueueSize(), 1u);
     EXPECT_EQ(Probe().ChannelUse(), 0);
+    // The login is over, the keep-alive unit with it.
+    EXPECT_FALSE(Probe().HasP2PUnit());
+    EXPECT_EQ(fake->Count("ReleaseP2PUnit"), 1);
+    EXPECT_EQ(obj->SetMyStatus(3), -5);
 }
 
 TEST_F(LoginStagesTest, OverlongInputIsRefusedAndNothingIsAsked)

@@ -3,6 +3,7 @@
 
 #include "isendallogicobjectcallback.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,9 @@ class RecordingCallback : public ISendalLogicObjectCallback
 {
 public:
     std::vector<CallbackEvent> events;
+    // Runs after each event is recorded, inside the callback, as a client
+    // reacting at once would.
+    std::function<void(const CallbackEvent&)> onEvent;
 
     int Count(const std::string& name) const
     {
@@ -174,6 +178,10 @@ private:
         for (const char16_t* t : texts)
             e.texts.emplace_back(t ? t : u"");
         events.push_back(std::move(e));
+        if (onEvent) {
+            const CallbackEvent copy = events.back();
+            onEvent(copy);
+        }
         return events.back();
     }
     int Rec(const char* name, int f, int r, StructFriendInfo* p)
