@@ -1,0 +1,324 @@
+#include "contactlistitem.h"
+
+#include "abstractbtn.h"
+#include "noresponseclickedlabel.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QDataStream>
+#include <QDrag>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSpacerItem>
+#include <QTextDocument>
+
+const char* const ContactListItem::MimeType = "widget/contact_item_widget";
+
+namespace {
+const QColor kHoverColour(219, 243, 251);
+const QColor kPressedColour(197, 231, 246);
+const int kToolTipLine = 15;
+
+ContactListItem::DragRunner& Runner()
+{
+    static ContactListItem::DragRunner runner;
+    return runner;
+}
+
+QString Picture(const QString& name)
+{
+    return QStringLiteral(":/MainFrame/Resources/") + name;
+}
+} // namespace
+
+ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
+    : QWidget(parent)
+    , m_info(info)
+{
+    m_stateLabel = new NoResponseClickedLabel(this);
+    m_stateLabel->setFixedSize(16, 16);
+    m_stateLabel->setPixmap(QPixmap(StateIcon(1)));
+    m_nameLabel = new NoResponseClickedLabel(this);
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_introLabel = new NoResponseClickedLabel(this);
+    m_introLabel->setTextFormat(Qt::RichText);
+    m_chatBtn = MakeButton(QStringLiteral("chat"));
+    m_callBtn = MakeButton(QStringLiteral("call"));
+    m_cellphoneBtn = MakeButton(QStringLiteral("cellphone"));
+    m_fixedphoneBtn = MakeButton(QStringLiteral("fixedphone"));
+    connect(m_chatBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_Chat);
+    connect(m_callBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_Call);
+    connect(m_cellphoneBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_CallCellPhone);
+    connect(m_fixedphoneBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_FixedPhone);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    row->addWidget(m_stateLabel);
+    row->addWidget(m_nameLabel);
+    row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    row->addWidget(m_introLabel);
+    row->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addWidget(m_chatBtn);
+    row->addWidget(m_callBtn);
+    row->addWidget(m_cellphoneBtn);
+    row->addWidget(m_fixedphoneBtn);
+    row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    setFixedHeight(25);
+    setMouseTracking(true);
+
+    ApplyTexts(StoredDisplayMode());
+    retranslateUi();
+    for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
+        b->hide();
+}
+
+ContactListItem::~ContactListItem() = default;
+
+AbstractBtn* ContactListItem::MakeButton(const QString& stem)
+{
+    auto* button = new AbstractBtn(this);
+    button->setObjectName(stem + QStringLiteral("Btn"));
+    button->setFixedSize(16, 16);
+    button->SetNormalPixmap(Picture(stem + QStringLiteral("_16x16_norm.png")));
+    button->SetHoverPixmap(Picture(stem + QStringLiteral("_16x16_hover.png")));
+    button->SetPressPixmap(Picture(stem + QStringLiteral("_16x16_pressed.png")));
+    return button;
+}
+
+QString ContactListItem::StateIcon(int state)
+{
+    switch (state) {
+    case 1: return Picture(QStringLiteral("state_offline.png"));
+    case 2: return Picture(QStringLiteral("state_busy.png"));
+    case 3: return Picture(QStringLiteral("state_online.png"));
+    case 4: return Picture(QStringLiteral("state_leave.png"));
+    default: return QString();
+    }
+}
+
+QString ContactListItem::IntroToolTip(const QString& intro)
+{
+    QString tip = intro;
+    const qsizetype n = intro.size();
+    const qsizetype k = (n + kToolTipLine - 1) / kToolTipLine;
+    for (qsizetype i = 1; i < k; ++i)
+        tip.insert(kToolTipLine * i, QLatin1Char('\n'));
+    return tip;
+}
+
+QString ContactListItem::NameText(const StructFriendInfo& info, int mode)
+{
+    const QString nick = platform::FromWide(info.szNickName, NICKNAME_LEN);
+    const QString login = platform::FromWide(info.szLoginID, LOGIN_ID_LEN);
+    switch (mode) {
+    case 0: return nick;
+    case 1: return login;
+    case 2: return QStringLiteral("%1(%2)").arg(nick, login);
+    default: return QString();
+    }
+}
+
+int ContactListItem::StoredDisplayMode()
+{
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    return Pentagon::GetGlobalSettings()
+        ->GetValue(QStringLiteral("%1/%2").arg(account, QStringLiteral("DisplayMode")))
+        .toInt();
+}
+
+void ContactListItem::ApplyTexts(int mode)
+{
+    SetDisplayMode(mode);
+    const QString intro = platform::FromWide(m_info.szIntro, INTRO_LEN);
+    m_introLabel->setText(QStringLiteral("<font color=gray>%1</font>").arg(intro.toHtmlEscaped()));
+    // A tool tip that looks like markup would be rendered as such: give it
+    // as escaped rich text then, so it still reads as typed.
+    const QString tip = IntroToolTip(intro);
+    setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip);
+}
+
+void ContactListItem::SetFriendInfo(const StructFriendInfo& info)
+{
+    m_info = info;
+    ApplyTexts(StoredDisplayMode());
+}
+
+void ContactListItem::GetFriendInfo(StructFriendInfo* out) const
+{
+    if (out)
+        *out = m_info;
+}
+
+void ContactListItem::SetState(int state)
+{
+    const QString icon = StateIcon(state);
+    if (!icon.isEmpty())
+        m_stateLabel->setPixmap(QPixmap(icon));
+}
+
+void ContactListItem::SetDisplayMode(int mode)
+{
+    const QString text = NameText(m_info, mode);
+    if (!text.isNull())
+        m_nameLabel->setText(text);
+}
+
+void ContactListItem::SetButtonMode(int mode) { m_buttonMode = mode; }
+
+QString ContactListItem::NameLabelText() const { return m_nameLabel->text(); }
+QString ContactListItem::IntroLabelText() const { return m_introLabel->text(); }
+
+void ContactListItem::retranslateUi()
+{
+    m_chatBtn->setToolTip(tr("Start Chat"));
+    m_callBtn->setToolTip(tr("Start Call"));
+    m_cellphoneBtn->setToolTip(tr("Call Cellphone"));
+    m_fixedphoneBtn->setToolTip(tr("Call Fixed phone"));
+}
+
+void ContactListItem::slot_Call(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        emit signal_StartCall(m_info);
+}
+
+void ContactListItem::slot_Chat(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        emit signal_StartChat(m_info);
+}
+
+void ContactListItem::slot_CallCellPhone(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        emit signal_StartCallCellphone(m_info);
+}
+
+void ContactListItem::slot_FixedPhone(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        emit signal_StartCallFixedphone(m_info);
+}
+
+void ContactListItem::SetDragRunner(DragRunner runner) { Runner() = std::move(runner); }
+
+QMimeData* ContactListItem::CreateDragData(int unitId)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(unitId);
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(MimeType), bytes);
+    return data;
+}
+
+bool ContactListItem::ReadDragData(const QMimeData* data, int* unitId)
+{
+    if (!data || !data->hasFormat(QLatin1String(MimeType)))
+        return false;
+    const QByteArray bytes = data->data(QLatin1String(MimeType));
+    if (bytes.size() < 4)
+        return false;
+    QDataStream in(bytes);
+    qint32 id = 0;
+    in >> id;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (unitId)
+        *unitId = id;
+    return true;
+}
+
+bool ContactListItem::event(QEvent* event)
+{
+    // The list that showed this row may drop it while the row's own drag
+    // runs; the drag still uses the row, so its deletion waits for the end.
+    if (event->type() == QEvent::DeferredDelete && m_dragging) {
+        m_deleteAfterDrag = true;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ContactListItem::StartDrag(const QPoint& hotSpot)
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(CreateDragData(m_info.globalID.nUnitID));
+    drag->setPixmap(grab());
+    drag->setHotSpot(hotSpot);
+
+    QPointer<ContactListItem> self(this);
+    m_dragging = true;
+    const Qt::DropAction action = Runner() ? Runner()(drag) : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (!self)
+        return;
+    m_dragging = false;
+    drag->deleteLater();
+    if (action == Qt::MoveAction)
+        close();
+    if (m_deleteAfterDrag)
+        deleteLater();
+}
+
+void ContactListItem::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = true;
+    if (event->button() == Qt::LeftButton) {
+        QPointer<ContactListItem> self(this);
+        StartDrag(event->position().toPoint());
+        if (!self)
+            return;
+    }
+    update();
+    event->ignore();
+}
+
+void ContactListItem::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    if (m_buttonMode == -100) {
+        m_callBtn->show();
+    } else if (m_buttonMode == -911) {
+        m_callBtn->show();
+        m_chatBtn->show();
+    } else {
+        for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
+            b->show();
+    }
+    update();
+    event->ignore();
+}
+
+void ContactListItem::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    m_pressed = false;
+    for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
+        b->hide();
+    update();
+    event->ignore();
+}
+
+void ContactListItem::paintEvent(QPaintEvent* event)
+{
+    if (m_hovered) {
+        QPainter painter(this);
+        painter.fillRect(rect(), kHoverColour);
+        if (m_pressed)
+            painter.fillRect(rect(), kPressedColour);
+    }
+    event->ignore();
+}
+
+void ContactListItem::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}

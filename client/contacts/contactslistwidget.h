@@ -1,0 +1,29 @@
+// Flat list of contacts with presence icons, sorted so that every contact
+// that is not offline comes first, each part by login id (the invitation
+// window keeps two of them and moves rows between them).
+#pragma once
+
+#include "logicrecords.h"
+
+#include <QTreeWidget>
+
+class ContactsListWidget : public QTreeWidget
+{
+public:
+    explicit ContactsListWidget(QWidget* parent = nullptr);
+
+    // The list owns the new row.
+    QTreeWidgetItem* addContactItem(const StructFriendInfo& info, int state);
+    QTreeWidgetItem* addItemCopy(const QTreeWidgetItem& item);
+    // -1 when the item is not a top-level row of this list; else the row is
+    // taken out (not deleted: the caller owns it) and 0 returned.
+    int removeItem(QTreeWidgetItem* item);
+    void updateItemStatus(QTreeWidgetItem* item, int state);
+
+    // "2" offline, "1" busy, online and away, empty otherwise.
+    static QString SortPrefix(int state);
+
+private:
+    bool IsOwnTopLevel(QTreeWidgetItem* item) const;
+    void Resort();
+};
