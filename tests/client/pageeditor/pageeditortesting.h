@@ -1,4 +1,4 @@
-// Shared pieces of the page editor tests: one QApplication, an editor whose
+// Shared helpers of the page editor tests: one QApplication, an editor whose
 // beeps and drags can be observed, and a scratch working folder (the editor
 // reads "index.html" from the current folder).
 #pragma once
