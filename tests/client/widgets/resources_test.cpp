@@ -37,3 +37,22 @@ TEST(IconSet, PicturesAreCompiledInUnderTheirNames)
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_28.png")));
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_100.png")));
 }
+
+#include "cachedpixmap.h"
+
+#include <QPixmapCache>
+
+TEST(CachedPixmap, DecodedOnceAndMissingPicturesRetried)
+{
+    const QString slice = QStringLiteral(":/MainFrame/Resources/bk_mid.png");
+    QPixmapCache::remove(slice);
+    const QPixmap first = CachedPixmap(slice);
+    ASSERT_FALSE(first.isNull());
+    QPixmap cached;
+    ASSERT_TRUE(QPixmapCache::find(slice, &cached));
+    EXPECT_EQ(CachedPixmap(slice).cacheKey(), first.cacheKey());
+
+    const QString missing = QStringLiteral(":/MainFrame/Resources/no_such_slice.png");
+    EXPECT_TRUE(CachedPixmap(missing).isNull());
+    EXPECT_FALSE(QPixmapCache::find(missing, &cached));
+}
