@@ -206,7 +206,7 @@ int CSendalMainCallObject::OnMiscellaneousProcessObjectCreated(int nResult,
         // and that must find nothing left to release.
         ClearMyIdentity();
         ReleaseServerChannel();
-        if (m_nCurLoginStatus == CURLOGINSTATUS_NATEXPLORE)
+        if (m_nCurLoginStatus == CURLOGINSTATUS_NATEXPLORE && m_pCorvelLogicLayer)
             m_pCorvelLogicLayer->CorvelLogicReleaseNatStatusExplore();
         else if (m_nCurLoginStatus >= CURLOGINSTATUS_KASETUP)
             ReleaseP2PControlUnit();
@@ -276,7 +276,7 @@ bool CSendalMainCallObject::ReadUserRecord(CByteStream& s, StructFriendInfo& inf
 
 int CSendalMainCallObject::OnLoginResponse(CByteStream& body)
 {
-    if (m_nCurLoginStatus != CURLOGINSTATUS_LOGINSENT)
+    if (m_nCurLoginStatus != CURLOGINSTATUS_LOGINSENT || !m_pCorvelLogicLayer)
         return LOGIC_WRONG_STATE;
 
     int32_t nResult = 0;
@@ -307,7 +307,7 @@ int CSendalMainCallObject::OnLoginResponse(CByteStream& body)
 
 int CSendalMainCallObject::OnCorvelLogicNatStatusExploreResult(int nResult)
 {
-    if (m_nCurLoginStatus != CURLOGINSTATUS_NATEXPLORE)
+    if (m_nCurLoginStatus != CURLOGINSTATUS_NATEXPLORE || !m_pCorvelLogicLayer)
         return LOGIC_WRONG_STATE;
     WriteCommonLog(nullptr, 1000, "##### KillBugs ##### OnCorvelLogicNatStatusExploreResult, nResult=%d ", nResult);
     if (nResult != 0) {
