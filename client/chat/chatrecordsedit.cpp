@@ -10,6 +10,7 @@
 #include "timertip.h"
 #include "wintext.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontComboBox>
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextImageFormat>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,9 +41,19 @@ QString nameOf(const StructFriendInfo& info)
     return nickname.isEmpty() ? platform::FromWide(info.szLoginID, LOGIN_ID_LEN) : nickname;
 }
 
-QPalette comboPalette(const QWidget* w)
+QPalette comboPalette()
 {
-    QPalette pal = w->palette();
+    // From the application's palette: the font strip's own palette has an
+    // almost black button colour that would paint the drop-down buttons.
+    const QPalette app = QApplication::palette();
+    QPalette pal;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto group = QPalette::ColorGroup(g);
+            const auto role = QPalette::ColorRole(r);
+            pal.setBrush(group, role, app.brush(group, role));
+        }
+    }
     pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
     pal.setColor(QPalette::HighlightedText, Qt::black);
     return pal;
@@ -78,14 +90,14 @@ void ChatRecordsEdit::setupUi()
 
     m_familyBox = new QFontComboBox(m_fontBar);
     m_familyBox->setFixedWidth(150);
-    m_familyBox->setPalette(comboPalette(m_familyBox));
+    m_familyBox->setPalette(comboPalette());
     m_sizeBox = new QComboBox(m_fontBar);
     m_sizeBox->setEditable(true);
     m_sizeBox->setFixedWidth(50);
     for (int size = 8; size <= 28; size += 2)
         m_sizeBox->addItem(QString::number(size));
     m_sizeBox->setValidator(new QIntValidator(2, 64, m_sizeBox));
-    m_sizeBox->setPalette(comboPalette(m_sizeBox));
+    m_sizeBox->setPalette(comboPalette());
 
     m_boldButton = new ChatImageButton(m_fontBar);
     m_boldButton->setFixedSize(20, 20);
@@ -171,10 +183,31 @@ void ChatRecordsEdit::appendMessage(const QString& html, const StructFriendInfo&
     frame.setTopMargin(0);
     frame.setBottomMargin(0);
     frame.setLeftMargin(15);
-    cursor.insertFrame(frame);
+    QTextFrame* message = cursor.insertFrame(frame);
     cursor.insertHtml(html);
+    centreImages(message);
     trimToMaximum();
     scrollToBottom();
+}
+
+void ChatRecordsEdit::centreImages(QTextFrame* frame)
+{
+    // Emoticons sit on the middle of the text line rather than on its
+    // baseline; only the view's formats change, not the message HTML.
+    QTextCursor cursor(m_view->document());
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        for (auto f = block.begin(); block.isValid() && !f.atEnd(); ++f) {
+            const QTextFragment fragment = f.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            image.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
 }
 
 void ChatRecordsEdit::trimToMaximum()

@@ -14,6 +14,7 @@ class QComboBox;
 class QFontComboBox;
 class QMouseEvent;
 class QTextEdit;
+class QTextFrame;
 class ChatHistoryWidget;
 class ChatImageButton;
 class CustomFontToolBar;
@@ -89,6 +90,7 @@ private:
     void appendHeaderLine(const QString& header, const QString& colour);
     void appendNotice(const QString& html);
     void trimToMaximum();
+    void centreImages(QTextFrame* frame);
     void toggleBold();
     void toggleItalic();
     void updateBoldPictures();
