@@ -1,16 +1,16 @@
 #include "chatparticipantsinfowidget.h"
 
+#include "osdbutton.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QToolButton* avatarButton(QWidget* parent)
+OsdButton* avatarButton(QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
+    auto* b = new OsdButton(parent);
     b->setIconSize(QSize(128, 128));
     b->setFixedSize(b->sizeHint());
     return b;

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QToolButton;
+class OsdButton;
 
 class ChatParticipantsInfoWidget : public QWidget
 {
@@ -15,8 +15,8 @@ public:
     void setParticipantIcon(const QIcon& icon);
     void setMyIcon(const QIcon& icon);
 
-    QToolButton* participantButton() const { return m_participant; }
-    QToolButton* myButton() const { return m_mine; }
+    OsdButton* participantButton() const { return m_participant; }
+    OsdButton* myButton() const { return m_mine; }
 
 signals:
     void signal_ParticipantIconClicked();
@@ -29,6 +29,6 @@ private:
     void createButtons();
     void setupLayout();
 
-    QToolButton* m_participant = nullptr;
-    QToolButton* m_mine = nullptr;
+    OsdButton* m_participant = nullptr;
+    OsdButton* m_mine = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "chatrecordsedit.h"
 
 #include "chathistorywidget.h"
-#include "chatimagebutton.h"
+#include "abstractbtn.h"
 #include "customfonttoolbar.h"
 #include "embedtipwidget.h"
 #include "htmlsanitizer.h"
@@ -99,17 +99,17 @@ void ChatRecordsEdit::setupUi()
     m_sizeBox->setValidator(new QIntValidator(2, 64, m_sizeBox));
     m_sizeBox->setPalette(comboPalette());
 
-    m_boldButton = new ChatImageButton(m_fontBar);
+    m_boldButton = new AbstractBtn(m_fontBar);
     m_boldButton->setFixedSize(20, 20);
-    m_italicButton = new ChatImageButton(m_fontBar);
+    m_italicButton = new AbstractBtn(m_fontBar);
     m_italicButton->setFixedSize(20, 20);
     updateBoldPictures();
     updateItalicPictures();
 
     m_typingTimer.setInterval(kTypingMs);
     connect(&m_typingTimer, &QTimer::timeout, this, &ChatRecordsEdit::slot_InputNowTipTimeout);
-    connect(m_boldButton, &ChatImageButton::MouseReleased, this, &ChatRecordsEdit::slot_Bold);
-    connect(m_italicButton, &ChatImageButton::MouseReleased, this, &ChatRecordsEdit::slot_Italic);
+    connect(m_boldButton, &AbstractBtn::MouseReleased, this, &ChatRecordsEdit::slot_Bold);
+    connect(m_italicButton, &AbstractBtn::MouseReleased, this, &ChatRecordsEdit::slot_Italic);
     connectFontBar();
 }
 

@@ -16,7 +16,7 @@ class QMouseEvent;
 class QTextEdit;
 class QTextFrame;
 class ChatHistoryWidget;
-class ChatImageButton;
+class AbstractBtn;
 class CustomFontToolBar;
 class EmbedTipWidget;
 class InputImmediateTipWidget;
@@ -57,8 +57,8 @@ public:
     CustomFontToolBar* fontBar() const { return m_fontBar; }
     QFontComboBox* familyBox() const { return m_familyBox; }
     QComboBox* sizeBox() const { return m_sizeBox; }
-    ChatImageButton* boldButton() const { return m_boldButton; }
-    ChatImageButton* italicButton() const { return m_italicButton; }
+    AbstractBtn* boldButton() const { return m_boldButton; }
+    AbstractBtn* italicButton() const { return m_italicButton; }
     bool isBold() const { return m_bold; }
     bool isItalic() const { return m_italic; }
     QTimer* typingTimer() { return &m_typingTimer; }
@@ -105,8 +105,8 @@ private:
     CustomFontToolBar* m_fontBar = nullptr;
     QFontComboBox* m_familyBox = nullptr;
     QComboBox* m_sizeBox = nullptr;
-    ChatImageButton* m_boldButton = nullptr;
-    ChatImageButton* m_italicButton = nullptr;
+    AbstractBtn* m_boldButton = nullptr;
+    AbstractBtn* m_italicButton = nullptr;
     bool m_bold = false;
     bool m_italic = false;
     MessageStyle m_styles;

@@ -1,6 +1,6 @@
 #include "embedtipwidget.h"
 
-#include "chatimagebutton.h"
+#include "abstractbtn.h"
 #include "tiplook.h"
 
 #include <QEvent>
@@ -17,7 +17,7 @@ EmbedTipWidget::EmbedTipWidget(QWidget* parent)
     m_icon->setPixmap(QPixmap(QStringLiteral(":/MainFrame/Resources/information_16x16.png")));
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
-    m_close = new ChatImageButton(this);
+    m_close = new AbstractBtn(this);
     m_close->setFixedSize(16, 16);
     m_close->SetNormalPixmap(QStringLiteral(":/MainFrame/Resources/tipclose_normal.png"));
     m_close->SetHoverPixmap(QStringLiteral(":/MainFrame/Resources/tipclose_hover.png"));
@@ -33,7 +33,7 @@ EmbedTipWidget::EmbedTipWidget(QWidget* parent)
     setPalette(TipLook::twoColourPalette(QColor(255, 255, 187)));
     setAutoFillBackground(true);
     setMouseTracking(true);
-    connect(m_close, &ChatImageButton::MouseReleased, this, &EmbedTipWidget::slot_CloseBtnClicked);
+    connect(m_close, &AbstractBtn::MouseReleased, this, &EmbedTipWidget::slot_CloseBtnClicked);
     retranslateUi();
 }
 

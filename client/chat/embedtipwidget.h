@@ -5,7 +5,7 @@
 
 class QLabel;
 class QMouseEvent;
-class ChatImageButton;
+class AbstractBtn;
 
 class EmbedTipWidget : public QWidget
 {
@@ -18,7 +18,7 @@ public:
     QString text() const;
     void retranslateUi();
 
-    ChatImageButton* closeButton() const { return m_close; }
+    AbstractBtn* closeButton() const { return m_close; }
 
 public slots:
     void slot_CloseBtnClicked(QMouseEvent* event);
@@ -33,7 +33,7 @@ private:
 
     QLabel* m_icon = nullptr;
     QLabel* m_text = nullptr;
-    ChatImageButton* m_close = nullptr;
+    AbstractBtn* m_close = nullptr;
     QString m_offlineText;
     QString m_busyText;
     QString m_awayText;

@@ -1,7 +1,7 @@
 // The message pane, its tips, the participants panel, the rich-text
 // browser's link policy, the emoticon grid and the chat records.
 #include "chathistorywidget.h"
-#include "chatimagebutton.h"
+#include "abstractbtn.h"
 #include "chatparticipantsinfowidget.h"
 #include "chatrecordsedit.h"
 #include "customfonttoolbar.h"
@@ -9,6 +9,7 @@
 #include "emoticonsbutton.h"
 #include "emoticonswidget.h"
 #include "inputimmediatetipwidget.h"
+#include "osdbutton.h"
 #include "participantinfowidget.h"
 #include "timertip.h"
 #include "wintext.h"
