@@ -535,6 +535,29 @@ TEST(ChatSanitizer, ShownDocumentHasNoForeignResources)
     EXPECT_FALSE(clean.contains(QStringLiteral("href")));
 }
 
+TEST(ChatSanitizer, HostileWireTextShownSafely)
+{
+    const QString wire = QStringLiteral(
+        "Evil'><b>&99pt&75&1&red;}</style>&<script>alert(1)</script><a href=\"file:///etc/passwd\">click</a> "
+        "<img src=\"/etc/x.png\"><img src=\"") + emoticonWithText(QStringLiteral(":D")).path +
+                         QStringLiteral("\" onload=x>:) see www.x.org <style>p{color:red}</style>");
+    const ChatWireText t = ChatWireText::parse(wire);
+    const QString shown = t.displayHtml();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral(
+        "<p style=\" font-family:'Arial'; font-size:9pt; font-weight:600; color:#000000; font-style:italic;\">")))
+        << shown.toStdString();
+    for (const char* bad : {"<script", "alert", "file:", "/etc/", "onload", "<style", "red}"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(bad))) << bad << " in " << shown.toStdString();
+    EXPECT_EQ(imagesOf(shown), (QStringList{emoticonWithText(QStringLiteral(":D")).path, emoticonWithText(QStringLiteral(":)")).path}));
+    // The body is not at the start, so "www." is not a link.
+    EXPECT_FALSE(shown.contains(QStringLiteral("href")));
+    QTextDocument doc;
+    doc.setHtml(shown);
+    const QString plain = doc.toPlainText();
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("click "))) << plain.toStdString();
+    EXPECT_TRUE(plain.endsWith(QStringLiteral(" see www.x.org "))) << plain.toStdString();
+}
+
 TEST(ChatLinks, OnlyWebAndFtpOpen)
 {
     const struct { const char* url; bool open; } cases[] = {
