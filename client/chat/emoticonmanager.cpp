@@ -55,6 +55,12 @@ int EmoticonManager::load(const QString& filePath)
 
 QString EmoticonManager::textToImages(const QString& html) const
 {
+    QStringList texts;
+    QStringList codes;
+    for (const Emoticon& e : m_emoticons) {
+        texts << e.htmlText();
+        codes << e.htmlCode();
+    }
     QString out;
     out.reserve(html.size());
     HtmlTokenizer tokens(html);
@@ -68,12 +74,12 @@ QString EmoticonManager::textToImages(const QString& html) const
             continue;
         for (qsizetype i = 0; i < piece.size();) {
             bool replaced = false;
-            for (const Emoticon& e : m_emoticons) {
-                const QString code = e.htmlText();
+            for (qsizetype k = 0; k < texts.size(); ++k) {
+                const QString& text = texts.at(k);
                 // An empty text would match everywhere.
-                if (!code.isEmpty() && piece.mid(i).startsWith(code, Qt::CaseInsensitive)) {
-                    out += e.htmlCode();
-                    i += code.size();
+                if (!text.isEmpty() && piece.mid(i).startsWith(text, Qt::CaseInsensitive)) {
+                    out += codes.at(k);
+                    i += text.size();
                     replaced = true;
                     break;
                 }

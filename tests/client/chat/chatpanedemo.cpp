@@ -1,7 +1,9 @@
 // Shows a message pane with a short conversation, emoticons, a link and the
-// tips, and saves a screenshot: chat_pane_demo <out.png>. Run under Xvfb.
+// tips, and saves a screenshot: chat_pane_demo <pane.png> [<emoticons.png>].
+// Run under Xvfb.
 #include "chatrecordsedit.h"
 #include "chatwiretext.h"
+#include "emoticonswidget.h"
 #include "messagehtml.h"
 #include "wintext.h"
 
@@ -78,8 +80,15 @@ int main(int argc, char** argv)
     pane.slot_FontActionTriggered(true);
     pane.show();
 
+    // The input box's emoticon pop-up, shown as a plain window.
+    EmoticonsWidget grid;
+    grid.init();
+    grid.changeState();
+
     QTimer::singleShot(600, &app, [&] {
         pane.grab().save(out);
+        if (argc > 2)
+            grid.grab().save(QString::fromLocal8Bit(argv[2]));
         app.quit();
     });
     return app.exec();
