@@ -1,7 +1,8 @@
 #include "messagestyle.h"
 
+#include "commonlog.h"
+
 #include <QFile>
-#include <QtDebug>
 
 namespace {
 
@@ -36,6 +37,6 @@ QString MessageStyle::content(int direction, int position) const
         return m_outgoingContent;
     if (direction == 1 && position == 1)
         return m_outgoingNextContent;
-    qWarning("Unknown combination of direction and position");
+    WriteCommonLog(nullptr, COMMON_LOG_MIN_LEVEL, u"Unknown combination of direction and position");
     return {};
 }
