@@ -262,8 +262,11 @@ void ContactListItem::StartDrag(const QPoint& hotSpot)
     drag->deleteLater();
     if (action == Qt::MoveAction)
         close();
+    // The held deletion, now that nothing uses the row any more. A second
+    // deleteLater() after a swallowed one may be dropped by Qt: delete from
+    // a queued call instead.
     if (m_deleteAfterDrag)
-        deleteLater();
+        QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void ContactListItem::mousePressEvent(QMouseEvent* event)

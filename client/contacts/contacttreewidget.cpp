@@ -251,6 +251,9 @@ int ContactTreeWidget::sortColumn() const
     return m_sortByNicknameAct->isChecked() ? ColumnNickname : ColumnLoginId;
 }
 
+AddNewGroupWidget* ContactTreeWidget::newGroupDialog() const { return m_newGroupDlg; }
+ModifyGroupWidget* ContactTreeWidget::renameDialog() const { return m_renameDlg; }
+
 QList<QAction*> ContactTreeWidget::moveToActionList() const { return m_moveToMenu->actions(); }
 
 void ContactTreeWidget::getGroups(QMap<int, QString>& groups) const
@@ -605,7 +608,13 @@ void ContactTreeWidget::addVoiceTestContact()
     r.globalID.nUnitType = kVoiceTestId;
     r.globalID.nClusterId = kVoiceTestId;
     r.globalID.nUnitID = kVoiceTestId;
-    addContact(r, 1, false);
+    // Built straight into "Service Center": adding it as a friend would move
+    // it to "My Friends" and ask the service to regroup a contact that does
+    // not exist. Listed with the service centres, so it is never dragged.
+    if (personIndex.contains(kVoiceTestId) || !groupIndex.value(1))
+        return;
+    serviceCenterIds.append(kVoiceTestId);
+    buildPersonRow(groupIndex.value(1), r, false);
     onFriendStatusChanged(r.globalID, 3);
 }
 

@@ -83,8 +83,8 @@ public:
     QMenu* prepareContextMenu(QTreeWidgetItem* row);
     QMenu* moveToMenu() const { return m_moveToMenu; }
     QList<QAction*> moveToActionList() const;
-    AddNewGroupWidget* newGroupDialog() const { return m_newGroupDlg; }
-    ModifyGroupWidget* renameDialog() const { return m_renameDlg; }
+    AddNewGroupWidget* newGroupDialog() const;
+    ModifyGroupWidget* renameDialog() const;
 
     void retranslateUi();
 

@@ -1,0 +1,71 @@
+// Renders the contact tree with groups, online and offline friends, a
+// service centre and a hovered row into a PNG, for a look at the real thing
+// under Xvfb.
+#include "contactlistitem.h"
+#include "contacttreewidget.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+StructFriendInfo Friend(int unitId, const char* login, const char* nick, const char* intro = "")
+{
+    StructFriendInfo r;
+    platform::ToWide(QString::fromUtf8(login), r.szLoginID, LOGIN_ID_LEN);
+    platform::ToWide(QString::fromUtf8(nick), r.szNickName, NICKNAME_LEN);
+    platform::ToWide(QString::fromUtf8(intro), r.szIntro, INTRO_LEN);
+    r.globalID.nUnitType = 1;
+    r.globalID.nClusterId = 1;
+    r.globalID.nUnitID = unitId;
+    return r;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/contacts.png");
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("demo"));
+
+    ContactTreeWidget tree;
+    tree.resize(260, 420);
+    tree.addGroup(5, QStringLiteral("Colleagues"));
+    tree.addGroup(6, QStringLiteral("Family"));
+    tree.addContact(Friend(11, "zhangsan", "张三", "Out for lunch"), 0, false);
+    tree.addContact(Friend(12, "lisi", "李四", "Call me after six, please"), 0, false);
+    tree.addContact(Friend(13, "wang", "Wang Wei"), 0, false);
+    tree.addContact(Friend(14, "emma", "Emma <b>bold?</b>", "a & b"), 5, false);
+    tree.addContact(Friend(15, "tom", "Tom"), 5, false);
+    tree.addContact(Friend(16, "mum", "Mum"), 6, false);
+    tree.addServiceCenter(Friend(21, "help", "Help Desk", "24 hours"));
+    tree.addVoiceTestContact();
+    tree.onFriendStatusChanged(Friend(11, "", "").globalID, 3);
+    tree.onFriendStatusChanged(Friend(13, "", "").globalID, 2);
+    tree.onFriendStatusChanged(Friend(14, "", "").globalID, 4);
+    tree.setCurrentItem(nullptr);
+    tree.refreshExpansion(false);
+    tree.groupRow(6)->setExpanded(false);
+    tree.show();
+
+    QTimer::singleShot(300, [&] {
+        // Hover the second online row, as the pointer would.
+        if (ContactListItem* row = tree.rowWidget(12)) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(row, &enter);
+        }
+        QTimer::singleShot(200, [&] {
+            const bool ok = tree.grab().save(out, "PNG");
+            std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(out));
+            app.exit(ok ? 0 : 1);
+        });
+    });
+    return app.exec();
+}
