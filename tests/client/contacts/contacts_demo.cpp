@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -52,17 +53,24 @@ int main(int argc, char** argv)
     tree.onFriendStatusChanged(Friend(14, "", "").globalID, 4);
     tree.setCurrentItem(nullptr);
     tree.refreshExpansion(false);
-    tree.groupRow(6)->setExpanded(false);
     tree.show();
 
     QTimer::singleShot(300, [&] {
+        // Close "Family" with a click on its row, as the user would.
+        const QPoint family = tree.visualItemRect(tree.groupRow(6)).center();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, family);
         // Hover the second online row, as the pointer would.
         if (ContactListItem* row = tree.rowWidget(12)) {
             QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
             QCoreApplication::sendEvent(row, &enter);
         }
         QTimer::singleShot(200, [&] {
-            const bool ok = tree.grab().save(out, "PNG");
+            const QPixmap shot = tree.grab();
+            bool ok = shot.save(out, "PNG");
+            // A three-times enlargement of the top, to judge the pictures.
+            QString zoomed = out;
+            zoomed.replace(QStringLiteral(".png"), QStringLiteral("-zoom.png"));
+            ok = shot.copy(0, 0, 260, 110).scaled(780, 330).save(zoomed, "PNG") && ok;
             std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(out));
             app.exit(ok ? 0 : 1);
         });
