@@ -1,0 +1,130 @@
+#include "accountxmlfile.h"
+
+#include "commonlog.h"
+#include "pentagon.h"
+#include "programdir.h"
+
+#include <QDateTime>
+#include <QDomImplementation>
+#include <QFile>
+#include <QSaveFile>
+
+AccountXmlFile::AccountXmlFile(const QString& rootName)
+    : m_root(rootName)
+{
+}
+
+bool AccountXmlFile::IsValidAccount(const QString& account)
+{
+    if (account.isEmpty() || account.size() > 98 || account.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : account) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_'
+            || u == '-' || u == '@' || u == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString AccountXmlFile::PathFor(const QString& account, const QString& rootName)
+{
+    // The account is typed by the user and read from files: it must never
+    // name a folder outside the program folder.
+    if (!IsValidAccount(account))
+        return {};
+    return QStringLiteral("%1/%2/%3.xml").arg(QString::fromStdString(platform::ProgramDir()), account, rootName);
+}
+
+QString AccountXmlFile::path() const
+{
+    return PathFor(Pentagon::GetCurrentUser()->GetAccount(), m_root);
+}
+
+bool AccountXmlFile::exists() const
+{
+    const QString p = path();
+    return !p.isEmpty() && QFile::exists(p);
+}
+
+void AccountXmlFile::startNew()
+{
+    QDomImplementation impl;
+    m_doc = QDomDocument(impl.createDocumentType(m_root, QString(), QString()));
+    m_doc.appendChild(
+        m_doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" ")));
+    m_doc.appendChild(m_doc.createElement(m_root));
+}
+
+void AccountXmlFile::clear()
+{
+    m_doc = QDomDocument();
+}
+
+QDomElement AccountXmlFile::root() const
+{
+    const QDomElement r = m_doc.documentElement();
+    return (!r.isNull() && r.tagName() == m_root) ? r : QDomElement();
+}
+
+AccountXmlFile::LoadResult AccountXmlFile::load()
+{
+    clear();
+    const QString p = path();
+    if (p.isEmpty() || !QFile::exists(p))
+        return Missing;
+    QFile file(p);
+    bool good = false;
+    QDomDocument doc;
+    if (file.open(QIODevice::ReadOnly)) {
+        good = bool(doc.setContent(&file)) && doc.documentElement().tagName() == m_root;
+        file.close();
+    }
+    if (good) {
+        m_doc = doc;
+        return Loaded;
+    }
+    moveAside(p);
+    startNew();
+    return Recovered;
+}
+
+bool AccountXmlFile::moveAside(const QString& p) const
+{
+    // Kept for inspection under a name no later damage overwrites.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = QStringLiteral("%1.bad-%2").arg(p, stamp);
+    for (int i = 1; QFile::exists(aside) && i < 100; ++i)
+        aside = QStringLiteral("%1.bad-%2-%3").arg(p, stamp).arg(i);
+    const bool moved = QFile::rename(p, aside);
+    const QString name = m_root;
+    WriteCommonLog(nullptr, 1000, u"Unreadable record file %s moved aside (%d)",
+                   reinterpret_cast<const char16_t*>(name.utf16()), moved ? 1 : 0);
+    return moved;
+}
+
+QByteArray AccountXmlFile::serialize() const
+{
+    return m_doc.toByteArray(0);
+}
+
+bool AccountXmlFile::save() const
+{
+    const QString p = path();
+    if (p.isEmpty())
+        return false;
+    QSaveFile out(p);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    out.write(serialize());
+    return out.commit();
+}
+
+bool AccountXmlFile::remove() const
+{
+    const QString p = path();
+    if (p.isEmpty())
+        return true;
+    return !QFile::exists(p) || QFile::remove(p);
+}

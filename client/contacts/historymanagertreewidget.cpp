@@ -1,0 +1,240 @@
+#include "historymanagertreewidget.h"
+
+#include "commonmenu.h"
+#include "historyitemwidget.h"
+#include "historytreewidget.h"
+#include "messagewindow.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+
+namespace {
+const QString kRecord = QStringLiteral("Record");
+} // namespace
+
+HistoryManagerTreeWidget::HistoryManagerTreeWidget(QWidget* parent)
+    : QTreeWidget(parent)
+    , m_file(QStringLiteral("EventLog"))
+{
+    setObjectName(QStringLiteral("historyManagerTree"));
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    setPalette(pal);
+    setFocusPolicy(Qt::NoFocus);
+    setAlternatingRowColors(true);
+    setIndentation(0);
+    setRootIsDecorated(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setColumnCount(5);
+    setTextElideMode(Qt::ElideRight);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setColumnWidth(ColumnType, 50);
+    setColumnWidth(ColumnLoginId, 150);
+    setColumnWidth(ColumnNickname, 150);
+    setColumnWidth(ColumnStart, 170);
+
+    m_menu = new CommonMenu(this);
+    m_chatAction = m_menu->addAction(QString(), this, &HistoryManagerTreeWidget::slot_StartChat);
+    m_callAction = m_menu->addAction(QString(), this, &HistoryManagerTreeWidget::slot_StartCall);
+    m_menu->addSeparator();
+    m_deleteAction = m_menu->addAction(QString(), this, &HistoryManagerTreeWidget::slot_DelCertainRecord);
+    m_clearAction = m_menu->addAction(QString(), this, &HistoryManagerTreeWidget::slot_ClearAllRecord);
+    m_menu->addSeparator();
+    m_optionAction = m_menu->addAction(QString(), this, &HistoryManagerTreeWidget::signal_Option);
+    m_menu->addSeparator();
+    m_profileAction = m_menu->addAction(QString(), this, &HistoryManagerTreeWidget::slot_ViewProfile);
+
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &HistoryManagerTreeWidget::slot_TreeItemDoubleClicked);
+    retranslateUi();
+}
+
+void HistoryManagerTreeWidget::retranslateUi()
+{
+    m_chatAction->setText(tr("Start Chat"));
+    m_callAction->setText(tr("Start Call"));
+    m_deleteAction->setText(tr("Delete This Record"));
+    m_clearAction->setText(tr("Clear All Records"));
+    m_optionAction->setText(tr("Option..."));
+    m_profileAction->setText(tr("View Profile"));
+    m_clearQuestion = tr("Do you want to clear all records? (Attention : Unrecoverable)");
+    m_phoneChatRefusal = tr("Sorry, you can not chat with phone.");
+    m_phoneProfileRefusal = tr("Sorry, you can not view profile of a phone user.");
+}
+
+void HistoryManagerTreeWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QTreeWidget::changeEvent(event);
+}
+
+void HistoryManagerTreeWidget::removeAllRows()
+{
+    clear();
+    m_elements.clear();
+    m_records.clear();
+}
+
+void HistoryManagerTreeWidget::loadEventLog()
+{
+    removeAllRows();
+    if (m_file.load() != AccountXmlFile::Loaded)
+        return;
+    fillFromEventLog(m_file.root());
+}
+
+void HistoryManagerTreeWidget::fillFromEventLog(const QDomElement& root)
+{
+    for (QDomElement e = root.firstChildElement(kRecord); !e.isNull(); e = e.nextSiblingElement(kRecord)) {
+        const RecordItem record = HistoryTreeWidget::recordFromElement(e);
+        const StructFriendInfo& p = record.m_participants.front();
+        auto* row = new QTreeWidgetItem(this);
+        const QString icon = HistoryItemWidget::KindIcon(record.m_nKind);
+        if (!icon.isEmpty())
+            row->setIcon(ColumnType, QIcon(icon));
+        row->setText(ColumnLoginId, platform::FromWide(p.szLoginID, LOGIN_ID_LEN));
+        row->setText(ColumnNickname, platform::FromWide(p.szNickName, NICKNAME_LEN));
+        row->setText(ColumnStart, record.m_startTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        row->setText(ColumnDuration, record.m_duration.toString(QStringLiteral("hh:mm:ss")));
+        m_records.insert(row, record);
+        m_elements.insert(row, e);
+    }
+}
+
+bool HistoryManagerTreeWidget::saveEventLog()
+{
+    return m_file.save();
+}
+
+bool HistoryManagerTreeWidget::currentParticipant(StructFriendInfo& out) const
+{
+    QTreeWidgetItem* row = currentItem();
+    if (!row || !m_records.contains(row))
+        return false;
+    const RecordItem record = m_records.value(row);
+    out = record.m_participants.empty() ? StructFriendInfo() : record.m_participants.front();
+    return true;
+}
+
+void HistoryManagerTreeWidget::startChatWith(const StructFriendInfo& participant)
+{
+    if (participant.globalID.nUnitID == HistoryTreeWidget::PhoneUnitId) {
+        HistoryTreeWidget::showInformation(m_phoneChatRefusal);
+        return;
+    }
+    emit signal_StartChat(participant);
+}
+
+void HistoryManagerTreeWidget::startCallWith(const StructFriendInfo& participant)
+{
+    StructFriendInfo own;
+    Pentagon::GetCurrentUser()->GetUserInfo(own);
+    CFriendInfoArray list;
+    list.Add(HistoryTreeWidget::callParticipant(participant));
+    list.Add(own);
+    emit signal_StartCall(list);
+}
+
+void HistoryManagerTreeWidget::slot_StartChat()
+{
+    StructFriendInfo p;
+    if (currentParticipant(p))
+        startChatWith(p);
+}
+
+void HistoryManagerTreeWidget::slot_StartCall()
+{
+    StructFriendInfo p;
+    if (currentParticipant(p))
+        startCallWith(p);
+}
+
+void HistoryManagerTreeWidget::slot_TreeItemDoubleClicked(QTreeWidgetItem*, int)
+{
+    StructFriendInfo p;
+    if (!currentParticipant(p))
+        return;
+    if (HistoryTreeWidget::doubleClickAction() != 0)
+        startCallWith(p);
+    else
+        startChatWith(p);
+}
+
+void HistoryManagerTreeWidget::slot_ViewProfile()
+{
+    StructFriendInfo p;
+    if (!currentParticipant(p))
+        return;
+    if (p.globalID.nUnitID == HistoryTreeWidget::PhoneUnitId) {
+        HistoryTreeWidget::showInformation(m_phoneProfileRefusal);
+        return;
+    }
+    emit signal_ViewProfile(ProfileFlag, p.globalID);
+}
+
+void HistoryManagerTreeWidget::slot_DelCertainRecord()
+{
+    QDomElement root = m_file.root();
+    QTreeWidgetItem* row = currentItem();
+    if (root.isNull() || !row)
+        return;
+    const QDomElement element = m_elements.value(row);
+    if (!element.isNull() && element.parentNode() == root)
+        root.removeChild(element);
+    m_elements.remove(row);
+    m_records.remove(row);
+    delete row;
+    saveEventLog();
+    emit signal_DeleteCertainRecord();
+}
+
+void HistoryManagerTreeWidget::slot_ClearAllRecord()
+{
+    MessageWindow* box = Singleton<MessageWindow>::Instance();
+    disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
+    connect(box, &MessageWindow::OKBtnClickedSignal, this, &HistoryManagerTreeWidget::slot_ConfirmClear);
+    box->SetType(1);
+    box->SetText(QStringLiteral("%1").arg(m_clearQuestion));
+    box->ShowMessage();
+}
+
+void HistoryManagerTreeWidget::slot_ConfirmClear()
+{
+    removeAllRows();
+    m_file.remove();
+    emit signal_ClearAll();
+}
+
+void HistoryManagerTreeWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* row = itemAt(event->pos());
+    if (!row)
+        return;
+    clearSelection();
+    row->setSelected(true);
+    setCurrentItem(row);
+    const QPoint global = event->globalPos();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    const QSize size = m_menu->sizeHint();
+    QPoint pos = global;
+    if (area.isValid()) {
+        if (global.x() + size.width() > area.right())
+            pos = QPoint(global.x() - size.width(), global.y());
+        else if (global.y() + size.height() > area.bottom())
+            pos = QPoint(global.x(), global.y() - size.height());
+    }
+    m_menu->popup(pos);
+}
+
+void HistoryManagerTreeWidget::mouseMoveEvent(QMouseEvent*)
+{
+    setCursor(Qt::ArrowCursor);
+}

@@ -1,0 +1,357 @@
+#include "historytreewidget.h"
+
+#include "commonmenu.h"
+#include "historyitemwidget.h"
+#include "messagewindow.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+
+namespace {
+
+const QString kRecord = QStringLiteral("Record");
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kDurationFormat = QStringLiteral("hh:mm:ss");
+
+int IntAttribute(const QDomElement& e, const QString& name)
+{
+    bool ok = false;
+    const int value = e.attribute(name).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+HistoryTreeWidget::HistoryTreeWidget(QWidget* parent)
+    : QTreeWidget(parent)
+    , m_file(QStringLiteral("EventLog"))
+{
+    setObjectName(QStringLiteral("historyTree"));
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    setPalette(pal);
+    setFocusPolicy(Qt::NoFocus);
+    setIndentation(0);
+    setRootIsDecorated(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setColumnCount(4);
+    setHeaderHidden(true);
+    for (int c = ColumnLoginId; c <= ColumnStart; ++c)
+        setColumnHidden(c, true);
+    setTextElideMode(Qt::ElideRight);
+
+    m_menu = new CommonMenu(this);
+    m_chatAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::slot_StartChat);
+    m_callAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::slot_StartCall);
+    m_menu->addSeparator();
+    m_deleteAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::slot_DelCertainRecord);
+    m_clearAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::slot_ClearAllRecord);
+    m_menu->addSeparator();
+    m_optionAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::signal_Option);
+    m_menu->addSeparator();
+    m_managerAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::signal_HistoryManager);
+
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &HistoryTreeWidget::slot_TreeItemDoubleClicked);
+    retranslateUi();
+}
+
+void HistoryTreeWidget::retranslateUi()
+{
+    m_chatAction->setText(tr("Start Chat"));
+    m_callAction->setText(tr("Start Call"));
+    m_deleteAction->setText(tr("Delete This Record"));
+    m_clearAction->setText(tr("Clear All Records"));
+    m_optionAction->setText(tr("Option..."));
+    m_managerAction->setText(tr("History Manager"));
+    m_clearQuestion = tr("Do you want to clear all records? (Attention : Unrecoverable)");
+    m_phoneChatRefusal = tr("Sorry, you can not chat with phone.");
+}
+
+void HistoryTreeWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QTreeWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------- file form
+
+RecordItem HistoryTreeWidget::recordFromElement(const QDomElement& e)
+{
+    RecordItem record;
+    record.m_nKind = IntAttribute(e, QStringLiteral("Type"));
+    record.m_startTime = QDateTime::fromString(e.attribute(QStringLiteral("StartDateTime")), kDateTimeFormat);
+    record.m_duration = QTime::fromString(e.attribute(QStringLiteral("Duration")), Qt::TextDate);
+    StructFriendInfo participant;
+    // Cut to the fields: a file may hold longer texts than a record can.
+    platform::ToWide(e.attribute(QStringLiteral("LoginId")), participant.szLoginID, LOGIN_ID_LEN);
+    platform::ToWide(e.attribute(QStringLiteral("Nickname")), participant.szNickName, NICKNAME_LEN);
+    participant.globalID.nUnitID = IntAttribute(e, QStringLiteral("GlobalId"));
+    record.m_participants.Add(participant);
+    return record;
+}
+
+QDomElement HistoryTreeWidget::elementFromRecord(QDomDocument& doc, const RecordItem& record)
+{
+    const StructFriendInfo participant =
+        record.m_participants.empty() ? StructFriendInfo() : record.m_participants.front();
+    QDomElement e = doc.createElement(kRecord);
+    e.setAttribute(QStringLiteral("Type"), QString::number(record.m_nKind));
+    e.setAttribute(QStringLiteral("StartDateTime"), record.m_startTime.toString(kDateTimeFormat));
+    e.setAttribute(QStringLiteral("Duration"), record.m_duration.toString(kDurationFormat));
+    e.setAttribute(QStringLiteral("LoginId"), platform::FromWide(participant.szLoginID, LOGIN_ID_LEN));
+    e.setAttribute(QStringLiteral("Nickname"), platform::FromWide(participant.szNickName, NICKNAME_LEN));
+    e.setAttribute(QStringLiteral("GlobalId"), QString::number(participant.globalID.nUnitID));
+    return e;
+}
+
+StructFriendInfo HistoryTreeWidget::callParticipant(const StructFriendInfo& participant)
+{
+    StructFriendInfo p = participant;
+    if (p.globalID.nUnitID == PhoneUnitId) {
+        p.globalID.nUnitType = PhoneUnitId;
+        p.globalID.nClusterId = PhoneUnitId;
+    }
+    return p;
+}
+
+int HistoryTreeWidget::doubleClickAction()
+{
+    const QString key =
+        GlobalSettings::AccountKey(Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("DBClickAction"));
+    return Pentagon::GetGlobalSettings()->GetValue(key).toInt();
+}
+
+void HistoryTreeWidget::showInformation(const QString& text)
+{
+    MessageWindow* box = Singleton<MessageWindow>::Instance();
+    QObject::disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
+    box->SetType(0);
+    box->SetText(QStringLiteral("%1").arg(text));
+    box->ShowMessage();
+}
+
+// ---------------------------------------------------------------- loading
+
+int HistoryTreeWidget::countRecords(const QDomElement& root) const
+{
+    int n = 0;
+    for (QDomElement e = root.firstChildElement(kRecord); !e.isNull(); e = e.nextSiblingElement(kRecord))
+        ++n;
+    return n;
+}
+
+int HistoryTreeWidget::loadEventLog()
+{
+    removeAllRows();
+    if (m_file.load() != AccountXmlFile::Loaded)
+        return 0;
+    const QDomElement root = m_file.root();
+    const int n = countRecords(root);
+    fillFromEventLog(root, n);
+    return n;
+}
+
+void HistoryTreeWidget::fillFromEventLog(const QDomElement& root, int count)
+{
+    const int skip = count > ShownLimit ? count - ShownLimit : 0;
+    int index = 0;
+    for (QDomElement e = root.firstChildElement(kRecord); !e.isNull(); e = e.nextSiblingElement(kRecord)) {
+        ++index;
+        if (index < skip)
+            continue;
+        insertRecordItem(recordFromElement(e), e);
+    }
+}
+
+void HistoryTreeWidget::insertRecordItem(const RecordItem& record, const QDomElement& element)
+{
+    auto* row = new QTreeWidgetItem;
+    row->setSizeHint(ColumnWidget, QSize(30, 32));
+    insertTopLevelItem(0, row);
+    setItemWidget(row, ColumnWidget, new HistoryItemWidget(record));
+    const StructFriendInfo participant =
+        record.m_participants.empty() ? StructFriendInfo() : record.m_participants.front();
+    row->setText(ColumnLoginId, platform::FromWide(participant.szLoginID, LOGIN_ID_LEN));
+    row->setText(ColumnNickname, platform::FromWide(participant.szNickName, NICKNAME_LEN));
+    row->setText(ColumnStart, record.m_startTime.toString(kDateTimeFormat));
+    m_elements.insert(row, element);
+    emit signal_TreeEmpty(false);
+}
+
+// ---------------------------------------------------------------- changes
+
+void HistoryTreeWidget::addRecord(const RecordItem& record)
+{
+    if (record.m_participants.GetSize() != 1)
+        return;
+    if (topLevelItemCount() > ShownLimit)
+        takeRow(topLevelItem(topLevelItemCount() - 1));
+    if (!m_file.exists())
+        m_file.startNew();
+    // A document lost since the last load (logout) is read again; a damaged
+    // file is moved aside there, so the record is always kept.
+    if (!m_file.hasRoot() && m_file.load() == AccountXmlFile::Missing)
+        m_file.startNew();
+    QDomElement element = elementFromRecord(m_file.document(), record);
+    m_file.root().appendChild(element);
+    insertRecordItem(record, element);
+    saveEventLog();
+    emit signal_ManagerShouldReload();
+}
+
+void HistoryTreeWidget::takeRow(QTreeWidgetItem* row)
+{
+    if (!row)
+        return;
+    m_elements.remove(row);
+    removeItemWidget(row, ColumnWidget);
+    delete row;
+}
+
+void HistoryTreeWidget::removeAllRows()
+{
+    clear();
+    m_elements.clear();
+}
+
+void HistoryTreeWidget::resetHistory()
+{
+    removeAllRows();
+    m_file.clear();
+}
+
+bool HistoryTreeWidget::saveEventLog()
+{
+    return m_file.save();
+}
+
+void HistoryTreeWidget::slot_DelCertainRecord()
+{
+    QDomElement root = m_file.root();
+    QTreeWidgetItem* row = currentItem();
+    if (root.isNull() || !row)
+        return;
+    const QDomElement element = m_elements.value(row);
+    if (!element.isNull() && element.parentNode() == root)
+        root.removeChild(element);
+    takeRow(row);
+    if (topLevelItemCount() == 0)
+        emit signal_TreeEmpty(true);
+    saveEventLog();
+    emit signal_ManagerShouldReload();
+}
+
+void HistoryTreeWidget::slot_ClearAllRecord()
+{
+    MessageWindow* box = Singleton<MessageWindow>::Instance();
+    disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
+    connect(box, &MessageWindow::OKBtnClickedSignal, this, &HistoryTreeWidget::slot_ConfirmClear);
+    box->SetType(1);
+    box->SetText(QStringLiteral("%1").arg(m_clearQuestion));
+    box->ShowMessage();
+}
+
+void HistoryTreeWidget::slot_ConfirmClear()
+{
+    // The document stays: the next record finds no file and starts anew.
+    removeAllRows();
+    m_file.remove();
+    emit signal_ManagerShouldReload();
+    emit signal_TreeEmpty(true);
+}
+
+// ---------------------------------------------------------------- chat and call
+
+HistoryItemWidget* HistoryTreeWidget::rowWidget(QTreeWidgetItem* row) const
+{
+    return row ? qobject_cast<HistoryItemWidget*>(itemWidget(row, ColumnWidget)) : nullptr;
+}
+
+bool HistoryTreeWidget::currentParticipant(StructFriendInfo& out) const
+{
+    HistoryItemWidget* w = rowWidget(currentItem());
+    if (!w)
+        return false;
+    w->firstParticipant(out);
+    return true;
+}
+
+void HistoryTreeWidget::startChatWith(const StructFriendInfo& participant)
+{
+    if (participant.globalID.nUnitID == PhoneUnitId) {
+        showInformation(m_phoneChatRefusal);
+        return;
+    }
+    emit signal_StartChat(participant);
+}
+
+void HistoryTreeWidget::startCallWith(const StructFriendInfo& participant)
+{
+    StructFriendInfo own;
+    Pentagon::GetCurrentUser()->GetUserInfo(own);
+    CFriendInfoArray list;
+    list.Add(callParticipant(participant));
+    list.Add(own);
+    emit signal_StartCall(list);
+}
+
+void HistoryTreeWidget::slot_StartChat()
+{
+    StructFriendInfo p;
+    if (currentParticipant(p))
+        startChatWith(p);
+}
+
+void HistoryTreeWidget::slot_StartCall()
+{
+    StructFriendInfo p;
+    if (currentParticipant(p))
+        startCallWith(p);
+}
+
+void HistoryTreeWidget::slot_TreeItemDoubleClicked(QTreeWidgetItem*, int)
+{
+    StructFriendInfo p;
+    if (!currentParticipant(p))
+        return;
+    if (doubleClickAction() != 0)
+        startCallWith(p);
+    else
+        startChatWith(p);
+}
+
+// ---------------------------------------------------------------- look
+
+void HistoryTreeWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* row = itemAt(event->pos());
+    if (!row)
+        return;
+    clearSelection();
+    row->setSelected(true);
+    setCurrentItem(row);
+    const QPoint global = event->globalPos();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    const QSize size = m_menu->sizeHint();
+    QPoint pos = global;
+    if (area.isValid()) {
+        if (global.x() + size.width() > area.right())
+            pos = QPoint(global.x() - size.width(), global.y());
+        else if (global.y() + size.height() > area.bottom())
+            pos = QPoint(global.x(), global.y() - size.height());
+    }
+    m_menu->popup(pos);
+}
+
+void HistoryTreeWidget::mouseMoveEvent(QMouseEvent*)
+{
+    setCursor(Qt::ArrowCursor);
+}

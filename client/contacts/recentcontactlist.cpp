@@ -1,0 +1,523 @@
+#include "recentcontactlist.h"
+
+#include "commonmenu.h"
+#include "contactlistitem.h"
+#include "historytreewidget.h"
+#include "messagewindow.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+const QString kContact = QStringLiteral("Contact");
+
+int IntAttribute(const QDomElement& e, const QString& name)
+{
+    bool ok = false;
+    const int value = e.attribute(name).toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+RecentContactList::RecentContactList(QWidget* parent)
+    : QTreeWidget(parent)
+    , m_file(QStringLiteral("RecentContact"))
+{
+    setObjectName(QStringLiteral("recentContactList"));
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    setPalette(pal);
+    setFocusPolicy(Qt::NoFocus);
+    setIndentation(0);
+    setRootIsDecorated(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setTextElideMode(Qt::ElideRight);
+
+    m_rowMenu = new CommonMenu(this);
+    m_chatAction = m_rowMenu->addAction(QString(), this, &RecentContactList::slot_StartChat);
+    m_callMenu = new CommonMenu(m_rowMenu);
+    m_callContactAction = m_callMenu->addAction(QString(), this, &RecentContactList::slot_StartCall);
+    m_callFixedAction = m_callMenu->addAction(QString(), this, &RecentContactList::slot_StartCallFixedphone);
+    m_callCellAction = m_callMenu->addAction(QString(), this, &RecentContactList::slot_StartCallCellphone);
+    m_callMenu->addSeparator();
+    m_phoneBookAction = m_callMenu->addAction(QString(), this, &RecentContactList::slot_ViewBindPhones);
+    m_rowMenu->addMenu(m_callMenu);
+    m_chatRecordAction = m_rowMenu->addAction(QString(), this, &RecentContactList::slot_ViewChatRecord);
+    m_rowMenu->addSeparator();
+    m_removeAction = m_rowMenu->addAction(QString(), this, &RecentContactList::slot_RemoveCertainRecord);
+    m_clearAction = m_rowMenu->addAction(QString(), this, &RecentContactList::slot_ClearAll);
+    m_rowMenu->addSeparator();
+    m_profileAction = m_rowMenu->addAction(QString(), this, &RecentContactList::slot_ViewProfile);
+    m_emptyMenu = new CommonMenu(this);
+    m_emptyMenu->addAction(m_clearAction);
+
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &RecentContactList::slot_TreeItemDoubleClicked);
+    retranslateUi();
+}
+
+void RecentContactList::retranslateUi()
+{
+    m_chatAction->setText(tr("Start Chat"));
+    m_callMenu->setTitle(tr("Start Call"));
+    m_callContactAction->setText(tr("Call This Contact"));
+    m_callFixedAction->setText(tr("Call This Contact's Fixed Phone"));
+    m_callCellAction->setText(tr("Call This Contact's Cellphone"));
+    m_phoneBookAction->setText(tr("Open Phone book"));
+    m_chatRecordAction->setText(tr("View Chat Record"));
+    m_removeAction->setText(tr("Remove This Record"));
+    m_clearAction->setText(tr("Clear Recent Contact List"));
+    m_profileAction->setText(tr("View This Contact's Profile"));
+    m_privacyRefusal = tr("Sorry, you cannot call the contact way because of the privacy.");
+    m_noPhoneQuestion = tr("Sorry, the contact didn't set his phone information, do you want to view phone book?");
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (ContactListItem* w = rowWidget(topLevelItem(i)))
+            w->retranslateUi();
+    }
+}
+
+void RecentContactList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QTreeWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------- file form
+
+StructFriendInfo RecentContactList::contactFromElement(const QDomElement& e)
+{
+    StructFriendInfo info;
+    // Cut to the fields: a file may hold longer texts than a record can.
+    platform::ToWide(e.attribute(QStringLiteral("LoginID")), info.szLoginID, LOGIN_ID_LEN);
+    platform::ToWide(e.attribute(QStringLiteral("Nickname")), info.szNickName, NICKNAME_LEN);
+    platform::ToWide(e.attribute(QStringLiteral("Intro")), info.szIntro, INTRO_LEN);
+    info.nPictureIndex = IntAttribute(e, QStringLiteral("PicIndex"));
+    info.globalID.nClusterId = IntAttribute(e, QStringLiteral("ClusterType"));
+    info.globalID.nUnitType = IntAttribute(e, QStringLiteral("UnitType"));
+    info.globalID.nUnitID = IntAttribute(e, QStringLiteral("UnitID"));
+    return info;
+}
+
+QDomElement RecentContactList::elementFromContact(QDomDocument& doc, const StructFriendInfo& c)
+{
+    QDomElement e = doc.createElement(kContact);
+    e.setAttribute(QStringLiteral("LoginID"), platform::FromWide(c.szLoginID, LOGIN_ID_LEN));
+    e.setAttribute(QStringLiteral("Nickname"), platform::FromWide(c.szNickName, NICKNAME_LEN));
+    e.setAttribute(QStringLiteral("Intro"), platform::FromWide(c.szIntro, INTRO_LEN));
+    e.setAttribute(QStringLiteral("PicIndex"), QString::number(c.nPictureIndex));
+    e.setAttribute(QStringLiteral("UnitID"), QString::number(c.globalID.nUnitID));
+    e.setAttribute(QStringLiteral("UnitType"), QString::number(c.globalID.nUnitType));
+    e.setAttribute(QStringLiteral("ClusterType"), QString::number(c.globalID.nClusterId));
+    return e;
+}
+
+// ---------------------------------------------------------------- rows
+
+ContactListItem* RecentContactList::rowWidget(QTreeWidgetItem* row) const
+{
+    return row ? qobject_cast<ContactListItem*>(itemWidget(row, 0)) : nullptr;
+}
+
+QList<int> RecentContactList::shownUnitIds() const
+{
+    QList<int> ids;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        StructFriendInfo info;
+        if (ContactListItem* w = rowWidget(topLevelItem(i)))
+            w->GetFriendInfo(&info);
+        ids << info.globalID.nUnitID;
+    }
+    return ids;
+}
+
+int RecentContactList::unitIdOf(QTreeWidgetItem* row) const
+{
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (it.value() == row)
+            return it.key();
+    }
+    return 0;
+}
+
+ContactListItem* RecentContactList::createContactItem(const StructFriendInfo& contact)
+{
+    auto* w = new ContactListItem(contact, nullptr);
+    connect(w, &ContactListItem::signal_StartCall, this, &RecentContactList::slot_CallCertainContact);
+    connect(w, &ContactListItem::signal_StartChat, this, &RecentContactList::slot_ChatCertainContact);
+    connect(w, &ContactListItem::signal_StartCallFixedphone, this,
+            &RecentContactList::slot_CallCertainContactFixedphone);
+    connect(w, &ContactListItem::signal_StartCallCellphone, this,
+            &RecentContactList::slot_CallCertainContactCellphone);
+    return w;
+}
+
+void RecentContactList::insertContactRow(const StructFriendInfo& contact, const QDomElement& element)
+{
+    auto* row = new QTreeWidgetItem;
+    insertTopLevelItem(0, row);
+    ContactListItem* w = createContactItem(contact);
+    w->SetState(Pentagon::GetCurrentUser()->GetFriendStatus(contact.globalID));
+    setItemWidget(row, 0, w);
+    m_elements.insert(row, element);
+    m_rows.insert(contact.globalID.nUnitID, row);
+    row->setExpanded(true);
+    clearSelection();
+    row->setSelected(true);
+    setCurrentItem(row);
+}
+
+void RecentContactList::takeRow(QTreeWidgetItem* row)
+{
+    m_elements.remove(row);
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (it.value() == row)
+            it = m_rows.erase(it);
+        else
+            ++it;
+    }
+    removeItemWidget(row, 0);
+    delete row;
+}
+
+void RecentContactList::removeAllRows()
+{
+    clear();
+    m_elements.clear();
+    m_rows.clear();
+}
+
+bool RecentContactList::saveRecentContacts()
+{
+    return m_file.save();
+}
+
+// ---------------------------------------------------------------- file
+
+void RecentContactList::loadRecentContacts()
+{
+    removeAllRows();
+    if (m_file.load() != AccountXmlFile::Loaded)
+        return;
+    fillFromRecentContacts(m_file.root());
+}
+
+void RecentContactList::fillFromRecentContacts(const QDomElement& root)
+{
+    for (QDomElement e = root.firstChildElement(kContact); !e.isNull(); e = e.nextSiblingElement(kContact))
+        insertContactRow(contactFromElement(e), e);
+}
+
+void RecentContactList::appendRecentContact(const StructFriendInfo& contact)
+{
+    removeContact(contact.globalID.nUnitID);
+    trimToLimit();
+    if (!m_file.exists())
+        m_file.startNew();
+    // A document lost since the last load is read again; a damaged file is
+    // moved aside there, so appends always land.
+    if (!m_file.hasRoot() && m_file.load() == AccountXmlFile::Missing)
+        m_file.startNew();
+    QDomElement element = elementFromContact(m_file.document(), contact);
+    m_file.root().appendChild(element);
+    insertContactRow(contact, element);
+    saveRecentContacts();
+}
+
+void RecentContactList::removeContact(int unitId)
+{
+    QTreeWidgetItem* row = m_rows.value(unitId);
+    if (!row || !m_elements.contains(row))
+        return;
+    QDomElement root = m_file.root();
+    if (root.isNull())
+        return;
+    const QDomElement element = m_elements.value(row);
+    if (element.parentNode() == root)
+        root.removeChild(element);
+    takeRow(row);
+    saveRecentContacts();
+}
+
+void RecentContactList::trimToLimit()
+{
+    if (topLevelItemCount() <= Limit)
+        return;
+    QTreeWidgetItem* bottom = topLevelItem(topLevelItemCount() - 1);
+    if (!m_elements.contains(bottom) || unitIdOf(bottom) == 0)
+        return;
+    QDomElement root = m_file.root();
+    if (root.isNull())
+        return;
+    const QDomElement element = m_elements.value(bottom);
+    if (element.parentNode() == root)
+        root.removeChild(element);
+    takeRow(bottom);
+    saveRecentContacts();
+}
+
+void RecentContactList::slot_RemoveCertainRecord()
+{
+    QDomElement root = m_file.root();
+    QTreeWidgetItem* row = currentItem();
+    if (root.isNull() || !row)
+        return;
+    const QDomElement element = m_elements.value(row);
+    if (!element.isNull() && element.parentNode() == root)
+        root.removeChild(element);
+    takeRow(row);
+    saveRecentContacts();
+}
+
+void RecentContactList::slot_ClearAll()
+{
+    removeAllRows();
+    m_file.remove();
+}
+
+void RecentContactList::onFriendRemoved(int, int result, LOGICGLOBALID id)
+{
+    // The removed friend's own row, whichever row is selected.
+    if (result == 0)
+        removeContact(id.nUnitID);
+}
+
+void RecentContactList::refreshContactInfo(const StructFriendInfo& info)
+{
+    if (ContactListItem* w = rowWidget(m_rows.value(info.globalID.nUnitID)))
+        w->SetFriendInfo(info);
+}
+
+void RecentContactList::updateContactState(LOGICGLOBALID id, int state)
+{
+    if (ContactListItem* w = rowWidget(m_rows.value(id.nUnitID)))
+        w->SetState(state);
+}
+
+// ---------------------------------------------------------------- chat and call
+
+StructFriendInfo RecentContactList::ownRecord() const
+{
+    StructFriendInfo own;
+    Pentagon::GetCurrentUser()->GetUserInfo(own);
+    return own;
+}
+
+bool RecentContactList::currentContact(StructFriendInfo& out) const
+{
+    ContactListItem* w = rowWidget(currentItem());
+    if (!w)
+        return false;
+    w->GetFriendInfo(&out);
+    return true;
+}
+
+void RecentContactList::makeCurrent(int unitId)
+{
+    QTreeWidgetItem* row = m_rows.value(unitId);
+    if (!row)
+        return;
+    clearSelection();
+    row->setSelected(true);
+    setCurrentItem(row);
+}
+
+void RecentContactList::slot_StartChat()
+{
+    StructFriendInfo c;
+    if (currentContact(c))
+        emit signal_StartChat(c);
+}
+
+void RecentContactList::slot_ChatCertainContact(const StructFriendInfo& contact)
+{
+    const StructFriendInfo c = contact;
+    makeCurrent(c.globalID.nUnitID);
+    emit signal_StartChat(c);
+}
+
+void RecentContactList::slot_StartCall()
+{
+    StructFriendInfo c;
+    if (currentContact(c))
+        slot_CallCertainContact(c);
+}
+
+void RecentContactList::slot_CallCertainContact(const StructFriendInfo& contact)
+{
+    const StructFriendInfo c = contact;
+    makeCurrent(c.globalID.nUnitID);
+    CFriendInfoArray list;
+    list.Add(c);
+    list.Add(ownRecord());
+    emit signal_StartCall(list);
+}
+
+void RecentContactList::slot_StartCallFixedphone()
+{
+    StructFriendInfo c;
+    if (currentContact(c))
+        slot_CallCertainContactFixedphone(c);
+}
+
+void RecentContactList::slot_StartCallCellphone()
+{
+    StructFriendInfo c;
+    if (currentContact(c))
+        slot_CallCertainContactCellphone(c);
+}
+
+void RecentContactList::askPhonePermission(const StructFriendInfo& contact, int flag)
+{
+    m_pending = contact;
+    m_pendingValid = true;
+    makeCurrent(m_pending.globalID.nUnitID);
+    emit signal_CheckIsCertainUserContact(flag, m_pending.globalID);
+}
+
+void RecentContactList::slot_CallCertainContactFixedphone(const StructFriendInfo& contact)
+{
+    askPhonePermission(contact, FixedPhoneFlag);
+}
+
+void RecentContactList::slot_CallCertainContactCellphone(const StructFriendInfo& contact)
+{
+    askPhonePermission(contact, CellphoneFlag);
+}
+
+bool RecentContactList::PrivacyRefusesCall(int visibility, int privacy, int relation)
+{
+    return visibility == 2 || (visibility == 1 && relation == 0) || (privacy / 100 != 0 && relation == 0);
+}
+
+void RecentContactList::slot_OnCheckIsCertainUserContact(int flag, int result, LOGICGLOBALID id, int visibility,
+                                                         int privacy, int relation)
+{
+    if (result != 0 || (flag != FixedPhoneFlag && flag != CellphoneFlag))
+        return;
+    // Only the answer about the contact asked for: a late answer about an
+    // earlier request must not apply one user's privacy to another's number.
+    if (!m_pendingValid || id.nUnitID != m_pending.globalID.nUnitID)
+        return;
+    m_pendingValid = false;
+    if (PrivacyRefusesCall(visibility, privacy, relation)) {
+        HistoryTreeWidget::showInformation(m_privacyRefusal);
+        return;
+    }
+    const bool fixed = flag == FixedPhoneFlag;
+    QString number = platform::FromWide(fixed ? m_pending.szPhone : m_pending.szCellphone, LONG_FIELD_LEN);
+    QString name = platform::FromWide(m_pending.szNickName, NICKNAME_LEN);
+    if (name.isEmpty())
+        name = platform::FromWide(m_pending.szLoginID, LOGIN_ID_LEN);
+    if (number.isEmpty()) {
+        const StructFriendInfo known = Pentagon::GetCurrentUser()->GetFriendInfo(m_pending.globalID.nUnitID);
+        if (known.globalID.nUnitID != 0)
+            number = platform::FromWide(fixed ? known.szPhone : known.szCellphone, LONG_FIELD_LEN);
+    }
+    if (!number.isEmpty()) {
+        StructFriendInfo phone;
+        platform::ToWide(number, phone.szLoginID, LOGIN_ID_LEN);
+        platform::ToWide(name, phone.szNickName, NICKNAME_LEN);
+        phone.nPictureIndex = HistoryTreeWidget::PhoneUnitId;
+        phone.globalID.nUnitType = HistoryTreeWidget::PhoneUnitId;
+        phone.globalID.nClusterId = HistoryTreeWidget::PhoneUnitId;
+        phone.globalID.nUnitID = HistoryTreeWidget::PhoneUnitId;
+        CFriendInfoArray list;
+        list.Add(phone);
+        list.Add(ownRecord());
+        emit signal_StartCall(list);
+        return;
+    }
+    MessageWindow* box = Singleton<MessageWindow>::Instance();
+    disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
+    connect(box, &MessageWindow::OKBtnClickedSignal, this, &RecentContactList::slot_ViewBindPhones);
+    box->SetType(1);
+    box->SetText(QStringLiteral("%1").arg(m_noPhoneQuestion));
+    box->ShowMessage();
+}
+
+void RecentContactList::slot_ViewBindPhones()
+{
+    StructFriendInfo c;
+    if (currentContact(c))
+        emit signal_ViewBindPhones(c);
+}
+
+void RecentContactList::slot_ViewProfile()
+{
+    StructFriendInfo c;
+    if (currentContact(c))
+        emit signal_ViewProfile(0, c.globalID);
+}
+
+void RecentContactList::slot_ViewChatRecord()
+{
+    StructFriendInfo c;
+    if (!currentContact(c))
+        return;
+    StructFriendInfo own = ownRecord();
+    emit signal_ViewChatRecord(c, own);
+}
+
+void RecentContactList::slot_TreeItemDoubleClicked(QTreeWidgetItem* item, int)
+{
+    ContactListItem* w = rowWidget(item);
+    if (!w)
+        return;
+    StructFriendInfo c;
+    w->GetFriendInfo(&c);
+    if (HistoryTreeWidget::doubleClickAction() != 0) {
+        CFriendInfoArray list;
+        list.Add(c);
+        list.Add(ownRecord());
+        emit signal_StartCall(list);
+    } else {
+        emit signal_StartChat(c);
+    }
+}
+
+// ---------------------------------------------------------------- look
+
+CommonMenu* RecentContactList::menuAt(const QPoint& viewportPos)
+{
+    QTreeWidgetItem* row = itemAt(viewportPos);
+    if (row) {
+        clearSelection();
+        row->setSelected(true);
+        setCurrentItem(row);
+        return m_rowMenu;
+    }
+    return m_rows.isEmpty() ? nullptr : m_emptyMenu;
+}
+
+void RecentContactList::contextMenuEvent(QContextMenuEvent* event)
+{
+    CommonMenu* menu = menuAt(event->pos());
+    if (!menu)
+        return;
+    const QPoint global = event->globalPos();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    const QSize size = menu->sizeHint();
+    QPoint pos = global;
+    if (area.isValid()) {
+        if (global.x() + size.width() > area.right())
+            pos = QPoint(global.x() - size.width(), global.y());
+        else if (global.y() + size.height() > area.bottom())
+            pos = QPoint(global.x(), global.y() - size.height());
+    }
+    menu->popup(pos);
+}
+
+void RecentContactList::mouseMoveEvent(QMouseEvent*)
+{
+    setCursor(Qt::ArrowCursor);
+}
