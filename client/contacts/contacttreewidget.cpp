@@ -914,6 +914,18 @@ QMenu* ContactTreeWidget::prepareContextMenu(QTreeWidgetItem* row)
     return m_contactMenu;
 }
 
+QPoint ContactTreeWidget::MenuPosition(const QPoint& global, const QSize& size, const QRect& screen)
+{
+    QPoint pos = global;
+    if (!screen.isValid())
+        return pos;
+    if (global.x() + size.width() > screen.x() + screen.width())
+        pos.setX(global.x() - size.width());
+    if (global.y() + size.height() > screen.y() + screen.height())
+        pos.setY(global.y() - size.height());
+    return pos;
+}
+
 void ContactTreeWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = prepareContextMenu(itemAt(event->pos()));
@@ -921,16 +933,7 @@ void ContactTreeWidget::contextMenuEvent(QContextMenuEvent* event)
     QScreen* screen = QGuiApplication::screenAt(global);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    const QSize size = menu->sizeHint();
-    QPoint pos = global;
-    if (area.isValid()) {
-        if (global.x() + size.width() > area.right())
-            pos = QPoint(global.x() - size.width(), global.y());
-        else if (global.y() + size.height() > area.bottom())
-            pos = QPoint(global.x(), global.y() - size.height());
-    }
-    menu->popup(pos);
+    menu->popup(MenuPosition(global, menu->sizeHint(), screen ? screen->geometry() : QRect()));
 }
 
 // ---------------------------------------------------------------- chat, call, profile

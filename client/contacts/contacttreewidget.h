@@ -81,6 +81,10 @@ public:
     // Prepares the menu for a row (nullptr: the blank area) as the context
     // menu shows it; the caller pops it up.
     QMenu* prepareContextMenu(QTreeWidgetItem* row);
+    // Where a context menu of `size` opens for a click at `global`: to the
+    // left of the pointer when it would pass the screen's right edge, above
+    // it when it would pass the bottom.
+    static QPoint MenuPosition(const QPoint& global, const QSize& size, const QRect& screen);
     QMenu* moveToMenu() const { return m_moveToMenu; }
     QList<QAction*> moveToActionList() const;
     AddNewGroupWidget* newGroupDialog() const;

@@ -639,3 +639,93 @@ TEST_F(ContactTreeTest, ClearAllKeepsFixedGroupsOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ContactTreeMenuTest, MenuOpensAwayFromScreenEdges)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize menu(200, 300);
+    EXPECT_EQ(ContactTreeWidget::MenuPosition(QPoint(100, 100), menu, screen), QPoint(100, 100));
+    EXPECT_EQ(ContactTreeWidget::MenuPosition(QPoint(900, 100), menu, screen), QPoint(700, 100));
+    EXPECT_EQ(ContactTreeWidget::MenuPosition(QPoint(100, 700), menu, screen), QPoint(100, 400));
+    EXPECT_EQ(ContactTreeWidget::MenuPosition(QPoint(900, 700), menu, screen), QPoint(700, 400));
+    EXPECT_EQ(ContactTreeWidget::MenuPosition(QPoint(900, 700), menu, QRect()), QPoint(900, 700));
+}
+
+class ContactTreeViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SignInAlice();
+        SetAccountSetting(QStringLiteral("DisplayMode"), QVariant());
+        tree.resize(260, 600);
+        tree.show();
+        tree.addGroup(5, QStringLiteral("Work"));
+        tree.addGroup(6, QStringLiteral("Home"));
+        tree.addContact(MakeFriend(11, QStringLiteral("bob"), QStringLiteral("Bob")), 5, false);
+    }
+
+    QString Arrow(int group) { return tree.groupHeader(tree.groupRow(group))->ArrowPixmap(); }
+
+    ContactTreeWidget tree;
+};
+
+TEST_F(ContactTreeViewTest, ClickOnGroupRowTogglesItAndItsArrow)
+{
+    QTreeWidgetItem* work = tree.groupRow(5);
+    ASSERT_TRUE(work->isExpanded());
+    const QPoint at = tree.visualItemRect(work).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(work->isExpanded());
+    EXPECT_EQ(Arrow(5), QStringLiteral(":/MainFrame/Resources/up.png"));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(work->isExpanded());
+    EXPECT_EQ(Arrow(5), QStringLiteral(":/MainFrame/Resources/down.png"));
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_TRUE(work->isExpanded());
+
+    tree.slot_CollapseAll();
+    EXPECT_EQ(Arrow(0), QStringLiteral(":/MainFrame/Resources/up.png"));
+    tree.slot_ExpandAll();
+    EXPECT_TRUE(tree.groupRow(6)->isExpanded());
+    EXPECT_EQ(Arrow(6), QStringLiteral(":/MainFrame/Resources/down.png"));
+}
+
+TEST_F(ContactTreeViewTest, RefreshExpansionKeepsFriendsAndCurrentGroupOpen)
+{
+    tree.slot_ExpandAll();
+    tree.setCurrentItem(tree.personRow(11));
+    tree.refreshExpansion(true);
+    EXPECT_TRUE(tree.groupRow(0)->isExpanded());
+    EXPECT_TRUE(tree.groupRow(5)->isExpanded());
+    EXPECT_FALSE(tree.groupRow(6)->isExpanded());
+    EXPECT_FALSE(tree.groupRow(1)->isExpanded());
+    EXPECT_EQ(Arrow(6), QStringLiteral(":/MainFrame/Resources/up.png"));
+}
+
+TEST_F(ContactTreeViewTest, ProfileUpdatesAndDisplayModeReachTheRow)
+{
+    tree.updateContactInfo(MakeFriend(11, QStringLiteral("bob"), QStringLiteral("Robert"), 0, QStringLiteral("hi")));
+    EXPECT_EQ(tree.rowWidget(11)->NameLabelText(), QStringLiteral("Robert"));
+    EXPECT_EQ(tree.rowWidget(11)->IntroLabelText(), QStringLiteral("<font color=gray>hi</font>"));
+    // The search columns keep what the row was built with.
+    EXPECT_EQ(tree.personRow(11)->text(ContactTreeWidget::ColumnNickname), QStringLiteral("2Bob"));
+    tree.setDisplayMode(2);
+    EXPECT_EQ(tree.rowWidget(11)->NameLabelText(), QStringLiteral("Robert(bob)"));
+    tree.updateContactInfo(MakeFriend(99, QStringLiteral("x"), QStringLiteral("X")));
+    EXPECT_EQ(tree.contactCount(), 1);
+}
+
+TEST_F(ContactTreeViewTest, LanguageChangeRenamesFixedGroups)
+{
+    tree.groupHeader(tree.groupRow(0))->SetName(QStringLiteral("x"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&tree, &change);
+    EXPECT_EQ(tree.groupHeader(tree.groupRow(0))->GetName(), QStringLiteral("My Friends"));
+    EXPECT_EQ(tree.groupHeader(tree.groupRow(1))->GetName(), QStringLiteral("Service Center"));
+    EXPECT_EQ(tree.groupHeader(tree.groupRow(5))->GetName(), QStringLiteral("Work"));
+}
+
+} // namespace
