@@ -179,6 +179,20 @@ bool CByteStream::WriteString(LPCTSTR lpszText)
     return WriteBytes(bytes.constData(), DWORD(bytes.size())) && WriteBytes(&zero, 1);
 }
 
+static size_t Utf8Boundary(const char* p, size_t n, size_t limit);
+
+bool CByteStream::WriteString(LPCTSTR lpszText, DWORD dwMaxBytes, size_t nMaxUnits)
+{
+    QByteArray bytes;
+    if (lpszText)
+        bytes = QString::fromUtf16(lpszText, qsizetype(platform::WideLengthBounded(lpszText, nMaxUnits))).toUtf8();
+    bytes.truncate(qsizetype(Utf8Boundary(bytes.constData(), size_t(bytes.size()), dwMaxBytes)));
+    if (!CanWrite(DWORD(bytes.size()) + 1))
+        return Fail();
+    const BYTE zero = 0;
+    return WriteBytes(bytes.constData(), DWORD(bytes.size())) && WriteBytes(&zero, 1);
+}
+
 bool CByteStream::ReadRawString(std::string& text)
 {
     text.clear();

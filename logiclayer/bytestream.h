@@ -9,6 +9,7 @@
 #include "logicrecords.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace logiclayer {
@@ -56,6 +57,10 @@ public:
 
     // str: the text's UTF-8 bytes and one 0 byte; a null text is the 0 byte.
     bool WriteString(LPCTSTR lpszText);
+    // str of at most dwMaxBytes UTF-8 bytes (a longer text is cut at a
+    // character boundary) taken from at most nMaxUnits units of the text, so
+    // that a full fixed-width field without a terminator is read safely.
+    bool WriteString(LPCTSTR lpszText, DWORD dwMaxBytes, size_t nMaxUnits = SIZE_MAX);
     // Bytes a text takes as str.
     static DWORD StringSize(LPCTSTR lpszText);
 

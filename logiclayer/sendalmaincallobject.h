@@ -1,12 +1,15 @@
 // The call object of the client logic layer. It turns the client's calls into
 // service requests and peer messages over the objects of the core-logic
-// library, runs the login stages and reports every outcome through the
-// client's ISendalLogicObjectCallback. It starts no thread: every operation
-// and every notification runs on the thread that created it (the core library
-// delivers there), and so do the client's callbacks.
+// library, runs the login stages and voice sessions and reports every outcome
+// through the client's ISendalLogicObjectCallback. It starts no thread: every
+// operation and every notification runs on the thread that created it (the
+// core library delivers there), and so do the client's callbacks. The one
+// exception is SendAudioData, which the sound engine calls from its own
+// thread: it and everything that ends a voice session share m_AudioSendLock.
 #pragma once
 
 #include "bytestream.h"
+#include "chatreassembly.h"
 #include "corvelcorelogic.h"
 #include "iaudiosessioncallback.h"
 #include "iaudiosessioncallobject.h"
@@ -17,6 +20,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -59,14 +63,68 @@ constexpr size_t PASSWORD_LEN = 20;
 constexpr size_t MY_NICKNAME_LEN = 52;
 constexpr size_t MY_NICKNAME_MAX = 50;
 
-// Service message types handled here.
+// Service message types: requests are even, each answer is its request + 1.
 constexpr DWORD MSG_LOGIN_REQUEST = 15100;
 constexpr DWORD MSG_LOGIN_RESPONSE = 15101;
 constexpr DWORD MSG_GET_FRIEND_LIST = 15102;
+constexpr DWORD MSG_GET_USER_INFO_BY_GLOBAL_ID = 15104;
+constexpr DWORD MSG_SEARCH_USER_BY_LOGIN_ID = 15106;
+constexpr DWORD MSG_GET_USER_INFO_BY_LOGIN_ID = 15108;
+constexpr DWORD MSG_UPDATE_PROFILE = 15110;
+constexpr DWORD MSG_UPDATE_PASSWD = 15112;
 constexpr DWORD MSG_CHECK_BALANCE = 15114;
 constexpr DWORD MSG_CHECK_BALANCE_RESPONSE = 15115;
+constexpr DWORD MSG_ADD_CONTACT = 15116;
+constexpr DWORD MSG_REMOVE_FRIEND = 15118;
+constexpr DWORD MSG_ADVANCED_SEARCH = 15124;
 constexpr DWORD MSG_GET_GROUP_LIST = 15126;
 constexpr DWORD MSG_GET_GROUP_LIST_RESPONSE = 15127;
+constexpr DWORD MSG_CREATE_NEW_GROUP = 15128;
+constexpr DWORD MSG_DEL_GROUP = 15130;
+constexpr DWORD MSG_RENAME_GROUP = 15132;
+constexpr DWORD MSG_CHANGE_USER_GROUP = 15134;
+constexpr DWORD MSG_QUERY_CERTAIN_USER = 15136;
+constexpr DWORD MSG_GET_PHONE_BOOK = 15140;
+constexpr DWORD MSG_ADD_PHONE_NUMBER = 15142;
+constexpr DWORD MSG_DEL_PHONE_NUMBER = 15144;
+constexpr DWORD MSG_UPDATE_NUMBER_INFO = 15146;
+constexpr DWORD MSG_GET_OFFLINE_MSG = 15148;
+constexpr DWORD MSG_SAVE_OFFLINE_MSG = 15150;
+constexpr DWORD MSG_QUERY_PERSONAL_URL = 15152;
+constexpr DWORD MSG_GET_SYSTEM_BROADCAST = 15154;
+constexpr DWORD MSG_SET_USER_PRIVACY = 15156;
+constexpr DWORD MSG_GET_USER_PRIVACY = 15158;
+constexpr DWORD MSG_SEND_VERIFY_OFFLINE_MSG = 15160;
+constexpr DWORD MSG_GET_VERIFY_OFFLINE_MSG = 15162;
+constexpr DWORD MSG_GET_SERVICE_CENTER = 15164;
+constexpr DWORD MSG_CHECK_IS_CONTACT = 15166;
+
+// P2P messages between clients.
+constexpr DWORD MSG_P2P_CHAT = 15120;
+constexpr DWORD MSG_P2P_CHAT_ARRIVED = 15121;
+constexpr DWORD MSG_P2P_DATA = 15122;
+constexpr DWORD MSG_P2P_DATA_ARRIVED = 15123;
+
+// Largest request message and largest P2P data the layer sends or accepts;
+// the core's frames carry no more.
+constexpr DWORD MAX_MESSAGE_SIZE = 64 * 1024;
+// Room for the sender's nickname in P2P messages, in UTF-8 bytes (longer
+// nicknames are cut at a character boundary).
+constexpr DWORD P2P_NICKNAME_BYTES = 50;
+constexpr DWORD P2P_DATA_ARRIVED_NICKNAME_BYTES = 62;
+// Received nicknames and their buffer.
+constexpr DWORD PEER_NICKNAME_BUFFER = 99;
+
+// Answers that arrive in several messages collect at most this many items;
+// more is taken for a broken answer.
+constexpr size_t MAX_COLLECTED_ITEMS = 10000;
+
+// Voice sessions.
+constexpr int CONF_KIND_CREATE = 1;
+constexpr int CONF_KIND_JOIN = 2;
+constexpr int CONF_MAX_MEMBERS = 100;
+constexpr int AUDIO_ERROR_ENTITY_FAILED = -100;
+constexpr DWORD CONF_NICKNAME_BYTES = 58;
 
 // Kinds of queued requests.
 enum RequestKind
@@ -242,13 +300,54 @@ private:
     void ReleaseChannelUse();
     void RequestServerChannel();
     int SendSimpleRequest(int nKind, DWORD dwType, int nDiffFlag);
+    int SendIdRequest(int nKind, DWORD dwType, int nDiffFlag, const LOGICGLOBALID& id);
+    int SendBlockRequest(int nKind, DWORD dwType, int nDiffFlag, const BYTE* lpData, DWORD dwDataSize, bool bOwnID);
 
     // Answers: OnRecvServerData reads the type and hands the body to the
     // answer's parser. A parser reads with the bounded stream; when the
     // stream failed it reports the answer refused (ANSWER_MALFORMED, empty
-    // values) rather than dropping it.
-    int OnCheckBalanceResponse(CByteStream& body);
-    int OnGetGroupListResponse(CByteStream& body);
+    // values) rather than dropping it. Items are read whole before any
+    // callback, so a broken answer never reports half of its items.
+    void OnGetFriendListResponse(CByteStream& body);
+    void OnUserRecordResponse(CByteStream& body, DWORD dwType);
+    void OnSearchUserResponse(CByteStream& body);
+    void OnResultOnlyResponse(CByteStream& body, DWORD dwType);
+    void OnCheckBalanceResponse(CByteStream& body);
+    void OnAddContactResponse(CByteStream& body);
+    void OnRemoveFriendResponse(CByteStream& body);
+    void OnAdvancedSearchResponse(CByteStream& body);
+    void OnGetGroupListResponse(CByteStream& body);
+    void OnGroupNameResponse(CByteStream& body, DWORD dwType);
+    void OnDelGroupResponse(CByteStream& body);
+    void OnChangeUserGroupResponse(CByteStream& body);
+    void OnValueResponse(CByteStream& body, DWORD dwType);
+    void OnGetPhoneBookResponse(CByteStream& body);
+    void OnGetOfflineMsgResponse(CByteStream& body);
+    void OnTextResponse(CByteStream& body, DWORD dwType);
+    void OnGetPrivacyResponse(CByteStream& body);
+    void OnGetVerifyOfflineMsgResponse(CByteStream& body);
+    void OnGetServiceCenterResponse(CByteStream& body);
+    void OnCheckIsContactResponse(CByteStream& body);
+    void SendOwnProfileToP2PUnit();
+    void ResetCollectingLists();
+
+    // Peer messages. Every message carries the sender's id; the core vouches
+    // for who sent it, and a message claiming somebody else is dropped.
+    int SendP2PMessage(DWORD dwType, int nDiffFlag, const BYTE* lpData, DWORD dwDataSize,
+                       const LOGICGLOBALID& receiver);
+    void SendChatData(int nDiffFlag, const BYTE* lpData, DWORD dwDataSize, const LOGICGLOBALID& receiver);
+    void SendChatDataFragmented(int nDiffFlag, const BYTE* lpData, DWORD dwDataSize, const LOGICGLOBALID& receiver);
+    void SendArriveResponse(DWORD dwType, int nEchoedDiffFlag, const LOGICGLOBALID& receiver);
+    void OnRecvChatDataPacket(const LOGICGLOBALID& sender, int nDiffFlag, CByteStream& body);
+    void OnRecvDataPacket(const LOGICGLOBALID& sender, int nDiffFlag, CByteStream& body);
+    void OnRecvArriveResponse(const LOGICGLOBALID& sender, DWORD dwType, CByteStream& body);
+
+    // Voice sessions.
+    void WriteConferenceBlob(CByteStream& blob) const;
+    void SetVoiceLink(BOOL bJoined, ICorvelLogicP2PConfEntityObject* pEntity);
+    void EndJoinedSession(bool bLeaveConference);
+    void EndCreation(bool bEndConference);
+    void ClearSessionMembers();
 
     void OnTimer();
 
@@ -286,6 +385,17 @@ private:
     int m_nChannelUseCount = 0;
     std::deque<QueuedRequest> m_RequestQueue;
     StructFriendInfo m_PendingProfile;
+    // Answers that arrive in several messages, collected per object.
+    CFriendInfoArray m_FriendListCollect;
+    int m_nFriendListPackets = 0;
+    CFriendInfoArray m_SearchCollect;
+    CPhoneBookItemArray m_PhoneBookCollect;
+    CChatReassembly m_ChatReassembly;
+    // Tick of the last chat sent in pieces; each new one takes a later tick.
+    DWORD m_dwLastChatTick = 0;
+    bool m_bChatTickUsed = false;
+    // Guards the join flag and the entity against the sound engine's thread.
+    mutable std::mutex m_AudioSendLock;
     // A Login is waiting for its channel: only then does a channel arriving
     // while logged out carry the login request.
     bool m_bLoginPending = false;
