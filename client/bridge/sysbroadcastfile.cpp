@@ -1,0 +1,81 @@
+#include "sysbroadcastfile.h"
+
+#include "commonlog.h"
+
+#include <QDomImplementation>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const char* const kRoot = "SysBroadcast";
+
+} // namespace
+
+SysBroadcastFile::SysBroadcastFile(const QString& path)
+    : m_path(path)
+{
+}
+
+void SysBroadcastFile::StartNewDocument()
+{
+    QDomImplementation impl;
+    m_doc = QDomDocument(impl.createDocumentType(QString::fromLatin1(kRoot), QString(), QString()));
+    m_doc.appendChild(m_doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                        QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" ")));
+    m_doc.appendChild(m_doc.createElement(QString::fromLatin1(kRoot)));
+}
+
+QStringList SysBroadcastFile::ReadTexts(const QDomElement& root)
+{
+    QStringList texts;
+    for (QDomElement e = root.firstChildElement(QStringLiteral("Broadcast")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Broadcast")))
+        texts << e.attribute(QStringLiteral("Text"));
+    return texts;
+}
+
+QStringList SysBroadcastFile::Load()
+{
+    QFile file(m_path);
+    if (!file.exists()) {
+        StartNewDocument();
+        return {};
+    }
+    bool good = false;
+    QDomDocument doc;
+    if (file.open(QIODevice::ReadOnly)) {
+        good = bool(doc.setContent(&file)) && doc.documentElement().tagName() == QLatin1String(kRoot);
+        file.close();
+    }
+    if (good) {
+        m_doc = doc;
+        return ReadTexts(m_doc.documentElement());
+    }
+    // Keep the damaged file for inspection, but out of the way.
+    const QString aside = m_path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    if (!QFile::rename(m_path, aside))
+        QFile::remove(m_path);
+    WriteCommonLog(nullptr, 1000, u"Unreadable broadcast record moved aside");
+    StartNewDocument();
+    return {};
+}
+
+bool SysBroadcastFile::Append(const QString& text)
+{
+    QDomElement root = m_doc.documentElement();
+    if (root.isNull() || root.tagName() != QLatin1String(kRoot)) {
+        StartNewDocument();
+        root = m_doc.documentElement();
+    }
+    QDomElement item = m_doc.createElement(QStringLiteral("Broadcast"));
+    item.setAttribute(QStringLiteral("Text"), text);
+    root.appendChild(item);
+
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(m_doc.toByteArray(0));
+    return out.commit();
+}

@@ -1,0 +1,59 @@
+#include "bridgetestsupport.h"
+
+#include "libraryloader.h"
+
+namespace {
+
+// Points the program folder at a stand-in library for one manager's life.
+class ProgramDirScope
+{
+public:
+    explicit ProgramDirScope(const char* dir) { setenv("OXU_PROGRAM_DIR", dir, 1); }
+    ~ProgramDirScope() { unsetenv("OXU_PROGRAM_DIR"); }
+};
+
+TEST(LoadLogicLayerTest, BindsTheLibraryAndHandsItTheCallbackFace)
+{
+    ProgramDirScope scope(FAKE_SENDALLOGIC_DIR "/full");
+    CommMgr mgr;
+    ASSERT_NE(mgr.GetCallObject(), nullptr);
+
+    platform::Library probe;
+    ASSERT_TRUE(probe.Load("SendalLogicDll", FAKE_SENDALLOGIC_DIR "/full")) << probe.ErrorString();
+    auto initCount = reinterpret_cast<int (*)()>(probe.Symbol("FakeSendalLogicInitializeCount"));
+    auto callback = reinterpret_cast<void* (*)()>(probe.Symbol("FakeSendalLogicCallback"));
+    auto eventCount = reinterpret_cast<int (*)()>(probe.Symbol("FakeSendalLogicEventCount"));
+    ASSERT_TRUE(initCount && callback && eventCount);
+    EXPECT_EQ(initCount(), 1);
+    EXPECT_EQ(callback(), static_cast<void*>(static_cast<ISendalLogicObjectCallback*>(&mgr)));
+    // Init is the only call at construction.
+    EXPECT_EQ(eventCount(), 1);
+    EXPECT_EQ(mgr.UnloadLogicLayer(), 0);
+    EXPECT_EQ(mgr.GetCallObject(), nullptr);
+}
+
+TEST(LoadLogicLayerTest, MissingLibraryOrEntryPointLeavesNoCallObject)
+{
+    for (const char* dir : {FAKE_SENDALLOGIC_DIR "/nocreate", FAKE_SENDALLOGIC_DIR "/absent"}) {
+        SCOPED_TRACE(dir);
+        ProgramDirScope scope(dir);
+        CommMgr mgr;
+        EXPECT_EQ(mgr.GetCallObject(), nullptr);
+        EXPECT_EQ(mgr.LoadLogicLayer(), -1);
+        // Every request is skipped rather than called through nothing.
+        mgr.slot_DoLogout();
+        mgr.slot_RefreshPhoneBook();
+        mgr.setMyStatus(3);
+    }
+}
+
+TEST(LoadLogicLayerTest, HostNamesResolveOrGiveNull)
+{
+    const char* address = CommMgr::ResolveHostAddress("127.0.0.3");
+    ASSERT_NE(address, nullptr);
+    EXPECT_STREQ(address, "127.0.0.3");
+    EXPECT_EQ(CommMgr::ResolveHostAddress(""), nullptr);
+    EXPECT_EQ(CommMgr::ResolveHostAddress("no-such-host.invalid"), nullptr);
+}
+
+} // namespace
