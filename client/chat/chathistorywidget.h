@@ -10,6 +10,10 @@ class ChatHistoryWidget : public QTextBrowser
 public:
     explicit ChatHistoryWidget(QWidget* parent = nullptr);
 
+    // Only compiled-in pictures and our own emoticon and face pictures are
+    // loaded: shown HTML may come from peers, records or the server.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 public slots:
     void slot_anchorClicked(const QUrl& link);
 };

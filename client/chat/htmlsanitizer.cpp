@@ -125,18 +125,21 @@ qsizetype skipElement(QStringView html, const QString& name, qsizetype from)
 
 HtmlSanitizer::ImagePolicy HtmlSanitizer::defaultImagePolicy()
 {
-    return [](const QString& src) {
-        for (const Emoticon& e : EmoticonManager::instance().emoticons()) {
-            if (!e.path.isEmpty() && src.compare(e.path, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        static const QRegularExpression face(QStringLiteral("^face_([1-9]|[1-3][0-9]|40)\\.png$"));
-        const QString facesDir = QDir::cleanPath(QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/faces"));
-        const QString clean = QDir::cleanPath(src);
-        if (clean != src || !clean.startsWith(facesDir + u'/'))
-            return false;
-        return face.match(clean.mid(facesDir.size() + 1)).hasMatch();
-    };
+    return &HtmlSanitizer::isOwnPicture;
+}
+
+bool HtmlSanitizer::isOwnPicture(const QString& src)
+{
+    for (const Emoticon& e : EmoticonManager::instance().emoticons()) {
+        if (!e.path.isEmpty() && src.compare(e.path, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    static const QRegularExpression face(QStringLiteral("^face_([1-9]|[1-3][0-9]|40)\\.png$"));
+    const QString facesDir = QDir::cleanPath(QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/faces"));
+    const QString clean = QDir::cleanPath(src);
+    if (clean != src || !clean.startsWith(facesDir + u'/'))
+        return false;
+    return face.match(clean.mid(facesDir.size() + 1)).hasMatch();
 }
 
 QString HtmlSanitizer::sanitize(const QString& html)

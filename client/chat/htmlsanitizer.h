@@ -19,6 +19,7 @@ public:
 
     // Pictures of the emoticon set and of "<program folder>/faces".
     static ImagePolicy defaultImagePolicy();
+    static bool isOwnPicture(const QString& path);
 
     static QString sanitize(const QString& html);
     static QString sanitize(const QString& html, const ImagePolicy& allowImage);

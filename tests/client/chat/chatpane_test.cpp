@@ -12,6 +12,7 @@
 #include "osdbutton.h"
 #include "participantinfowidget.h"
 #include "timertip.h"
+#include "programdir.h"
 #include "wintext.h"
 
 #include <QComboBox>
@@ -26,7 +27,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -103,6 +106,32 @@ TEST(ChatBrowser, OpensOnlyWebLinksAndKeepsContent)
     EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
     for (const QString& s : schemes)
         QDesktopServices::unsetUrlHandler(s);
+}
+
+TEST(ChatBrowser, LoadsOnlyOwnPictures)
+{
+    ChatHistoryWidget view;
+    const QString smile = QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/emoticons/smile.png");
+    auto loaded = [](const QVariant& v) {
+        return (v.typeId() == QMetaType::QByteArray && !v.toByteArray().isEmpty())
+               || (v.typeId() == QMetaType::QImage && !v.value<QImage>().isNull());
+    };
+    EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(smile))));
+    EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(smile))));
+    // Devices, other files, remote and style resources are never read.
+    for (const char* name : {"/dev/zero", "file:///dev/zero", "/etc/passwd", "http://tracker/x.png",
+                             "/tmp/../dev/zero"})
+    {
+        const QVariant v = view.loadResource(QTextDocument::ImageResource, QUrl(QString::fromUtf8(name)));
+        EXPECT_FALSE(loaded(v)) << name;
+        EXPECT_FALSE(v.isNull()) << name; // a null value would let the document read the file
+    }
+    EXPECT_TRUE(view.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("/etc/x.css"))).toString().isEmpty());
+    view.setHtml(QStringLiteral("<p>a<img src=\"/dev/zero\" />b<img src=\"") + smile + QStringLiteral("\" /></p>"));
+    view.resize(200, 100);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("a") + QChar(0xFFFC) + QStringLiteral("b") + QChar(0xFFFC));
 }
 
 TEST(ChatTips, EmbedTipStates)
