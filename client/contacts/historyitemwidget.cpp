@@ -27,6 +27,12 @@ HistoryItemWidget::HistoryItemWidget(const RecordItem& record, QWidget* parent)
     m_detailLabel = new QLabel(this);
     m_detailLabel->setObjectName(QStringLiteral("detailLabel"));
     m_detailLabel->setTextFormat(Qt::RichText);
+    // The grey line is one size smaller, so start and duration fit the
+    // narrow main window.
+    QFont small = m_detailLabel->font();
+    if (small.pointSizeF() > 8)
+        small.setPointSizeF(small.pointSizeF() - 1);
+    m_detailLabel->setFont(small);
     for (QLabel* l : {m_nameLabel, m_detailLabel}) {
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setContentsMargins(0, 0, 0, 0);

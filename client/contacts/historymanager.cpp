@@ -16,8 +16,10 @@ HistoryManager::HistoryManager(QWidget* parent)
     setObjectName(QStringLiteral("historyManager"));
     m_searchLabel = new QLabel(this);
     m_searchLabel->setObjectName(QStringLiteral("searchLabel"));
+    // Dark text: the search row lies on the light part of the background,
+    // where white would not show.
     QPalette pal = m_searchLabel->palette();
-    pal.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    pal.setColor(QPalette::WindowText, QColor(40, 60, 80));
     m_searchLabel->setPalette(pal);
     m_searchEdit = new ClearLineEdit(this);
     m_searchEdit->setObjectName(QStringLiteral("searchEdit"));

@@ -1,7 +1,7 @@
 // Fills a private program folder with call records, then saves pictures of
 // the history page, the history window and the recent-contacts list:
 //   history_demo OUTPUT_DIR   (history_page.png, history_window.png,
-//                              recent_contacts.png)
+//                              recent_contacts.png, history_page_empty.png)
 #include "historymanager.h"
 #include "historymanagertreewidget.h"
 #include "historymgr.h"
@@ -44,6 +44,12 @@ int main(int argc, char** argv)
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("alice"));
     Pentagon::GetCurrentUser()->SetUserInfo(Person(7, QStringLiteral("alice"), QStringLiteral("Alice")));
 
+    // A page of an account without records: the "No records yet" label.
+    HistoryMgr emptyPage;
+    emptyPage.resize(250, 420);
+    emptyPage.slot_OnLogined(0, StructFriendInfo());
+    emptyPage.show();
+
     HistoryMgr page;
     page.setWindowTitle(QStringLiteral("History page"));
     page.resize(250, 420);
@@ -82,7 +88,8 @@ int main(int argc, char** argv)
     int failures = 0;
     QTimer::singleShot(400, [&]() {
         const std::pair<QWidget*, const char*> shots[] = {
-            {&page, "history_page.png"}, {window, "history_window.png"}, {&recent, "recent_contacts.png"}};
+            {&page, "history_page.png"}, {window, "history_window.png"}, {&recent, "recent_contacts.png"},
+            {&emptyPage, "history_page_empty.png"}};
         for (const auto& [w, name] : shots) {
             const QString path = QDir(out).filePath(QLatin1String(name));
             if (!w->grab().save(path)) {
