@@ -88,7 +88,7 @@ int CUDPCheckServerCommItemInst::CreateNewUDPCheckHighSockets(const char* localA
         }
         if (!socket)
             return -1;
-        m_checkSockets.push_back(UDPCheckHighSocketInfo { socket, htons(uint16_t(port)) });
+        m_checkSockets.push_back(UDPCheckHighSocketInfo { socket, socket->GetLocalPort() });
     }
     return 0;
 }
