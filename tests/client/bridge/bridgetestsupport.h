@@ -68,10 +68,14 @@ protected:
     {
         ASSERT_TRUE(programDir.isValid());
         setenv("OXU_PROGRAM_DIR", programDir.path().toLocal8Bit().constData(), 1);
-        QSettings store(QStringLiteral("OXU"), QStringLiteral("GlobalSettings"));
-        store.clear();
-        store.sync();
-        InitGlobalSettingsDefaults();
+        {
+            // The installation defaults, written in one go (one file write
+            // instead of one per key).
+            QSettings store(QStringLiteral("OXU"), QStringLiteral("GlobalSettings"));
+            store.clear();
+            for (const GlobalSettingDefault& entry : GlobalSettingsDefaults())
+                store.setValue(QString::fromLatin1(entry.key), entry.value);
+        }
         ResetHub();
         call = std::make_unique<RecordingCallObject>(&events);
         notices = std::make_unique<RecordingNotices>(&events);

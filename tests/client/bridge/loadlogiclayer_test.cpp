@@ -47,13 +47,17 @@ TEST(LoadLogicLayerTest, MissingLibraryOrEntryPointLeavesNoCallObject)
     }
 }
 
+// Only names answered on this machine: no lookup leaves it.
 TEST(LoadLogicLayerTest, HostNamesResolveOrGiveNull)
 {
     const char* address = CommMgr::ResolveHostAddress("127.0.0.3");
     ASSERT_NE(address, nullptr);
     EXPECT_STREQ(address, "127.0.0.3");
+    address = CommMgr::ResolveHostAddress("localhost");
+    ASSERT_NE(address, nullptr);
+    EXPECT_STREQ(address, "127.0.0.1");
     EXPECT_EQ(CommMgr::ResolveHostAddress(""), nullptr);
-    EXPECT_EQ(CommMgr::ResolveHostAddress("no-such-host.invalid"), nullptr);
+    EXPECT_EQ(CommMgr::ResolveHostAddress(nullptr), nullptr);
 }
 
 } // namespace
