@@ -1,0 +1,183 @@
+#include "buffermanageblock.h"
+
+#include "framedefs.h"
+#include "kernellog.h"
+#include "sessiondataframe.h"
+
+#include <algorithm>
+
+namespace commkernel {
+
+CBufferManageBlock::CBufferManageBlock(IKernelClock* clock)
+    : IMsgQueueManage(clock)
+{
+}
+
+CBufferManageBlock::~CBufferManageBlock()
+{
+    KillTimer(TIMER_BLOCKRECVBUFFER);
+    StopAllThreads();
+}
+
+int CBufferManageBlock::RecvBufferManageInitialize(int style, int channel, int resend, const GlobalID& source,
+    int extWord, IBufferManageCallback* callback, IBufferManageAssistFunction* assist)
+{
+    std::lock_guard g(m_lock);
+    m_nStyle = std::clamp(style, CHECKBUFFER_STYLE_ACTIVE, CHECKBUFFER_STYLE_PASSIVETHREAD);
+    m_nChannel = channel;
+    m_bResend = resend == 1;
+    m_slots.assign(m_bResend ? 1024 : 512, Slot {});
+    m_nBufferDeep = m_bResend ? 128 : 0;
+    m_source = source;
+    m_nExtWord = extWord;
+    m_callback = callback;
+    m_assist = assist;
+    if (m_nStyle == CHECKBUFFER_STYLE_PASSIVETHREAD) {
+        SetTimer(10, TIMER_BLOCKRECVBUFFER, 1);
+        if (StartMessageQueueThread(THREADPRIORITY_TIMECRITICAL) == 0)
+            WriteCommonLog(LOGFILE_FINALERROR, 10000, "FinalError--------IBaseThreadManage::CreateTheNewThread");
+    }
+    return 0;
+}
+
+int CBufferManageBlock::HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t*, uint32_t,
+    const uint8_t*, uint32_t)
+{
+    if (command == MSGQUEUE_COMMANDID_TIMER && uint32_t(subValue) == TIMER_BLOCKRECVBUFFER)
+        CheckoutBufferData();
+    return 0;
+}
+
+int CBufferManageBlock::FillWithData(const SessionDataPiece& piece)
+{
+    // Every number of the piece comes from the peer.
+    const int64_t total = piece.nBlockTotal;
+    const int count = piece.nPieceCount;
+    if (piece.nDataIndex < 0 || count < 1 || count > MAX_BLOCK_PIECES || piece.nPieceIndex < 0
+        || piece.nPieceIndex >= count || total < 1 || (total + SESSION_PIECE_SIZE - 1) / SESSION_PIECE_SIZE != count
+        || piece.nLength > SESSION_PIECE_SIZE
+        || int64_t(piece.nPieceIndex) * SESSION_PIECE_SIZE + piece.nLength > total)
+        return -50;
+    std::lock_guard g(m_lock);
+    if (m_slots.empty())
+        return -1;
+    if (piece.nPriority == DATA_PRIORITYLEVEL_HIGH)
+        m_bFirstPass = false;
+    const int64_t index = piece.nDataIndex;
+    if (index < m_nNextDataIndex)
+        return -5;
+    Slot& slot = m_slots[size_t(index % int64_t(m_slots.size()))];
+    if (slot.nState == 2) {
+        if (slot.nDataIndex == index)
+            return -10;
+        WriteCommonLog(LOGFILE_FINALERROR, 10000,
+            "CBufferManageBlock::FillWithData------Call m_pBufferManageCallback->OnError(ERRORCODE_RECVBUFFER_CHECKDATA_TOOSLOW,NULL,0);");
+        if (m_callback)
+            m_callback->OnError(ERRORCODE_RECVBUFFER_CHECKDATA_TOOSLOW, nullptr, 0);
+        return -100;
+    }
+    if (index < slot.nDataIndex)
+        return -20;
+    if (index > slot.nDataIndex || slot.nState == 0) {
+        slot.nState = 1;
+        slot.nDataIndex = index;
+        slot.nPriority = piece.nPriority;
+        slot.nPieceCount = count;
+        slot.nReceived = 0;
+        slot.buffer.assign(size_t(total), 0);
+        slot.have.assign(size_t(count), false);
+    }
+    if (slot.nState != 1)
+        return -1;
+    if (slot.nPriority != piece.nPriority || slot.nPieceCount != count || int64_t(slot.buffer.size()) != total)
+        return -3;
+    if (slot.have[size_t(piece.nPieceIndex)])
+        return -3;
+    slot.have[size_t(piece.nPieceIndex)] = true;
+    ++slot.nReceived;
+    if (piece.pData && piece.nLength)
+        std::copy(piece.pData, piece.pData + piece.nLength,
+            slot.buffer.begin() + int64_t(piece.nPieceIndex) * SESSION_PIECE_SIZE);
+    if (slot.nReceived < slot.nPieceCount)
+        return 0;
+    slot.nState = 2;
+    m_nHighestIndex = std::max(m_nHighestIndex, index);
+    if (m_nNextDataIndex == -1)
+        m_nNextDataIndex = index;
+    if (slot.nPriority == DATA_PRIORITYLEVEL_HIGH) {
+        m_highPriority.insert(std::upper_bound(m_highPriority.begin(), m_highPriority.end(), index), index);
+    }
+    if (m_nStyle == CHECKBUFFER_STYLE_ACTIVE)
+        DeliverInOrder(m_nHighestIndex);
+    return 0;
+}
+
+void CBufferManageBlock::Deliver(Slot& slot)
+{
+    if (m_callback)
+        m_callback->OnCompleteData(slot.buffer.data(), uint32_t(slot.buffer.size()), m_nChannel, slot.nPriority,
+            m_source, m_nExtWord);
+    if (slot.nPriority == DATA_PRIORITYLEVEL_HIGH) {
+        auto it = std::find(m_highPriority.begin(), m_highPriority.end(), slot.nDataIndex);
+        if (it != m_highPriority.end())
+            m_highPriority.erase(it);
+    }
+    slot.nState = 0;
+    slot.nReceived = 0;
+    slot.have.clear();
+    slot.buffer.clear();
+}
+
+void CBufferManageBlock::DeliverInOrder(int64_t limit)
+{
+    if (m_nNextDataIndex == -1)
+        return;
+    while (m_nNextDataIndex <= limit && !IsStopRequested()) {
+        Slot& slot = m_slots[size_t(m_nNextDataIndex % int64_t(m_slots.size()))];
+        if (slot.nState == 2 && slot.nDataIndex == m_nNextDataIndex) {
+            Deliver(slot);
+            ++m_nNextDataIndex;
+            continue;
+        }
+        if (m_bFirstPass) {
+            ++m_nNextDataIndex;
+            continue;
+        }
+        if (int(m_highPriority.size()) <= m_nBufferDeep || m_highPriority.empty())
+            break;
+        WriteCommonLog(LOGFILE_BLOCKRECVERROR, 9999,
+            "Lost Data-----CHECKBUFFER_STYLE_PASSIVE OR PASSIVETHREAD--m_nNextDataIndex=%d and New_m_nNextDataIndex=%d--m_nBufferDeep=%d",
+            int(m_nNextDataIndex), int(m_highPriority.front()), m_nBufferDeep);
+        m_nNextDataIndex = m_highPriority.front();
+    }
+}
+
+int CBufferManageBlock::CheckoutBufferData()
+{
+    std::lock_guard g(m_lock);
+    if (m_nStyle == CHECKBUFFER_STYLE_ACTIVE)
+        return -5;
+    if (m_nNextDataIndex == -1 || m_nNextDataIndex > m_nHighestIndex)
+        return 0;
+    DeliverInOrder(m_nHighestIndex);
+    return 0;
+}
+
+int CBufferManageBlock::SetNextDataIndex(int previous, int next, int force)
+{
+    std::lock_guard g(m_lock);
+    if (m_nNextDataIndex == -1 || previous == -1) {
+        m_nNextDataIndex = next;
+        return 0;
+    }
+    if (!force) {
+        if (previous < m_nNextDataIndex - 1 || m_nNextDataIndex >= next)
+            return -10;
+        m_nNextDataIndex = next;
+    } else if (m_nNextDataIndex < next) {
+        m_nNextDataIndex = next;
+    }
+    return 0;
+}
+
+} // namespace commkernel

@@ -1,0 +1,72 @@
+// Receive buffer of a block session for one sender and channel: puts the
+// 1088-byte pieces of each data item together and delivers whole items in
+// index order. Missing items are skipped at once until a high-priority piece
+// has arrived; after that a gap is waited for until more complete
+// high-priority items than the buffer depth have piled up. Style 1 delivers
+// inside FillWithData, style 2 when the session's receive timer checks out,
+// style 3 on the buffer's own thread.
+#pragma once
+
+#include "globalid.h"
+#include "msgqueuemanage.h"
+#include "recvbuffermanage.h"
+
+#include <mutex>
+#include <vector>
+
+namespace commkernel {
+
+constexpr int CHECKBUFFER_STYLE_ACTIVE = 1;
+constexpr int CHECKBUFFER_STYLE_PASSIVE = 2;
+constexpr int CHECKBUFFER_STYLE_PASSIVETHREAD = 3;
+constexpr int DATA_PRIORITYLEVEL_HIGH = 2;
+constexpr int ERRORCODE_RECVBUFFER_CHECKDATA_TOOSLOW = -799;
+// Largest item a peer may announce.
+constexpr int MAX_BLOCK_PIECES = 1024;
+
+class CBufferManageBlock : public IBaseRecvBufferManage, public IMsgQueueManage {
+public:
+    explicit CBufferManageBlock(IKernelClock* clock = nullptr);
+    ~CBufferManageBlock() override;
+
+    int RecvBufferManageInitialize(int style, int channel, int resend, const GlobalID& source, int extWord,
+        IBufferManageCallback* callback, IBufferManageAssistFunction* assist);
+
+    // 0; -5 old, -10 duplicate, -20 older than its slot, -100 too slow,
+    // -1/-2/-3 piece refused, -50 malformed piece.
+    int FillWithData(const SessionDataPiece& piece) override;
+    int CheckoutBufferData() override;
+    int SetNextDataIndex(int previous, int next, int force) override;
+    int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t*, uint32_t, const uint8_t*,
+        uint32_t) override;
+
+private:
+    struct Slot {
+        int nState = 0;
+        int64_t nDataIndex = -1;
+        int nPriority = -1;
+        int nPieceCount = 0;
+        int nReceived = 0;
+        std::vector<uint8_t> buffer;
+        std::vector<bool> have;
+    };
+    void DeliverInOrder(int64_t limit);
+    void Deliver(Slot& slot);
+
+    std::recursive_mutex m_lock;
+    int m_nStyle = CHECKBUFFER_STYLE_ACTIVE;
+    int m_nChannel = 0;
+    bool m_bResend = false;
+    GlobalID m_source;
+    int m_nExtWord = -1;
+    IBufferManageCallback* m_callback = nullptr;
+    IBufferManageAssistFunction* m_assist = nullptr;
+    std::vector<Slot> m_slots;
+    int m_nBufferDeep = 0;
+    int64_t m_nNextDataIndex = -1;
+    int64_t m_nHighestIndex = -1;
+    std::vector<int64_t> m_highPriority;
+    bool m_bFirstPass = true;
+};
+
+} // namespace commkernel

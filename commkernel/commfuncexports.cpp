@@ -1,0 +1,31 @@
+// The library's four entry points.
+#include "icommfuncobjectcall.h"
+#include "sessiongroupmgr.h"
+
+#include <new>
+
+#define COMMFUNC_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Sockets need no start-up on this system.
+COMMFUNC_EXPORT int CommFuncInitialize()
+{
+    return 0;
+}
+
+COMMFUNC_EXPORT int CommFuncUninitialize()
+{
+    return 0;
+}
+
+COMMFUNC_EXPORT ICommFuncObjectCall* CreateCommFuncObject()
+{
+    return new (std::nothrow) commkernel::CSessionGroupMgr();
+}
+
+COMMFUNC_EXPORT int DestroyCommFuncObject(ICommFuncObjectCall* object)
+{
+    if (!object)
+        return -1;
+    delete static_cast<commkernel::CSessionGroupMgr*>(object);
+    return 0;
+}

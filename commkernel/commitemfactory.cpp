@@ -1,0 +1,44 @@
+#include "commitemfactory.h"
+
+#include "normalclientcommiteminst.h"
+#include "normalservercommiteminst.h"
+
+namespace commkernel {
+
+IBaseCommItemInterface* CCommItemFactory::CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
+    const char* localAddress, uint16_t localPort, int itemIndex, int sessionSlots, int reportFlag, int standAlone)
+{
+    auto* item = new CNormalServerCommItemInst(m_clock);
+    item->InitCommItem(identity, COMMITEM_NORMALSERVER, itemIndex, sessionSlots, standAlone);
+    if (item->CreateNewHighSocketLayerInst(socketType, localAddress, localPort, reportFlag, 0, nullptr, 0) != 0
+        || !item->MainSocket()) {
+        DestroyCommItem(item);
+        return nullptr;
+    }
+    return item;
+}
+
+IBaseCommItemInterface* CCommItemFactory::CreateNewClientCommItem(OwnIdentityBlock* identity, int socketType,
+    const char* localAddress, uint16_t localPort, const char* remoteAddress, uint16_t remotePort, int itemIndex,
+    int announce, int standAlone)
+{
+    auto* item = new CNormalClientCommItemInst(m_clock);
+    item->InitCommItem(identity, COMMITEM_NORMALCLIENT, itemIndex, 1, standAlone);
+    if (item->CreateNewHighSocketLayerInst(socketType, localAddress, localPort, announce, 0, remoteAddress, remotePort)
+            != 0
+        || !item->MainSocket()) {
+        DestroyCommItem(item);
+        return nullptr;
+    }
+    return item;
+}
+
+void CCommItemFactory::DestroyCommItem(IBaseCommItemInterface* item)
+{
+    if (!item)
+        return;
+    item->StopCommItem();
+    delete item;
+}
+
+} // namespace commkernel

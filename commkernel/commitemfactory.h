@@ -1,0 +1,30 @@
+// Builds comm items for the session group and the session entities: the
+// item is initialised (queue thread running) and its socket opened; null
+// when the socket cannot be opened.
+#pragma once
+
+#include "ibasecommiteminterface.h"
+
+namespace commkernel {
+
+class CCommItemFactory {
+public:
+    explicit CCommItemFactory(IKernelClock* clock = nullptr)
+        : m_clock(clock)
+    {
+    }
+    void SetClock(IKernelClock* clock) { m_clock = clock; }
+
+    IBaseCommItemInterface* CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
+        const char* localAddress, uint16_t localPort, int itemIndex, int sessionSlots, int reportFlag, int standAlone);
+    IBaseCommItemInterface* CreateNewClientCommItem(OwnIdentityBlock* identity, int socketType,
+        const char* localAddress, uint16_t localPort, const char* remoteAddress, uint16_t remotePort, int itemIndex,
+        int announce, int standAlone);
+    // Stops the item (threads, socket, sessions) and frees it.
+    static void DestroyCommItem(IBaseCommItemInterface* item);
+
+private:
+    IKernelClock* m_clock;
+};
+
+} // namespace commkernel

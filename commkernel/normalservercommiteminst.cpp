@@ -1,0 +1,426 @@
+#include "normalservercommiteminst.h"
+
+#include "bytestream.h"
+#include "framedefs.h"
+#include "highsockettcp.h"
+#include "highsocketudp.h"
+#include "ibasesessionentity.h"
+#include "kernellog.h"
+#include "sessiondataframe.h"
+
+#include <chrono>
+#include <thread>
+
+namespace commkernel {
+
+namespace {
+
+bool ReadSessionID(CByteStream& s, SessionID& id)
+{
+    for (int& w : id.w)
+        s.ReadInt(w);
+    return !s.IsFailed();
+}
+
+bool ReadGlobalID(CByteStream& s, GlobalID& id)
+{
+    s.ReadInt(id.nUnitType);
+    s.ReadInt(id.nClusterID);
+    s.ReadInt(id.nUnitID);
+    return !s.IsFailed();
+}
+
+void AppendSessionID(std::vector<uint8_t>& out, const SessionID& id)
+{
+    for (int w : id.w)
+        AppendBE32(out, uint32_t(w));
+}
+
+void AppendGlobalID(std::vector<uint8_t>& out, const GlobalID& id)
+{
+    AppendBE32(out, uint32_t(id.nUnitType));
+    AppendBE32(out, uint32_t(id.nClusterID));
+    AppendBE32(out, uint32_t(id.nUnitID));
+}
+
+uint32_t PartnerOf(uint32_t type)
+{
+    switch (type) {
+    case PDUTYPE_P2PCONNECTION_TELLMEYOURINFOANDIWANTTOCONNECTYOU_REQUEST:
+        return PDUTYPE_P2PCONNECTION_GIVETHATMANYOURINFO_REQUEST;
+    case PDUTYPE_P2PCONNECTION_SHOWYOUMYINFOANDIWAITYOURCONNECTION_REQUEST:
+        return PDUTYPE_P2PCONNECTION_CONNECTTOTHATMAN_REQUEST;
+    case PDUTYPE_P2PCONNECTION_SUCCESSANNOUNCEMENTBYCONFSVR_REQUEST:
+        return PDUTYPE_P2PCONNECTION_SUCCESSANNOUNCEMENTBYCONFSVR_NOTICE;
+    case PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_REQUEST:
+        return PDUTYPE_P2PCONNECTION_USETHISTRANSFERSVR_APPLY;
+    case PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_RESPONSE:
+        return PDUTYPE_P2PCONNECTION_USETHISTRANSFERSVR_RESPONSE;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CNormalServerCommItemInst::CNormalServerCommItemInst(IKernelClock* clock)
+    : IBaseCommItemInterface(clock)
+{
+}
+
+CNormalServerCommItemInst::~CNormalServerCommItemInst()
+{
+    StopCommItem();
+}
+
+int CNormalServerCommItemInst::CreateNewHighSocketLayerInst(int socketType, const char* localAddress,
+    uint16_t localPort, int reportFlag, int, const char*, uint16_t)
+{
+    WriteCommonLog(nullptr, 10, "Enter CNormalServerCommItemInst::CreateNewHighSocketLayerInst***");
+    if (m_pMainSocket) {
+        WriteCommonLog(nullptr, 10, "CNormalServerCommItemInst::CreateNewHighSocketLayerInst -100");
+        return -100;
+    }
+    if (socketType == 1 || socketType == 2) {
+        auto socket = std::make_unique<CHighSocketUDP>(Clock());
+        socket->SetOwner(m_pOwnIdentity, this, 0);
+        if (socket->CreateSocket(localAddress, localPort) != 0) {
+            socket->ShutdownHighSocket();
+            return -5;
+        }
+        uint32_t flags = CHighSocketUDP::UDPFLAG_LARGERECVBUFFER;
+        if (socketType == 1)
+            flags |= CHighSocketUDP::UDPFLAG_TYPE1;
+        if (reportFlag == 1)
+            flags |= CHighSocketUDP::UDPFLAG_ACCEPTREPORTDATA;
+        if (socket->StartSocket(flags) != 0) {
+            socket->ShutdownHighSocket();
+            return -5;
+        }
+        m_nSocketType = socketType;
+        m_pMainSocket = std::move(socket);
+        return 0;
+    }
+    if (socketType == 8) {
+        auto socket = std::make_unique<CHighSocketTCP>(Clock());
+        socket->SetOwner(m_pOwnIdentity, this, 0);
+        if (socket->CreateSocket(localAddress, localPort) != 0 || socket->StartSocket(CHighSocketTCP::TCPFLAG_LISTEN) != 0) {
+            socket->ShutdownHighSocket();
+            return -5;
+        }
+        m_nSocketType = socketType;
+        m_pMainSocket = std::move(socket);
+        return 0;
+    }
+    return 0;
+}
+
+int CNormalServerCommItemInst::HandleParticularControlLevelPDU(uint32_t pduType, const uint8_t* payload,
+    uint32_t length, int, uint32_t address, uint16_t port, int peerSlot)
+{
+    switch (pduType) {
+    case PDUTYPE_MEMBERINFOANNOUNCE_REQUEST:
+        DealwithMemberInfoAnnounceRequest(payload, length, address, port, peerSlot);
+        return 0;
+    case PDUTYPE_IAMOK_REQUEST:
+        DealwithIAmOKRequest(payload, length, address, port, peerSlot);
+        return 0;
+    case PDUTYPE_LEAVESESSION_REQUEST:
+        DealwithLeaveSessionRequest(payload, length, address, port, peerSlot);
+        return 0;
+    case PDUTYPE_P2PCONNECTION_ISTHISUSERINSESSION_REQUEST:
+        DealwithP2PConnectionIsThisUserInSessionRequest(payload, length, address, port, peerSlot);
+        return 0;
+    case PDUTYPE_P2PCONNECTION_TELLMEYOURINFOANDIWANTTOCONNECTYOU_REQUEST:
+    case PDUTYPE_P2PCONNECTION_SHOWYOUMYINFOANDIWAITYOURCONNECTION_REQUEST:
+    case PDUTYPE_P2PCONNECTION_SUCCESSANNOUNCEMENTBYCONFSVR_REQUEST:
+    case PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_REQUEST:
+    case PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_RESPONSE:
+        DealwithP2PConnectionAboutRequest(pduType, payload, length, address, port, peerSlot);
+        return 0;
+    default:
+        return -100;
+    }
+}
+
+int CNormalServerCommItemInst::DealwithMemberInfoAnnounceRequest(const uint8_t* payload, uint32_t length,
+    uint32_t address, uint16_t port, int peerSlot)
+{
+    CByteStream s(payload, length);
+    SessionID sid;
+    GlobalID member;
+    int32_t unused = 0, socketKind = 0, zero = 0, memberValue = 0;
+    uint32_t k = 0;
+    ReadSessionID(s, sid);
+    ReadGlobalID(s, member);
+    s.ReadInt(unused);
+    s.ReadInt(socketKind);
+    s.ReadInt(zero);
+    s.ReadInt(memberValue);
+    s.ReadDWORD(k);
+    if (s.IsFailed() || uint64_t(k) * 4 + 20 > s.Remaining())
+        return -1;
+    if (zero != 0)
+        return -2;
+    std::vector<int32_t> roles(k);
+    for (auto& r : roles)
+        s.ReadInt(r);
+    s.Skip(20);
+    const uint8_t* memberData = s.Remaining() ? payload + s.GetCurPos() : nullptr;
+    const uint32_t memberDataLength = uint32_t(s.Remaining());
+
+    SessionRecordGuard guard(this, -1, sid, -1);
+    IBaseSessionEntity* entity = guard.Entity();
+    if (!entity)
+        return SendMemberInfoAnnouncementResponse(-899, sid, -1, -1, address, port, peerSlot);
+    int memberIndex = -1, checkNum = -1;
+    const int result = entity->MemberJoinedInSession(member, m_nItemIndex, address, port, peerSlot, memberValue, roles,
+        memberData, memberDataLength, memberIndex, checkNum);
+    SendMemberInfoAnnouncementResponse(result, sid, memberIndex, checkNum, address, port, peerSlot);
+    if (result == 0 && m_nSocketType == 8)
+        entity->MemberIsCompleteAttendNow(member, memberIndex, checkNum);
+    return result;
+}
+
+int CNormalServerCommItemInst::DealwithIAmOKRequest(const uint8_t* payload, uint32_t length, uint32_t address,
+    uint16_t port, int peerSlot)
+{
+    WriteCommonLog(nullptr, 10, "Recv PDUTYPE_IAMOK_REQUEST*******************************************");
+    CByteStream s(payload, length);
+    SessionID sid;
+    GlobalID member;
+    int32_t index = 0, checkNum = 0;
+    ReadSessionID(s, sid);
+    ReadGlobalID(s, member);
+    s.ReadInt(index);
+    s.ReadInt(checkNum);
+    if (s.IsFailed())
+        return -1;
+    SessionRecordGuard guard(this, -1, sid, -1);
+    IBaseSessionEntity* entity = guard.Entity();
+    SendIAmOKResponse(entity ? -1 : -899, sid, address, port, peerSlot);
+    if (entity)
+        entity->MemberIsCompleteAttendNow(member, index, checkNum);
+    return 0;
+}
+
+int CNormalServerCommItemInst::DealwithLeaveSessionRequest(const uint8_t* payload, uint32_t length,
+    uint32_t address, uint16_t port, int peerSlot)
+{
+    CByteStream s(payload, length);
+    int32_t zero = 0, answerWanted = 0, index = 0, checkNum = 0;
+    SessionID sid;
+    GlobalID member;
+    s.ReadInt(zero);
+    s.ReadInt(answerWanted);
+    ReadSessionID(s, sid);
+    ReadGlobalID(s, member);
+    s.ReadInt(index);
+    s.ReadInt(checkNum);
+    if (s.IsFailed())
+        return -1;
+    WriteCommonLog(nullptr, 20, "Recv PDUTYPE_LEAVESESSION_REQUEST and nUnitID=%d", member.nUnitID);
+    int result = -899;
+    {
+        SessionRecordGuard guard(this, -1, sid, -1);
+        if (IBaseSessionEntity* entity = guard.Entity()) {
+            // Only the member's own connection may end its stay.
+            if (entity->CheckMemberSource(member, index, address, port, peerSlot) != 0)
+                result = -1;
+            else
+                result = entity->MemberLeftSession(member, index, checkNum, 1);
+        }
+    }
+    if (answerWanted == 1)
+        SendLeaveSessionResponse(result, sid, address, port, peerSlot);
+    return result;
+}
+
+int CNormalServerCommItemInst::DealwithP2PConnectionIsThisUserInSessionRequest(const uint8_t* payload,
+    uint32_t length, uint32_t address, uint16_t port, int peerSlot)
+{
+    WriteCommonLog(nullptr, 100, "TTTTTTTT Enter DealwithP2PConnectionIsThisUserInSessionRequest");
+    CByteStream s(payload, length);
+    SessionID sid;
+    GlobalID asked;
+    ReadSessionID(s, sid);
+    ReadGlobalID(s, asked);
+    if (s.IsFailed())
+        return -1;
+    SessionRecordGuard guard(this, -1, sid, -1);
+    IBaseSessionEntity* entity = guard.Entity();
+    if (!entity)
+        return -5;
+    WriteCommonLog(nullptr, 100, "TTTTTTTT DealwithP2PConnectionIsThisUserInSessionRequest 11111111");
+    int index = -1;
+    int result = entity->GetCertainMemberIndex(asked, index);
+    if (result != 0) {
+        result = -100;
+        index = -1;
+    }
+    WriteCommonLog(nullptr, 100,
+        "TTTTTTTT DealwithP2PConnectionIsThisUserInSessionRequest 22222222 nResult=%d and nMemberExtInfo=%d", result,
+        index);
+    WriteCommonLog(nullptr, 100, "TTTTTTTT Enter SendP2PConnectionIsThisUserInSessionResponse");
+    std::vector<uint8_t> pdu;
+    AppendBE32(pdu, PDUTYPE_P2PCONNECTION_ISTHISUSERINSESSION_RESPONSE);
+    AppendBE32(pdu, uint32_t(result));
+    AppendGlobalID(pdu, asked);
+    AppendBE32(pdu, uint32_t(index));
+    return SendControlPDU(pdu, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::DealwithP2PConnectionAboutRequest(uint32_t pduType, const uint8_t* payload,
+    uint32_t length, uint32_t address, uint16_t port, int peerSlot)
+{
+    WriteCommonLog(nullptr, 100, "OOOOOOOOOOOOOO Enter DealwithP2PConnectionAboutRequest and nPDUType=%d", int(pduType));
+    CByteStream s(payload, length);
+    SessionID sid;
+    GlobalID dest;
+    int32_t destIndex = 0;
+    ReadSessionID(s, sid);
+    ReadGlobalID(s, dest);
+    s.ReadInt(destIndex);
+    // The set-up block names its sender after the check words and flags.
+    GlobalID sender;
+    int32_t senderIndex = -1;
+    s.Skip(24);
+    ReadGlobalID(s, sender);
+    s.ReadInt(senderIndex);
+    if (s.IsFailed())
+        return -5;
+    uint32_t destAddress = 0;
+    uint16_t destPort = 0;
+    int ret = 0;
+    {
+        SessionRecordGuard guard(this, -1, sid, -1);
+        IBaseSessionEntity* entity = guard.Entity();
+        if (!entity)
+            return -5;
+        // Only a ready member, from its own connection, may have the server
+        // forward packets to another member.
+        if (entity->CheckMemberSource(sender, senderIndex, address, port, peerSlot) != 0)
+            return -6;
+        ret = entity->CallGetCertainMemberWANAboutInfo(dest, destIndex, destAddress, destPort);
+        WriteCommonLog(nullptr, 100,
+            "OOOOOOOO Call CallGetCertainMemberWANAboutInfo:GlobalIDDestUser.nExtInfo=%d and nRet=%d and "
+            "ulDestUserWANAddrNetOrder=%d----nDestUserWANPortNetOrder=%d",
+            destIndex, ret, int(destAddress), int(destPort));
+    }
+    std::vector<uint8_t> pdu;
+    if (ret != 0) {
+        AppendBE32(pdu, PDUTYPE_P2PCONNECTION_ABOUT_RESPONSE);
+        AppendGlobalID(pdu, dest);
+        AppendBE32(pdu, uint32_t(destIndex));
+        return SendControlPDU(pdu, address, port, peerSlot);
+    }
+    AppendBE32(pdu, PartnerOf(pduType));
+    pdu.insert(pdu.end(), payload + 32, payload + length);
+    if (pduType == PDUTYPE_P2PCONNECTION_SHOWYOUMYINFOANDIWAITYOURCONNECTION_REQUEST) {
+        pdu.push_back(uint8_t(port >> 8));
+        pdu.push_back(uint8_t(port));
+    }
+    WriteCommonLog(nullptr, 100,
+        "OOOOOOOO Call SendP2PConnectionAbout_Response and nPDUType=%d--ulRemoteAddrNetOrder=%d--nRemotePortNetOrder=%d",
+        int(PartnerOf(pduType)), int(destAddress), int(destPort));
+    return SendControlPDU(pdu, destAddress, destPort, -1);
+}
+
+int CNormalServerCommItemInst::SendMemberInfoAnnouncementResponse(int result, const SessionID& sessionID,
+    int memberIndex, int checkNum, uint32_t address, uint16_t port, int peerSlot)
+{
+    WriteCommonLog(nullptr, 10, "SendMemberInfoAnnouncementResponse");
+    std::vector<uint8_t> pdu;
+    AppendBE32(pdu, PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE);
+    AppendBE32(pdu, uint32_t(result));
+    if (result == 0) {
+        AppendSessionID(pdu, sessionID);
+        AppendBE32(pdu, uint32_t(memberIndex));
+        AppendBE32(pdu, uint32_t(checkNum));
+        AppendGlobalID(pdu, OwnGlobalID());
+        AppendBE32(pdu, uint32_t(-1));
+        AppendBE32(pdu, uint32_t(m_nSocketType));
+        AppendBE32(pdu, 0);
+    }
+    return SendControlPDU(pdu, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::SendIAmOKResponse(int result, const SessionID& sessionID, uint32_t address,
+    uint16_t port, int peerSlot)
+{
+    std::vector<uint8_t> pdu;
+    AppendBE32(pdu, PDUTYPE_IAMOK_RESPONSE);
+    AppendBE32(pdu, uint32_t(result));
+    AppendSessionID(pdu, sessionID);
+    return SendControlPDU(pdu, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::SendLeaveSessionResponse(int result, const SessionID& sessionID, uint32_t address,
+    uint16_t port, int peerSlot)
+{
+    std::vector<uint8_t> pdu;
+    AppendBE32(pdu, PDUTYPE_LEAVESESSION_RESPONSE);
+    AppendBE32(pdu, uint32_t(result));
+    AppendSessionID(pdu, sessionID);
+    return SendControlPDU(pdu, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::SendMemberCheckNotice(const GlobalID& member, uint32_t address, uint16_t port,
+    int peerSlot)
+{
+    std::vector<uint8_t> pdu;
+    AppendBE32(pdu, PDUTYPE_MEMBERCHECK_NOTICE);
+    AppendGlobalID(pdu, member);
+    AppendBE32(pdu, 0);
+    return SendControlPDU(pdu, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::HandleConnectionCloseNotice(int, int peerSlot, int reason)
+{
+    if (m_bStandAlone) {
+        if (!m_pOwnerQueue)
+            return 0;
+        uint8_t data[8];
+        StoreBE32(data, uint32_t(reason));
+        StoreBE32(data + 4, uint32_t(peerSlot));
+        return m_pOwnerQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SERVERCONNECTIONCLOSE, data, sizeof data,
+            nullptr, 0);
+    }
+    std::vector<std::pair<int, SessionEntityExtRecord>> records;
+    {
+        std::lock_guard g(m_itemLock);
+        for (size_t i = 0; i < m_ArraySessionEntityExt.size(); ++i)
+            records.emplace_back(int(i), m_ArraySessionEntityExt[i]);
+    }
+    for (const auto& [index, r] : records) {
+        SessionRecordGuard guard(this, r.nCheckNum, r.sessionID, index);
+        WriteCommonLog(nullptr, 20,
+            "CNormalServerCommItemInst::HandleConnectionCloseNotice call LockCertainSessionEntityRecord nIndex=%d and "
+            "nCount=%d",
+            guard.Result(), int(records.size()));
+        if (guard.Result() < 0)
+            continue;
+        if (IBaseSessionEntity* entity = guard.Entity())
+            entity->SessionEntityConnectionClosedNotice(m_nItemIndex, peerSlot, reason);
+        else
+            WriteCommonLog(LOGFILE_FINALERROR, 10000,
+                "CNormalServerCommItemInst::HandleConnectionCloseNotice---m_ArraySessionEntityExt[%d].pSessionEntity==NULL",
+                index);
+    }
+    return 0;
+}
+
+int CNormalServerCommItemInst::DealwithStatusReport(const SessionID& sessionID, const GlobalID& sender,
+    int32_t memberIndex, uint32_t address, uint16_t port, uint32_t checkNum, uint32_t roundTripTime,
+    const uint8_t* data, uint32_t length)
+{
+    if (m_bStandAlone)
+        return 0;
+    SessionRecordGuard guard(this, -1, sessionID, -1);
+    if (IBaseSessionEntity* entity = guard.Entity())
+        return entity->MemberStatusReport(sessionID, sender, memberIndex, address, port, checkNum, roundTripTime,
+            data, length);
+    return guard.Result();
+}
+
+} // namespace commkernel

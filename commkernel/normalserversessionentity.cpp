@@ -1,0 +1,625 @@
+#include "normalserversessionentity.h"
+
+#include "bytestream.h"
+#include "framedefs.h"
+#include "frameformat.h"
+#include "kernellog.h"
+#include "sessionblocksender.h"
+#include "streamsendbuffermanage.h"
+
+namespace commkernel {
+
+CNormalServerSessionEntity::CNormalServerSessionEntity(IKernelClock* clock)
+    : CManageCommItemInSessionEntity(clock)
+{
+}
+
+CNormalServerSessionEntity::~CNormalServerSessionEntity() = default;
+
+int CNormalServerSessionEntity::PrepareMemberTable()
+{
+    std::lock_guard g(m_memberLock);
+    m_members.assign(size_t(std::max(m_nMaxMemberCount, 0)), MemberRecord {});
+    for (size_t i = 0; i < m_members.size(); ++i)
+        m_members[i].nRecordIndex = int(i);
+    SetTimer(MEMBER_TIMER_MS, TIMER_MEMBERTABLECHECK, 1);
+    return 0;
+}
+
+int CNormalServerSessionEntity::ClearMemberTable()
+{
+    std::lock_guard g(m_memberLock);
+    m_members.clear();
+    m_nMaxActiveMemberRecordIndex = -1;
+    return 0;
+}
+
+bool CNormalServerSessionEntity::GetMemberRecord(int index, MemberRecord& out) const
+{
+    std::lock_guard g(m_memberLock);
+    if (index < 0 || size_t(index) >= m_members.size())
+        return false;
+    out = m_members[size_t(index)];
+    return true;
+}
+
+int CNormalServerSessionEntity::CreateNewCommItemInstance(int socketType, const char* localAddress,
+    uint16_t localPort, const char*, uint16_t)
+{
+    WriteCommonLog(nullptr, 10, "******Enter CNormalServerSessionEntity::CreateNewCommItemInstance*********");
+    {
+        std::lock_guard g(m_commItemLock);
+        if (!m_bLiveMarker)
+            return -1;
+        if (m_nAttachState == 1)
+            return -2;
+    }
+    if (m_nTransferType == 0)
+        return -3;
+    if ((m_nTransferType == 1 || m_nTransferType == 2) && socketType == 2)
+        return -4;
+    if ((m_nTransferType == 3 || m_nTransferType == 4) && (socketType == 1 || socketType == 8))
+        return -5;
+    if (!m_pFunCommItemAbout)
+        return -15;
+    const int index = AllocCommItemRecord(COMMITEM_NORMALSERVER);
+    if (index < 0)
+        return -10;
+    IBaseCommItemInterface* item = m_pFunCommItemAbout->CreateNewServerCommItem(m_pOwnIdentity, socketType,
+        localAddress, localPort, index, 1, m_bNeedMemberManage, 0);
+    WriteCommonLog(nullptr, 10, "******After call m_pFunCommItemAbout->CreateNewServerCommItem return %d*********",
+        item ? 0 : -1);
+    if (!item) {
+        FreeCommItemRecord(index);
+        return -15;
+    }
+    item->AttachSessionEntityRecord(GetSessionID(), this, 0);
+    item->StartCommItemInstanceAction();
+    const int result = AttachCommItemRecord(index, COMMITEM_NORMALSERVER, item);
+    if (result != 0) {
+        CCommItemFactory::DestroyCommItem(item);
+        FreeCommItemRecord(index);
+        return result;
+    }
+    std::lock_guard g(m_commItemLock);
+    m_nAttachState = 2;
+    return 0;
+}
+
+int CNormalServerSessionEntity::SessionEntityDoDestoryPrepareAction(int graceful)
+{
+    if (graceful)
+        return SessionEntityDoDestoryPrepareActionOK();
+    return 0;
+}
+
+int CNormalServerSessionEntity::CheckMemberSource(const GlobalID& id, int index, uint32_t address, uint16_t port,
+    int peerSlot)
+{
+    std::lock_guard g(m_memberLock);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        if (index >= 0 && size_t(index) != i)
+            continue;
+        const MemberRecord& r = m_members[i];
+        if ((r.nState != MEMBER_JOINED && r.nState != MEMBER_READY) || !(r.id == id))
+            continue;
+        if (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : (r.ulAddress == address && r.nPort == port))
+            return 0;
+    }
+    return -1;
+}
+
+std::vector<MemberSendItem> CNormalServerSessionEntity::ResolveDests(const std::vector<MemberEntry>& dests,
+    bool skipFlagged) const
+{
+    std::vector<MemberSendItem> out;
+    const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
+    if (dests.empty()) {
+        for (int i = 0; i <= last; ++i) {
+            const MemberRecord& r = m_members[size_t(i)];
+            if (r.nState == MEMBER_READY && (!skipFlagged || !(r.nMemberValue & 0x10000)))
+                out.push_back(MemberSendItem { i, r.id });
+        }
+        return out;
+    }
+    for (const auto& d : dests) {
+        if (d.nExtInfo == -1) {
+            for (size_t i = 0; i < m_members.size(); ++i) {
+                const MemberRecord& r = m_members[i];
+                if ((r.nState == MEMBER_READY || r.nState == MEMBER_JOINED) && r.id == d.id) {
+                    out.push_back(MemberSendItem { int(i), r.id });
+                    break;
+                }
+            }
+        } else if (d.nExtInfo >= 0 && size_t(d.nExtInfo) < m_members.size()) {
+            const MemberRecord& r = m_members[size_t(d.nExtInfo)];
+            if ((r.nState == MEMBER_READY || r.nState == MEMBER_JOINED) && r.id == d.id)
+                out.push_back(MemberSendItem { d.nExtInfo, r.id });
+        }
+    }
+    return out;
+}
+
+int CNormalServerSessionEntity::CallSendData(uint32_t applicationType, const uint8_t* data, uint32_t length,
+    int priority, const std::vector<MemberEntry>& dests, int channel, int options)
+{
+    if (channel < 1 || channel > 8)
+        return -100;
+    if (options & 1)
+        return -10;
+    WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::CallSendData Para--nCount=%d", int(dests.size()));
+    std::vector<MemberSendItem> members;
+    {
+        std::lock_guard g(m_memberLock);
+        members = ResolveDests(dests, true);
+    }
+    WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::CallSendData nSendDestsCount=%d", int(members.size()));
+    if (members.empty())
+        return 0;
+    std::vector<MemberEntry> frameDests;
+    for (const auto& m : members)
+        frameDests.push_back(MemberEntry { m.id, m.nRecordIndex });
+    if (m_nTransferType == 4) {
+        CSessionBlockSender* sender = LockChannelBlockSender(channel);
+        if (!sender)
+            return -100;
+        const int r = SendBlockData(sender, applicationType, data, length, nullptr, 0, priority, frameDests, members);
+        UnlockChannel(channel);
+        return r == 0 ? 0 : -1;
+    }
+    if (m_nTransferType < 1 || m_nTransferType > 3)
+        return -10;
+    CStreamSendBufferManage* buffer = LockChannelSendBuffer(channel, 0);
+    if (!buffer)
+        return -100;
+    int result = 0;
+    if (m_nTransferType == 3) {
+        result = buffer->PutBlockData(applicationType, data, length, nullptr, 0, priority, frameDests, members) == 0 ? 0 : -1;
+    } else {
+        std::vector<uint8_t> message;
+        AppendBE32(message, applicationType);
+        if (data && length)
+            message.insert(message.end(), data, data + length);
+        result = buffer->PutStreamData(uint32_t(message.size()), message.data(), uint32_t(message.size()), nullptr, 0,
+                     frameDests, members)
+                == message.size()
+            ? 0
+            : -1;
+    }
+    UnlockChannel(channel);
+    return result;
+}
+
+int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t senderIndex, const uint8_t* data,
+    uint32_t length, int, int32_t, int32_t, uint32_t sourceAddress, uint16_t sourcePort, int peerSlot)
+{
+    // Only a member, from its own connection, may have its data relayed.
+    if (CheckMemberSource(sender, senderIndex, sourceAddress, sourcePort, peerSlot) != 0)
+        return -60;
+    CByteStream s(data, length);
+    uint32_t k = 0;
+    s.ReadDWORD(k);
+    if (s.IsFailed() || uint64_t(k) * 16 > s.Remaining())
+        return -50;
+    std::vector<MemberEntry> dests(k);
+    for (auto& d : dests) {
+        s.ReadInt(d.id.nUnitType);
+        s.ReadInt(d.id.nClusterID);
+        s.ReadInt(d.id.nUnitID);
+        s.ReadInt(d.nExtInfo);
+    }
+    uint32_t extraLength = 0;
+    s.ReadDWORD(extraLength);
+    if (s.IsFailed() || extraLength > s.Remaining())
+        return -50;
+    const uint8_t* extra = extraLength ? data + s.GetCurPos() : nullptr;
+    s.Skip(extraLength);
+    const uint8_t* tail = data + s.GetCurPos();
+    const uint32_t tailLength = uint32_t(s.Remaining());
+    std::vector<MemberSendItem> members;
+    {
+        std::lock_guard g(m_memberLock);
+        if (k > 0) {
+            members = ResolveDests(dests, false);
+        } else if (extraLength == 0) {
+            const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
+            for (int i = 0; i <= last; ++i) {
+                const MemberRecord& r = m_members[size_t(i)];
+                if (r.nState == MEMBER_READY && !(r.id == sender))
+                    members.push_back(MemberSendItem { i, r.id });
+            }
+        }
+    }
+    if (members.empty())
+        return -50;
+    if (m_nTransferType == 4)
+        return SendSingleBlockFrame(dests, extra, extraLength, tail, tailLength, members) == 0 ? 0 : -100;
+    CStreamSendBufferManage* buffer = LockChannelSendBuffer(0, 0);
+    if (!buffer)
+        return -100;
+    const int r = buffer->SendOneFrameData(tail, tailLength, extra, extraLength, dests, members);
+    UnlockChannel(0);
+    return r == 0 ? 0 : -100;
+}
+
+int CNormalServerSessionEntity::SendFrameToMembers(const std::vector<MemberSendItem>& members, int pacing,
+    uint32_t elapsed, const uint8_t* frame, uint32_t length, std::vector<MemberSendItem>* failed)
+{
+    if (members.empty())
+        return -100;
+    int result = -66;
+    std::lock_guard g(m_memberLock);
+    for (const auto& m : members) {
+        const bool valid = m.nRecordIndex >= 0 && size_t(m.nRecordIndex) < m_members.size()
+            && m_members[size_t(m.nRecordIndex)].nState == MEMBER_READY && m_members[size_t(m.nRecordIndex)].id == m.id;
+        if (!valid) {
+            if (failed)
+                failed->push_back(m);
+            continue;
+        }
+        const MemberRecord& r = m_members[size_t(m.nRecordIndex)];
+        if (pacing && !PacingAllowsSend(elapsed, r.nRoundTripTime))
+            continue;
+        if (SendThroughCommItem(r.nCommItemRecordIndex, frame, length, r.ulAddress, r.nPort, r.nPeerSlot) == -5) {
+            if (failed)
+                failed->push_back(m);
+            continue;
+        }
+        result = 0;
+    }
+    return result;
+}
+
+int CNormalServerSessionEntity::OnSendBufferError(int errorCode, const uint8_t* data, uint32_t length)
+{
+    WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::OnSendBufferError and nErrorNo=%d", errorCode);
+    if (errorCode != -749 || !data)
+        return 0;
+    CByteStream s(data, length);
+    uint32_t count = 0;
+    s.ReadDWORD(count);
+    if (s.IsFailed() || uint64_t(count) * 16 > s.Remaining())
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        GlobalID id;
+        int32_t index = 0;
+        s.ReadInt(id.nUnitType);
+        s.ReadInt(id.nClusterID);
+        s.ReadInt(id.nUnitID);
+        s.ReadInt(index);
+        int checkNum = -1;
+        {
+            std::lock_guard g(m_memberLock);
+            if (index < 0 || size_t(index) >= m_members.size() || m_members[size_t(index)].nState != MEMBER_READY
+                || !(m_members[size_t(index)].id == id))
+                continue;
+            checkNum = m_members[size_t(index)].nCheckNum;
+        }
+        MemberLeftSession(id, index, checkNum, 4);
+    }
+    return 0;
+}
+
+int CNormalServerSessionEntity::CallGetCertainMemberWANAboutInfo(const GlobalID& id, int index, uint32_t& address,
+    uint16_t& port)
+{
+    std::lock_guard g(m_memberLock);
+    if (index < 0 || index >= m_nMaxMemberCount || size_t(index) >= m_members.size())
+        return -10;
+    const MemberRecord& r = m_members[size_t(index)];
+    if (r.nState != MEMBER_READY)
+        return -15;
+    if (!(r.id == id))
+        return -20;
+    address = r.ulAddress;
+    port = r.nPort;
+    return 0;
+}
+
+int CNormalServerSessionEntity::GetCertainMemberIndex(const GlobalID& id, int& index)
+{
+    std::lock_guard g(m_memberLock);
+    const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
+    for (int i = 0; i <= last; ++i) {
+        if (m_members[size_t(i)].nState == MEMBER_READY && m_members[size_t(i)].id == id) {
+            index = i;
+            return 0;
+        }
+    }
+    return -100;
+}
+
+void CNormalServerSessionEntity::SendCheckNotice(const MemberRecord& r)
+{
+    std::vector<uint8_t> pdu;
+    AppendBE32(pdu, PDUTYPE_MEMBERCHECK_NOTICE);
+    AppendBE32(pdu, uint32_t(r.id.nUnitType));
+    AppendBE32(pdu, uint32_t(r.id.nClusterID));
+    AppendBE32(pdu, uint32_t(r.id.nUnitID));
+    AppendBE32(pdu, 0);
+    CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
+    WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
+    SendThroughCommItem(r.nCommItemRecordIndex, frame.GetBuffer(), uint32_t(frame.GetSize()), r.ulAddress, r.nPort,
+        r.nPeerSlot);
+}
+
+int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int commItemIndex, uint32_t address,
+    uint16_t port, int peerSlot, int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data,
+    uint32_t length, int& memberIndex, int& checkNum)
+{
+    std::lock_guard g(m_memberLock);
+    WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::MemberJoinedInSession m_nMaxActiveMemberRecordIndex=%d",
+        m_nMaxActiveMemberRecordIndex);
+    int freeIndex = -1, sameIndex = -1;
+    bool alreadyHere = false;
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        MemberRecord& r = m_members[i];
+        if (r.nState == MEMBER_FREE) {
+            if (freeIndex < 0)
+                freeIndex = int(i);
+        } else if (sameIndex < 0 && (r.nState == MEMBER_JOINED || r.nState == MEMBER_READY) && r.id == id) {
+            sameIndex = int(i);
+            WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberJoinedInSession--find same member already joined i=%d",
+                int(i));
+            if (r.ulAddress == address && r.nPort == port && r.nPeerSlot == peerSlot) {
+                WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberJoinedInSession--find same member already joined *****");
+                alreadyHere = true;
+                break;
+            }
+        }
+        if (freeIndex >= 0 && sameIndex >= 0)
+            break;
+    }
+    int index = -1;
+    if (alreadyHere) {
+        index = sameIndex;
+    } else {
+        if (sameIndex >= 0) {
+            m_members[size_t(sameIndex)].nState = MEMBER_REPLACED;
+            SendCheckNotice(m_members[size_t(sameIndex)]);
+        }
+        if (freeIndex < 0) {
+            WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession 111111111111111111111111");
+            return -898;
+        }
+        if (RequestSomeRoles(roles, id, freeIndex) != 0) {
+            WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession 00000000000000000000000");
+            return -897;
+        }
+        index = freeIndex;
+        m_nMaxActiveMemberRecordIndex = std::max(m_nMaxActiveMemberRecordIndex, index);
+        MemberRecord& r = m_members[size_t(index)];
+        r.nState = MEMBER_JOINED;
+        r.nRecordIndex = index;
+        r.nMemberIndex = index;
+        r.id = id;
+        r.nMemberValue = memberValue;
+        ++r.nCheckNum;
+        r.ulAddress = address;
+        r.nPort = port;
+        r.nPeerSlot = peerSlot;
+        r.nCommItemRecordIndex = commItemIndex;
+        r.nRoundTripTime = 5;
+        r.data.assign(data, data + (data ? length : 0));
+        r.roles = roles;
+    }
+    MemberRecord& r = m_members[size_t(index)];
+    r.nLastSeen = Now();
+    memberIndex = index;
+    checkNum = r.nCheckNum;
+    WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession nIndex=%d 222222222222222222222", index);
+    return 0;
+}
+
+int CNormalServerSessionEntity::MemberIsCompleteAttendNow(const GlobalID& id, int index, int checkNum)
+{
+    WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::MemberIsCompleteAttendNow");
+    std::vector<uint8_t> roster;
+    int result = -1;
+    {
+        std::lock_guard g(m_memberLock);
+        if (index >= 0 && size_t(index) < m_members.size()) {
+            MemberRecord& r = m_members[size_t(index)];
+            if (r.nState == MEMBER_JOINED && r.id == id && r.nCheckNum == checkNum) {
+                r.nState = MEMBER_READY;
+                r.nLastSeen = Now();
+                result = 0;
+                WriteCommonLog(nullptr, 20, "CNormalServerSessionEntity::MemberIsCompleteAttendNow set %d to ready", index);
+                AppendBE32(roster, uint32_t(m_nSessionIndex));
+                AppendBE32(roster, uint32_t(m_nSessionKey));
+                AppendBE32(roster, 1);
+                AppendBE32(roster, uint32_t(id.nUnitType));
+                AppendBE32(roster, uint32_t(id.nClusterID));
+                AppendBE32(roster, uint32_t(id.nUnitID));
+                AppendBE32(roster, uint32_t(index));
+                AppendBE32(roster, uint32_t(r.nMemberValue));
+                AppendBE32(roster, uint32_t(r.roles.size()));
+                for (int32_t role : r.roles)
+                    AppendBE32(roster, uint32_t(role));
+                roster.insert(roster.end(), r.data.begin(), r.data.end());
+            }
+        }
+    }
+    WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberIsCompleteAttendNow nRet=%d m_bNeedMemberManage=%d", result,
+        m_bNeedMemberManage);
+    if (result == 0 && m_bNeedMemberManage == 1 && m_pGroupQueue)
+        result = m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, roster.data(),
+            uint32_t(roster.size()), nullptr, 0);
+    WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberIsCompleteAttendNow");
+    return result;
+}
+
+void CNormalServerSessionEntity::RemoveCertainMemberWithoutCheck(int index)
+{
+    WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::RemoveCertainMemberWithoutCheck and nRecordIndex=%d", index);
+    MemberRecord& r = m_members[size_t(index)];
+    const int checkNum = r.nCheckNum + 1;
+    r = MemberRecord {};
+    r.nRecordIndex = index;
+    r.nCheckNum = checkNum;
+    r.nCommItemRecordIndex = -1;
+    r.nRoundTripTime = 5;
+    if (index == m_nMaxActiveMemberRecordIndex) {
+        int i = index - 1;
+        while (i >= 0 && m_members[size_t(i)].nState == MEMBER_FREE)
+            --i;
+        m_nMaxActiveMemberRecordIndex = i;
+        WriteCommonLog(nullptr, 10, "After adjust m_nMaxActiveMemberRecordIndex=%d", i);
+    }
+}
+
+int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index, int checkNum, int)
+{
+    WriteCommonLog(nullptr, 20, "Enter CNormalServerSessionEntity::MemberLeftSession and GlobalIDMember(%d,%d,%d,%d)",
+        id.nUnitType, id.nClusterID, id.nUnitID, index);
+    bool removed = false;
+    bool shouldCallback = false;
+    std::vector<int32_t> roles;
+    {
+        std::lock_guard g(m_memberLock);
+        if (index < 0 || size_t(index) >= m_members.size())
+            return -5;
+        MemberRecord& r = m_members[size_t(index)];
+        if (r.nState != MEMBER_FREE && r.id == id && r.nMemberIndex == index && r.nCheckNum == checkNum) {
+            shouldCallback = r.nState == MEMBER_READY;
+            roles = r.roles;
+            ReleaseMemberRoles(roles, id, index);
+            RemoveCertainMemberWithoutCheck(index);
+            removed = true;
+        }
+    }
+    WriteCommonLog(nullptr, 10, "MemberLeftSession and bShouldCallback=%d", int(shouldCallback));
+    if (shouldCallback && m_pGroupQueue) {
+        std::vector<uint8_t> roster;
+        AppendBE32(roster, uint32_t(m_nSessionIndex));
+        AppendBE32(roster, uint32_t(m_nSessionKey));
+        AppendBE32(roster, 2);
+        AppendBE32(roster, uint32_t(id.nUnitType));
+        AppendBE32(roster, uint32_t(id.nClusterID));
+        AppendBE32(roster, uint32_t(id.nUnitID));
+        AppendBE32(roster, uint32_t(index));
+        m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, roster.data(),
+            uint32_t(roster.size()), nullptr, 0);
+    }
+    // A stale or forged leave must not wipe the receive state of a member
+    // that is still here.
+    if (removed) {
+        WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberLeftSession----Call RemoveCertainRecvBufferHandle");
+        RemoveCertainRecvBufferHandle(id);
+    }
+    WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberLeftSession");
+    return 0;
+}
+
+int CNormalServerSessionEntity::HandleSessionEntityMainTimerLoop(uint32_t timerID)
+{
+    if (timerID != TIMER_MEMBERTABLECHECK)
+        return 0;
+    struct Expired {
+        GlobalID id;
+        int index;
+        int checkNum;
+    };
+    std::vector<Expired> expired;
+    const uint32_t now = Now();
+    {
+        std::lock_guard g(m_memberLock);
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            const MemberRecord& r = m_members[i];
+            if (r.nState == MEMBER_FREE)
+                continue;
+            if (r.nState == MEMBER_REPLACED)
+                SendCheckNotice(r);
+            const uint32_t age = TickElapsed(now, r.nLastSeen);
+            if ((r.nState == MEMBER_READY && age >= READY_EXPIRE_MS) || (r.nState != MEMBER_READY && age >= JOINED_EXPIRE_MS))
+                expired.push_back(Expired { r.id, int(i), r.nCheckNum });
+        }
+    }
+    for (const auto& e : expired) {
+        WriteCommonLog(nullptr, 10, "HandleSessionEntityMainTimerLoop::Call MemberLeftSession and i=%d", e.index);
+        MemberLeftSession(e.id, e.index, e.checkNum, 2);
+    }
+    return 0;
+}
+
+int CNormalServerSessionEntity::MemberStatusReport(const SessionID& sessionID, const GlobalID& id, int index,
+    uint32_t address, uint16_t port, uint32_t checkNum, uint32_t roundTripTime, const uint8_t*, uint32_t)
+{
+    if (!(sessionID == GetSessionID()))
+        return -1;
+    std::lock_guard g(m_memberLock);
+    if (index < 0 || size_t(index) >= m_members.size() || m_members[size_t(index)].nState == MEMBER_FREE)
+        return -2;
+    MemberRecord& r = m_members[size_t(index)];
+    if (!(r.id == id) || uint32_t(r.nCheckNum) != checkNum)
+        return -1;
+    if (r.nState == MEMBER_REPLACED) {
+        SendCheckNotice(r);
+        return -4;
+    }
+    r.nLastSeen = Now();
+    r.nRoundTripTime = roundTripTime;
+    // A TCP report carries no address; the slot names the member there.
+    if (address && port && (r.ulAddress != address || r.nPort != port)) {
+        r.ulAddress = address;
+        r.nPort = port;
+    }
+    return 0;
+}
+
+int CNormalServerSessionEntity::SessionEntityConnectionClosedNotice(int commItemIndex, int peerSlot, int)
+{
+    WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::SessionEntityConnectionClosedNotice");
+    GlobalID id;
+    int index = -1, checkNum = 0;
+    {
+        std::lock_guard g(m_memberLock);
+        const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
+        for (int i = 0; i <= last; ++i) {
+            const MemberRecord& r = m_members[size_t(i)];
+            if (r.nState != MEMBER_FREE && r.nCommItemRecordIndex == commItemIndex && r.nPeerSlot == peerSlot) {
+                id = r.id;
+                index = i;
+                checkNum = r.nCheckNum;
+                break;
+            }
+        }
+    }
+    if (index >= 0) {
+        WriteCommonLog(nullptr, 10, "SessionEntityConnectionClosedNotice::Call MemberLeftSession");
+        MemberLeftSession(id, index, checkNum, 2);
+    }
+    WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::SessionEntityConnectionClosedNotice");
+    return 0;
+}
+
+int CNormalServerSessionEntity::SendResendRequest(uint32_t sinceAccepted, uint32_t sinceAttempt,
+    const GlobalID& member, int recordIndexHint, int commItemRecordIndex, int32_t word7, int32_t word8,
+    int32_t word13, const uint8_t* request, uint32_t length)
+{
+    MemberRecord r;
+    {
+        std::lock_guard g(m_memberLock);
+        int index = -1;
+        if (recordIndexHint >= 0 && size_t(recordIndexHint) < m_members.size()
+            && m_members[size_t(recordIndexHint)].nState == MEMBER_READY && m_members[size_t(recordIndexHint)].id == member)
+            index = recordIndexHint;
+        for (size_t i = 0; index < 0 && i < m_members.size(); ++i)
+            if (m_members[i].nState == MEMBER_READY && m_members[i].id == member
+                && m_members[i].nCommItemRecordIndex == commItemRecordIndex)
+                index = int(i);
+        if (index < 0)
+            return -10;
+        r = m_members[size_t(index)];
+    }
+    const uint64_t r9 = uint64_t(r.nRoundTripTime) + 9;
+    if (!(sinceAccepted != 0
+            && (sinceAccepted >= 39ull * r.nRoundTripTime || sinceAttempt >= r9 || sinceAttempt >= sinceAccepted % r9)))
+        return -20;
+    std::vector<uint8_t> frame;
+    WriteSessionDataFrame(frame, word7, word8, word13, request, length);
+    SendThroughCommItem(r.nCommItemRecordIndex, frame.data(), uint32_t(frame.size()), r.ulAddress, r.nPort, r.nPeerSlot);
+    return 0;
+}
+
+} // namespace commkernel

@@ -1,0 +1,86 @@
+// The server side of a session: admits members, watches that they stay
+// alive, reports joins and leaves, sends to members and relays data one
+// member addresses to others.
+#pragma once
+
+#include "managecommiteminsessionentity.h"
+
+#include <vector>
+
+namespace commkernel {
+
+class CNormalServerSessionEntity : public CManageCommItemInSessionEntity {
+public:
+    static constexpr uint32_t MEMBER_TIMER_MS = 10000;
+    static constexpr uint32_t READY_EXPIRE_MS = 70000;
+    static constexpr uint32_t JOINED_EXPIRE_MS = 105000;
+
+    enum MemberState { MEMBER_FREE = 0, MEMBER_JOINED = 1, MEMBER_READY = 4, MEMBER_REPLACED = 5 };
+
+    struct MemberRecord {
+        int nRecordIndex = 0;
+        GlobalID id;
+        int nMemberIndex = 0;
+        int nState = MEMBER_FREE;
+        int32_t nMemberValue = 0;
+        std::vector<int32_t> roles;
+        std::vector<uint8_t> data;
+        int nCheckNum = 0;
+        uint32_t ulAddress = 0;
+        uint16_t nPort = 0;
+        int nPeerSlot = -1;
+        int nCommItemRecordIndex = -1;
+        uint32_t nLastSeen = 0;
+        uint32_t nRoundTripTime = 5;
+    };
+
+    explicit CNormalServerSessionEntity(IKernelClock* clock);
+    ~CNormalServerSessionEntity() override;
+
+    int SendFrameToMembers(const std::vector<MemberSendItem>& members, int pacing, uint32_t elapsed,
+        const uint8_t* frame, uint32_t length, std::vector<MemberSendItem>* failed) override;
+    int OnSendBufferError(int errorCode, const uint8_t* data, uint32_t length) override;
+    int CreateNewCommItemInstance(int socketType, const char* localAddress, uint16_t localPort,
+        const char* remoteAddress, uint16_t remotePort) override;
+    int SessionEntityDoDestoryPrepareAction(int graceful) override;
+    int LeaveSessionComplete() override { return -100; }
+    int PrepareMemberTable() override;
+    int ClearMemberTable() override;
+    int HandleSessionEntityMainTimerLoop(uint32_t timerID) override;
+    int CallSendData(uint32_t applicationType, const uint8_t* data, uint32_t length, int priority,
+        const std::vector<MemberEntry>& dests, int channel, int options) override;
+    int RelayMemberData(const GlobalID& sender, int32_t senderIndex, const uint8_t* data, uint32_t length,
+        int commItemIndex, int32_t word7, int32_t word8, uint32_t sourceAddress, uint16_t sourcePort,
+        int peerSlot) override;
+    int DealwithSessionChannelData(const uint8_t*, uint32_t) override { return 0; }
+    int CallGetCertainMemberWANAboutInfo(const GlobalID& id, int index, uint32_t& address, uint16_t& port) override;
+    int GetCertainMemberIndex(const GlobalID& id, int& index) override;
+    int MemberJoinedInSession(const GlobalID& id, int commItemIndex, uint32_t address, uint16_t port, int peerSlot,
+        int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data, uint32_t length,
+        int& memberIndex, int& checkNum) override;
+    int MemberIsCompleteAttendNow(const GlobalID& id, int index, int checkNum) override;
+    int MemberLeftSession(const GlobalID& id, int index, int checkNum, int reason) override;
+    int SessionEntityConnectionClosedNotice(int commItemIndex, int peerSlot, int reason) override;
+    int MemberStatusReport(const SessionID& sessionID, const GlobalID& id, int index, uint32_t address,
+        uint16_t port, uint32_t checkNum, uint32_t roundTripTime, const uint8_t* data, uint32_t length) override;
+    int UpdateRoundTripTime(uint32_t, uint32_t) override { return 0; }
+    int GetSessionEntityKind() const override { return SESSIONENTITY_NORMALSERVER; }
+    int CheckMemberSource(const GlobalID& id, int index, uint32_t address, uint16_t port, int peerSlot) override;
+    int SendResendRequest(uint32_t sinceAccepted, uint32_t sinceAttempt, const GlobalID& member, int recordIndexHint,
+        int commItemRecordIndex, int32_t word7, int32_t word8, int32_t word13, const uint8_t* request,
+        uint32_t length) override;
+
+    // For tests: a copy of one member record.
+    bool GetMemberRecord(int index, MemberRecord& out) const;
+
+private:
+    // Destinations of a send: every ready member (not flagged out of sends
+    // to all) for an empty list, else the listed ones that match a record.
+    std::vector<MemberSendItem> ResolveDests(const std::vector<MemberEntry>& dests, bool skipFlagged) const;
+    void SendCheckNotice(const MemberRecord& r);
+    void RemoveCertainMemberWithoutCheck(int index);
+
+    std::vector<MemberRecord> m_members;
+};
+
+} // namespace commkernel

@@ -1,0 +1,757 @@
+#include "sessiongroupmgr.h"
+
+#include "bytestream.h"
+#include "commitemfunccomponent.h"
+#include "framedefs.h"
+#include "ibasesessionentity.h"
+#include "kernellog.h"
+#include "normalclientsessionentity.h"
+#include "normalserversessionentity.h"
+#include "sessionentityfunccomponent.h"
+
+#include <string>
+
+namespace commkernel {
+
+namespace {
+
+// Dotted IPv4 text into a 16-byte narrow buffer; null stays null (any
+// address). Characters outside ASCII make the text unusable.
+struct AddressText {
+    explicit AddressText(const char16_t* text)
+    {
+        if (!text)
+            return;
+        valid = true;
+        size_t i = 0;
+        for (; i < 15 && text[i]; ++i) {
+            if (text[i] > 0x7F) {
+                buffer[0] = 'x';
+                buffer[1] = 0;
+                return;
+            }
+            buffer[i] = char(text[i]);
+        }
+        buffer[i] = 0;
+    }
+    const char* get() const { return valid ? buffer : nullptr; }
+    char buffer[16] = {};
+    bool valid = false;
+};
+
+SessionID MakeSessionID(int a, int b, int c, int d)
+{
+    SessionID s;
+    s.w[0] = a;
+    s.w[1] = b;
+    s.w[2] = c;
+    s.w[3] = d;
+    return s;
+}
+
+void DeleteEntity(IBaseSessionEntity* entity)
+{
+    // The entity classes have virtual destructors; deleting through the base
+    // runs the right one.
+    delete entity;
+}
+
+} // namespace
+
+CSessionGroupMgr::CSessionGroupMgr(IKernelClock* clock)
+    : IMsgQueueManage(clock)
+    , m_clock(clock)
+    , m_pOwnIdentity(std::make_unique<OwnIdentityBlock>())
+    , m_pFactory(std::make_unique<CCommItemFactory>(clock))
+    , m_creatorThread(std::this_thread::get_id())
+{
+}
+
+CSessionGroupMgr::~CSessionGroupMgr()
+{
+    if (m_bInitialized && !m_bUninitialized)
+        CommFuncObjectUninitialize();
+    for (auto& list : m_assists) {
+        for (auto* a : list)
+            delete a;
+        list.clear();
+    }
+}
+
+void CSessionGroupMgr::SetKernelClock(IKernelClock* clock)
+{
+    m_clock = clock;
+    SetClock(clock);
+    m_pFactory->SetClock(clock);
+}
+
+void CSessionGroupMgr::CheckThread(const char* function) const
+{
+    if (std::this_thread::get_id() != m_creatorThread)
+        WriteCommonLog(LOGFILE_FINALERROR, 10000, "Function %s not be called in same thread!!!", function);
+}
+
+int CSessionGroupMgr::CommFuncObjectInitialize(ICommFuncCallback* pCallback, int nSessionTableSize,
+    int nConnectionTableSize)
+{
+    CheckThread("CommFuncObjectInitialize");
+    nSessionTableSize = std::max(nSessionTableSize, 0);
+    nConnectionTableSize = std::max(nConnectionTableSize, 0);
+    m_nSessionTableSize = nSessionTableSize;
+    m_nConnectionTableSize = nConnectionTableSize;
+    const int nCountAssist = nSessionTableSize <= 9 ? 1 : (nSessionTableSize <= 20 ? 5 : 10);
+    WriteCommonLog(nullptr, 600, "CSessionGroupMgr::CommFuncObjectInitialize and nCountAssist=%d", nCountAssist);
+    static const int priorities[4] = { THREADPRIORITY_NORMAL, THREADPRIORITY_HIGHEST, THREADPRIORITY_HIGHEST,
+        THREADPRIORITY_NORMAL };
+    for (int kind = 1; kind <= 4; ++kind)
+        for (int i = 0; i < nCountAssist; ++i)
+            Assists(kind).push_back(new CSessionMgrNewThreadEnvAssistClass(kind, priorities[kind - 1], this, m_clock));
+    m_sessions.resize(m_sessions.size() + size_t(nSessionTableSize));
+    m_connections.resize(m_connections.size() + size_t(nConnectionTableSize));
+    m_pCallback = pCallback;
+    m_bInitialized = true;
+    m_bUninitialized = false;
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncSetOwnGlobalID(int nUnitType, int nClusterID, int nUnitID)
+{
+    m_pOwnIdentity->SetGlobalID(GlobalID { nUnitType, nClusterID, nUnitID });
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncSetParameterD(uint32_t dwD)
+{
+    m_pOwnIdentity->SetD(dwD);
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncSetParameterBC(uint32_t dwB, uint32_t dwC)
+{
+    m_pOwnIdentity->SetBC(dwB, dwC);
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncSetParameterA(uint32_t dwA)
+{
+    m_pOwnIdentity->SetA(dwA);
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncSetP2PAssistInfo(int nValue, const int32_t* pList, int nListCount,
+    const uint8_t* pBlob, int nBlobLength)
+{
+    if (nBlobLength > MAX_P2P_BLOB || nBlobLength < 0 || nListCount < 0)
+        return -5;
+    m_P2PAssistWord = nValue;
+    if (pList)
+        m_P2PAssistInts.insert(m_P2PAssistInts.end(), pList, pList + nListCount);
+    if (pBlob)
+        m_P2PAssistBlob.assign(pBlob, pBlob + nBlobLength);
+    else
+        m_P2PAssistBlob.clear();
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncObjectUninitialize()
+{
+    CheckThread("CommFuncObjectUninitialize");
+    for (int kind : { 2, 3, 4, 1 }) {
+        for (auto* a : Assists(kind)) {
+            a->StopEnvironment();
+            delete a;
+        }
+        Assists(kind).clear();
+    }
+    for (auto& r : m_sessions) {
+        if ((r.nState == 4 || r.nState == 5) && r.pEntity) {
+            r.pEntity->SessionEntityDoDestoryPrepareAction(0);
+            DestroySession(r.nSessionKey, r.sessionID);
+        }
+    }
+    m_sessions.clear();
+    for (size_t i = 0; i < m_connections.size(); ++i)
+        RemoveCommItemRecord(int(i), m_connections[i].nConnectionCheckNum);
+    m_connections.clear();
+    m_deferredDestroy.clear();
+    m_bUninitialized = true;
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncObjectTimerPump()
+{
+    if (m_bUninitialized)
+        return 0;
+    RunMessageQueueOnce();
+    return 0;
+}
+
+int CSessionGroupMgr::FindFreeSessionRecord(const SessionID& sessionID) const
+{
+    if (m_sessions.empty())
+        return -100;
+    int freeIndex = -1;
+    for (size_t i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions[i].nState == 4 && m_sessions[i].sessionID == sessionID)
+            return -10;
+        if (freeIndex < 0 && m_sessions[i].nState == 0)
+            freeIndex = int(i);
+    }
+    return freeIndex < 0 ? -100 : freeIndex;
+}
+
+int CSessionGroupMgr::FindSessionRecord(int key, const SessionID& sessionID, bool closingToo) const
+{
+    for (size_t i = 0; i < m_sessions.size(); ++i) {
+        const auto& r = m_sessions[i];
+        if ((r.nState == 4 || (closingToo && r.nState == 5)) && r.nSessionKey == key && r.sessionID == sessionID)
+            return int(i);
+    }
+    return -1;
+}
+
+int CSessionGroupMgr::CreateSessionEntity(int index, int kind, int maxMembers, int transferType, int needMemberManage,
+    int optionBits, IMainSessionEntityChannelCallback* callback, int recvTimerMode)
+{
+    SessionRecord& r = m_sessions[size_t(index)];
+    CManageCommItemInSessionEntity* entity = nullptr;
+    if (kind == SESSIONENTITY_NORMALSERVER)
+        entity = new CNormalServerSessionEntity(m_clock);
+    else if (kind == SESSIONENTITY_NORMALCLIENT)
+        entity = new CNormalClientSessionEntity(m_clock);
+    else
+        return -10;
+    entity->SetCommItemFactory(m_pFactory.get());
+    entity->SetP2PAssistWord(m_P2PAssistWord);
+    entity->SetP2PAssistBlob(m_P2PAssistBlob.data(), uint32_t(m_P2PAssistBlob.size()));
+    entity->AddP2PAssistInts(m_P2PAssistInts);
+    entity->InitSessionEntity(m_pOwnIdentity.get(), index, r.nSessionKey, r.sessionID, maxMembers, transferType,
+        needMemberManage, optionBits, callback, recvTimerMode, this);
+    r.pEntity = entity;
+    r.pComponent = new CSessionEntityFuncComponent(entity);
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncCreateNewSession(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2,
+    int nSessionID3, int nMaxMemberCount, int nTransferType, int bNeedMemberManage, int nSessionKind, int nOptionBits,
+    IMainSessionEntityChannelCallback* pCallback, int nRecvTimerMode)
+{
+    CheckThread("CommFuncCreateNewSession");
+    if ((nTransferType == 1 || nTransferType == 2) && nRecvTimerMode != 2)
+        return -5;
+    const SessionID sid = MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3);
+    const int index = FindFreeSessionRecord(sid);
+    if (index < 0)
+        return -100;
+    if (nSessionKind != SESSIONENTITY_NORMALSERVER && nSessionKind != SESSIONENTITY_NORMALCLIENT)
+        return -10; // the record is not taken
+    SessionRecord& r = m_sessions[size_t(index)];
+    r.nState = 4;
+    r.sessionID = sid;
+    r.nSessionKey = nSessionKey;
+    r.nTransferType = nTransferType;
+    if (CreateSessionEntity(index, nSessionKind, nMaxMemberCount, nTransferType, bNeedMemberManage, nOptionBits,
+            pCallback, nRecvTimerMode)
+        != 0) {
+        r = SessionRecord {};
+        return -10;
+    }
+    if (nSessionKind == SESSIONENTITY_NORMALSERVER)
+        r.pEntity->NotifySessionPreparedOK(0);
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncRequestSomeRoles(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2,
+    int nSessionID3, int nRoleKey, int nMaxHolderCount)
+{
+    const int index = FindSessionRecord(nSessionKey, MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3), false);
+    if (index < 0 || !m_sessions[size_t(index)].pEntity)
+        return -100;
+    return m_sessions[size_t(index)].pEntity->AddRoleRequest(nRoleKey, nMaxHolderCount);
+}
+
+int CSessionGroupMgr::CommFuncAttachNewConnectionToSession(int nSessionKey, int nSessionID0, int nSessionID1,
+    int nSessionID2, int nSessionID3, int nSocketType, const char16_t* pszLocalAddress, int nLocalPort,
+    const char16_t* pszRemoteAddress, int nRemotePort)
+{
+    CheckThread("CommFuncAttachNewConnectionToSession");
+    const int index = FindSessionRecord(nSessionKey, MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3), false);
+    if (index < 0 || !m_sessions[size_t(index)].pEntity)
+        return -100;
+    if (nLocalPort < 0 || nLocalPort > 65535 || nRemotePort < 0 || nRemotePort > 65535)
+        return -5;
+    const AddressText local(pszLocalAddress), remote(pszRemoteAddress);
+    return m_sessions[size_t(index)].pEntity->CreateNewCommItemInstance(nSocketType, local.get(), uint16_t(nLocalPort),
+        remote.get(), uint16_t(nRemotePort));
+}
+
+int CSessionGroupMgr::AddCommItemRecord(int kind, IBaseCommItemInterface* item, CCommItemFuncComponent* component,
+    IMainCommItemChannelCallback* callback, int* index, int* checkNum)
+{
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        ConnectionRecord& r = m_connections[i];
+        if (r.nState != 0)
+            continue;
+        r.nState = 4;
+        ++r.nConnectionCheckNum;
+        r.nKind = kind;
+        r.pItem = item;
+        r.pComponent = component;
+        r.pCallback = callback;
+        if (index)
+            *index = int(i);
+        if (checkNum)
+            *checkNum = r.nConnectionCheckNum;
+        return int(i);
+    }
+    return -100;
+}
+
+int CSessionGroupMgr::RemoveCommItemRecord(int index, int checkNum)
+{
+    WriteCommonLog(nullptr, 100,
+        "GGGGG Enter CSessionGroupMgr::RemoveCommItemRecord and nConnectionIndex=%d and nConnectionCheckNum=%d", index,
+        checkNum);
+    if (!IsConnectionValid(index, checkNum))
+        return -1;
+    ConnectionRecord& r = m_connections[size_t(index)];
+    delete r.pComponent;
+    r.pComponent = nullptr;
+    CCommItemFactory::DestroyCommItem(r.pItem);
+    r.pItem = nullptr;
+    r.nState = 0;
+    r.nKind = 0;
+    r.pCallback = nullptr;
+    return 0;
+}
+
+bool CSessionGroupMgr::IsConnectionValid(int index, int checkNum) const
+{
+    return index >= 0 && size_t(index) < m_connections.size() && m_connections[size_t(index)].nState == 4
+        && m_connections[size_t(index)].nConnectionCheckNum == checkNum;
+}
+
+int CSessionGroupMgr::CommFuncCreateNewPureServerConnection(int nSocketType, const char16_t* pszLocalAddress,
+    int nLocalPort, int nMaxSessionCount, int* pnConnectionIndex, int* pnConnectionCheckNum)
+{
+    CheckThread("CommFuncCreateNewPureServerConnection");
+    if (!m_pFactory)
+        return -1;
+    if (nLocalPort < 0 || nLocalPort > 65535 || nMaxSessionCount < 0)
+        return -2;
+    const AddressText local(pszLocalAddress);
+    IBaseCommItemInterface* item = m_pFactory->CreateNewServerCommItem(m_pOwnIdentity.get(), nSocketType, local.get(),
+        uint16_t(nLocalPort), 0, nMaxSessionCount, 1, 0);
+    if (!item)
+        return -2;
+    if (AddCommItemRecord(COMMITEM_NORMALSERVER, item, nullptr, nullptr, pnConnectionIndex, pnConnectionCheckNum) < 0) {
+        CCommItemFactory::DestroyCommItem(item);
+        return -5;
+    }
+    item->StartCommItemInstanceAction();
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKey, int nSessionID0, int nSessionID1,
+    int nSessionID2, int nSessionID3, int nMaxMemberCount, int nTransferType, int bNeedMemberManage, int nOptionBits,
+    IMainSessionEntityChannelCallback* pCallback, int nRecvTimerMode, int nConnectionIndex, int nConnectionCheckNum)
+{
+    CheckThread("CommFuncAttachSessionToPureServerConnection");
+    if (nConnectionIndex < 0 || size_t(nConnectionIndex) >= m_connections.size())
+        return -1;
+    ConnectionRecord& c = m_connections[size_t(nConnectionIndex)];
+    if (c.nState == 0)
+        return -2;
+    // A stale reference must not attach to whatever reuses the record.
+    if (!c.pItem || c.nKind != COMMITEM_NORMALSERVER || c.pComponent || c.nConnectionCheckNum != nConnectionCheckNum)
+        return -3;
+    if ((nTransferType == 1 || nTransferType == 2) && nRecvTimerMode != 2)
+        return -4;
+    const SessionID sid = MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3);
+    const int index = FindFreeSessionRecord(sid);
+    if (index < 0)
+        return -100;
+    SessionRecord& r = m_sessions[size_t(index)];
+    r.nState = 4;
+    r.sessionID = sid;
+    r.nSessionKey = nSessionKey;
+    r.nTransferType = nTransferType;
+    CreateSessionEntity(index, SESSIONENTITY_NORMALSERVER, nMaxMemberCount, nTransferType, bNeedMemberManage,
+        nOptionBits, pCallback, nRecvTimerMode);
+    auto* entity = static_cast<CManageCommItemInSessionEntity*>(r.pEntity);
+    if (entity->AttachToPureServerConnection(c.pItem) < 0) {
+        // No session slot left on the connection: the record is freed again.
+        entity->SessionEntityDestroyPrepare();
+        DeleteEntity(entity);
+        delete r.pComponent;
+        r = SessionRecord {};
+        return -100;
+    }
+    entity->NotifySessionPreparedOK(0);
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncCreateNewAloneUDPCheckServerConnection(const char16_t*, int, int, int, int,
+    const CommFuncCheckServerRecord*, int, int*, int*)
+{
+    CheckThread("CommFuncCreateNewAloneUDPCheckServerConnection");
+    // The UDP check items are not part of this library yet.
+    return -10;
+}
+
+int CSessionGroupMgr::CommFuncCreateNewAloneUDPCheckClientConnection(const char16_t*, int, const char16_t*, int,
+    int*, int*)
+{
+    CheckThread("CommFuncCreateNewAloneUDPCheckClientConnection");
+    return -10;
+}
+
+IBaseCommItemFuncComponent* CSessionGroupMgr::CommFuncCreateNewAloneConnection(int nMode, int nSocketType,
+    const char16_t* pszLocalAddress, int nLocalPort, const char16_t* pszRemoteAddress, int nRemotePort,
+    IMainCommItemChannelCallback* pCallback, int* pnConnectionIndex, int* pnConnectionCheckNum)
+{
+    CheckThread("CommFuncCreateNewAloneConnection");
+    if (!m_pFactory || nLocalPort < 0 || nLocalPort > 65535 || nRemotePort < 0 || nRemotePort > 65535)
+        return nullptr;
+    const AddressText local(pszLocalAddress), remote(pszRemoteAddress);
+    IBaseCommItemInterface* item = nullptr;
+    if (nMode == 1)
+        item = m_pFactory->CreateNewServerCommItem(m_pOwnIdentity.get(), nSocketType, local.get(), uint16_t(nLocalPort),
+            -1, 1, 0, 1);
+    else if (nMode == 2)
+        item = m_pFactory->CreateNewClientCommItem(m_pOwnIdentity.get(), nSocketType, local.get(), uint16_t(nLocalPort),
+            remote.get(), uint16_t(nRemotePort), -1, 0, 1);
+    if (!item)
+        return nullptr;
+    auto* component = new CCommItemFuncComponent(item);
+    int index = -1, checkNum = -1;
+    if (AddCommItemRecord(nMode == 1 ? COMMITEM_NORMALSERVER : COMMITEM_NORMALCLIENT, item, component, pCallback,
+            &index, &checkNum)
+        < 0) {
+        CCommItemFactory::DestroyCommItem(item);
+        delete component;
+        return nullptr;
+    }
+    item->SetOwnerQueue(this, index, checkNum);
+    item->StartCommItemInstanceAction();
+    if (pnConnectionIndex)
+        *pnConnectionIndex = index;
+    if (pnConnectionCheckNum)
+        *pnConnectionCheckNum = checkNum;
+    return component;
+}
+
+int CSessionGroupMgr::CommFuncDestroySession(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2,
+    int nSessionID3, int nDestroyMode)
+{
+    CheckThread("CommFuncDestroySession");
+    const SessionID sid = MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3);
+    const int index = FindSessionRecord(nSessionKey, sid, false);
+    if (index < 0)
+        return -1;
+    if (IBaseSessionEntity* entity = m_sessions[size_t(index)].pEntity)
+        entity->SessionEntityDoDestoryPrepareAction(nDestroyMode != 1 ? 1 : 0);
+    if (nDestroyMode == 1)
+        RequestDestroySession(nSessionKey, sid);
+    return 0;
+}
+
+void CSessionGroupMgr::RequestDestroySession(int key, const SessionID& sessionID)
+{
+    if (m_nDispatchDepth > 0) {
+        const int index = FindSessionRecord(key, sessionID, true);
+        if (index >= 0)
+            m_sessions[size_t(index)].nState = 5;
+        m_deferredDestroy.emplace_back(key, sessionID);
+        return;
+    }
+    DestroySession(key, sessionID);
+}
+
+int CSessionGroupMgr::DestroySession(int key, const SessionID& sessionID)
+{
+    WriteCommonLog(nullptr, 800, "Enter CSessionGroupMgr::DestroySession");
+    const int index = FindSessionRecord(key, sessionID, true);
+    if (index >= 0) {
+        SessionRecord& r = m_sessions[size_t(index)];
+        if (IBaseSessionEntity* entity = r.pEntity) {
+            const size_t n = Assists(1).size();
+            if (n > 0) {
+                for (int kind : { 2, 3, 4, 1 })
+                    if (size_t(index % int(n)) < Assists(kind).size())
+                        Assists(kind)[size_t(index) % n]->NewThreadEnvAssistRemoveCertainSessionEntityInstance(index,
+                            r.sessionID);
+            }
+            entity->SessionEntityDestroyPrepare();
+            r.pEntity = nullptr;
+            DeleteEntity(entity);
+        }
+        delete r.pComponent;
+        r.pComponent = nullptr;
+        r.nState = 0;
+        r.sessionID = SessionID {};
+    }
+    WriteCommonLog(nullptr, 800, "CSessionGroupMgr::DestroySession 99999999999 bFind=%d", int(index >= 0));
+    return index >= 0 ? 0 : -1;
+}
+
+int CSessionGroupMgr::CommFuncDestroyCertainConnection(int nConnectionIndex, int nConnectionCheckNum)
+{
+    CheckThread("CommFuncDestroyCertainConnection");
+    return RemoveCommItemRecord(nConnectionIndex, nConnectionCheckNum);
+}
+
+int CSessionGroupMgr::CommFuncGetOwnGlobalID(int* pnUnitType, int* pnClusterID, int* pnUnitID)
+{
+    const GlobalID id = m_pOwnIdentity->GetGlobalID();
+    if (pnUnitType)
+        *pnUnitType = id.nUnitType;
+    if (pnClusterID)
+        *pnClusterID = id.nClusterID;
+    if (pnUnitID)
+        *pnUnitID = id.nUnitID;
+    return 0;
+}
+
+uint32_t CSessionGroupMgr::CommFuncGetParameterD()
+{
+    return m_pOwnIdentity->GetD();
+}
+
+int CSessionGroupMgr::CommFuncGetParameterBC(uint32_t* pdwB, uint32_t* pdwC)
+{
+    if (pdwB)
+        *pdwB = m_pOwnIdentity->GetB();
+    if (pdwC)
+        *pdwC = m_pOwnIdentity->GetC();
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncGetParameterA(uint32_t* pdwA)
+{
+    if (pdwA)
+        *pdwA = m_pOwnIdentity->GetA();
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncGetConnectionLocalAddress(int nConnectionIndex, int nConnectionCheckNum,
+    uint32_t* pulAddress, uint32_t* pulNetmask)
+{
+    if (nConnectionIndex < 0 || size_t(nConnectionIndex) >= m_connections.size())
+        return -1;
+    if (!IsConnectionValid(nConnectionIndex, nConnectionCheckNum))
+        return -50;
+    uint32_t address = 0, mask = 0;
+    if (m_connections[size_t(nConnectionIndex)].pItem->GetLocalAddress(address, mask) != 0)
+        return -1;
+    if (pulAddress)
+        *pulAddress = address;
+    if (pulNetmask)
+        *pulNetmask = mask;
+    return 0;
+}
+
+int CSessionGroupMgr::CommFuncGetConnectionLocalPort(int nConnectionIndex, int nConnectionCheckNum, uint16_t* pnPort)
+{
+    if (nConnectionIndex < 0 || size_t(nConnectionIndex) >= m_connections.size())
+        return -1;
+    if (!IsConnectionValid(nConnectionIndex, nConnectionCheckNum))
+        return -50;
+    uint16_t port = 0;
+    const int r = m_connections[size_t(nConnectionIndex)].pItem->GetLocalPort(port);
+    if (r == 0 && pnPort)
+        *pnPort = port;
+    return r;
+}
+
+int CSessionGroupMgr::CommFuncGetConnectionPeerAddress(int nConnectionIndex, int nConnectionCheckNum, int nPeerSlot,
+    uint32_t* pulAddress, uint16_t* pnPort)
+{
+    if (nConnectionIndex < 0 || size_t(nConnectionIndex) >= m_connections.size())
+        return -5;
+    if (!IsConnectionValid(nConnectionIndex, nConnectionCheckNum))
+        return -50;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    const int r = m_connections[size_t(nConnectionIndex)].pItem->GetPeerAddress(nPeerSlot, address, port);
+    if (r == 0) {
+        if (pulAddress)
+            *pulAddress = address;
+        if (pnPort)
+            *pnPort = port;
+    }
+    return r;
+}
+
+int CSessionGroupMgr::DealwithSessionAssistAction(int kind, int sessionIndex, const SessionID& sessionID)
+{
+    if (sessionIndex < 0 || size_t(sessionIndex) >= m_sessions.size())
+        return -5;
+    const SessionRecord& r = m_sessions[size_t(sessionIndex)];
+    if (r.nState != 4 || !(r.sessionID == sessionID) || !r.pEntity)
+        return 0;
+    if (kind == 1)
+        r.pEntity->RunMessageQueueOnce();
+    else
+        r.pEntity->PumpChannelTimers(kind);
+    return 0;
+}
+
+void CSessionGroupMgr::AddToAssists(int index)
+{
+    const size_t n = Assists(1).size();
+    if (n == 0)
+        return;
+    const size_t nIndexAssist = size_t(index) % n;
+    WriteCommonLog(nullptr, 600, "MSGQUEUE_COMMANDID_SESSIONPREPAREDOK and nCountAssist=%d and nIndexAssist=%d", int(n),
+        int(nIndexAssist));
+    const SessionRecord& r = m_sessions[size_t(index)];
+    std::vector<int> kinds { 1 };
+    if (r.nTransferType == 1)
+        kinds.push_back(2);
+    else if (r.nTransferType == 2)
+        kinds.insert(kinds.end(), { 2, 3 });
+    else if (r.nTransferType == 3)
+        kinds.push_back(4);
+    for (int kind : kinds)
+        if (nIndexAssist < Assists(kind).size())
+            Assists(kind)[nIndexAssist]->NewThreadEnvAssistAddNewSessionEntityInstance(index, r.sessionID);
+}
+
+int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1,
+    uint32_t length1, const uint8_t* data2, uint32_t length2)
+{
+    ++m_nDispatchDepth;
+    if (command >= MSGQUEUE_COMMANDID_TIMER && command <= MSGQUEUE_COMMANDID_SESSION_MEMBERLEFT) {
+        for (size_t i = 0; i < m_sessions.size(); ++i) {
+            if (m_sessions[i].nState == 4 && m_sessions[i].pEntity
+                && m_sessions[i].pEntity->HandleGroupCommand(subValue, data1, length1, command - MSGQUEUE_COMMANDID_TIMER)
+                    == 0)
+                break;
+        }
+    }
+    CByteStream s(data1, length1);
+    switch (command) {
+    case MSGQUEUE_COMMANDID_CONNECTIONCLOSE: {
+        int32_t reason = 0, index = 0, checkNum = 0;
+        s.ReadInt(reason);
+        s.ReadInt(index);
+        s.ReadInt(checkNum);
+        if (!s.IsFailed() && IsConnectionValid(index, checkNum)) {
+            if (m_pCallback)
+                m_pCallback->CommFuncConnectionClosed(reason, index, checkNum);
+            RemoveCommItemRecord(index, checkNum);
+        }
+        break;
+    }
+    case MSGQUEUE_COMMANDID_SERVERCONNECTIONCLOSE: {
+        int32_t reason = 0, slot = 0;
+        s.ReadInt(reason);
+        s.ReadInt(slot);
+        if (!s.IsFailed() && m_pCallback)
+            m_pCallback->CommFuncConnectionClosed(reason, slot, -100);
+        break;
+    }
+    case MSGQUEUE_COMMANDID_CONNECTIONDATA: {
+        // The caller's data and the 18-byte addressing part.
+        CByteStream a(data2, length2);
+        int32_t index = 0, checkNum = 0, slot = 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        a.ReadInt(index);
+        a.ReadInt(checkNum);
+        a.ReadInt(slot);
+        a.ReadDWORD(address);
+        a.ReadWORD(port);
+        if (a.IsFailed() || !IsConnectionValid(index, checkNum))
+            break;
+        if (IMainCommItemChannelCallback* callback = m_connections[size_t(index)].pCallback)
+            callback->OnCommItemChannelRecvDataCallback(data1, length1, slot, address, port);
+        break;
+    }
+    case MSGQUEUE_COMMANDID_SESSIONPREPAREDOK: {
+        int32_t key = 0, result = 0, index = 0;
+        SessionID sid;
+        s.ReadInt(key);
+        for (int& w : sid.w)
+            s.ReadInt(w);
+        s.ReadInt(result);
+        s.ReadInt(index);
+        if (s.IsFailed() || index < 0 || size_t(index) >= m_sessions.size())
+            break;
+        SessionRecord& r = m_sessions[size_t(index)];
+        if (r.nState != 4 || r.nSessionKey != key || !(r.sessionID == sid))
+            break;
+        IBaseSessionEntityFuncComponent* component = r.pComponent;
+        if (result != 0) {
+            DestroySession(key, sid);
+            component = nullptr;
+        } else {
+            AddToAssists(index);
+        }
+        if (m_pCallback)
+            m_pCallback->CommFuncNewSessionPreparedOK(result, key, sid.w[0], sid.w[1], sid.w[2], sid.w[3], component);
+        break;
+    }
+    case MSGQUEUE_COMMANDID_SESSIONCLOSE: {
+        int32_t index = 0, key = 0, reason = 0;
+        SessionID sid;
+        s.ReadInt(index);
+        s.ReadInt(key);
+        for (int& w : sid.w)
+            s.ReadInt(w);
+        s.ReadInt(reason);
+        if (s.IsFailed() || index < 0 || size_t(index) >= m_sessions.size())
+            break;
+        SessionRecord& r = m_sessions[size_t(index)];
+        if (r.nState != 4 || r.nSessionKey != key || !(r.sessionID == sid))
+            break;
+        r.nState = 5;
+        if (m_pCallback)
+            m_pCallback->CommFuncSessionClosed(key, sid.w[0], sid.w[1], sid.w[2], sid.w[3], reason);
+        m_deferredDestroy.emplace_back(key, sid);
+        break;
+    }
+    case MSGQUEUE_COMMANDID_UDPCHECKRESULT: {
+        int32_t index = 0, checkNum = 0, result = 0, status = -1;
+        uint32_t address = 0;
+        s.ReadInt(index);
+        s.ReadInt(checkNum);
+        s.ReadInt(result);
+        if (result == 0) {
+            s.ReadInt(status);
+            s.ReadDWORD(address);
+        }
+        if (!s.IsFailed() && m_pCallback)
+            m_pCallback->CommFuncUDPCheckResult(result, result == 0 ? status : -1, result == 0 ? address : 0);
+        break;
+    }
+    default:
+        break;
+    }
+    --m_nDispatchDepth;
+    if (m_nDispatchDepth == 0 && !m_deferredDestroy.empty()) {
+        auto pending = std::move(m_deferredDestroy);
+        m_deferredDestroy.clear();
+        for (const auto& [key, sid] : pending)
+            DestroySession(key, sid);
+    }
+    return 0;
+}
+
+size_t CSessionGroupMgr::AssistCount(int kind) const
+{
+    return kind >= 1 && kind <= 4 ? m_assists[kind - 1].size() : 0;
+}
+
+int CSessionGroupMgr::SessionState(int index) const
+{
+    return index >= 0 && size_t(index) < m_sessions.size() ? m_sessions[size_t(index)].nState : -1;
+}
+
+IBaseSessionEntity* CSessionGroupMgr::SessionEntity(int index) const
+{
+    return index >= 0 && size_t(index) < m_sessions.size() ? m_sessions[size_t(index)].pEntity : nullptr;
+}
+
+} // namespace commkernel

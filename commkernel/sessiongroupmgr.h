@@ -1,0 +1,139 @@
+// The session-group object behind ICommFuncObjectCall: the session and
+// connection tables, the assist thread environments and its own queue, which
+// the caller pumps (operation 7) and from which every caller callback comes.
+#pragma once
+
+#include "commitemfactory.h"
+#include "icommfuncobjectcall.h"
+#include "msgqueuemanage.h"
+#include "ownidentityblock.h"
+#include "sessionmgrnewthreadenvassistclass.h"
+#include "sessionsnewthreadenvassist.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace commkernel {
+
+class IBaseSessionEntity;
+class CSessionEntityFuncComponent;
+class CCommItemFuncComponent;
+
+class CSessionGroupMgr : public IMsgQueueManage, public ICommFuncObjectCall, public ISessionsNewThreadEnvAssist {
+public:
+    static constexpr int MAX_P2P_BLOB = 512;
+
+    explicit CSessionGroupMgr(IKernelClock* clock = nullptr);
+    // Uninitialises first when the caller did not: no thread outlives it.
+    ~CSessionGroupMgr() override;
+
+    // ICommFuncObjectCall
+    int CommFuncObjectInitialize(ICommFuncCallback* pCallback, int nSessionTableSize, int nConnectionTableSize) override;
+    int CommFuncSetOwnGlobalID(int nUnitType, int nClusterID, int nUnitID) override;
+    int CommFuncSetParameterD(uint32_t dwD) override;
+    int CommFuncSetParameterBC(uint32_t dwB, uint32_t dwC) override;
+    int CommFuncSetParameterA(uint32_t dwA) override;
+    int CommFuncSetP2PAssistInfo(int nValue, const int32_t* pList, int nListCount, const uint8_t* pBlob,
+        int nBlobLength) override;
+    int CommFuncObjectUninitialize() override;
+    int CommFuncObjectTimerPump() override;
+    int CommFuncCreateNewSession(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2, int nSessionID3,
+        int nMaxMemberCount, int nTransferType, int bNeedMemberManage, int nSessionKind, int nOptionBits,
+        IMainSessionEntityChannelCallback* pCallback, int nRecvTimerMode) override;
+    int CommFuncRequestSomeRoles(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2, int nSessionID3,
+        int nRoleKey, int nMaxHolderCount) override;
+    int CommFuncAttachNewConnectionToSession(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2,
+        int nSessionID3, int nSocketType, const char16_t* pszLocalAddress, int nLocalPort,
+        const char16_t* pszRemoteAddress, int nRemotePort) override;
+    int CommFuncCreateNewPureServerConnection(int nSocketType, const char16_t* pszLocalAddress, int nLocalPort,
+        int nMaxSessionCount, int* pnConnectionIndex, int* pnConnectionCheckNum) override;
+    int CommFuncAttachSessionToPureServerConnection(int nSessionKey, int nSessionID0, int nSessionID1,
+        int nSessionID2, int nSessionID3, int nMaxMemberCount, int nTransferType, int bNeedMemberManage,
+        int nOptionBits, IMainSessionEntityChannelCallback* pCallback, int nRecvTimerMode, int nConnectionIndex,
+        int nConnectionCheckNum) override;
+    int CommFuncCreateNewAloneUDPCheckServerConnection(const char16_t* pszLocalAddress, int nMainPort,
+        int nServerLinkPort, int nCheckBasePort, int nCheckSocketCount, const CommFuncCheckServerRecord* pOthers,
+        int nOtherCount, int* pnConnectionIndex, int* pnConnectionCheckNum) override;
+    int CommFuncCreateNewAloneUDPCheckClientConnection(const char16_t* pszLocalAddress, int nLocalPort,
+        const char16_t* pszServerAddress, int nServerPort, int* pnConnectionIndex, int* pnConnectionCheckNum) override;
+    IBaseCommItemFuncComponent* CommFuncCreateNewAloneConnection(int nMode, int nSocketType,
+        const char16_t* pszLocalAddress, int nLocalPort, const char16_t* pszRemoteAddress, int nRemotePort,
+        IMainCommItemChannelCallback* pCallback, int* pnConnectionIndex, int* pnConnectionCheckNum) override;
+    int CommFuncDestroySession(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2, int nSessionID3,
+        int nDestroyMode) override;
+    int CommFuncDestroyCertainConnection(int nConnectionIndex, int nConnectionCheckNum) override;
+    int CommFuncGetOwnGlobalID(int* pnUnitType, int* pnClusterID, int* pnUnitID) override;
+    uint32_t CommFuncGetParameterD() override;
+    int CommFuncGetParameterBC(uint32_t* pdwB, uint32_t* pdwC) override;
+    int CommFuncGetParameterA(uint32_t* pdwA) override;
+    int CommFuncGetConnectionLocalAddress(int nConnectionIndex, int nConnectionCheckNum, uint32_t* pulAddress,
+        uint32_t* pulNetmask) override;
+    int CommFuncGetConnectionLocalPort(int nConnectionIndex, int nConnectionCheckNum, uint16_t* pnPort) override;
+    int CommFuncGetConnectionPeerAddress(int nConnectionIndex, int nConnectionCheckNum, int nPeerSlot,
+        uint32_t* pulAddress, uint16_t* pnPort) override;
+
+    int DealwithSessionAssistAction(int kind, int sessionIndex, const SessionID& sessionID) override;
+    int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1, uint32_t length1,
+        const uint8_t* data2, uint32_t length2) override;
+
+    // For tests: the clock every object made from now on uses.
+    void SetKernelClock(IKernelClock* clock);
+    size_t AssistCount(int kind) const;
+    int SessionState(int index) const;
+    IBaseSessionEntity* SessionEntity(int index) const;
+
+private:
+    struct SessionRecord {
+        int nState = 0; // 0 free, 4 in use, 5 closing
+        SessionID sessionID;
+        IBaseSessionEntity* pEntity = nullptr;
+        int nSessionKey = 0;
+        CSessionEntityFuncComponent* pComponent = nullptr;
+        int nTransferType = 0;
+    };
+    struct ConnectionRecord {
+        int nState = 0;
+        int nConnectionCheckNum = 0;
+        int nKind = 0;
+        IBaseCommItemInterface* pItem = nullptr;
+        CCommItemFuncComponent* pComponent = nullptr;
+        IMainCommItemChannelCallback* pCallback = nullptr;
+    };
+
+    void CheckThread(const char* function) const;
+    int FindFreeSessionRecord(const SessionID& sessionID) const;
+    int FindSessionRecord(int key, const SessionID& sessionID, bool closingToo) const;
+    int CreateSessionEntity(int recordIndex, int kind, int maxMembers, int transferType, int needMemberManage,
+        int optionBits, IMainSessionEntityChannelCallback* callback, int recvTimerMode);
+    int DestroySession(int key, const SessionID& sessionID);
+    void RequestDestroySession(int key, const SessionID& sessionID);
+    int AddCommItemRecord(int kind, IBaseCommItemInterface* item, CCommItemFuncComponent* component,
+        IMainCommItemChannelCallback* callback, int* index, int* checkNum);
+    int RemoveCommItemRecord(int index, int checkNum);
+    void AddToAssists(int index);
+    std::vector<CSessionMgrNewThreadEnvAssistClass*>& Assists(int kind) { return m_assists[kind - 1]; }
+    bool IsConnectionValid(int index, int checkNum) const;
+
+    IKernelClock* m_clock;
+    ICommFuncCallback* m_pCallback = nullptr;
+    std::vector<SessionRecord> m_sessions;
+    std::vector<ConnectionRecord> m_connections;
+    int m_nSessionTableSize = 0;
+    int m_nConnectionTableSize = 0;
+    int32_t m_P2PAssistWord = 0;
+    std::vector<int32_t> m_P2PAssistInts;
+    std::vector<uint8_t> m_P2PAssistBlob;
+    std::unique_ptr<OwnIdentityBlock> m_pOwnIdentity;
+    std::unique_ptr<CCommItemFactory> m_pFactory;
+    bool m_bUninitialized = false;
+    bool m_bInitialized = false;
+    std::vector<CSessionMgrNewThreadEnvAssistClass*> m_assists[4];
+    std::thread::id m_creatorThread;
+    // Sessions the caller destroyed from inside a callback of the session
+    // itself are freed when that callback has returned.
+    int m_nDispatchDepth = 0;
+    std::vector<std::pair<int, SessionID>> m_deferredDestroy;
+};
+
+} // namespace commkernel

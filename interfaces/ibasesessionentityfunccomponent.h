@@ -1,0 +1,29 @@
+// A session's face to its caller, handed over when the session is ready. It
+// stays valid until CommFuncSessionClosed or CommFuncDestroySession.
+#pragma once
+
+#include "commfuncrecords.h"
+
+#include <cstdint>
+
+class IBaseSessionEntityFuncComponent {
+public:
+    // New option bits = (old and not mask) or (value and mask).
+    virtual int SetSessionOptionBits(int nValue, int nMask) = 0;
+    virtual int SessionReserved1(int a, int b, int c, int d, int e) = 0;
+    virtual int SessionReserved2(int a, int b, int c, int d, int e) = 0;
+    virtual int SessionReserved3(int a, int b, int c, int d, int e, int f) = 0;
+    // Pass parameters to the session (word 1: status-report extra data of a
+    // member's connection).
+    virtual int DealwithSessionChannelData(const uint8_t* pData, uint32_t dwLength) = 0;
+    // Public address and port (network order) of a ready member.
+    virtual int GetCertainMemberWANAboutInfo(int nUnitType, int nClusterID, int nUnitID, int nMemberIndex,
+        uint32_t* pulAddress, uint16_t* pnPort) = 0;
+    // Sends data of an application type of 10000 or more (-3 otherwise) to the
+    // listed members (all others for an empty list) on channel 1 to 8.
+    virtual int SendSessionData(uint32_t dwApplicationType, const uint8_t* pData, uint32_t dwLength,
+        int nPriority, const CommFuncMemberEntry* pDests, int nDestCount, int nChannel, int nFlags) = 0;
+
+protected:
+    ~IBaseSessionEntityFuncComponent() = default;
+};
