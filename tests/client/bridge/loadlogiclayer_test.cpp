@@ -2,6 +2,8 @@
 
 #include "libraryloader.h"
 
+#include <QFile>
+
 namespace {
 
 // Points the program folder at a stand-in library for one manager's life.
@@ -58,6 +60,36 @@ TEST(LoadLogicLayerTest, HostNamesResolveOrGiveNull)
     EXPECT_STREQ(address, "127.0.0.1");
     EXPECT_EQ(CommMgr::ResolveHostAddress(""), nullptr);
     EXPECT_EQ(CommMgr::ResolveHostAddress(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Against the real logic layer, alone in a program folder (its core library
+// absent): it binds, and a login is refused and reported, not hung.
+TEST(LoadLogicLayerTest, RealLogicLayerWithoutItsCoreRefusesTheLogin)
+{
+    const QString built = qEnvironmentVariable("OXU_TEST_PROGRAM_DIR") + QStringLiteral("/libSendalLogicDll.so");
+    if (!QFile::exists(built))
+        GTEST_SKIP() << "the logic layer is not built";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(built, dir.path() + QStringLiteral("/libSendalLogicDll.so")));
+    const QByteArray path = dir.path().toLocal8Bit();
+    ProgramDirScope scope(path.constData());
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("None"));
+
+    CommMgr mgr;
+    ASSERT_NE(mgr.GetCallObject(), nullptr);
+    std::vector<int> results;
+    QObject::connect(&mgr, &CommMgr::signal_OnLogined, [&results](int r, StructFriendInfo) { results.push_back(r); });
+    mgr.slot_DoLogin(QStringLiteral("10001"), QStringLiteral("pw"), 3);
+    EXPECT_EQ(results, std::vector<int>{-5});
+    EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 0);
+    // Requests while signed out go nowhere and harm nothing.
+    mgr.slot_GetUserPrivacy(0, LOGICGLOBALID());
+    mgr.slot_CreateNewGroup(QStringLiteral("g"));
 }
 
 } // namespace
