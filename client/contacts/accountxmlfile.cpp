@@ -104,6 +104,23 @@ bool AccountXmlFile::moveAside(const QString& p) const
     return moved;
 }
 
+QString AccountXmlFile::XmlSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QByteArray AccountXmlFile::serialize() const
 {
     return m_doc.toByteArray(0);

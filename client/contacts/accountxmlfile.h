@@ -54,6 +54,11 @@ public:
     // Deletes the file; true when no file is left.
     bool remove() const;
 
+    // The text without the characters XML 1.0 cannot hold (control
+    // characters, lone surrogates, U+FFFE/U+FFFF). Names come from peers:
+    // one such character would make the whole file unreadable.
+    static QString XmlSafe(const QString& text);
+
     // The serialised form that save() writes.
     QByteArray serialize() const;
 

@@ -45,7 +45,10 @@ void HistoryMgr::retranslateUi()
 {
     m_emptyLabel->setText(tr("No records yet"));
     m_emptyLabel->adjustSize();
-    m_searchEdit->SetHintText(tr("Enter keywords here"));
+    // A search the user typed stays; only a shown hint is replaced.
+    const QString shown = m_searchEdit->text();
+    if (shown.isEmpty() || shown == m_searchEdit->HintText())
+        m_searchEdit->SetHintText(tr("Enter keywords here"));
     m_searchEdit->setToolTip(tr("Enter keywords here to search record"));
     m_tree->retranslateUi();
 }

@@ -105,8 +105,10 @@ QDomElement HistoryTreeWidget::elementFromRecord(QDomDocument& doc, const Record
     e.setAttribute(QStringLiteral("Type"), QString::number(record.m_nKind));
     e.setAttribute(QStringLiteral("StartDateTime"), record.m_startTime.toString(kDateTimeFormat));
     e.setAttribute(QStringLiteral("Duration"), record.m_duration.toString(kDurationFormat));
-    e.setAttribute(QStringLiteral("LoginId"), platform::FromWide(participant.szLoginID, LOGIN_ID_LEN));
-    e.setAttribute(QStringLiteral("Nickname"), platform::FromWide(participant.szNickName, NICKNAME_LEN));
+    e.setAttribute(QStringLiteral("LoginId"),
+                   AccountXmlFile::XmlSafe(platform::FromWide(participant.szLoginID, LOGIN_ID_LEN)));
+    e.setAttribute(QStringLiteral("Nickname"),
+                   AccountXmlFile::XmlSafe(platform::FromWide(participant.szNickName, NICKNAME_LEN)));
     e.setAttribute(QStringLiteral("GlobalId"), QString::number(participant.globalID.nUnitID));
     return e;
 }

@@ -110,9 +110,12 @@ StructFriendInfo RecentContactList::contactFromElement(const QDomElement& e)
 QDomElement RecentContactList::elementFromContact(QDomDocument& doc, const StructFriendInfo& c)
 {
     QDomElement e = doc.createElement(kContact);
-    e.setAttribute(QStringLiteral("LoginID"), platform::FromWide(c.szLoginID, LOGIN_ID_LEN));
-    e.setAttribute(QStringLiteral("Nickname"), platform::FromWide(c.szNickName, NICKNAME_LEN));
-    e.setAttribute(QStringLiteral("Intro"), platform::FromWide(c.szIntro, INTRO_LEN));
+    e.setAttribute(QStringLiteral("LoginID"),
+                   AccountXmlFile::XmlSafe(platform::FromWide(c.szLoginID, LOGIN_ID_LEN)));
+    e.setAttribute(QStringLiteral("Nickname"),
+                   AccountXmlFile::XmlSafe(platform::FromWide(c.szNickName, NICKNAME_LEN)));
+    e.setAttribute(QStringLiteral("Intro"),
+                   AccountXmlFile::XmlSafe(platform::FromWide(c.szIntro, INTRO_LEN)));
     e.setAttribute(QStringLiteral("PicIndex"), QString::number(c.nPictureIndex));
     e.setAttribute(QStringLiteral("UnitID"), QString::number(c.globalID.nUnitID));
     e.setAttribute(QStringLiteral("UnitType"), QString::number(c.globalID.nUnitType));

@@ -10,9 +10,12 @@
 #include "historymgr.h"
 #include "historytreewidget.h"
 #include "commonbutton.h"
+#include "commonmenu.h"
 #include "messagewindow.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -441,4 +444,59 @@ TEST_F(HistoryTest, FailedLoginLoadsNothing)
     HistoryMgr page;
     page.slot_OnLogined(-1, StructFriendInfo());
     EXPECT_EQ(page.historyTree()->topLevelItemCount(), 0);
+}
+
+TEST_F(HistoryTest, NamesWithCharactersXmlCannotHoldKeepTheFileReadable)
+{
+    const QString hostile = QString::fromUtf16(u"Bo\x01" "b\x1b[31m") + QChar(0xD800) + QChar(0xFFFF)
+        + QString::fromUtf16(u"\U0001F600 <&>\"\n");
+    HistoryMgr page;
+    page.slot_AddRecord(Session(0, Person(1001, QStringLiteral("bob\x02"), hostile), kStart, QTime(0, 0, 1)));
+    HistoryMgr again;
+    EXPECT_EQ(again.historyTree()->loadEventLog(), 1);
+    EXPECT_TRUE(filesStartingWith(QStringLiteral("EventLog.xml.bad-")).isEmpty());
+    StructFriendInfo p;
+    again.historyTree()->rowWidget(again.historyTree()->topLevelItem(0))->firstParticipant(p);
+    EXPECT_EQ(platform::FromWide(p.szNickName, NICKNAME_LEN),
+              QString::fromUtf16(u"Bob[31m\U0001F600 <&>\"\n"));
+    EXPECT_EQ(Login(p), QStringLiteral("bob"));
+}
+
+TEST_F(HistoryTest, MenusInTheirOrder)
+{
+    auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    HistoryMgr page;
+    EXPECT_EQ(texts(page.historyTree()->contextMenu()),
+              (QStringList{"Start Chat", "Start Call", "-", "Delete This Record", "Clear All Records", "-", "Option...",
+                           "-", "History Manager"}));
+    HistoryManager window;
+    EXPECT_EQ(texts(window.historyTree()->contextMenu()),
+              (QStringList{"Start Chat", "Start Call", "-", "Delete This Record", "Clear All Records", "-", "Option...",
+                           "-", "View Profile"}));
+    int options = 0;
+    int managers = 0;
+    QObject::connect(&page, &HistoryMgr::signal_Option, [&options]() { ++options; });
+    page.historyTree()->contextMenu()->actions().at(6)->trigger();
+    EXPECT_EQ(options, 1);
+    QObject::connect(page.historyTree(), &HistoryTreeWidget::signal_HistoryManager, [&managers]() { ++managers; });
+    page.historyTree()->contextMenu()->actions().at(8)->trigger();
+    EXPECT_EQ(managers, 1);
+    ASSERT_NE(page.historyManager(), nullptr);
+    EXPECT_TRUE(page.historyManager()->isVisible());
+}
+
+TEST_F(HistoryTest, TypedSearchFiltersThePage)
+{
+    HistoryMgr page;
+    page.slot_AddRecord(Session(0, Person(1, QStringLiteral("anna"), QStringLiteral("Anna")), kStart, QTime(0, 0, 1)));
+    page.slot_AddRecord(Session(0, Person(2, QStringLiteral("ben"), QStringLiteral("Ben")), kStart, QTime(0, 0, 1)));
+    page.searchEdit()->clear();
+    QTest::keyClicks(page.searchEdit(), QStringLiteral("BEN"));
+    EXPECT_FALSE(page.historyTree()->topLevelItem(0)->isHidden());
+    EXPECT_TRUE(page.historyTree()->topLevelItem(1)->isHidden());
 }

@@ -284,3 +284,35 @@ TEST_F(RecentContactsTest, PresenceAndDetailsReachTheRow)
     // The file keeps what was appended.
     EXPECT_EQ(fileContacts().first().attribute(QStringLiteral("Nickname")), QStringLiteral("User 1"));
 }
+
+TEST_F(RecentContactsTest, RowMenuInItsOrder)
+{
+    RecentContactList list;
+    QStringList texts;
+    for (QAction* a : list.rowMenu()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"Start Chat", "Start Call", "View Chat Record", "-", "Remove This Record",
+                                  "Clear Recent Contact List", "-", "View This Contact's Profile"}));
+    QStringList calls;
+    for (QAction* a : list.rowMenu()->actions().at(1)->menu()->actions())
+        calls << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(calls, (QStringList{"Call This Contact", "Call This Contact's Fixed Phone",
+                                  "Call This Contact's Cellphone", "-", "Open Phone book"}));
+    ASSERT_EQ(list.emptyAreaMenu()->actions().size(), 1);
+    EXPECT_EQ(list.emptyAreaMenu()->actions().at(0)->text(), QStringLiteral("Clear Recent Contact List"));
+}
+
+TEST_F(RecentContactsTest, HostileTextsKeepTheFileReadable)
+{
+    RecentContactList list;
+    StructFriendInfo c = Person(5, QStringLiteral("x"), QString::fromUtf16(u"N\x01\x1f"));
+    platform::ToWide(QString::fromUtf16(u"intro\x0b<script>"), c.szIntro, INTRO_LEN);
+    list.appendRecentContact(c);
+    RecentContactList again;
+    again.loadRecentContacts();
+    ASSERT_EQ(again.topLevelItemCount(), 1);
+    StructFriendInfo back;
+    again.rowWidget(again.rowOf(5))->GetFriendInfo(&back);
+    EXPECT_EQ(platform::FromWide(back.szNickName, NICKNAME_LEN), QStringLiteral("N"));
+    EXPECT_EQ(platform::FromWide(back.szIntro, INTRO_LEN), QStringLiteral("intro<script>"));
+}
