@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,48 @@ private:
     FakeCorvelCore* m_core;
 };
 
+// A conference object of either kind. Calls are recorded and handed to the
+// test's hook, which plays the conference.
+class FakeConference : public ICorvelLogicP2PConfManageObject
+{
+public:
+    FakeConference(FakeCorvelCore* core, int kind) : m_core(core), m_kind(kind) {}
+    int P2PConfSetParticipants(int nMaxMembers, int nParam, const CORVELCONFPARTICIPANT* pRecords,
+                               int nCount) override;
+    int P2PConfEndSession(int nMaxMembers, unsigned short nPort, LOGICSESSIONID sessionID, int nParam) override;
+    int P2PConfJoinSession(LPCTSTR lpszAddr, unsigned short nPort, LOGICSESSIONID sessionID,
+                           ICorvelLogicP2PConfManageObject_Assist_Callback* pCallback) override;
+    int P2PConfLeaveSession(LOGICSESSIONID sessionID, int nParam) override;
+
+    int Kind() const { return m_kind; }
+    ICorvelLogicP2PConfManageObject_Assist_Callback* assist = nullptr;
+    std::vector<CORVELCONFPARTICIPANT> participants;
+
+private:
+    FakeCorvelCore* m_core;
+    int m_kind;
+};
+
+// The voice entity of a joined conference. Its send may run on any thread,
+// so it only counts and hands the packet to the hook.
+class FakeConfEntity : public ICorvelLogicP2PConfEntityObject
+{
+public:
+    int SendConfData(const BYTE* pData, int nLength, int nParam1, const CLogicGlobalIDArray& receivers, int nParam2,
+                     int nParam3) override
+    {
+        sends.fetch_add(1, std::memory_order_relaxed);
+        if (nParam1 != 2 || nParam2 != 2 || nParam3 != 0 || !receivers.empty())
+            oddSends.fetch_add(1, std::memory_order_relaxed);
+        if (onSend)
+            onSend(pData, nLength);
+        return 0;
+    }
+    std::atomic<int> sends {0};
+    std::atomic<int> oddSends {0};
+    std::function<void(const BYTE*, int)> onSend;
+};
+
 class FakeCorvelCore : public ICorvelLogicLayer
 {
 public:
@@ -64,8 +107,14 @@ public:
     int channelResult = 0;
     int natResult = 0;     // -999: do not answer
     int unitResult = 0;    // -999: do not answer
+    // Answer every conference request with this result (-999: do not answer).
+    int confResult = -999;
     // Called for every message the layer sends on the service channel.
     std::function<void(const std::vector<BYTE>&)> onServerMessage;
+    // Called for every P2P message the layer sends (tag, bytes, receiver).
+    std::function<void(int, const std::vector<BYTE>&, const LOGICGLOBALID&)> onUnitSend;
+    // Called for every call on a conference object (operation name, object).
+    std::function<void(const std::string&, FakeConference&)> onConfCall;
 
     // ---- record -----------------------------------------------------------
     std::vector<CoreCall> calls;
@@ -74,11 +123,14 @@ public:
     ICorvelLogicLayerCallback* layer = nullptr;
     ICorvelLogicMiscellaneousProcessObjectCallback* channelFace = nullptr;
     ICorvelLogicP2PControlUnitObjectCallback* p2pFace = nullptr;
-    ICorvelLogicP2PConfManageObjectCallback* confFace = nullptr;
 
     FakeServerChannel channel {this};
     FakeP2PUnit unit {this};
+    FakeConference confCreate {this, 1};
+    FakeConference confJoin {this, 2};
+    FakeConfEntity entity;
     bool channelArrivalPending = false;
+    ICorvelLogicP2PConfManageObjectCallback* confFace = nullptr;
 
     int Count(const std::string& name) const
     {
@@ -155,6 +207,14 @@ public:
         Post([this, nCode] {
             if (layer)
                 layer->OnP2PControlUnitObjectLost(nCode);
+        });
+    }
+    void FireConf(int nKind, int nResult)
+    {
+        Post([this, nKind, nResult] {
+            if (layer)
+                layer->OnCorvelLogicP2PConfManageObjectCreated(
+                    nKind, nResult, nResult == 0 ? (nKind == 1 ? &confCreate : &confJoin) : nullptr);
         });
     }
     void FireLoginLost(int nCode)
@@ -235,6 +295,8 @@ public:
     {
         Record("CreateConf", {kind, port, (long long)ids.size()}, addr, blob, len);
         confFace = face;
+        if (confResult != -999)
+            FireConf(kind, confResult);
         return 0;
     }
     int CorvelLogicReleaseP2PConfManageObject(int kind) override
@@ -261,6 +323,41 @@ inline int FakeP2PUnit::P2PControlUnitReserved0() { return 0; }
 inline int FakeP2PUnit::SendP2PData(int nDiffFlag, const BYTE* pData, DWORD dwLength, LOGICGLOBALID r)
 {
     m_core->Record("UnitSend", {nDiffFlag, r.nUnitType, r.nClusterId, r.nUnitID}, nullptr, pData, dwLength);
+    if (m_core->onUnitSend)
+        m_core->onUnitSend(nDiffFlag, std::vector<BYTE>(pData, pData + dwLength), r);
+    return 0;
+}
+
+inline int FakeConference::P2PConfSetParticipants(int nMaxMembers, int nParam, const CORVELCONFPARTICIPANT* pRecords,
+                                                  int nCount)
+{
+    m_core->Record("ConfSetParticipants", {m_kind, nMaxMembers, nParam, nCount});
+    participants.assign(pRecords, pRecords + (nCount > 0 ? nCount : 0));
+    if (m_core->onConfCall)
+        m_core->onConfCall("SetParticipants", *this);
+    return 0;
+}
+inline int FakeConference::P2PConfEndSession(int nMaxMembers, unsigned short nPort, LOGICSESSIONID sid, int nParam)
+{
+    m_core->Record("ConfEnd", {m_kind, nMaxMembers, nPort, sid.nID[0], nParam});
+    if (m_core->onConfCall)
+        m_core->onConfCall("End", *this);
+    return 0;
+}
+inline int FakeConference::P2PConfJoinSession(LPCTSTR lpszAddr, unsigned short nPort, LOGICSESSIONID sid,
+                                              ICorvelLogicP2PConfManageObject_Assist_Callback* pCallback)
+{
+    m_core->Record("ConfJoin", {m_kind, nPort, sid.nID[0], sid.nID[1], sid.nID[2], sid.nID[3]}, lpszAddr);
+    assist = pCallback;
+    if (m_core->onConfCall)
+        m_core->onConfCall("Join", *this);
+    return 0;
+}
+inline int FakeConference::P2PConfLeaveSession(LOGICSESSIONID sid, int nParam)
+{
+    m_core->Record("ConfLeave", {m_kind, sid.nID[0], nParam});
+    if (m_core->onConfCall)
+        m_core->onConfCall("Leave", *this);
     return 0;
 }
 inline int FakeP2PUnit::SetMyPresence(int nPresence)

@@ -15,6 +15,9 @@ struct CallbackEvent
     std::vector<std::u16string> texts;
     StructFriendInfo record;
     std::vector<StructGroupInfo> groups;
+    std::vector<StructFriendInfo> friends;
+    std::vector<StructPhoneBookItem> phones;
+    std::vector<LOGICGLOBALID> ids;
     size_t listSize = 0;
     std::thread::id thread = std::this_thread::get_id();
 };
@@ -83,16 +86,11 @@ public:
     }
     int OnModifiedMyInfo(int f, int r) override { Add("OnModifiedMyInfo", {f, r}); return 0; }
     int OnModifiedPassword(int f, int r) override { Add("OnModifiedPassword", {f, r}); return 0; }
-    int OnGetFriendList(int f, int r, CFriendInfoArray* p) override
-    {
-        Add("OnGetFriendList", {f, r}).listSize = p ? p->size() : 0;
-        return 0;
-    }
+    int OnGetFriendList(int f, int r, CFriendInfoArray* p) override { return List("OnGetFriendList", {f, r}, p); }
     int OnGetCertainUserInfoByGlobalID(int f, int r, StructFriendInfo* p) override { return Rec("OnGetCertainUserInfoByGlobalID", f, r, p); }
     int OnSearchUserByLoginID(int f, int r, CFriendInfoArray* p, int t) override
     {
-        Add("OnSearchUserByLoginID", {f, r, t}).listSize = p ? p->size() : 0;
-        return 0;
+        return List("OnSearchUserByLoginID", {f, r, t}, p);
     }
     int OnGetCertainUserInfoByLoginID(int f, int r, StructFriendInfo* p) override { return Rec("OnGetCertainUserInfoByLoginID", f, r, p); }
     int OnAddNewFriend(int f, int r, StructFriendInfo* p) override { return Rec("OnAddNewFriend", f, r, p); }
@@ -125,31 +123,43 @@ public:
     int OnCreateCustomGroup(int f, int r, int i, LPCTSTR t) override { Add("OnCreateCustomGroup", {f, r, i}, {t}); return 0; }
     int OnRenameGroup(int f, int r, int i, LPCTSTR t) override { Add("OnRenameGroup", {f, r, i}, {t}); return 0; }
     int OnDelGroup(int f, int r, int i) override { Add("OnDelGroup", {f, r, i}); return 0; }
-    int OnChangeUserGroup(int f, int r, LOGICGLOBALID*, int a, int b) override { Add("OnChangeUserGroup", {f, r, a, b}); return 0; }
-    int OnQueryCertainUser(int f, int r, int v) override { Add("OnQueryCertainUser", {f, r, v}); return 0; }
-    int OnAdvancedSearch(int f, int r, CFriendInfoArray* p, int c) override
+    int OnChangeUserGroup(int f, int r, LOGICGLOBALID* id, int a, int b) override
     {
-        Add("OnAdvancedSearch", {f, r, c}).listSize = p ? p->size() : 0;
+        Add("OnChangeUserGroup", {f, r, a, b, id ? id->nUnitType : -1, id ? id->nClusterId : -1, id ? id->nUnitID : -1});
         return 0;
     }
+    int OnQueryCertainUser(int f, int r, int v) override { Add("OnQueryCertainUser", {f, r, v}); return 0; }
+    int OnAdvancedSearch(int f, int r, CFriendInfoArray* p, int c) override { return List("OnAdvancedSearch", {f, r, c}, p); }
     int OnGetPhonebook(int f, int r, CPhoneBookItemArray* p) override
     {
-        Add("OnGetPhonebook", {f, r}).listSize = p ? p->size() : 0;
+        CallbackEvent& e = Add("OnGetPhonebook", {f, r});
+        if (p) {
+            e.phones.assign(p->begin(), p->end());
+            e.listSize = p->size();
+        }
         return 0;
     }
     int OnAddPhoneNumber(int f, int r, int v) override { Add("OnAddPhoneNumber", {f, r, v}); return 0; }
     int OnDelPhoneNumber(int f, int r) override { Add("OnDelPhoneNumber", {f, r}); return 0; }
     int OnUpdateCertainNumberInfo(int f, int r) override { Add("OnUpdateCertainNumberInfo", {f, r}); return 0; }
-    int OnRecvOfflineMsg(int f, int r, int a, CLogicGlobalIDArray* p, LPCTSTR t, LOGICGLOBALID, LPCTSTR x, int n) override
+    int OnRecvOfflineMsg(int f, int r, int a, CLogicGlobalIDArray* p, LPCTSTR t, LOGICGLOBALID s, LPCTSTR x, int n) override
     {
-        Add("OnRecvOfflineMsg", {f, r, a, n}, {t, x}).listSize = p ? p->size() : 0;
+        CallbackEvent& e = Add("OnRecvOfflineMsg", {f, r, a, n, s.nUnitType, s.nClusterId, s.nUnitID}, {t, x});
+        if (p) {
+            e.ids.assign(p->begin(), p->end());
+            e.listSize = p->size();
+        }
         return 0;
     }
     int OnSaveOfflineMsg(int f, int r) override { Add("OnSaveOfflineMsg", {f, r}); return 0; }
     int OnQueryPersonalUrl(int f, int r, LPCTSTR t) override { Add("OnQueryPersonalUrl", {f, r}, {t}); return 0; }
     int OnGetSystemBroadcast(int f, int r, LPCTSTR t) override { Add("OnGetSystemBroadcast", {f, r}, {t}); return 0; }
     int OnSetPrivacy(int f, int r) override { Add("OnSetPrivacy", {f, r}); return 0; }
-    int OnGetPrivacy(int f, int r, LOGICGLOBALID, int a, int b) override { Add("OnGetPrivacy", {f, r, a, b}); return 0; }
+    int OnGetPrivacy(int f, int r, LOGICGLOBALID id, int a, int b) override
+    {
+        Add("OnGetPrivacy", {f, r, a, b, id.nUnitType, id.nClusterId, id.nUnitID});
+        return 0;
+    }
     int OnSendOfflineVerifyMsg(int f, int r) override { Add("OnSendOfflineVerifyMsg", {f, r}); return 0; }
     int OnRecvOfflineVerifyMsg(int f, int r, LPCTSTR t, StructFriendInfo* p, LPCTSTR x, int v) override
     {
@@ -158,14 +168,10 @@ public:
             e.record = *p;
         return 0;
     }
-    int OnGetServiceCenter(int f, int r, CFriendInfoArray* p) override
+    int OnGetServiceCenter(int f, int r, CFriendInfoArray* p) override { return List("OnGetServiceCenter", {f, r}, p); }
+    int OnCheckIsCertainUserContact(int f, int r, LOGICGLOBALID id, int a, int b, int c) override
     {
-        Add("OnGetServiceCenter", {f, r}).listSize = p ? p->size() : 0;
-        return 0;
-    }
-    int OnCheckIsCertainUserContact(int f, int r, LOGICGLOBALID, int a, int b, int c) override
-    {
-        Add("OnCheckIsCertainUserContact", {f, r, a, b, c});
+        Add("OnCheckIsCertainUserContact", {f, r, a, b, c, id.nUnitType, id.nClusterId, id.nUnitID});
         return 0;
     }
 
@@ -183,6 +189,15 @@ private:
             onEvent(copy);
         }
         return events.back();
+    }
+    int List(const char* name, std::vector<long long> ints, CFriendInfoArray* p)
+    {
+        CallbackEvent& e = Add(name, std::move(ints));
+        if (p) {
+            e.friends.assign(p->begin(), p->end());
+            e.listSize = p->size();
+        }
+        return 0;
     }
     int Rec(const char* name, int f, int r, StructFriendInfo* p)
     {

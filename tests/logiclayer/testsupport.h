@@ -75,6 +75,8 @@ struct Wire
         return *this;
     }
     Wire& id(const LOGICGLOBALID& g) { return i32(g.nUnitType).i32(g.nClusterId).i32(g.nUnitID); }
+    // The few messages that put the cluster id first.
+    Wire& idCF(const LOGICGLOBALID& g) { return i32(g.nClusterId).i32(g.nUnitType).i32(g.nUnitID); }
     Wire& raw(const std::vector<BYTE>& bytes)
     {
         b.insert(b.end(), bytes.begin(), bytes.end());
@@ -177,6 +179,28 @@ struct SendalMainCallObjectProbe
     }
     void SetChannel(ICorvelLogicMiscellaneousProcessObject* channel) { o.m_pServerChannel = channel; }
     void SetChannelUse(int n) { o.m_nChannelUseCount = n; }
+    // Logged in as `id` with `nick`, the P2P unit in place (when given).
+    void SetLoggedIn(const LOGICGLOBALID& id, const char16_t* nick, ICorvelLogicP2PControlUnitObject* unit)
+    {
+        o.m_nCurLoginStatus = CURLOGINSTATUS_KASETUPSUCCESS;
+        o.m_MyGlobalID = id;
+        o.m_MyInfo.globalID = id;
+        platform::WideCopy(o.m_szMyNickName, MY_NICKNAME_LEN, nick);
+        o.m_pP2PControlUnit = unit;
+    }
+    void SetP2PUnit(ICorvelLogicP2PControlUnitObject* unit) { o.m_pP2PControlUnit = unit; }
+    size_t ReassemblyEntries() const { return o.m_ChatReassembly.Size(); }
+    size_t FriendListCollected() const { return o.m_FriendListCollect.size(); }
+    size_t SearchCollected() const { return o.m_SearchCollect.size(); }
+    size_t PhoneBookCollected() const { return o.m_PhoneBookCollect.size(); }
+    bool JoinActive() const { return o.m_bJoinAudioSessionActive != FALSE; }
+    bool CreateActive() const { return o.m_bCreateAudioSessionActive != FALSE; }
+    bool HasJoinedConference() const { return o.m_pCorvelLogicP2PConfManageObjectClassForJoin != nullptr; }
+    bool HasEntity() const
+    {
+        std::lock_guard<std::mutex> lock(o.m_AudioSendLock);
+        return o.m_pConfEntity != nullptr;
+    }
 };
 
 } // namespace logiclayer
