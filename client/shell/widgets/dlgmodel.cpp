@@ -1,0 +1,7 @@
+#include "dlgmodel.h"
+
+DlgModel::DlgModel(QWidget* parent)
+    : PictureBkWndModel(parent)
+{
+    SetWindowStyle(5);
+}

@@ -1,0 +1,11 @@
+// Plain framed dialog: logo, title and Close, not resizable.
+#pragma once
+
+#include "picturebkwndmodel.h"
+
+class DlgModel : public PictureBkWndModel
+{
+    Q_OBJECT
+public:
+    explicit DlgModel(QWidget* parent = nullptr);
+};
