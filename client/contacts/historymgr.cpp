@@ -96,7 +96,13 @@ void HistoryMgr::slot_Logout()
 {
     m_tree->resetHistory();
     m_emptyLabel->setVisible(true);
-    delete m_manager;
+    // Later, not now: the logout may run inside one of the window's own
+    // signals.
+    if (HistoryManager* window = m_manager) {
+        m_manager = nullptr;
+        window->hide();
+        window->deleteLater();
+    }
 }
 
 bool HistoryMgr::MatchesFilter(const QString& loginId, const QString& nickname, const QString& start,

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -348,8 +349,12 @@ TEST_F(HistoryTest, DeleteAndClearKeepPageWindowAndFileInStep)
     EXPECT_EQ(window->historyTree()->topLevelItemCount(), 0);
     EXPECT_TRUE(page.emptyLabel()->isVisibleTo(&page));
 
+    QPointer<HistoryManager> old = window;
     page.slot_Logout();
     EXPECT_EQ(page.historyManager(), nullptr);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
 }
 
 TEST_F(HistoryTest, DeletingTheLastShownRowShowsTheLabel)
