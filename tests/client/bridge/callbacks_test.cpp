@@ -258,6 +258,31 @@ TEST_F(CallbacksTest, ChatHeaderIsParsedWithinItsLength)
     EXPECT_EQ(seen.count, 2);
 }
 
+TEST_F(CallbacksTest, RandomChatPayloadsNeverReadPastTheirLength)
+{
+    LoginFully();
+    int delivered = 0;
+    QObject::connect(mgr.get(), &CommMgr::signal_RecvChatData,
+                     [&delivered](int, LPBYTE, DWORD, StructFriendInfo, int, CLogicGlobalIDArray) { ++delivered; });
+    std::vector<BYTE> base = ChatPayload("31", 2, 2, "body");
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        // Cut the good payload short and flip a few bytes: each copy is exactly
+        // as long as the length handed over, so a read past it is an error.
+        const size_t n = next() % (base.size() + 1);
+        std::vector<BYTE> bytes(base.begin(), base.begin() + long(n));
+        for (int flips = int(next() % 4); flips > 0 && n > 0; --flips)
+            bytes[next() % n] = BYTE(next());
+        const int r = mgr->OnRecvChatData(0, bytes.data(), DWORD(bytes.size()), Id(0, 0, 0), nullptr);
+        EXPECT_TRUE(r == 0 || r == -1);
+    }
+    EXPECT_GT(delivered, 0);
+}
+
 TEST_F(CallbacksTest, CallbackFromAnotherThreadRunsOnTheGuiThread)
 {
     LoginFully();
