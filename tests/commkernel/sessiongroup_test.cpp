@@ -1,0 +1,304 @@
+// The session-group object from the inside: table refusals and slots, check
+// numbers, uninitialise and destroy, a silent server and an unanswered
+// announcement on a manual clock, member expiry, and frames forged by a
+// stranger.
+#include "commfunctesthost.h"
+#include "framedefs.h"
+#include "frameformat.h"
+#include "manualclock.h"
+#include "normalserversessionentity.h"
+#include "sessiongroupmgr.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace commkernel;
+
+namespace {
+
+std::u16string U16(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+struct Group {
+    explicit Group(int unitID, IKernelClock* clock = nullptr, int sessions = 4, int connections = 4)
+        : mgr(clock)
+    {
+        mgr.CommFuncObjectInitialize(&host, sessions, connections);
+        mgr.CommFuncSetOwnGlobalID(1, 1, unitID);
+    }
+    CommFuncTestHost host;
+    CSessionGroupMgr mgr;
+};
+
+// Advances a manual clock a second at a time while pumping, so every queue
+// thread sees each step.
+bool AdvanceUntil(ManualClock& clock, const std::vector<ICommFuncObjectCall*>& objects,
+    const std::function<bool()>& done, uint32_t maxMs)
+{
+    for (uint32_t t = 0; t < maxMs; t += 1000) {
+        clock.Advance(1000);
+        if (PumpUntil(objects, done, 60))
+            return true;
+    }
+    return PumpUntil(objects, done, 500);
+}
+
+TEST(SessionGroupTables, AssistEnvironmentsFollowTheTableSize)
+{
+    for (auto [size, expected] : { std::pair { 9, 1 }, { 10, 5 }, { 20, 5 }, { 21, 10 } }) {
+        CommFuncTestHost host;
+        CSessionGroupMgr mgr;
+        mgr.CommFuncObjectInitialize(&host, size, 1);
+        for (int kind = 1; kind <= 4; ++kind)
+            EXPECT_EQ(mgr.AssistCount(kind), size_t(expected)) << size;
+        mgr.CommFuncObjectUninitialize();
+    }
+}
+
+TEST(SessionGroupTables, RefusedSessionsLeaveTheirSlotFree)
+{
+    Group g(1, nullptr, 1, 1);
+    auto& m = g.mgr;
+    EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, 2, 1, 1, 0, &g.host, 1), -5);
+    EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, 3, 1, 3, 0, &g.host, 1), -10);
+    EXPECT_EQ(m.SessionState(0), 0);
+    EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, 3, 1, 1, 0, &g.host, 1), 0);
+    EXPECT_EQ(m.SessionState(0), 4);
+    // The same SessionID again, and a full table.
+    EXPECT_EQ(m.CommFuncCreateNewSession(2, 1, 2, 3, 4, 10, 3, 1, 1, 0, &g.host, 1), -100);
+    EXPECT_EQ(m.CommFuncCreateNewSession(2, 5, 6, 7, 8, 10, 3, 1, 1, 0, &g.host, 1), -100);
+    ASSERT_TRUE(PumpUntil({ &m }, [&] { return g.host.Count("prepared") == 1; }));
+    EXPECT_EQ(m.CommFuncDestroySession(1, 1, 2, 3, 4, 1), 0);
+    EXPECT_EQ(m.SessionState(0), 0);
+    EXPECT_EQ(m.CommFuncDestroySession(1, 1, 2, 3, 4, 1), -1);
+}
+
+TEST(SessionGroupTables, PureServerAttachChecksTheConnection)
+{
+    Group g(1, nullptr, 4, 2);
+    auto& m = g.mgr;
+    int index = -1, check = -1;
+    const auto addr = U16("127.0.0.9");
+    // One session slot on the connection.
+    ASSERT_EQ(m.CommFuncCreateNewPureServerConnection(2, addr.c_str(), 0, 1, &index, &check), 0);
+    EXPECT_EQ(check, 1);
+    EXPECT_EQ(m.CommFuncAttachSessionToPureServerConnection(1, 1, 1, 1, 1, 10, 3, 1, 0, &g.host, 1, 5, check), -1);
+    EXPECT_EQ(m.CommFuncAttachSessionToPureServerConnection(1, 1, 1, 1, 1, 10, 3, 1, 0, &g.host, 1, 1, 1), -2);
+    EXPECT_EQ(m.CommFuncAttachSessionToPureServerConnection(1, 1, 1, 1, 1, 10, 3, 1, 0, &g.host, 1, index, check + 1), -3);
+    EXPECT_EQ(m.CommFuncAttachSessionToPureServerConnection(1, 1, 1, 1, 1, 10, 2, 1, 0, &g.host, 1, index, check), -4);
+    EXPECT_EQ(m.CommFuncAttachSessionToPureServerConnection(1, 1, 1, 1, 1, 10, 3, 1, 0, &g.host, 1, index, check), 0);
+    // No session slot left on the connection: refused, and the record is free.
+    EXPECT_EQ(m.CommFuncAttachSessionToPureServerConnection(2, 2, 2, 2, 2, 10, 3, 1, 0, &g.host, 1, index, check), -100);
+    EXPECT_EQ(m.SessionState(1), 0);
+
+    // Reuse of a connection record raises its check number; a close report
+    // for the old one is dropped.
+    EXPECT_EQ(m.CommFuncDestroySession(1, 1, 1, 1, 1, 1), 0);
+    EXPECT_EQ(m.CommFuncDestroyCertainConnection(index, check), 0);
+    int index2 = -1, check2 = -1;
+    ASSERT_EQ(m.CommFuncCreateNewPureServerConnection(2, addr.c_str(), 0, 1, &index2, &check2), 0);
+    EXPECT_EQ(index2, index);
+    EXPECT_EQ(check2, 2);
+    uint8_t stale[12] = { 0, 0, 0, 2, 0, 0, 0, uint8_t(index), 0, 0, 0, 1 };
+    m.AddEventToMessageQueue(MSGQUEUE_COMMANDID_CONNECTIONCLOSE, stale, sizeof stale, nullptr, 0);
+    m.CommFuncObjectTimerPump();
+    EXPECT_EQ(g.host.Count("connclosed"), 0u);
+    uint16_t port = 0;
+    EXPECT_EQ(m.CommFuncGetConnectionLocalPort(index2, check2, &port), 0);
+}
+
+TEST(SessionGroupLife, UninitialiseStopsEverythingAndPumpDoesNothing)
+{
+    Group g(1);
+    auto& m = g.mgr;
+    ASSERT_EQ(m.CommFuncCreateNewSession(1, 9, 9, 9, 9, 10, 1, 1, 1, 0, &g.host, 2), 0);
+    ASSERT_EQ(m.CommFuncAttachNewConnectionToSession(1, 9, 9, 9, 9, 1, U16("127.0.0.10").c_str(), 0, nullptr, 0), 0);
+    EXPECT_EQ(m.CommFuncObjectUninitialize(), 0);
+    m.CommFuncObjectTimerPump();
+    EXPECT_EQ(g.host.Count("prepared"), 0u);
+    EXPECT_EQ(m.CommFuncCreateNewSession(2, 1, 1, 1, 1, 10, 3, 1, 1, 0, &g.host, 1), -100);
+    EXPECT_EQ(m.CommFuncCreateNewAloneConnection(1, 2, nullptr, 0, nullptr, 0, &g.host, nullptr, nullptr), nullptr);
+}
+
+TEST(SessionGroupLife, DestroyWithoutUninitialiseStopsItsThreads)
+{
+    auto host = std::make_unique<CommFuncTestHost>();
+    auto* m = new CSessionGroupMgr();
+    m->CommFuncObjectInitialize(host.get(), 4, 4);
+    ASSERT_EQ(m->CommFuncCreateNewSession(1, 1, 1, 1, 1, 10, 1, 1, 1, 0, host.get(), 2), 0);
+    ASSERT_EQ(m->CommFuncAttachNewConnectionToSession(1, 1, 1, 1, 1, 8, U16("127.0.0.11").c_str(), 0, nullptr, 0), 0);
+    ASSERT_NE(m->CommFuncCreateNewAloneConnection(1, 2, U16("127.0.0.11").c_str(), 0, nullptr, 0, host.get(), nullptr,
+                  nullptr),
+        nullptr);
+    // Working assist threads too.
+    ASSERT_TRUE(PumpUntil({ m }, [&] { return host->Count("prepared") == 1; }));
+    delete m;
+    SUCCEED();
+}
+
+struct SilentCase {
+    int socketType;
+    int transferType;
+    const char* address;
+};
+
+class SilentServerTest : public ::testing::TestWithParam<SilentCase> {};
+
+// The member joins, then its server vanishes without a word: the member's
+// session ends with reason 3 once the connection is judged lost.
+TEST_P(SilentServerTest, MemberSessionEndsWithReasonThree)
+{
+    const SilentCase c = GetParam();
+    const auto addr = U16(c.address);
+    ManualClock clock;
+    auto server = std::make_unique<Group>(100);
+    Group member(200, &clock);
+    int index = -1, check = -1;
+    ASSERT_EQ(server->mgr.CommFuncCreateNewPureServerConnection(c.socketType, addr.c_str(), 0, 2, &index, &check), 0);
+    uint16_t port = 0;
+    server->mgr.CommFuncGetConnectionLocalPort(index, check, &port);
+    ASSERT_EQ(server->mgr.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, c.transferType, 1, 0,
+                  &server->host, 2, index, check),
+        0);
+    ASSERT_EQ(member.mgr.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, c.transferType, 1, 2, 0, &member.host, 2), 0);
+    ASSERT_EQ(member.mgr.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, c.socketType, addr.c_str(), 0,
+                  addr.c_str(), ntohs(port)),
+        0);
+    ASSERT_TRUE(PumpUntil({ &server->mgr, &member.mgr },
+        [&] { return member.host.Count("prepared") == 1 && server->host.Count("member") == 1; }));
+    ASSERT_EQ(member.host.Events("prepared")[0].a, 0);
+
+    server->mgr.CommFuncObjectUninitialize();
+    server.reset();
+    ASSERT_TRUE(AdvanceUntil(clock, { &member.mgr }, [&] { return member.host.Count("closed") == 1; }, 40000));
+    EXPECT_EQ(member.host.Events("closed")[0].a, 3);
+    EXPECT_EQ(member.mgr.SessionState(0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SilentServerTest,
+    ::testing::Values(SilentCase { 1, 1, "127.0.0.12" }, SilentCase { 2, 3, "127.0.0.13" }, SilentCase { 8, 1, "127.0.0.14" }));
+
+// A server that accepts the connection but never answers: the announcement
+// is sent nine times, two seconds apart, then the caller hears -896.
+TEST(SilentServer, UnansweredAnnouncementReportsMinus896)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = inet_addr("127.0.0.15");
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+
+    ManualClock clock;
+    Group member(200, &clock);
+    ASSERT_EQ(member.mgr.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, 1, 1, 2, 0, &member.host, 2), 0);
+    ASSERT_EQ(member.mgr.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, 8, nullptr, 0, U16("127.0.0.15").c_str(),
+                  ntohs(sa.sin_port)),
+        0);
+    ASSERT_TRUE(AdvanceUntil(clock, { &member.mgr }, [&] { return member.host.Count("prepared") == 1; }, 25000));
+    EXPECT_EQ(member.host.Events("prepared")[0].a, -896);
+    EXPECT_EQ(member.host.Events("prepared")[0].component, nullptr);
+    EXPECT_EQ(member.mgr.SessionState(0), 0);
+    ::close(listener);
+}
+
+// A ready member that sends no status report for 70 s is dropped, and the
+// server's caller hears it left.
+TEST(ServerMembers, SilentMemberExpires)
+{
+    ManualClock clock;
+    Group server(100, &clock);
+    Group member(200);
+    const auto addr = U16("127.0.0.16");
+    int index = -1, check = -1;
+    ASSERT_EQ(server.mgr.CommFuncCreateNewPureServerConnection(1, addr.c_str(), 0, 2, &index, &check), 0);
+    uint16_t port = 0;
+    server.mgr.CommFuncGetConnectionLocalPort(index, check, &port);
+    ASSERT_EQ(server.mgr.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, 1, 1, 0, &server.host, 2,
+                  index, check),
+        0);
+    ASSERT_EQ(member.mgr.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, 1, 1, 2, 0, &member.host, 2), 0);
+    ASSERT_EQ(member.mgr.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, 1, addr.c_str(), 0, addr.c_str(),
+                  ntohs(port)),
+        0);
+    ASSERT_TRUE(PumpUntil({ &server.mgr, &member.mgr }, [&] { return server.host.Count("member") == 1; }));
+    ASSERT_TRUE(AdvanceUntil(clock, { &server.mgr }, [&] { return server.host.Count("member") == 2; }, 90000));
+    EXPECT_EQ(server.host.Events("member")[1].a, 2);
+    EXPECT_EQ(server.host.Events("member")[1].unitID, 200);
+}
+
+// Frames from a stranger who knows the SessionID and a member's identity:
+// neither relayed data nor a leave request is accepted.
+TEST(ServerMembers, StrangerCannotRelayOrEvictAMember)
+{
+    Group server(100), alice(201), bob(202);
+    const auto addr = U16("127.0.0.17");
+    int index = -1, check = -1;
+    ASSERT_EQ(server.mgr.CommFuncCreateNewPureServerConnection(1, addr.c_str(), 0, 2, &index, &check), 0);
+    uint16_t port = 0;
+    server.mgr.CommFuncGetConnectionLocalPort(index, check, &port);
+    ASSERT_EQ(server.mgr.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, 1, 1, 0, &server.host, 2,
+                  index, check),
+        0);
+    std::vector<ICommFuncObjectCall*> all { &server.mgr, &alice.mgr, &bob.mgr };
+    for (Group* g : { &alice, &bob }) {
+        ASSERT_EQ(g->mgr.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, 1, 1, 2, 0, &g->host, 2), 0);
+        ASSERT_EQ(g->mgr.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, 1, addr.c_str(), 0, addr.c_str(),
+                      ntohs(port)),
+            0);
+    }
+    ASSERT_TRUE(PumpUntil(all, [&] { return server.host.Count("member") == 2; }));
+    const int aliceIndex = server.host.Events("member")[0].unitID == 201 ? server.host.Events("member")[0].memberIndex
+                                                                         : server.host.Events("member")[1].memberIndex;
+
+    const int stranger = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = inet_addr("127.0.0.17");
+    to.sin_port = port;
+    auto sendFrame = [&](const std::vector<uint8_t>& frame) {
+        ::sendto(stranger, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    // Class-3 stream frame posing as Alice, addressed to everyone.
+    std::vector<uint8_t> body;
+    auto be = [&](uint32_t v) { AppendBE32(body, v); };
+    for (uint32_t w : { 1u, 2u, 3u, 4u })
+        be(w);
+    be(0); // no destinations
+    be(0); // no extra data
+    for (uint32_t w : { 1u, 1u, 201u, 2u, 1u, 1u, 0u, 12u, 8u, 10000u })
+        be(w);
+    be(0x41414141);
+    std::vector<uint8_t> frame(80);
+    const uint32_t words[20] = { FRAME_MAGIC, 66, 66 + FRAME_MAGIC, 66 + FRAME_MAGIC - 80, 3, 1, 0, uint32_t(-1),
+        uint32_t(-1), 1, 2, 3, 4, 2, 0, 1, 1, 201, uint32_t(aliceIndex), uint32_t(body.size()) };
+    for (int i = 0; i < 20; ++i)
+        StoreBE32(frame.data() + 4 * i, words[i]);
+    frame.insert(frame.end(), body.begin(), body.end());
+    sendFrame(frame);
+    // Leave request posing as Alice.
+    std::vector<uint8_t> leave;
+    for (uint32_t w : { uint32_t(PDUTYPE_LEAVESESSION_REQUEST), 0u, 1u, 1u, 2u, 3u, 4u, 1u, 1u, 201u,
+             uint32_t(aliceIndex), 1u })
+        AppendBE32(leave, w);
+    CByteStream control(leave.size() + 80);
+    WriteControlFrame(control, leave.data(), uint32_t(leave.size()));
+    sendFrame(std::vector<uint8_t>(control.GetBuffer(), control.GetBuffer() + control.GetSize()));
+
+    PumpUntil(all, [] { return false; }, 600);
+    EXPECT_EQ(bob.host.Count("sessdata"), 0u);
+    EXPECT_EQ(server.host.Count("member"), 2u);
+    ::close(stranger);
+
+    // Alice herself still gets through.
+    const std::string text = "real";
+    auto* aliceSession = alice.host.Events("prepared")[0].component;
+    ASSERT_EQ(aliceSession->SendSessionData(10000, reinterpret_cast<const uint8_t*>(text.data()), 4, 0, nullptr, 0, 2, 0), 0);
+    ASSERT_TRUE(PumpUntil(all, [&] { return bob.host.Count("sessdata") == 1; }));
+    EXPECT_EQ(PayloadText(bob.host.Events("sessdata")[0].data), text);
+}
+
+} // namespace
