@@ -50,6 +50,7 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "needs root to make network namespaces"
 command -v ip >/dev/null || skip "the ip command (iproute2) is missing"
 command -v iptables >/dev/null || skip "iptables is missing (scripts/install-deps installs it)"
+command -v nft >/dev/null || echo "natlab: nft is missing: the address-restricted NAT is left out"
 [ -x "$SERVER_BIN" ] && [ -x "$CLIENT_BIN" ] || { echo "natlab: programs not found"; exit 1; }
 
 make_ns() {
@@ -73,6 +74,7 @@ ip -n "$NS_INET" addr add "$SERVER_B/24" dev br0
 FLAVOURS=(
     "public       0x10410   -"
     "fullcone     0x10120   rules_fullcone"
+    "addrrestrict 0x20120   rules_addressrestricted"
     "portrestrict 0x30120   rules_portrestricted"
     "symmetric    0x30420   rules_symmetric"
     "addrdepend   0x30320   rules_addressdependent"
@@ -88,6 +90,37 @@ drop_unsolicited() {
 rules_fullcone() { # ns wan host
     in_ns "$1" iptables -t nat -A POSTROUTING -o wan -j SNAT --to-source "$2" &&
     in_ns "$1" iptables -t nat -A PREROUTING -i wan -p udp -j DNAT --to-destination "$3"
+}
+# Every mapped port open to any port of the addresses it has sent to: a set
+# of (remote address, mapped port) filled after source NAT, consulted
+# before destination NAT. Needs nftables.
+rules_addressrestricted() { # ns wan host
+    command -v nft >/dev/null || { echo "nft is missing" >&2; return 1; }
+    in_ns "$1" nft -f - <<EOF
+table ip lab {
+    set seen {
+        type ipv4_addr . inet_service
+        flags dynamic, timeout
+        timeout 2m
+    }
+    chain filter_in {
+        type filter hook prerouting priority -150; policy accept;
+        iifname "wan" ct state new meta l4proto udp ip saddr . udp dport != @seen drop
+    }
+    chain nat_in {
+        type nat hook prerouting priority -100; policy accept;
+        iifname "wan" meta l4proto udp dnat to $3
+    }
+    chain nat_out {
+        type nat hook postrouting priority 100; policy accept;
+        oifname "wan" snat to $2
+    }
+    chain note_out {
+        type filter hook postrouting priority 200; policy accept;
+        oifname "wan" meta l4proto udp update @seen { ip daddr . udp sport }
+    }
+}
+EOF
 }
 rules_portrestricted() {
     in_ns "$1" iptables -t nat -A POSTROUTING -o wan -j MASQUERADE && drop_unsolicited "$1"
