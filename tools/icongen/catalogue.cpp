@@ -280,23 +280,32 @@ Draw Avatar(int index)
 
 void AboutBackground(QPainter& p, const QSize& s)
 {
+    // A blue banner over a light panel: the box's labels (name, version,
+    // maker, from x 160 and y 170 on, in the default dark text) sit on the
+    // panel, right of the logo.
     p.setRenderHint(QPainter::Antialiasing, true);
-    QLinearGradient g(0, 0, s.width(), s.height());
-    g.setColorAt(0.0, QColor(66, 156, 246));
-    g.setColorAt(1.0, QColor(24, 98, 196));
-    p.fillRect(QRect(QPoint(0, 0), s), g);
+    const int bannerHeight = 140;
+    QLinearGradient banner(0, 0, s.width(), bannerHeight);
+    banner.setColorAt(0.0, QColor(66, 156, 246));
+    banner.setColorAt(1.0, QColor(24, 98, 196));
+    p.fillRect(QRect(0, 0, s.width(), bannerHeight), banner);
+    p.save();
+    p.setClipRect(QRect(0, 0, s.width(), bannerHeight));
     p.setBrush(Qt::NoBrush);
     for (int i = 0; i < 5; ++i) {
-        p.setPen(QPen(QColor(255, 255, 255, 26 - i * 4), 18));
-        const double r = 70 + i * 46;
-        p.drawEllipse(QPointF(s.width() - 70, s.height() - 60), r, r);
+        p.setPen(QPen(QColor(255, 255, 255, 30 - i * 5), 16));
+        const double r = 40 + i * 40;
+        p.drawEllipse(QPointF(s.width() - 60, 20), r, r);
     }
-    p.save();
-    p.translate(s.width() - 150, s.height() - 160);
-    p.scale(110 / 24.0, 110 / 24.0);
-    LogoBubble(p, QColor(255, 255, 255, 70), QColor(255, 255, 255, 40), QColor(255, 255, 255, 150));
     p.restore();
-    p.fillRect(QRect(0, s.height() - 36, s.width(), 36), QColor(0, 30, 80, 50));
+    p.fillRect(QRect(0, bannerHeight, s.width(), s.height() - bannerHeight),
+               VerticalGradient(bannerHeight, s.height(), colour::White, colour::BlueTint));
+    p.fillRect(QRect(0, bannerHeight, s.width(), 2), QColor(0, 40, 100, 40));
+    p.save();
+    p.translate(72, 160);
+    p.scale(64 / 24.0, 64 / 24.0);
+    LogoBubble(p, colour::BlueLight, colour::BlueDark, colour::White);
+    p.restore();
 }
 
 } // namespace

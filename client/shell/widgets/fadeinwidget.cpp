@@ -154,6 +154,8 @@ void FadeInWidget::UpdateMask()
     // At least one row: an empty mask would mean no mask at all.
     const int rows = qMax(1, m_revealed);
     setMask(mask().intersected(QRect(0, height() - rows, width(), rows)));
+    // The window system shows newly uncovered rows unpainted otherwise.
+    update();
 }
 
 void FadeInWidget::retranslateUi()

@@ -4,12 +4,14 @@
 // pop-ups, each window alone, and the about box on the screen.
 #include "aboutwindow.h"
 #include "fadeinwidget.h"
+#include "linkbrowser.h"
 #include "popupwidget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,21 +57,30 @@ int main(int argc, char** argv)
 
     AboutWindow about;
 
-    notice.ShowFadeIn();
-    popup.ShowPopup();
-    QTimer::singleShot(1000, [&] { SaveScreen(out, "notice_half.png"); });
-    QTimer::singleShot(2400, [&] {
-        SaveScreen(out, "screen_popups.png");
-        SaveWidget(out, &notice, "notice.png");
-        SaveWidget(out, &popup, "popup.png");
-        popup.close();
-        notice.close();
-        about.ShowAbout();
-    });
-    QTimer::singleShot(3800, [&] {
-        SaveScreen(out, "screen_about.png");
-        SaveWidget(out, &about, "about.png");
-        app.quit();
+    // The timeline starts inside the event loop, where the animations run.
+    QTimer::singleShot(0, [&] {
+        notice.ShowFadeIn();
+        popup.ShowPopup();
+        QTimer::singleShot(1000, [&] {
+            std::printf("notice revealed %s after 1000 ms\n",
+                        qPrintable(QString::number(notice.mask().boundingRect().height())));
+            SaveScreen(out, "notice_half.png");
+        });
+        QTimer::singleShot(2400, [&] {
+            SaveScreen(out, "screen_popups.png");
+            SaveWidget(out, &notice, "notice.png");
+            SaveWidget(out, &popup, "popup.png");
+            const QScrollBar* bar = popup.TextView()->verticalScrollBar();
+            std::printf("broadcast scroll bar %d of %d\n", bar->value(), bar->maximum());
+            popup.close();
+            notice.close();
+            about.ShowAbout();
+        });
+        QTimer::singleShot(3800, [&] {
+            SaveScreen(out, "screen_about.png");
+            SaveWidget(out, &about, "about.png");
+            app.quit();
+        });
     });
     return app.exec();
 }
