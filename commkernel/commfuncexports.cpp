@@ -1,6 +1,7 @@
 // The library's four entry points.
 #include "icommfuncobjectcall.h"
 #include "sessiongroupmgr.h"
+#include "udpcheckconnectionfactory.h"
 
 #include <new>
 
@@ -19,7 +20,11 @@ COMMFUNC_EXPORT int CommFuncUninitialize()
 
 COMMFUNC_EXPORT ICommFuncObjectCall* CreateCommFuncObject()
 {
-    return new (std::nothrow) commkernel::CSessionGroupMgr();
+    static commkernel::CUDPCheckConnectionFactory checkFactory;
+    auto* group = new (std::nothrow) commkernel::CSessionGroupMgr();
+    if (group)
+        group->SetUDPCheckFactory(&checkFactory);
+    return group;
 }
 
 COMMFUNC_EXPORT int DestroyCommFuncObject(ICommFuncObjectCall* object)

@@ -319,6 +319,10 @@ int CSessionGroupMgr::RemoveCommItemRecord(int index, int checkNum)
     r.pComponent = nullptr;
     CCommItemFactory::DestroyCommItem(r.pItem);
     r.pItem = nullptr;
+    if (r.pCheck) {
+        r.pCheck->Stop();
+        r.pCheck.reset();
+    }
     r.nState = 0;
     r.nKind = 0;
     r.pCallback = nullptr;
@@ -391,19 +395,66 @@ int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKe
     return 0;
 }
 
-int CSessionGroupMgr::CommFuncCreateNewAloneUDPCheckServerConnection(const char16_t*, int, int, int, int,
-    const CommFuncCheckServerRecord*, int, int*, int*)
+int CSessionGroupMgr::AddCheckRecord(int kind, std::unique_ptr<IAloneUDPCheckConnection> check, int* index,
+    int* checkNum)
 {
-    CheckThread("CommFuncCreateNewAloneUDPCheckServerConnection");
-    // The UDP check items are not part of this library yet.
-    return -10;
+    int i = -1, c = -1;
+    if (AddCommItemRecord(kind, nullptr, nullptr, nullptr, &i, &c) < 0) {
+        check->Stop();
+        return -15;
+    }
+    IAloneUDPCheckConnection* item = check.get();
+    m_connections[size_t(i)].pCheck = std::move(check);
+    item->SetOwnerQueue(this, i, c);
+    item->Start();
+    if (index)
+        *index = i;
+    if (checkNum)
+        *checkNum = c;
+    return 0;
 }
 
-int CSessionGroupMgr::CommFuncCreateNewAloneUDPCheckClientConnection(const char16_t*, int, const char16_t*, int,
-    int*, int*)
+int CSessionGroupMgr::CommFuncCreateNewAloneUDPCheckServerConnection(const char16_t* pszLocalAddress, int nMainPort,
+    int nServerLinkPort, int nCheckBasePort, int nCheckSocketCount, const CommFuncCheckServerRecord* pOthers,
+    int nOtherCount, int* pnConnectionIndex, int* pnConnectionCheckNum)
+{
+    CheckThread("CommFuncCreateNewAloneUDPCheckServerConnection");
+    if (!m_pUDPCheckFactory)
+        return -5;
+    for (int port : { nMainPort, nServerLinkPort, nCheckBasePort })
+        if (port < 0 || port > 65535)
+            return -10;
+    if (nOtherCount < 0 || (nOtherCount > 0 && !pOthers))
+        return -10;
+    std::vector<std::pair<std::string, uint16_t>> others;
+    for (int i = 0; i < nOtherCount; ++i) {
+        // The record's text need not be terminated within its 16 characters.
+        char16_t text[17] = {};
+        std::copy(pOthers[i].szAddress, pOthers[i].szAddress + 16, text);
+        others.emplace_back(AddressText(text).buffer, pOthers[i].nPort);
+    }
+    const AddressText local(pszLocalAddress);
+    auto check = m_pUDPCheckFactory->CreateServer(m_pOwnIdentity.get(), m_clock, local.get(), uint16_t(nMainPort),
+        uint16_t(nServerLinkPort), uint16_t(nCheckBasePort), nCheckSocketCount, others);
+    if (!check)
+        return -10;
+    return AddCheckRecord(COMMITEM_UDPCHECKSERVER, std::move(check), pnConnectionIndex, pnConnectionCheckNum);
+}
+
+int CSessionGroupMgr::CommFuncCreateNewAloneUDPCheckClientConnection(const char16_t* pszLocalAddress, int nLocalPort,
+    const char16_t* pszServerAddress, int nServerPort, int* pnConnectionIndex, int* pnConnectionCheckNum)
 {
     CheckThread("CommFuncCreateNewAloneUDPCheckClientConnection");
-    return -10;
+    if (!m_pUDPCheckFactory)
+        return -5;
+    if (nLocalPort < 0 || nLocalPort > 65535 || nServerPort <= 0 || nServerPort > 65535)
+        return -10;
+    const AddressText local(pszLocalAddress), server(pszServerAddress);
+    auto check = m_pUDPCheckFactory->CreateClient(m_pOwnIdentity.get(), m_clock, local.get(), uint16_t(nLocalPort),
+        server.get(), uint16_t(nServerPort));
+    if (!check)
+        return -10;
+    return AddCheckRecord(COMMITEM_UDPCHECKCLIENT, std::move(check), pnConnectionIndex, pnConnectionCheckNum);
 }
 
 IBaseCommItemFuncComponent* CSessionGroupMgr::CommFuncCreateNewAloneConnection(int nMode, int nSocketType,
@@ -542,7 +593,8 @@ int CSessionGroupMgr::CommFuncGetConnectionLocalAddress(int nConnectionIndex, in
     if (!IsConnectionValid(nConnectionIndex, nConnectionCheckNum))
         return -50;
     uint32_t address = 0, mask = 0;
-    if (m_connections[size_t(nConnectionIndex)].pItem->GetLocalAddress(address, mask) != 0)
+    const ConnectionRecord& c = m_connections[size_t(nConnectionIndex)];
+    if ((c.pItem ? c.pItem->GetLocalAddress(address, mask) : c.pCheck->GetLocalAddress(address, mask)) != 0)
         return -1;
     if (pulAddress)
         *pulAddress = address;
@@ -558,7 +610,8 @@ int CSessionGroupMgr::CommFuncGetConnectionLocalPort(int nConnectionIndex, int n
     if (!IsConnectionValid(nConnectionIndex, nConnectionCheckNum))
         return -50;
     uint16_t port = 0;
-    const int r = m_connections[size_t(nConnectionIndex)].pItem->GetLocalPort(port);
+    const ConnectionRecord& c = m_connections[size_t(nConnectionIndex)];
+    const int r = c.pItem ? c.pItem->GetLocalPort(port) : c.pCheck->GetLocalPort(port);
     if (r == 0 && pnPort)
         *pnPort = port;
     return r;
@@ -573,6 +626,8 @@ int CSessionGroupMgr::CommFuncGetConnectionPeerAddress(int nConnectionIndex, int
         return -50;
     uint32_t address = 0;
     uint16_t port = 0;
+    if (!m_connections[size_t(nConnectionIndex)].pItem)
+        return -10;
     const int r = m_connections[size_t(nConnectionIndex)].pItem->GetPeerAddress(nPeerSlot, address, port);
     if (r == 0) {
         if (pulAddress)
@@ -722,7 +777,7 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
             s.ReadInt(status);
             s.ReadDWORD(address);
         }
-        if (!s.IsFailed() && m_pCallback)
+        if (!s.IsFailed() && IsConnectionValid(index, checkNum) && m_pCallback)
             m_pCallback->CommFuncUDPCheckResult(result, result == 0 ? status : -1, result == 0 ? address : 0);
         break;
     }

@@ -3,6 +3,7 @@
 // the caller pumps (operation 7) and from which every caller callback comes.
 #pragma once
 
+#include "aloneudpcheckfactory.h"
 #include "commitemfactory.h"
 #include "icommfuncobjectcall.h"
 #include "msgqueuemanage.h"
@@ -79,6 +80,9 @@ public:
 
     // For tests: the clock every object made from now on uses.
     void SetKernelClock(IKernelClock* clock);
+    // Makes the stand-alone UDP-check connections (borrowed; without one
+    // operations 13 and 14 fail).
+    void SetUDPCheckFactory(IAloneUDPCheckFactory* factory) { m_pUDPCheckFactory = factory; }
     size_t AssistCount(int kind) const;
     int SessionState(int index) const;
     IBaseSessionEntity* SessionEntity(int index) const;
@@ -99,6 +103,7 @@ private:
         IBaseCommItemInterface* pItem = nullptr;
         CCommItemFuncComponent* pComponent = nullptr;
         IMainCommItemChannelCallback* pCallback = nullptr;
+        std::unique_ptr<IAloneUDPCheckConnection> pCheck;
     };
 
     void CheckThread(const char* function) const;
@@ -110,6 +115,7 @@ private:
     void RequestDestroySession(int key, const SessionID& sessionID);
     int AddCommItemRecord(int kind, IBaseCommItemInterface* item, CCommItemFuncComponent* component,
         IMainCommItemChannelCallback* callback, int* index, int* checkNum);
+    int AddCheckRecord(int kind, std::unique_ptr<IAloneUDPCheckConnection> check, int* index, int* checkNum);
     int RemoveCommItemRecord(int index, int checkNum);
     void AddToAssists(int index);
     std::vector<CSessionMgrNewThreadEnvAssistClass*>& Assists(int kind) { return m_assists[kind - 1]; }
@@ -126,6 +132,7 @@ private:
     std::vector<uint8_t> m_P2PAssistBlob;
     std::unique_ptr<OwnIdentityBlock> m_pOwnIdentity;
     std::unique_ptr<CCommItemFactory> m_pFactory;
+    IAloneUDPCheckFactory* m_pUDPCheckFactory = nullptr;
     bool m_bUninitialized = false;
     bool m_bInitialized = false;
     std::vector<CSessionMgrNewThreadEnvAssistClass*> m_assists[4];

@@ -160,6 +160,34 @@ TEST_P(AloneConnectionTest, DataArrivesInsideThePumpOnTheCallersThread)
 INSTANTIATE_TEST_SUITE_P(Sockets, AloneConnectionTest,
     ::testing::Values(AloneCase { 2, "127.0.0.2" }, AloneCase { 1, "127.0.0.3" }, AloneCase { 8, "127.0.0.4" }));
 
+// A check server and a check client made through the object: the result
+// comes back inside the pump. A lone server cannot complete a check, so the
+// result is a failure code with the failure values.
+TEST_F(CommFuncLibraryTest, UDPCheckResultArrivesThroughThePump)
+{
+    Group server(300), client(301);
+    const std::u16string address = u"127.0.0.18";
+    int sIndex = -1, sCheck = -1, cIndex = -1, cCheck = -1;
+    ASSERT_EQ(server.object->CommFuncCreateNewAloneUDPCheckServerConnection(address.c_str(), 29501, 29502, 29510, 2,
+                  nullptr, 0, &sIndex, &sCheck),
+        0);
+    uint16_t port = 0;
+    EXPECT_EQ(server.object->CommFuncGetConnectionLocalPort(sIndex, sCheck, &port), 0);
+    EXPECT_EQ(ntohs(port), 29501);
+    ASSERT_EQ(client.object->CommFuncCreateNewAloneUDPCheckClientConnection(nullptr, 0, address.c_str(), 29501, &cIndex,
+                  &cCheck),
+        0);
+    ASSERT_TRUE(PumpUntil({ server.object, client.object }, [&] { return client.host.Count("udpcheck") >= 1; }, 30000));
+    const HostEvent r = client.host.Events("udpcheck")[0];
+    if (r.a != 0) {
+        EXPECT_EQ(r.b, -1);
+        EXPECT_EQ(r.address, 0u);
+    }
+    EXPECT_TRUE(client.host.AllOnThread(std::this_thread::get_id()));
+    EXPECT_EQ(client.object->CommFuncDestroyCertainConnection(cIndex, cCheck), 0);
+    EXPECT_EQ(server.object->CommFuncDestroyCertainConnection(sIndex, sCheck), 0);
+}
+
 struct SessionCase {
     int socketType;
     int transferType;

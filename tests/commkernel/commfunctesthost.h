@@ -72,7 +72,16 @@ public:
         Add(std::move(e));
         return 0;
     }
-    int CommFuncUDPCheckResult(int, int, uint32_t) override { return 0; }
+    int CommFuncUDPCheckResult(int nResult, int nNatStatus, uint32_t ulAddress) override
+    {
+        HostEvent e;
+        e.kind = "udpcheck";
+        e.a = nResult;
+        e.b = nNatStatus;
+        e.address = ulAddress;
+        Add(std::move(e));
+        return 0;
+    }
 
     int OnCommItemChannelRecvDataCallback(const uint8_t* pData, uint32_t dwLength, int nPeerSlot,
         uint32_t ulPeerAddress, uint16_t nPeerPort) override
