@@ -181,6 +181,28 @@ int CUDPCheckServerCommItemInst::CheckIndexOfSocket(int socketNumber) const
     return index < int(m_checkSockets.size()) ? index : -1;
 }
 
+bool CUDPCheckServerCommItemInst::TakeScoutRequest(uint32_t addrNetOrder)
+{
+    const uint32_t now = NowTick();
+    ScoutSource* oldest = nullptr;
+    for (auto& e : m_scoutSources) {
+        if (e.addr == addrNetOrder) {
+            if (TickElapsed(now, e.windowStart) >= SCOUT_REQUEST_WINDOW_MS) {
+                e.windowStart = now;
+                e.count = 0;
+            }
+            return ++e.count <= SCOUT_REQUESTS_PER_SOURCE;
+        }
+        if (!oldest || TickElapsed(now, e.windowStart) > TickElapsed(now, oldest->windowStart))
+            oldest = &e;
+    }
+    if (m_scoutSources.size() < SCOUT_SOURCE_TABLE_SIZE)
+        m_scoutSources.push_back(ScoutSource { addrNetOrder, now, 1 });
+    else
+        *oldest = ScoutSource { addrNetOrder, now, 1 };
+    return true;
+}
+
 uint32_t CUDPCheckServerCommItemInst::MyAddress() const
 {
     return Identity() ? Identity()->GetB() : 0;
@@ -583,7 +605,7 @@ void CUDPCheckServerCommItemInst::DealwithExtCheckTellDiffIPUDPCheckToSendScoutR
     int socketNumber, uint32_t from, uint16_t fromPort)
 {
     Pdu::TryRequest t;
-    if (!Pdu::ReadTryRequest(p, n, t))
+    if (!Pdu::ReadTryRequest(p, n, t) || !TakeScoutRequest(from))
         return;
     uint32_t peerAddr = 0;
     uint16_t peerPort = 0;

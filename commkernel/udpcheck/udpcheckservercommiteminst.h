@@ -33,6 +33,12 @@ public:
     static constexpr uint32_t PORT_SEARCH_PAUSE_MS = 100;
     static constexpr int SCOUT_COUNT = 6;
     static constexpr uint32_t SCOUT_PAUSE_MS = 39;
+    // Scout requests (1416) taken from one address per window: a check
+    // sends at most four, and each makes a peer send six scouts to the
+    // address the request came from.
+    static constexpr uint32_t SCOUT_REQUESTS_PER_SOURCE = 8;
+    static constexpr uint32_t SCOUT_REQUEST_WINDOW_MS = 10000;
+    static constexpr size_t SCOUT_SOURCE_TABLE_SIZE = 256;
 
     enum PeerState { PEER_FREE = 0, PEER_LINKING = 1, PEER_LINKED = 2 };
 
@@ -128,6 +134,15 @@ private:
 
     // Check socket index of a socket number, or -1.
     int CheckIndexOfSocket(int socketNumber) const;
+    // False once the address has used up its scout requests in this window.
+    bool TakeScoutRequest(uint32_t addrNetOrder);
+
+    struct ScoutSource {
+        uint32_t addr = 0;
+        uint32_t windowStart = 0;
+        uint32_t count = 0;
+    };
+    std::vector<ScoutSource> m_scoutSources; // queue thread only
 
     CHighSocketUDP* m_mainSocket = nullptr;
     CHighSocketUDP* m_linkSocket = nullptr;

@@ -364,3 +364,25 @@ TEST(UdpCheckServer, PortSearchSkipsTakenPortsAndIsBounded)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UdpCheckServer, ScoutRequestsAreLimitedPerSource)
+{
+    TestServer s("127.0.0.4");
+    s.LinkPeer("127.0.0.5", 19302, { Port(6000), Port(6001) });
+    int forwarded = 0;
+    for (int i = 0; i < 12; ++i) {
+        s.item.Feed(Pdu::ScoutTellRequest(1), 5, kClient, kClientPort);
+        forwarded += int(s.item.Take().size());
+    }
+    EXPECT_EQ(forwarded, int(Server::SCOUT_REQUESTS_PER_SOURCE));
+    // Another address is not held back, and the window moves on.
+    s.item.Feed(Pdu::ScoutTellRequest(1), 5, Ip("192.0.2.51"), kClientPort);
+    EXPECT_EQ(s.item.Take().size(), 1u);
+    s.clock.Advance(Server::SCOUT_REQUEST_WINDOW_MS);
+    s.item.Feed(Pdu::ScoutTellRequest(1), 5, kClient, kClientPort);
+    EXPECT_EQ(s.item.Take().size(), 1u);
+}
+
+} // namespace
