@@ -20,6 +20,8 @@ public:
     // Qt::ToolButtonStyle numbering: 0 icon only, 1 text only, 2 text beside
     // icon, 3 text under icon; other values change nothing.
     void SetToolButtonStyle(int style);
+    // The name some callers know it by.
+    void SetButtonStyle(int style) { SetToolButtonStyle(style); }
 
     QLabel* IconLabel() const { return m_iconLabel; }
     QLabel* TextLabel() const { return m_textLabel; }

@@ -13,6 +13,8 @@ public:
     explicit GroupTitleItem(QWidget* parent = nullptr);
 
     void SetTitle(const QString& title);
+    // The name some callers know it by.
+    void setText(const QString& title) { SetTitle(title); }
     void SetTitleFont(const QFont& font);
     QLabel* TitleLabel() const { return m_titleLabel; }
 

@@ -17,6 +17,9 @@ public:
     void SetPixmap(const QString& path);
     void SetText(const QString& text);
     void SetFont(const QFont& font);
+    // The names some callers know them by.
+    void setIcon(const QString& path) { SetPixmap(path); }
+    void setText(const QString& text) { SetText(text); }
 
     NoResponseClickedLabel* PictureLabel() const { return m_pictureLabel; }
     NoResponseClickedLabel* CaptionLabel() const { return m_captionLabel; }

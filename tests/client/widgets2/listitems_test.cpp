@@ -65,6 +65,8 @@ TEST(GroupTitleItem, BandWithTitleAtTheLeft)
     EXPECT_EQ(band.maximumHeight(), 20);
     EXPECT_TRUE(band.autoFillBackground());
     EXPECT_EQ(band.TitleLabel()->text(), QStringLiteral("My account"));
+    band.setText(QStringLiteral("Services"));
+    EXPECT_EQ(band.TitleLabel()->text(), QStringLiteral("Services"));
     EXPECT_EQ(band.layout()->contentsMargins(), QMargins(5, 0, 5, 0));
     EXPECT_LT(band.TitleLabel()->x(), 10);
     EXPECT_EQ(Stops(band), kLightStops);
@@ -124,6 +126,11 @@ TEST(IconListWidgetItem, PictureAndCaptionPassClicksToTheTile)
     EXPECT_TRUE(tile->CaptionLabel()->wordWrap());
     EXPECT_EQ(tile->CaptionLabel()->text(), QStringLiteral("Call rates and orders"));
     EXPECT_EQ(tile->PictureLabel()->pixmap().size(), QSize(64, 64));
+    tile->setIcon(QStringLiteral(":/MainFrame/Resources/Getinfo.png"));
+    EXPECT_EQ(tile->PictureLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/MainFrame/Resources/Getinfo.png")).convertToFormat(QImage::Format_ARGB32));
+    tile->SetText(QStringLiteral("Call rates"));
+    EXPECT_EQ(tile->CaptionLabel()->text(), QStringLiteral("Call rates"));
     // Centred horizontally, picture above the caption.
     const QRect picture = tile->PictureLabel()->geometry();
     EXPECT_LE(qAbs(picture.center().x() - tile->width() / 2), 1);

@@ -145,4 +145,6 @@ TEST(CustomToolButton, StylesShowHideAndLayOutTheLabels)
 
     button.SetToolButtonStyle(7);
     EXPECT_EQ(button.layout(), beside);
+    button.SetButtonStyle(3);
+    EXPECT_NE(qobject_cast<QVBoxLayout*>(button.layout()), nullptr);
 }
