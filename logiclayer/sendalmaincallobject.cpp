@@ -1898,7 +1898,6 @@ int CSendalMainCallObject::OnP2PConfSessionCreated(int nResult, int, LPCTSTR lps
         return LOGIC_WRONG_STATE;
     // The creating conference has done its work; the client now joins.
     EndCreation(false);
-    m_bCreatorMark = nResult == 0;
     WCHAR szAddr[SERVER_ADDR_LEN] = {};
     platform::WideCopy(szAddr, SERVER_ADDR_LEN, lpszAddr);
     if (m_pCallback)

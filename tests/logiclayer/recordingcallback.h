@@ -18,6 +18,7 @@ struct CallbackEvent
     std::vector<StructFriendInfo> friends;
     std::vector<StructPhoneBookItem> phones;
     std::vector<LOGICGLOBALID> ids;
+    std::vector<BYTE> data;
     size_t listSize = 0;
     std::thread::id thread = std::this_thread::get_id();
 };
@@ -53,9 +54,11 @@ public:
         return 0;
     }
     int OnLogoutByError(int n) override { Add("OnLogoutByError", {n}); return 0; }
-    int OnRecvChatData(int f, BYTE*, DWORD len, LOGICGLOBALID s, LPTSTR nick) override
+    int OnRecvChatData(int f, BYTE* p, DWORD len, LOGICGLOBALID s, LPTSTR nick) override
     {
-        Add("OnRecvChatData", {f, len, s.nUnitType, s.nClusterId, s.nUnitID}, {nick});
+        CallbackEvent& e = Add("OnRecvChatData", {f, len, s.nUnitType, s.nClusterId, s.nUnitID}, {nick});
+        if (p)
+            e.data.assign(p, p + len);
         return 0;
     }
     int OnRecvChatDataArriveResponse(int f, LOGICGLOBALID s, LPTSTR nick) override
@@ -63,9 +66,11 @@ public:
         Add("OnRecvChatDataArriveResponse", {f, s.nUnitType, s.nClusterId, s.nUnitID}, {nick});
         return 0;
     }
-    int OnRecvData(LPBYTE, DWORD len, LOGICGLOBALID s, LPTSTR nick) override
+    int OnRecvData(LPBYTE p, DWORD len, LOGICGLOBALID s, LPTSTR nick) override
     {
-        Add("OnRecvData", {len, s.nUnitType, s.nClusterId, s.nUnitID}, {nick});
+        CallbackEvent& e = Add("OnRecvData", {len, s.nUnitType, s.nClusterId, s.nUnitID}, {nick});
+        if (p)
+            e.data.assign(p, p + len);
         return 0;
     }
     int OnRecvDataArriveResponse(int f, LOGICGLOBALID s, LPTSTR nick) override
@@ -99,16 +104,20 @@ public:
         Add("OnRemoveCertainFriend", {f, r, id.nUnitType, id.nClusterId, id.nUnitID}, {t});
         return 0;
     }
-    int OnAudioSessionCreated(int r, LPTSTR a, unsigned short port, LOGICSESSIONID) override
+    int OnAudioSessionCreated(int r, LPTSTR a, unsigned short port, LOGICSESSIONID sid) override
     {
-        Add("OnAudioSessionCreated", {r, port}, {a});
+        Add("OnAudioSessionCreated", {r, port, sid.nID[0]}, {a});
+        createdSession = sid;
         return 0;
     }
-    int OnAudioSessionJoined(int r, LOGICSESSIONID, IAudioSessionCallObject*) override
+    LOGICSESSIONID createdSession;
+    int OnAudioSessionJoined(int r, LOGICSESSIONID sid, IAudioSessionCallObject* face) override
     {
-        Add("OnAudioSessionJoined", {r});
+        Add("OnAudioSessionJoined", {r, sid.nID[0], face != nullptr});
+        audioFace = face;
         return 0;
     }
+    IAudioSessionCallObject* audioFace = nullptr;
     int OnAudioSessionError(int e) override { Add("OnAudioSessionError", {e}); return 0; }
     int OnCheckBalance(int f, int r, int b, int p) override { Add("OnCheckBalance", {f, r, b, p}); return 0; }
     int OnGetGroupList(int f, int r, CGroupInfoArray* p) override

@@ -189,6 +189,7 @@ struct SendalMainCallObjectProbe
         o.m_pP2PControlUnit = unit;
     }
     void SetP2PUnit(ICorvelLogicP2PControlUnitObject* unit) { o.m_pP2PControlUnit = unit; }
+    void SetServerAddress(const char16_t* addr) { platform::WideCopy(o.m_szServerAddr, SERVER_ADDR_LEN, addr); }
     size_t ReassemblyEntries() const { return o.m_ChatReassembly.Size(); }
     size_t FriendListCollected() const { return o.m_FriendListCollect.size(); }
     size_t SearchCollected() const { return o.m_SearchCollect.size(); }
