@@ -65,6 +65,10 @@ int main(int argc, char** argv)
             std::printf("notice revealed %s after 1000 ms\n",
                         qPrintable(QString::number(notice.mask().boundingRect().height())));
             SaveScreen(out, "notice_half.png");
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            std::printf("work area %d,%d %dx%d; notice at %d,%d %dx%d; broadcast at %d,%d\n", area.x(), area.y(),
+                        area.width(), area.height(), notice.x(), notice.y(), notice.width(), notice.height(),
+                        popup.x(), popup.y());
         });
         QTimer::singleShot(2400, [&] {
             SaveScreen(out, "screen_popups.png");
@@ -78,6 +82,7 @@ int main(int argc, char** argv)
         });
         QTimer::singleShot(3800, [&] {
             SaveScreen(out, "screen_about.png");
+            std::printf("about box at %d,%d %dx%d\n", about.x(), about.y(), about.width(), about.height());
             SaveWidget(out, &about, "about.png");
             app.quit();
         });
