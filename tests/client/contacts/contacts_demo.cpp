@@ -1,6 +1,11 @@
 // Renders the contact tree with groups, online and offline friends, a
 // service centre and a hovered row into a PNG, for a look at the real thing
 // under Xvfb.
+//
+// With "--drag-check" it instead waits (up to 10 s) for a real pointer drag
+// of 李四 onto "Colleagues", driven from outside (xdotool): it prints where
+// to press and where to release, then "moved" and exits 0 once the contact
+// landed there and the tree has settled.
 #include "contactlistitem.h"
 #include "contacttreewidget.h"
 #include "pentagon.h"
@@ -53,7 +58,34 @@ int main(int argc, char** argv)
     tree.onFriendStatusChanged(Friend(14, "", "").globalID, 4);
     tree.setCurrentItem(nullptr);
     tree.refreshExpansion(false);
+    tree.move(0, 0);
     tree.show();
+
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("--drag-check")) {
+        QTimer::singleShot(300, [&] {
+            const QPoint from = tree.viewport()->mapToGlobal(tree.visualItemRect(tree.personRow(12)).center());
+            const QPoint to = tree.viewport()->mapToGlobal(tree.visualItemRect(tree.groupRow(5)).center());
+            std::printf("press %d %d\nrelease %d %d\n", from.x(), from.y(), to.x(), to.y());
+            std::fflush(stdout);
+        });
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            if (tree.personRow(12) && tree.personRow(12)->parent() == tree.groupRow(5)) {
+                poll->stop();
+                QTimer::singleShot(500, [&] {
+                    tree.grab().save(out, "PNG");
+                    std::printf("moved\n");
+                    app.exit(0);
+                });
+            }
+        });
+        poll->start(50);
+        QTimer::singleShot(10000, [&] {
+            std::printf("not moved\n");
+            app.exit(1);
+        });
+        return app.exec();
+    }
 
     QTimer::singleShot(300, [&] {
         // Close "Family" with a click on its row, as the user would.
