@@ -27,8 +27,8 @@ AddNewGroupWidget::AddNewGroupWidget(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
 
     m_prompt = new QLabel(this);
+    // Default (dark) text: white would vanish on the light window background.
     m_prompt->setWordWrap(true);
-    WhiteText(m_prompt);
     m_nameEdit = new ClearLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
     m_nameEdit->setMaxLength(kMaxNameLength);

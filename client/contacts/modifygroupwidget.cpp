@@ -28,6 +28,7 @@ ModifyGroupWidget::ModifyGroupWidget(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
 
     m_prompt = new QLabel(this);
+    // Default (dark) text: white would vanish on the light window background.
     m_prompt->setWordWrap(true);
     nameEdit = new ClearLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("nameEdit"));
@@ -39,9 +40,8 @@ ModifyGroupWidget::ModifyGroupWidget(QWidget* parent)
     m_cancelBtn->setObjectName(QStringLiteral("cancelButton"));
     m_cancelBtn->setFixedHeight(20);
     m_separator = new Separator(this);
-    for (QWidget* w : {static_cast<QWidget*>(m_prompt), static_cast<QWidget*>(m_modifyBtn),
-                       static_cast<QWidget*>(m_cancelBtn)})
-        WhiteText(w);
+    WhiteText(m_modifyBtn);
+    WhiteText(m_cancelBtn);
     m_modifyBtn->setEnabled(false);
 
     connect(nameEdit, &QLineEdit::textChanged, this, &ModifyGroupWidget::slot_NameEditTextChanged);

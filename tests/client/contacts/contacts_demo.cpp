@@ -6,13 +6,16 @@
 // of 李四 onto "Colleagues", driven from outside (xdotool): it prints where
 // to press and where to release, then "moved" and exits 0 once the contact
 // landed there and the tree has settled.
+#include "addnewgroupwidget.h"
 #include "contactlistitem.h"
+#include "modifygroupwidget.h"
 #include "contacttreewidget.h"
 #include "pentagon.h"
 #include "wintext.h"
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +43,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/contacts.png");
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("demo"));
+
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("--dialogs")) {
+        // The two group dialogs side by side in one picture.
+        AddNewGroupWidget add;
+        add.ShowWindow();
+        ModifyGroupWidget rename;
+        rename.showWithName(QStringLiteral("Colleagues"));
+        QTimer::singleShot(300, [&] {
+            QPixmap both(520, 150);
+            both.fill(Qt::white);
+            QPainter p(&both);
+            p.drawPixmap(0, 0, add.grab());
+            p.drawPixmap(270, 0, rename.grab());
+            p.end();
+            const bool ok = both.save(out, "PNG");
+            std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(out));
+            app.exit(ok ? 0 : 1);
+        });
+        return app.exec();
+    }
 
     ContactTreeWidget tree;
     tree.resize(260, 420);
