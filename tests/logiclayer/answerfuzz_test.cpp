@@ -29,7 +29,10 @@ std::vector<BYTE> RandomBytes(std::mt19937& rng, size_t maxLen)
 // header checks into the record readers.
 std::vector<BYTE> RandomAnswer(std::mt19937& rng)
 {
-    static const uint32_t kTypes[] = {15101, 15115, 15127, 15103, 15121, 15139, 0, 0xFFFFFFFF};
+    static const uint32_t kTypes[] = {15101, 15103, 15105, 15107, 15109, 15111, 15113, 15115, 15117, 15119,
+                                      15121, 15125, 15127, 15129, 15131, 15133, 15135, 15137, 15139, 15141,
+                                      15143, 15145, 15147, 15149, 15151, 15153, 15155, 15157, 15159, 15161,
+                                      15163, 15165, 15167, 0, 0xFFFFFFFF};
     std::uniform_int_distribution<int> pick(0, int(std::size(kTypes)) - 1);
     std::uniform_int_distribution<int> shape(0, 3);
     Wire w;
@@ -37,7 +40,11 @@ std::vector<BYTE> RandomAnswer(std::mt19937& rng)
     switch (shape(rng)) {
     case 0: break; // type only, then noise
     case 1: w.i32(0); break; // accepted login answer
-    case 2: w.i32(0).i32(5).u32(std::uniform_int_distribution<uint32_t>(0, 40)(rng)); break; // list with a count
+    case 2: // a list with a count, sometimes in several packets
+        w.i32(0).i32(5).u32(std::uniform_int_distribution<uint32_t>(0, 40)(rng));
+        if (shape(rng) == 0)
+            w.u32(std::uniform_int_distribution<uint32_t>(0, 3)(rng)).u32(std::uniform_int_distribution<uint32_t>(0, 3)(rng));
+        break;
     case 3: w.i32(0).lstr(std::string(std::uniform_int_distribution<int>(0, 400)(rng), 'n')); break;
     }
     const std::vector<BYTE> tail = RandomBytes(rng, 256);
@@ -57,6 +64,7 @@ TEST(AnswerDispatcherFuzz, RandomAnswersAreParsedSafely)
     CSendalMainCallObject obj;
     SendalMainCallObjectProbe probe {obj};
     probe.Attach(&core, &cb);
+    probe.SetP2PUnit(&core.unit); // so that watch lists and profile hand-over run too
 
     std::mt19937 rng(20261213);
     std::uniform_int_distribution<int> state(0, 4);
