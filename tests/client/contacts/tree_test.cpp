@@ -351,6 +351,29 @@ TEST_F(ContactTreeTest, DraggedRowOutlivesItsMove)
     EXPECT_TRUE(same->isVisible());
 }
 
+TEST_F(ContactTreeTest, PresenceChangeDuringDragKeepsDraggedRow)
+{
+    Fill();
+    QPointer<ContactListItem> source = tree->rowWidget(11);
+    bool aliveInDrag = false;
+    ContactListItem::SetDragRunner([&](QDrag*) {
+        // Every row widget is rebuilt while the drag still runs.
+        tree->onFriendStatusChanged(IdOf(13), 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInDrag = !source.isNull();
+        return Qt::IgnoreAction;
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 10), QPointF(60, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(source.data(), &press);
+    EXPECT_TRUE(aliveInDrag);
+    ASSERT_TRUE(tree->rowWidget(11));
+    EXPECT_NE(tree->rowWidget(11), source.data());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(source.isNull());
+    EXPECT_TRUE(tree->rowWidget(11)->isVisible());
+}
+
 TEST_F(ContactTreeTest, MoveToMenu)
 {
     Fill();
