@@ -44,7 +44,7 @@ const StepRule* FindRule(int state)
 } // namespace
 
 CUDPCheckClientCommItemInst::CUDPCheckClientCommItemInst(OwnIdentityBlock* identity, IKernelClock* clock)
-    : CUDPCheckCommItemBase(identity, clock)
+    : CUDPCheckCommItemBase(identity, COMMITEM_UDPCHECKCLIENT, clock)
 {
 }
 
@@ -71,17 +71,20 @@ int CUDPCheckClientCommItemInst::CreateNewHighSocketLayerInst(int socketKind, co
     in_addr a {};
     if (!serverAddress || inet_pton(AF_INET, serverAddress, &a) != 1)
         return -20;
-    if (!m_mainSocket) {
-        m_mainSocket = MakeSocket(nullptr, 0, SOCKETNUMBER_MAIN);
-        if (!m_mainSocket)
-            return -5;
-    }
+    if (!MainUdpSocket() && !MakeMainSocket(nullptr, 0, SOCKETNUMBER_MAIN))
+        return -5;
     SetServer(a.s_addr, htons(serverPort));
     if (!m_socket1 && !(m_socket1 = MakeSocket(nullptr, 0, SOCKETNUMBER_1)))
         return -10;
     if (!m_socket2 && !(m_socket2 = MakeSocket(nullptr, 0, SOCKETNUMBER_2)))
         return -15;
     return 0;
+}
+
+int CUDPCheckClientCommItemInst::CreateNewHighSocketLayerInst(int socketType, const char* localAddress,
+    uint16_t localPort, int, int, const char* remoteAddress, uint16_t remotePort)
+{
+    return CreateNewHighSocketLayerInst(socketType, localAddress, localPort, remoteAddress, remotePort);
 }
 
 void CUDPCheckClientCommItemInst::SetServer(uint32_t addrNetOrder, uint16_t portNetOrder)
@@ -118,7 +121,7 @@ int CUDPCheckClientCommItemInst::StopCommItemInstanceAction()
     DestroySocket(m_socket5);
     DestroySocket(m_socket2);
     DestroySocket(m_socket1);
-    DestroySocket(m_mainSocket);
+    ShutdownMainSocket();
     return 0;
 }
 
@@ -126,7 +129,7 @@ CHighSocketUDP* CUDPCheckClientCommItemInst::SocketByNumber(int socketNumber)
 {
     switch (socketNumber) {
     case SOCKETNUMBER_MAIN:
-        return m_mainSocket;
+        return MainUdpSocket();
     case SOCKETNUMBER_1:
         return m_socket1;
     case SOCKETNUMBER_2:
@@ -321,7 +324,7 @@ int CUDPCheckClientCommItemInst::HandleCommItemTimer()
 }
 
 int CUDPCheckClientCommItemInst::HandleParticularControlLevelPDU(uint32_t pduType, const uint8_t* p, uint32_t n, int,
-    uint32_t, uint16_t)
+    uint32_t, uint16_t, int)
 {
     switch (pduType) {
     case PDUTYPE_UDPCHECK_RESOURCE_RESPONSE:

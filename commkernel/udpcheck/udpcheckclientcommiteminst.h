@@ -80,16 +80,19 @@ public:
     static std::unique_ptr<CUDPCheckClientCommItemInst> CreateNewUDPCheckClientCommItem(OwnIdentityBlock* identity,
         const std::string& serverAddress, uint16_t serverPort, IKernelClock* clock = nullptr);
 
-    int GetCommItemKind() const override { return COMMITEMKIND_UDPCHECKCLIENT; }
+    int GetCommItemKind() const override { return COMMITEM_UDPCHECKCLIENT; }
     // -1 not UDP, -5 main socket, -10 socket 1, -15 socket 2, -20 a server
     // address that is not dotted IPv4 text. The local address and port are
     // not used: every socket takes any address and a free port.
     int CreateNewHighSocketLayerInst(int socketKind, const char* localAddress, uint16_t localPort,
         const char* serverAddress, uint16_t serverPort);
+    // The comm-item form: the server is the remote address and port.
+    int CreateNewHighSocketLayerInst(int socketType, const char* localAddress, uint16_t localPort, int reportFlag,
+        int itemValue, const char* remoteAddress, uint16_t remotePort) override;
     int StartCommItemInstanceAction() override;
     int StopCommItemInstanceAction() override;
     int HandleParticularControlLevelPDU(uint32_t pduType, const uint8_t* payload, uint32_t length, int socketNumber,
-        uint32_t sourceAddress, uint16_t sourcePort) override;
+        uint32_t sourceAddress, uint16_t sourcePort, int peerSlot) override;
     // The step machine.
     int HandleCommItemTimer() override;
 
@@ -127,7 +130,6 @@ private:
     void DealwithExtCheckTellResponse(const uint8_t* p, uint32_t n);
     void DealwithExtCheckGetWanPortResponse(const uint8_t* p, uint32_t n);
 
-    CHighSocketUDP* m_mainSocket = nullptr;
     CHighSocketUDP* m_socket1 = nullptr;
     CHighSocketUDP* m_socket2 = nullptr;
     CHighSocketUDP* m_socket5 = nullptr;

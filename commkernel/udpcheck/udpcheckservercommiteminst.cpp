@@ -16,7 +16,7 @@ using Pdu = CUDPCheckPdu;
 } // namespace
 
 CUDPCheckServerCommItemInst::CUDPCheckServerCommItemInst(OwnIdentityBlock* identity, IKernelClock* clock)
-    : CUDPCheckCommItemBase(identity, clock)
+    : CUDPCheckCommItemBase(identity, COMMITEM_UDPCHECKSERVER, clock)
 {
 }
 
@@ -59,14 +59,19 @@ int CUDPCheckServerCommItemInst::CreateNewHighSocketLayerInst(int socketKind, co
 {
     if (socketKind != SOCKETTYPE_UDP)
         return -100;
-    if (m_mainSocket || m_linkSocket)
+    if (MainUdpSocket() || m_linkSocket)
         return -200;
-    m_mainSocket = MakeSocket(localAddress, port, SOCKETNUMBER_MAIN);
-    if (!m_mainSocket)
+    if (!MakeMainSocket(localAddress, port, SOCKETNUMBER_MAIN))
         return -5;
     std::lock_guard g(m_peerLock);
     m_peers.assign(PEER_TABLE_SIZE, OtherUDPCheckServerInfo {});
     return 0;
+}
+
+int CUDPCheckServerCommItemInst::CreateNewHighSocketLayerInst(int socketType, const char* localAddress,
+    uint16_t localPort, int, int, const char*, uint16_t)
+{
+    return CreateNewHighSocketLayerInst(socketType, localAddress, localPort);
 }
 
 int CUDPCheckServerCommItemInst::CreateNewUDPCheckHighSockets(const char* localAddress, uint16_t basePort, int count)
@@ -152,7 +157,7 @@ int CUDPCheckServerCommItemInst::StopCommItemInstanceAction()
     for (auto& s : sockets)
         DestroySocket(s.socket);
     DestroySocket(m_linkSocket);
-    DestroySocket(m_mainSocket);
+    ShutdownMainSocket();
     std::lock_guard g(m_peerLock);
     for (auto& p : m_peers)
         p.checkPorts.clear();
@@ -162,7 +167,7 @@ int CUDPCheckServerCommItemInst::StopCommItemInstanceAction()
 CHighSocketUDP* CUDPCheckServerCommItemInst::SocketByNumber(int socketNumber)
 {
     if (socketNumber == SOCKETNUMBER_MAIN)
-        return m_mainSocket;
+        return MainUdpSocket();
     if (socketNumber == SOCKETNUMBER_LINK)
         return m_linkSocket;
     if (socketNumber < SOCKETNUMBER_FIRSTCHECK)
@@ -355,7 +360,7 @@ int CUDPCheckServerCommItemInst::HandleCommItemTimer()
 }
 
 int CUDPCheckServerCommItemInst::HandleParticularControlLevelPDU(uint32_t pduType, const uint8_t* p, uint32_t n,
-    int socketNumber, uint32_t from, uint16_t fromPort)
+    int socketNumber, uint32_t from, uint16_t fromPort, int)
 {
     if (pduType != PDUTYPE_UDPCHECK_SERVERPORTS_REQUEST && pduType != PDUTYPE_UDPCHECK_SERVERPORTS_RESPONSE)
         WriteCommonLog(nullptr, LOGLEVEL,

@@ -75,10 +75,13 @@ public:
         const std::string& localAddress, uint16_t mainPort, uint16_t linkPort, uint16_t checkBasePort,
         int checkSocketCount, const std::vector<PeerAddress>& otherServers, IKernelClock* clock = nullptr);
 
-    int GetCommItemKind() const override { return COMMITEMKIND_UDPCHECKSERVER; }
+    int GetCommItemKind() const override { return COMMITEM_UDPCHECKSERVER; }
     // Socket kind 2 (UDP) only: -100 otherwise, -200 when the main or link
     // socket exists, -5 when the main socket cannot bind.
     int CreateNewHighSocketLayerInst(int socketKind, const char* localAddress, uint16_t port);
+    // The comm-item form: the remaining values are not used.
+    int CreateNewHighSocketLayerInst(int socketType, const char* localAddress, uint16_t localPort, int reportFlag,
+        int itemValue, const char* remoteAddress, uint16_t remotePort) override;
     // -1 for fewer than 2 sockets or when no free port is found within the
     // search bound.
     int CreateNewUDPCheckHighSockets(const char* localAddress, uint16_t basePort, int count);
@@ -89,7 +92,7 @@ public:
     int StartCommItemInstanceAction() override;
     int StopCommItemInstanceAction() override;
     int HandleParticularControlLevelPDU(uint32_t pduType, const uint8_t* payload, uint32_t length, int socketNumber,
-        uint32_t sourceAddress, uint16_t sourcePort) override;
+        uint32_t sourceAddress, uint16_t sourcePort, int peerSlot) override;
     int HandleCommItemTimer() override;
 
     // Round-robin helpers; -1 when nothing can be chosen.
@@ -144,7 +147,6 @@ private:
     };
     std::vector<ScoutSource> m_scoutSources; // queue thread only
 
-    CHighSocketUDP* m_mainSocket = nullptr;
     CHighSocketUDP* m_linkSocket = nullptr;
 
     mutable std::mutex m_checkSocketLock;

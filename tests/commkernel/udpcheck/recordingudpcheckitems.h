@@ -46,7 +46,7 @@ public:
         const uint32_t type = (uint32_t(payload[0]) << 24) | (uint32_t(payload[1]) << 16) | (uint32_t(payload[2]) << 8)
             | payload[3];
         this->HandleParticularControlLevelPDU(type, payload.size() > 4 ? payload.data() + 4 : nullptr,
-            uint32_t(payload.size() - 4), socketNumber, addr, port);
+            uint32_t(payload.size() - 4), socketNumber, addr, port, -1);
     }
 
 protected:

@@ -122,3 +122,32 @@ TEST(UdpCheckLoopback, NoServerAtAll)
 }
 
 } // namespace
+
+namespace {
+
+// The session group keeps connections as comm items: it stops and deletes
+// them through the base.
+TEST(UdpCheckLoopback, ItemsLiveAsCommItems)
+{
+    OwnIdentityBlock identity;
+    identity.SetBC(Ip("127.0.0.2"), 0xFFFFFFFFu);
+    std::unique_ptr<IBaseCommItemInterface> server
+        = Server::CreateNewUDPCheckServerCommItem(&identity, "127.0.0.2", 0, 0, 0, 2, {});
+    std::unique_ptr<IBaseCommItemInterface> client = Client::CreateNewUDPCheckClientCommItem(&identity, "127.0.0.2", 9);
+    ASSERT_TRUE(server && client);
+    EXPECT_EQ(server->GetCommItemKind(), COMMITEM_UDPCHECKSERVER);
+    EXPECT_EQ(client->GetCommItemKind(), COMMITEM_UDPCHECKCLIENT);
+    EXPECT_EQ(server->GetSocketType(), 2);
+    uint16_t port = 0;
+    EXPECT_EQ(client->GetLocalPort(port), 0);
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(client->SetOwnerQueue(nullptr, 1, 1), 0);
+    EXPECT_EQ(client->StartCommItemInstanceAction(), 0);
+    EXPECT_EQ(server->StartCommItemInstanceAction(), 0);
+    server->StopCommItem();
+    client->StopCommItem();
+    server.reset();
+    client.reset();
+}
+
+} // namespace

@@ -191,7 +191,7 @@ TEST(UdpCheckPdu, RandomInputToReadersAndHandlers)
         const bool stranger = rng() % 3 == 0;
         const uint32_t source = stranger ? Ip("198.51.100.1") : peer;
         server.HandleParticularControlLevelPDU(type, body.empty() ? nullptr : body.data(), uint32_t(body.size()),
-            socketNumber, source, Port(19302));
+            socketNumber, source, Port(19302), -1);
         for (const SentPdu& s : server.Take()) {
             // What a stranger sends is answered to it or forwarded to the
             // linked peer, never sent on to an address it named.
@@ -207,7 +207,7 @@ TEST(UdpCheckPdu, RandomInputToReadersAndHandlers)
         for (int runs = int(rng() % 40); runs > 0; --runs)
             client.HandleCommItemTimer();
         client.HandleParticularControlLevelPDU(type, body.empty() ? nullptr : body.data(), uint32_t(body.size()),
-            socketNumber, Ip("127.0.0.2"), Port(19310));
+            socketNumber, Ip("127.0.0.2"), Port(19310), -1);
         client.HandleCommItemTimer();
         sent += client.Take().size();
     }
