@@ -505,3 +505,29 @@ TEST_F(HistoryTest, TypedSearchFiltersThePage)
     EXPECT_FALSE(page.historyTree()->topLevelItem(0)->isHidden());
     EXPECT_TRUE(page.historyTree()->topLevelItem(1)->isHidden());
 }
+
+TEST_F(HistoryTest, ClicksOnARowWidgetReachTheList)
+{
+    HistoryMgr page;
+    Emitted out;
+    Watch(page, out);
+    page.resize(250, 400);
+    page.show();
+    page.slot_AddRecord(Session(0, Person(1001, QStringLiteral("bob"), QStringLiteral("Bob")), kStart, QTime(0, 0, 1)));
+    page.slot_AddRecord(Session(0, Person(1002, QStringLiteral("amy"), QStringLiteral("Amy")), kStart, QTime(0, 0, 1)));
+    HistoryTreeWidget* tree = page.historyTree();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTreeWidgetItem* bobRow = tree->topLevelItem(1);
+    const QPoint centre = tree->visualItemRect(bobRow).center();
+    // Over the row widget: the click selects the row, the double click
+    // opens a chat.
+    ASSERT_TRUE(tree->rowWidget(bobRow)->isVisible());
+    ASSERT_TRUE(tree->rowWidget(bobRow)->geometry().contains(centre));
+    // A real double click: a click, then the second press.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(tree->currentItem(), bobRow);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_EQ(out.chats.size(), 1);
+    EXPECT_EQ(Login(out.chats[0]), QStringLiteral("bob"));
+    EXPECT_EQ(tree->currentItem(), bobRow);
+}
