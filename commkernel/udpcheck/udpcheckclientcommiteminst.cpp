@@ -57,9 +57,10 @@ std::unique_ptr<CUDPCheckClientCommItemInst> CUDPCheckClientCommItemInst::Create
     OwnIdentityBlock* identity, const std::string& serverAddress, uint16_t serverPort, IKernelClock* clock)
 {
     auto item = std::make_unique<CUDPCheckClientCommItemInst>(identity, clock);
-    item->StartQueueThread();
     if (item->CreateNewHighSocketLayerInst(SOCKETTYPE_UDP, nullptr, 0, serverAddress.c_str(), serverPort) != 0)
         return nullptr;
+    // Last, so the queue thread finds every socket in place.
+    item->StartQueueThread();
     return item;
 }
 

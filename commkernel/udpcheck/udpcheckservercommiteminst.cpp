@@ -31,7 +31,6 @@ std::unique_ptr<CUDPCheckServerCommItemInst> CUDPCheckServerCommItemInst::Create
 {
     WriteCommonLog(nullptr, LOGLEVEL, "*************Enter CreateNewUDPCheckServerCommItem*******************");
     auto item = std::make_unique<CUDPCheckServerCommItemInst>(identity, clock);
-    item->StartQueueThread();
     if (item->CreateNewHighSocketLayerInst(SOCKETTYPE_UDP, localAddress.c_str(), mainPort) != 0)
         return nullptr;
     WriteCommonLog(nullptr, LOGLEVEL, "*************CreateNewUDPCheckServerCommItem--Call CreateNewUDPCheckHighSockets*******************");
@@ -52,6 +51,9 @@ std::unique_ptr<CUDPCheckServerCommItemInst> CUDPCheckServerCommItemInst::Create
             int(i), int(otherServers[i].linkPort));
         item->ConnectToOtherUDPCheckServer(otherServers[i].address.c_str(), otherServers[i].linkPort);
     }
+    // Last, so the queue thread finds every socket in place; what arrived
+    // meanwhile waits in the queue.
+    item->StartQueueThread();
     return item;
 }
 
