@@ -64,39 +64,36 @@ int CNormalClientCommItemInst::CreateNewHighSocketLayerInst(int socketType, cons
     const uint32_t peerAddress = ParseAddress(remoteAddress);
     const uint16_t peerPort = htons(remotePort);
     if (socketType == 1 || socketType == 2) {
-        auto socket = std::make_unique<CHighSocketUDP>(Clock());
+        // Published before its threads start: they read it through this item.
+        m_nSocketType = socketType;
+        auto* socket = new CHighSocketUDP(Clock());
+        m_pMainSocket.reset(socket);
         socket->SetOwner(m_pOwnIdentity, this, 0);
-        if (socket->CreateSocket(localAddress, localPort) != 0) {
-            socket->ShutdownHighSocket();
-            return -5;
-        }
         if (peerAddress && remotePort)
             socket->SetPeer(peerAddress, peerPort);
-        if (socket->StartSocket(socketType == 1 ? 257 : 1) != 0) {
+        if (socket->CreateSocket(localAddress, localPort) != 0 || socket->StartSocket(socketType == 1 ? 257 : 1) != 0) {
             socket->ShutdownHighSocket();
+            m_pMainSocket.reset();
             return -5;
         }
-        m_nSocketType = socketType;
-        m_pMainSocket = std::move(socket);
         return 0;
     }
     if (socketType == 8) {
         if (!peerAddress || !remotePort)
             return -1;
-        auto socket = std::make_unique<CHighSocketTCP>(Clock());
-        socket->SetOwner(m_pOwnIdentity, this, 0);
-        if (socket->CreateSocket(localAddress, localPort) != 0) {
-            socket->ShutdownHighSocket();
-            return -5;
-        }
-        socket->SetPeer(peerAddress, peerPort);
-        if (socket->StartSocket(0) != 0) {
-            socket->ShutdownHighSocket();
-            return -10;
-        }
         m_nSocketType = socketType;
-        m_pMainSocket = std::move(socket);
-        return 0;
+        auto* socket = new CHighSocketTCP(Clock());
+        m_pMainSocket.reset(socket);
+        socket->SetOwner(m_pOwnIdentity, this, 0);
+        socket->SetPeer(peerAddress, peerPort);
+        int result = socket->CreateSocket(localAddress, localPort) != 0 ? -5 : 0;
+        if (result == 0 && socket->StartSocket(0) != 0)
+            result = -10;
+        if (result != 0) {
+            socket->ShutdownHighSocket();
+            m_pMainSocket.reset();
+        }
+        return result;
     }
     return 0;
 }

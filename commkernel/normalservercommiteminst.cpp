@@ -82,34 +82,33 @@ int CNormalServerCommItemInst::CreateNewHighSocketLayerInst(int socketType, cons
         return -100;
     }
     if (socketType == 1 || socketType == 2) {
-        auto socket = std::make_unique<CHighSocketUDP>(Clock());
+        // Published before its threads start: they read it through this item.
+        m_nSocketType = socketType;
+        auto* socket = new CHighSocketUDP(Clock());
+        m_pMainSocket.reset(socket);
         socket->SetOwner(m_pOwnIdentity, this, 0);
-        if (socket->CreateSocket(localAddress, localPort) != 0) {
-            socket->ShutdownHighSocket();
-            return -5;
-        }
         uint32_t flags = CHighSocketUDP::UDPFLAG_LARGERECVBUFFER;
         if (socketType == 1)
             flags |= CHighSocketUDP::UDPFLAG_TYPE1;
         if (reportFlag == 1)
             flags |= CHighSocketUDP::UDPFLAG_ACCEPTREPORTDATA;
-        if (socket->StartSocket(flags) != 0) {
+        if (socket->CreateSocket(localAddress, localPort) != 0 || socket->StartSocket(flags) != 0) {
             socket->ShutdownHighSocket();
+            m_pMainSocket.reset();
             return -5;
         }
-        m_nSocketType = socketType;
-        m_pMainSocket = std::move(socket);
         return 0;
     }
     if (socketType == 8) {
-        auto socket = std::make_unique<CHighSocketTCP>(Clock());
+        m_nSocketType = socketType;
+        auto* socket = new CHighSocketTCP(Clock());
+        m_pMainSocket.reset(socket);
         socket->SetOwner(m_pOwnIdentity, this, 0);
         if (socket->CreateSocket(localAddress, localPort) != 0 || socket->StartSocket(CHighSocketTCP::TCPFLAG_LISTEN) != 0) {
             socket->ShutdownHighSocket();
+            m_pMainSocket.reset();
             return -5;
         }
-        m_nSocketType = socketType;
-        m_pMainSocket = std::move(socket);
         return 0;
     }
     return 0;

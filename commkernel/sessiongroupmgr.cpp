@@ -69,8 +69,8 @@ CSessionGroupMgr::CSessionGroupMgr(IKernelClock* clock)
 
 CSessionGroupMgr::~CSessionGroupMgr()
 {
-    if (m_bInitialized && !m_bUninitialized)
-        CommFuncObjectUninitialize();
+    if (m_bInitialized && (!m_bUninitialized || m_bUninitPending))
+        UninitializeNow();
     for (auto& list : m_assists) {
         for (auto* a : list)
             delete a;
@@ -106,7 +106,10 @@ int CSessionGroupMgr::CommFuncObjectInitialize(ICommFuncCallback* pCallback, int
     for (int kind = 1; kind <= 4; ++kind)
         for (int i = 0; i < nCountAssist; ++i)
             Assists(kind).push_back(new CSessionMgrNewThreadEnvAssistClass(kind, priorities[kind - 1], this, m_clock));
-    m_sessions.resize(m_sessions.size() + size_t(nSessionTableSize));
+    {
+        std::lock_guard g(m_sessionTableLock);
+        m_sessions.resize(m_sessions.size() + size_t(nSessionTableSize));
+    }
     m_connections.resize(m_connections.size() + size_t(nConnectionTableSize));
     m_pCallback = pCallback;
     m_bInitialized = true;
@@ -156,6 +159,19 @@ int CSessionGroupMgr::CommFuncSetP2PAssistInfo(int nValue, const int32_t* pList,
 int CSessionGroupMgr::CommFuncObjectUninitialize()
 {
     CheckThread("CommFuncObjectUninitialize");
+    // From inside a callback the sessions are still in use up the stack:
+    // stop everything once the callback has returned.
+    if (m_nDispatchDepth > 0) {
+        m_bUninitPending = true;
+        m_bUninitialized = true;
+        return 0;
+    }
+    return UninitializeNow();
+}
+
+int CSessionGroupMgr::UninitializeNow()
+{
+    m_bUninitPending = false;
     for (int kind : { 2, 3, 4, 1 }) {
         for (auto* a : Assists(kind)) {
             a->StopEnvironment();
@@ -169,7 +185,10 @@ int CSessionGroupMgr::CommFuncObjectUninitialize()
             DestroySession(r.nSessionKey, r.sessionID);
         }
     }
-    m_sessions.clear();
+    {
+        std::lock_guard g(m_sessionTableLock);
+        m_sessions.clear();
+    }
     for (size_t i = 0; i < m_connections.size(); ++i)
         RemoveCommItemRecord(int(i), m_connections[i].nConnectionCheckNum);
     m_connections.clear();
@@ -227,6 +246,7 @@ int CSessionGroupMgr::CreateSessionEntity(int index, int kind, int maxMembers, i
     entity->AddP2PAssistInts(m_P2PAssistInts);
     entity->InitSessionEntity(m_pOwnIdentity.get(), index, r.nSessionKey, r.sessionID, maxMembers, transferType,
         needMemberManage, optionBits, callback, recvTimerMode, this);
+    std::lock_guard g(m_sessionTableLock);
     r.pEntity = entity;
     r.pComponent = new CSessionEntityFuncComponent(entity);
     return 0;
@@ -246,13 +266,17 @@ int CSessionGroupMgr::CommFuncCreateNewSession(int nSessionKey, int nSessionID0,
     if (nSessionKind != SESSIONENTITY_NORMALSERVER && nSessionKind != SESSIONENTITY_NORMALCLIENT)
         return -10; // the record is not taken
     SessionRecord& r = m_sessions[size_t(index)];
-    r.nState = 4;
-    r.sessionID = sid;
-    r.nSessionKey = nSessionKey;
-    r.nTransferType = nTransferType;
+    {
+        std::lock_guard g(m_sessionTableLock);
+        r.nState = 4;
+        r.sessionID = sid;
+        r.nSessionKey = nSessionKey;
+        r.nTransferType = nTransferType;
+    }
     if (CreateSessionEntity(index, nSessionKind, nMaxMemberCount, nTransferType, bNeedMemberManage, nOptionBits,
             pCallback, nRecvTimerMode)
         != 0) {
+        std::lock_guard g(m_sessionTableLock);
         r = SessionRecord {};
         return -10;
     }
@@ -376,10 +400,13 @@ int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKe
     if (index < 0)
         return -100;
     SessionRecord& r = m_sessions[size_t(index)];
-    r.nState = 4;
-    r.sessionID = sid;
-    r.nSessionKey = nSessionKey;
-    r.nTransferType = nTransferType;
+    {
+        std::lock_guard g(m_sessionTableLock);
+        r.nState = 4;
+        r.sessionID = sid;
+        r.nSessionKey = nSessionKey;
+        r.nTransferType = nTransferType;
+    }
     CreateSessionEntity(index, SESSIONENTITY_NORMALSERVER, nMaxMemberCount, nTransferType, bNeedMemberManage,
         nOptionBits, pCallback, nRecvTimerMode);
     auto* entity = static_cast<CManageCommItemInSessionEntity*>(r.pEntity);
@@ -388,6 +415,7 @@ int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKe
         entity->SessionEntityDestroyPrepare();
         DeleteEntity(entity);
         delete r.pComponent;
+        std::lock_guard g(m_sessionTableLock);
         r = SessionRecord {};
         return -100;
     }
@@ -511,8 +539,10 @@ void CSessionGroupMgr::RequestDestroySession(int key, const SessionID& sessionID
 {
     if (m_nDispatchDepth > 0) {
         const int index = FindSessionRecord(key, sessionID, true);
-        if (index >= 0)
+        if (index >= 0) {
+            std::lock_guard g(m_sessionTableLock);
             m_sessions[size_t(index)].nState = 5;
+        }
         m_deferredDestroy.emplace_back(key, sessionID);
         return;
     }
@@ -534,10 +564,14 @@ int CSessionGroupMgr::DestroySession(int key, const SessionID& sessionID)
                             r.sessionID);
             }
             entity->SessionEntityDestroyPrepare();
-            r.pEntity = nullptr;
+            {
+                std::lock_guard g(m_sessionTableLock);
+                r.pEntity = nullptr;
+            }
             DeleteEntity(entity);
         }
         delete r.pComponent;
+        std::lock_guard g(m_sessionTableLock);
         r.pComponent = nullptr;
         r.nState = 0;
         r.sessionID = SessionID {};
@@ -640,15 +674,22 @@ int CSessionGroupMgr::CommFuncGetConnectionPeerAddress(int nConnectionIndex, int
 
 int CSessionGroupMgr::DealwithSessionAssistAction(int kind, int sessionIndex, const SessionID& sessionID)
 {
-    if (sessionIndex < 0 || size_t(sessionIndex) >= m_sessions.size())
-        return -5;
-    const SessionRecord& r = m_sessions[size_t(sessionIndex)];
-    if (r.nState != 4 || !(r.sessionID == sessionID) || !r.pEntity)
-        return 0;
+    IBaseSessionEntity* entity = nullptr;
+    {
+        std::lock_guard g(m_sessionTableLock);
+        if (sessionIndex < 0 || size_t(sessionIndex) >= m_sessions.size())
+            return -5;
+        const SessionRecord& r = m_sessions[size_t(sessionIndex)];
+        if (r.nState != 4 || !(r.sessionID == sessionID) || !r.pEntity)
+            return 0;
+        entity = r.pEntity;
+    }
+    // The entity stays: it leaves this environment, under the
+    // environment's lock that the caller holds, before it is deleted.
     if (kind == 1)
-        r.pEntity->RunMessageQueueOnce();
+        entity->RunMessageQueueOnce();
     else
-        r.pEntity->PumpChannelTimers(kind);
+        entity->PumpChannelTimers(kind);
     return 0;
 }
 
@@ -761,7 +802,10 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
         SessionRecord& r = m_sessions[size_t(index)];
         if (r.nState != 4 || r.nSessionKey != key || !(r.sessionID == sid))
             break;
-        r.nState = 5;
+        {
+            std::lock_guard g(m_sessionTableLock);
+            r.nState = 5;
+        }
         if (m_pCallback)
             m_pCallback->CommFuncSessionClosed(key, sid.w[0], sid.w[1], sid.w[2], sid.w[3], reason);
         m_deferredDestroy.emplace_back(key, sid);
@@ -785,6 +829,10 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
         break;
     }
     --m_nDispatchDepth;
+    if (m_nDispatchDepth == 0 && m_bUninitPending) {
+        UninitializeNow();
+        return 0;
+    }
     if (m_nDispatchDepth == 0 && !m_deferredDestroy.empty()) {
         auto pending = std::move(m_deferredDestroy);
         m_deferredDestroy.clear();

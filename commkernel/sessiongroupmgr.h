@@ -12,6 +12,7 @@
 #include "sessionsnewthreadenvassist.h"
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,9 @@ private:
 
     IKernelClock* m_clock;
     ICommFuncCallback* m_pCallback = nullptr;
+    // Written only on the caller's thread; the assist threads read it, so
+    // writes and their reads take this lock.
+    mutable std::mutex m_sessionTableLock;
     std::vector<SessionRecord> m_sessions;
     std::vector<ConnectionRecord> m_connections;
     int m_nSessionTableSize = 0;
@@ -141,6 +145,8 @@ private:
     // itself are freed when that callback has returned.
     int m_nDispatchDepth = 0;
     std::vector<std::pair<int, SessionID>> m_deferredDestroy;
+    bool m_bUninitPending = false;
+    int UninitializeNow();
 };
 
 } // namespace commkernel

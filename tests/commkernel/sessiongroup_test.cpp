@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 using namespace commkernel;
 
@@ -299,6 +304,125 @@ TEST(ServerMembers, StrangerCannotRelayOrEvictAMember)
     ASSERT_EQ(aliceSession->SendSessionData(10000, reinterpret_cast<const uint8_t*>(text.data()), 4, 0, nullptr, 0, 2, 0), 0);
     ASSERT_TRUE(PumpUntil(all, [&] { return bob.host.Count("sessdata") == 1; }));
     EXPECT_EQ(PayloadText(bob.host.Events("sessdata")[0].data), text);
+}
+
+} // namespace
+
+namespace {
+
+// Operations that expect the creating thread log a call from elsewhere and
+// carry it out.
+TEST(SessionGroupLife, CallFromAnotherThreadIsLoggedAndCarriedOut)
+{
+    char pattern[] = "/tmp/oxu-kernel2-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(::mkdir((dir + "/debuginfo").c_str(), 0700), 0);
+    setenv("OXU_PROGRAM_DIR", dir.c_str(), 1);
+    {
+        Group g(1);
+        int index = -1, check = -1;
+        ASSERT_EQ(g.mgr.CommFuncCreateNewPureServerConnection(2, U16("127.0.0.19").c_str(), 0, 1, &index, &check), 0);
+        int result = 1;
+        std::thread other([&] { result = g.mgr.CommFuncDestroyCertainConnection(index, check); });
+        other.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(g.mgr.CommFuncDestroyCertainConnection(index, check), -1);
+    }
+    unsetenv("OXU_PROGRAM_DIR");
+    FILE* f = std::fopen((dir + "/debuginfo/FinalError.log").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[512] = {};
+    std::string all;
+    while (std::fgets(line, sizeof line, f))
+        all += line;
+    std::fclose(f);
+    EXPECT_NE(all.find("Function CommFuncDestroyCertainConnection not be called in same thread!!!"), std::string::npos);
+    EXPECT_EQ(all.find("Function CommFuncCreateNewPureServerConnection"), std::string::npos);
+    std::remove((dir + "/debuginfo/FinalError.log").c_str());
+    ::rmdir((dir + "/debuginfo").c_str());
+    ::rmdir(dir.c_str());
+}
+
+// A stand-alone client whose server never answers its status reports is
+// reported lost with reason 2 (nothing received in time) and freed.
+TEST(AloneConnections, SilentPeerIsReportedWithReasonTwo)
+{
+    const int peer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = inet_addr("127.0.0.20");
+    ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(peer, reinterpret_cast<sockaddr*>(&sa), &len);
+
+    ManualClock clock;
+    Group g(1, &clock);
+    int index = -1, check = -1;
+    ASSERT_NE(g.mgr.CommFuncCreateNewAloneConnection(2, 2, nullptr, 0, U16("127.0.0.20").c_str(), ntohs(sa.sin_port),
+                  &g.host, &index, &check),
+        nullptr);
+    ASSERT_TRUE(AdvanceUntil(clock, { &g.mgr }, [&] { return g.host.Count("connclosed") == 1; }, 40000));
+    const HostEvent e = g.host.Events("connclosed")[0];
+    EXPECT_EQ(e.a, 2);
+    EXPECT_EQ(e.b, index);
+    EXPECT_EQ(e.c, check);
+    uint16_t port = 0;
+    EXPECT_EQ(g.mgr.CommFuncGetConnectionLocalPort(index, check, &port), -50);
+    // The client's reports did reach the peer.
+    uint8_t buffer[256];
+    EXPECT_GT(::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT), 0);
+    ::close(peer);
+}
+
+// The caller may destroy a session, or uninitialise the whole object, from
+// inside a callback of that session.
+class DestroyingHost : public CommFuncTestHost {
+public:
+    CSessionGroupMgr* mgr = nullptr;
+    bool uninitialise = false;
+    int OnSessionMemberEvent(int kind, int a, int b, int c, int index, int value, const int32_t* roles, int n,
+        const uint8_t* extra, uint32_t length) override
+    {
+        CommFuncTestHost::OnSessionMemberEvent(kind, a, b, c, index, value, roles, n, extra, length);
+        if (uninitialise)
+            mgr->CommFuncObjectUninitialize();
+        else
+            EXPECT_EQ(mgr->CommFuncDestroySession(3, 1, 2, 3, 4, 1), 0);
+        return 0;
+    }
+};
+
+TEST(SessionGroupLife, DestroyFromInsideACallback)
+{
+    for (bool uninitialise : { false, true }) {
+        DestroyingHost serverHost;
+        CSessionGroupMgr server;
+        serverHost.mgr = &server;
+        serverHost.uninitialise = uninitialise;
+        server.CommFuncObjectInitialize(&serverHost, 4, 4);
+        Group member(200);
+        const auto addr = U16("127.0.0.21");
+        int index = -1, check = -1;
+        ASSERT_EQ(server.CommFuncCreateNewPureServerConnection(8, addr.c_str(), 0, 2, &index, &check), 0);
+        uint16_t port = 0;
+        server.CommFuncGetConnectionLocalPort(index, check, &port);
+        ASSERT_EQ(server.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, 1, 1, 0, &serverHost, 2, index,
+                      check),
+            0);
+        ASSERT_EQ(member.mgr.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, 1, 1, 2, 0, &member.host, 2), 0);
+        ASSERT_EQ(member.mgr.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, 8, addr.c_str(), 0, addr.c_str(),
+                      ntohs(port)),
+            0);
+        ASSERT_TRUE(PumpUntil({ &server, &member.mgr }, [&] { return serverHost.Count("member") == 1; }));
+        EXPECT_EQ(server.SessionState(0), uninitialise ? -1 : 0);
+        if (uninitialise) {
+            // The connection went with the object: the member hears of it.
+            ASSERT_TRUE(PumpUntil({ &member.mgr }, [&] { return member.host.Count("closed") == 1; }));
+            EXPECT_EQ(member.host.Events("closed")[0].a, 3);
+        }
+        server.CommFuncObjectUninitialize();
+    }
 }
 
 } // namespace
