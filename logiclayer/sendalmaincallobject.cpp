@@ -130,6 +130,7 @@ int CSendalMainCallObject::Login(LPCTSTR lpszAccount, LPCTSTR lpszPassword, LPCT
     // session's identity; they must not reach the service in this one.
     m_RequestQueue.clear();
     m_nChannelUseCount = 0;
+    EndSessionState();
 
     m_bLoginPending = true;
     const int nResult = m_pCorvelLogicLayer->CorvelLogicCreateMiscellaneousProcessObject(
@@ -146,7 +147,19 @@ int CSendalMainCallObject::Logout()
     // Discarded requests will have no answer: the channel goes below, and the
     // use counter starts again from nothing.
     m_RequestQueue.clear();
-    // Nothing of the session outlives it: a voice session left joined would
+    EndSessionState();
+    if (m_nCurLoginStatus == CURLOGINSTATUS_NATEXPLORE)
+        m_pCorvelLogicLayer->CorvelLogicReleaseNatStatusExplore();
+    ReleaseServerChannel();
+    ReleaseP2PControlUnit();
+    m_nCurLoginStatus = CURLOGINSTATUS_NONE;
+    m_bLoginPending = false;
+    return LOGIC_OK;
+}
+
+void CSendalMainCallObject::EndSessionState()
+{
+    // Nothing of a session outlives it: a voice session left joined would
     // refuse every join of the next login, and half-received answers and
     // chats would join the next session's.
     if (m_bJoinAudioSessionActive)
@@ -156,13 +169,6 @@ int CSendalMainCallObject::Logout()
     ClearSessionMembers();
     ResetCollectingLists();
     m_ChatReassembly.Clear();
-    if (m_nCurLoginStatus == CURLOGINSTATUS_NATEXPLORE)
-        m_pCorvelLogicLayer->CorvelLogicReleaseNatStatusExplore();
-    ReleaseServerChannel();
-    ReleaseP2PControlUnit();
-    m_nCurLoginStatus = CURLOGINSTATUS_NONE;
-    m_bLoginPending = false;
-    return LOGIC_OK;
 }
 
 void CSendalMainCallObject::ClearMyIdentity()

@@ -286,6 +286,9 @@ private:
     void ReportLogined(int nResult);
     void ReleaseServerChannel();
     void ReleaseP2PControlUnit();
+    // Ends the voice session and drops half-received answers and chats
+    // (logout, and a new login after a session lost without one).
+    void EndSessionState();
 
     // Requests and the queue. A request operation checks the login state,
     // builds its whole message in a stream of the message's capacity and

@@ -249,6 +249,18 @@ TEST_F(VoiceSessionTest, LogoutEndsTheSessionAndTheNextLoginCanJoin)
     ASSERT_TRUE(PumpUntil([&] { return hub.b.probe.HasEntity(); }));
 }
 
+TEST_F(VoiceSessionTest, ALoginAfterALostSessionStartsWithoutItsVoiceSession)
+{
+    Connect();
+    static_cast<ICorvelLogicLayerCallback&>(hub.b.obj).OnP2PControlUnitObjectLost(-10);
+    EXPECT_EQ(hub.b.cb.Last("OnLogoutByError")->ints[0], -10);
+    hub.b.core.channelResult = -999;
+    ASSERT_EQ(hub.b.obj.Login(u"100002", u"pw", u"127.0.0.2", 18987), 0);
+    EXPECT_FALSE(hub.b.probe.JoinActive());
+    EXPECT_FALSE(hub.b.probe.HasEntity());
+    EXPECT_EQ(hub.b.core.Count("ConfLeave"), 1);
+}
+
 TEST_F(VoiceSessionTest, LateConferenceObjectsAreGivenBack)
 {
     hub.b.core.confResult = -999;
