@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace testsupport;
 using wiretest::WireHub;
 using wiretest::WirePeer;
@@ -109,6 +113,33 @@ TEST_F(VoiceSessionTest, JoinChecksItsStateAndArguments)
     EXPECT_EQ(hub.b.obj.JoinAudioSession(u"127.0.0.2", 19990, sid, &hub.b.audio), -5);
     EXPECT_EQ(hub.b.obj.CreateAudioSession(), -5);
     PumpPosted();
+}
+
+TEST_F(VoiceSessionTest, JoinAndLeaveWriteTheirDebugLines)
+{
+    QTemporaryDir dir;
+    PointProgramDirAt(dir.path().toStdString());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("debuginfo"));
+    hub.b.core.confResult = -999;
+    EXPECT_EQ(hub.b.obj.JoinAudioSession(u"127.0.0.2", 19990, hub.session, &hub.b.audio), 0);
+    EXPECT_EQ(hub.b.obj.JoinAudioSession(u"127.0.0.2", 19990, hub.session, &hub.b.audio), -10);
+    EXPECT_EQ(hub.b.obj.LeaveAudioSession(), -1);
+    EXPECT_EQ(hub.b.obj.LeaveAudioSession(), -10);
+    QFile log(dir.path() + "/debuginfo/CommonLog.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList messages;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts))
+        messages << line.section(",msg:", 1).section('(', 0, 0);
+    EXPECT_EQ(messages, (QStringList {"Tharn --- Enter JoinAudioSession",
+                                      "Tharn --- Call CorvelLogicCreateP2PConfManageObject, nResult=0",
+                                      "Tharn --- Enter JoinAudioSession",
+                                      "Tharn --- JoinAudioSession, Return by m_bJoinAudioSessionActive==TRUE",
+                                      "Tharn --- Enter LeaveAudioSession",
+                                      "Tharn --- LeaveAudioSession, Return by "
+                                      "m_pCorvelLogicP2PConfManageObjectClassForJoin == NULL",
+                                      "Tharn --- Enter LeaveAudioSession",
+                                      "Tharn --- LeaveAudioSession, Return by m_bJoinAudioSessionActive==FALSE"}));
+    PointProgramDirAt(FakeCoreDir());
 }
 
 TEST_F(VoiceSessionTest, AfterARefusedJoinLaterSessionsWork)
