@@ -1960,10 +1960,11 @@ int CSendalMainCallObject::OnP2PConfEntityReady(int nFailed, int nFlag, LOGICSES
             *ppEntityCallback = static_cast<IBaseCorvelLogicP2PConfEntityObjectCallback*>(this);
         return LOGIC_OK;
     }
+    // The entity belongs to the joined session, which ends; a creation still
+    // under way for this call ends with it.
     if (m_bCreatorMark && m_bCreateAudioSessionActive)
         DestroyAudioSession();
-    else
-        LeaveAudioSession();
+    LeaveAudioSession();
     if (m_pCallback)
         m_pCallback->OnAudioSessionError(AUDIO_ERROR_ENTITY_FAILED);
     return LOGIC_OK;
