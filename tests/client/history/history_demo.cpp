@@ -97,7 +97,9 @@ int main(int argc, char** argv)
                 ++failures;
             }
         }
-        app.quit();
+        // exit(), not quit(): quit() first asks every window to close, and
+        // framed windows only hide.
+        app.exit(failures == 0 ? 0 : 1);
     });
     app.exec();
     return failures == 0 ? 0 : 1;
