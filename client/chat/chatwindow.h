@@ -1,0 +1,183 @@
+// The one-to-one chat window: the message display above the input box, the
+// participants panel, the action bar and the send row. It never talks to the
+// network itself: it shows and records messages and emits requests for the
+// chat manager.
+#pragma once
+
+#include "logicrecords.h"
+#include "picturebkwndmodel.h"
+
+#include <QFont>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class AbstractBtn;
+class ChatContentEdit;
+class ChatParticipantsInfoWidget;
+class ChatRecordsEdit;
+class CommonButton;
+class CommonMenu;
+class CustomSplitter;
+class CustomToolButton;
+class NoFrameToolbar;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMouseEvent;
+
+class ChatWindow : public PictureBkWndModel
+{
+    Q_OBJECT
+public:
+    using CountryTable = QHash<QString, QString>;
+    // Milliseconds on a monotonic clock; replaceable for tests.
+    using Clock = std::function<qint64()>;
+
+    static constexpr int MinSendGapMs = 300;
+    static constexpr int MinFlashGapMs = 3000;
+    static constexpr int MaxWireBytes = 844;
+
+    ChatWindow();
+    ~ChatWindow() override;
+
+    void setChatId(int chatId);
+    int chatId() const { return m_chatId; }
+    void setParticipants(const StructFriendInfo& contact, const StructFriendInfo& self);
+    void updateContactInfo(const StructFriendInfo& contact);
+    void updateOwnInfo(const StructFriendInfo& self);
+    void setContactState(int presence);
+    void setCountryList(const CountryTable& countries);
+    void activate();
+    void showReceivedMessage(const QString& text, const QString& sentTime);
+    void showInputNowTip();
+    void showFlashReceived();
+    void showSendFailed(const QString& wireText);
+
+    void retranslateUi() override;
+
+    // The contact's number pair in "sets.ini" (group "Cellphone" or "Fixedphone").
+    QPair<QString, QString> storedPhone(const QString& group) const;
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    const StructFriendInfo& contact() const { return m_contact; }
+    const StructFriendInfo& self() const { return m_self; }
+    QString contactName() const;
+    bool isShaking() const { return m_shakeTimer.isActive(); }
+    bool isPanelShown() const { return m_panelShown; }
+
+    ChatRecordsEdit* records() const { return m_records; }
+    ChatContentEdit* input() const { return m_input; }
+    ChatParticipantsInfoWidget* participants() const { return m_participants; }
+    AbstractBtn* switchButton() const { return m_switchBtn; }
+    CustomToolButton* phoneButton() const { return m_phoneBtn; }
+    CustomToolButton* cellphoneButton() const { return m_cellphoneBtn; }
+    CustomToolButton* audioButton() const { return m_audioBtn; }
+    CustomToolButton* recordButton() const { return m_recordBtn; }
+    CommonButton* sendButton() const { return m_sendBtn; }
+    CommonButton* closeButton() const { return m_closeBtn; }
+    CommonButton* sendStyleButton() const { return m_sendStyleBtn; }
+    CommonMenu* quickReplyMenu() const { return m_quickMenu; }
+    CommonMenu* sendStyleMenu() const { return m_styleMenu; }
+    QAction* enterAction() const { return m_enterAction; }
+    QAction* ctrlEnterAction() const { return m_ctrlEnterAction; }
+
+signals:
+    void signal_SendGetCertainParticipantInfoRequest(int flag, LOGICGLOBALID id);
+    void signal_StartCall(CFriendInfoArray participants);
+    void signal_ViewBindPhones(StructFriendInfo contact);
+    void signal_SendMsg(const char16_t* wireText, StructFriendInfo contact, int chatId);
+    void signal_ViewChatRecords(StructFriendInfo& contact, StructFriendInfo& self);
+    void signal_InputNowTip(LOGICGLOBALID id);
+    void signal_FlashScreen(LOGICGLOBALID id, int chatId);
+    void signal_CloseChatWindow(int unitId);
+    void signal_CheckIsCertainUserContact(int flag, LOGICGLOBALID id);
+
+public slots:
+    void slot_SwitchBtnClicked(QMouseEvent* event);
+    void slot_InviteActionTriggered(QMouseEvent* event);
+    void slot_CallPhoneAction(QMouseEvent* event);
+    void slot_CallCellphoneActionTriggered(QMouseEvent* event);
+    void slot_OnCheckIsCertainUserContact(int flag, int result, LOGICGLOBALID id, int a, int b, int c);
+    void slot_AudioSessionActionTriggered(QMouseEvent* event);
+    void slot_VideoSessionActionTriggered(QMouseEvent* event);
+    void slot_TransferActionTriggered(QMouseEvent* event);
+    void slot_ChatRecordsActionTriggered(QMouseEvent* event);
+    void slot_SendMsg(const QFont& font, const QString& colour, const QString& html);
+    void slot_SendGetParticipantInfoRequest();
+    void slot_SendGetMyInfoRequest();
+    void slot_ModifyCellphone(const QString& country, const QString& number);
+    void slot_ModifyFixedPhone(const QString& country, const QString& number);
+    void slot_InputNow();
+    void slot_FlashScreen();
+    void slot_ViewBindPhones();
+    void slot_FlashOperation();
+    void slot_StartShowInputNowTitle(const QString& text);
+    void slot_StopShowInputNowTitle();
+    void slot_SendBtnMouseReleased();
+    void slot_SendStyleBtnClicked();
+    void slot_SendDefaultMsg(QAction* action);
+    void slot_ChangeHotKey();
+    void slot_destroyWhatsThis();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupUi();
+    void setupLayout();
+    void applyTitle();
+    void setSwitchPictures(bool shown);
+    void writePhone(const QString& group, const QString& country, const QString& number);
+    QString hotkeyKey() const;
+    void refuseMessage(const QString& html, const QString& tip);
+    bool elapsedAtLeast(qint64 since, qint64 ms) const;
+
+    CustomSplitter* m_splitter = nullptr;
+    ChatRecordsEdit* m_records = nullptr;
+    ChatContentEdit* m_input = nullptr;
+    ChatParticipantsInfoWidget* m_participants = nullptr;
+    AbstractBtn* m_switchBtn = nullptr;
+    NoFrameToolbar* m_toolBar = nullptr;
+    CustomToolButton* m_inviteBtn = nullptr;
+    CustomToolButton* m_phoneBtn = nullptr;
+    CustomToolButton* m_cellphoneBtn = nullptr;
+    CustomToolButton* m_audioBtn = nullptr;
+    CustomToolButton* m_videoBtn = nullptr;
+    CustomToolButton* m_fileBtn = nullptr;
+    CustomToolButton* m_recordBtn = nullptr;
+    QLabel* m_linkLabel = nullptr;
+    CommonButton* m_closeBtn = nullptr;
+    CommonButton* m_sendBtn = nullptr;
+    CommonMenu* m_quickMenu = nullptr;
+    QActionGroup* m_quickGroup = nullptr;
+    QAction* m_ohAction = nullptr;
+    QAction* m_okAction = nullptr;
+    CommonButton* m_sendStyleBtn = nullptr;
+    CommonMenu* m_styleMenu = nullptr;
+    QActionGroup* m_styleGroup = nullptr;
+    QAction* m_enterAction = nullptr;
+    QAction* m_ctrlEnterAction = nullptr;
+
+    qint64 m_lastSend = -1;   // clock value of the last message sent, -1 before
+    qint64 m_lastFlash = -1;  // clock value of the last shake request, -1 before
+    int m_chatId = 0;
+    StructFriendInfo m_contact;
+    StructFriendInfo m_self;
+    CountryTable m_countries;
+
+    QString m_privacyText;
+    QString m_noPhoneText;
+    QString m_emptyText;
+    QString m_tooLongText;
+    QString m_imageWord;
+
+    bool m_panelShown = true;
+    QTimer m_shakeTimer;
+    QRect m_shakeHome;
+    int m_shakeStep = 0;
+    Clock m_clock;
+};
