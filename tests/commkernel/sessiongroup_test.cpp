@@ -426,3 +426,61 @@ TEST(SessionGroupLife, DestroyFromInsideACallback)
 }
 
 } // namespace
+
+namespace {
+
+// A join the server refuses reaches the member's caller as the ready report
+// with the server's code, and frees the member's session slot.
+TEST(JoinRefusals, ServerCodesReachTheMember)
+{
+    struct Case {
+        const char* name;
+        int maxMembers;
+        bool sameSession;
+        bool roleTaken;
+        int expected;
+    } cases[] = {
+        { "unknown session", 10, false, false, -899 },
+        { "no free member record", 1, true, false, -898 },
+        { "role full", 10, true, true, -897 },
+    };
+    const auto addr = U16("127.0.0.23");
+    for (const auto& c : cases) {
+        Group server(100), first(201), second(202);
+        int index = -1, check = -1;
+        ASSERT_EQ(server.mgr.CommFuncCreateNewPureServerConnection(8, addr.c_str(), 0, 2, &index, &check), 0);
+        uint16_t port = 0;
+        server.mgr.CommFuncGetConnectionLocalPort(index, check, &port);
+        ASSERT_EQ(server.mgr.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, c.maxMembers, 1, 1, 0,
+                      &server.host, 2, index, check),
+            0);
+        // Role 7 has room for one holder; both members ask for it.
+        EXPECT_EQ(server.mgr.CommFuncRequestSomeRoles(3, 1, 2, 3, 4, 7, 1), 0);
+        EXPECT_EQ(server.mgr.CommFuncRequestSomeRoles(3, 9, 9, 9, 9, 7, 1), -100);
+        const int32_t roles[] = { 7 };
+        for (Group* g : { &first, &second })
+            g->mgr.CommFuncSetP2PAssistInfo(0x55, c.roleTaken ? roles : nullptr, c.roleTaken ? 1 : 0,
+                reinterpret_cast<const uint8_t*>("nick"), 4);
+        std::vector<ICommFuncObjectCall*> all { &server.mgr, &first.mgr, &second.mgr };
+        ASSERT_EQ(first.mgr.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, 1, 1, 2, 0, &first.host, 2), 0);
+        ASSERT_EQ(first.mgr.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, 8, nullptr, 0, addr.c_str(), ntohs(port)), 0);
+        ASSERT_TRUE(PumpUntil(all, [&] { return first.host.Count("prepared") == 1; })) << c.name;
+        EXPECT_EQ(first.host.Events("prepared")[0].a, 0) << c.name;
+        const int sid = c.sameSession ? 1 : 5;
+        ASSERT_EQ(second.mgr.CommFuncCreateNewSession(3, sid, 2, 3, 4, 10, 1, 1, 2, 0, &second.host, 2), 0);
+        ASSERT_EQ(second.mgr.CommFuncAttachNewConnectionToSession(3, sid, 2, 3, 4, 8, nullptr, 0, addr.c_str(),
+                      ntohs(port)),
+            0);
+        ASSERT_TRUE(PumpUntil(all, [&] { return second.host.Count("prepared") == 1; })) << c.name;
+        EXPECT_EQ(second.host.Events("prepared")[0].a, c.expected) << c.name;
+        EXPECT_EQ(second.host.Events("prepared")[0].component, nullptr);
+        EXPECT_EQ(second.mgr.SessionState(0), 0) << c.name;
+        // The member value of the announcement reaches the server's caller.
+        ASSERT_GE(server.host.Count("member"), 1u);
+        EXPECT_EQ(server.host.Events("member")[0].b, 0x55);
+        EXPECT_EQ(std::string(server.host.Events("member")[0].data.begin(), server.host.Events("member")[0].data.end()),
+            "nick");
+    }
+}
+
+} // namespace
