@@ -1,0 +1,1455 @@
+#include "mainframe.h"
+
+#include "aboutwindow.h"
+#include "abstractbtn.h"
+#include "advancedsearchwidget.h"
+#include "application.h"
+#include "chatmgr.h"
+#include "commmgr.h"
+#include "commonbutton.h"
+#include "commonmenu.h"
+#include "configmessagewindow.h"
+#include "contactmgr.h"
+#include "countrylist.h"
+#include "dialmgr.h"
+#include "encryptionmgr.h"
+#include "flashplayer.h"
+#include "globalhotkey.h"
+#include "historymanager.h" // completes the history page's window pointer
+#include "historymgr.h"
+#include "loginmgr.h"
+#include "osdbutton.h"
+#include "pagepersonal.h"
+#include "pentagon.h"
+#include "profilewnd.h"
+#include "sessionmgr.h"
+#include "settingswnd.h"
+#include "weblinkmgr.h"
+#include "widgets/messagewindow.h"
+#include "windowbus.h"
+#include "wintext.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kResources = QStringLiteral(":/MainFrame/Resources/");
+const char* const kSwitcherStems[MainFrame::kSwitcherCount] = {"contact", "dial", "history", "OXU", "call"};
+
+// The parties of the managers' connection table.
+enum class Party { Main, Login, Comm, Contact, Dial, History, Session, Chat };
+
+struct Wire
+{
+    Party sender;
+    const char* signal;
+    Party receiver;
+    const char* slot;
+};
+
+// Every connection between the managers and to the main window, in the
+// order they are made: where one signal has several receivers, they are
+// called in this order.
+const Wire kManagerWires[] = {
+    {Party::Login, "signal_OpenSettingDlg(int,QString)", Party::Main, "slot_OpenSettingDlg(int,QString)"},
+    {Party::Login, "signal_Login(QString,QString,int)", Party::Comm, "slot_DoLogin(QString,QString,int)"},
+    {Party::Login, "signal_Logout()", Party::Comm, "slot_DoLogout()"},
+    {Party::Comm, "signal_OnLogined(int,StructFriendInfo)", Party::Main, "slot_OnLogined(int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnLogined(int,StructFriendInfo)", Party::Login, "slot_OnLogined(int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnLogined(int,StructFriendInfo)", Party::Dial, "slot_OnLogined(int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnLogined(int,StructFriendInfo)", Party::Contact, "slot_OnLogined(int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnLogined(int,StructFriendInfo)", Party::History, "slot_OnLogined(int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnLogined(int,StructFriendInfo)", Party::Session, "slot_OnLogined(int,StructFriendInfo)"},
+    {Party::Comm, "signal_LogoutByError(int)", Party::Main, "slot_LogoutByError(int)"},
+    {Party::Comm, "signal_OnCheckBalance(int,int,int,int)", Party::Main, "slot_OnCheckBalance(int,int,int,int)"},
+    {Party::Comm, "signal_OnModifiedMyInfo(int,int)", Party::Main, "slot_OnModifiedMyInfo(int,int)"},
+    {Party::Comm, "signal_OnGetGroupList(int,int,CGroupInfoArray&)", Party::Contact,
+     "slot_OnGetGroupList(int,int,CGroupInfoArray&)"},
+    {Party::Comm, "signal_OnGetFriendList(int,int,CFriendInfoArray&)", Party::Contact,
+     "slot_OnGetFriendList(int,int,CFriendInfoArray&)"},
+    {Party::Comm, "signal_OnGetServiceCenter(int,int,CFriendInfoArray&)", Party::Contact,
+     "slot_OnGetServiceCenter(int,int,CFriendInfoArray&)"},
+    {Party::Comm, "signal_OnRecvVerifyIdentifyRequest(StructFriendInfo,QString,int)", Party::Contact,
+     "slot_OnRecvVerifyIdentifyRequest(StructFriendInfo,QString,int)"},
+    {Party::Comm, "signal_OnSendOfflineVerifyMsg(int,int)", Party::Contact, "slot_OnSendOfflineVerifyMsg(int,int)"},
+    {Party::Comm, "signal_OnRecvVerifyIdentifyResponse(int,LOGICGLOBALID,LPTSTR)", Party::Contact,
+     "slot_OnRecvVerifyIdentifyResponse(int,LOGICGLOBALID,LPTSTR)"},
+    {Party::Comm, "signal_RecvOfflineVerifyMsg(int,int,LPCTSTR,StructFriendInfo,LPCTSTR,int)", Party::Contact,
+     "slot_RecvOfflineVerifyMsg(int,int,LPCTSTR,StructFriendInfo,LPCTSTR,int)"},
+    {Party::Comm, "signal_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)", Party::Contact,
+     "slot_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)"},
+    {Party::Comm, "signal_SendDataIncludeVerifyDataFailed(int,int)", Party::Contact,
+     "slot_SendDataIncludeVerifyDataFailed(int,int)"},
+    {Party::Comm, "signal_OnRemoveCertainFriend(int,int,LOGICGLOBALID)", Party::Contact,
+     "slot_OnRemoveCertainFriend(int,int,LOGICGLOBALID)"},
+    {Party::Comm, "signal_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)", Party::Contact,
+     "slot_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)"},
+    {Party::Session, "signal_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)", Party::Contact,
+     "slot_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)"},
+    {Party::Chat, "signal_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)", Party::Contact,
+     "slot_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)"},
+    {Party::History, "signal_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)", Party::Contact,
+     "slot_OnGetCertainUserInfoByGlobalID_Contact(int,int,StructFriendInfo&)"},
+    {Party::Comm, "signal_OnFriendStatusChanged(LOGICGLOBALID,int)", Party::Contact,
+     "slot_OnFriendStatusChanged(LOGICGLOBALID,int)"},
+    {Party::Comm, "signal_OnCreateCustomGroup(int,int,int)", Party::Contact, "slot_OnCreateCustomGroup(int,int,int)"},
+    {Party::Comm, "signal_OnAdvancedSearch(int,int,CFriendInfoArray&,int)", Party::Contact,
+     "slot_OnAdvancedSearch(int,int,CFriendInfoArray&,int)"},
+    {Party::Comm, "signal_OnAddNewFriend(int,int,StructFriendInfo)", Party::Contact,
+     "slot_OnAddNewFriend(int,int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnCheckIsCertainUserContact(int,int,LOGICGLOBALID,int,int,int)", Party::Contact,
+     "slot_OnCheckIsCertainUserContact(int,int,LOGICGLOBALID,int,int,int)"},
+    {Party::Comm, "signal_RecvChatData(int,LPBYTE,DWORD,StructFriendInfo,int,CLogicGlobalIDArray)", Party::Chat,
+     "slot_RecvChatData(int,LPBYTE,DWORD,StructFriendInfo,int,CLogicGlobalIDArray)"},
+    {Party::Comm,
+     "signal_RecvOfflineMsg(int,int,int,CLogicGlobalIDArray,LPCTSTR,LOGICGLOBALID,LOGICGLOBALID,LPCTSTR,int)",
+     Party::Chat, "slot_RecvOfflineMsg(int,int,int,CLogicGlobalIDArray,LPCTSTR,LOGICGLOBALID,LOGICGLOBALID,LPCTSTR,int)"},
+    {Party::Comm, "signal_OnGetCertainUserInfoByGlobalID_Chat(int,int,StructFriendInfo)", Party::Chat,
+     "slot_RecvGetUserInfoResponseByGlobalID(int,int,StructFriendInfo)"},
+    {Party::Comm, "signal_OnRecvChatDataArriveResponse(int,LOGICGLOBALID,LPTSTR)", Party::Chat,
+     "slot_OnRecvChatDataArriveResponse(int,LOGICGLOBALID,LPTSTR)"},
+    {Party::Comm, "signal_OnSaveOfflineMsg(int,int)", Party::Chat, "slot_OnSaveOfflineMsg(int,int)"},
+    {Party::Comm, "signal_RecvShowInputNowTip(LOGICGLOBALID)", Party::Chat, "slot_RecvInputNowTip(LOGICGLOBALID)"},
+    {Party::Comm, "signal_OnFriendStatusChanged(LOGICGLOBALID,int)", Party::Chat,
+     "slot_OnFriendStatusChanged(LOGICGLOBALID,int)"},
+    {Party::Comm, "signal_OnModifiedMyInfo(int,int)", Party::Chat, "slot_OnModifiedMyInfo(int,int)"},
+    {Party::Comm, "signal_FlashScreen(StructFriendInfo,int)", Party::Chat,
+     "slot_FlashCertainChatWindow(StructFriendInfo,int)"},
+    {Party::Comm, "signal_SendDataIncludeChatDataFailed(int,int)", Party::Chat,
+     "slot_SendDataIncludeChatDataFailed(int,int)"},
+    {Party::Comm, "signal_OnCheckIsCertainUserContact(int,int,LOGICGLOBALID,int,int,int)", Party::Chat,
+     "slot_OnCheckIsCertainUserContact(int,int,LOGICGLOBALID,int,int,int)"},
+    {Party::Comm, "signal_OnRecvBusyResponse(LOGICGLOBALID,LPTSTR)", Party::Session,
+     "slot_OnRecvBusyResponse(LOGICGLOBALID,LPTSTR)"},
+    {Party::Comm, "signal_OnGetAddParticipants(CParticipantsArray)", Party::Session,
+     "slot_OnGetAddParticipants(CParticipantsArray)"},
+    {Party::Comm, "signal_OnGetCertainUserBeKickedOut(LOGICGLOBALID,LOGICGLOBALID)", Party::Session,
+     "slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID,LOGICGLOBALID)"},
+    {Party::Comm, "signal_OnGetCertainUserHangup(LOGICGLOBALID)", Party::Session,
+     "slot_OnGetCertainUserHangup(LOGICGLOBALID)"},
+    {Party::Comm, "signal_DoPrepareForwardOperation(LOGICGLOBALID,LPTSTR)", Party::Session,
+     "slot_DoPrepareForwardOperation(LOGICGLOBALID,LPTSTR)"},
+    {Party::Comm, "signal_DoCallForwardPhoneNumber(QString)", Party::Session, "slot_DoCallForwardPhoneNumber(QString)"},
+    {Party::Comm, "signal_DoNeedForwardPasswd(int,LOGICGLOBALID)", Party::Session,
+     "slot_DoNeedForwardPasswd(int,LOGICGLOBALID)"},
+    {Party::Comm, "signal_DoNeedManualNumber(LOGICGLOBALID)", Party::Session, "slot_DoNeedManualNumber(LOGICGLOBALID)"},
+    {Party::Comm, "signal_DoEndForwardSession()", Party::Session, "slot_DoEndForwardSession()"},
+    {Party::Comm, "signal_AudioSessionError(int)", Party::Session, "slot_AudioSessionErrorFollowWork(int)"},
+    {Party::Comm, "signal_OnAudioSessionCreated(int,LPTSTR,unsigned short,LOGICSESSIONID)", Party::Session,
+     "slot_OnAudioSessionCreated(int,LPTSTR,unsigned short,LOGICSESSIONID)"},
+    {Party::Comm, "signal_OnAudioSessionJoined(int,LOGICSESSIONID,IAudioSessionCallObject*)", Party::Session,
+     "slot_OnAudioSessionJoined(int,LOGICSESSIONID,IAudioSessionCallObject*)"},
+    {Party::Comm, "signal_OnGetIncomingCall(LPTSTR,unsigned short,LOGICSESSIONID,CParticipantsArray)", Party::Session,
+     "slot_OnGetIncomingCall(LPTSTR,unsigned short,LOGICSESSIONID,CParticipantsArray)"},
+    {Party::Comm, "signal_OnGetCertainUserInfoByGlobalID_Session(int,int,StructFriendInfo&)", Party::Session,
+     "slot_OnGetCertainUserInfoByGlobalID_Session(int,int,StructFriendInfo&)"},
+    {Party::Comm, "signal_StartReloginProcess()", Party::Login, "slot_StartReloginProcess()"},
+    {Party::Comm, "signal_OnGetCertainUserInfoByGlobalID_History(int,int,StructFriendInfo&)", Party::History,
+     "slot_OnGetCertainUserInfoByGlobalID_History(int,int,StructFriendInfo&)"},
+    {Party::Comm, "signal_OnGetPhonebook(int,int,CPhoneBookItemArray)", Party::Dial,
+     "slot_OnGetPhonebook(int,int,CPhoneBookItemArray)"},
+    {Party::Comm, "signal_OnAddPhoneNumber(int,int,int)", Party::Dial, "slot_OnAddPhoneNumber(int,int,int)"},
+    {Party::Contact, "signal_Option()", Party::Main, "slot_OpenSettingDlg()"},
+    {Party::Contact, "signal_MsgReminder(StructFriendInfo)", Party::Main, "slot_MsgReminder(StructFriendInfo)"},
+    {Party::Contact, "signal_RemoveCertainFriend(int,LOGICGLOBALID)", Party::Comm,
+     "slot_RemoveCertainFriend(int,LOGICGLOBALID)"},
+    {Party::Contact, "signal_ViewProfile(int,LOGICGLOBALID)", Party::Comm,
+     "slot_GetCertainUserInfo_byGlobalID(int,LOGICGLOBALID)"},
+    {Party::Contact, "signal_CreateNewGroup(QString)", Party::Comm, "slot_CreateNewGroup(QString)"},
+    {Party::Contact, "signal_DelGroup(int)", Party::Comm, "slot_DelGroup(int)"},
+    {Party::Contact, "signal_RenameGroup(int,QString)", Party::Comm, "slot_RenameGroup(int,QString)"},
+    {Party::Contact, "signal_AdvancedSearch(int,LPBYTE,DWORD)", Party::Comm, "slot_AdvancedSearch(int,LPBYTE,DWORD)"},
+    {Party::Contact, "signal_AddContact(int,LOGICGLOBALID)", Party::Comm, "slot_AddContact(int,LOGICGLOBALID)"},
+    {Party::Contact, "signal_ChangeUserGroup(int,int,LOGICGLOBALID)", Party::Comm,
+     "slot_ChangeUserGroup(int,int,LOGICGLOBALID)"},
+    {Party::Contact, "signal_SendVerifyIdentifyMsg(int,LOGICGLOBALID,LPCTSTR,int)", Party::Comm,
+     "slot_SendVerifyIdentifyMsg(int,LOGICGLOBALID,LPCTSTR,int)"},
+    {Party::Contact, "signal_SendVerifyIdentifyOfflineMsg(int,LOGICGLOBALID,LPCTSTR,int)", Party::Comm,
+     "slot_SendVerifyIdentifyOfflineMsg(int,LOGICGLOBALID,LPCTSTR,int)"},
+    {Party::Contact, "signal_GetUserPrivacy(int,LOGICGLOBALID)", Party::Comm, "slot_GetUserPrivacy(int,LOGICGLOBALID)"},
+    {Party::Contact, "signal_CheckIsCertainUserContact(int,LOGICGLOBALID)", Party::Comm,
+     "slot_CheckIsCertainUserContact(int,LOGICGLOBALID)"},
+    {Party::Contact, "signal_StartChat(StructFriendInfo)", Party::Chat, "slot_StartChat(StructFriendInfo)"},
+    {Party::Contact, "signal_ViewChatRecord(StructFriendInfo&,StructFriendInfo&)", Party::Chat,
+     "slot_ViewChatRecords(StructFriendInfo&,StructFriendInfo&)"},
+    {Party::Contact, "signal_RefreshContactInfos(StructFriendInfo)", Party::Chat,
+     "slot_RefreshContactInfo(StructFriendInfo)"},
+    {Party::Contact, "signal_StartCall(CFriendInfoArray)", Party::Session, "slot_StartSession(CFriendInfoArray)"},
+    {Party::Contact, "signal_ServiceCenterStart(StructFriendInfo)", Party::Session,
+     "slot_ServiceCenterStartSession(StructFriendInfo)"},
+    {Party::Contact, "signal_ViewBindPhones(StructFriendInfo)", Party::Dial, "slot_ViewBindPhones(StructFriendInfo)"},
+    {Party::Chat, "signal_MsgReminder(StructFriendInfo)", Party::Main, "slot_MsgReminder(StructFriendInfo)"},
+    {Party::Chat, "signal_ViewMsgInitiatively(LOGICGLOBALID)", Party::Main, "slot_ViewMsgInitiatively(LOGICGLOBALID)"},
+    {Party::Chat, "signal_SendChatDataToCertainUser(int,LPBYTE,DWORD,LOGICGLOBALID)", Party::Comm,
+     "slot_SendChatDataToCertainUser(int,LPBYTE,DWORD,LOGICGLOBALID)"},
+    {Party::Chat, "signal_SaveOfflineMsg(int,int,CLogicGlobalIDArray,LPCTSTR,LOGICGLOBALID,LOGICGLOBALID,LPCTSTR)",
+     Party::Comm, "slot_SaveOfflineMsg(int,int,CLogicGlobalIDArray,LPCTSTR,LOGICGLOBALID,LOGICGLOBALID,LPCTSTR)"},
+    {Party::Chat, "signal_GetCertainUserInfoByGlobalID(int,LOGICGLOBALID)", Party::Comm,
+     "slot_GetCertainUserInfo_byGlobalID(int,LOGICGLOBALID)"},
+    {Party::Chat, "signal_ShowInputNowTip(LOGICGLOBALID)", Party::Comm, "slot_ShowInputNowTip(LOGICGLOBALID)"},
+    {Party::Chat, "signal_SendGetCertainParticipantInfoRequest(int,LOGICGLOBALID)", Party::Comm,
+     "slot_GetCertainUserInfo_byGlobalID(int,LOGICGLOBALID)"},
+    {Party::Chat, "signal_FlashScreen(LOGICGLOBALID,int)", Party::Comm, "slot_FlashScreen(LOGICGLOBALID,int)"},
+    {Party::Chat, "signal_CheckIsCertainUserContact(int,LOGICGLOBALID)", Party::Comm,
+     "slot_CheckIsCertainUserContact(int,LOGICGLOBALID)"},
+    {Party::Chat, "signal_AppendRecentContact(StructFriendInfo)", Party::Contact,
+     "slot_AppendRecentContact(StructFriendInfo)"},
+    {Party::Chat, "signal_StartCall(CFriendInfoArray)", Party::Session, "slot_StartSession(CFriendInfoArray)"},
+    {Party::Chat, "signal_ViewBindPhones(StructFriendInfo)", Party::Dial, "slot_ViewBindPhones(StructFriendInfo)"},
+    {Party::Session, "signal_HighlightRecordItem(RecordItem)", Party::Main, "slot_HighlightRecordItem(RecordItem)"},
+    {Party::Session, "signal_RefreshAccountBalance()", Party::Main, "slot_RefreshAccountBalance()"},
+    {Party::Session, "signal_StartSession()", Party::Main, "slot_StartSession()"},
+    {Party::Session, "signal_EndSession()", Party::Main, "slot_EndSession()"},
+    {Party::Session, "signal_CreateAudioSession()", Party::Comm, "slot_CreateAudioSession()"},
+    {Party::Session, "signal_JoinAudioSession(LPCTSTR,unsigned short,LOGICSESSIONID,IAudioSessionCallback*)",
+     Party::Comm, "slot_JoinAudioSession(LPCTSTR,unsigned short,LOGICSESSIONID,IAudioSessionCallback*)"},
+    {Party::Session, "signal_SendStartForwardVoiceMenu(CONCISEINFO)", Party::Comm,
+     "slot_SendStartForwardVoiceMenu(CONCISEINFO)"},
+    {Party::Session, "signal_LeaveAudioSession()", Party::Comm, "slot_LeaveAudioSession()"},
+    {Party::Session,
+     "signal_SendCallRequest(int,CLogicGlobalIDArray,CParticipantsArray,LPCTSTR,unsigned short,LOGICSESSIONID)",
+     Party::Comm, "slot_SendCallRequest(int,CLogicGlobalIDArray,CParticipantsArray,LPCTSTR,unsigned short,LOGICSESSIONID)"},
+    {Party::Session, "signal_SendAddParticipantsAnnouncement(CLogicGlobalIDArray,CParticipantsArray)", Party::Comm,
+     "slot_SendAddParticipantsAnnouncement(CLogicGlobalIDArray,CParticipantsArray)"},
+    {Party::Session, "signal_SendEndSessionAnnouncement(CLogicGlobalIDArray)", Party::Comm,
+     "slot_SendEndSessionAnnouncement(CLogicGlobalIDArray)"},
+    {Party::Session, "signal_SendKickOutCertainUserAnnouncement(LOGICGLOBALID,LOGICGLOBALID)", Party::Comm,
+     "slot_SendKickOutCertainUserAnnouncement(LOGICGLOBALID,LOGICGLOBALID)"},
+    {Party::Session, "signal_GetCertainUserInfo_byGlobalID(int,LOGICGLOBALID)", Party::Comm,
+     "slot_GetCertainUserInfo_byGlobalID(int,LOGICGLOBALID)"},
+    {Party::Session, "signal_StartChat(StructFriendInfo)", Party::Chat, "slot_StartChat(StructFriendInfo)"},
+    {Party::Session, "signal_RecordSession(RecordItem)", Party::History, "slot_AddRecord(RecordItem)"},
+    {Party::Dial, "signal_ViewHistory()", Party::Main, "slot_ViewHistory()"},
+    {Party::Dial, "signal_UpdateCertainNumberInfo(int,QString,QString,QString,QString)", Party::Comm,
+     "slot_UpdateCertainNumberInfo(int,QString,QString,QString,QString)"},
+    {Party::Dial, "signal_AddPhoneNumber(QString,QString,QString,QString)", Party::Comm,
+     "slot_AddPhoneNumber(QString,QString,QString,QString)"},
+    {Party::Dial, "signal_DelPhoneNumber(int)", Party::Comm, "slot_DelPhoneNumber(int)"},
+    {Party::Dial, "signal_RefreshPhoneBook()", Party::Comm, "slot_RefreshPhoneBook()"},
+    {Party::Dial, "signal_DialBtn(int)", Party::Session, "slot_DialCertainBtn(int)"},
+    {Party::Dial, "signal_CallCertainPhone(CFriendInfoArray)", Party::Session, "slot_StartSession(CFriendInfoArray)"},
+    {Party::History, "signal_Option()", Party::Main, "slot_OpenSettingDlg()"},
+    {Party::History, "signal_ViewProfile(int,LOGICGLOBALID)", Party::Comm,
+     "slot_GetCertainUserInfo_byGlobalID(int,LOGICGLOBALID)"},
+    {Party::History, "signal_StartChat(StructFriendInfo)", Party::Chat, "slot_StartChat(StructFriendInfo)"},
+    {Party::History, "signal_StartCall(CFriendInfoArray)", Party::Session, "slot_StartSession(CFriendInfoArray)"},
+    {Party::History, "signal_RecentContact(StructFriendInfo)", Party::Contact,
+     "slot_AppendRecentContact(StructFriendInfo)"},
+};
+
+QByteArray SignalText(const char* signature)
+{
+    return QByteArray::number(QSIGNAL_CODE) + signature;
+}
+
+QByteArray SlotText(const char* signature)
+{
+    return QByteArray::number(QSLOT_CODE) + signature;
+}
+
+// The flash phase is one for the whole process and is never reset: true
+// when the next tick shows the picture.
+bool g_flashPicturePhase = false;
+
+CurrentUserInfo* Hub()
+{
+    return Pentagon::GetCurrentUser();
+}
+
+GlobalSettings* Settings()
+{
+    return Pentagon::GetGlobalSettings();
+}
+
+int ClientState()
+{
+    return Pentagon::GetSharedState()->GetValue();
+}
+
+bool SignedOut()
+{
+    const int state = ClientState();
+    return state == 0 || state == 1;
+}
+
+StructFriendInfo HubRecord()
+{
+    StructFriendInfo info;
+    Hub()->GetUserInfo(info);
+    return info;
+}
+
+} // namespace
+
+MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
+    : PictureBkWndModel(parent, flags)
+{
+    m_quitHandler = [] { QCoreApplication::quit(); };
+    InitManagers();
+    InitMenus();
+    InitTrayIcon();
+    retranslateUi();
+    InitLayout();
+    HideSignedInWidgets();
+
+    resize(250, 600);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int availableWidth = screen ? screen->availableGeometry().width() : 1024;
+    move(availableWidth * 3 / 4, 80);
+
+    m_hotkey = new GlobalHotkey(this);
+    connect(m_hotkey, SIGNAL(activated(int)), this, SLOT(slot_HotkeyActivated(int)));
+    m_hotkey->Register(kHotkeyId, 3, 'X');
+
+    m_loginMgr->loadUserList();
+    slot_CheckUpdate();
+}
+
+MainFrame::~MainFrame()
+{
+    // The boxes and the menus without a parent go with the window; the
+    // country list and the cipher stay, as the hub hands them out.
+    delete m_quitBox;
+    delete m_balanceBox;
+    delete m_mainMenu;
+    delete m_fileMenu;
+    delete m_toolsMenu;
+    delete m_helpMenu;
+    delete m_settingsWnd;
+    delete m_profileWnd;
+    delete m_aboutWnd;
+}
+
+void MainFrame::InitManagers()
+{
+    m_countryList = new CountryList(nullptr);
+    Hub()->SetCountryList(m_countryList);
+    m_encryptionMgr = new EncryptionMgr();
+    Hub()->SetEncryptionMgr(m_encryptionMgr);
+
+    m_commMgr = new CommMgr(this);
+    m_commMgr->hide();
+    m_loginMgr = new LoginMgr(this);
+    m_contactMgr = new ContactMgr(this);
+    m_dialMgr = new DialMgr(this);
+    m_historyMgr = new HistoryMgr(this);
+    m_webLinkMgr = new WebLinkMgr(this);
+    m_sessionMgr = new SessionMgr(this);
+    m_chatMgr = new ChatMgr(this);
+    m_chatMgr->hide();
+
+    ConnectManagers();
+    InitMainBar();
+
+    m_flashTimer = new QTimer(this);
+    connect(m_flashTimer, SIGNAL(timeout()), this, SLOT(slot_FlashTrayIcon()));
+
+    m_quitBox = new ConfigMessageWindow(nullptr);
+    m_quitBox->SetType(1);
+    connect(m_quitBox, SIGNAL(CheckConfig(int)), this, SLOT(slot_QuitConfig(int)));
+    connect(m_quitBox, SIGNAL(OKBtnClickedSignal()), this, SLOT(slot_QuitConfirmation()));
+
+    m_balanceBox = new ConfigMessageWindow(nullptr);
+    m_balanceBox->SetType(1);
+    connect(m_balanceBox, SIGNAL(CheckConfig(int)), this, SLOT(slot_BalanceConfig(int)));
+    connect(m_balanceBox, SIGNAL(OKBtnClickedSignal()), this, SLOT(slot_BalanceConfirmation()));
+
+    m_flashPlayer = new FlashPlayer(this);
+}
+
+void MainFrame::ConnectManagers()
+{
+    auto party = [this](Party p) -> QObject* {
+        switch (p) {
+        case Party::Main: return this;
+        case Party::Login: return m_loginMgr;
+        case Party::Comm: return m_commMgr;
+        case Party::Contact: return m_contactMgr;
+        case Party::Dial: return m_dialMgr;
+        case Party::History: return m_historyMgr;
+        case Party::Session: return m_sessionMgr;
+        case Party::Chat: return m_chatMgr;
+        }
+        return nullptr;
+    };
+    for (const Wire& wire : kManagerWires) {
+        const QMetaObject::Connection made = connect(party(wire.sender), SignalText(wire.signal).constData(),
+                                                     party(wire.receiver), SlotText(wire.slot).constData());
+        if (!made)
+            m_failedConnections << QString::fromLatin1(wire.signal) + QStringLiteral(" -> ")
+                    + QString::fromLatin1(wire.slot);
+    }
+}
+
+void MainFrame::InitMainBar()
+{
+    const char* const switcherSlots[kSwitcherCount] = {
+        SLOT(slot_ContactSwitcherClicked(QMouseEvent*)), SLOT(slot_DialSwitcherClicked(QMouseEvent*)),
+        SLOT(slot_HistorySwitcherClicked(QMouseEvent*)), SLOT(slot_WebLinkSwitcherClicked(QMouseEvent*)),
+        SLOT(slot_SessionSwitcherClicked(QMouseEvent*))};
+    for (int i = 0; i < kSwitcherCount; ++i) {
+        m_switchers[i] = new AbstractBtn(this);
+        m_switchers[i]->setFixedSize(32, 32);
+        SetSwitcherPictures(i, i == SwitchContact);
+        connect(m_switchers[i], SIGNAL(MouseReleased(QMouseEvent*)), this, switcherSlots[i]);
+    }
+
+    const QString mainBarStyle = QStringLiteral(
+        "QPushButton{color:white;border-radius:3px;min-width:65px;min-height:18px;}"
+        "QPushButton:hover{background-image:url(:/MainFrame/Resources/hoverMid.png);"
+        "background-position:left;background-repeat:repeat-xy;background-clip:padding;"
+        "border:1px solid rgb(0,132,251);}"
+        "QPushButton:pressed{background-image:url(:/MainFrame/Resources/pressMid.png);"
+        "background-position:left;background-repeat:repeat-xy;background-clip:padding;"
+        "border:1px solid rgb(0,132,251);}"
+        "QPushButton:focus{outline:none;}");
+
+    m_balanceBtn = new CommonButton(this);
+    m_balanceBtn->SetStyleSheetText(mainBarStyle);
+    connect(m_balanceBtn, SIGNAL(clicked()), this, SLOT(slot_CheckBalanceBtnClicked()));
+
+    m_userPictureBtn = new OsdButton(this);
+    m_userPictureBtn->setIcon(QIcon(kResources + QStringLiteral("avatar/64x64/default_big_0.png")));
+    m_userPictureBtn->setIconSize(QSize(40, 40));
+    m_userPictureBtn->setFixedSize(m_userPictureBtn->sizeHint());
+    connect(m_userPictureBtn, SIGNAL(clicked()), this, SLOT(slot_UserPictureClicked()));
+
+    m_stateBtn = new CommonButton(this);
+    m_stateBtn->SetStyleSheetText(mainBarStyle);
+    connect(m_stateBtn, SIGNAL(clicked()), this, SLOT(slot_StateBtnClicked()));
+
+    m_mainMenuBtn = new CommonButton(this);
+    connect(m_mainMenuBtn, SIGNAL(clicked()), this, SLOT(slot_MainMenuBtnClicked()));
+}
+
+void MainFrame::InitMenus()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Highlight, QColor(197, 231, 246));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    auto makeMenu = [&palette](QWidget* parent) {
+        auto* menu = new CommonMenu(parent);
+        menu->setPalette(palette);
+        return menu;
+    };
+    auto makeAction = [this](const QString& icon = QString()) {
+        auto* action = new QAction(this);
+        if (!icon.isEmpty())
+            action->setIcon(QIcon(icon));
+        return action;
+    };
+
+    // Status menu: the four presences in one exclusive group.
+    m_statusMenu = makeMenu(this);
+    m_onlineAction = makeAction(kResources + QStringLiteral("state_online.png"));
+    m_busyAction = makeAction(kResources + QStringLiteral("state_busy.png"));
+    m_hideAction = makeAction(kResources + QStringLiteral("state_offline.png"));
+    m_leaveAction = makeAction(kResources + QStringLiteral("state_leave.png"));
+    m_onlineAction->setData(3);
+    m_busyAction->setData(2);
+    m_hideAction->setData(1);
+    m_leaveAction->setData(4);
+    m_presenceGroup = new QActionGroup(this);
+    m_presenceGroup->setExclusive(true);
+    for (QAction* action : {m_onlineAction, m_busyAction, m_hideAction, m_leaveAction}) {
+        action->setCheckable(true);
+        m_presenceGroup->addAction(action);
+        m_statusMenu->addAction(action);
+    }
+    connect(m_presenceGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_StateChanged(QAction*)));
+
+    m_logoutAction = makeAction();
+    m_logoutAction->setEnabled(false);
+    m_showAction = makeAction();
+    m_quitAction = makeAction();
+    m_networkSettingsAction = makeAction();
+    m_statusMenuAction = m_statusMenu->menuAction();
+    m_statusMenuAction->setEnabled(false);
+    connect(m_showAction, SIGNAL(triggered()), this, SLOT(slot_ShowMainFrame()));
+    connect(m_logoutAction, SIGNAL(triggered()), this, SLOT(slot_OnTriggeredLogout()));
+    connect(m_quitAction, SIGNAL(triggered()), this, SLOT(slot_DoQuit()));
+    connect(m_networkSettingsAction, SIGNAL(triggered()), this, SLOT(slot_ViewNetworkSettings()));
+
+    m_trayMenu = makeMenu(this);
+    m_trayMenu->addAction(m_logoutAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_statusMenuAction);
+    m_trayMenu->addAction(m_showAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_networkSettingsAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_quitAction);
+
+    m_fileMenu = makeMenu(nullptr);
+    m_modifyProfileAction = makeAction();
+    m_modifyPasswdAction = makeAction();
+    connect(m_modifyProfileAction, SIGNAL(triggered()), this, SLOT(slot_DoModifyProfile()));
+    connect(m_modifyPasswdAction, SIGNAL(triggered()), this, SLOT(slot_DoModifyPasswd()));
+    m_fileMenu->addAction(m_logoutAction);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_statusMenuAction);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_modifyProfileAction);
+    m_fileMenu->addAction(m_modifyPasswdAction);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_quitAction);
+
+    m_languageMenu = makeMenu(this);
+    m_zhAction = makeAction();
+    m_trAction = makeAction();
+    m_enAction = makeAction();
+    m_zhAction->setData(QStringLiteral("oxu_ZH"));
+    m_trAction->setData(QStringLiteral("oxu_TR"));
+    m_enAction->setData(QStringLiteral("oxu_EN"));
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    for (QAction* action : {m_zhAction, m_trAction, m_enAction}) {
+        action->setCheckable(true);
+        m_languageGroup->addAction(action);
+        m_languageMenu->addAction(action);
+    }
+    m_enAction->setChecked(true);
+    m_languageMenuAction = m_languageMenu->menuAction();
+    connect(m_languageGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
+
+    m_toolsMenu = makeMenu(nullptr);
+    m_optionsAction = makeAction();
+    connect(m_optionsAction, SIGNAL(triggered()), this, SLOT(slot_OpenSettingDlg()));
+    m_toolsMenu->addAction(m_languageMenuAction);
+    m_toolsMenu->addSeparator();
+    m_toolsMenu->addAction(m_optionsAction);
+
+    m_helpMenu = makeMenu(nullptr);
+    m_aboutAction = makeAction();
+    m_checkUpdateAction = makeAction();
+    connect(m_aboutAction, SIGNAL(triggered()), this, SLOT(slot_About()));
+    connect(m_checkUpdateAction, SIGNAL(triggered()), this, SLOT(slot_CheckUpdateWithRemind()));
+    m_helpMenu->addAction(m_aboutAction);
+
+    m_mainMenu = makeMenu(nullptr);
+    m_fileMenuAction = m_mainMenu->addMenu(m_fileMenu);
+    m_toolsMenuAction = m_mainMenu->addMenu(m_toolsMenu);
+    m_helpMenuAction = m_mainMenu->addMenu(m_helpMenu);
+    m_mainMenu->addSeparator();
+    m_mainMenu->addAction(m_checkUpdateAction);
+}
+
+void MainFrame::InitTrayIcon()
+{
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    SetTrayPicture(kResources + QStringLiteral("logo_gray.png"));
+    connect(m_trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+            SLOT(slot_IconActivated(QSystemTrayIcon::ActivationReason)));
+    connect(m_trayIcon, SIGNAL(messageClicked()), this, SLOT(slot_MessageClicked()));
+    m_trayIcon->show();
+
+    m_windowBus = new platform::WindowBusEndpoint(this);
+    connect(m_windowBus, SIGNAL(messageReceived(quint32,quintptr,qintptr)), this,
+            SLOT(slot_WindowBusMessage(quint32,quintptr,qintptr)));
+}
+
+void MainFrame::InitLayout()
+{
+    QGridLayout* grid = GetGridLayout();
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->setSpacing(5);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addItem(new QSpacerItem(5, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    header->addWidget(m_userPictureBtn);
+    auto* lines = new QVBoxLayout;
+    auto* line1 = new QHBoxLayout;
+    line1->addWidget(m_stateBtn);
+    line1->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* line2 = new QHBoxLayout;
+    line2->addWidget(m_balanceBtn);
+    line2->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    line2->addWidget(m_mainMenuBtn);
+    line2->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    lines->addLayout(line1);
+    lines->addLayout(line2);
+    header->addLayout(lines);
+    grid->addLayout(header, 1, 0);
+
+    m_pages = new QStackedLayout;
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* page : std::initializer_list<QWidget*>{m_loginMgr, m_contactMgr, m_dialMgr, m_historyMgr,
+                                                         m_webLinkMgr, m_sessionMgr})
+        m_pages->addWidget(page);
+    m_pages->setCurrentWidget(m_loginMgr);
+    grid->addLayout(m_pages, 2, 0);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);
+
+    auto* media = new QHBoxLayout;
+    media->addStretch();
+    media->addWidget(m_flashPlayer);
+    media->addStretch();
+    grid->addLayout(media, 3, 0);
+
+    auto* switchRow = new QHBoxLayout;
+    for (AbstractBtn* button : m_switchers)
+        switchRow->addWidget(button);
+    switchRow->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    grid->addLayout(switchRow, 4, 0);
+}
+
+void MainFrame::HideSignedInWidgets()
+{
+    m_userPictureBtn->hide();
+    m_balanceBtn->hide();
+    m_stateBtn->hide();
+    m_mainMenuBtn->hide();
+    m_flashPlayer->hide();
+    for (AbstractBtn* button : m_switchers)
+        button->hide();
+}
+
+void MainFrame::ShowSignedInWidgets()
+{
+    m_userPictureBtn->show();
+    m_balanceBtn->show();
+    m_stateBtn->show();
+    m_mainMenuBtn->show();
+    m_flashPlayer->show();
+    for (int i = 0; i < kSwitcherCount; ++i)
+        m_switchers[i]->setVisible(i != SwitchSession);
+}
+
+void MainFrame::SetSwitcherPictures(int which, bool current)
+{
+    const QString stem = kResources + QStringLiteral("mainbar/") + QLatin1String(kSwitcherStems[which])
+        + (current ? QStringLiteral("_cur") : QString());
+    const QString normal = current ? stem + QStringLiteral(".png") : stem + QStringLiteral("_normal.png");
+    m_switchers[which]->SetNormalPixmap(normal);
+    m_switchers[which]->SetHoverPixmap(stem + QStringLiteral("_hover.png"));
+    m_switchers[which]->SetPressPixmap(stem + QStringLiteral("_press.png"));
+    m_switcherPictures[which] = normal;
+}
+
+void MainFrame::UpdateSwitchers(QWidget* page)
+{
+    for (int which : {SwitchContact, SwitchDial, SwitchHistory, SwitchSession, SwitchWebLink})
+        SetSwitcherPictures(which, false);
+    if (page == m_contactMgr)
+        SetSwitcherPictures(SwitchContact, true);
+    else if (page == m_dialMgr)
+        SetSwitcherPictures(SwitchDial, true);
+    else if (page == m_historyMgr)
+        SetSwitcherPictures(SwitchHistory, true);
+    else if (page == m_sessionMgr)
+        SetSwitcherPictures(SwitchSession, true);
+    else if (page == m_webLinkMgr)
+        SetSwitcherPictures(SwitchWebLink, true);
+}
+
+void MainFrame::SwitchToPage(QWidget* page)
+{
+    m_pages->setCurrentWidget(page);
+    UpdateSwitchers(page);
+}
+
+QString MainFrame::ShownNickname(const StructFriendInfo& info)
+{
+    const QString nickname = platform::FromWide(info.szNickName, NICKNAME_LEN);
+    if (nickname.isEmpty())
+        return platform::FromWide(info.szLoginID, LOGIN_ID_LEN);
+    if (nickname.size() > 10)
+        return nickname.left(10) + QStringLiteral("...");
+    return nickname;
+}
+
+QString MainFrame::PresenceText(int presence) const
+{
+    switch (presence) {
+    case 1: return m_textHide;
+    case 2: return m_textBusy;
+    case 3: return m_textOnline;
+    case 4: return m_textLeave;
+    default: return QString();
+    }
+}
+
+void MainFrame::UpdateUserDisplay(const StructFriendInfo& info)
+{
+    const QString loginId = platform::FromWide(info.szLoginID, LOGIN_ID_LEN);
+    const QString nickname = platform::FromWide(info.szNickName, NICKNAME_LEN);
+    const QString picture = kResources + QStringLiteral("avatar/64x64/default_big_%1.png").arg(info.nPictureIndex);
+    SetTitles(tr("OXU - %1(%2)").arg(nickname, loginId), tr("OXU (%1)").arg(loginId));
+    m_userPictureBtn->setIcon(QIcon(picture));
+    m_trayIcon->setToolTip(tr("OXU %1(%2)").arg(nickname, loginId));
+    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(info), PresenceText(Hub()->GetPresence())));
+}
+
+void MainFrame::SetTitles(const QString& windowTitle, const QString& frameTitle)
+{
+    setWindowTitle(windowTitle);
+    SetTitle(frameTitle);
+    // Other programs find the window by its title.
+    if (m_windowBus && m_windowBus->Title() != windowTitle)
+        m_windowBus->SetTitle(windowTitle);
+}
+
+QAction* MainFrame::presenceAction(int presence) const
+{
+    switch (presence) {
+    case 1: return m_hideAction;
+    case 2: return m_busyAction;
+    case 3: return m_onlineAction;
+    case 4: return m_leaveAction;
+    default: return nullptr;
+    }
+}
+
+QList<QAction*> MainFrame::languageActions() const
+{
+    return {m_zhAction, m_trAction, m_enAction};
+}
+
+void MainFrame::SetTrayPicture(const QString& path)
+{
+    m_trayPicture = path;
+    m_trayIcon->setIcon(QIcon(path));
+}
+
+void MainFrame::ApplyPresence(const StructFriendInfo& info)
+{
+    const int presence = Hub()->GetPresence();
+    QAction* action = presenceAction(presence);
+    if (!action)
+        return;
+    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(info), PresenceText(presence)));
+    action->setChecked(true);
+    m_statusMenu->setDefaultAction(action);
+    UpdateTrayIconForPresence();
+}
+
+void MainFrame::UpdateTrayIconForPresence()
+{
+    static const char* const pictures[] = {"logo_hide.png", "logo_busy.png", "logo.png", "logo_leave.png"};
+    const int presence = Hub()->GetPresence();
+    if (presence >= 1 && presence <= 4)
+        SetTrayPicture(kResources + QLatin1String(pictures[presence - 1]));
+}
+
+QString MainFrame::AccountKey(const QString& key) const
+{
+    return GlobalSettings::AccountKey(Hub()->GetAccount(), key);
+}
+
+QString MainFrame::AccountKeyIfPresent(const QString& key) const
+{
+    const QString account = Hub()->GetAccount();
+    return Settings()->Contains(account) ? GlobalSettings::AccountKey(account, key) : key;
+}
+
+void MainFrame::PlaySound(const QString& path)
+{
+    if (m_soundPlayer)
+        m_soundPlayer(path);
+}
+
+void MainFrame::Trace(const QString& step)
+{
+    if (m_trace)
+        m_trace(step);
+}
+
+bool MainFrame::OnNativeMessage(quint32 msg, quintptr wParam, qintptr lParam)
+{
+    Q_UNUSED(lParam);
+    if (msg == kHotkeyMsg && wParam == quintptr(kHotkeyId))
+        slot_IconActivated(QSystemTrayIcon::DoubleClick);
+    else if (msg == kShowWindowMsg && wParam == kShowRequest)
+        slot_ShowMainFrame();
+    return false;
+}
+
+void MainFrame::slot_WindowBusMessage(quint32 msg, quintptr wParam, qintptr lParam)
+{
+    OnNativeMessage(msg, wParam, lParam);
+}
+
+void MainFrame::slot_HotkeyActivated(int id)
+{
+    OnNativeMessage(kHotkeyMsg, quintptr(id), 0);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    if (Settings()->GetValue(AccountKey(QStringLiteral("ShowHideMsg"))).toInt() == 2)
+        m_trayIcon->showMessage(m_textInformation, m_textCloseTip, QSystemTrayIcon::Information, 0);
+    // Closing never ends the client. Without a tray the window could not be
+    // brought back, so it goes to the task bar instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
+    event->ignore();
+}
+
+void MainFrame::customEvent(QEvent* event)
+{
+    switch (int(event->type())) {
+    case EventDeleteSettings: DeleteSettingsWindow(); break;
+    case EventDeleteProfile: DeleteProfileWindow(); break;
+    case EventDeleteAbout: DeleteAboutWindow(); break;
+    case EventOpenMedia: m_flashPlayer->openFlash(); break;
+    default: break;
+    }
+}
+
+void MainFrame::DeleteSettingsWindow()
+{
+    delete m_settingsWnd;
+    m_settingsWnd = nullptr;
+}
+
+void MainFrame::DeleteProfileWindow()
+{
+    delete m_profileWnd;
+    m_profileWnd = nullptr;
+}
+
+void MainFrame::DeleteAboutWindow()
+{
+    delete m_aboutWnd;
+    m_aboutWnd = nullptr;
+}
+
+// ---- Sign-in, sessions, logout and quit ----
+
+void MainFrame::slot_OnLogined(int result, StructFriendInfo info)
+{
+    Q_UNUSED(info);
+    if (result != 0)
+        return;
+    const StructFriendInfo record = HubRecord();
+    UpdateUserDisplay(record);
+    ApplyPresence(record);
+    ShowSignedInWidgets();
+    SwitchToPage(m_contactMgr);
+    m_statusMenuAction->setEnabled(true);
+    m_logoutAction->setEnabled(true);
+
+    const QString language = Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("Language"))).toString();
+    for (QAction* action : languageActions()) {
+        if (action->data().toString() == language)
+            action->setChecked(true);
+    }
+    if (Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("ReadMsgHotkeyType"))).toInt() == 1) {
+        m_hotkey->Unregister(kHotkeyId);
+        m_hotkey->Register(kHotkeyId,
+                           Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("CustomReadMsgHotkeyFlag"))).toInt(),
+                           Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("CustomReadMsgHotkeyKey"))).toInt());
+    }
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EventOpenMedia)));
+}
+
+void MainFrame::slot_StartSession()
+{
+    Pentagon::GetSharedState()->SetValue(3);
+    m_pageBeforeSession = m_pages->currentWidget();
+    m_switchers[SwitchSession]->show();
+    SwitchToPage(m_sessionMgr);
+    slot_ShowMainFrame();
+}
+
+void MainFrame::slot_EndSession()
+{
+    if (SignedOut())
+        return;
+    if (m_pageBeforeSession)
+        SwitchToPage(m_pageBeforeSession == m_sessionMgr ? m_contactMgr : m_pageBeforeSession);
+    m_switchers[SwitchSession]->hide();
+    Pentagon::GetSharedState()->SetValue(2);
+}
+
+void MainFrame::slot_OnTriggeredLogout()
+{
+    Trace(QStringLiteral("SessionMgr::slot_Logout(0)"));
+    m_sessionMgr->slot_Logout(0);
+    Trace(QStringLiteral("DialMgr::slot_Logout"));
+    m_dialMgr->slot_Logout();
+    Trace(QStringLiteral("ChatMgr::slot_Logout"));
+    m_chatMgr->slot_Logout();
+    Trace(QStringLiteral("ContactMgr::slot_Logout"));
+    m_contactMgr->slot_Logout();
+    Trace(QStringLiteral("HistoryMgr::slot_Logout"));
+    m_historyMgr->slot_Logout();
+    Trace(QStringLiteral("CommMgr::slot_DoLogout"));
+    m_commMgr->slot_DoLogout();
+    if (m_settingsWnd) {
+        Trace(QStringLiteral("SettingsWnd::slot_Logout"));
+        m_settingsWnd->slot_Logout();
+    }
+    if (m_profileWnd) {
+        Trace(QStringLiteral("ProfileWnd::slot_Logout"));
+        m_profileWnd->slot_Logout();
+    }
+    slot_LogoutOperation();
+}
+
+void MainFrame::slot_LogoutByError(int error)
+{
+    Trace(QStringLiteral("SessionMgr::slot_Logout(%1)").arg(error));
+    m_sessionMgr->slot_Logout(error);
+    Trace(QStringLiteral("DialMgr::slot_Logout"));
+    m_dialMgr->slot_Logout();
+    Trace(QStringLiteral("ChatMgr::slot_Logout"));
+    m_chatMgr->slot_Logout();
+    Trace(QStringLiteral("ContactMgr::slot_Logout"));
+    m_contactMgr->slot_Logout();
+    Trace(QStringLiteral("HistoryMgr::slot_Logout"));
+    m_historyMgr->slot_Logout();
+    DeleteSettingsWindow();
+    DeleteProfileWindow();
+    slot_LogoutOperation();
+}
+
+void MainFrame::slot_LogoutOperation()
+{
+    Trace(QStringLiteral("MainFrame::slot_LogoutOperation"));
+    HideSignedInWidgets();
+    m_flashPlayer->closeFlash();
+    DeleteSettingsWindow();
+    DeleteProfileWindow();
+    DeleteAboutWindow();
+    MessageWindow::Instance()->close();
+    m_quitBox->hide();
+    m_balanceBox->hide();
+    m_pages->setCurrentWidget(m_loginMgr);
+    SetTitles(tr("OXU"), tr("OXU"));
+    m_trayIcon->setToolTip(tr("OXU, Offline"));
+    SetTrayPicture(kResources + QStringLiteral("logo_gray.png"));
+    m_flashTimer->stop();
+    m_pending.clear();
+    m_pendingRecords.clear();
+    m_flashing = false;
+    m_statusMenuAction->setEnabled(false);
+    m_logoutAction->setEnabled(false);
+    if (!isVisible())
+        showMinimized();
+}
+
+void MainFrame::slot_DoQuit()
+{
+    if (Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("QuitMsg"))).toInt() == 2) {
+        QuitApplication();
+        return;
+    }
+    m_quitBox->SetText(m_textQuitQuestion);
+    m_quitBox->MoveToScreenCenter(m_quitBox->width(), m_quitBox->height());
+    m_quitBox->show();
+    PlaySound(QStringLiteral("sound/error.wav"));
+}
+
+void MainFrame::slot_QuitConfirmation()
+{
+    QuitApplication();
+}
+
+void MainFrame::slot_QuitConfig(int state)
+{
+    Settings()->SetValue(AccountKeyIfPresent(QStringLiteral("QuitMsg")), state);
+}
+
+void MainFrame::QuitApplication()
+{
+    Trace(QStringLiteral("ChatMgr::slot_Logout"));
+    m_chatMgr->slot_Logout();
+    Trace(QStringLiteral("DialMgr::slot_Logout"));
+    m_dialMgr->slot_Logout();
+    Trace(QStringLiteral("SessionMgr::slot_Logout(0)"));
+    m_sessionMgr->slot_Logout(0);
+    Trace(QStringLiteral("CommMgr::slot_DoLogout"));
+    m_commMgr->slot_DoLogout();
+    Trace(QStringLiteral("quit"));
+    if (m_quitHandler)
+        m_quitHandler();
+}
+
+// ---- Tray, presence, reminders and hot key ----
+
+void MainFrame::slot_StateBtnClicked()
+{
+    m_statusMenu->move(m_stateBtn->mapToGlobal(QPoint(0, m_stateBtn->height())));
+    m_statusMenu->show();
+}
+
+void MainFrame::slot_MainMenuBtnClicked()
+{
+    m_mainMenu->move(m_mainMenuBtn->mapToGlobal(QPoint(0, m_mainMenuBtn->height())));
+    m_mainMenu->show();
+}
+
+void MainFrame::slot_StateChanged(QAction* action)
+{
+    if (!action)
+        return;
+    const StructFriendInfo record = HubRecord();
+    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(record), action->text()));
+    const int presence = action->data().toInt();
+    Hub()->SetPresence(presence);
+    UpdateTrayIconForPresence();
+    m_statusMenu->setDefaultAction(action);
+    m_commMgr->setMyStatus(presence);
+}
+
+void MainFrame::slot_ShowMainFrame()
+{
+    if (!isVisible())
+        show();
+    else if (isMinimized())
+        showNormal();
+    activateWindow();
+    QApplication::alert(this, 0);
+}
+
+void MainFrame::slot_IconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (m_flashing)
+        ViewPendingMessage(false, 0);
+    else
+        slot_ShowMainFrame();
+}
+
+void MainFrame::slot_MessageClicked()
+{
+    Settings()->SetValue(AccountKey(QStringLiteral("ShowHideMsg")), 0);
+}
+
+QString MainFrame::ReminderPicture(int unitId) const
+{
+    if (unitId < 0)
+        return kResources + QStringLiteral("default_small_sys_msg.png");
+    return kResources
+        + QStringLiteral("avatar/32x32/default_small_%1.png").arg(m_pendingRecords.value(unitId).nPictureIndex);
+}
+
+void MainFrame::slot_MsgReminder(StructFriendInfo info)
+{
+    const int id = info.globalID.nUnitID;
+    if (m_pending.contains(id))
+        return;
+    const bool start = m_pending.isEmpty();
+    m_pending.append(id);
+    m_pendingRecords.insert(id, info);
+    if (start) {
+        SetTrayPicture(ReminderPicture(id));
+        m_flashTimer->start(500);
+        m_flashing = true;
+    }
+}
+
+void MainFrame::slot_FlashTrayIcon()
+{
+    if (g_flashPicturePhase) {
+        if (!m_pending.isEmpty())
+            SetTrayPicture(ReminderPicture(m_pending.first()));
+    } else {
+        SetTrayPicture(kResources + QStringLiteral("none.png"));
+    }
+    g_flashPicturePhase = !g_flashPicturePhase;
+}
+
+void MainFrame::ViewPendingMessage(bool byChatWindow, int unitId)
+{
+    if (m_pending.isEmpty())
+        return;
+    int id = unitId;
+    if (id == 0) {
+        id = m_pending.takeFirst();
+    } else {
+        if (!m_pending.contains(id))
+            return;
+        m_pending.removeOne(id);
+    }
+    const StructFriendInfo record = m_pendingRecords.take(id);
+    if (!byChatWindow) {
+        if (id < 0)
+            m_contactMgr->activateAddFriendWindow(record.globalID);
+        else
+            m_chatMgr->activateChatWindow(record.globalID);
+    }
+    if (m_pending.isEmpty()) {
+        UpdateTrayIconForPresence();
+        m_trayIcon->show();
+        m_flashTimer->stop();
+        m_flashing = false;
+        m_pendingRecords.clear();
+    } else {
+        SetTrayPicture(ReminderPicture(m_pending.first()));
+    }
+}
+
+void MainFrame::slot_ViewMsgInitiatively(LOGICGLOBALID id)
+{
+    ViewPendingMessage(true, id.nUnitID);
+}
+
+void MainFrame::slot_ChangeReadMsgHotkey(int modifiers, int key)
+{
+    if (modifiers == 0)
+        return;
+    m_hotkey->Unregister(kHotkeyId);
+    m_hotkey->Register(kHotkeyId, modifiers, key);
+}
+
+// ---- Main bar, pages and texts ----
+
+void MainFrame::slot_ContactSwitcherClicked(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        SwitchToPage(m_contactMgr);
+}
+
+void MainFrame::slot_DialSwitcherClicked(QMouseEvent* event)
+{
+    if (!event || event->button() != Qt::LeftButton)
+        return;
+    m_pages->setCurrentWidget(m_dialMgr);
+    m_dialMgr->resetScroll();
+    UpdateSwitchers(m_dialMgr);
+}
+
+void MainFrame::slot_HistorySwitcherClicked(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        SwitchToPage(m_historyMgr);
+}
+
+void MainFrame::slot_WebLinkSwitcherClicked(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        SwitchToPage(m_webLinkMgr);
+}
+
+void MainFrame::slot_SessionSwitcherClicked(QMouseEvent* event)
+{
+    if (event && event->button() == Qt::LeftButton)
+        SwitchToPage(m_sessionMgr);
+}
+
+void MainFrame::slot_ViewHistory()
+{
+    SwitchToPage(m_historyMgr);
+}
+
+void MainFrame::slot_HighlightRecordItem(RecordItem record)
+{
+    Q_UNUSED(record);
+    SwitchToPage(m_historyMgr);
+}
+
+void MainFrame::slot_OnModifiedMyInfo(int flag, int result)
+{
+    Q_UNUSED(flag);
+    if (result == 0)
+        UpdateUserDisplay(HubRecord());
+}
+
+void MainFrame::ShowBalanceText()
+{
+    if (m_balance == kNoBalance)
+        m_balanceBtn->setText(m_textNoBalance);
+    else
+        m_balanceBtn->setText(m_textBalancePrefix + QString::number(m_balance, 'f', 2));
+}
+
+void MainFrame::ShowNotice(ConfigMessageWindow* box, const QString& text)
+{
+    box->SetText(text);
+    box->MoveToScreenCenter(box->width(), box->height());
+    box->show();
+    PlaySound(QStringLiteral("sound/error.wav"));
+}
+
+void MainFrame::slot_RefreshAccountBalance()
+{
+    qDebug() << "##### slot_RefreshAccountBalance #####";
+    m_commMgr->refreshAccountBalance(0);
+}
+
+void MainFrame::slot_OnCheckBalance(int flag, int result, int amount, int divisor)
+{
+    if (flag == 900 || flag == 910)
+        return;
+    const bool mention = Settings()->GetValue(AccountKey(QStringLiteral("BalanceMention"))).toInt() == 0;
+    // A divisor of 0 carries no usable balance.
+    if (result != 0 || (amount > 0 && divisor == 0)) {
+        m_balance = kNoBalance;
+        if (mention)
+            ShowNotice(m_balanceBox, m_textNoBalanceInfo);
+        return;
+    }
+    if (amount > 0) {
+        m_balance = divisor == -1 ? double(amount) : double(amount) / double(divisor);
+    } else {
+        if (mention)
+            ShowNotice(m_balanceBox, m_textBalanceLow);
+        m_balance = 0.0;
+    }
+    ShowBalanceText();
+}
+
+void MainFrame::slot_BalanceConfig(int state)
+{
+    Settings()->SetValue(AccountKey(QStringLiteral("BalanceMention")), state);
+}
+
+void MainFrame::slot_BalanceConfirmation() {}
+
+void MainFrame::slot_LanguageChanged(QAction* action)
+{
+    if (!action)
+        return;
+    const QString key = action->data().toString();
+    Settings()->SetValue(AccountKey(QStringLiteral("Language")), key);
+    Application::setLanguage(key);
+}
+
+void MainFrame::retranslateUi()
+{
+    disconnect(m_languageGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
+    const QString language = Settings()->GetValue(AccountKey(QStringLiteral("Language"))).toString();
+    for (QAction* action : m_languageGroup->actions()) {
+        if (action->data().toString() == language)
+            action->setChecked(true);
+    }
+    connect(m_languageGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
+
+    m_countryList->FillCountryTables();
+    PagePersonal::reloadInstanceCountryList();
+    AdvancedSearchWidget::reloadInstanceCountryList();
+    DialMgr::reloadInstanceCountryList();
+
+    SetCloseBtnToolTip(tr("Close"));
+    SetMinBtnToolTip(tr("Minimize"));
+    SetMaxBtnToolTip(tr("Maximize"));
+    SetRestoreBtnToolTip(tr("Restore"));
+
+    m_textNoBalance = tr("  No balance info  ");
+    m_textBalancePrefix = tr("Balance : ");
+    m_textOffline = tr("OXU, Offline");
+    m_textQuitQuestion = tr("Would you like to quit OXU?");
+    m_textBalanceLow = tr("Sorry, your account balance is not enough.");
+    m_textNoBalanceInfo = tr("Sorry, there is no balance info of your account.");
+    m_textInformation = tr("Information");
+    m_textCloseTip = tr("OXU is still running, you can get the exit option by right click the system icon,"
+                        "click message to stop showing this tip next time.");
+    m_textOnline = tr("Online");
+    m_textHide = tr("Hide");
+    m_textBusy = tr("Busy");
+    m_textLeave = tr("Leave");
+    m_textUpdateFailed = tr("Check update failed, the current version of your OXU may be outdated.");
+
+    m_statusMenu->setTitle(tr("Change Status"));
+    m_onlineAction->setText(m_textOnline);
+    m_hideAction->setText(m_textHide);
+    m_busyAction->setText(m_textBusy);
+    m_leaveAction->setText(m_textLeave);
+
+    m_userPictureBtn->setToolTip(tr("Modify profile"));
+    UpdateUserDisplay(HubRecord());
+    ShowBalanceText();
+    m_balanceBtn->setToolTip(tr("Click here to view details"));
+    m_switchers[SwitchContact]->setToolTip(tr("Switch to Contact List Page"));
+    m_switchers[SwitchDial]->setToolTip(tr("Switch to Dial Panel Page"));
+    m_switchers[SwitchHistory]->setToolTip(tr("Switch to History Page"));
+    m_switchers[SwitchWebLink]->setToolTip(tr("Switch to Personal Control Panel"));
+    m_switchers[SwitchSession]->setToolTip(tr("Switch to Calling Page"));
+    m_mainMenuBtn->setText(tr("Menu"));
+
+    m_fileMenu->setTitle(tr("&File"));
+    m_toolsMenu->setTitle(tr("&Tools"));
+    m_helpMenu->setTitle(tr("&Help"));
+    m_modifyProfileAction->setText(tr("Modify Profile..."));
+    m_modifyPasswdAction->setText(tr("Modify Password..."));
+    m_zhAction->setText(tr("Chinese Simplified"));
+    m_trAction->setText(tr("Chinese Traditional"));
+    m_enAction->setText(tr("English"));
+    m_languageMenu->setTitle(tr("Change Language"));
+    m_optionsAction->setText(tr("Options..."));
+    m_aboutAction->setText(tr("About OXU"));
+    m_checkUpdateAction->setText(tr("Check update"));
+    m_showAction->setText(tr("&Show OXU"));
+    m_logoutAction->setText(tr("&Logout"));
+    m_quitAction->setText(tr("&Quit"));
+    m_networkSettingsAction->setText(tr("Network Settings..."));
+
+    if (SignedOut()) {
+        m_trayIcon->setToolTip(m_textOffline);
+        SetTitles(tr("OXU"), tr("OXU"));
+    }
+}
+
+// ---- Windows opened on demand and the web login link ----
+
+void MainFrame::slot_OpenSettingDlg(int page, QString account)
+{
+    if (SignedOut())
+        Hub()->SetAccount(account);
+    if (!m_settingsWnd) {
+        m_settingsWnd = new SettingsWnd();
+        connect(m_settingsWnd, SIGNAL(signal_ChangeDisplayMode(int)), m_contactMgr, SLOT(slot_ChangeDisplayMode(int)));
+        connect(m_settingsWnd, SIGNAL(signal_ChangeReadMsgHotkey(int,int)), this,
+                SLOT(slot_ChangeReadMsgHotkey(int,int)));
+        connect(m_settingsWnd, SIGNAL(signal_SettingsWidgetClose()), this, SLOT(slot_SettingsWidgetClose()));
+    }
+    m_settingsWnd->showPage(page);
+}
+
+void MainFrame::slot_OpenSettingDlg(int page)
+{
+    slot_OpenSettingDlg(page, QString());
+}
+
+void MainFrame::slot_OpenSettingDlg()
+{
+    slot_OpenSettingDlg(0, QString());
+}
+
+void MainFrame::slot_ViewNetworkSettings()
+{
+    slot_OpenSettingDlg(1, QString());
+}
+
+void MainFrame::OpenProfileWindow(int page)
+{
+    if (!m_profileWnd) {
+        m_profileWnd = new ProfileWnd();
+        connect(m_profileWnd, SIGNAL(signal_UpdateProfile(int,LPBYTE,DWORD,StructFriendInfo&)), m_commMgr,
+                SLOT(slot_UpdateProfile(int,LPBYTE,DWORD,StructFriendInfo&)));
+        connect(m_commMgr, SIGNAL(signal_OnModifiedMyInfo(int,int)), m_profileWnd, SLOT(slot_OnModifiedMyInfo(int,int)));
+        connect(m_profileWnd, SIGNAL(signal_UpdatePasswd(int,LPCTSTR,LPCTSTR)), m_commMgr,
+                SLOT(slot_UpdatePasswd(int,LPCTSTR,LPCTSTR)));
+        connect(m_commMgr, SIGNAL(signal_OnModifiedPassword(int,int)), m_profileWnd,
+                SLOT(slot_OnModifiedPassword(int,int)));
+        connect(m_profileWnd, SIGNAL(signal_SetUserPrivacy(int,int,int)), m_commMgr, SLOT(slot_SetUserPrivacy(int,int,int)));
+        connect(m_commMgr, SIGNAL(signal_OnSetPrivacy(int,int)), m_profileWnd, SLOT(slot_OnSetPrivacy(int,int)));
+        connect(m_profileWnd, SIGNAL(signal_GetUserPrivacy(int,LOGICGLOBALID)), m_commMgr,
+                SLOT(slot_GetUserPrivacy(int,LOGICGLOBALID)));
+        connect(m_commMgr, SIGNAL(signal_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)), m_profileWnd,
+                SLOT(slot_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)));
+        connect(m_profileWnd, SIGNAL(singal_ProfileWidgetClose()), this, SLOT(slot_ProfileWidgetClose()));
+    }
+    m_profileWnd->showPage(page);
+}
+
+void MainFrame::slot_DoModifyProfile()
+{
+    OpenProfileWindow(0);
+}
+
+void MainFrame::slot_UserPictureClicked()
+{
+    OpenProfileWindow(0);
+}
+
+void MainFrame::slot_DoModifyPasswd()
+{
+    OpenProfileWindow(1);
+}
+
+void MainFrame::slot_About()
+{
+    if (!m_aboutWnd) {
+        m_aboutWnd = new AboutWindow(nullptr);
+        connect(m_aboutWnd, SIGNAL(signal_AboutWidgetClose()), this, SLOT(slot_AboutWidgetClose()));
+    }
+    m_aboutWnd->ShowAbout();
+}
+
+void MainFrame::slot_SettingsWidgetClose()
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EventDeleteSettings)));
+}
+
+void MainFrame::slot_ProfileWidgetClose()
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EventDeleteProfile)));
+}
+
+void MainFrame::slot_AboutWidgetClose()
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EventDeleteAbout)));
+}
+
+QString MainFrame::WebLoginLink(const QString& base, const QString& account, const QString& password, int id)
+{
+    return QStringLiteral("%1/OXULogin?account=%2&password=%3&id=%4")
+        .arg(base, QString::fromLatin1(QUrl::toPercentEncoding(account)),
+             QString::fromLatin1(QUrl::toPercentEncoding(password)), QString::number(id));
+}
+
+void MainFrame::slot_CheckBalanceBtnClicked()
+{
+    const QString base = Hub()->GetWebBaseUrl();
+    const QUrl url(WebLoginLink(base, Hub()->GetAccount(), Hub()->GetPassword(), 9), QUrl::TolerantMode);
+    // Until the service has named its portal there is nothing to open; a
+    // link without a web scheme would hand the password to a file opener.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    QDesktopServices::openUrl(url);
+}
+
+// ---- Update check ----
+
+void MainFrame::slot_CheckUpdate()
+{
+    // No update source is bound yet: the check ends as a failed one once
+    // control is back in the event loop.
+    QMetaObject::invokeMethod(this, "slot_HttpDone", Qt::QueuedConnection, Q_ARG(bool, true));
+}
+
+void MainFrame::slot_CheckUpdateWithRemind()
+{
+    m_remind = true;
+    slot_CheckUpdate();
+}
+
+void MainFrame::slot_HttpDone(bool error)
+{
+    Q_UNUSED(error);
+    slot_ShowMainFrame();
+    if (m_remind) {
+        m_remind = false;
+        MessageWindow* box = MessageWindow::Instance();
+        QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
+        box->SetType(0);
+        box->SetText(m_textUpdateFailed);
+        box->ShowMessage();
+    }
+}
+
+void MainFrame::slot_HttpDataReadProgress(int done, int total)
+{
+    Q_UNUSED(done);
+    Q_UNUSED(total);
+}
+
+void MainFrame::slot_UpdateNow()
+{
+    if (m_quitHandler)
+        m_quitHandler();
+}

@@ -1,0 +1,14 @@
+#include "audiomodulemgr.h"
+
+AudioModuleMgr::AudioModuleMgr(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void AudioModuleMgr::OnRecordedData(const void* data, int length)
+{
+    if (data && length > 0)
+        ++m_packets;
+}
+
+void AudioModuleMgr::Reserved(int, int) {}

@@ -1,0 +1,6 @@
+#include "eboxmodulemgr.h"
+
+EBoxModuleMgr::EBoxModuleMgr(QWidget* parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "voipmodulemgr.h"
+
+VoIPModuleMgr::VoIPModuleMgr(QWidget* parent)
+    : QWidget(parent)
+{
+}
