@@ -477,9 +477,9 @@ TEST(JoinRefusals, ServerCodesReachTheMember)
         EXPECT_EQ(second.mgr.SessionState(0), 0) << c.name;
         // The member value of the announcement reaches the server's caller.
         ASSERT_GE(server.host.Count("member"), 1u);
-        EXPECT_EQ(server.host.Events("member")[0].b, 0x55);
-        EXPECT_EQ(std::string(server.host.Events("member")[0].data.begin(), server.host.Events("member")[0].data.end()),
-            "nick");
+        const HostEvent joined = server.host.Events("member")[0];
+        EXPECT_EQ(joined.b, 0x55);
+        EXPECT_EQ(std::string(joined.data.begin(), joined.data.end()), "nick");
     }
 }
 
