@@ -27,6 +27,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSettings>
 #include <QSpacerItem>
 #include <QWhatsThis>
@@ -282,6 +284,21 @@ void ChatWindow::retranslateUi()
     m_emptyText = tr("The message cannot be empty,please input again.");
     m_tooLongText = tr("Sorry, the message is too long to send. Please shorten it and send it again.");
     m_imageWord = tr("Image");
+}
+
+void ChatWindow::PaintExtra(QPainter* painter)
+{
+    // The action bar's texts are white: it sits on a continuation of the
+    // blue title band.
+    const int top = m_toolBar->geometry().top() - 4;
+    const int bottom = m_toolBar->geometry().bottom() + 3;
+    if (bottom <= top)
+        return;
+    QLinearGradient band(0, top, 0, bottom);
+    band.setColorAt(0, QColor(56, 146, 238));
+    band.setColorAt(1, QColor(32, 118, 216));
+    painter->fillRect(QRect(2, top, width() - 4, bottom - top), band);
+    painter->fillRect(QRect(2, bottom, width() - 4, 1), QColor(24, 104, 196));
 }
 
 void ChatWindow::changeEvent(QEvent* event)

@@ -57,6 +57,7 @@ public:
     void showSendFailed(const QString& wireText);
 
     void retranslateUi() override;
+    void PaintExtra(QPainter* painter) override;
 
     // The contact's number pair in "sets.ini" (group "Cellphone" or "Fixedphone").
     QPair<QString, QString> storedPhone(const QString& group) const;

@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -474,4 +476,26 @@ TEST_F(ChatWindowTest, RequestsCarryTheRightIds)
     EXPECT_EQ(checks, (QList<QPair<int, int>>{{300, 42}, {301, 42}}));
     EXPECT_EQ(lookups, (QList<QPair<int, int>>{{300, 42}, {300, 11}}));
     EXPECT_EQ(records, 1);
+}
+
+TEST(ChatPictures, CompiledInPicturesLoad)
+{
+    // Every picture the chat window, its input box and the message pane name.
+    const char* const names[] = {
+        "invite_32x32.png", "phone.png", "cellphone.png", "audiosession.png", "videosession.png",
+        "transferfile.png", "chatrecords.png", "face.png", "font.png", "fontcolor.png", "flashscreen.png",
+        "normalRight_DownArrow.png", "hoverRight_DownArrow.png", "pressRight_DownArrow.png",
+        "rightswitch_normal.png", "rightswitch_hover.png", "rightswitch_pressed.png", "leftswitch_normal.png",
+        "leftswitch_hover.png", "leftswitch_pressed.png", "failed.png", "info_16x16.png", "information_16x16.png",
+        "tipclose_normal.png", "tipclose_hover.png", "tipclose_pressed.png", "bold_normal.png", "bold_hover.png",
+        "bold_pressed.png", "italic_normal.png", "italic_hover.png", "italic_pressed.png", "normalMid.png"};
+    for (const char* name : names)
+        EXPECT_FALSE(QImage(QStringLiteral(":/MainFrame/Resources/") + QLatin1String(name)).isNull()) << name;
+    QImageReader typing(QStringLiteral(":/MainFrame/Resources/inputing.gif"));
+    ASSERT_TRUE(typing.supportsAnimation());
+    EXPECT_EQ(typing.imageCount(), 4);
+    for (int frame = 0; frame < 4; ++frame) {
+        const QImage image = typing.read();
+        EXPECT_EQ(image.size(), QSize(32, 16)) << frame << " " << typing.errorString().toStdString();
+    }
 }
