@@ -1,0 +1,250 @@
+#include "updatecheck.h"
+
+#include "programdir.h"
+#include "windowbus.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A recipe lists file names and versions; anything this large is not one,
+// and it must not fill the disk.
+constexpr qint64 kMaxRecipeBytes = 4 * 1024 * 1024;
+constexpr int kUpdaterPollMs = 50;
+
+int HttpStatus(const QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+RecipeTable ReadRecipeFile(const QString& path)
+{
+    RecipeTable table;
+    QFile file(path);
+    if (!file.exists())
+        return table;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return table;
+    QDomDocument document;
+    if (!document.setContent(&file))
+        return table;
+    const QDomElement root = document.documentElement();
+    if (root.tagName() != QLatin1String("Recipe"))
+        return table;
+    ReadRecipeEntries(root, table);
+    return table;
+}
+
+void ReadRecipeEntries(const QDomElement& root, RecipeTable& table)
+{
+    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.tagName() != QLatin1String("File"))
+            continue;
+        RecipeEntry entry;
+        entry.Name = child.attribute(QStringLiteral("Name"));
+        entry.Version = child.attribute(QStringLiteral("Version"));
+        entry.RelativePath = child.attribute(QStringLiteral("RelativePath"));
+        table.insert(entry.Name, entry);
+    }
+}
+
+UpdateCheck::UpdateCheck(QObject* parent)
+    : QObject(parent)
+    , m_programDir(QString::fromStdString(platform::ProgramDir()))
+{
+}
+
+UpdateCheck::~UpdateCheck()
+{
+    DropRunningDownload();
+}
+
+QList<RecipeEntry> UpdateCheck::CompareRecipes(const RecipeTable& client, const RecipeTable& server)
+{
+    QList<RecipeEntry> changed;
+    for (const RecipeEntry& entry : server) {
+        const auto installed = client.constFind(entry.Name);
+        if (installed == client.constEnd() || !(*installed == entry))
+            changed.append(entry);
+    }
+    return changed;
+}
+
+void UpdateCheck::slot_CheckUpdate()
+{
+    StartRecipeDownload();
+    RestartUpdater();
+}
+
+void UpdateCheck::slot_CheckUpdateWithRemind()
+{
+    m_remind = true;
+    slot_CheckUpdate();
+}
+
+QString UpdateCheck::ServerRecipePath() const
+{
+    return m_programDir + QLatin1Char('/') + QLatin1String(kServerRecipe);
+}
+
+void UpdateCheck::DropRunningDownload()
+{
+    // The dropped answer must neither write into nor report on the file of
+    // the check that replaces it.
+    if (QNetworkReply* reply = m_reply.data()) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_reply.clear();
+    delete m_recipeFile;
+    m_recipeFile = nullptr;
+}
+
+void UpdateCheck::StartRecipeDownload()
+{
+    DropRunningDownload();
+
+    auto* file = new QFile(ServerRecipePath());
+    if (!file->open(QIODevice::WriteOnly)) {
+        delete file;
+        return;
+    }
+    m_recipeFile = file;
+
+    const QString settingsPath = m_programDir + QStringLiteral("/settings.ini");
+    if (!QFileInfo::exists(settingsPath)) {
+        // No update server is configured: the check never ends.
+        m_recipeFile->close();
+        return;
+    }
+    QSettings settings(settingsPath, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("UpdateServer"));
+    const QString webhost = settings.value(QStringLiteral("webhost"), QString()).toString();
+    const QString webpath = settings.value(QStringLiteral("webpath"), QString()).toString();
+    settings.endGroup();
+
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(webhost, QUrl::StrictMode);
+    url.setPort(m_port);
+    QString path = webpath + QLatin1String(kServerRecipe);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    url.setPath(path, QUrl::StrictMode);
+
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    // A redirect answer is not the recipe; the updater reads the same server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    // An empty or malformed host still gets a request, which fails at once.
+    QNetworkReply* reply = m_network->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &UpdateCheck::slot_ReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &UpdateCheck::slot_Finished);
+}
+
+void UpdateCheck::slot_ReadyRead()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply)
+        return;
+    const QByteArray data = reply->readAll();
+    // Only a successful answer's body is the recipe; an error page is not.
+    if (HttpStatus(reply) != 200 || !m_recipeFile || !m_recipeFile->isOpen())
+        return;
+    if (m_recipeFile->size() + data.size() > kMaxRecipeBytes) {
+        reply->abort();
+        return;
+    }
+    m_recipeFile->write(data);
+}
+
+void UpdateCheck::slot_Finished()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply)
+        return;
+    slot_ReadyRead();
+    const bool failed = reply->error() != QNetworkReply::NoError || HttpStatus(reply) != 200
+        || !m_recipeFile || !m_recipeFile->isOpen() || !m_recipeFile->flush();
+    m_reply.clear();
+    reply->deleteLater();
+    if (m_recipeFile)
+        m_recipeFile->close();
+    delete m_recipeFile;
+    m_recipeFile = nullptr;
+
+    if (failed) {
+        QFile::remove(ServerRecipePath());
+        emit signal_CheckFailed();
+        return;
+    }
+    CompareDownloaded();
+}
+
+void UpdateCheck::CompareDownloaded()
+{
+    const RecipeTable client = ReadRecipeFile(m_programDir + QLatin1Char('/') + QLatin1String(kClientRecipe));
+    const RecipeTable server = ReadRecipeFile(ServerRecipePath());
+    if (server.isEmpty())
+        emit signal_NotARecipe();
+    const QList<RecipeEntry> changed = CompareRecipes(client, server);
+    if (!changed.isEmpty()) {
+        // The updater reads the kept recipe.
+        emit signal_UpdateFound(changed);
+        return;
+    }
+    QFile::remove(ServerRecipePath());
+    emit signal_UpToDate(!server.isEmpty() && m_remind);
+}
+
+void UpdateCheck::RestartUpdater()
+{
+    if (!m_updaterEnabled)
+        return;
+    const QString title = QLatin1String(kUpdaterTitle);
+    if (!platform::FindWindowByTitle(title)) {
+        if (!m_updaterWait || !m_updaterWait->isActive())
+            StartUpdater();
+        return;
+    }
+    platform::PostWindowMessage(title, platform::WM_QUIT_MSG, 0, 0);
+    // The updater keeps a single instance: the new one starts once the old
+    // one has let go, or after a bounded wait.
+    if (!m_updaterWait) {
+        m_updaterWait = new QTimer(this);
+        m_updaterWait->setInterval(kUpdaterPollMs);
+        connect(m_updaterWait, &QTimer::timeout, this, [this] {
+            if (platform::FindWindowByTitle(QLatin1String(kUpdaterTitle))
+                && ++m_updaterWaitSteps < kUpdaterQuitWaitMs / kUpdaterPollMs)
+                return;
+            m_updaterWait->stop();
+            StartUpdater();
+        });
+    }
+    m_updaterWaitSteps = 0;
+    m_updaterWait->start();
+}
+
+void UpdateCheck::StartUpdater()
+{
+    // Detached: the updater outlives the client, which it replaces and
+    // starts again. Its start is not checked.
+    QProcess::startDetached(m_programDir + QLatin1Char('/') + QLatin1String(kUpdaterProgram), {}, m_programDir);
+}

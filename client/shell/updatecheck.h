@@ -1,0 +1,119 @@
+// The client's own update check: fetches the update server's recipe over
+// HTTP into "server_recipe.xml" in the program folder, compares it with the
+// installed release's "update/client_recipe.xml", and restarts the updater
+// program (a running one is told to quit first). The outcome is reported by
+// signals; the owner (the main window) shows the window, the balloons and
+// the update question. GUI thread only.
+//
+// The owner's part, per outcome:
+//   signal_CheckFailed()          show the window, then the "update failed" balloon
+//   signal_NotARecipe()           the "update failed" balloon (another outcome follows)
+//   signal_UpdateFound(list)      the update question; OK ends the event loop
+//   signal_UpToDate(remindLatest) the "latest version" balloon when remindLatest,
+//                                 then show the window
+//
+// The update recipe format, shared with the updater: root "Recipe", child
+// elements "File" with the attributes "Name", "Version", "RelativePath".
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QDomElement;
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+struct RecipeEntry
+{
+    QString Name;
+    QString Version;
+    QString RelativePath;
+
+    bool operator==(const RecipeEntry&) const = default;
+};
+
+// Entries by Name; a later entry with the same Name replaces the earlier.
+using RecipeTable = QMap<QString, RecipeEntry>;
+
+// Reads a recipe file; empty when the file is missing, unreadable, not
+// well-formed XML or has another root element than "Recipe".
+RecipeTable ReadRecipeFile(const QString& path);
+// Adds every "File" child of the root to the table (other children skipped).
+void ReadRecipeEntries(const QDomElement& root, RecipeTable& table);
+
+class UpdateCheck : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kServerRecipe = "server_recipe.xml";
+    static constexpr const char* kClientRecipe = "update/client_recipe.xml";
+    static constexpr const char* kUpdaterTitle = "OxuUpdate";
+    static constexpr const char* kUpdaterProgram = "OxuUpdate";
+    static constexpr int kDefaultPort = 80;
+    // A server that never answers still ends the check.
+    static constexpr int kDefaultTransferTimeoutMs = 30000;
+    // How long a running updater gets to go away before the new one starts.
+    static constexpr int kUpdaterQuitWaitMs = 3000;
+
+    explicit UpdateCheck(QObject* parent = nullptr);
+    ~UpdateCheck() override;
+
+    // The program folder (platform::ProgramDir() by default).
+    void SetProgramDir(const QString& dir) { m_programDir = dir; }
+    QString ProgramDir() const { return m_programDir; }
+    // For tests: the HTTP port (80) and the transfer time-out.
+    void SetPort(int port) { m_port = port; }
+    void SetTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    // Whether a check restarts the updater (on by default).
+    void SetUpdaterEnabled(bool enabled) { m_updaterEnabled = enabled; }
+
+    // True while a download runs.
+    bool IsRunning() const { return !m_reply.isNull(); }
+    bool Remind() const { return m_remind; }
+
+    // The entries of the server table that the client table does not hold
+    // with the same Name, Version and RelativePath, in the server table's
+    // order.
+    static QList<RecipeEntry> CompareRecipes(const RecipeTable& client, const RecipeTable& server);
+
+public slots:
+    // Starts a check: the recipe download, then the updater's restart. A
+    // check that still runs is dropped: its answer is never read.
+    void slot_CheckUpdate();
+    // The same, and from now on an up-to-date result is reported as such.
+    void slot_CheckUpdateWithRemind();
+
+signals:
+    void signal_CheckFailed();
+    void signal_NotARecipe();
+    void signal_UpdateFound(const QList<RecipeEntry>& files);
+    void signal_UpToDate(bool remindLatest);
+
+private slots:
+    void slot_ReadyRead();
+    void slot_Finished();
+
+private:
+    void StartRecipeDownload();
+    void DropRunningDownload();
+    void RestartUpdater();
+    void StartUpdater();
+    void CompareDownloaded();
+    QString ServerRecipePath() const;
+
+    QString m_programDir;
+    int m_port = kDefaultPort;
+    int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+    bool m_updaterEnabled = true;
+    bool m_remind = false;
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QFile* m_recipeFile = nullptr;
+    QTimer* m_updaterWait = nullptr;
+    int m_updaterWaitSteps = 0;
+};
