@@ -484,3 +484,40 @@ TEST(JoinRefusals, ServerCodesReachTheMember)
 }
 
 } // namespace
+
+namespace {
+
+// An idle stand-alone connection keeps itself alive with status reports
+// that its server answers: a minute without application data loses nothing.
+TEST(AloneConnections, IdleConnectionsStayAlive)
+{
+    for (int socketType : { 2, 8 }) {
+        ManualClock clock;
+        Group server(1), client(2, &clock);
+        const auto addr = U16("127.0.0.24");
+        int sIndex = -1, sCheck = -1, cIndex = -1, cCheck = -1;
+        auto* serverItem = server.mgr.CommFuncCreateNewAloneConnection(1, socketType, addr.c_str(), 0, nullptr, 0,
+            &server.host, &sIndex, &sCheck);
+        ASSERT_NE(serverItem, nullptr);
+        uint16_t port = 0;
+        server.mgr.CommFuncGetConnectionLocalPort(sIndex, sCheck, &port);
+        auto* clientItem = client.mgr.CommFuncCreateNewAloneConnection(2, socketType, nullptr, 0, addr.c_str(),
+            ntohs(port), &client.host, &cIndex, &cCheck);
+        ASSERT_NE(clientItem, nullptr);
+        std::vector<ICommFuncObjectCall*> all { &server.mgr, &client.mgr };
+        for (int step = 0; step < 30; ++step) {
+            clock.Advance(2000);
+            PumpUntil(all, [] { return false; }, 40);
+        }
+        EXPECT_EQ(client.host.Count("connclosed"), 0u) << socketType;
+        EXPECT_EQ(server.host.Count("connclosed"), 0u) << socketType;
+        const std::string text = "after a quiet minute";
+        ASSERT_EQ(clientItem->SendApplicationData(10000, reinterpret_cast<const uint8_t*>(text.data()),
+                      uint32_t(text.size()), 0, 0, 0),
+            0);
+        ASSERT_TRUE(PumpUntil(all, [&] { return server.host.Count("conndata") == 1; })) << socketType;
+        EXPECT_EQ(PayloadText(server.host.Events("conndata")[0].data), text);
+    }
+}
+
+} // namespace
