@@ -6,6 +6,7 @@
 #include "commnotices.h"
 #include "commonlog.h"
 #include "ipeermessagelayer.h"
+#include "peermessagedispatcher.h"
 #include "pentagon.h"
 #include "sysbroadcastfile.h"
 #include "userdatabase.h"
@@ -96,6 +97,8 @@ CommMgr::CommMgr(QWidget* parent)
 {
     m_ownNotices = std::make_unique<CommNotices>();
     m_notices = m_ownNotices.get();
+    m_ownPeerLayer = std::make_unique<PeerMessageDispatcher>(this);
+    m_peerLayer = m_ownPeerLayer.get();
     LoadLogicLayer();
     retranslateUi();
 }
@@ -249,6 +252,8 @@ void CommMgr::slot_DoLogin(QString account, QString password, int state)
 
 void CommMgr::slot_DoLogout()
 {
+    if (m_peerLayer)
+        m_peerLayer->OnSignedOut();
     m_notices->CloseBroadcast();
     Pentagon::GetSqlModels()->DeleteModels();
     CloseUserDatabase();

@@ -19,13 +19,15 @@
 
 class ICommNotices;
 class IPeerMessageLayer;
+class PeerMessageDispatcher;
 class QLibrary;
 
 class CommMgr : public QWidget, public ISendalLogicObjectCallback
 {
     Q_OBJECT
 public:
-    // Loads "<program folder>/SendalLogicDll" and hands it the callback face.
+    // Loads "<program folder>/SendalLogicDll" and hands it the callback face;
+    // peer messages go to a dispatcher of its own.
     explicit CommMgr(QWidget* parent = nullptr);
     // Uses the given call object (borrowed) and notices (borrowed; null for
     // the client's own), without loading any library.
@@ -45,7 +47,6 @@ public:
     void SetPeerMessageLayer(IPeerMessageLayer* layer) { m_peerLayer = layer; }
     IPeerMessageLayer* GetPeerMessageLayer() const { return m_peerLayer; }
     ICommNotices* GetNotices() const { return m_notices; }
-    int& ForwardPasswdFailures() { return m_forwardPasswdFailures; }
 
     // Plain requests (not slots).
     void setMyStatus(int presence);
@@ -250,11 +251,11 @@ private:
     QString m_password;
     int m_loginState = 3;
     StructFriendInfo m_pendingProfile;
-    int m_forwardPasswdFailures = 0;
     QString m_logoutMsgNetwork;
     QString m_joinFailedMsg;
     QString m_logoutMsgServer;
     std::unique_ptr<ICommNotices> m_ownNotices;
     ICommNotices* m_notices = nullptr;
     IPeerMessageLayer* m_peerLayer = nullptr;
+    std::unique_ptr<PeerMessageDispatcher> m_ownPeerLayer;
 };

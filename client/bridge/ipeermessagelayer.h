@@ -26,4 +26,6 @@ public:
                                                  const CParticipantsArray& participants) = 0;
     virtual void SendEndSessionAnnouncement(const CLogicGlobalIDArray& receivers) = 0;
     virtual void SendKickOutCertainUserAnnouncement(LOGICGLOBALID receiver, LOGICGLOBALID kicked) = 0;
+    // The user signed out: whatever the layer holds for the session ends.
+    virtual void OnSignedOut() {}
 };
