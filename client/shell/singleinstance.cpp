@@ -54,6 +54,12 @@ bool SingleInstance::Listen()
     return m_endpoint->SetTitle(QString::fromLatin1(kEndpointName));
 }
 
+void SingleInstance::StopListening()
+{
+    delete m_endpoint;
+    m_endpoint = nullptr;
+}
+
 void SingleInstance::OnMessage(quint32 msg, quintptr wParam, qintptr lParam)
 {
     if (msg == kShowMsg && wParam == kShowRequest && lParam == 0)

@@ -47,6 +47,9 @@ public:
     // After Start gave First, with an application object: starts taking
     // show requests. False when the endpoint could not be opened.
     bool Listen();
+    // Stops taking show requests (before the application object goes); the
+    // mutex stays held until this object goes.
+    void StopListening();
 
 signals:
     void signal_ShowRequested();

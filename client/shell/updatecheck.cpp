@@ -162,7 +162,7 @@ void UpdateCheck::StartRecipeDownload()
 void UpdateCheck::slot_ReadyRead()
 {
     QNetworkReply* reply = m_reply.data();
-    if (!reply || sender() != reply)
+    if (!reply || sender() != reply || !reply->isOpen())
         return;
     const QByteArray data = reply->readAll();
     // Only a successful answer's body is the recipe; an error page is not.
