@@ -347,6 +347,10 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
         IBaseSessionEntity* entity = guard.Entity();
         if (!entity)
             return;
+        // A server takes data for itself only from a member's own connection.
+        if (m_nKind == COMMITEM_NORMALSERVER
+            && entity->CheckMemberSource(sender, senderMemberIndex, address, port, peerSlot) != 0)
+            return;
         if (f.nKind == SESSIONDATA_KIND_DATA) {
             SessionDataPiece piece;
             // TCP sockets carry stream frames like a type-1 UDP socket.

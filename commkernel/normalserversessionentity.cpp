@@ -557,13 +557,19 @@ int CNormalServerSessionEntity::MemberStatusReport(const SessionID& sessionID, c
         SendCheckNotice(r);
         return -4;
     }
-    r.nLastSeen = Now();
-    r.nRoundTripTime = roundTripTime;
-    // A TCP report carries no address; the slot names the member there.
+    // A TCP report carries no address; the slot names the member there. A
+    // new address is followed (the member's NAT mapping changed) only once
+    // the recorded one has gone quiet, so a forged report cannot divert a
+    // member that is still reporting.
+    const uint32_t now = Now();
     if (address && port && (r.ulAddress != address || r.nPort != port)) {
+        if (TickElapsed(now, r.nLastSeen) < ADDRESS_CHANGE_QUIET_MS)
+            return -1;
         r.ulAddress = address;
         r.nPort = port;
     }
+    r.nLastSeen = now;
+    r.nRoundTripTime = roundTripTime;
     return 0;
 }
 

@@ -14,6 +14,8 @@ public:
     static constexpr uint32_t MEMBER_TIMER_MS = 10000;
     static constexpr uint32_t READY_EXPIRE_MS = 70000;
     static constexpr uint32_t JOINED_EXPIRE_MS = 105000;
+    // Two report intervals without a report from the recorded address.
+    static constexpr uint32_t ADDRESS_CHANGE_QUIET_MS = 15000;
 
     enum MemberState { MEMBER_FREE = 0, MEMBER_JOINED = 1, MEMBER_READY = 4, MEMBER_REPLACED = 5 };
 

@@ -293,10 +293,34 @@ TEST(ServerMembers, StrangerCannotRelayOrEvictAMember)
     WriteControlFrame(control, leave.data(), uint32_t(leave.size()));
     sendFrame(std::vector<uint8_t>(control.GetBuffer(), control.GetBuffer() + control.GetSize()));
 
+    // Data for the server itself, posing as Alice.
+    std::vector<uint8_t> toServer(frame.begin(), frame.end());
+    StoreBE32(toServer.data() + 80 + 16, 1);
+    toServer.insert(toServer.begin() + 80 + 20, 16, 0);
+    for (int w = 0; w < 3; ++w)
+        StoreBE32(toServer.data() + 100 + 4 * w, uint32_t(w == 2 ? 100 : 1));
+    StoreBE32(toServer.data() + 112, uint32_t(-1));
+    StoreBE32(toServer.data() + 76, uint32_t(toServer.size() - 80));
+    sendFrame(toServer);
+    // A status report posing as Alice from the stranger's address.
+    StatusReportFields report;
+    report.nMemberCheckNum = 1;
+    sendFrame(BuildStatusReportFrame(to.sin_addr.s_addr, SessionID { { 1, 2, 3, 4 } }, GlobalID { 1, 1, 201 },
+        aliceIndex, report));
+
     PumpUntil(all, [] { return false; }, 600);
     EXPECT_EQ(bob.host.Count("sessdata"), 0u);
+    EXPECT_EQ(server.host.Count("sessdata"), 0u);
     EXPECT_EQ(server.host.Count("member"), 2u);
     ::close(stranger);
+
+    // Alice still hears Bob: her address was not taken over.
+    const std::string hello = "to alice";
+    auto* bobSession = bob.host.Events("prepared")[0].component;
+    ASSERT_EQ(bobSession->SendSessionData(10000, reinterpret_cast<const uint8_t*>(hello.data()), uint32_t(hello.size()),
+                  0, nullptr, 0, 2, 0),
+        0);
+    ASSERT_TRUE(PumpUntil(all, [&] { return alice.host.Count("sessdata") == 1; }));
 
     // Alice herself still gets through.
     const std::string text = "real";
