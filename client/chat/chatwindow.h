@@ -89,7 +89,7 @@ signals:
     void signal_SendGetCertainParticipantInfoRequest(int flag, LOGICGLOBALID id);
     void signal_StartCall(CFriendInfoArray participants);
     void signal_ViewBindPhones(StructFriendInfo contact);
-    void signal_SendMsg(const char16_t* wireText, StructFriendInfo contact, int chatId);
+    void signal_SendMsg(LPCTSTR wireText, StructFriendInfo contact, int chatId);
     void signal_ViewChatRecords(StructFriendInfo& contact, StructFriendInfo& self);
     void signal_InputNowTip(LOGICGLOBALID id);
     void signal_FlashScreen(LOGICGLOBALID id, int chatId);

@@ -2,7 +2,7 @@
 // in the client's flat style (the palette of the main icon set): white
 // glyphs for the blue action bar, small coloured marks for notices and the
 // font bar. Writes the PNGs, an animated GIF for the typing tip and the
-// resource list.
+// resource list, and the forty face pictures that go beside the program.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -509,6 +509,183 @@ QVector<QRgb> TypingPalette()
     return pal;
 }
 
+
+// ---- face pictures (the forty face codes), 24 by 24 ------------------------
+
+enum class Eyes { Dots, Wink, Closed, Hearts, Shades, Wide, Sleepy, Angry, Tears, Cross };
+enum class Mouth { Smile, Grin, Sad, Open, Tongue, Flat, Kiss, Wavy };
+
+struct FaceLook
+{
+    Eyes eyes;
+    Mouth mouth;
+};
+
+void FaceEyes(QPainter& p, Eyes e)
+{
+    p.setBrush(Ink);
+    p.setPen(Qt::NoPen);
+    const QPointF l(8.3, 9.8), r(15.7, 9.8);
+    switch (e) {
+    case Eyes::Dots:
+    case Eyes::Tears:
+        p.drawEllipse(l, 1.7, 2.2);
+        p.drawEllipse(r, 1.7, 2.2);
+        if (e == Eyes::Tears) {
+            p.setBrush(BlueLight);
+            QPainterPath drop;
+            drop.moveTo(16.5, 12);
+            drop.quadTo(18.6, 15.5, 16.5, 16.6);
+            drop.quadTo(14.4, 15.5, 16.5, 12);
+            p.drawPath(drop);
+        }
+        break;
+    case Eyes::Wink:
+        p.drawEllipse(l, 1.7, 2.2);
+        p.setPen(Round(Ink, 1.6));
+        p.drawLine(r + QPointF(-2, 0.5), r + QPointF(2, 0.5));
+        break;
+    case Eyes::Closed:
+        p.setPen(Round(Ink, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(l.x() - 2.4, l.y() - 1.5, 4.8, 4), 20 * 16, 140 * 16);
+        p.drawArc(QRectF(r.x() - 2.4, r.y() - 1.5, 4.8, 4), 20 * 16, 140 * 16);
+        break;
+    case Eyes::Hearts:
+        p.setBrush(Red);
+        for (QPointF c : {l, r}) {
+            QPainterPath h;
+            h.moveTo(c + QPointF(0, 2.6));
+            h.cubicTo(c + QPointF(-4, -0.5), c + QPointF(-1.6, -3.6), c + QPointF(0, -1.2));
+            h.cubicTo(c + QPointF(1.6, -3.6), c + QPointF(4, -0.5), c + QPointF(0, 2.6));
+            p.drawPath(h);
+        }
+        break;
+    case Eyes::Shades:
+        p.drawRoundedRect(QRectF(4.5, 7.6, 6.6, 4.4), 1.6, 1.6);
+        p.drawRoundedRect(QRectF(12.9, 7.6, 6.6, 4.4), 1.6, 1.6);
+        p.setPen(Round(Ink, 1.2));
+        p.drawLine(QPointF(11, 8.6), QPointF(13, 8.6));
+        break;
+    case Eyes::Wide:
+        p.setBrush(White);
+        p.setPen(Round(Ink, 1.0));
+        p.drawEllipse(l, 2.6, 2.8);
+        p.drawEllipse(r, 2.6, 2.8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Ink);
+        p.drawEllipse(l, 1.2, 1.2);
+        p.drawEllipse(r, 1.2, 1.2);
+        break;
+    case Eyes::Sleepy:
+        p.setPen(Round(Ink, 1.6));
+        p.drawLine(l + QPointF(-2.2, 0.6), l + QPointF(2.2, 0.6));
+        p.drawLine(r + QPointF(-2.2, 0.6), r + QPointF(2.2, 0.6));
+        break;
+    case Eyes::Angry:
+        p.drawEllipse(l + QPointF(0, 0.8), 1.6, 1.8);
+        p.drawEllipse(r + QPointF(0, 0.8), 1.6, 1.8);
+        p.setPen(Round(Ink, 1.6));
+        p.drawLine(QPointF(5.5, 6), QPointF(10, 8));
+        p.drawLine(QPointF(18.5, 6), QPointF(14, 8));
+        break;
+    case Eyes::Cross:
+        p.setPen(Round(Ink, 1.5));
+        for (QPointF c : {l, r}) {
+            p.drawLine(c + QPointF(-1.8, -1.8), c + QPointF(1.8, 1.8));
+            p.drawLine(c + QPointF(1.8, -1.8), c + QPointF(-1.8, 1.8));
+        }
+        break;
+    }
+}
+
+void FaceMouth(QPainter& p, Mouth m)
+{
+    p.setPen(Round(Ink, 1.7));
+    p.setBrush(Qt::NoBrush);
+    switch (m) {
+    case Mouth::Smile:
+        p.drawArc(QRectF(7, 8.5, 10, 8.5), 200 * 16, 140 * 16);
+        break;
+    case Mouth::Grin: {
+        p.setBrush(White);
+        QPainterPath g;
+        g.moveTo(6.5, 13.5);
+        g.lineTo(17.5, 13.5);
+        g.quadTo(17, 19.5, 12, 19.5);
+        g.quadTo(7, 19.5, 6.5, 13.5);
+        p.drawPath(g);
+        break;
+    }
+    case Mouth::Sad:
+        p.drawArc(QRectF(7.5, 15.5, 9, 6.5), 20 * 16, 140 * 16);
+        break;
+    case Mouth::Open:
+        p.setBrush(Ink);
+        p.drawEllipse(QPointF(12, 16.5), 2.4, 2.9);
+        break;
+    case Mouth::Tongue:
+        p.drawLine(QPointF(8, 15), QPointF(16, 15));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Red);
+        p.drawRoundedRect(QRectF(10.2, 15, 4.4, 4.2), 2, 2);
+        break;
+    case Mouth::Flat:
+        p.drawLine(QPointF(8.5, 16), QPointF(15.5, 16));
+        break;
+    case Mouth::Kiss:
+        p.drawArc(QRectF(10.5, 13.5, 3.2, 2.6), -90 * 16, 180 * 16);
+        p.drawArc(QRectF(10.5, 16, 3.2, 2.6), -90 * 16, 180 * 16);
+        break;
+    case Mouth::Wavy: {
+        QPainterPath w;
+        w.moveTo(7.5, 16.5);
+        w.cubicTo(9.5, 14, 10.5, 19, 12, 16.5);
+        w.cubicTo(13.5, 14, 14.5, 19, 16.5, 16.5);
+        p.drawPath(w);
+        break;
+    }
+    }
+}
+
+Draw Face(FaceLook look, const QColor& skin, const QColor& rim, bool blush)
+{
+    return [look, skin, rim, blush](QPainter& p, const QSize& s) {
+        Grid(p, s, s.width());
+        p.setPen(Round(rim, 1.2));
+        p.setBrush(skin);
+        p.drawEllipse(QPointF(12, 12), 10.8, 10.8);
+        if (blush) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(240, 110, 110, 110));
+            p.drawEllipse(QPointF(6, 14), 2.2, 1.4);
+            p.drawEllipse(QPointF(18, 14), 2.2, 1.4);
+        }
+        FaceEyes(p, look.eyes);
+        FaceMouth(p, look.mouth);
+    };
+}
+
+// Twenty looks, each in a yellow and a warmer, blushing tone.
+std::vector<Draw> Faces()
+{
+    const FaceLook looks[20] = {
+        {Eyes::Dots, Mouth::Smile},    {Eyes::Dots, Mouth::Grin},    {Eyes::Wink, Mouth::Smile},
+        {Eyes::Closed, Mouth::Grin},   {Eyes::Dots, Mouth::Sad},     {Eyes::Tears, Mouth::Sad},
+        {Eyes::Wide, Mouth::Open},     {Eyes::Dots, Mouth::Tongue},  {Eyes::Shades, Mouth::Smile},
+        {Eyes::Hearts, Mouth::Smile},  {Eyes::Sleepy, Mouth::Flat},  {Eyes::Angry, Mouth::Sad},
+        {Eyes::Dots, Mouth::Flat},     {Eyes::Closed, Mouth::Kiss},  {Eyes::Dots, Mouth::Wavy},
+        {Eyes::Cross, Mouth::Open},    {Eyes::Wink, Mouth::Tongue},  {Eyes::Closed, Mouth::Smile},
+        {Eyes::Wide, Mouth::Flat},     {Eyes::Angry, Mouth::Flat},
+    };
+    std::vector<Draw> out;
+    for (int tone = 0; tone < 2; ++tone)
+        for (const FaceLook& look : looks)
+            out.push_back(tone == 0 ? Face(look, Yellow, QColor(214, 150, 20), false)
+                                    : Face(look, QColor(255, 180, 84), QColor(214, 120, 30), true));
+    return out;
+}
+
 std::vector<Item> Catalogue()
 {
     std::vector<Item> items;
@@ -576,6 +753,20 @@ int main(int argc, char** argv)
     gif.close();
     files << QStringLiteral("inputing.gif");
 
+    // The face pictures live beside the program, not in the resources.
+    const QDir facesDir(dir.filePath(QStringLiteral("faces")));
+    QDir().mkpath(facesDir.path());
+    const std::vector<Draw> faces = Faces();
+    for (size_t k = 0; k < faces.size(); ++k) {
+        QImage img(24, 24, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        faces[k](p, img.size());
+        p.end();
+        if (!img.save(facesDir.filePath(QStringLiteral("face_%1.png").arg(k + 1))))
+            return 1;
+    }
+
     QFile qrc(dir.filePath(QStringLiteral("chaticons.qrc")));
     if (!qrc.open(QIODevice::WriteOnly | QIODevice::Text))
         return 1;
@@ -592,6 +783,8 @@ int main(int argc, char** argv)
         if (QByteArray(argv[k]) != "--sheet")
             continue;
         const int cell = 44;
+        for (int k = 1; k <= int(faces.size()); ++k)
+            files << QStringLiteral("faces/face_%1.png").arg(k);
         QImage sheet(cell * 10, cell * (int(files.size()) / 10 + 1) * 2, QImage::Format_ARGB32);
         sheet.fill(White);
         QPainter p(&sheet);
