@@ -8,6 +8,7 @@
 #include "dealwithdata.h"
 #include "framedefs.h"
 #include "normalclientsessionentity.h"
+#include "normalservercommiteminst.h"
 #include "sessiondataframe.h"
 #include "sessiongroupmgr.h"
 #include "streamrecvdataassistant.h"
@@ -17,7 +18,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 using namespace commkernel;
 
@@ -330,6 +333,49 @@ TEST(HostilePeer, RandomFramesLeaveTheSessionWorking)
     EXPECT_EQ(PayloadText(bobHost.Events("sessdata").back().data), text);
     for (auto* m : { &server, &alice, &bob })
         m->CommFuncObjectUninitialize();
+}
+
+} // namespace
+
+namespace {
+
+// The session records of a comm item: check numbers, lock counts and a
+// detach that waits for the socket thread to let go.
+TEST(CommItemSessionRecords, CheckNumbersLocksAndDetach)
+{
+    OwnIdentityBlock identity;
+    CNormalServerCommItemInst item;
+    item.InitCommItem(&identity, COMMITEM_NORMALSERVER, 0, 1, 0);
+    const SessionID sid { { 1, 2, 3, 4 } };
+    int index = -1, check = -1;
+    for (int expected : { 7, 14, 21 }) {
+        ASSERT_EQ(item.AttachSessionEntityRecord(sid, nullptr, 0), 0);
+        ASSERT_EQ(item.FindSessionEntityRecord(sid, index, check), 0);
+        EXPECT_EQ(check, expected);
+        EXPECT_EQ(item.DetachSessionEntityRecord(sid), 0);
+    }
+    EXPECT_EQ(item.FindSessionEntityRecord(sid, index, check), -1);
+    EXPECT_EQ(index, -1);
+    ASSERT_EQ(item.AttachSessionEntityRecord(sid, nullptr, 0), 0);
+    EXPECT_EQ(item.AttachSessionEntityRecord(SessionID { { 9, 9, 9, 9 } }, nullptr, 0), -1);
+    EXPECT_EQ(item.LockCertainSessionEntityRecord(5, sid, -1), -5);
+    EXPECT_EQ(item.LockCertainSessionEntityRecord(-1, SessionID {}, -1), -2);
+    EXPECT_EQ(item.LockCertainSessionEntityRecord(28, sid, 3), -5);
+    EXPECT_EQ(item.LockCertainSessionEntityRecord(21, sid, 0), -7);
+    ASSERT_EQ(item.LockCertainSessionEntityRecord(28, sid, 0), 0);
+
+    std::atomic<bool> detached { false };
+    std::thread detacher([&] {
+        item.DetachSessionEntityRecord(sid);
+        detached = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(detached.load());
+    EXPECT_EQ(item.UnlockSessionEntityRecord(0), 0);
+    detacher.join();
+    EXPECT_TRUE(detached.load());
+    EXPECT_EQ(item.UnlockSessionEntityRecord(0), -1);
+    item.StopCommItem();
 }
 
 } // namespace
