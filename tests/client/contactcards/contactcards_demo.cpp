@@ -1,0 +1,147 @@
+// Renders the add-friend window (an incoming request, an own request that
+// needs a verification text, a peer who refuses everyone), a contact card and
+// the search window with results into PNGs in the given folder, for a look at
+// the real thing under Xvfb.
+#include "addfriendwindow.h"
+#include "advancedsearchwidget.h"
+#include "clearlineedit.h"
+#include "contactinfo.h"
+#include "countrylist.h"
+#include "pentagon.h"
+#include "qmtextedit.h"
+#include "wintext.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+StructFriendInfo User(int unitId, const char* login, const char* nick, int picture)
+{
+    StructFriendInfo r;
+    platform::ToWide(QString::fromUtf8(login), r.szLoginID, LOGIN_ID_LEN);
+    platform::ToWide(QString::fromUtf8(nick), r.szNickName, NICKNAME_LEN);
+    r.nPictureIndex = picture;
+    r.globalID.nUnitType = 1;
+    r.globalID.nClusterId = 1;
+    r.globalID.nUnitID = unitId;
+    return r;
+}
+
+bool Save(QWidget* w, const QDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    const bool ok = w->grab().save(path, "PNG");
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp"));
+    CountryList countries;
+    CurrentUserInfo* user = Pentagon::GetCurrentUser();
+    user->SetCountryList(&countries);
+    user->SetAccount(QStringLiteral("demo"));
+    user->SetUserInfo(User(1, "demo", "Demo", 0));
+    const QMap<int, QString> groups{{0, QStringLiteral("My Friends")}, {5, QStringLiteral("Colleagues")}};
+
+    // An incoming request, "Reject" chosen so the reason row shows.
+    auto* incoming = new AddFriendWindow;
+    incoming->SetMsgType(AFM_RECV_REQUEST);
+    incoming->SetFriendInfo(User(42, "zhangsan", "张三 <b>Zhang</b>", 12));
+    incoming->SetGroups(groups);
+    incoming->SetMessage(QStringLiteral("Hi, we met at the conference <i>yesterday</i>."));
+    incoming->ShowWindow(true);
+
+    auto* incomingReject = new AddFriendWindow;
+    incomingReject->SetMsgType(AFM_RECV_REQUEST);
+    incomingReject->SetFriendInfo(User(43, "lisi", "李四", 5));
+    incomingReject->SetGroups(groups);
+    incomingReject->SetMessage(QString());
+    incomingReject->RejectOption()->setChecked(true);
+    incomingReject->ShowWindow(true);
+
+    // An own request to a peer who wants a verification text.
+    auto* outgoing = new AddFriendWindow;
+    outgoing->SetMsgType(AFM_NEED_VERIFY);
+    outgoing->SetFriendInfo(User(44, "emma", "Emma", 104));
+    outgoing->SetGroups(groups);
+    outgoing->SetPrivacy(1);
+    outgoing->VerifyEdit()->setPlainText(QStringLiteral("I am Demo from the office."));
+
+    auto* refused = new AddFriendWindow;
+    refused->SetMsgType(AFM_NEED_VERIFY);
+    refused->SetFriendInfo(User(45, "tom", "Tom", 3));
+    refused->SetPrivacy(2);
+
+    auto* direct = new AddFriendWindow;
+    direct->SetMsgType(AFM_NEED_VERIFY);
+    direct->SetFriendInfo(User(46, "wang", "Wang Wei", 7));
+    direct->SetGroups(groups);
+    direct->SetPrivacy(0);
+
+    // A card of a user who is not a contact, details allowed.
+    StructFriendInfo carol = User(77, "carol", "Carol", 210);
+    platform::ToWide(QStringLiteral("China"), carol.szCountry, AREA_LEN);
+    platform::ToWide(QStringLiteral("Beijing"), carol.szProvince, AREA_LEN);
+    platform::ToWide(QStringLiteral("Haidian"), carol.szCity, AREA_LEN);
+    platform::ToWide(QStringLiteral("010-62751234"), carol.szPhone, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("139-0000-1111"), carol.szCellphone, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("carol@example.org"), carol.szEmail, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("http://carol.example.org"), carol.szHomepage, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("Likes hiking and <b>tea</b>. A very long word: "
+                                    "supercalifragilisticexpialidocioussupercalifragilistic"),
+                     carol.szIntro, INTRO_LEN);
+    carol.nAge = 31;
+    carol.nGender = 1;
+    auto* card = new ContactInfo;
+    card->SetAddable(true);
+    card->SetFriendInfo(carol);
+    card->ShowCard();
+    card->ShowContactDetails(true);
+
+    // The search window with three results and the criteria open.
+    auto* search = new AdvancedSearchWidget;
+    search->SetGroups(groups);
+    search->ShowWindow();
+    search->KeywordEdit()->setText(QStringLiteral("zh"));
+    search->slot_AdvancedOptions();
+    search->CountryList()->setCurrentIndex(search->CountryList()->findText(QStringLiteral("China")));
+    search->slot_StartSearch();
+    CFriendInfoArray found;
+    found.Add(User(51, "zhangsan", "张三", 12));
+    found.Add(User(52, "zhao", "Zhao Lei", 104));
+    found.Add(User(51, "zhangsan", "张三", 12));
+    found.Add(User(53, "zhu", "Zhu <i>Yi</i>", 203));
+    search->OnSearchResult(0, 0, found, 3);
+    search->slot_SearchDone();
+    search->ResultList()->setCurrentItem(search->ResultList()->topLevelItem(1));
+
+    QTimer::singleShot(400, &app, [&] {
+        bool ok = true;
+        ok &= Save(incoming, out, "addfriend_request.png");
+        ok &= Save(incomingReject, out, "addfriend_reject.png");
+        ok &= Save(outgoing, out, "addfriend_verify.png");
+        ok &= Save(refused, out, "addfriend_refused.png");
+        ok &= Save(direct, out, "addfriend_direct.png");
+        ok &= Save(card, out, "contact_card.png");
+        ok &= Save(search, out, "advanced_search.png");
+        app.exit(ok ? 0 : 1);
+    });
+    const int rc = app.exec();
+    delete search;
+    delete card;
+    user->SetCountryList(nullptr);
+    return rc;
+}
