@@ -412,7 +412,11 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
         return;
     }
     const QString body = toFaceImages(html);
-    QString wire = ChatWireText::compose(font, colour, body);
+    // A family name holding '&' (or markup) would shift every field of the
+    // wire text; such a name travels as the default family.
+    QFont wireFont = font;
+    wireFont.setFamily(ChatFont::safeFamily(font.family()));
+    QString wire = ChatWireText::compose(wireFont, colour, body);
     if (!fitsOnWire(wire)) {
         wire.remove(QStringLiteral("<br/>"));
         wire.remove(QStringLiteral("<br />"));

@@ -143,6 +143,19 @@ TEST_F(ChatWindowTest, SendShowsSendsAndRecords)
     EXPECT_EQ(r[0][4].size(), 21);
 }
 
+TEST_F(ChatWindowTest, FontFamilyCannotShiftWireFields)
+{
+    m_window->slot_SendMsg(QFont(QStringLiteral("Fish & Chips"), 11), QStringLiteral("#112233"),
+                           QStringLiteral("<div>fine</div>"));
+    ASSERT_EQ(m_sent.size(), 1);
+    const QStringList fields = m_sent[0].wire.split(u'&');
+    ASSERT_GE(fields.size(), 6);
+    EXPECT_EQ(fields[0], QStringLiteral("Arial"));
+    EXPECT_EQ(fields[1], QStringLiteral("11"));
+    EXPECT_EQ(fields[4], QStringLiteral("#112233"));
+    EXPECT_EQ(fields.mid(5).join(u'&'), QStringLiteral("<div>fine</div>"));
+}
+
 TEST_F(ChatWindowTest, EmptyMessageShowsTipOnly)
 {
     m_window->show();

@@ -7,7 +7,8 @@
 #include "wintext.h"
 
 #include <QApplication>
-#include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,6 +38,18 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/chat_window.png");
+
+    // The display writes chat records; an in-memory table takes them.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.open();
+    QSqlQuery(QStringLiteral(
+        "create table base_chat_history (id integer primary key autoincrement, chat_participant_loginid text, "
+        "sender_avatar_index integer, sender_nickname text, sender_loginid text, sender_globalid_unittype integer, "
+        "sender_globalid_clusterid integer, sender_globalid_unitid integer, receiver_avatar_index integer, "
+        "receiver_nickname text, receiver_loginid text, receiver_globalid_unittype integer, "
+        "receiver_globalid_clusterid integer, receiver_globalid_unitid integer, datetime text, font text, "
+        "color text, plain_msg text, msg text)"));
 
     const StructFriendInfo self = person(QStringLiteral("sam.k"), QStringLiteral("Sam"), 3, 11);
     const StructFriendInfo lina = person(QStringLiteral("lina88"), QStringLiteral("Lina Park"), 5, 42);
