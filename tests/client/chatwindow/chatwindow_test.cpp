@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -511,4 +512,52 @@ TEST(ChatPictures, CompiledInPicturesLoad)
         const QImage image = typing.read();
         EXPECT_EQ(image.size(), QSize(32, 16)) << frame << " " << typing.errorString().toStdString();
     }
+}
+
+TEST_F(ChatWindowTest, ActivatePresenceAndLanguage)
+{
+    m_window->setContactState(1);
+    EXPECT_FALSE(m_window->input()->flashAction()->isEnabled());
+    m_window->setContactState(4);
+    EXPECT_TRUE(m_window->input()->flashAction()->isEnabled());
+
+    m_window->input()->editor()->setPlainText(QStringLiteral("left over"));
+    m_window->activate();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_window->input()->ownLoginId(), QStringLiteral("sam.k"));
+    EXPECT_TRUE(m_window->input()->isEmpty());
+    EXPECT_EQ(m_window->size(), QSize(650, 600));
+
+    // A language change sets every text again.
+    m_window->sendButton()->setText(QString());
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_window.get(), &change);
+    EXPECT_EQ(m_window->sendButton()->text(), QStringLiteral("   Send(&S)   "));
+    EXPECT_EQ(m_window->closeButton()->text(), QStringLiteral("   Exit(&C)   "));
+}
+
+TEST_F(ChatWindowTest, UnreadableSendingTimeIsNow)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    m_window->showReceivedMessage(QStringLiteral("Arial&9&50&0&#000000&late"), QStringLiteral("not a time"));
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1);
+    const QDateTime stored = QDateTime::fromString(r[0][4].mid(1, 19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_GE(stored, before.addSecs(-1));
+}
+
+TEST(ChatInputBoxEmoticon, ChosenEmoticonIsInsertedAtTheCursor)
+{
+    ChatContentEdit box;
+    box.editor()->setPlainText(QStringLiteral("ab"));
+    QTextCursor c = box.editor()->textCursor();
+    c.setPosition(1);
+    box.editor()->setTextCursor(c);
+    Emoticon smile;
+    smile.path = QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/emoticons/smile.png");
+    smile.text = QStringLiteral(":)");
+    box.slot_EmoticonSelected(smile);
+    EXPECT_EQ(box.editor()->toPlainText(), QStringLiteral("a") + QChar(QChar::ObjectReplacementCharacter) + u'b');
+    EXPECT_TRUE(box.editor()->toHtml().contains(QStringLiteral("emoticons/smile.png")));
 }
