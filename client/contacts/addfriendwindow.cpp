@@ -512,4 +512,6 @@ void AddFriendWindow::KeepSelectionVisible()
     QAbstractButton* checked = m_actionGroup->checkedButton();
     if (checked && checked->isHidden())
         m_okBtn->setChecked(true);
+    // Parts come and go: the window follows, shrinking as well as growing.
+    adjustSize();
 }

@@ -204,6 +204,7 @@ AdvancedSearchWidget::AdvancedSearchWidget(QWidget* parent)
 
     // Layout.
     auto* content = new QVBoxLayout;
+    content->setContentsMargins(5, 0, 5, 5);
     auto* head = new QHBoxLayout;
     head->addWidget(m_icon);
     head->addWidget(m_explanation, 1);
@@ -317,6 +318,7 @@ void AdvancedSearchWidget::ShowWindow()
     m_cityList->clear();
     m_genderList->setCurrentIndex(2);
     m_ageList->setCurrentIndex(0);
+    m_ageList->setFixedWidth(std::max(100, m_ageList->sizeHint().width()));
     m_advancedPanel->hide();
     m_resultPanel->hide();
     m_groupCaption->hide();
@@ -549,6 +551,8 @@ void AdvancedSearchWidget::retranslateUi()
     m_genderList->clear();
     m_genderList->addItems({tr("Male"), tr("Female"), tr("Do not specify")});
     m_genderList->setCurrentIndex(2);
+    // At least 100 pixels, and wide enough for the longest entry.
+    m_genderList->setFixedWidth(std::max(100, m_genderList->sizeHint().width()));
 
     const QString allAges = tr("All Ages");
     m_ageTable.clear();
@@ -562,6 +566,7 @@ void AdvancedSearchWidget::retranslateUi()
     m_ageList->addItems({allAges, QStringLiteral("18 - 25"), QStringLiteral("26 - 35"), QStringLiteral("36 - 45"),
                          QStringLiteral("46 - 55"), QStringLiteral("56+")});
     m_ageList->setCurrentIndex(0);
+    m_ageList->setFixedWidth(std::max(100, m_ageList->sizeHint().width()));
 
     m_groupCaption->setText(tr("Select Group"));
     UpdateResultSummary();
