@@ -298,3 +298,20 @@ TEST_F(PeerDispatcherTest, CallingSidePlaysEachPromptAndAsksTheKeypad)
 }
 
 } // namespace
+
+namespace {
+
+// The client's own manager (the one that loads the logic layer) brings its
+// dispatcher along.
+TEST_F(PeerDispatcherTest, TheClientsManagerDispatchesPeerMessagesItself)
+{
+    CommMgr own;
+    ASSERT_NE(own.GetPeerMessageLayer(), nullptr);
+    RecordPeerSignals(&own, &events, "own_");
+    Pentagon::GetSharedState()->SetValue(2);
+    BYTE typing[4] = {0, 0, 0, 27};
+    EXPECT_EQ(own.OnRecvData(typing, 4, PeerId(9), nullptr), 0);
+    EXPECT_EQ(events, Events{"own_Typing(1/1/9)"});
+}
+
+} // namespace
