@@ -21,6 +21,23 @@ inline StructFriendInfo MakeUser(int unitId, const QString& login, const QString
     return r;
 }
 
+// A user who filled in every field of the profile.
+inline StructFriendInfo MakeCarol()
+{
+    StructFriendInfo r = MakeUser(77, QStringLiteral("carol"), QStringLiteral("Carol"), 210);
+    platform::ToWide(QStringLiteral("China"), r.szCountry, AREA_LEN);
+    platform::ToWide(QStringLiteral("Beijing"), r.szProvince, AREA_LEN);
+    platform::ToWide(QStringLiteral("Haidian"), r.szCity, AREA_LEN);
+    platform::ToWide(QStringLiteral("010-1234"), r.szPhone, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("139-0000"), r.szCellphone, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("carol@example.org"), r.szEmail, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("http://carol.example.org"), r.szHomepage, LONG_FIELD_LEN);
+    platform::ToWide(QStringLiteral("<b>not bold</b> & more"), r.szIntro, INTRO_LEN);
+    r.nAge = 31;
+    r.nGender = 1;
+    return r;
+}
+
 // Signs in "alice" (unit id 1) as far as these windows care.
 inline void SignInAlice()
 {

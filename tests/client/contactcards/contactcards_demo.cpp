@@ -3,6 +3,7 @@
 // the search window with results into PNGs in the given folder, for a look at
 // the real thing under Xvfb.
 #include "addfriendwindow.h"
+#include "cardstestutil.h"
 #include "advancedsearchwidget.h"
 #include "clearlineedit.h"
 #include "contactinfo.h"
@@ -22,18 +23,6 @@
 #include <cstdio>
 
 namespace {
-StructFriendInfo User(int unitId, const char* login, const char* nick, int picture)
-{
-    StructFriendInfo r;
-    platform::ToWide(QString::fromUtf8(login), r.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(QString::fromUtf8(nick), r.szNickName, NICKNAME_LEN);
-    r.nPictureIndex = picture;
-    r.globalID.nUnitType = 1;
-    r.globalID.nClusterId = 1;
-    r.globalID.nUnitID = unitId;
-    return r;
-}
-
 bool Save(QWidget* w, const QDir& dir, const char* name)
 {
     const QString path = dir.filePath(QString::fromLatin1(name));
@@ -53,20 +42,20 @@ int main(int argc, char** argv)
     CurrentUserInfo* user = Pentagon::GetCurrentUser();
     user->SetCountryList(&countries);
     user->SetAccount(QStringLiteral("demo"));
-    user->SetUserInfo(User(1, "demo", "Demo", 0));
+    user->SetUserInfo(MakeUser(1, QStringLiteral("demo"), QStringLiteral("Demo"), 0));
     const QMap<int, QString> groups{{0, QStringLiteral("My Friends")}, {5, QStringLiteral("Colleagues")}};
 
     // An incoming request, "Reject" chosen so the reason row shows.
     auto* incoming = new AddFriendWindow;
     incoming->SetMsgType(AFM_RECV_REQUEST);
-    incoming->SetFriendInfo(User(42, "zhangsan", "张三 <b>Zhang</b>", 12));
+    incoming->SetFriendInfo(MakeUser(42, QStringLiteral("zhangsan"), QStringLiteral("张三 <b>Zhang</b>"), 12));
     incoming->SetGroups(groups);
     incoming->SetMessage(QStringLiteral("Hi, we met at the conference <i>yesterday</i>."));
     incoming->ShowWindow(true);
 
     auto* incomingReject = new AddFriendWindow;
     incomingReject->SetMsgType(AFM_RECV_REQUEST);
-    incomingReject->SetFriendInfo(User(43, "lisi", "李四", 5));
+    incomingReject->SetFriendInfo(MakeUser(43, QStringLiteral("lisi"), QStringLiteral("李四"), 5));
     incomingReject->SetGroups(groups);
     incomingReject->SetMessage(QString());
     incomingReject->RejectOption()->setChecked(true);
@@ -75,36 +64,27 @@ int main(int argc, char** argv)
     // An own request to a peer who wants a verification text.
     auto* outgoing = new AddFriendWindow;
     outgoing->SetMsgType(AFM_NEED_VERIFY);
-    outgoing->SetFriendInfo(User(44, "emma", "Emma", 104));
+    outgoing->SetFriendInfo(MakeUser(44, QStringLiteral("emma"), QStringLiteral("Emma"), 104));
     outgoing->SetGroups(groups);
     outgoing->SetPrivacy(1);
     outgoing->VerifyEdit()->setPlainText(QStringLiteral("I am Demo from the office."));
 
     auto* refused = new AddFriendWindow;
     refused->SetMsgType(AFM_NEED_VERIFY);
-    refused->SetFriendInfo(User(45, "tom", "Tom", 3));
+    refused->SetFriendInfo(MakeUser(45, QStringLiteral("tom"), QStringLiteral("Tom"), 3));
     refused->SetPrivacy(2);
 
     auto* direct = new AddFriendWindow;
     direct->SetMsgType(AFM_NEED_VERIFY);
-    direct->SetFriendInfo(User(46, "wang", "Wang Wei", 7));
+    direct->SetFriendInfo(MakeUser(46, QStringLiteral("wang"), QStringLiteral("Wang Wei"), 7));
     direct->SetGroups(groups);
     direct->SetPrivacy(0);
 
     // A card of a user who is not a contact, details allowed.
-    StructFriendInfo carol = User(77, "carol", "Carol", 210);
-    platform::ToWide(QStringLiteral("China"), carol.szCountry, AREA_LEN);
-    platform::ToWide(QStringLiteral("Beijing"), carol.szProvince, AREA_LEN);
-    platform::ToWide(QStringLiteral("Haidian"), carol.szCity, AREA_LEN);
-    platform::ToWide(QStringLiteral("010-62751234"), carol.szPhone, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("139-0000-1111"), carol.szCellphone, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("carol@example.org"), carol.szEmail, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("http://carol.example.org"), carol.szHomepage, LONG_FIELD_LEN);
+    StructFriendInfo carol = MakeCarol();
     platform::ToWide(QStringLiteral("Likes hiking and <b>tea</b>. A very long word: "
                                     "supercalifragilisticexpialidocioussupercalifragilistic"),
                      carol.szIntro, INTRO_LEN);
-    carol.nAge = 31;
-    carol.nGender = 1;
     auto* card = new ContactInfo;
     card->SetAddable(true);
     card->SetFriendInfo(carol);
@@ -120,10 +100,10 @@ int main(int argc, char** argv)
     search->CountryList()->setCurrentIndex(search->CountryList()->findText(QStringLiteral("China")));
     search->slot_StartSearch();
     CFriendInfoArray found;
-    found.Add(User(51, "zhangsan", "张三", 12));
-    found.Add(User(52, "zhao", "Zhao Lei", 104));
-    found.Add(User(51, "zhangsan", "张三", 12));
-    found.Add(User(53, "zhu", "Zhu <i>Yi</i>", 203));
+    found.Add(MakeUser(51, QStringLiteral("zhangsan"), QStringLiteral("张三"), 12));
+    found.Add(MakeUser(52, QStringLiteral("zhao"), QStringLiteral("Zhao Lei"), 104));
+    found.Add(MakeUser(51, QStringLiteral("zhangsan"), QStringLiteral("张三"), 12));
+    found.Add(MakeUser(53, QStringLiteral("zhu"), QStringLiteral("Zhu <i>Yi</i>"), 203));
     search->OnSearchResult(0, 0, found, 3);
     search->slot_SearchDone();
     search->ResultList()->setCurrentItem(search->ResultList()->topLevelItem(1));

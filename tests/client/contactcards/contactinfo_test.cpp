@@ -18,22 +18,6 @@
 
 namespace {
 
-StructFriendInfo Carol()
-{
-    StructFriendInfo r = MakeUser(77, QStringLiteral("carol"), QStringLiteral("Carol"), 210);
-    platform::ToWide(QStringLiteral("China"), r.szCountry, AREA_LEN);
-    platform::ToWide(QStringLiteral("Beijing"), r.szProvince, AREA_LEN);
-    platform::ToWide(QStringLiteral("Haidian"), r.szCity, AREA_LEN);
-    platform::ToWide(QStringLiteral("010-1234"), r.szPhone, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("139-0000"), r.szCellphone, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("carol@example.org"), r.szEmail, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("http://carol.example.org"), r.szHomepage, LONG_FIELD_LEN);
-    platform::ToWide(QStringLiteral("<b>not bold</b> & more"), r.szIntro, INTRO_LEN);
-    r.nAge = 31;
-    r.nGender = 1;
-    return r;
-}
-
 // A card filled the way the contact page fills it.
 std::unique_ptr<ContactInfo> Card(const StructFriendInfo& info, bool addable)
 {
@@ -59,7 +43,7 @@ std::vector<QString> DetailTexts(const ContactInfo& card)
 TEST(ContactInfo, ShowsTheRecordReadOnly)
 {
     SignInAlice();
-    auto card = Card(Carol(), true);
+    auto card = Card(MakeCarol(), true);
     EXPECT_EQ(card->UsernameField()->text(), QStringLiteral("carol"));
     EXPECT_EQ(card->NicknameField()->text(), QStringLiteral("Carol"));
     EXPECT_EQ(card->AgeField()->text(), QStringLiteral("31"));
@@ -74,9 +58,9 @@ TEST(ContactInfo, ShowsTheRecordReadOnly)
     EXPECT_FALSE(card->IntroField()->toHtml().contains(QStringLiteral("<b>not")));
     EXPECT_FALSE(card->PictureLabel()->pixmap().isNull());
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Carol's Profile"));
-    EXPECT_EQ(card->GetGlobalId(), Carol().globalID);
+    EXPECT_EQ(card->GetGlobalId(), MakeCarol().globalID);
 
-    StructFriendInfo male = Carol();
+    StructFriendInfo male = MakeCarol();
     male.nGender = 0;
     male.nPictureIndex = 28; // no such picture
     card->SetFriendInfo(male);
@@ -109,7 +93,7 @@ TEST_P(CardKeyTable, MovesTheSelection)
 {
     const KeyRow& row = GetParam();
     SignInAlice();
-    auto card = Card(Carol(), row.addable);
+    auto card = Card(MakeCarol(), row.addable);
     ASSERT_EQ(row.keys.size(), row.selections.size());
     for (size_t i = 0; i < row.keys.size(); ++i) {
         Key(*card, row.keys[i]);
@@ -129,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ContactInfo, ReturnRunsTheSelectedButton)
 {
     SignInAlice();
-    auto card = Card(Carol(), true);
+    auto card = Card(MakeCarol(), true);
     QSignalSpy add(card.get(), &ContactInfo::signal_AddContact);
     QSignalSpy update(card.get(), &ContactInfo::signal_UpdateContactInfo);
     QSignalSpy closed(card.get(), &ContactInfo::signal_CloseContactInfo);
@@ -142,13 +126,13 @@ TEST(ContactInfo, ReturnRunsTheSelectedButton)
     Key(*card, Qt::Key_Enter);
     ASSERT_EQ(update.count(), 1);
     EXPECT_EQ(update.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(update.at(0).at(1).value<LOGICGLOBALID>(), Carol().globalID);
+    EXPECT_EQ(update.at(0).at(1).value<LOGICGLOBALID>(), MakeCarol().globalID);
 
     card->show();
     Key(*card, Qt::Key_Right);
     Key(*card, Qt::Key_Return);
     ASSERT_EQ(closed.count(), 1);
-    EXPECT_EQ(closed.at(0).at(0).value<LOGICGLOBALID>(), Carol().globalID);
+    EXPECT_EQ(closed.at(0).at(0).value<LOGICGLOBALID>(), MakeCarol().globalID);
     // Closing only reports; the owner deletes the card.
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(add.count(), 1);
@@ -192,7 +176,7 @@ TEST(ContactInfo, CardsCascadeAndACardClosedFreesItsStep)
 TEST(ContactInfo, ShowCardRaisesTheCardShortlyAfter)
 {
     SignInAlice();
-    auto card = Card(Carol(), true);
+    auto card = Card(MakeCarol(), true);
     card->ShowCard();
     EXPECT_FALSE(card->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return card->isVisible(); }, 2000));
@@ -201,7 +185,7 @@ TEST(ContactInfo, ShowCardRaisesTheCardShortlyAfter)
 TEST(ContactInfo, DetailsWaitForTheCheckAndAReusedCardKeepsItsState)
 {
     SignInAlice();
-    auto card = Card(Carol(), true);
+    auto card = Card(MakeCarol(), true);
     card->ShowCard();
     const QPoint placed = card->pos();
     const std::vector<QString> empty(4);
@@ -212,7 +196,7 @@ TEST(ContactInfo, DetailsWaitForTheCheckAndAReusedCardKeepsItsState)
 
     // A second answer about the same user: reused, Add state and place kept,
     // details kept until the next check answer.
-    StructFriendInfo fresh = Carol();
+    StructFriendInfo fresh = MakeCarol();
     platform::ToWide(QStringLiteral("020-9999"), fresh.szPhone, LONG_FIELD_LEN);
     platform::ToWide(QStringLiteral("Caz"), fresh.szNickName, NICKNAME_LEN);
     card->SetReused();
