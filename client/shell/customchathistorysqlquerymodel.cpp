@@ -1,8 +1,31 @@
 #include "customchathistorysqlquerymodel.h"
 
+namespace {
+const int kAvatarColumn = 2;
+const int kNicknameColumn = 3;
+} // namespace
+
 CustomChatHistorySqlQueryModel::CustomChatHistorySqlQueryModel(QObject* parent)
     : QSqlQueryModel(parent)
 {
 }
 
 CustomChatHistorySqlQueryModel::~CustomChatHistorySqlQueryModel() = default;
+
+QVariant CustomChatHistorySqlQueryModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DecorationRole && index.column() == kNicknameColumn) {
+        const QModelIndex avatar = index.sibling(index.row(), kAvatarColumn);
+        const QPixmap pixmap = SmallAvatar(QSqlQueryModel::data(avatar, Qt::DisplayRole).toInt());
+        return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+    }
+    return QSqlQueryModel::data(index, role);
+}
+
+QPixmap CustomChatHistorySqlQueryModel::SmallAvatar(int pictureIndex)
+{
+    const QPixmap picture(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_%1.png").arg(pictureIndex));
+    if (picture.isNull())
+        return picture;
+    return picture.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}

@@ -1,0 +1,6 @@
+#include "chathistorydelegate.h"
+
+ChatHistoryDelegate::ChatHistoryDelegate(QObject* parent)
+    : QItemDelegate(parent)
+{
+}

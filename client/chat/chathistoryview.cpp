@@ -1,0 +1,178 @@
+#include "chathistoryview.h"
+
+#include "customchathistorysqlquerymodel.h"
+#include "pentagon.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QSqlQuery>
+
+namespace {
+
+enum Column {
+    ColId = 0,
+    ColParticipant = 1,
+    ColSenderAvatar = 2,
+    ColSenderNickname = 3,
+    ColSenderLoginId = 4,
+    ColReceiverAvatar = 8,
+    ColReceiverNickname = 9,
+    ColReceiverLoginId = 10,
+    ColDateTime = 14,
+    ColFont = 15,
+    ColColor = 16,
+    ColPlainMsg = 17,
+    ColMsg = 18,
+};
+
+const QChar kLikeEscape = QLatin1Char('\\');
+
+} // namespace
+
+ChatHistoryView::ChatHistoryView(QWidget* parent)
+    : QTreeView(parent)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, QColor(197, 231, 246, 255));
+    pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0, 255));
+    pal.setColor(QPalette::Base, QColor(250, 251, 251, 255));
+    setPalette(pal);
+    setFocusPolicy(Qt::NoFocus);
+    setSortingEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIndentation(0);
+    setRootIsDecorated(false);
+    setTextElideMode(Qt::ElideRight);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    header()->setStretchLastSection(true);
+
+    connect(this, &QAbstractItemView::pressed, this, &ChatHistoryView::slot_TableClicked);
+    if (CustomChatHistorySqlQueryModel* model = Pentagon::GetSqlModels()->GetChatHistoryModel())
+        setModel(model);
+    retranslateUi();
+}
+
+void ChatHistoryView::retranslateUi()
+{
+    setupColumns();
+}
+
+void ChatHistoryView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QTreeView::changeEvent(event);
+}
+
+void ChatHistoryView::setupColumns()
+{
+    QAbstractItemModel* m = model();
+    if (!m)
+        return;
+    for (int column : {ColId, ColParticipant, ColFont, ColColor, ColMsg})
+        setColumnHidden(column, true);
+    for (int column = ColSenderLoginId; column <= 13; ++column)
+        setColumnHidden(column, true);
+    m->setHeaderData(ColSenderNickname, Qt::Horizontal, tr("Nickname"), Qt::EditRole);
+    m->setHeaderData(ColDateTime, Qt::Horizontal, tr("Time"), Qt::EditRole);
+    m->setHeaderData(ColPlainMsg, Qt::Horizontal, tr("Message"), Qt::EditRole);
+    header()->setSectionsMovable(false);
+    if (header()->count() > ColPlainMsg) {
+        header()->setSectionResizeMode(ColSenderAvatar, QHeaderView::Fixed);
+        header()->setSectionResizeMode(ColSenderNickname, QHeaderView::Fixed);
+        header()->setSectionResizeMode(ColPlainMsg, QHeaderView::Fixed);
+    }
+    setColumnWidth(ColSenderAvatar, 0);
+    resizeColumnToContents(ColSenderNickname);
+    resizeColumnToContents(ColDateTime);
+}
+
+void ChatHistoryView::setNode(int kind, const QString& value)
+{
+    if (kind == 2)
+        m_loginId = value;
+}
+
+QString ChatHistoryView::EscapeLike(const QString& keyword)
+{
+    QString escaped;
+    escaped.reserve(keyword.size());
+    for (QChar c : keyword) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == kLikeEscape)
+            escaped.append(kLikeEscape);
+        escaped.append(c);
+    }
+    return escaped;
+}
+
+int ChatHistoryView::search(int range, const QString& keyword)
+{
+    if (range != 0 && range != 1)
+        return model() ? model()->rowCount() : 0;
+    // The keyword is bound and its wildcards escaped: it is looked for as
+    // typed, whatever characters it holds.
+    QString statement = QStringLiteral("select * from base_chat_history where plain_msg like ? escape '\\'");
+    if (range == 1)
+        statement += QStringLiteral(" and chat_participant_loginid=?");
+    statement += QStringLiteral(" order by id asc");
+    QSqlQuery query;
+    query.prepare(statement);
+    query.addBindValue(QStringLiteral("%%1%").arg(EscapeLike(keyword.trimmed())));
+    if (range == 1)
+        query.addBindValue(m_loginId);
+    query.exec();
+    runOnModel(std::move(query));
+    return model() ? model()->rowCount() : 0;
+}
+
+void ChatHistoryView::gotoPage(int page, int pageCount, int recordCount)
+{
+    QSqlQuery query;
+    if (pageCount <= 1) {
+        query.prepare(QStringLiteral(
+            "select * from base_chat_history where chat_participant_loginid=? order by id asc"));
+        query.addBindValue(m_loginId);
+    } else {
+        const int offset = (qBound(1, page, pageCount) - 1) * PageSize;
+        // Every page, the last one too, reads a whole page's worth: a record
+        // that arrived after the count still shows on the last page.
+        const int count = PageSize;
+        Q_UNUSED(recordCount);
+        query.prepare(QStringLiteral("select * from base_chat_history where chat_participant_loginid=? "
+                                     "order by id asc limit ?, ?"));
+        query.addBindValue(m_loginId);
+        query.addBindValue(offset);
+        query.addBindValue(count);
+    }
+    query.exec();
+    runOnModel(std::move(query));
+}
+
+void ChatHistoryView::runOnModel(QSqlQuery&& query)
+{
+    auto* sqlModel = qobject_cast<QSqlQueryModel*>(model());
+    if (!sqlModel)
+        return;
+    sqlModel->setQuery(std::move(query));
+    // Fetch everything so the row count is the real hit count and the end of
+    // the list is the newest record, not the end of the first batch.
+    while (sqlModel->canFetchMore())
+        sqlModel->fetchMore();
+    setupColumns();
+    scrollToBottom();
+}
+
+void ChatHistoryView::slot_TableClicked(const QModelIndex& index)
+{
+    if (!index.isValid() || !model())
+        return;
+    const QAbstractItemModel* m = model();
+    auto cell = [m, &index](int column) { return m->index(index.row(), column).data(Qt::DisplayRole); };
+    emit signal_Preview(cell(ColSenderAvatar).toInt(), cell(ColSenderNickname).toString(),
+                        cell(ColSenderLoginId).toString(), cell(ColReceiverAvatar).toInt(),
+                        cell(ColReceiverNickname).toString(), cell(ColReceiverLoginId).toString(),
+                        cell(ColDateTime).toString(), cell(ColMsg).toString());
+}

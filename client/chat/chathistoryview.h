@@ -1,0 +1,49 @@
+// The list of stored chat records in the chat-records window: one page of a
+// contact (100 records, oldest page first) or the hits of a keyword search,
+// over the hub's shared chat-history model. Pressing a row hands the record on.
+#pragma once
+
+#include <QString>
+#include <QTreeView>
+
+class QSqlQuery;
+
+class ChatHistoryView : public QTreeView
+{
+    Q_OBJECT
+public:
+    static constexpr int PageSize = 100;
+
+    explicit ChatHistoryView(QWidget* parent = nullptr);
+
+    void retranslateUi();
+    void setupColumns();
+    // Kind 2 (a contact) makes the login id the contact of pages and of the
+    // narrowed search; other kinds are ignored.
+    void setNode(int kind, const QString& value);
+    // Range 0: every contact; 1: the current contact; else nothing is run.
+    // Answers the number of rows the list then holds.
+    int search(int range, const QString& keyword);
+    void gotoPage(int page, int pageCount, int recordCount);
+
+    QString loginId() const { return m_loginId; }
+
+    // "%", "_" and the escape character itself match only themselves.
+    static QString EscapeLike(const QString& keyword);
+
+signals:
+    void signal_Preview(int senderAvatar, QString senderNickname, QString senderLoginId, int receiverAvatar,
+                        QString receiverNickname, QString receiverLoginId, QString dateTime, QString html);
+
+public slots:
+    void slot_TableClicked(const QModelIndex& index);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Hands the statement to the model and shows its end: the newest record.
+    void runOnModel(QSqlQuery&& query);
+
+    QString m_loginId;
+};
