@@ -1003,6 +1003,21 @@
     </message>
 </context>
 <context>
+    <name>DialMgr</name>
+    <message>
+        <source>Phone number</source>
+        <translation>Phone number</translation>
+    </message>
+    <message>
+        <source>Call</source>
+        <translation>Call</translation>
+    </message>
+    <message>
+        <source>Call records</source>
+        <translation>Call records</translation>
+    </message>
+</context>
+<context>
     <name>EditArea</name>
     <message>
         <source>Swap page format</source>
@@ -1041,6 +1056,216 @@
     <message>
         <source>None</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>LoginMgr</name>
+    <message>
+        <source>Account:</source>
+        <translation>Account:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>Signing in...</source>
+        <translation>Signing in...</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrame</name>
+    <message>
+        <source>OXU - %1(%2)</source>
+        <translation>OXU - %1(%2)</translation>
+    </message>
+    <message>
+        <source>OXU (%1)</source>
+        <translation>OXU (%1)</translation>
+    </message>
+    <message>
+        <source>OXU %1(%2)</source>
+        <translation>OXU %1(%2)</translation>
+    </message>
+    <message>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>OXU, Offline</source>
+        <translation>OXU, Offline</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>  No balance info  </source>
+        <translation>  No balance info  </translation>
+    </message>
+    <message>
+        <source>Balance : </source>
+        <translation>Balance : </translation>
+    </message>
+    <message>
+        <source>Would you like to quit OXU?</source>
+        <translation>Would you like to quit OXU?</translation>
+    </message>
+    <message>
+        <source>Sorry, your account balance is not enough.</source>
+        <translation>Sorry, your account balance is not enough.</translation>
+    </message>
+    <message>
+        <source>Sorry, there is no balance info of your account.</source>
+        <translation>Sorry, there is no balance info of your account.</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>OXU is still running, you can get the exit option by right click the system icon,click message to stop showing this tip next time.</source>
+        <translation>OXU is still running, you can get the exit option by right click the system icon,click message to stop showing this tip next time.</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Leave</translation>
+    </message>
+    <message>
+        <source>Check update failed, the current version of your OXU may be outdated.</source>
+        <translation>Check update failed, the current version of your OXU may be outdated.</translation>
+    </message>
+    <message>
+        <source>Change Status</source>
+        <translation>Change Status</translation>
+    </message>
+    <message>
+        <source>Modify profile</source>
+        <translation>Modify profile</translation>
+    </message>
+    <message>
+        <source>Click here to view details</source>
+        <translation>Click here to view details</translation>
+    </message>
+    <message>
+        <source>Switch to Contact List Page</source>
+        <translation>Switch to Contact List Page</translation>
+    </message>
+    <message>
+        <source>Switch to Dial Panel Page</source>
+        <translation>Switch to Dial Panel Page</translation>
+    </message>
+    <message>
+        <source>Switch to History Page</source>
+        <translation>Switch to History Page</translation>
+    </message>
+    <message>
+        <source>Switch to Personal Control Panel</source>
+        <translation>Switch to Personal Control Panel</translation>
+    </message>
+    <message>
+        <source>Switch to Calling Page</source>
+        <translation>Switch to Calling Page</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Modify Profile...</source>
+        <translation>Modify Profile...</translation>
+    </message>
+    <message>
+        <source>Modify Password...</source>
+        <translation>Modify Password...</translation>
+    </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation>Chinese Simplified</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation>Chinese Traditional</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Change Language</source>
+        <translation>Change Language</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>Options...</translation>
+    </message>
+    <message>
+        <source>About OXU</source>
+        <translation>About OXU</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <translation>Check update</translation>
+    </message>
+    <message>
+        <source>&amp;Show OXU</source>
+        <translation>&amp;Show OXU</translation>
+    </message>
+    <message>
+        <source>&amp;Logout</source>
+        <translation>&amp;Logout</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Network Settings...</source>
+        <translation>Network Settings...</translation>
     </message>
 </context>
 <context>
@@ -1114,6 +1339,86 @@
     <message>
         <source>Restore</source>
         <translation>Restore</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileWnd</name>
+    <message>
+        <source>Profile</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>Personal</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Privacy</translation>
+    </message>
+</context>
+<context>
+    <name>SessionMgr</name>
+    <message>
+        <source>A call is already in progress.</source>
+        <translation>A call is already in progress.</translation>
+    </message>
+    <message>
+        <source>You can not start a call before you log in.</source>
+        <translation>You can not start a call before you log in.</translation>
+    </message>
+    <message>
+        <source>In a call with %1</source>
+        <translation>In a call with %1</translation>
+    </message>
+    <message>
+        <source>No call in progress</source>
+        <translation>No call in progress</translation>
+    </message>
+    <message>
+        <source>Hang up</source>
+        <translation>Hang up</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWnd</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>E-Box</source>
+        <translation>E-Box</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>IP Call</source>
+        <translation>IP Call</translation>
+    </message>
+    <message>
+        <source>Hot Keys</source>
+        <translation>Hot Keys</translation>
+    </message>
+</context>
+<context>
+    <name>WebLinkMgr</name>
+    <message>
+        <source>Personal Control Panel</source>
+        <translation>Personal Control Panel</translation>
     </message>
 </context>
 </TS>

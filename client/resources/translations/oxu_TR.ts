@@ -1003,6 +1003,21 @@
     </message>
 </context>
 <context>
+    <name>DialMgr</name>
+    <message>
+        <source>Phone number</source>
+        <translation>電話號碼</translation>
+    </message>
+    <message>
+        <source>Call</source>
+        <translation>撥打</translation>
+    </message>
+    <message>
+        <source>Call records</source>
+        <translation>通話記錄</translation>
+    </message>
+</context>
+<context>
     <name>EditArea</name>
     <message>
         <source>Swap page format</source>
@@ -1041,6 +1056,216 @@
     <message>
         <source>None</source>
         <translation>無</translation>
+    </message>
+</context>
+<context>
+    <name>LoginMgr</name>
+    <message>
+        <source>Account:</source>
+        <translation>帳號：</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密碼：</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Signing in...</source>
+        <translation>正在登入...</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrame</name>
+    <message>
+        <source>OXU - %1(%2)</source>
+        <translation>OXU - %1(%2)</translation>
+    </message>
+    <message>
+        <source>OXU (%1)</source>
+        <translation>OXU (%1)</translation>
+    </message>
+    <message>
+        <source>OXU %1(%2)</source>
+        <translation>OXU %1(%2)</translation>
+    </message>
+    <message>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>OXU, Offline</source>
+        <translation>OXU，離線</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>還原</translation>
+    </message>
+    <message>
+        <source>  No balance info  </source>
+        <translation>  暫無餘額資訊  </translation>
+    </message>
+    <message>
+        <source>Balance : </source>
+        <translation>餘額：</translation>
+    </message>
+    <message>
+        <source>Would you like to quit OXU?</source>
+        <translation>確定要退出 OXU 嗎？</translation>
+    </message>
+    <message>
+        <source>Sorry, your account balance is not enough.</source>
+        <translation>抱歉，您的帳戶餘額不足。</translation>
+    </message>
+    <message>
+        <source>Sorry, there is no balance info of your account.</source>
+        <translation>抱歉，暫無您帳戶的餘額資訊。</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>OXU is still running, you can get the exit option by right click the system icon,click message to stop showing this tip next time.</source>
+        <translation>OXU 仍在執行，右鍵按一下系統匣圖示可找到結束選項；按一下此訊息，下次不再顯示此提示。</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>線上</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>隱身</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>離開</translation>
+    </message>
+    <message>
+        <source>Check update failed, the current version of your OXU may be outdated.</source>
+        <translation>檢查更新失敗，您目前的 OXU 版本可能已過時。</translation>
+    </message>
+    <message>
+        <source>Change Status</source>
+        <translation>更改狀態</translation>
+    </message>
+    <message>
+        <source>Modify profile</source>
+        <translation>修改個人資料</translation>
+    </message>
+    <message>
+        <source>Click here to view details</source>
+        <translation>按一下此處檢視詳情</translation>
+    </message>
+    <message>
+        <source>Switch to Contact List Page</source>
+        <translation>切換到聯絡人頁面</translation>
+    </message>
+    <message>
+        <source>Switch to Dial Panel Page</source>
+        <translation>切換到撥號頁面</translation>
+    </message>
+    <message>
+        <source>Switch to History Page</source>
+        <translation>切換到歷史記錄頁面</translation>
+    </message>
+    <message>
+        <source>Switch to Personal Control Panel</source>
+        <translation>切換到個人控制台</translation>
+    </message>
+    <message>
+        <source>Switch to Calling Page</source>
+        <translation>切換到通話頁面</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>選單</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>檔案(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>工具(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>說明(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Modify Profile...</source>
+        <translation>修改個人資料...</translation>
+    </message>
+    <message>
+        <source>Modify Password...</source>
+        <translation>修改密碼...</translation>
+    </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation>簡體中文</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation>繁體中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Change Language</source>
+        <translation>切換語言</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>選項...</translation>
+    </message>
+    <message>
+        <source>About OXU</source>
+        <translation>關於 OXU</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <translation>檢查更新</translation>
+    </message>
+    <message>
+        <source>&amp;Show OXU</source>
+        <translation>顯示 OXU(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Logout</source>
+        <translation>登出(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>結束(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Network Settings...</source>
+        <translation>網路設定...</translation>
     </message>
 </context>
 <context>
@@ -1114,6 +1339,86 @@
     <message>
         <source>Restore</source>
         <translation>還原</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileWnd</name>
+    <message>
+        <source>Profile</source>
+        <translation>個人資料</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>個人資訊</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>安全</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>隱私</translation>
+    </message>
+</context>
+<context>
+    <name>SessionMgr</name>
+    <message>
+        <source>A call is already in progress.</source>
+        <translation>已有通話正在進行。</translation>
+    </message>
+    <message>
+        <source>You can not start a call before you log in.</source>
+        <translation>登入後才能發起通話。</translation>
+    </message>
+    <message>
+        <source>In a call with %1</source>
+        <translation>正在與 %1 通話</translation>
+    </message>
+    <message>
+        <source>No call in progress</source>
+        <translation>目前沒有通話</translation>
+    </message>
+    <message>
+        <source>Hang up</source>
+        <translation>掛斷</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWnd</name>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>網路</translation>
+    </message>
+    <message>
+        <source>E-Box</source>
+        <translation>E-Box</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音訊</translation>
+    </message>
+    <message>
+        <source>IP Call</source>
+        <translation>IP 電話</translation>
+    </message>
+    <message>
+        <source>Hot Keys</source>
+        <translation>快速鍵</translation>
+    </message>
+</context>
+<context>
+    <name>WebLinkMgr</name>
+    <message>
+        <source>Personal Control Panel</source>
+        <translation>個人控制台</translation>
     </message>
 </context>
 </TS>

@@ -1003,6 +1003,21 @@
     </message>
 </context>
 <context>
+    <name>DialMgr</name>
+    <message>
+        <source>Phone number</source>
+        <translation>电话号码</translation>
+    </message>
+    <message>
+        <source>Call</source>
+        <translation>呼叫</translation>
+    </message>
+    <message>
+        <source>Call records</source>
+        <translation>通话记录</translation>
+    </message>
+</context>
+<context>
     <name>EditArea</name>
     <message>
         <source>Swap page format</source>
@@ -1041,6 +1056,216 @@
     <message>
         <source>None</source>
         <translation>无</translation>
+    </message>
+</context>
+<context>
+    <name>LoginMgr</name>
+    <message>
+        <source>Account:</source>
+        <translation>账号：</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Signing in...</source>
+        <translation>正在登录...</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrame</name>
+    <message>
+        <source>OXU - %1(%2)</source>
+        <translation>OXU - %1(%2)</translation>
+    </message>
+    <message>
+        <source>OXU (%1)</source>
+        <translation>OXU (%1)</translation>
+    </message>
+    <message>
+        <source>OXU %1(%2)</source>
+        <translation>OXU %1(%2)</translation>
+    </message>
+    <message>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>OXU, Offline</source>
+        <translation>OXU，离线</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>  No balance info  </source>
+        <translation>  暂无余额信息  </translation>
+    </message>
+    <message>
+        <source>Balance : </source>
+        <translation>余额：</translation>
+    </message>
+    <message>
+        <source>Would you like to quit OXU?</source>
+        <translation>确定要退出 OXU 吗？</translation>
+    </message>
+    <message>
+        <source>Sorry, your account balance is not enough.</source>
+        <translation>抱歉，您的账户余额不足。</translation>
+    </message>
+    <message>
+        <source>Sorry, there is no balance info of your account.</source>
+        <translation>抱歉，暂无您账户的余额信息。</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>OXU is still running, you can get the exit option by right click the system icon,click message to stop showing this tip next time.</source>
+        <translation>OXU 仍在运行，右键单击系统托盘图标可找到退出选项；单击此消息，下次不再显示此提示。</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>隐身</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>离开</translation>
+    </message>
+    <message>
+        <source>Check update failed, the current version of your OXU may be outdated.</source>
+        <translation>检查更新失败，您当前的 OXU 版本可能已过时。</translation>
+    </message>
+    <message>
+        <source>Change Status</source>
+        <translation>更改状态</translation>
+    </message>
+    <message>
+        <source>Modify profile</source>
+        <translation>修改个人资料</translation>
+    </message>
+    <message>
+        <source>Click here to view details</source>
+        <translation>点击此处查看详情</translation>
+    </message>
+    <message>
+        <source>Switch to Contact List Page</source>
+        <translation>切换到联系人页面</translation>
+    </message>
+    <message>
+        <source>Switch to Dial Panel Page</source>
+        <translation>切换到拨号页面</translation>
+    </message>
+    <message>
+        <source>Switch to History Page</source>
+        <translation>切换到历史记录页面</translation>
+    </message>
+    <message>
+        <source>Switch to Personal Control Panel</source>
+        <translation>切换到个人控制面板</translation>
+    </message>
+    <message>
+        <source>Switch to Calling Page</source>
+        <translation>切换到通话页面</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>菜单</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>工具(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Modify Profile...</source>
+        <translation>修改个人资料...</translation>
+    </message>
+    <message>
+        <source>Modify Password...</source>
+        <translation>修改密码...</translation>
+    </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation>繁体中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Change Language</source>
+        <translation>切换语言</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>选项...</translation>
+    </message>
+    <message>
+        <source>About OXU</source>
+        <translation>关于 OXU</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>&amp;Show OXU</source>
+        <translation>显示 OXU(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Logout</source>
+        <translation>注销(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Network Settings...</source>
+        <translation>网络设置...</translation>
     </message>
 </context>
 <context>
@@ -1114,6 +1339,86 @@
     <message>
         <source>Restore</source>
         <translation>还原</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileWnd</name>
+    <message>
+        <source>Profile</source>
+        <translation>个人资料</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>个人信息</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>安全</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>隐私</translation>
+    </message>
+</context>
+<context>
+    <name>SessionMgr</name>
+    <message>
+        <source>A call is already in progress.</source>
+        <translation>已有通话正在进行。</translation>
+    </message>
+    <message>
+        <source>You can not start a call before you log in.</source>
+        <translation>登录后才能发起通话。</translation>
+    </message>
+    <message>
+        <source>In a call with %1</source>
+        <translation>正在与 %1 通话</translation>
+    </message>
+    <message>
+        <source>No call in progress</source>
+        <translation>当前没有通话</translation>
+    </message>
+    <message>
+        <source>Hang up</source>
+        <translation>挂断</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWnd</name>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>E-Box</source>
+        <translation>E-Box</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>IP Call</source>
+        <translation>IP 电话</translation>
+    </message>
+    <message>
+        <source>Hot Keys</source>
+        <translation>热键</translation>
+    </message>
+</context>
+<context>
+    <name>WebLinkMgr</name>
+    <message>
+        <source>Personal Control Panel</source>
+        <translation>个人控制面板</translation>
     </message>
 </context>
 </TS>
