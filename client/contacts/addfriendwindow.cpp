@@ -384,10 +384,16 @@ void AddFriendWindow::slot_VerifyLimit()
     // One step, wherever the cursor is.
     QTextCursor cursor = m_verifyEdit->textCursor();
     const int position = cursor.position();
-    const int start = position >= excess ? position - excess : kMaxVerifyLength;
+    int start = position >= excess ? position - excess : kMaxVerifyLength;
+    int end = start + excess;
+    // Never leave half of a surrogate pair behind.
+    if (start > 0 && text.at(start).isLowSurrogate())
+        --start;
+    if (end < text.size() && text.at(end).isLowSurrogate())
+        ++end;
     m_limiting = true;
     cursor.setPosition(start);
-    cursor.setPosition(start + excess, QTextCursor::KeepAnchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_verifyEdit->setTextCursor(cursor);
     m_limiting = false;

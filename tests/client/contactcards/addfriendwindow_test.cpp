@@ -507,7 +507,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitRow{"paste60InMiddle", QString(10, 'a') + QString(10, 'b'), 10, QString(60, 'x'),
                                QString(10, 'a') + QString(30, 'x') + QString(10, 'b')},
                       LimitRow{"typeOneTooMany", QString(50, 'a'), 25, "Z", QString(50, 'a')},
-                      LimitRow{"fits", "abc", 3, "def", "abcdef"}),
+                      LimitRow{"fits", "abc", 3, "def", "abcdef"},
+                      // 49 units, then a two-unit character: it goes whole.
+                      LimitRow{"surrogatePair", QString(49, 'a'), 49, QString::fromUtf8("\xf0\x9f\x98\x80"),
+                               QString(49, 'a')},
+                      LimitRow{"surrogatePairsPasted", "", 0, QString::fromUtf8("\xf0\x9f\x98\x80").repeated(30),
+                               QString::fromUtf8("\xf0\x9f\x98\x80").repeated(25)}),
     [](const ::testing::TestParamInfo<LimitRow>& info) { return std::string(info.param.name); });
 
 TEST(AddFriendWindow, AProgrammaticLongTextIsCutToTheFirstFifty)

@@ -331,3 +331,17 @@ TEST(AdvancedSearch, ShowWindowResetsTheForm)
     EXPECT_FALSE(w->AddButton()->isEnabled());
     EXPECT_FALSE(w->ViewProfileButton()->isEnabled());
 }
+
+TEST(AdvancedSearch, ALanguageChangeResetsGenderAndAgeAndKeepsTheCountries)
+{
+    auto w = OpenWindow();
+    w->GenderList()->setCurrentIndex(0);
+    w->AgeList()->setCurrentIndex(3);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(w.get(), &change);
+    EXPECT_EQ(w->GenderList()->currentIndex(), 2);
+    EXPECT_EQ(w->AgeList()->currentIndex(), 0);
+    EXPECT_EQ(w->CurrentCriteria().ageUpper, 1000u);
+    EXPECT_EQ(w->CountryList()->count(), 231);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced Search"));
+}
