@@ -2,10 +2,10 @@
 // the dialogue, a scripted keypad on the calling side answers each prompt,
 // and a wire carries every peer message from one manager's logic layer to
 // the other's callback. Waits run on a clock the test moves.
+#include "forwardingpair.h"
 #include "peertestsupport.h"
 
 #include "commonlog.h"
-#include "encryptionmgr.h"
 #include "programdir.h"
 
 #include <QDir>
@@ -22,38 +22,22 @@ const LOGICGLOBALID kCallerId = PeerId(22);
 const LOGICGLOBALID kOtherId = PeerId(23);
 const char* const kPassword = "2468";
 
-struct Settings
-{
-    int allowAuto = 2;
-    int allowManual = 2;
-    int needPasswd = 2;
-};
-
 class ForwardingTest : public BridgeTest
 {
 protected:
     void SetUp() override
     {
         BridgeTest::SetUp();
-        CurrentUserInfo* hub = Pentagon::GetCurrentUser();
-        hub->SetAccount(QStringLiteral("12345"));
         wire = std::make_unique<PeerWire>(&transcript);
         eboxCall = std::make_unique<WireCallObject>(wire.get(), "ebox", kEboxId);
         callerCall = std::make_unique<WireCallObject>(wire.get(), "caller", kCallerId);
-        eboxNotices = std::make_unique<SoundNotices>(&transcript, "ebox:");
-        callerNotices = std::make_unique<SoundNotices>(&transcript, "caller:");
-        ebox = std::make_unique<CommMgr>(eboxCall.get(), eboxNotices.get());
-        caller = std::make_unique<CommMgr>(callerCall.get(), callerNotices.get());
-        eboxPeer = std::make_unique<PeerMessageDispatcher>(ebox.get(), &clock);
-        callerPeer = std::make_unique<PeerMessageDispatcher>(caller.get(), &clock);
-        ebox->SetPeerMessageLayer(eboxPeer.get());
-        caller->SetPeerMessageLayer(callerPeer.get());
-        wire->Attach(kEboxId, "ebox", ebox.get());
-        wire->Attach(kCallerId, "caller", caller.get());
-        RecordPeerSignals(ebox.get(), &transcript, "ebox:");
-        RecordPeerSignals(caller.get(), &transcript, "caller:");
-        ConnectKeypad();
-        Configure(Settings());
+        pair = std::make_unique<ForwardingPair>(eboxCall.get(), callerCall.get(), &clock, &transcript);
+        ebox = &pair->ebox;
+        caller = &pair->caller;
+        eboxPeer = &pair->eboxPeer;
+        callerPeer = &pair->callerPeer;
+        wire->Attach(kEboxId, "ebox", ebox);
+        wire->Attach(kCallerId, "caller", caller);
         StorePassword(QString::fromLatin1(kPassword));
         // Both clients are in the voice session set up for forwarding.
         Pentagon::GetSharedState()->SetValue(3);
@@ -62,56 +46,13 @@ protected:
 
     void TearDown() override
     {
-        ebox->SetPeerMessageLayer(nullptr);
-        caller->SetPeerMessageLayer(nullptr);
-        eboxPeer.reset();
-        callerPeer.reset();
-        ebox.reset();
-        caller.reset();
+        pair.reset();
         BridgeTest::TearDown();
     }
 
-    // The calling side's keypad: each prompt takes the next scripted answer.
-    void ConnectKeypad()
-    {
-        CommMgr* c = caller.get();
-        QObject::connect(c, &CommMgr::signal_DoPrepareForwardOperation,
-                         [this](LOGICGLOBALID peer, LPTSTR) { Answer(peer, PEERMSG_FORWARD_CHOICE); });
-        QObject::connect(c, &CommMgr::signal_DoNeedForwardPasswd, [this](int kind, LOGICGLOBALID peer) {
-            Answer(peer, kind == 0 ? PEERMSG_FORWARD_AUTO_PASSWD : PEERMSG_FORWARD_MANUAL_PASSWD);
-        });
-        QObject::connect(c, &CommMgr::signal_DoNeedManualNumber,
-                         [this](LOGICGLOBALID peer) { Answer(peer, PEERMSG_FORWARD_NUMBER); });
-    }
-
-    void Answer(const LOGICGLOBALID& peer, int type)
-    {
-        if (keypad.empty())
-            return;
-        const QString text = QString::fromStdString(keypad.front());
-        keypad.pop_front();
-        EXPECT_EQ(callerPeer->SendForwardStep(peer, type, text), 0);
-    }
-
-    static void SetAccountValue(const char* key, const QVariant& value)
-    {
-        Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("12345/") + QLatin1String(key), value);
-    }
-
-    static void Configure(const Settings& s)
-    {
-        SetAccountValue("AllowAutoForwardOut", s.allowAuto);
-        SetAccountValue("AllowManualForwardOut", s.allowManual);
-        SetAccountValue("NeedPasswdOut", s.needPasswd);
-        SetAccountValue("AutoForwardContactOut", QStringLiteral("102"));
-    }
-
-    // As the settings page stores it: enciphered under the account.
-    static void StorePassword(const QString& plain)
-    {
-        EncryptionMgr cipher;
-        SetAccountValue("ForwardPasswd", QString::fromLatin1(cipher.Encrypt(plain.toUtf8().constData())));
-    }
+    static void SetAccountValue(const char* key, const QVariant& value) { ForwardingPair::SetAccountValue(key, value); }
+    static void Configure(const ForwardSettings& s) { ForwardingPair::Configure(s); }
+    static void StorePassword(const QString& plain) { ForwardingPair::StorePassword(plain); }
 
     CONCISEINFO Card(const LOGICGLOBALID& id) const
     {
@@ -123,7 +64,7 @@ protected:
     // Opens the dialogue with the caller and lets it run to its end.
     std::vector<int> Run(std::deque<std::string> answers)
     {
-        keypad = std::move(answers);
+        pair->keypad = std::move(answers);
         ebox->slot_SendStartForwardVoiceMenu(Card(kCallerId));
         return wire->Deliver();
     }
@@ -147,19 +88,20 @@ protected:
     }
 
     Transcript transcript;
-    std::deque<std::string> keypad;
     FakePeerClock clock;
     std::unique_ptr<PeerWire> wire;
     std::unique_ptr<WireCallObject> eboxCall, callerCall;
-    std::unique_ptr<SoundNotices> eboxNotices, callerNotices;
-    std::unique_ptr<CommMgr> ebox, caller;
-    std::unique_ptr<PeerMessageDispatcher> eboxPeer, callerPeer;
+    std::unique_ptr<ForwardingPair> pair;
+    CommMgr* ebox = nullptr;
+    CommMgr* caller = nullptr;
+    PeerMessageDispatcher* eboxPeer = nullptr;
+    PeerMessageDispatcher* callerPeer = nullptr;
 };
 
 struct Script
 {
     const char* name;
-    Settings settings;
+    ForwardSettings settings;
     std::deque<std::string> answers;
     Transcript after;
 };

@@ -3,12 +3,8 @@
 // tests' wire core, so every peer message travels wrapped in its P2P
 // message, is unwrapped with the sender the core vouches for, and is
 // acknowledged, as between two clients.
-#include "peermessagecodec.h"
-#include "peermessagedispatcher.h"
-#include "peerrecorders.h"
+#include "forwardingpair.h"
 #include "wirepeers.h"
-
-#include "encryptionmgr.h"
 
 namespace {
 
@@ -20,55 +16,19 @@ protected:
     void SetUp() override
     {
         BridgeTest::SetUp();
-        Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("12345"));
-        GlobalSettings* settings = Pentagon::GetGlobalSettings();
-        settings->SetValue(QStringLiteral("12345/AllowAutoForwardOut"), 2);
-        settings->SetValue(QStringLiteral("12345/AllowManualForwardOut"), 2);
-        settings->SetValue(QStringLiteral("12345/NeedPasswdOut"), 2);
-        settings->SetValue(QStringLiteral("12345/AutoForwardContactOut"), QStringLiteral("102"));
-        settings->SetValue(QStringLiteral("12345/ForwardPasswd"), QString::fromLatin1(EncryptionMgr().Encrypt("2468")));
-
-        eboxNotices = std::make_unique<SoundNotices>(&transcript, "ebox:");
-        callerNotices = std::make_unique<SoundNotices>(&transcript, "caller:");
         // The layers are bound to their cores already: the managers only
         // become their callbacks.
-        ebox = std::make_unique<CommMgr>(&wire.a.obj, eboxNotices.get());
-        caller = std::make_unique<CommMgr>(&wire.b.obj, callerNotices.get());
-        eboxPeer = std::make_unique<PeerMessageDispatcher>(ebox.get(), &clock);
-        callerPeer = std::make_unique<PeerMessageDispatcher>(caller.get(), &clock);
-        ebox->SetPeerMessageLayer(eboxPeer.get());
-        caller->SetPeerMessageLayer(callerPeer.get());
-        RecordPeerSignals(ebox.get(), &transcript, "ebox:");
-        RecordPeerSignals(caller.get(), &transcript, "caller:");
-        QObject::connect(caller.get(), &CommMgr::signal_DoPrepareForwardOperation,
-                         [this](LOGICGLOBALID peer, LPTSTR) { Answer(peer, PEERMSG_FORWARD_CHOICE); });
-        QObject::connect(caller.get(), &CommMgr::signal_DoNeedForwardPasswd, [this](int kind, LOGICGLOBALID peer) {
-            Answer(peer, kind == 0 ? PEERMSG_FORWARD_AUTO_PASSWD : PEERMSG_FORWARD_MANUAL_PASSWD);
-        });
-        QObject::connect(caller.get(), &CommMgr::signal_DoNeedManualNumber,
-                         [this](LOGICGLOBALID peer) { Answer(peer, PEERMSG_FORWARD_NUMBER); });
-        QObject::connect(ebox.get(), &CommMgr::signal_OnRecvVerifyIdentifyResponse,
+        pair = std::make_unique<ForwardingPair>(&wire.a.obj, &wire.b.obj, &clock, &transcript);
+        ForwardingPair::StorePassword(QStringLiteral("2468"));
+        QObject::connect(&pair->ebox, &CommMgr::signal_OnRecvVerifyIdentifyResponse,
                          [this](int, LOGICGLOBALID, LPTSTR) { ++eboxAcks; });
         Pentagon::GetSharedState()->SetValue(3);
     }
 
     void TearDown() override
     {
-        ebox->SetPeerMessageLayer(nullptr);
-        caller->SetPeerMessageLayer(nullptr);
-        eboxPeer.reset();
-        callerPeer.reset();
-        ebox.reset();
-        caller.reset();
+        pair.reset();
         BridgeTest::TearDown();
-    }
-
-    void Answer(const LOGICGLOBALID& peer, int type)
-    {
-        if (keypad.empty())
-            return;
-        callerPeer->SendForwardStep(peer, type, QString::fromStdString(keypad.front()));
-        keypad.pop_front();
     }
 
     // Runs the event loop until the transcript ends with `last`, then a
@@ -85,22 +45,19 @@ protected:
     {
         CONCISEINFO card;
         card.globalID = wire.b.id;
-        ebox->slot_SendStartForwardVoiceMenu(card);
+        pair->ebox.slot_SendStartForwardVoiceMenu(card);
     }
 
     wiretest::WireHub wire;
     Transcript transcript;
-    std::deque<std::string> keypad;
     FakePeerClock clock;
     int eboxAcks = 0;
-    std::unique_ptr<SoundNotices> eboxNotices, callerNotices;
-    std::unique_ptr<CommMgr> ebox, caller;
-    std::unique_ptr<PeerMessageDispatcher> eboxPeer, callerPeer;
+    std::unique_ptr<ForwardingPair> pair;
 };
 
 TEST_F(WireForwardingTest, ManualForwardingWithPasswordDialsOnTheEboxSide)
 {
-    keypad = {"2", "2468", "5551234"};
+    pair->keypad = {"2", "2468", "5551234"};
     OpenDialogue();
     PumpUntilLast("caller:sound tip8.wav");
     const Transcript expected = {
@@ -116,12 +73,12 @@ TEST_F(WireForwardingTest, ManualForwardingWithPasswordDialsOnTheEboxSide)
 
 TEST_F(WireForwardingTest, UnsolicitedNumberIsRefusedAndWrongPasswordsLockOut)
 {
-    callerPeer->SendForwardStep(wire.a.id, PEERMSG_FORWARD_NUMBER, QStringLiteral("5551234"));
+    pair->callerPeer.SendForwardStep(wire.a.id, PEERMSG_FORWARD_NUMBER, QStringLiteral("5551234"));
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(transcript.empty());
 
-    keypad = {"1", "x", "y", "z"};
+    pair->keypad = {"1", "x", "y", "z"};
     OpenDialogue();
     PumpUntilLast("caller:sound tip10.wav");
     const Transcript expected = {
