@@ -30,6 +30,7 @@ ProfileWnd::ProfileWnd()
 void ProfileWnd::showPage(int page)
 {
     m_nav->setCurrentRow(page >= 0 && page < kPageCount ? page : 0);
+    resize(650, 500);
     MoveToScreenCenter(650, 500);
     showNormal();
     activateWindow();

@@ -38,6 +38,7 @@ void SettingsWnd::showPage(int page)
     if (page < 0 || page >= kPageCount || (!m_signedInShown && page >= kFirstSignedInPage))
         page = 0;
     m_nav->setCurrentRow(page);
+    resize(650, 500);
     MoveToScreenCenter(650, 500);
     show();
 }

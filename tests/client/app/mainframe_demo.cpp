@@ -1,0 +1,98 @@
+// Shows the main window signed out (login page) and signed in (contact page
+// with a few friends, a balance and a waiting message) on a real display and
+// saves screenshots of both into the folder given as the argument. An optional
+// second argument picks a language key ("oxu_ZH", "oxu_TR", "oxu_EN").
+#include "application.h"
+#include "commmgr.h"
+#include "globalsettings.h"
+#include "mainframe.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+StructFriendInfo Person(int unitId, const char* loginId, const char* nickname, int picture, int group)
+{
+    StructFriendInfo info;
+    platform::ToWide(QString::fromUtf8(loginId), info.szLoginID, LOGIN_ID_LEN);
+    platform::ToWide(QString::fromUtf8(nickname), info.szNickName, NICKNAME_LEN);
+    info.nPictureIndex = picture;
+    info.nGroupIndex = group;
+    info.globalID.nUnitType = 1;
+    info.globalID.nClusterId = 1;
+    info.globalID.nUnitID = unitId;
+    return info;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(QWidget* window, const QString& path)
+{
+    Settle();
+    const bool ok = window->grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    QTemporaryDir program;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("OXU_PROGRAM_DIR", program.path().toLocal8Bit());
+    Application app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(out);
+    InitGlobalSettingsDefaults();
+    Application::loadTranslations(QStringLiteral(OXU_TEST_LANG_DIR));
+    if (!language.isEmpty())
+        Application::setLanguage(language);
+    const QString suffix = language.isEmpty() ? QString() : QLatin1Char('_') + language;
+
+    MainFrame frame;
+    frame.SetQuitHandler([] {});
+    Settle();
+    frame.show();
+    bool ok = Save(&frame, out + QStringLiteral("/mainframe_signed_out%1.png").arg(suffix));
+
+    // What a successful login leaves in the hub, then its report.
+    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
+    const StructFriendInfo me = Person(7, "alice", "Alice Wonder", 12, 0);
+    hub->SetUserInfo(me);
+    hub->SetAccount(QStringLiteral("alice"));
+    hub->SetPresence(3);
+    StructGroupInfo friends;
+    friends.nGroupIndex = 0;
+    platform::ToWide(QStringLiteral("My Friends"), friends.szGroupName, GROUP_NAME_LEN);
+    StructGroupInfo work;
+    work.nGroupIndex = 2;
+    platform::ToWide(QStringLiteral("Work"), work.szGroupName, GROUP_NAME_LEN);
+    hub->AddGroup(friends);
+    hub->AddGroup(work);
+    hub->AddFriend(Person(11, "bob", "Bob", 3, 0));
+    hub->AddFriend(Person(12, "carol", "Carol", 5, 0));
+    hub->AddFriend(Person(13, "dave", "Dave", 8, 2));
+    hub->SetFriendStatus(11, 3);
+    hub->SetFriendStatus(13, 2);
+    Pentagon::GetGlobalSettings()->SeedAccountSettings(QStringLiteral("alice"));
+    Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("alice"), QStringLiteral("alice"));
+    Pentagon::GetSharedState()->SetValue(2);
+    emit frame.commMgr()->signal_OnLogined(0, me);
+    emit frame.commMgr()->signal_OnCheckBalance(0, 0, 12345, 100);
+    ok = Save(&frame, out + QStringLiteral("/mainframe_signed_in%1.png").arg(suffix)) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,233 @@
+// Pages and switchers, balance answers, the language switch, the windows
+// opened on demand and the web login link.
+#include "apptestsupport.h"
+
+#include "abstractbtn.h"
+#include "application.h"
+#include "commmgr.h"
+#include "commonbutton.h"
+#include "commonmenu.h"
+#include "contactmgr.h"
+#include "loginmgr.h"
+#include "osdbutton.h"
+#include "configmessagewindow.h"
+#include "dialmgr.h"
+#include "historymanager.h"
+#include "historymgr.h"
+#include "pentagon.h"
+#include "profilewnd.h"
+#include "sessionmgr.h"
+#include "settingswnd.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using TextsTest = MainFrameTest;
+
+const QString kBar = QStringLiteral(":/MainFrame/Resources/mainbar/");
+
+TEST_F(TextsTest, SwitchersChangePageOnLeftClickOnly)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    frame->show();
+    QTest::mouseClick(frame->switcher(MainFrame::SwitchHistory), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(frame->pages()->currentWidget(), frame->contactMgr());
+    QTest::mouseClick(frame->switcher(MainFrame::SwitchHistory), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(frame->pages()->currentWidget(), frame->historyMgr());
+    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchHistory), kBar + "history_cur.png");
+    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchContact), kBar + "contact_normal.png");
+
+    frame->dialMgr()->scrollArea()->verticalScrollBar()->setRange(0, 100);
+    frame->dialMgr()->scrollArea()->verticalScrollBar()->setValue(50);
+    QTest::mouseClick(frame->switcher(MainFrame::SwitchDial), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(frame->pages()->currentWidget(), frame->dialMgr());
+    EXPECT_EQ(frame->dialMgr()->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchHistory), kBar + "history_normal.png");
+    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchDial), kBar + "dial_cur.png");
+
+    QTest::mouseClick(frame->switcher(MainFrame::SwitchWebLink), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchWebLink), kBar + "OXU_cur.png");
+    emit frame->dialMgr()->signal_ViewHistory();
+    EXPECT_EQ(frame->pages()->currentWidget(), frame->historyMgr());
+    frame->pages()->setCurrentWidget(frame->contactMgr());
+    emit frame->sessionMgr()->signal_HighlightRecordItem(RecordItem());
+    EXPECT_EQ(frame->pages()->currentWidget(), frame->historyMgr());
+}
+
+TEST_F(TextsTest, BalanceAnswers)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    EXPECT_EQ(frame->balanceBtn()->text(), QStringLiteral("  No balance info  "));
+    struct Row
+    {
+        int flag, result, amount, divisor, mention;
+        const char* text;      // button text after the answer
+        const char* notice;    // box text, or null when no box
+    };
+    const Row rows[] = {
+        {0, 0, 12345, 100, 0, "Balance : 123.45", nullptr},
+        {0, 0, 12345, -1, 0, "Balance : 12345.00", nullptr},
+        {900, 0, 1, -1, 0, "Balance : 12345.00", nullptr},
+        {910, -1, 0, 0, 0, "Balance : 12345.00", nullptr},
+        {0, -1, 0, 0, 0, "Balance : 12345.00", "Sorry, there is no balance info of your account."},
+        {0, 0, 0, 100, 0, "Balance : 0.00", "Sorry, your account balance is not enough."},
+        {0, 0, -5, 100, 2, "Balance : 0.00", nullptr},
+        {0, 0, 700, 0, 2, "Balance : 0.00", nullptr},
+    };
+    for (const Row& row : rows) {
+        Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("alice/BalanceMention"), row.mention);
+        frame->balanceBox()->hide();
+        sounds.clear();
+        emit frame->commMgr()->signal_OnCheckBalance(row.flag, row.result, row.amount, row.divisor);
+        EXPECT_EQ(frame->balanceBtn()->text(), QLatin1String(row.text)) << row.amount << "/" << row.divisor;
+        EXPECT_EQ(frame->balanceBox()->isVisible(), row.notice != nullptr) << row.amount;
+        if (row.notice) {
+            EXPECT_EQ(frame->balanceBox()->Text(), QLatin1String(row.notice));
+            EXPECT_EQ(sounds, QStringList{"sound/error.wav"});
+        }
+    }
+    // A zero divisor carries no balance.
+    EXPECT_EQ(frame->balance(), MainFrame::kNoBalance);
+    emit frame->balanceBox()->CheckConfig(2);
+    EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(QStringLiteral("alice/BalanceMention")).toInt(), 2);
+}
+
+TEST_F(TextsTest, LanguageSwitchRelabelsTheWholeWindow)
+{
+    Application::loadTranslations(QStringLiteral(OXU_TEST_LANG_DIR));
+    ASSERT_TRUE(Application::availableLanguages().contains(QStringLiteral("oxu_ZH")));
+    struct Row
+    {
+        int action;
+        const char* key;
+    };
+    // Before any login the account is "None".
+    const Row rows[] = {{0, "oxu_ZH"}, {1, "oxu_TR"}, {2, "oxu_EN"}, {2, "oxu_EN"}, {0, "oxu_ZH"}};
+    for (const Row& row : rows) {
+        frame->languageActions().at(row.action)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(QStringLiteral("None/Language")).toString(),
+                  QLatin1String(row.key));
+        EXPECT_TRUE(frame->languageActions().at(row.action)->isChecked());
+        const QString menu = QCoreApplication::translate("MainFrame", "Menu");
+        const QString offline = QCoreApplication::translate("MainFrame", "OXU, Offline");
+        const QString quit = QCoreApplication::translate("MainFrame", "&Quit");
+        EXPECT_EQ(frame->mainMenuBtn()->text(), menu);
+        EXPECT_EQ(frame->trayIcon()->toolTip(), offline);
+        EXPECT_EQ(frame->quitAction()->text(), quit);
+        EXPECT_EQ(frame->statusMenu()->title(), QCoreApplication::translate("MainFrame", "Change Status"));
+        if (QLatin1String(row.key) == QLatin1String("oxu_EN"))
+            EXPECT_EQ(menu, QStringLiteral("Menu"));
+        else
+            EXPECT_NE(menu, QStringLiteral("Menu")) << row.key;
+    }
+    const QString zhMenu = frame->mainMenuBtn()->text();
+    frame->languageActions().at(1)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_NE(frame->mainMenuBtn()->text(), zhMenu);
+    Application::setLanguage(QStringLiteral("oxu_EN"));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(TextsTest, SettingsWindowPagesAndAccount)
+{
+    frame->networkSettingsAction()->trigger();
+    ASSERT_NE(frame->settingsWnd(), nullptr);
+    EXPECT_EQ(frame->settingsWnd()->currentPage(), 1);
+    EXPECT_EQ(frame->settingsWnd()->size(), QSize(650, 500));
+    EXPECT_FALSE(frame->settingsWnd()->signedInPagesShown());
+    // Signed out, the menu's empty account replaces the hub's.
+    EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QString());
+    frame->optionsAction()->trigger();
+    EXPECT_EQ(frame->settingsWnd()->currentPage(), 0);
+    emit frame->loginMgr()->signal_OpenSettingDlg(1, QStringLiteral("bob"));
+    EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("bob"));
+
+    // Closing and reopening at once gives a new window.
+    QPointer<SettingsWnd> first = frame->settingsWnd();
+    first->close();
+    QCoreApplication::sendPostedEvents(frame.get());
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(frame->settingsWnd(), nullptr);
+    frame->optionsAction()->trigger();
+    EXPECT_NE(frame->settingsWnd(), nullptr);
+
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    emit frame->contactMgr()->signal_Option();
+    EXPECT_TRUE(frame->settingsWnd()->signedInPagesShown());
+    EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("alice"));
+}
+
+TEST_F(TextsTest, ProfileWindowPages)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    frame->userPictureBtn()->click();
+    ProfileWnd* profile = frame->profileWnd();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->currentPage(), 0);
+    frame->modifyPasswdAction()->trigger();
+    EXPECT_EQ(frame->profileWnd(), profile);
+    EXPECT_EQ(profile->currentPage(), 1);
+    frame->modifyProfileAction()->trigger();
+    EXPECT_EQ(profile->currentPage(), 0);
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(TextsTest, WebLoginLinkIsEncodedAndOpenedOnlyForAWebAddress)
+{
+    EXPECT_EQ(MainFrame::WebLoginLink(QStringLiteral("http://b.example"), QStringLiteral("a"),
+                                      QStringLiteral("p"), 9),
+              QStringLiteral("http://b.example/OXULogin?account=a&password=p&id=9"));
+    EXPECT_EQ(MainFrame::WebLoginLink(QStringLiteral("http://b.example"), QStringLiteral("a b"),
+                                      QStringLiteral("p&x#y=z%"), 9),
+              QStringLiteral("http://b.example/OXULogin?account=a%20b&password=p%26x%23y%3Dz%25&id=9"));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    Pentagon::GetCurrentUser()->SetPassword(QStringLiteral("p&x#y"));
+    frame->balanceBtn()->click(); // no portal address yet
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    Pentagon::GetCurrentUser()->SetWebBaseUrl(QStringLiteral("http://portal.example"));
+    frame->balanceBtn()->click();
+    ASSERT_EQ(catcher.urls.size(), 1);
+    const QUrl url = catcher.urls.first();
+    EXPECT_EQ(url.host(), QStringLiteral("portal.example"));
+    EXPECT_EQ(url.path(), QStringLiteral("/OXULogin"));
+    EXPECT_EQ(url.query(QUrl::FullyEncoded), QStringLiteral("account=alice&password=p%26x%23y&id=9"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST_F(TextsTest, ProfileChangeRefreshesTheHeader)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    StructFriendInfo me = Person(7, QStringLiteral("alice"), QStringLiteral("Alicia"), 2);
+    Pentagon::GetCurrentUser()->SetUserInfo(me);
+    emit frame->commMgr()->signal_OnModifiedMyInfo(0, -1);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU - Alice(alice)"));
+    emit frame->commMgr()->signal_OnModifiedMyInfo(0, 0);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU - Alicia(alice)"));
+    EXPECT_EQ(frame->stateBtn()->text(), QStringLiteral("Alicia (Online)"));
+}
+
+} // namespace
+
+#include "texts_test.moc"
