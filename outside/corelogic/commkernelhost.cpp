@@ -1,0 +1,126 @@
+#include "commkernelhost.h"
+
+#include "libraryloader.h"
+
+#include <QTimer>
+
+#include <mutex>
+
+namespace {
+
+// The kernel library is process-wide: loaded and initialised with the first
+// host, uninitialised with the last.
+struct KernelLibrary {
+    std::mutex lock;
+    platform::Library lib;
+    int users = 0;
+    PFN_CommFuncInitialize init = nullptr;
+    PFN_CommFuncUninitialize uninit = nullptr;
+    PFN_CreateCommFuncObject create = nullptr;
+    PFN_DestroyCommFuncObject destroy = nullptr;
+
+    bool Acquire(QString* error)
+    {
+        std::lock_guard g(lock);
+        if (users == 0) {
+            if (!lib.IsLoaded() && !lib.Load("CorvelCommNut.dll")) {
+                if (error)
+                    *error = QString::fromStdString("cannot load the communication kernel: " + lib.ErrorString());
+                return false;
+            }
+            init = reinterpret_cast<PFN_CommFuncInitialize>(lib.Symbol("CommFuncInitialize"));
+            uninit = reinterpret_cast<PFN_CommFuncUninitialize>(lib.Symbol("CommFuncUninitialize"));
+            create = reinterpret_cast<PFN_CreateCommFuncObject>(lib.Symbol("CreateCommFuncObject"));
+            destroy = reinterpret_cast<PFN_DestroyCommFuncObject>(lib.Symbol("DestroyCommFuncObject"));
+            if (!init || !uninit || !create || !destroy || init() != 0) {
+                if (error)
+                    *error = QStringLiteral("the communication kernel lacks its entry points or failed to start");
+                return false;
+            }
+        }
+        ++users;
+        return true;
+    }
+    void Release()
+    {
+        std::lock_guard g(lock);
+        if (users > 0 && --users == 0)
+            uninit();
+    }
+};
+
+KernelLibrary& Kernel()
+{
+    static KernelLibrary k;
+    return k;
+}
+
+constexpr int PUMP_PERIOD_MS = 20;
+
+} // namespace
+
+CommKernelHost::CommKernelHost() = default;
+
+CommKernelHost::~CommKernelHost() { Stop(); }
+
+bool CommKernelHost::Start(int nConnections, QString* pError)
+{
+    if (m_pObject)
+        return true;
+    if (!Kernel().Acquire(pError))
+        return false;
+    m_bHoldsLibrary = true;
+    m_pObject = Kernel().create();
+    if (!m_pObject || m_pObject->CommFuncObjectInitialize(this, 8, nConnections) != 0) {
+        if (pError)
+            *pError = QStringLiteral("the communication kernel object could not be made");
+        if (m_pObject)
+            Kernel().destroy(m_pObject);
+        m_pObject = nullptr;
+        Kernel().Release();
+        m_bHoldsLibrary = false;
+        return false;
+    }
+    m_pump = std::make_unique<QTimer>();
+    QObject::connect(m_pump.get(), &QTimer::timeout, [this] {
+        if (m_pObject)
+            m_pObject->CommFuncObjectTimerPump();
+    });
+    m_pump->start(PUMP_PERIOD_MS);
+    return true;
+}
+
+void CommKernelHost::Stop()
+{
+    m_pump.reset();
+    if (m_pObject) {
+        m_pObject->CommFuncObjectUninitialize();
+        Kernel().destroy(m_pObject);
+        m_pObject = nullptr;
+    }
+    if (m_bHoldsLibrary) {
+        Kernel().Release();
+        m_bHoldsLibrary = false;
+    }
+}
+
+int CommKernelHost::CommFuncNewSessionPreparedOK(int, int, int, int, int, int, IBaseSessionEntityFuncComponent*)
+{
+    return 0;
+}
+
+int CommKernelHost::CommFuncSessionClosed(int, int, int, int, int, int) { return 0; }
+
+int CommKernelHost::CommFuncConnectionClosed(int nReason, int nConnection, int nConnectionCheckNum)
+{
+    if (onConnectionClosed)
+        onConnectionClosed(nReason, nConnection, nConnectionCheckNum);
+    return 0;
+}
+
+int CommKernelHost::CommFuncUDPCheckResult(int nResult, int nNatStatus, uint32_t ulPublicAddress)
+{
+    if (onUDPCheckResult)
+        onUDPCheckResult(nResult, nNatStatus, ulPublicAddress);
+    return 0;
+}

@@ -1,0 +1,43 @@
+// One session-group object of the communication kernel, driven from the
+// thread that starts it: the library is loaded by name from the program
+// folder, and CommFuncObjectTimerPump runs from a 20 ms timer on that thread,
+// so every kernel callback arrives there.
+#pragma once
+
+#include "icommfuncobjectcall.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+class CommKernelHost : public ICommFuncCallback
+{
+public:
+    CommKernelHost();
+    virtual ~CommKernelHost();
+    CommKernelHost(const CommKernelHost&) = delete;
+    CommKernelHost& operator=(const CommKernelHost&) = delete;
+
+    // Loads the kernel (once per process), makes and initialises the object
+    // and starts the pump. False with a reason when any step fails.
+    bool Start(int nConnections, QString* pError = nullptr);
+    void Stop();
+    bool IsStarted() const { return m_pObject != nullptr; }
+    ICommFuncObjectCall* Object() const { return m_pObject; }
+
+    std::function<void(int nReason, int nConnection, int nCheckNum)> onConnectionClosed;
+    std::function<void(int nResult, int nNatStatus, uint32_t ulPublicAddress)> onUDPCheckResult;
+
+    int CommFuncNewSessionPreparedOK(int, int, int, int, int, int, IBaseSessionEntityFuncComponent*) override;
+    int CommFuncSessionClosed(int, int, int, int, int, int) override;
+    int CommFuncConnectionClosed(int nReason, int nConnection, int nConnectionCheckNum) override;
+    int CommFuncUDPCheckResult(int nResult, int nNatStatus, uint32_t ulPublicAddress) override;
+
+private:
+    ICommFuncObjectCall* m_pObject = nullptr;
+    std::unique_ptr<QTimer> m_pump;
+    bool m_bHoldsLibrary = false;
+};

@@ -1,0 +1,410 @@
+#include "corvellogiclayer.h"
+
+#include "ibasecommitemfunccomponent.h"
+#include "icorvellogiclayercallback.h"
+#include "icorvellogicmiscellaneousprocessobjectcallback.h"
+#include "icorvellogicp2pcontrolunitobjectcallback.h"
+#include "kernelframes.h"
+#include "p2pcontrolunitobject.h"
+#include "servicechannelobject.h"
+#include "wintext.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+constexpr int KERNEL_CONNECTIONS = 16;
+constexpr int CHANNEL_REFUSED = -10;
+constexpr int NAT_FAILED = -1;
+constexpr int NAT_WAIT_MS = 20000;
+constexpr int REGISTER_WAIT_MS = 10000;
+constexpr int UNIT_FAILED = -1;
+constexpr int UNIT_LOST_CONNECTION = -10;
+constexpr int CONFERENCE_UNAVAILABLE = -1;
+
+std::u16string Wide(const QString& text) { return text.toStdU16String(); }
+
+} // namespace
+
+CorvelLogicLayer::CorvelLogicLayer() = default;
+
+CorvelLogicLayer::~CorvelLogicLayer() { CorvelLogicUninitialize(); }
+
+int CorvelLogicLayer::CorvelLogicInitialize(ICorvelLogicLayerCallback* pCallback)
+{
+    if (!pCallback)
+        return -1;
+    if (m_pContext)
+        return -5;
+    m_pFace = pCallback;
+    m_pContext = std::make_unique<QObject>();
+    m_faults.Load();
+    m_kernel.onConnectionClosed = [this](int, int connection, int checkNum) {
+        OnConnectionClosed(connection, checkNum);
+    };
+    m_kernel.onUDPCheckResult = [this](int, int, uint32_t) {
+        if (!m_bNatPending)
+            return;
+        // Any answer of the check server is enough to go on: the service
+        // needs no particular NAT class on one machine.
+        m_bNatPending = false;
+        m_natTimer.reset();
+        Post([this] { m_pFace->OnCorvelLogicNatStatusExploreResult(0); });
+    };
+    return 0;
+}
+
+int CorvelLogicLayer::CorvelLogicUninitialize()
+{
+    if (!m_pContext)
+        return 0;
+    // Dropping the context cancels every notification not yet delivered.
+    m_pContext.reset();
+    m_natTimer.reset();
+    StopNat();
+    RetireChannel();
+    RetireUnit();
+    m_retiredChannels.clear();
+    m_retiredUnits.clear();
+    m_kernel.Stop();
+    m_kernel.onConnectionClosed = nullptr;
+    m_kernel.onUDPCheckResult = nullptr;
+    m_pFace = nullptr;
+    m_token.clear();
+    m_myID = LOGICGLOBALID();
+    return 0;
+}
+
+int CorvelLogicLayer::CorvelLogicSetMyGlobalID(LOGICGLOBALID myGlobalID)
+{
+    m_myID = myGlobalID;
+    return 0;
+}
+
+void CorvelLogicLayer::Post(std::function<void()> task)
+{
+    if (!m_pContext)
+        return;
+    QMetaObject::invokeMethod(m_pContext.get(), std::move(task), Qt::QueuedConnection);
+}
+
+bool CorvelLogicLayer::ReadAddress(LPCTSTR text, QString* address)
+{
+    if (!text)
+        return false;
+    const size_t n = platform::WideLengthBounded(text, 17);
+    if (n == 0 || n > 15)
+        return false;
+    const QString a = platform::FromWide(text, n + 1);
+    for (QChar c : a)
+        if (!(c.isDigit() && c.unicode() < 128) && c != u'.')
+            return false;
+    *address = a;
+    return true;
+}
+
+int CorvelLogicLayer::CorvelLogicCreateMiscellaneousProcessObject(
+    LPCTSTR lpszSvrAddr, unsigned short nSvrPort, ICorvelLogicMiscellaneousProcessObjectCallback* pCallback)
+{
+    QString address;
+    if (!m_pContext || !pCallback || nSvrPort == 0 || !ReadAddress(lpszSvrAddr, &address))
+        return -1;
+    if (m_pChannel && !m_pChannel->released && !m_pChannel->closed) {
+        ServiceChannelObject* channel = m_pChannel;
+        channel->face = pCallback;
+        if (channel->component) {
+            Post([this, channel] {
+                if (m_pChannel == channel && !channel->released)
+                    m_pFace->OnMiscellaneousProcessObjectCreated(0, channel);
+            });
+        } else {
+            ++channel->pendingArrivals;
+        }
+        return 0;
+    }
+    RetireChannel();
+    auto* channel = new ServiceChannelObject(pCallback, address, nSvrPort);
+    channel->pendingArrivals = 1;
+    channel->receiver.onFrame = [this, channel](uint32_t type, const QByteArray& payload, int) {
+        OnChannelFrame(channel, type, payload);
+    };
+    m_pChannel = channel;
+    Post([this, channel] { OpenChannel(channel); });
+    return 0;
+}
+
+void CorvelLogicLayer::OpenChannel(ServiceChannelObject* channel)
+{
+    if (m_pChannel != channel || channel->released)
+        return;
+    QString error;
+    if (!m_faults.refuseChannel && m_kernel.Start(KERNEL_CONNECTIONS, &error)) {
+        const std::u16string address = Wide(channel->address);
+        channel->component = m_kernel.Object()->CommFuncCreateNewAloneConnection(2, 8, nullptr, 0,
+            address.c_str(), channel->port, &channel->receiver, &channel->connection, &channel->checkNum);
+    } else if (!error.isEmpty()) {
+        qWarning("core: %s", qPrintable(error));
+    }
+    if (!channel->component) {
+        channel->closed = true;
+        channel->pendingArrivals = 0;
+        m_pFace->OnMiscellaneousProcessObjectCreated(CHANNEL_REFUSED, nullptr);
+        return;
+    }
+    if (!m_token.isEmpty())
+        channel->component->SendApplicationData(corelink::FRAME_PRESENT_TOKEN,
+            reinterpret_cast<const uint8_t*>(m_token.constData()), uint32_t(m_token.size()), 0, 0, 0);
+    // One arrival for each request made while the connection was pending;
+    // the layer may release the channel in any of them.
+    while (channel->pendingArrivals > 0 && m_pChannel == channel && !channel->released) {
+        --channel->pendingArrivals;
+        m_pFace->OnMiscellaneousProcessObjectCreated(0, channel);
+    }
+}
+
+void CorvelLogicLayer::OnChannelFrame(ServiceChannelObject* channel, uint32_t type, const QByteArray& payload)
+{
+    if (m_pChannel != channel || channel->released)
+        return;
+    if (type == corelink::FRAME_SESSION_TOKEN) {
+        if (payload.size() == corelink::TOKEN_BYTES)
+            m_token = payload;
+        return;
+    }
+    if (type != corelink::FRAME_LOGIC_MESSAGE || payload.isEmpty())
+        return;
+    Post([this, channel, payload] {
+        if (m_pChannel == channel && !channel->released && channel->face)
+            channel->face->OnRecvServerData(reinterpret_cast<const BYTE*>(payload.constData()), DWORD(payload.size()));
+    });
+}
+
+int CorvelLogicLayer::CorvelLogicReleaseMiscellaneousProcessObject()
+{
+    RetireChannel();
+    return 0;
+}
+
+void CorvelLogicLayer::RetireChannel()
+{
+    ServiceChannelObject* channel = m_pChannel;
+    if (!channel)
+        return;
+    m_pChannel = nullptr;
+    channel->released = true;
+    channel->pendingArrivals = 0;
+    if (channel->component && m_kernel.Object())
+        m_kernel.Object()->CommFuncDestroyCertainConnection(channel->connection, channel->checkNum);
+    channel->component = nullptr;
+    m_retiredChannels.emplace_back(m_nRetireSerial + 1, std::unique_ptr<ServiceChannelObject>(channel));
+    SweepLater();
+}
+
+void CorvelLogicLayer::SweepLater()
+{
+    // Tasks already queued for the retired objects look at them once more;
+    // free them after those tasks.
+    const uint64_t upTo = ++m_nRetireSerial;
+    Post([this, upTo] {
+        while (!m_retiredChannels.empty() && m_retiredChannels.front().first <= upTo)
+            m_retiredChannels.pop_front();
+        while (!m_retiredUnits.empty() && m_retiredUnits.front().first <= upTo)
+            m_retiredUnits.pop_front();
+    });
+}
+
+int CorvelLogicLayer::CorvelLogicNatStatusExplore(LPCTSTR lpszSvrAddr, unsigned short nSvrPort)
+{
+    QString address;
+    if (!m_pContext || nSvrPort == 0 || !ReadAddress(lpszSvrAddr, &address))
+        return -1;
+    StopNat();
+    m_bNatPending = true;
+    const int port = nSvrPort;
+    Post([this, address, port] {
+        if (!m_bNatPending)
+            return;
+        int result = -1;
+        if (!m_faults.failNat && m_kernel.Start(KERNEL_CONNECTIONS)) {
+            const std::u16string a = Wide(address);
+            result = m_kernel.Object()->CommFuncCreateNewAloneUDPCheckClientConnection(
+                nullptr, 0, a.c_str(), port, &m_nNatConnection, &m_nNatCheckNum);
+        }
+        if (result != 0) {
+            m_bNatPending = false;
+            m_nNatConnection = -1;
+            m_pFace->OnCorvelLogicNatStatusExploreResult(NAT_FAILED);
+            return;
+        }
+        m_natTimer = std::make_unique<QTimer>();
+        m_natTimer->setSingleShot(true);
+        QObject::connect(m_natTimer.get(), &QTimer::timeout, m_pContext.get(), [this] {
+            if (!m_bNatPending)
+                return;
+            m_bNatPending = false;
+            m_pFace->OnCorvelLogicNatStatusExploreResult(NAT_FAILED);
+        });
+        m_natTimer->start(NAT_WAIT_MS);
+    });
+    return 0;
+}
+
+int CorvelLogicLayer::CorvelLogicReleaseNatStatusExplore()
+{
+    StopNat();
+    return 0;
+}
+
+void CorvelLogicLayer::StopNat()
+{
+    m_bNatPending = false;
+    if (m_natTimer) {
+        m_natTimer->stop();
+        // May be running its own timeout: let it finish first.
+        QTimer* t = m_natTimer.release();
+        if (m_pContext)
+            Post([t] { delete t; });
+        else
+            delete t;
+    }
+    if (m_nNatConnection >= 0 && m_kernel.Object())
+        m_kernel.Object()->CommFuncDestroyCertainConnection(m_nNatConnection, m_nNatCheckNum);
+    m_nNatConnection = -1;
+    m_nNatCheckNum = -1;
+}
+
+int CorvelLogicLayer::CorvelLogicCreateP2PControlUnitObject(LPCTSTR lpszSvrAddr, unsigned short nSvrPort,
+    const BYTE* pBlob, DWORD dwBlobLen, int, int, ICorvelLogicP2PControlUnitObjectCallback* pCallback)
+{
+    QString address;
+    if (!m_pContext || !pCallback || nSvrPort == 0 || !ReadAddress(lpszSvrAddr, &address))
+        return -1;
+    if (!pBlob || dwBlobLen == 0 || dwBlobLen > 166)
+        return -1;
+    RetireUnit();
+    auto* unit = new P2PControlUnitObject(pCallback);
+    unit->post = [this](std::function<void()> task) { Post(std::move(task)); };
+    unit->receiver.onFrame = [this, unit](uint32_t type, const QByteArray& payload, int) {
+        OnUnitFrame(unit, type, payload);
+    };
+    m_pUnit = unit;
+    const int port = nSvrPort;
+    Post([this, unit, address, port] { OpenUnit(unit, address, port); });
+    return 0;
+}
+
+void CorvelLogicLayer::OpenUnit(P2PControlUnitObject* unit, QString address, int port)
+{
+    if (m_pUnit != unit || unit->released)
+        return;
+    if (!m_faults.failKeepAlive && !m_token.isEmpty() && m_kernel.Start(KERNEL_CONNECTIONS)) {
+        const std::u16string a = Wide(address);
+        unit->component = m_kernel.Object()->CommFuncCreateNewAloneConnection(
+            2, 8, nullptr, 0, a.c_str(), port, &unit->receiver, &unit->connection, &unit->checkNum);
+    }
+    if (!unit->component) {
+        m_pFace->OnP2PControlUnitObjectCreated(UNIT_FAILED, nullptr);
+        return;
+    }
+    unit->component->SendApplicationData(corelink::FRAME_RELAY_REGISTER,
+        reinterpret_cast<const uint8_t*>(m_token.constData()), uint32_t(m_token.size()), 0, 0, 0);
+    // An owned timer, not a single-shot one: nothing of ours may outlive the
+    // uninitialisation in the event dispatcher.
+    unit->registerTimer = std::make_unique<QTimer>();
+    unit->registerTimer->setSingleShot(true);
+    QObject::connect(unit->registerTimer.get(), &QTimer::timeout, m_pContext.get(), [this, unit] {
+        if (m_pUnit != unit || unit->registered || unit->released || unit->lost)
+            return;
+        unit->lost = true;
+        m_pFace->OnP2PControlUnitObjectCreated(UNIT_FAILED, nullptr);
+    });
+    unit->registerTimer->start(REGISTER_WAIT_MS);
+}
+
+void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, const QByteArray& payload)
+{
+    if (m_pUnit != unit || unit->released || unit->lost || payload.size() < 4)
+        return;
+    const int value = int(qFromBigEndian<quint32>(payload.constData()));
+    if (type == corelink::FRAME_RELAY_REGISTERED && !unit->registered) {
+        if (value == 0) {
+            unit->registered = true;
+            Post([this, unit] {
+                if (m_pUnit == unit && !unit->released && !unit->lost)
+                    m_pFace->OnP2PControlUnitObjectCreated(0, unit);
+            });
+        } else {
+            unit->lost = true;
+            Post([this, unit] {
+                if (m_pUnit == unit && !unit->released)
+                    m_pFace->OnP2PControlUnitObjectCreated(UNIT_FAILED, nullptr);
+            });
+        }
+    } else if (type == corelink::FRAME_RELAY_LOST && unit->registered) {
+        LoseUnit(unit, value);
+    }
+}
+
+void CorvelLogicLayer::LoseUnit(P2PControlUnitObject* unit, int code)
+{
+    if (unit->lost)
+        return;
+    unit->lost = true;
+    const bool registered = unit->registered;
+    Post([this, unit, code, registered] {
+        if (m_pUnit != unit || unit->released)
+            return;
+        if (registered)
+            m_pFace->OnP2PControlUnitObjectLost(code);
+        else
+            m_pFace->OnP2PControlUnitObjectCreated(UNIT_FAILED, nullptr);
+    });
+}
+
+int CorvelLogicLayer::CorvelLogicReleaseP2PControlUnitObject()
+{
+    RetireUnit();
+    return 0;
+}
+
+void CorvelLogicLayer::RetireUnit()
+{
+    P2PControlUnitObject* unit = m_pUnit;
+    if (!unit)
+        return;
+    m_pUnit = nullptr;
+    unit->released = true;
+    if (unit->component && m_kernel.Object())
+        m_kernel.Object()->CommFuncDestroyCertainConnection(unit->connection, unit->checkNum);
+    unit->component = nullptr;
+    m_retiredUnits.emplace_back(m_nRetireSerial + 1, std::unique_ptr<P2PControlUnitObject>(unit));
+    SweepLater();
+}
+
+void CorvelLogicLayer::OnConnectionClosed(int connection, int checkNum)
+{
+    if (m_pChannel && m_pChannel->connection == connection && m_pChannel->checkNum == checkNum) {
+        m_pChannel->closed = true;
+        m_pChannel->component = nullptr;
+    }
+    if (m_pUnit && m_pUnit->connection == connection && m_pUnit->checkNum == checkNum) {
+        m_pUnit->component = nullptr;
+        LoseUnit(m_pUnit, UNIT_LOST_CONNECTION);
+    }
+}
+
+int CorvelLogicLayer::CorvelLogicCreateP2PConfManageObject(int nKind, LPCTSTR, unsigned short,
+    ICorvelLogicP2PConfManageObjectCallback* pCallback, LPCTSTR, LPCTSTR, const BYTE*, DWORD,
+    const CLogicGlobalIDArray&)
+{
+    if (!m_pContext || !pCallback || (nKind != 1 && nKind != 2))
+        return -1;
+    // Conferences are not served yet: the object is refused later, as the
+    // layer expects a refusal to arrive.
+    Post([this, nKind] { m_pFace->OnCorvelLogicP2PConfManageObjectCreated(nKind, CONFERENCE_UNAVAILABLE, nullptr); });
+    return 0;
+}
+
+int CorvelLogicLayer::CorvelLogicReleaseP2PConfManageObject(int) { return 0; }

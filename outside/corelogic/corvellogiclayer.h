@@ -1,0 +1,86 @@
+// The core object of our core-logic library. Every notification is posted to
+// the event loop of the thread that called CorvelLogicInitialize and runs
+// there later, never inside a call the logic layer made. The service channel
+// and the keep-alive are stand-alone TCP connections of the communication
+// kernel; NAT exploration is the kernel's UDP check.
+#pragma once
+
+#include "commkernelhost.h"
+#include "corefaults.h"
+#include "icorvellogiclayer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <deque>
+#include <utility>
+
+class QObject;
+class QTimer;
+class ServiceChannelObject;
+class P2PControlUnitObject;
+
+class CorvelLogicLayer final : public ICorvelLogicLayer
+{
+public:
+    CorvelLogicLayer();
+    ~CorvelLogicLayer();
+    CorvelLogicLayer(const CorvelLogicLayer&) = delete;
+    CorvelLogicLayer& operator=(const CorvelLogicLayer&) = delete;
+
+    int CorvelLogicInitialize(ICorvelLogicLayerCallback* pCallback) override;
+    int CorvelLogicUninitialize() override;
+    int CorvelLogicReserved2() override { return 0; }
+    int CorvelLogicSetMyGlobalID(LOGICGLOBALID myGlobalID) override;
+    int CorvelLogicReserved4() override { return 0; }
+    int CorvelLogicReserved5() override { return 0; }
+    int CorvelLogicReserved6() override { return 0; }
+    int CorvelLogicReserved7() override { return 0; }
+    int CorvelLogicCreateMiscellaneousProcessObject(LPCTSTR lpszSvrAddr, unsigned short nSvrPort,
+        ICorvelLogicMiscellaneousProcessObjectCallback* pCallback) override;
+    int CorvelLogicReleaseMiscellaneousProcessObject() override;
+    int CorvelLogicNatStatusExplore(LPCTSTR lpszSvrAddr, unsigned short nSvrPort) override;
+    int CorvelLogicReleaseNatStatusExplore() override;
+    int CorvelLogicCreateP2PControlUnitObject(LPCTSTR lpszSvrAddr, unsigned short nSvrPort, const BYTE* pBlob,
+        DWORD dwBlobLen, int nParam1, int nParam2, ICorvelLogicP2PControlUnitObjectCallback* pCallback) override;
+    int CorvelLogicReleaseP2PControlUnitObject() override;
+    int CorvelLogicCreateP2PConfManageObject(int nKind, LPCTSTR lpszSvrAddr, unsigned short nSvrPort,
+        ICorvelLogicP2PConfManageObjectCallback* pCallback, LPCTSTR lpszText1, LPCTSTR lpszText2, const BYTE* pBlob,
+        DWORD dwBlobLen, const CLogicGlobalIDArray& ids) override;
+    int CorvelLogicReleaseP2PConfManageObject(int nKind) override;
+
+private:
+    void Post(std::function<void()> task);
+    // Checks a server address given by the layer: dotted text of 1 to 15 chars.
+    static bool ReadAddress(LPCTSTR text, QString* address);
+    void OpenChannel(ServiceChannelObject* channel);
+    void OnChannelFrame(ServiceChannelObject* channel, uint32_t type, const QByteArray& payload);
+    void RetireChannel();
+    void OpenUnit(P2PControlUnitObject* unit, QString address, int port);
+    void OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, const QByteArray& payload);
+    void LoseUnit(P2PControlUnitObject* unit, int code);
+    void RetireUnit();
+    void StopNat();
+    void OnConnectionClosed(int connection, int checkNum);
+
+    ICorvelLogicLayerCallback* m_pFace = nullptr;
+    std::unique_ptr<QObject> m_pContext;
+    CommKernelHost m_kernel;
+    CoreFaults m_faults;
+    LOGICGLOBALID m_myID;
+    QByteArray m_token;
+    ServiceChannelObject* m_pChannel = nullptr;
+    P2PControlUnitObject* m_pUnit = nullptr;
+    int m_nNatConnection = -1;
+    int m_nNatCheckNum = -1;
+    bool m_bNatPending = false;
+    std::unique_ptr<QTimer> m_natTimer;
+    // Released objects wait here until the tasks queued before their release
+    // have run; whatever is left goes with the uninitialisation.
+    std::deque<std::pair<uint64_t, std::unique_ptr<ServiceChannelObject>>> m_retiredChannels;
+    std::deque<std::pair<uint64_t, std::unique_ptr<P2PControlUnitObject>>> m_retiredUnits;
+    uint64_t m_nRetireSerial = 0;
+    void SweepLater();
+};

@@ -1,0 +1,29 @@
+// Application-data frame types between the core-logic library and the local
+// service, carried by the kernel's stand-alone TCP connections (the kernel
+// frames and bounds every message, so a type and a payload is all we add).
+#pragma once
+
+#include <cstdint>
+
+namespace corelink {
+
+// Service channel (port 18987).
+constexpr uint32_t FRAME_LOGIC_MESSAGE = 10001; // a logic-layer message, byte for byte
+constexpr uint32_t FRAME_SESSION_TOKEN = 10002; // service -> core: the token of a new sign-in
+constexpr uint32_t FRAME_PRESENT_TOKEN = 10003; // core -> service: the token, first on every later channel
+
+// Relay (port 18998).
+constexpr uint32_t FRAME_RELAY_REGISTER = 10020;   // core -> service: token
+constexpr uint32_t FRAME_RELAY_REGISTERED = 10021; // service -> core: u32 result (0 accepted)
+constexpr uint32_t FRAME_RELAY_LOST = 10022;       // service -> core: u32 loss code (-15 elsewhere or shutting down)
+
+constexpr int SERVICE_PORT = 18987;
+constexpr int RELAY_PORT = 18998;
+constexpr int UDP_CHECK_PORT = 22186;
+constexpr int CONFERENCE_PORT = 19990;
+
+constexpr int TOKEN_BYTES = 24;
+// Largest logic-layer message either side accepts.
+constexpr uint32_t MAX_LOGIC_MESSAGE = 64 * 1024 - 64;
+
+} // namespace corelink

@@ -1,0 +1,21 @@
+#include "servicechannelobject.h"
+
+#include "ibasecommitemfunccomponent.h"
+#include "kernelframes.h"
+
+ServiceChannelObject::ServiceChannelObject(
+    ICorvelLogicMiscellaneousProcessObjectCallback* pFace, QString addressText, int nPort)
+    : face(pFace)
+    , address(std::move(addressText))
+    , port(nPort)
+{
+}
+
+int ServiceChannelObject::SendData(const BYTE* pData, DWORD dwLength)
+{
+    if (!pData || dwLength == 0 || dwLength > corelink::MAX_LOGIC_MESSAGE)
+        return -1;
+    if (released || closed || !component)
+        return -10;
+    return component->SendApplicationData(corelink::FRAME_LOGIC_MESSAGE, pData, dwLength, 0, 0, 0) == 0 ? 0 : -10;
+}

@@ -1,0 +1,33 @@
+// The service channel handed to the logic layer: one stand-alone kernel TCP
+// connection to the service. Sends carry one logic-layer message each;
+// answers come back one message per call, on the owner's thread.
+#pragma once
+
+#include "alonechannel.h"
+#include "icorvellogicmiscellaneousprocessobject.h"
+
+#include <QByteArray>
+#include <QString>
+
+class IBaseCommItemFuncComponent;
+class ICorvelLogicMiscellaneousProcessObjectCallback;
+
+class ServiceChannelObject final : public ICorvelLogicMiscellaneousProcessObject
+{
+public:
+    ServiceChannelObject(ICorvelLogicMiscellaneousProcessObjectCallback* pFace, QString address, int nPort);
+    ~ServiceChannelObject() = default;
+
+    int SendData(const BYTE* pData, DWORD dwLength) override;
+
+    ICorvelLogicMiscellaneousProcessObjectCallback* face;
+    QString address;
+    int port;
+    AloneChannel receiver;
+    IBaseCommItemFuncComponent* component = nullptr;
+    int connection = -1;
+    int checkNum = -1;
+    int pendingArrivals = 0;
+    bool released = false;
+    bool closed = false;
+};

@@ -1,0 +1,77 @@
+#include "adminserver.h"
+
+#include "servicehost.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace {
+constexpr qsizetype MAX_LINE = 4096;
+}
+
+AdminServer::AdminServer(ServiceHost& host, std::function<void()> quit)
+    : m_host(host)
+    , m_quit(std::move(quit))
+{
+}
+
+AdminServer::~AdminServer() = default;
+
+bool AdminServer::Listen(const QString& path, QString* error)
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        if (error)
+            *error = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] { OnConnection(); });
+    return true;
+}
+
+void AdminServer::OnConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadable(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void AdminServer::OnReadable(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QString line = QString::fromUtf8(socket->readLine(MAX_LINE)).trimmed();
+        socket->write(Execute(line).toUtf8() + '\n');
+        socket->flush();
+    }
+    if (socket->bytesAvailable() > MAX_LINE) {
+        socket->write("error line too long\n");
+        socket->disconnectFromServer();
+    }
+}
+
+QString AdminServer::Execute(const QString& line)
+{
+    const qsizetype space = line.indexOf(u' ');
+    const QString command = space < 0 ? line : line.left(space);
+    const QString rest = space < 0 ? QString() : line.mid(space + 1);
+    if (command == QLatin1String("broadcast"))
+        return m_host.SetBroadcast(rest) ? QStringLiteral("ok") : QStringLiteral("error broadcast too long");
+    if (command == QLatin1String("kick")) {
+        const QStringList parts = rest.split(u' ', Qt::SkipEmptyParts);
+        bool ok = false;
+        const int code = parts.size() == 2 ? parts.at(1).toInt(&ok) : 0;
+        if (!ok)
+            return QStringLiteral("error usage: kick LOGIN CODE");
+        return m_host.Kick(parts.at(0), code) ? QStringLiteral("ok") : QStringLiteral("error not signed in");
+    }
+    if (command == QLatin1String("online"))
+        return m_host.IsOnline(rest) ? QStringLiteral("yes") : QStringLiteral("no");
+    if (command == QLatin1String("shutdown")) {
+        m_host.Shutdown(m_quit);
+        return QStringLiteral("ok");
+    }
+    return QStringLiteral("error unknown command");
+}

@@ -1,0 +1,182 @@
+// oxu-service: the local service the core-logic library talks to.
+#include "adminserver.h"
+#include "servicehost.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = { -1, -1 };
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+QString RandomPassword()
+{
+    static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString p;
+    for (int i = 0; i < 12; ++i)
+        p += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof kChars - 1))]);
+    return p;
+}
+
+int AddAccount(ServiceStore& store, const QString& login, const QString& password, const QString& nick)
+{
+    UserRecord r;
+    r.login = login;
+    r.nickname = nick;
+    QString error;
+    const qint64 id = store.AddAccount(r, password, &error);
+    if (id <= 0) {
+        std::fprintf(stderr, "oxu-service: cannot add %s: %s\n", qPrintable(login), qPrintable(error));
+        return 1;
+    }
+    std::printf("added %s (unit id %lld)\n", qPrintable(login), static_cast<long long>(id));
+    return 0;
+}
+
+bool MakeDemo(ServiceStore& store)
+{
+    const QString logins[2] = { QStringLiteral("100001"), QStringLiteral("100002") };
+    const QString nicks[2] = { QStringLiteral("Demo One"), QStringLiteral("Demo Two") };
+    qint64 ids[2] = { 0, 0 };
+    for (int i = 0; i < 2; ++i) {
+        if (const auto existing = store.FindByLogin(logins[i])) {
+            ids[i] = existing->id;
+            const QString password = RandomPassword();
+            store.SetPassword(ids[i], password);
+            std::printf("demo account %s password %s\n", qPrintable(logins[i]), qPrintable(password));
+            continue;
+        }
+        UserRecord r;
+        r.login = logins[i];
+        r.nickname = nicks[i];
+        const QString password = RandomPassword();
+        QString error;
+        ids[i] = store.AddAccount(r, password, &error);
+        if (ids[i] <= 0) {
+            std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
+            return false;
+        }
+        std::printf("demo account %s password %s\n", qPrintable(logins[i]), qPrintable(password));
+    }
+    for (int i = 0; i < 2; ++i)
+        if (!store.IsFriend(ids[i], ids[1 - i]))
+            store.AddFriend(ids[i], ids[1 - i], 0);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("oxu-service"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The local Oxu service."));
+    parser.addHelpOption();
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("SQLite database file."),
+        QStringLiteral("FILE"), QStringLiteral("oxu-service.db"));
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
+        QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption servicePortOption(QStringLiteral("service-port"),
+        QStringLiteral("Service channel port."), QStringLiteral("PORT"), QStringLiteral("18987"));
+    const QCommandLineOption relayPortOption(QStringLiteral("relay-port"), QStringLiteral("Relay port."),
+        QStringLiteral("PORT"), QStringLiteral("18998"));
+    const QCommandLineOption checkPortOption(QStringLiteral("check-port"),
+        QStringLiteral("UDP check port (the next six ports are used too)."), QStringLiteral("PORT"),
+        QStringLiteral("22186"));
+    const QCommandLineOption partnerOption(QStringLiteral("check-partner"),
+        QStringLiteral("Address of a partner UDP check server to run beside the main one (default: none)."),
+        QStringLiteral("ADDR"));
+    const QCommandLineOption adminOption(QStringLiteral("admin"), QStringLiteral("Admin local socket path."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption addOption(QStringLiteral("add-account"),
+        QStringLiteral("Add the account given as ID PASSWORD NICK and exit."));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Load a JSON seed."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+        QStringLiteral("Make two demo accounts that are friends and print their passwords."));
+    parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
+        addOption, seedOption, demoOption });
+    parser.addPositionalArgument(QStringLiteral("ID PASSWORD NICK"), QStringLiteral("With --add-account."));
+    parser.process(app);
+
+    ServiceOptions options;
+    options.database = parser.value(dbOption);
+    options.listenAddress = parser.value(listenOption);
+    bool ok1 = false, ok2 = false, ok3 = false;
+    options.servicePort = parser.value(servicePortOption).toInt(&ok1);
+    options.relayPort = parser.value(relayPortOption).toInt(&ok2);
+    options.udpCheckPort = parser.value(checkPortOption).toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3 || options.udpCheckPort > 65535 - 7) {
+        std::fprintf(stderr, "oxu-service: bad port\n");
+        return 2;
+    }
+    options.adminSocket = parser.value(adminOption);
+    options.checkPartnerAddress = parser.value(partnerOption);
+    if (QHostAddress(options.listenAddress).protocol() != QAbstractSocket::IPv4Protocol
+        || (!options.checkPartnerAddress.isEmpty()
+            && QHostAddress(options.checkPartnerAddress).protocol() != QAbstractSocket::IPv4Protocol)) {
+        std::fprintf(stderr, "oxu-service: addresses are dotted IPv4\n");
+        return 2;
+    }
+
+    if (parser.isSet(addOption)) {
+        const QStringList args = parser.positionalArguments();
+        if (args.size() != 3) {
+            std::fprintf(stderr, "oxu-service: --add-account ID PASSWORD NICK\n");
+            return 2;
+        }
+        ServiceStore store;
+        QString error;
+        if (!store.Open(options.database, &error)) {
+            std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
+            return 1;
+        }
+        return AddAccount(store, args.at(0), args.at(1), args.at(2));
+    }
+
+    ServiceHost host(options);
+    QString error;
+    if (!host.Start(&error)) {
+        std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(seedOption) && !host.Store().LoadSeed(parser.value(seedOption), &error)) {
+        std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(demoOption) && !MakeDemo(host.Store()))
+        return 1;
+    AdminServer admin(host, [] { QCoreApplication::quit(); });
+    if (!options.adminSocket.isEmpty() && !admin.Listen(options.adminSocket, &error)) {
+        std::fprintf(stderr, "oxu-service: admin socket: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (::pipe(g_signalPipe) == 0) {
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&host, notifier] {
+            notifier->setEnabled(false);
+            host.Shutdown([] { QCoreApplication::quit(); });
+        });
+    }
+    std::printf("oxu-service listening on %s (service %d, relay %d, UDP check %d)\n",
+        qPrintable(options.listenAddress), options.servicePort, options.relayPort, options.udpCheckPort);
+    std::fflush(stdout);
+    return app.exec();
+}

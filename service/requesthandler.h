@@ -1,0 +1,88 @@
+// Answers the service requests that arrive on the service channel: one
+// logic-layer message in, zero or more answer messages out. The asker is the
+// account whose session token the channel presented (0 for none); requests
+// that name the asker's own id are refused with -1 when it differs.
+#pragma once
+
+#include "servicestore.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+
+class WireReader;
+class WireWriter;
+
+class RequestHandler
+{
+public:
+    explicit RequestHandler(ServiceStore& store);
+
+    // Account signed in by a 15100 of this message (0 when none).
+    QList<QByteArray> Handle(qint64 asker, const QByteArray& message, qint64* signedIn);
+
+    // Presence of a user as the relay knows it (answer 15137).
+    std::function<int(qint64 id)> presenceOf;
+    // Clock in milliseconds (tests move it).
+    std::function<qint64()> now;
+
+    static constexpr int ID_UNIT_TYPE = 1;
+    static constexpr int ID_CLUSTER = 1;
+    static constexpr int LOCK_FAILURES = 6;
+    static constexpr qint64 LOCK_WINDOW_MS = 10 * 60 * 1000;
+    static constexpr int MAX_GROUPS = 50;
+    static constexpr int MAX_PHONES = 200;
+    static constexpr int MAX_STORED_PER_RECEIVER = 1000;
+    static constexpr int MAX_SEARCH_RESULTS = 50;
+    static constexpr int MAX_SERVICE_CENTRES = 50;
+    static constexpr int FRIENDS_PER_PACKET = 40;
+    static constexpr int MESSAGES_PER_ANSWER = 16;
+    static constexpr int MAX_OFFLINE_RECEIVERS = 100;
+
+private:
+    using Answers = QList<QByteArray>;
+    Answers Login(WireReader& in, qint64* signedIn);
+    Answers FriendList(qint64 asker, WireReader& in);
+    Answers UserById(qint64 asker, WireReader& in);
+    Answers SearchByLogin(qint64 asker, WireReader& in);
+    Answers UserByLogin(qint64 asker, WireReader& in);
+    Answers UpdateProfile(qint64 asker, WireReader& in);
+    Answers UpdatePassword(qint64 asker, WireReader& in);
+    Answers Balance(qint64 asker, WireReader& in);
+    Answers AddContact(qint64 asker, WireReader& in);
+    Answers RemoveFriend(qint64 asker, WireReader& in);
+    Answers AdvancedSearch(qint64 asker, WireReader& in);
+    Answers GroupList(qint64 asker, WireReader& in);
+    Answers CreateGroup(qint64 asker, WireReader& in);
+    Answers DeleteGroup(qint64 asker, WireReader& in);
+    Answers RenameGroup(qint64 asker, WireReader& in);
+    Answers ChangeGroup(qint64 asker, WireReader& in);
+    Answers QueryUser(qint64 asker, WireReader& in);
+    Answers PhoneBook(qint64 asker, WireReader& in);
+    Answers AddPhone(qint64 asker, WireReader& in);
+    Answers DeletePhone(qint64 asker, WireReader& in);
+    Answers ReplacePhone(qint64 asker, WireReader& in);
+    Answers OfflineMessages(qint64 asker, WireReader& in);
+    Answers SaveOffline(qint64 asker, WireReader& in);
+    Answers PersonalUrl(qint64 asker, WireReader& in);
+    Answers Broadcast(qint64 asker, WireReader& in);
+    Answers SetPrivacy(qint64 asker, WireReader& in);
+    Answers GetPrivacy(qint64 asker, WireReader& in);
+    Answers SaveVerify(qint64 asker, WireReader& in);
+    Answers VerifyMessages(qint64 asker, WireReader& in);
+    Answers ServiceCentres(qint64 asker, WireReader& in);
+    Answers IsContact(qint64 asker, WireReader& in);
+
+    // Reads OWN (type, cluster, unit) and checks it names the asker.
+    bool ReadOwn(qint64 asker, WireReader& in, bool clusterFirst = false);
+    // Reads an id (type, cluster, unit) naming one of our accounts: its unit
+    // id, or 0 when the words do not name one.
+    static qint64 ReadId(WireReader& in, bool clusterFirst = false);
+    static void WriteUser(WireWriter& w, const UserRecord& r);
+    static void WriteId(WireWriter& w, qint64 id, bool clusterFirst = false);
+    static QByteArray Header(int type, int result, int flag);
+    static QByteArray Refused(int type, int result, int flag) { return Header(type, result, flag); }
+
+    ServiceStore& m_store;
+};

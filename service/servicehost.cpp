@@ -1,0 +1,219 @@
+#include "servicehost.h"
+
+#include "ibasecommitemfunccomponent.h"
+#include "kernelframes.h"
+#include "wirewriter.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+constexpr int SERVER_CONNECTIONS = 8;
+constexpr int PEER_CLOSED_MARK = -100;
+constexpr int PRESENCE_ONLINE = 0;
+constexpr int PRESENCE_OFFLINE = 1;
+constexpr int SHUTDOWN_DRAIN_MS = 300;
+constexpr int REGISTER_REFUSED = -1;
+
+QByteArray Word(int value)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(value), b.data());
+    return b;
+}
+
+std::u16string Wide(const QString& text) { return text.toStdU16String(); }
+
+} // namespace
+
+ServiceHost::ServiceHost(ServiceOptions options)
+    : m_options(std::move(options))
+    , m_handler(m_store)
+{
+    m_handler.presenceOf = [this](qint64 id) { return m_presence.value(id, PRESENCE_OFFLINE); };
+}
+
+ServiceHost::~ServiceHost()
+{
+    m_channelKernel.Stop();
+    m_relayKernel.Stop();
+}
+
+bool ServiceHost::Start(QString* error)
+{
+    if (!m_store.Open(m_options.database, error))
+        return false;
+    if (!m_channelKernel.Start(SERVER_CONNECTIONS, error) || !m_relayKernel.Start(SERVER_CONNECTIONS, error))
+        return false;
+    const std::u16string address = Wide(m_options.listenAddress);
+    int index = -1, check = -1;
+    m_channelReceiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
+        OnChannelFrame(type, payload, slot);
+    };
+    m_pChannelServer = m_channelKernel.Object()->CommFuncCreateNewAloneConnection(
+        1, 8, address.c_str(), m_options.servicePort, nullptr, 0, &m_channelReceiver, &index, &check);
+    if (!m_pChannelServer) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.servicePort);
+        return false;
+    }
+    m_channelKernel.onConnectionClosed = [this](int, int slot, int mark) {
+        if (mark == PEER_CLOSED_MARK)
+            m_channelUser.remove(slot);
+    };
+    m_relayReceiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
+        OnRelayFrame(type, payload, slot);
+    };
+    m_pRelayServer = m_relayKernel.Object()->CommFuncCreateNewAloneConnection(
+        1, 8, address.c_str(), m_options.relayPort, nullptr, 0, &m_relayReceiver, &index, &check);
+    if (!m_pRelayServer) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.relayPort);
+        return false;
+    }
+    m_relayKernel.onConnectionClosed = [this](int, int slot, int mark) {
+        if (mark != PEER_CLOSED_MARK)
+            return;
+        const qint64 user = m_relayUser.take(slot);
+        if (user && m_userRelay.value(user, -1) == slot) {
+            m_userRelay.remove(user);
+            m_presence.remove(user);
+        }
+    };
+    // Conferences (19990) and relayed peer messages join here later, on the
+    // relay kernel object.
+    return StartUdpCheck(error);
+}
+
+bool ServiceHost::StartUdpCheck(QString* error)
+{
+    // The check server, and when asked for, a partner on its own address with
+    // the same ports; the two vouch for each other. The core-logic library
+    // takes any answer as a finished exploration, so one server is enough.
+    const int main = m_options.udpCheckPort;
+    const int link = main + 1;
+    const int base = main + 4;
+    const QString addresses[2] = { m_options.listenAddress, m_options.checkPartnerAddress };
+    const int servers = addresses[1].isEmpty() ? 1 : 2;
+    for (int i = 0; i < servers; ++i) {
+        const std::u16string address = Wide(addresses[i]);
+        CommFuncCheckServerRecord other {};
+        if (servers == 2) {
+            const std::u16string partner = Wide(addresses[1 - i]);
+            std::copy(partner.begin(), partner.begin() + std::min<size_t>(partner.size(), 15), other.szAddress);
+            other.nPort = uint16_t(link);
+        }
+        int index = -1, check = -1;
+        if (m_channelKernel.Object()->CommFuncCreateNewAloneUDPCheckServerConnection(address.c_str(), main, link,
+                base, 2, servers == 2 ? &other : nullptr, servers - 1, &index, &check)
+            != 0) {
+            if (error)
+                *error = QStringLiteral("cannot start the UDP check server on %1:%2").arg(addresses[i]).arg(main);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ServiceHost::SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload)
+{
+    if (item)
+        item->SendApplicationData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
+            uint32_t(payload.size()), slot, 0, 0);
+}
+
+void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int slot)
+{
+    if (type == corelink::FRAME_PRESENT_TOKEN) {
+        const qint64 user = m_tokenUser.value(payload, 0);
+        if (user)
+            m_channelUser.insert(slot, user);
+        else
+            m_channelUser.remove(slot);
+        return;
+    }
+    if (type != corelink::FRAME_LOGIC_MESSAGE || payload.size() > int(corelink::MAX_LOGIC_MESSAGE))
+        return;
+    qint64 signedIn = 0;
+    const QList<QByteArray> answers = m_handler.Handle(m_channelUser.value(slot, 0), payload, &signedIn);
+    if (signedIn) {
+        // One sign-in per account: the earlier one ends.
+        EndSession(signedIn, LOST_ELSEWHERE);
+        QByteArray token(corelink::TOKEN_BYTES, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), corelink::TOKEN_BYTES / 4);
+        m_tokenUser.insert(token, signedIn);
+        m_userToken.insert(signedIn, token);
+        m_channelUser.insert(slot, signedIn);
+        SendFrame(m_pChannelServer, slot, corelink::FRAME_SESSION_TOKEN, token);
+    }
+    for (const QByteArray& a : answers)
+        SendFrame(m_pChannelServer, slot, corelink::FRAME_LOGIC_MESSAGE, a);
+}
+
+void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slot)
+{
+    if (type != corelink::FRAME_RELAY_REGISTER)
+        return;
+    const qint64 user = m_tokenUser.value(payload, 0);
+    if (!user || m_relayUser.contains(slot)) {
+        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(REGISTER_REFUSED));
+        return;
+    }
+    m_relayUser.insert(slot, user);
+    m_userRelay.insert(user, slot);
+    m_presence.insert(user, PRESENCE_ONLINE);
+    SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
+}
+
+void ServiceHost::EndSession(qint64 user, int code)
+{
+    const QByteArray token = m_userToken.take(user);
+    if (!token.isEmpty())
+        m_tokenUser.remove(token);
+    for (auto it = m_channelUser.begin(); it != m_channelUser.end();) {
+        if (it.value() == user)
+            it = m_channelUser.erase(it);
+        else
+            ++it;
+    }
+    const int slot = m_userRelay.value(user, -1);
+    if (slot >= 0) {
+        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_LOST, Word(code));
+        m_userRelay.remove(user);
+        m_relayUser.remove(slot);
+    }
+    m_presence.remove(user);
+}
+
+bool ServiceHost::SetBroadcast(const QString& text)
+{
+    if (WireWriter::Utf8Below(text, 2048).size() != text.toUtf8().size())
+        return false;
+    return m_store.SetSetting(QStringLiteral("broadcast"), text);
+}
+
+bool ServiceHost::Kick(const QString& login, int code)
+{
+    const auto user = m_store.FindByLogin(login);
+    if (!user || !m_userToken.contains(user->id))
+        return false;
+    EndSession(user->id, code);
+    return true;
+}
+
+bool ServiceHost::IsOnline(const QString& login) const
+{
+    auto* self = const_cast<ServiceHost*>(this);
+    const auto user = self->m_store.FindByLogin(login);
+    return user && m_userRelay.contains(user->id);
+}
+
+void ServiceHost::Shutdown(std::function<void()> done)
+{
+    const QList<qint64> users = m_userToken.keys();
+    for (qint64 user : users)
+        EndSession(user, LOST_SHUTDOWN);
+    QTimer::singleShot(SHUTDOWN_DRAIN_MS, [done = std::move(done)] { done(); });
+}

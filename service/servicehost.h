@@ -1,0 +1,65 @@
+// The running service: the service channel (stand-alone kernel TCP server),
+// the keep-alive registration on the relay port, a pair of UDP check
+// servers, the session tokens of signed-in accounts, and the admin commands.
+// Everything runs on the thread that calls Start.
+#pragma once
+
+#include "alonechannel.h"
+#include "commkernelhost.h"
+#include "requesthandler.h"
+#include "serviceoptions.h"
+#include "servicestore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class IBaseCommItemFuncComponent;
+
+class ServiceHost
+{
+public:
+    explicit ServiceHost(ServiceOptions options);
+    ~ServiceHost();
+    ServiceHost(const ServiceHost&) = delete;
+    ServiceHost& operator=(const ServiceHost&) = delete;
+
+    bool Start(QString* error);
+    // Tells every signed-in user the service goes away (-15), then calls
+    // `done` once the notices have had time to leave.
+    void Shutdown(std::function<void()> done);
+
+    ServiceStore& Store() { return m_store; }
+    bool SetBroadcast(const QString& text);
+    // Ends the sign-in of the account with `code` (its keep-alive hears it).
+    bool Kick(const QString& login, int code);
+    bool IsOnline(const QString& login) const;
+
+    static constexpr int LOST_ELSEWHERE = -15;
+    static constexpr int LOST_SHUTDOWN = -15;
+
+private:
+    void OnChannelFrame(uint32_t type, const QByteArray& payload, int slot);
+    void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
+    void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
+    void EndSession(qint64 user, int code);
+    bool StartUdpCheck(QString* error);
+
+    ServiceOptions m_options;
+    ServiceStore m_store;
+    RequestHandler m_handler;
+    CommKernelHost m_channelKernel;
+    CommKernelHost m_relayKernel;
+    AloneChannel m_channelReceiver;
+    AloneChannel m_relayReceiver;
+    IBaseCommItemFuncComponent* m_pChannelServer = nullptr;
+    IBaseCommItemFuncComponent* m_pRelayServer = nullptr;
+    QHash<int, qint64> m_channelUser;  // service-channel peer slot -> asker
+    QHash<QByteArray, qint64> m_tokenUser;
+    QHash<qint64, QByteArray> m_userToken;
+    QHash<qint64, int> m_userRelay;    // account -> relay peer slot
+    QHash<int, qint64> m_relayUser;
+    QHash<qint64, int> m_presence;
+};

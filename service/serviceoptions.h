@@ -1,0 +1,19 @@
+// What the service listens on and where it keeps its data.
+#pragma once
+
+#include <QString>
+
+struct ServiceOptions
+{
+    QString database;
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    int servicePort = 18987;
+    int relayPort = 18998;
+    // The UDP check server's main port; its link and check sockets take the
+    // ports just above it. The partner check server listens on its own
+    // address with the same ports (empty: no partner, checks then fail).
+    int udpCheckPort = 22186;
+    QString checkPartnerAddress;
+    // Local socket of the admin interface (empty: none).
+    QString adminSocket;
+};

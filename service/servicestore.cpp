@@ -1,0 +1,657 @@
+#include "servicestore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+constexpr int PBKDF2_ITERATIONS = 20000;
+constexpr int SALT_BYTES = 16;
+constexpr int HASH_BYTES = 32;
+constexpr int FIRST_CUSTOM_GROUP = 2;
+
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT UNIQUE NOT NULL,"
+    " salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL, nickname TEXT, country TEXT,"
+    " province TEXT, city TEXT, email TEXT, phone TEXT, cellphone TEXT, homepage TEXT, intro TEXT,"
+    " picture INTEGER, age INTEGER, gender INTEGER, visibility INTEGER, privacy INTEGER, balance INTEGER,"
+    " price INTEGER, service_centre INTEGER DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS groups (owner INTEGER, idx INTEGER, name TEXT, PRIMARY KEY(owner, idx))",
+    "CREATE TABLE IF NOT EXISTS friends (owner INTEGER, friend INTEGER, grp INTEGER, PRIMARY KEY(owner, friend))",
+    "CREATE TABLE IF NOT EXISTS phonebook (owner INTEGER, idx INTEGER, name TEXT, number TEXT, country_key TEXT,"
+    " country_code TEXT, code INTEGER, PRIMARY KEY(owner, idx))",
+    "CREATE TABLE IF NOT EXISTS offline_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, receiver INTEGER,"
+    " chat_id INTEGER, receivers BLOB, receiver_count INTEGER, time TEXT, sender INTEGER, text TEXT)",
+    "CREATE TABLE IF NOT EXISTS verify_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, receiver INTEGER,"
+    " time TEXT, text TEXT, type INTEGER, sender INTEGER)",
+    "CREATE TABLE IF NOT EXISTS login_failures (login TEXT, at INTEGER)",
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT)",
+};
+
+const char* const kUserColumns = "id, login, nickname, country, province, city, email, phone, cellphone, homepage,"
+                                 " intro, picture, age, gender, visibility, privacy, balance, price";
+
+bool SameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= uchar(a.at(i)) ^ uchar(b.at(i));
+    return diff == 0;
+}
+
+} // namespace
+
+ServiceStore::ServiceStore()
+    : m_connection(QStringLiteral("oxu-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+ServiceStore::~ServiceStore() { Close(); }
+
+bool ServiceStore::Open(const QString& path, QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    for (const char* sql : kSchema) {
+        if (!Exec(QString::fromLatin1(sql))) {
+            if (error)
+                *error = db.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ServiceStore::Close()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool ServiceStore::Exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+bool ServiceStore::ValidLogin(const QString& login)
+{
+    if (login.isEmpty() || login.size() > 9)
+        return false;
+    for (QChar c : login)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QByteArray ServiceStore::Digest(const QString& password, const QByteArray& salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, HASH_BYTES);
+}
+
+qint64 ServiceStore::AddAccount(const UserRecord& r, const QString& password, QString* error)
+{
+    if (!ValidLogin(r.login)) {
+        if (error)
+            *error = QStringLiteral("a login id is 1 to 9 digits");
+        return 0;
+    }
+    if (password.isEmpty() || password.toUtf8().size() > 36) {
+        if (error)
+            *error = QStringLiteral("a password is 1 to 36 UTF-8 bytes");
+        return 0;
+    }
+    QByteArray salt(SALT_BYTES, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), SALT_BYTES / 4);
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral(
+        "INSERT INTO accounts (login, salt, hash, iterations, nickname, country, province, city, email, phone,"
+        " cellphone, homepage, intro, picture, age, gender, visibility, privacy, balance, price)"
+        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    for (const QVariant& v : QVariantList { r.login, salt, Digest(password, salt, PBKDF2_ITERATIONS),
+             PBKDF2_ITERATIONS, r.nickname, r.country, r.province, r.city, r.email, r.phone, r.cellphone,
+             r.homepage, r.intro, r.picture, r.age, r.gender, r.visibility, r.privacy, r.balance, r.price })
+        q.addBindValue(v);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return 0;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+UserRecord ServiceStore::ReadUser(const QSqlQuery& q)
+{
+    UserRecord r;
+    r.id = q.value(0).toLongLong();
+    r.login = q.value(1).toString();
+    r.nickname = q.value(2).toString();
+    r.country = q.value(3).toString();
+    r.province = q.value(4).toString();
+    r.city = q.value(5).toString();
+    r.email = q.value(6).toString();
+    r.phone = q.value(7).toString();
+    r.cellphone = q.value(8).toString();
+    r.homepage = q.value(9).toString();
+    r.intro = q.value(10).toString();
+    r.picture = q.value(11).toInt();
+    r.age = q.value(12).toInt();
+    r.gender = q.value(13).toInt();
+    r.visibility = q.value(14).toInt();
+    r.privacy = q.value(15).toInt();
+    r.balance = q.value(16).toInt();
+    r.price = q.value(17).toInt();
+    return r;
+}
+
+std::optional<UserRecord> ServiceStore::FindById(qint64 id)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(QLatin1String(kUserColumns)));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return ReadUser(q);
+}
+
+std::optional<UserRecord> ServiceStore::FindByLogin(const QString& login)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT %1 FROM accounts WHERE login = ?").arg(QLatin1String(kUserColumns)));
+    q.addBindValue(login);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return ReadUser(q);
+}
+
+bool ServiceStore::CheckPassword(qint64 id, const QString& password)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT salt, hash, iterations FROM accounts WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return false;
+    return SameBytes(Digest(password, q.value(0).toByteArray(), q.value(2).toInt()), q.value(1).toByteArray());
+}
+
+bool ServiceStore::SetPassword(qint64 id, const QString& password)
+{
+    QByteArray salt(SALT_BYTES, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), SALT_BYTES / 4);
+    return Exec(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
+        { salt, Digest(password, salt, PBKDF2_ITERATIONS), PBKDF2_ITERATIONS, id });
+}
+
+bool ServiceStore::UpdateProfile(const UserRecord& r)
+{
+    return Exec(QStringLiteral("UPDATE accounts SET nickname = ?, country = ?, province = ?, city = ?, email = ?,"
+                               " homepage = ?, phone = ?, cellphone = ?, intro = ?, age = ?, gender = ?,"
+                               " picture = ? WHERE id = ?"),
+        { r.nickname, r.country, r.province, r.city, r.email, r.homepage, r.phone, r.cellphone, r.intro, r.age,
+            r.gender, r.picture, r.id });
+}
+
+bool ServiceStore::SetPrivacy(qint64 id, int visibility, int privacy)
+{
+    return Exec(QStringLiteral("UPDATE accounts SET visibility = ?, privacy = ? WHERE id = ?"),
+        { visibility, privacy, id });
+}
+
+bool ServiceStore::SetBalance(qint64 id, int balance, int price)
+{
+    return Exec(QStringLiteral("UPDATE accounts SET balance = ?, price = ? WHERE id = ?"), { balance, price, id });
+}
+
+bool ServiceStore::SetServiceCentre(qint64 id, bool on)
+{
+    return Exec(QStringLiteral("UPDATE accounts SET service_centre = ? WHERE id = ?"), { on ? 1 : 0, id });
+}
+
+QList<UserRecord> ServiceStore::ServiceCentres(int max)
+{
+    QList<UserRecord> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT %1 FROM accounts WHERE service_centre = 1 ORDER BY id LIMIT ?")
+                  .arg(QLatin1String(kUserColumns)));
+    q.addBindValue(max);
+    if (q.exec())
+        while (q.next())
+            out.append(ReadUser(q));
+    return out;
+}
+
+QList<UserRecord> ServiceStore::Search(const SearchQuery& s, int max)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM accounts WHERE visibility <> 2").arg(QLatin1String(kUserColumns));
+    QVariantList values;
+    QStringList keys;
+    if (!s.login.isEmpty()) {
+        keys << QStringLiteral("login = ?");
+        values << s.login;
+    }
+    if (!s.nickname.isEmpty()) {
+        keys << QStringLiteral("nickname = ?");
+        values << s.nickname;
+    }
+    if (!s.email.isEmpty()) {
+        keys << QStringLiteral("email = ?");
+        values << s.email;
+    }
+    if (!keys.isEmpty())
+        sql += QStringLiteral(" AND (") + keys.join(QStringLiteral(" OR ")) + u')';
+    const QPair<const char*, QString> places[] = { { "country", s.country }, { "province", s.province },
+        { "city", s.city } };
+    for (const auto& p : places) {
+        if (!p.second.isEmpty()) {
+            sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(p.first));
+            values << p.second;
+        }
+    }
+    if (s.gender == 0 || s.gender == 1) {
+        sql += QStringLiteral(" AND gender = ?");
+        values << s.gender;
+    }
+    if (s.ageLower > 0) {
+        sql += QStringLiteral(" AND age >= ?");
+        values << s.ageLower;
+    }
+    if (s.ageUpper < 1000) {
+        sql += QStringLiteral(" AND age <= ?");
+        values << s.ageUpper;
+    }
+    sql += QStringLiteral(" ORDER BY id LIMIT ?");
+    values << max;
+    QList<UserRecord> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (q.exec())
+        while (q.next())
+            out.append(ReadUser(q));
+    return out;
+}
+
+void ServiceStore::NoteLoginFailure(const QString& login, qint64 atMs)
+{
+    Exec(QStringLiteral("INSERT INTO login_failures (login, at) VALUES (?, ?)"), { login, atMs });
+}
+
+int ServiceStore::LoginFailuresSince(const QString& login, qint64 sinceMs)
+{
+    Exec(QStringLiteral("DELETE FROM login_failures WHERE at < ?"), { sinceMs });
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE login = ? AND at >= ?"));
+    q.addBindValue(login);
+    q.addBindValue(sinceMs);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+void ServiceStore::ClearLoginFailures(const QString& login)
+{
+    Exec(QStringLiteral("DELETE FROM login_failures WHERE login = ?"), { login });
+}
+
+QList<UserRecord> ServiceStore::Friends(qint64 owner)
+{
+    QList<UserRecord> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT a.id, a.login, a.nickname, a.country, a.province, a.city, a.email, a.phone,"
+                             " a.cellphone, a.homepage, a.intro, a.picture, a.age, a.gender, a.visibility, a.privacy,"
+                             " a.balance, a.price, f.grp FROM friends f JOIN accounts a ON a.id = f.friend"
+                             " WHERE f.owner = ? ORDER BY a.id"));
+    q.addBindValue(owner);
+    if (q.exec()) {
+        while (q.next()) {
+            UserRecord r = ReadUser(q);
+            r.group = q.value(18).toInt();
+            out.append(r);
+        }
+    }
+    return out;
+}
+
+bool ServiceStore::IsFriend(qint64 owner, qint64 other) { return FriendGroup(owner, other) >= 0; }
+
+int ServiceStore::FriendGroup(qint64 owner, qint64 other)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT grp FROM friends WHERE owner = ? AND friend = ?"));
+    q.addBindValue(owner);
+    q.addBindValue(other);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+bool ServiceStore::AddFriend(qint64 owner, qint64 other, int group)
+{
+    return Exec(QStringLiteral("INSERT INTO friends (owner, friend, grp) VALUES (?, ?, ?)"), { owner, other, group });
+}
+
+bool ServiceStore::RemoveFriend(qint64 owner, qint64 other)
+{
+    if (!IsFriend(owner, other))
+        return false;
+    return Exec(QStringLiteral("DELETE FROM friends WHERE owner = ? AND friend = ?"), { owner, other });
+}
+
+bool ServiceStore::MoveFriend(qint64 owner, qint64 other, int group)
+{
+    return Exec(QStringLiteral("UPDATE friends SET grp = ? WHERE owner = ? AND friend = ?"), { group, owner, other });
+}
+
+QList<QPair<int, QString>> ServiceStore::Groups(qint64 owner)
+{
+    QList<QPair<int, QString>> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT idx, name FROM groups WHERE owner = ? ORDER BY idx"));
+    q.addBindValue(owner);
+    if (q.exec())
+        while (q.next())
+            out.append({ q.value(0).toInt(), q.value(1).toString() });
+    return out;
+}
+
+int ServiceStore::GroupCount(qint64 owner) { return int(Groups(owner).size()); }
+
+bool ServiceStore::HasGroup(qint64 owner, int index)
+{
+    if (index == 0)
+        return true;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT 1 FROM groups WHERE owner = ? AND idx = ?"));
+    q.addBindValue(owner);
+    q.addBindValue(index);
+    return q.exec() && q.next();
+}
+
+int ServiceStore::CreateGroup(qint64 owner, const QString& name)
+{
+    int index = FIRST_CUSTOM_GROUP;
+    for (const auto& g : Groups(owner)) {
+        if (g.first != index)
+            break;
+        ++index;
+    }
+    if (!Exec(QStringLiteral("INSERT INTO groups (owner, idx, name) VALUES (?, ?, ?)"), { owner, index, name }))
+        return -1;
+    return index;
+}
+
+bool ServiceStore::DeleteGroup(qint64 owner, int index)
+{
+    if (index < FIRST_CUSTOM_GROUP || !HasGroup(owner, index))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    db.transaction();
+    const bool ok = Exec(QStringLiteral("UPDATE friends SET grp = 0 WHERE owner = ? AND grp = ?"), { owner, index })
+        && Exec(QStringLiteral("DELETE FROM groups WHERE owner = ? AND idx = ?"), { owner, index });
+    if (ok)
+        db.commit();
+    else
+        db.rollback();
+    return ok;
+}
+
+bool ServiceStore::RenameGroup(qint64 owner, int index, const QString& name)
+{
+    if (index < FIRST_CUSTOM_GROUP || !HasGroup(owner, index))
+        return false;
+    return Exec(QStringLiteral("UPDATE groups SET name = ? WHERE owner = ? AND idx = ?"), { name, owner, index });
+}
+
+QList<PhoneItem> ServiceStore::PhoneBook(qint64 owner)
+{
+    QList<PhoneItem> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT idx, name, number, country_key, country_code, code FROM phonebook"
+                             " WHERE owner = ? ORDER BY idx"));
+    q.addBindValue(owner);
+    if (q.exec()) {
+        while (q.next()) {
+            PhoneItem p;
+            p.index = q.value(0).toInt();
+            p.name = q.value(1).toString();
+            p.number = q.value(2).toString();
+            p.countryKey = q.value(3).toString();
+            p.countryCode = q.value(4).toString();
+            p.code = q.value(5).toInt();
+            out.append(p);
+        }
+    }
+    return out;
+}
+
+int ServiceStore::PhoneCount(qint64 owner) { return int(PhoneBook(owner).size()); }
+
+int ServiceStore::AddPhone(qint64 owner, const PhoneItem& p)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT COALESCE(MAX(idx), 0) + 1 FROM phonebook WHERE owner = ?"));
+    q.addBindValue(owner);
+    if (!q.exec() || !q.next())
+        return -1;
+    const int index = q.value(0).toInt();
+    if (!Exec(QStringLiteral("INSERT INTO phonebook (owner, idx, name, number, country_key, country_code, code)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            { owner, index, p.name, p.number, p.countryKey, p.countryCode, p.code }))
+        return -1;
+    return index;
+}
+
+bool ServiceStore::DeletePhone(qint64 owner, int index)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("DELETE FROM phonebook WHERE owner = ? AND idx = ?"));
+    q.addBindValue(owner);
+    q.addBindValue(index);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+bool ServiceStore::ReplacePhone(qint64 owner, const PhoneItem& p)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("UPDATE phonebook SET name = ?, number = ?, country_key = ?, country_code = ?,"
+                             " code = ? WHERE owner = ? AND idx = ?"));
+    for (const QVariant& v : QVariantList { p.name, p.number, p.countryKey, p.countryCode, p.code, owner, p.index })
+        q.addBindValue(v);
+    return q.exec() && q.numRowsAffected() > 0;
+}
+
+int ServiceStore::OfflineCount(qint64 receiver)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM offline_messages WHERE receiver = ?"));
+    q.addBindValue(receiver);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+bool ServiceStore::StoreOffline(qint64 receiver, const OfflineMessage& m)
+{
+    return Exec(QStringLiteral("INSERT INTO offline_messages (receiver, chat_id, receivers, receiver_count, time,"
+                               " sender, text) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        { receiver, m.chatId, m.receivers, m.receiverCount, m.time, m.sender, m.text });
+}
+
+QList<OfflineMessage> ServiceStore::TakeOfflineChat(qint64 receiver, int max)
+{
+    QList<OfflineMessage> out;
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery first(db);
+    first.prepare(QStringLiteral("SELECT chat_id FROM offline_messages WHERE receiver = ? ORDER BY id LIMIT 1"));
+    first.addBindValue(receiver);
+    if (!first.exec() || !first.next())
+        return out;
+    const int chatId = first.value(0).toInt();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id, chat_id, receivers, receiver_count, time, sender, text FROM offline_messages"
+                             " WHERE receiver = ? AND chat_id = ? ORDER BY id LIMIT ?"));
+    q.addBindValue(receiver);
+    q.addBindValue(chatId);
+    q.addBindValue(max);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        OfflineMessage m;
+        m.rowId = q.value(0).toLongLong();
+        m.chatId = q.value(1).toInt();
+        m.receivers = q.value(2).toByteArray();
+        m.receiverCount = q.value(3).toInt();
+        m.time = q.value(4).toString();
+        m.sender = q.value(5).toLongLong();
+        m.text = q.value(6).toString();
+        out.append(m);
+    }
+    for (const OfflineMessage& m : out)
+        Exec(QStringLiteral("DELETE FROM offline_messages WHERE id = ?"), { m.rowId });
+    return out;
+}
+
+int ServiceStore::VerifyCount(qint64 receiver)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM verify_messages WHERE receiver = ?"));
+    q.addBindValue(receiver);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+bool ServiceStore::StoreVerify(qint64 receiver, const VerifyMessage& m)
+{
+    return Exec(QStringLiteral("INSERT INTO verify_messages (receiver, time, text, type, sender) VALUES (?, ?, ?, ?, ?)"),
+        { receiver, m.time, m.text, m.type, m.sender });
+}
+
+QList<VerifyMessage> ServiceStore::TakeVerify(qint64 receiver, int max)
+{
+    QList<VerifyMessage> out;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT id, time, text, type, sender FROM verify_messages WHERE receiver = ?"
+                             " ORDER BY id LIMIT ?"));
+    q.addBindValue(receiver);
+    q.addBindValue(max);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        VerifyMessage m;
+        m.rowId = q.value(0).toLongLong();
+        m.time = q.value(1).toString();
+        m.text = q.value(2).toString();
+        m.type = q.value(3).toInt();
+        m.sender = q.value(4).toLongLong();
+        out.append(m);
+    }
+    for (const VerifyMessage& m : out)
+        Exec(QStringLiteral("DELETE FROM verify_messages WHERE id = ?"), { m.rowId });
+    return out;
+}
+
+QString ServiceStore::Setting(const QString& key, const QString& fallback)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT value FROM settings WHERE key = ?"));
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toString() : fallback;
+}
+
+bool ServiceStore::SetSetting(const QString& key, const QString& value)
+{
+    return Exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"), { key, value });
+}
+
+bool ServiceStore::LoadSeed(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 16 * 1024 * 1024) {
+        if (error)
+            *error = QStringLiteral("cannot read the seed file ") + path;
+        return false;
+    }
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("the seed is not a JSON object: ") + pe.errorString();
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    const QJsonObject settings = root.value(QStringLiteral("settings")).toObject();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        SetSetting(it.key(), it.value().toString());
+    for (const QJsonValue& v : root.value(QStringLiteral("accounts")).toArray()) {
+        const QJsonObject a = v.toObject();
+        UserRecord r;
+        r.login = a.value(QStringLiteral("login")).toString();
+        if (FindByLogin(r.login))
+            continue; // seeds are loaded once; a second load keeps what exists
+        r.nickname = a.value(QStringLiteral("nickname")).toString();
+        r.country = a.value(QStringLiteral("country")).toString();
+        r.province = a.value(QStringLiteral("province")).toString();
+        r.city = a.value(QStringLiteral("city")).toString();
+        r.email = a.value(QStringLiteral("email")).toString();
+        r.phone = a.value(QStringLiteral("phone")).toString();
+        r.cellphone = a.value(QStringLiteral("cellphone")).toString();
+        r.homepage = a.value(QStringLiteral("homepage")).toString();
+        r.intro = a.value(QStringLiteral("intro")).toString();
+        r.picture = a.value(QStringLiteral("picture")).toInt();
+        r.age = a.value(QStringLiteral("age")).toInt();
+        r.gender = a.value(QStringLiteral("gender")).toInt();
+        r.visibility = a.value(QStringLiteral("visibility")).toInt();
+        r.privacy = a.value(QStringLiteral("privacy")).toInt();
+        r.balance = a.value(QStringLiteral("balance")).toInt();
+        r.price = a.value(QStringLiteral("price")).toInt(-1);
+        QString why;
+        const qint64 id = AddAccount(r, a.value(QStringLiteral("password")).toString(), &why);
+        if (id <= 0) {
+            if (error)
+                *error = QStringLiteral("account %1: %2").arg(r.login, why);
+            return false;
+        }
+        if (a.value(QStringLiteral("serviceCentre")).toBool())
+            SetServiceCentre(id, true);
+        for (const QJsonValue& g : a.value(QStringLiteral("groups")).toArray())
+            CreateGroup(id, g.toString());
+    }
+    for (const QJsonValue& v : root.value(QStringLiteral("friends")).toArray()) {
+        const QJsonObject fr = v.toObject();
+        const auto owner = FindByLogin(fr.value(QStringLiteral("owner")).toString());
+        const auto other = FindByLogin(fr.value(QStringLiteral("friend")).toString());
+        if (!owner || !other || owner->id == other->id) {
+            if (error)
+                *error = QStringLiteral("a friendship names an unknown account");
+            return false;
+        }
+        const int group = fr.value(QStringLiteral("group")).toInt();
+        if (!IsFriend(owner->id, other->id))
+            AddFriend(owner->id, other->id, HasGroup(owner->id, group) ? group : 0);
+        if (fr.value(QStringLiteral("mutual")).toBool(true) && !IsFriend(other->id, owner->id))
+            AddFriend(other->id, owner->id, 0);
+    }
+    return true;
+}

@@ -1,0 +1,123 @@
+// The service's durable data in SQLite (QtSql, bound values only): accounts
+// with salted PBKDF2 password hashes, groups, friends, phone books, stored
+// offline and verification messages, failed sign-ins, and settings.
+#pragma once
+
+#include "userrecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+struct PhoneItem
+{
+    int index = 0;
+    QString name, number, countryKey, countryCode;
+    int code = 0;
+};
+
+struct OfflineMessage
+{
+    qint64 rowId = 0;
+    int chatId = 0;
+    QByteArray receivers; // m ids, three words each, as they came
+    int receiverCount = 0;
+    QString time;
+    qint64 sender = 0;
+    QString text;
+};
+
+struct VerifyMessage
+{
+    qint64 rowId = 0;
+    QString time;
+    QString text;
+    int type = 0;
+    qint64 sender = 0;
+};
+
+struct SearchQuery
+{
+    QString login, nickname, email, country, province, city;
+    int gender = 2;
+    int ageUpper = 1000;
+    int ageLower = 0;
+};
+
+class ServiceStore
+{
+public:
+    ServiceStore();
+    ~ServiceStore();
+    ServiceStore(const ServiceStore&) = delete;
+    ServiceStore& operator=(const ServiceStore&) = delete;
+
+    bool Open(const QString& path, QString* error);
+    void Close();
+
+    // Accounts. Login ids are 1 to 9 digits.
+    static bool ValidLogin(const QString& login);
+    qint64 AddAccount(const UserRecord& record, const QString& password, QString* error);
+    std::optional<UserRecord> FindById(qint64 id);
+    std::optional<UserRecord> FindByLogin(const QString& login);
+    bool CheckPassword(qint64 id, const QString& password);
+    bool SetPassword(qint64 id, const QString& password);
+    bool UpdateProfile(const UserRecord& record);
+    bool SetPrivacy(qint64 id, int visibility, int privacy);
+    bool SetBalance(qint64 id, int balance, int price);
+    bool SetServiceCentre(qint64 id, bool on);
+    QList<UserRecord> ServiceCentres(int max);
+    QList<UserRecord> Search(const SearchQuery& q, int max);
+
+    // Failed sign-ins, kept across restarts.
+    void NoteLoginFailure(const QString& login, qint64 atMs);
+    int LoginFailuresSince(const QString& login, qint64 sinceMs);
+    void ClearLoginFailures(const QString& login);
+
+    // Friends and groups of one owner.
+    QList<UserRecord> Friends(qint64 owner);
+    bool IsFriend(qint64 owner, qint64 other);
+    bool AddFriend(qint64 owner, qint64 other, int group);
+    bool RemoveFriend(qint64 owner, qint64 other);
+    bool MoveFriend(qint64 owner, qint64 other, int group);
+    int FriendGroup(qint64 owner, qint64 other);
+    QList<QPair<int, QString>> Groups(qint64 owner);
+    int GroupCount(qint64 owner);
+    bool HasGroup(qint64 owner, int index);
+    int CreateGroup(qint64 owner, const QString& name);
+    bool DeleteGroup(qint64 owner, int index);
+    bool RenameGroup(qint64 owner, int index, const QString& name);
+
+    // Phone book of one owner.
+    QList<PhoneItem> PhoneBook(qint64 owner);
+    int PhoneCount(qint64 owner);
+    int AddPhone(qint64 owner, const PhoneItem& item);
+    bool DeletePhone(qint64 owner, int index);
+    bool ReplacePhone(qint64 owner, const PhoneItem& item);
+
+    // Stored messages for a receiver.
+    int OfflineCount(qint64 receiver);
+    bool StoreOffline(qint64 receiver, const OfflineMessage& m);
+    // Up to `max` of the oldest chat id's messages, removed from the store.
+    QList<OfflineMessage> TakeOfflineChat(qint64 receiver, int max);
+    int VerifyCount(qint64 receiver);
+    bool StoreVerify(qint64 receiver, const VerifyMessage& m);
+    QList<VerifyMessage> TakeVerify(qint64 receiver, int max);
+
+    QString Setting(const QString& key, const QString& fallback = {});
+    bool SetSetting(const QString& key, const QString& value);
+
+    // Loads accounts, friendships, groups, service centres and settings from
+    // a JSON seed; false with a reason on a malformed file.
+    bool LoadSeed(const QString& path, QString* error);
+
+private:
+    bool Exec(const QString& sql, const QVariantList& values = {});
+    static UserRecord ReadUser(const class QSqlQuery& q);
+    static QByteArray Digest(const QString& password, const QByteArray& salt, int iterations);
+
+    QString m_connection;
+};

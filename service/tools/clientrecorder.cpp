@@ -1,0 +1,117 @@
+#include "clientrecorder.h"
+
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+std::string Text(const char16_t* text, size_t capacity)
+{
+    return QString::fromUtf16(text, qsizetype(platform::WideLengthBounded(text, capacity))).toStdString();
+}
+
+void PrintPerson(const char* kind, const StructFriendInfo& f, bool withGroup)
+{
+    std::printf("%s: %s \"%s\" id=%d/%d/%d", kind, Text(f.szLoginID, LOGIN_ID_LEN).c_str(),
+        Text(f.szNickName, NICKNAME_LEN).c_str(), f.globalID.nUnitType, f.globalID.nClusterId, f.globalID.nUnitID);
+    if (withGroup)
+        std::printf(" group=%d", f.nGroupIndex);
+    std::printf("\n");
+}
+
+} // namespace
+
+void ClientRecorder::Answer(const std::string& name, int nResult)
+{
+    std::fflush(stdout);
+    if (onAnswer)
+        onAnswer(name, nResult);
+}
+
+int ClientRecorder::OnLogined(int nResult, StructFriendInfo* pMyInfo)
+{
+    if (nResult == 0 && pMyInfo)
+        PrintPerson("signed in", *pMyInfo, false);
+    else
+        std::printf("sign-in failed: %d\n", nResult);
+    std::fflush(stdout);
+    if (onLogined)
+        onLogined(nResult);
+    return 0;
+}
+
+int ClientRecorder::OnLogoutByError(int nReason)
+{
+    std::printf("signed out: %d\n", nReason);
+    std::fflush(stdout);
+    if (onLogout)
+        onLogout(nReason);
+    return 0;
+}
+
+int ClientRecorder::OnModifiedMyInfo(int, int nResult)
+{
+    std::printf("profile updated: %d\n", nResult);
+    Answer("profile", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnModifiedPassword(int, int nResult)
+{
+    std::printf("password changed: %d\n", nResult);
+    Answer("password", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetFriendList(int, int nResult, CFriendInfoArray* pArray)
+{
+    std::printf("friends: %d result %d\n", pArray ? int(pArray->size()) : 0, nResult);
+    if (pArray)
+        for (const StructFriendInfo& f : *pArray)
+            PrintPerson("friend", f, true);
+    Answer("friends", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetCertainUserInfoByGlobalID(int, int nResult, StructFriendInfo* pInfo)
+{
+    if (nResult == 0 && pInfo)
+        PrintPerson("user", *pInfo, false);
+    Answer("user", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnCheckBalance(int, int nResult, int nCurBalance, int nPrice)
+{
+    std::printf("balance: %d price %d result %d\n", nCurBalance, nPrice, nResult);
+    Answer("balance", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetGroupList(int, int nResult, CGroupInfoArray* pArray)
+{
+    std::printf("groups: %d result %d\n", pArray ? int(pArray->size()) : 0, nResult);
+    if (pArray)
+        for (const StructGroupInfo& g : *pArray)
+            std::printf("group: %d \"%s\"\n", g.nGroupIndex, Text(g.szGroupName, GROUP_NAME_LEN).c_str());
+    Answer("groups", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetSystemBroadcast(int, int nResult, LPCTSTR lpszText)
+{
+    std::printf("broadcast: \"%s\" result %d\n", lpszText ? Text(lpszText, 2048).c_str() : "", nResult);
+    Answer("broadcast", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetServiceCenter(int, int nResult, CFriendInfoArray* pArray)
+{
+    std::printf("service centres: %d result %d\n", pArray ? int(pArray->size()) : 0, nResult);
+    if (pArray)
+        for (const StructFriendInfo& f : *pArray)
+            PrintPerson("centre", f, false);
+    Answer("centres", nResult);
+    return 0;
+}

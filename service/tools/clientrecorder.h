@@ -1,0 +1,68 @@
+// The client face of the logic layer for logic-cli: prints what it is told
+// and reports the events the driver waits for.
+#pragma once
+
+#include "isendallogicobjectcallback.h"
+
+#include <functional>
+#include <string>
+
+class ClientRecorder : public ISendalLogicObjectCallback
+{
+public:
+    virtual ~ClientRecorder() = default;
+
+    std::function<void(int nResult)> onLogined;
+    std::function<void(int nReason)> onLogout;
+    // An answer's name ("groups", "friends", "centres", ...) once printed.
+    std::function<void(const std::string& name, int nResult)> onAnswer;
+
+    int OnLogined(int nResult, StructFriendInfo* pMyInfo) override;
+    int OnLogoutByError(int nReason) override;
+    int OnRecvChatData(int, BYTE*, DWORD, LOGICGLOBALID, LPTSTR) override { return 0; }
+    int OnRecvChatDataArriveResponse(int, LOGICGLOBALID, LPTSTR) override { return 0; }
+    int OnRecvData(LPBYTE, DWORD, LOGICGLOBALID, LPTSTR) override { return 0; }
+    int OnRecvDataArriveResponse(int, LOGICGLOBALID, LPTSTR) override { return 0; }
+    int OnSendDataFailed(int, int) override { return 0; }
+    int OnFriendStatusChanged(LOGICGLOBALID, int) override { return 0; }
+    int OnPeerNotice(LOGICGLOBALID, int, int) override { return 0; }
+    int OnModifiedMyInfo(int, int nResult) override;
+    int OnModifiedPassword(int, int nResult) override;
+    int OnGetFriendList(int, int nResult, CFriendInfoArray* pArray) override;
+    int OnGetCertainUserInfoByGlobalID(int, int nResult, StructFriendInfo* pInfo) override;
+    int OnSearchUserByLoginID(int, int, CFriendInfoArray*, int) override { return 0; }
+    int OnGetCertainUserInfoByLoginID(int, int, StructFriendInfo*) override { return 0; }
+    int OnAddNewFriend(int, int, StructFriendInfo*) override { return 0; }
+    int OnRemoveCertainFriend(int, int, LOGICGLOBALID, LPCTSTR) override { return 0; }
+    int OnAudioSessionCreated(int, LPTSTR, unsigned short, LOGICSESSIONID) override { return 0; }
+    int OnAudioSessionJoined(int, LOGICSESSIONID, IAudioSessionCallObject*) override { return 0; }
+    int OnAudioSessionError(int) override { return 0; }
+    int OnCheckBalance(int, int nResult, int nCurBalance, int nPrice) override;
+    int OnGetGroupList(int, int nResult, CGroupInfoArray* pArray) override;
+    int OnCreateCustomGroup(int, int, int, LPCTSTR) override { return 0; }
+    int OnRenameGroup(int, int, int, LPCTSTR) override { return 0; }
+    int OnDelGroup(int, int, int) override { return 0; }
+    int OnChangeUserGroup(int, int, LOGICGLOBALID*, int, int) override { return 0; }
+    int OnQueryCertainUser(int, int, int) override { return 0; }
+    int OnAdvancedSearch(int, int, CFriendInfoArray*, int) override { return 0; }
+    int OnGetPhonebook(int, int, CPhoneBookItemArray*) override { return 0; }
+    int OnAddPhoneNumber(int, int, int) override { return 0; }
+    int OnDelPhoneNumber(int, int) override { return 0; }
+    int OnUpdateCertainNumberInfo(int, int) override { return 0; }
+    int OnRecvOfflineMsg(int, int, int, CLogicGlobalIDArray*, LPCTSTR, LOGICGLOBALID, LPCTSTR, int) override
+    {
+        return 0;
+    }
+    int OnSaveOfflineMsg(int, int) override { return 0; }
+    int OnQueryPersonalUrl(int, int, LPCTSTR) override { return 0; }
+    int OnGetSystemBroadcast(int, int nResult, LPCTSTR lpszText) override;
+    int OnSetPrivacy(int, int) override { return 0; }
+    int OnGetPrivacy(int, int, LOGICGLOBALID, int, int) override { return 0; }
+    int OnSendOfflineVerifyMsg(int, int) override { return 0; }
+    int OnRecvOfflineVerifyMsg(int, int, LPCTSTR, StructFriendInfo*, LPCTSTR, int) override { return 0; }
+    int OnGetServiceCenter(int, int nResult, CFriendInfoArray* pArray) override;
+    int OnCheckIsCertainUserContact(int, int, LOGICGLOBALID, int, int, int) override { return 0; }
+
+private:
+    void Answer(const std::string& name, int nResult);
+};

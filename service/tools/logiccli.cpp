@@ -1,0 +1,119 @@
+// logic-cli: loads the client logic layer (which loads the core-logic
+// library), signs in, prints the group list, the friend list and the service
+// centres, and signs out. Exit codes: 0 done, 1 sign-in refused, 2 usage or
+// loading error, 3 signed out by the service, 4 no answer in time.
+#include "clientrecorder.h"
+#include "isendallogiccallobject.h"
+#include "libraryloader.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSet>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    // Unloaded after the application object is gone: objects of the loaded
+    // libraries may still sit with its event dispatcher until then.
+    platform::Library lib;
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Signs in through the client logic layer."));
+    parser.addHelpOption();
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Service address."),
+        QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Service channel port."),
+        QStringLiteral("PORT"), QStringLiteral("18987"));
+    const QCommandLineOption stayOption(QStringLiteral("stay"),
+        QStringLiteral("Stay signed in this many seconds after the lists."), QStringLiteral("SECONDS"),
+        QStringLiteral("0"));
+    const QCommandLineOption timeoutOption(QStringLiteral("timeout"), QStringLiteral("Give up after SECONDS."),
+        QStringLiteral("SECONDS"), QStringLiteral("60"));
+    const QCommandLineOption broadcastOption(QStringLiteral("broadcast"), QStringLiteral("Print the broadcast too."));
+    parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption });
+    parser.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("Login id."));
+    parser.addPositionalArgument(QStringLiteral("PASSWORD"),
+        QStringLiteral("Password (or set LOGIC_CLI_PASSWORD and leave it out)."));
+    parser.process(app);
+    QStringList args = parser.positionalArguments();
+    if (args.size() == 1 && qEnvironmentVariableIsSet("LOGIC_CLI_PASSWORD"))
+        args.append(qEnvironmentVariable("LOGIC_CLI_PASSWORD"));
+    if (args.size() != 2) {
+        std::fprintf(stderr, "logic-cli: ACCOUNT PASSWORD\n");
+        return 2;
+    }
+    const int port = parser.value(portOption).toInt();
+    const int stay = parser.value(stayOption).toInt();
+    const bool wantBroadcast = parser.isSet(broadcastOption);
+
+    if (!lib.Load("SendalLogicDll.dll")) {
+        std::fprintf(stderr, "logic-cli: %s\n", lib.ErrorString().c_str());
+        return 2;
+    }
+    auto init = reinterpret_cast<PFN_SendalLogicInitialize>(lib.Symbol("SendalLogicInitialize"));
+    auto uninit = reinterpret_cast<PFN_SendalLogicUninitialize>(lib.Symbol("SendalLogicUninitialize"));
+    auto create = reinterpret_cast<PFN_CreateSendalLogicCallObject>(lib.Symbol("CreateSendalLogicCallObject"));
+    auto destroy = reinterpret_cast<PFN_DestroySendalLogicCallObject>(lib.Symbol("DestroySendalLogicCallObject"));
+    if (!init || !uninit || !create || !destroy) {
+        std::fprintf(stderr, "logic-cli: the logic layer lacks its entry points\n");
+        return 2;
+    }
+    init();
+    ISendalLogicCallObject* call = create();
+    ClientRecorder client;
+    if (!call || call->Init(&client) != 0) {
+        std::fprintf(stderr, "logic-cli: the logic layer could not start (core-logic library missing?)\n");
+        return 2;
+    }
+
+    int exitCode = 4;
+    auto finish = [&](int code) {
+        exitCode = code;
+        QCoreApplication::quit();
+    };
+    QSet<QString> waiting = { QStringLiteral("groups"), QStringLiteral("friends"), QStringLiteral("centres") };
+    if (wantBroadcast)
+        waiting.insert(QStringLiteral("broadcast"));
+    client.onLogined = [&](int result) {
+        if (result != 0) {
+            finish(1);
+            return;
+        }
+        call->GetGroupList(1);
+        call->GetFriendList(2);
+        call->GetServiceCenter(3);
+        if (wantBroadcast)
+            call->GetSystemBroadcast(4);
+    };
+    client.onAnswer = [&](const std::string& name, int) {
+        if (!waiting.remove(QString::fromStdString(name)) || !waiting.isEmpty())
+            return;
+        if (stay <= 0)
+            finish(0);
+        else
+            QTimer::singleShot(stay * 1000, &app, [&] { finish(0); });
+    };
+    client.onLogout = [&](int) { finish(3); };
+    QTimer::singleShot(parser.value(timeoutOption).toInt() * 1000, &app, [&] {
+        std::printf("no answer in time\n");
+        finish(4);
+    });
+
+    const std::u16string account = args.at(0).toStdU16String();
+    const std::u16string password = args.at(1).toStdU16String();
+    const std::u16string server = parser.value(serverOption).toStdU16String();
+    const int started = call->Login(account.c_str(), password.c_str(), server.c_str(), static_cast<unsigned short>(port));
+    if (started != 0) {
+        std::printf("sign-in not started: %d\n", started);
+        exitCode = 1;
+    } else {
+        app.exec();
+    }
+    call->Logout();
+    destroy(call);
+    uninit();
+    std::fflush(stdout);
+    return exitCode;
+}
