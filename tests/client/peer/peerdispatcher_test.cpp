@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
+
 namespace {
 
 using Events = std::vector<std::string>;
@@ -312,6 +314,27 @@ TEST_F(PeerDispatcherTest, TheClientsManagerDispatchesPeerMessagesItself)
     BYTE typing[4] = {0, 0, 0, 27};
     EXPECT_EQ(own.OnRecvData(typing, 4, PeerId(9), nullptr), 0);
     EXPECT_EQ(events, Events{"own_Typing(1/1/9)"});
+}
+
+} // namespace
+
+namespace {
+
+// Random bytes behind every type, in both signed-in states: each message is
+// handled or refused, never read past its end (the sanitizer build checks).
+TEST_F(PeerDispatcherTest, RandomPayloadsAreHandledSafely)
+{
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        const DWORD type = DWORD(random() % 33);
+        QByteArray payload = PeerMessageCodec::BuildTypeOnly(type);
+        const int extra = int(random() % 64);
+        for (int i = 0; i < extra; ++i)
+            payload.append(char(random() % 4 == 0 ? 0 : random() % 256));
+        Pentagon::GetSharedState()->SetValue(2 + int(random() % 2));
+        const int result = Receive(payload);
+        EXPECT_TRUE(result == 0 || result == -1) << type;
+    }
 }
 
 } // namespace
