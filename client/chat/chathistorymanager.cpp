@@ -86,17 +86,20 @@ ChatHistoryManager::ChatHistoryManager(QWidget* parent)
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->addWidget(m_refreshBtn);
     m_toolbar->addWidget(m_clearBtn);
+    // Dark captions: the top row lies on the light part of the window's
+    // background, where white would not show.
+    const QColor caption(40, 60, 80);
     QPalette barPalette = m_toolbar->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        barPalette.setColor(QPalette::Active, role, QColor(255, 255, 255));
-        barPalette.setColor(QPalette::Inactive, role, QColor(255, 255, 255));
+        barPalette.setColor(QPalette::Active, role, caption);
+        barPalette.setColor(QPalette::Inactive, role, caption);
         barPalette.setColor(QPalette::Disabled, role, QColor(118, 116, 108));
     }
     m_toolbar->setPalette(barPalette);
     m_toolbar->setAutoFillBackground(false);
     for (QLabel* label : {m_rangeLabel, m_searchLabel}) {
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, QColor(255, 255, 255));
+        pal.setColor(QPalette::WindowText, caption);
         label->setPalette(pal);
     }
     m_keywordEdit->setFixedWidth(200);
@@ -137,6 +140,8 @@ ChatHistoryManager::ChatHistoryManager(QWidget* parent)
     mainSplitter->addWidget(m_tree);
     mainSplitter->addWidget(right);
     mainSplitter->setStretchFactor(1, 1);
+    // The records side needs the room for its paging bar and detail line.
+    mainSplitter->setSizes({200, kWidth - 200});
     auto* middleRow = new QHBoxLayout;
     middleRow->addWidget(mainSplitter);
     middleRow->addItem(new QSpacerItem(0, 1, QSizePolicy::Minimum, QSizePolicy::Expanding));

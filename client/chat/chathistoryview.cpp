@@ -48,6 +48,8 @@ ChatHistoryView::ChatHistoryView(QWidget* parent)
     setAlternatingRowColors(true);
     setWordWrap(false);
     header()->setStretchLastSection(true);
+    // The avatar-index column is there only to be read: width 0 must stick.
+    header()->setMinimumSectionSize(0);
 
     connect(this, &QAbstractItemView::pressed, this, &ChatHistoryView::slot_TableClicked);
     if (CustomChatHistorySqlQueryModel* model = Pentagon::GetSqlModels()->GetChatHistoryModel())

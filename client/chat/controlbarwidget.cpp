@@ -82,6 +82,27 @@ void ControlBarWidget::retranslateUi()
         button->setToolTip(text);
     }
     m_gotoLabel->setText(QStringLiteral("%1 ").arg(tr("Go to")));
+    fitCaptions();
+}
+
+int ControlBarWidget::widthWithCaptions() const
+{
+    int width = layout()->minimumSize().width();
+    if (!m_captionsShown) {
+        for (CustomToolButton* button : {m_firstBtn, m_previousBtn, m_nextBtn, m_lastBtn})
+            width += button->TextLabel()->minimumWidth() + qMax(button->layout()->spacing(), 0);
+    }
+    return width;
+}
+
+void ControlBarWidget::fitCaptions()
+{
+    const bool show = width() >= widthWithCaptions();
+    if (show == m_captionsShown)
+        return;
+    m_captionsShown = show;
+    for (CustomToolButton* button : {m_firstBtn, m_previousBtn, m_nextBtn, m_lastBtn})
+        button->TextLabel()->setVisible(show);
 }
 
 void ControlBarWidget::changeEvent(QEvent* event)
@@ -256,6 +277,7 @@ void ControlBarWidget::updateBackground()
 void ControlBarWidget::resizeEvent(QResizeEvent* event)
 {
     updateBackground();
+    fitCaptions();
     QWidget::resizeEvent(event);
 }
 

@@ -55,6 +55,10 @@ private:
     void updateBackground();
     void setButtonsEnabled(bool first, bool previous, bool next, bool last);
     void connectPageBox();
+    // Captions beside the page pictures only while the bar is wide enough
+    // for them; the tool tips still name the buttons.
+    void fitCaptions();
+    int widthWithCaptions() const;
     void disconnectPageBox();
 
     CustomToolButton* m_firstBtn = nullptr;
@@ -67,5 +71,6 @@ private:
     int m_currentPage = 1;
     int m_pageCount = 1;
     int m_recordCount = 0;
+    bool m_captionsShown = true;
     QString m_currentPageCaption;
 };

@@ -32,6 +32,9 @@ RecordDetailTipWidget::RecordDetailTipWidget(QWidget* parent)
     m_receiverAvatar = new QLabel(this);
     m_receiverText = MakeTextLabel(this);
     m_receiverText->setObjectName(QStringLiteral("receiverLabel"));
+    // The time goes to a second line rather than past the edge when the
+    // records side is narrow.
+    m_receiverText->setWordWrap(true);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

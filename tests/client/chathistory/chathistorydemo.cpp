@@ -4,6 +4,9 @@
 #include "chathistorymanager.h"
 #include "chathistorycarrier.h"
 #include "chathistoryview.h"
+#include "chatcontacttreewidget.h"
+#include "controlbarwidget.h"
+#include "clearlineedit.h"
 #include "historyfixture.h"
 
 #include <QApplication>
@@ -19,10 +22,19 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     QApplication app(argc, argv);
+    // --shot FILE, --width PIXELS, --search KEYWORD
     QString shot;
+    QString search;
+    int width = 0;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--shot"))
-            shot = QString::fromLocal8Bit(argv[i + 1]);
+        const QString option = QString::fromLocal8Bit(argv[i]);
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (option == QLatin1String("--shot"))
+            shot = value;
+        else if (option == QLatin1String("--width"))
+            width = value.toInt();
+        else if (option == QLatin1String("--search"))
+            search = value;
     }
 
     HistoryFixtureDb db;
@@ -53,7 +65,16 @@ int main(int argc, char** argv)
     ChatHistoryView* view = window.carrier()->view();
     view->setCurrentIndex(view->model()->index(47, 3));
     view->slot_TableClicked(view->model()->index(47, 3));
+    if (width > 0)
+        window.resize(width, window.height());
+    if (!search.isEmpty()) {
+        window.keywordEdit()->setText(search);
+        window.slot_Search();
+    }
 
+    if (qEnvironmentVariableIsSet("OXU_DEMO_SIZES"))
+        std::fprintf(stderr, "bar minimum %d, tree %d, bar %d\n", window.controlBar()->minimumSizeHint().width(),
+                     window.contactTree()->width(), window.controlBar()->width());
     if (!shot.isEmpty()) {
         QTimer::singleShot(500, &app, [&] {
             const bool saved = window.grab().save(shot, "PNG");
