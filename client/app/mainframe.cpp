@@ -39,6 +39,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStackedLayout>
@@ -630,6 +632,22 @@ void MainFrame::ShowSignedInWidgets()
     m_flashPlayer->show();
     for (int i = 0; i < kSwitcherCount; ++i)
         m_switchers[i]->setVisible(i != SwitchSession);
+}
+
+void MainFrame::PaintExtra(QPainter* painter)
+{
+    // Signed in, the user header lies on a band that continues the title
+    // strip, so its white texts stay readable.
+    if (!m_userPictureBtn->isVisible())
+        return;
+    const QPixmap strip(kResources + QStringLiteral("bk_mid.png"));
+    if (strip.isNull())
+        return;
+    const int top = strip.height();
+    const int bottom = qMax(m_userPictureBtn->geometry().bottom(), m_balanceBtn->geometry().bottom()) + 5;
+    if (bottom > top)
+        painter->drawTiledPixmap(QRect(2, top, width() - 4, bottom - top),
+                                 strip.copy(0, strip.height() - 1, strip.width(), 1));
 }
 
 void MainFrame::SetSwitcherPictures(int which, bool current)

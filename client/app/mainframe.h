@@ -140,6 +140,7 @@ public:
     QAction* checkUpdateAction() const { return m_checkUpdateAction; }
 
     void retranslateUi() override;
+    void PaintExtra(QPainter* painter) override;
 
 public slots:
     void slot_OpenSettingDlg(int page, QString account);

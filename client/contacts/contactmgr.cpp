@@ -67,8 +67,11 @@ void ContactMgr::slot_OnLogined(int result, StructFriendInfo info)
     // login result; the tree shows them.
     m_tree->clearAll();
     const CGroupInfoArray groupCopy = Pentagon::GetCurrentUser()->GetGroupList();
-    for (const StructGroupInfo& group : groupCopy)
-        m_tree->addGroup(group.nGroupIndex, platform::FromWide(group.szGroupName, GROUP_NAME_LEN));
+    for (const StructGroupInfo& group : groupCopy) {
+        // "My Friends" and "Service Center" are always in the tree.
+        if (!m_tree->groupRow(group.nGroupIndex))
+            m_tree->addGroup(group.nGroupIndex, platform::FromWide(group.szGroupName, GROUP_NAME_LEN));
+    }
     const CFriendInfoArray friendCopy = Pentagon::GetCurrentUser()->GetFriendList();
     for (const StructFriendInfo& person : friendCopy) {
         m_tree->addContact(person, person.nGroupIndex, false);
