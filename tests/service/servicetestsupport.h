@@ -1,0 +1,245 @@
+// Test support for the local service: start and stop a real oxu-service
+// process on a loopback address with its own temporary database, talk to its
+// admin socket, and talk to its service channel through the communication
+// kernel as the core-logic library does. Every wait is bounded.
+#pragma once
+
+#include "alonechannel.h"
+#include "commkernelhost.h"
+#include "ibasecommitemfunccomponent.h"
+#include "kernelframes.h"
+#include "wirereader.h"
+#include "wirewriter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace servicetest {
+
+inline QString ProgramDir()
+{
+    const char* dir = std::getenv("OXU_TEST_PROGRAM_DIR");
+    return dir ? QString::fromLocal8Bit(dir) : QString();
+}
+
+// A Qt application for the test process, and the program folder for every
+// library that is loaded by name.
+inline void EnsureApp()
+{
+    if (!ProgramDir().isEmpty())
+        qputenv("OXU_PROGRAM_DIR", ProgramDir().toLocal8Bit());
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "servicetest";
+        static char* argv[] = { name, nullptr };
+        new QCoreApplication(argc, argv);
+    }
+}
+
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+inline const char* kSeed = R"({
+  "settings": {"broadcast": "Welcome", "url_base": "http://127.0.0.1:8080/u/"},
+  "accounts": [
+    {"login": "10001", "password": "alpha-pass", "nickname": "Alice", "groups": ["Work", "Family"],
+     "balance": 500, "price": 100, "country": "Norway", "city": "Oslo", "age": 30, "gender": 1,
+     "email": "alice@example.org"},
+    {"login": "10002", "password": "bravo-pass", "nickname": "Bob", "age": 40, "gender": 0},
+    {"login": "10003", "password": "charlie-pass", "nickname": "Carol", "visibility": 2},
+    {"login": "10004", "password": "delta-pass", "nickname": "Dave"},
+    {"login": "90000", "password": "centre-pass", "nickname": "Help Desk", "serviceCentre": true,
+     "phone": "555-0100"}
+  ],
+  "friends": [ {"owner": "10001", "friend": "10002", "group": 2}, {"owner": "10001", "friend": "10003"} ]
+})";
+
+// One oxu-service process.
+class RunningService
+{
+public:
+    explicit RunningService(QString address)
+        : m_address(std::move(address))
+    {
+    }
+    ~RunningService() { Stop(); }
+
+    QString Address() const { return m_address; }
+    QString Database() const { return m_dir.filePath(QStringLiteral("service.db")); }
+    QString AdminPath() const { return m_dir.filePath(QStringLiteral("admin.sock")); }
+    QString Output() const { return m_output; }
+
+    bool Start(bool withSeed = true)
+    {
+        EnsureApp();
+        QStringList args = { QStringLiteral("--db"), Database(), QStringLiteral("--listen"), m_address,
+            QStringLiteral("--admin"), AdminPath() };
+        if (withSeed) {
+            QFile seed(m_dir.filePath(QStringLiteral("seed.json")));
+            if (!seed.open(QIODevice::WriteOnly) || seed.write(kSeed) < 0)
+                return false;
+            seed.close();
+            args << QStringLiteral("--seed") << seed.fileName();
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->start(ProgramDir() + QStringLiteral("/oxu-service"), args);
+        if (!m_process->waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(15000);
+        while (!m_output.contains(QLatin1String("listening")) && !deadline.hasExpired()) {
+            if (m_process->state() != QProcess::Running)
+                break;
+            m_process->waitForReadyRead(100);
+            m_output += QString::fromUtf8(m_process->readAll());
+        }
+        return m_output.contains(QLatin1String("listening"));
+    }
+
+    bool Running() const { return m_process && m_process->state() == QProcess::Running; }
+
+    QString Admin(const QString& line)
+    {
+        QLocalSocket s;
+        s.connectToServer(AdminPath());
+        if (!s.waitForConnected(5000))
+            return QStringLiteral("error no admin socket");
+        s.write(line.toUtf8() + '\n');
+        s.flush();
+        QDeadlineTimer deadline(5000);
+        while (!s.canReadLine() && !deadline.hasExpired())
+            s.waitForReadyRead(100);
+        return QString::fromUtf8(s.readLine()).trimmed();
+    }
+
+    // Shuts down through the admin socket; the exit code, or -1.
+    int Stop()
+    {
+        if (!m_process)
+            return -1;
+        int code = -1;
+        if (m_process->state() == QProcess::Running) {
+            Admin(QStringLiteral("shutdown"));
+            if (!m_process->waitForFinished(10000)) {
+                m_process->kill();
+                m_process->waitForFinished(5000);
+            }
+        }
+        if (m_process->exitStatus() == QProcess::NormalExit)
+            code = m_process->exitCode();
+        m_output += QString::fromUtf8(m_process->readAll());
+        m_process.reset();
+        return code;
+    }
+
+private:
+    QString m_address;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    QString m_output;
+};
+
+// One service-channel connection through the kernel, as the core makes it.
+class ChannelClient
+{
+public:
+    ChannelClient()
+    {
+        m_receiver.onFrame = [this](uint32_t type, const QByteArray& payload, int) {
+            if (type == corelink::FRAME_SESSION_TOKEN)
+                token = payload;
+            else if (type == corelink::FRAME_LOGIC_MESSAGE)
+                answers.append(payload);
+        };
+        m_kernel.onConnectionClosed = [this](int, int, int) { closed = true; };
+    }
+    ~ChannelClient() { m_kernel.Stop(); }
+
+    bool Connect(const QString& address, int port = corelink::SERVICE_PORT)
+    {
+        if (!m_kernel.Start(4))
+            return false;
+        const std::u16string a = address.toStdU16String();
+        int index = -1, check = -1;
+        m_item = m_kernel.Object()->CommFuncCreateNewAloneConnection(
+            2, 8, nullptr, 0, a.c_str(), port, &m_receiver, &index, &check);
+        return m_item != nullptr;
+    }
+    bool Send(uint32_t type, const QByteArray& payload)
+    {
+        return m_item
+            && m_item->SendApplicationData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
+                   uint32_t(payload.size()), 0, 0, 0)
+            == 0;
+    }
+    bool Request(const QByteArray& message) { return Send(corelink::FRAME_LOGIC_MESSAGE, message); }
+    // Waits until `count` answers in all have arrived.
+    bool WaitAnswers(int count, int ms = 10000)
+    {
+        return PumpUntil([&] { return answers.size() >= count; }, ms);
+    }
+    // Sends and waits for `count` more answers; the first new one (or empty).
+    QByteArray Ask(const QByteArray& message, int count = 1)
+    {
+        const int before = int(answers.size());
+        if (!Request(message) || !WaitAnswers(before + count))
+            return {};
+        return answers.at(before);
+    }
+    // Signs in with 15100; the answer's result word.
+    int SignIn(const QString& account, const QString& password)
+    {
+        WireWriter w;
+        w.U32(15100).Str(account, 161).Str(password, 161);
+        const QByteArray a = Ask(w.Data());
+        WireReader r(a);
+        r.U32();
+        const int result = r.Int();
+        if (result == 0) {
+            LStrs(r, 10);
+            r.U32();
+            r.U32();
+            r.U32();
+            r.U32();
+            r.U32();
+            ownId = int(r.U32());
+        }
+        return r.Ok() ? result : 1;
+    }
+    static void LStrs(WireReader& r, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            r.LStr(4096);
+    }
+
+    QList<QByteArray> answers;
+    QByteArray token;
+    int ownId = 0;
+    bool closed = false;
+
+private:
+    CommKernelHost m_kernel;
+    AloneChannel m_receiver;
+    IBaseCommItemFuncComponent* m_item = nullptr;
+};
+
+} // namespace servicetest
