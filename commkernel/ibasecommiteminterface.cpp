@@ -41,9 +41,10 @@ int IBaseCommItemInterface::SetOwnerQueue(IMsgQueueManage* queue, int connection
 {
     if (!m_bStandAlone)
         return -1;
-    m_pOwnerQueue = queue;
+    // The queue last: a socket thread that sees it sees the numbers too.
     m_nConnectionIndex = connectionIndex;
     m_nConnectionCheckNum = connectionCheckNum;
+    m_pOwnerQueue = queue;
     return 0;
 }
 
@@ -297,16 +298,17 @@ int IBaseCommItemInterface::OnHighSocketFrameData(int type1Flag, uint32_t frameC
         return AddEventToMessageQueue(MSGQUEUE_COMMANDID_CONTROLPDU, payload, payloadLength, part2, sizeof part2);
     }
     if (frameClass == FRAMECLASS_APPDATA) {
-        if (!m_bStandAlone || !m_pOwnerQueue)
+        IMsgQueueManage* owner = m_pOwnerQueue.load();
+        if (!m_bStandAlone || !owner)
             return 0;
         uint8_t part2[18];
         CByteStream s(part2, sizeof part2);
-        s.WriteInt(m_nConnectionIndex);
-        s.WriteInt(m_nConnectionCheckNum);
+        s.WriteInt(m_nConnectionIndex.load());
+        s.WriteInt(m_nConnectionCheckNum.load());
         s.WriteInt(peerSlot);
         s.WriteDWORD(sourceAddress);
         s.WriteWORD(sourcePort);
-        return m_pOwnerQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_CONNECTIONDATA, payload, payloadLength, part2,
+        return owner->AddEventToMessageQueue(MSGQUEUE_COMMANDID_CONNECTIONDATA, payload, payloadLength, part2,
             sizeof part2);
     }
     if (frameClass == FRAMECLASS_SESSIONDATA)

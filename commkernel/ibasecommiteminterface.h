@@ -10,6 +10,7 @@
 #include "ownidentityblock.h"
 #include "sessionid.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -132,9 +133,10 @@ protected:
     int m_nItemIndex = -1;
     int m_nSocketType = 0;
     bool m_bStandAlone = false;
-    IMsgQueueManage* m_pOwnerQueue = nullptr;
-    int m_nConnectionIndex = -1;
-    int m_nConnectionCheckNum = -1;
+    // Set after the socket's threads run, read by them.
+    std::atomic<IMsgQueueManage*> m_pOwnerQueue { nullptr };
+    std::atomic<int> m_nConnectionIndex { -1 };
+    std::atomic<int> m_nConnectionCheckNum { -1 };
     std::unique_ptr<IBaseHighSocketLayer> m_pMainSocket;
 
     mutable std::mutex m_itemLock;

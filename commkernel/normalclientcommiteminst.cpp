@@ -345,13 +345,14 @@ int CNormalClientCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
 int CNormalClientCommItemInst::HandleConnectionCloseNotice(int, int peerSlot, int reason)
 {
     if (m_bStandAlone) {
-        if (!m_pOwnerQueue)
+        IMsgQueueManage* owner = m_pOwnerQueue.load();
+        if (!owner)
             return 0;
         uint8_t data[12];
         StoreBE32(data, uint32_t(reason));
-        StoreBE32(data + 4, uint32_t(m_nConnectionIndex));
-        StoreBE32(data + 8, uint32_t(m_nConnectionCheckNum));
-        return m_pOwnerQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_CONNECTIONCLOSE, data, sizeof data, nullptr, 0);
+        StoreBE32(data + 4, uint32_t(m_nConnectionIndex.load()));
+        StoreBE32(data + 8, uint32_t(m_nConnectionCheckNum.load()));
+        return owner->AddEventToMessageQueue(MSGQUEUE_COMMANDID_CONNECTIONCLOSE, data, sizeof data, nullptr, 0);
     }
     if (IBaseSessionEntity* entity = SessionEntity())
         return entity->SessionEntityConnectionClosedNotice(m_nItemIndex, peerSlot, reason);

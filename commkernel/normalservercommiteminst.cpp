@@ -377,12 +377,13 @@ int CNormalServerCommItemInst::SendMemberCheckNotice(const GlobalID& member, uin
 int CNormalServerCommItemInst::HandleConnectionCloseNotice(int, int peerSlot, int reason)
 {
     if (m_bStandAlone) {
-        if (!m_pOwnerQueue)
+        IMsgQueueManage* owner = m_pOwnerQueue.load();
+        if (!owner)
             return 0;
         uint8_t data[8];
         StoreBE32(data, uint32_t(reason));
         StoreBE32(data + 4, uint32_t(peerSlot));
-        return m_pOwnerQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SERVERCONNECTIONCLOSE, data, sizeof data,
+        return owner->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SERVERCONNECTIONCLOSE, data, sizeof data,
             nullptr, 0);
     }
     std::vector<std::pair<int, SessionEntityExtRecord>> records;
