@@ -1,0 +1,235 @@
+// The client logic layer with our core-logic library against a running
+// service: logic-cli signs in and prints the lists; refused sign-ins carry
+// the service's codes; a second sign-in or an admin kick ends the first.
+// Also the library on its own: notifications arrive later, never inside the
+// call that caused them.
+#include "../service/servicetestsupport.h"
+
+#include "corvelcorelogic.h"
+#include "libraryloader.h"
+
+#include <gtest/gtest.h>
+
+using namespace servicetest;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString output;
+};
+
+class Cli
+{
+public:
+    void Start(const QString& address, const QStringList& extra, const QString& account, const QString& password)
+    {
+        QStringList args = { QStringLiteral("--server"), address, QStringLiteral("--timeout"), QStringLiteral("40") };
+        args << extra << account;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LOGIC_CLI_PASSWORD"), password); // kept out of the argument list
+        env.insert(QStringLiteral("OXU_PROGRAM_DIR"), ProgramDir());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(ProgramDir() + QStringLiteral("/logic-cli"), args);
+    }
+    bool WaitForText(const QString& text, int ms = 40000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!output.contains(text) && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            output += QString::fromUtf8(process.readAll());
+        }
+        output += QString::fromUtf8(process.readAll());
+        return output.contains(text);
+    }
+    CliRun Finish(int ms = 60000)
+    {
+        if (!process.waitForFinished(ms))
+            process.kill();
+        process.waitForFinished(5000);
+        output += QString::fromUtf8(process.readAll());
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output };
+    }
+    QProcess process;
+    QString output;
+};
+
+CliRun RunCli(const QString& address, const QString& account, const QString& password, QStringList extra = {})
+{
+    Cli cli;
+    cli.Start(address, extra, account, password);
+    return cli.Finish();
+}
+
+class SignInTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApp();
+        s_service = new RunningService(QStringLiteral("127.0.0.3"));
+        ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_EQ(s_service->Stop(), 0);
+        delete s_service;
+    }
+    static RunningService* s_service;
+};
+
+RunningService* SignInTest::s_service = nullptr;
+
+TEST_F(SignInTest, PrintsTheGroupsFriendsAndServiceCentres)
+{
+    const CliRun run = RunCli(s_service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass"),
+        { QStringLiteral("--broadcast") });
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    for (const char* line : { "signed in: 10001 \"Alice\" id=1/1/1", "group: 2 \"Work\"", "group: 3 \"Family\"",
+             "friend: 10002 \"Bob\" id=1/1/2 group=2", "friend: 10003 \"Carol\" id=1/1/3 group=0",
+             "centre: 90000 \"Help Desk\" id=1/1/5", "broadcast: \"Welcome\" result 0" })
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(line))) << line << "\n" << run.output.toStdString();
+}
+
+TEST_F(SignInTest, RefusedSignInsCarryTheServiceCodes)
+{
+    CliRun run = RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("wrong"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -16"))) << run.output.toStdString();
+    run = RunCli(s_service->Address(), QStringLiteral("77777"), QStringLiteral("x"));
+    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -15"))) << run.output.toStdString();
+    for (int i = 0; i < 5; ++i) // six wrong ones in all
+        RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("wrong"));
+    run = RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("delta-pass"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -44"))) << run.output.toStdString();
+}
+
+TEST_F(SignInTest, SecondSignInEndsTheFirst)
+{
+    Cli first;
+    first.Start(s_service->Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10002"),
+        QStringLiteral("bravo-pass"));
+    ASSERT_TRUE(first.WaitForText(QStringLiteral("service centres"))) << first.output.toStdString();
+    EXPECT_EQ(s_service->Admin(QStringLiteral("online 10002")), QStringLiteral("yes"));
+    const CliRun second = RunCli(s_service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"));
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    const CliRun ended = first.Finish();
+    EXPECT_EQ(ended.exitCode, 3);
+    EXPECT_TRUE(ended.output.contains(QStringLiteral("signed out: -15"))) << ended.output.toStdString();
+}
+
+TEST_F(SignInTest, AdminKickEndsTheSignInWithItsCode)
+{
+    Cli cli;
+    cli.Start(s_service->Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10003"),
+        QStringLiteral("charlie-pass"));
+    ASSERT_TRUE(cli.WaitForText(QStringLiteral("service centres"))) << cli.output.toStdString();
+    EXPECT_EQ(s_service->Admin(QStringLiteral("kick 10003 -20")), QStringLiteral("ok"));
+    const CliRun ended = cli.Finish();
+    EXPECT_EQ(ended.exitCode, 3);
+    EXPECT_TRUE(ended.output.contains(QStringLiteral("signed out: -20"))) << ended.output.toStdString();
+    EXPECT_EQ(s_service->Admin(QStringLiteral("kick 10003 -20")), QStringLiteral("error not signed in"));
+}
+
+// The library alone, with a layer face that notes whether it is being
+// called from inside one of its own calls into the library.
+class Face : public ICorvelLogicLayerCallback, public ICorvelLogicMiscellaneousProcessObjectCallback
+{
+public:
+    bool inCall = false;
+    bool calledInside = false;
+    int channelResults = 0;
+    int lastChannelResult = 1;
+    ICorvelLogicMiscellaneousProcessObject* channel = nullptr;
+    int natResults = 0;
+    int lastNat = 1;
+
+    int OnCorvelLogicReserved0(int, int, int) override { return 0; }
+    int OnCorvelLogicReserved1(int, int) override { return 0; }
+    int OnMiscellaneousProcessObjectCreated(int nResult, ICorvelLogicMiscellaneousProcessObject* p) override
+    {
+        calledInside |= inCall;
+        ++channelResults;
+        lastChannelResult = nResult;
+        channel = p;
+        return 0;
+    }
+    int OnCorvelLogicNatStatusExploreResult(int nResult) override
+    {
+        calledInside |= inCall;
+        ++natResults;
+        lastNat = nResult;
+        return 0;
+    }
+    int OnP2PControlUnitObjectCreated(int, ICorvelLogicP2PControlUnitObject*) override { return 0; }
+    int OnP2PControlUnitObjectLost(int) override { return 0; }
+    int OnLoginLost(int) override { return 0; }
+    int OnCorvelLogicP2PConfManageObjectCreated(int, int, ICorvelLogicP2PConfManageObject*) override { return 0; }
+    int OnRecvServerData(const BYTE*, DWORD) override { return 0; }
+    int OnMiscellaneousProcessReserved1(int, int, int, int, int, int, int) override { return 0; }
+};
+
+TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
+{
+    EnsureApp();
+    platform::Library lib;
+    ASSERT_TRUE(lib.Load("CorvelCoreLogicLayer.dll", ProgramDir().toStdString())) << lib.ErrorString();
+    auto create = reinterpret_cast<PFN_CreateCorvelLogicObject>(lib.Symbol("CreateCorvelLogicObject"));
+    auto destroy = reinterpret_cast<PFN_DestroyCorvelLogicObject>(lib.Symbol("DestroyCorvelLogicObject"));
+    ASSERT_TRUE(create && destroy);
+    ICorvelLogicLayer* core = create();
+    Face face;
+    ASSERT_EQ(core->CorvelLogicInitialize(&face), 0);
+
+    // Bad addresses are refused at once.
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"", 18987, &face), -1);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.1.1.1.1.1", 18987, &face), -1);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"host.example", 18987, &face), -1);
+
+    // Nothing listens on this one: the failure arrives once, later.
+    face.inCall = true;
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.9", 18987, &face), 0);
+    face.inCall = false;
+    EXPECT_EQ(face.channelResults, 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.channelResults > 0; }, 15000));
+    EXPECT_NE(face.lastChannelResult, 0);
+    EXPECT_EQ(face.channel, nullptr);
+    EXPECT_FALSE(face.calledInside);
+
+    // A running service: two requests while the connection is pending share
+    // one object, each with its own arrival.
+    RunningService service(QStringLiteral("127.0.0.7"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    face.channelResults = 0;
+    face.inCall = true;
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    face.inCall = false;
+    ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 2; }));
+    EXPECT_EQ(face.lastChannelResult, 0);
+    EXPECT_NE(face.channel, nullptr);
+    EXPECT_FALSE(face.calledInside);
+    EXPECT_EQ(core->CorvelLogicReleaseMiscellaneousProcessObject(), 0);
+
+    // The NAT exploration against the service's check server answers later.
+    face.inCall = true;
+    EXPECT_EQ(core->CorvelLogicNatStatusExplore(u"127.0.0.7", 22186), 0);
+    face.inCall = false;
+    ASSERT_TRUE(PumpUntil([&] { return face.natResults == 1; }, 30000));
+    EXPECT_EQ(face.lastNat, 0);
+    EXPECT_FALSE(face.calledInside);
+    EXPECT_EQ(core->CorvelLogicReleaseNatStatusExplore(), 0);
+
+    // Uninitialising drops whatever is still undelivered.
+    face.channelResults = 0;
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(face.channelResults, 0);
+    EXPECT_EQ(destroy(core), 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+} // namespace
