@@ -10,12 +10,28 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef OXU_KERNEL_LINKED
+extern "C" int CommFuncInitialize();
+extern "C" int CommFuncUninitialize();
+extern "C" ICommFuncObjectCall* CreateCommFuncObject();
+extern "C" int DestroyCommFuncObject(ICommFuncObjectCall*);
+#endif
+
 namespace {
 
 class KernelLibrary {
 public:
     KernelLibrary()
     {
+#ifdef OXU_KERNEL_LINKED
+        // Built into the test (for the ThreadSanitizer run).
+        loaded = true;
+        init = &CommFuncInitialize;
+        uninit = &CommFuncUninitialize;
+        create = &CreateCommFuncObject;
+        destroy = &DestroyCommFuncObject;
+        return;
+#endif
         const char* dir = std::getenv("OXU_TEST_PROGRAM_DIR");
         loaded = lib.Load("WendmarkCommNut.dll", dir ? dir : "");
         if (!loaded)
