@@ -100,6 +100,7 @@ public:
             seed.close();
             args << QStringLiteral("--seed") << seed.fileName();
         }
+        m_output.clear();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(ProgramDir() + QStringLiteral("/oxu-service"), args);
