@@ -779,6 +779,18 @@ void CommMgr::slot_SendKickOutCertainUserAnnouncement(LOGICGLOBALID receiver, LO
         m_peerLayer->SendKickOutCertainUserAnnouncement(receiver, kicked);
 }
 
+void CommMgr::slot_SendForwardStep(LOGICGLOBALID peer, int type, QString text)
+{
+    if (m_peerLayer)
+        m_peerLayer->SendForwardStep(peer, type, text);
+}
+
+void CommMgr::slot_EndForwardDialogues()
+{
+    if (m_peerLayer)
+        m_peerLayer->EndForwardDialogues();
+}
+
 // ---------------------------------------------------------------- callbacks
 
 int CommMgr::OnRecvChatData(int nDiffFlag, BYTE* lpData, DWORD dwDataSize, LOGICGLOBALID sender, LPTSTR)

@@ -230,6 +230,10 @@ public slots:
     void slot_SendAddParticipantsAnnouncement(CLogicGlobalIDArray receivers, CParticipantsArray participants);
     void slot_SendEndSessionAnnouncement(CLogicGlobalIDArray receivers);
     void slot_SendKickOutCertainUserAnnouncement(LOGICGLOBALID receiver, LOGICGLOBALID kicked);
+    // E-box forwarding: the calling side's keypad answers, and the end of
+    // the e-box side's forwarding session.
+    void slot_SendForwardStep(LOGICGLOBALID peer, int type, QString text);
+    void slot_EndForwardDialogues();
 
 protected:
     void customEvent(QEvent* event) override;

@@ -7,6 +7,8 @@
 
 #include "logicrecords.h"
 
+#include <QString>
+
 class IPeerMessageLayer
 {
 public:
@@ -28,4 +30,13 @@ public:
     virtual void SendKickOutCertainUserAnnouncement(LOGICGLOBALID receiver, LOGICGLOBALID kicked) = 0;
     // The user signed out: whatever the layer holds for the session ends.
     virtual void OnSignedOut() {}
+    // A forwarding keypad's answer (choice, password or number) to the peer
+    // whose e-box asked for it; -1 when not sent.
+    virtual int SendForwardStep(LOGICGLOBALID peer, int type, const QString& text)
+    {
+        (void)peer, (void)type, (void)text;
+        return -1;
+    }
+    // The forwarding session ended: no further forwarding step is honoured.
+    virtual void EndForwardDialogues() {}
 };

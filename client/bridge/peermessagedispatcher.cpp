@@ -181,7 +181,7 @@ void PeerMessageDispatcher::slot_OpenForwardDialogue(LOGICGLOBALID peer)
     m_forwarding.Open(peer);
 }
 
-void PeerMessageDispatcher::slot_EndForwardDialogues()
+void PeerMessageDispatcher::EndForwardDialogues()
 {
     m_forwarding.EndAll();
 }

@@ -50,7 +50,8 @@ public:
     // The calling side's keypad answer to an e-box side's prompt: types 16
     // (choice), 17 and 18 (password), 19 (number). -1 for another type or a
     // text too long for the peer's field.
-    int SendForwardStep(LOGICGLOBALID peer, int type, const QString& text);
+    int SendForwardStep(LOGICGLOBALID peer, int type, const QString& text) override;
+    void EndForwardDialogues() override;
     // Plays "<program folder>/sound/<file>" once, without waiting; a looping
     // play is not offered by the client's sound hook and plays once.
     int PlayTipSound(const QString& file, bool loop = false);
@@ -63,8 +64,6 @@ public:
 public slots:
     // The session manager accepted a forwarding session with the peer.
     void slot_OpenForwardDialogue(LOGICGLOBALID peer);
-    // The forwarding session ended: no further step is honoured.
-    void slot_EndForwardDialogues();
 
 private:
     void Send(int nDiffFlag, const QByteArray& payload, const LOGICGLOBALID& receiver);

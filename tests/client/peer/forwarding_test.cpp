@@ -152,7 +152,7 @@ TEST_F(ForwardingTest, DialoguesRunAsScripted)
         transcript.clear();
         Run(script.answers);
         EXPECT_EQ(transcript, Join(Opening(), script.after)) << script.name;
-        eboxPeer->slot_EndForwardDialogues();
+        ebox->slot_EndForwardDialogues();
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(ForwardingTest, WrongPasswordsLockTheCallerOutAndEndTheSessionLater)
                                "ebox>caller 22", "caller:sound tip10.wav"}));
     // The session ended meanwhile: the wait ends nothing more, yet frees the
     // peer's count.
-    eboxPeer->slot_EndForwardDialogues();
+    ebox->slot_EndForwardDialogues();
     clock.Advance(ForwardDialogue::kLockoutDelayMs);
     EXPECT_EQ(transcript.back(), "caller:sound tip10.wav");
     EXPECT_EQ(eboxPeer->Forwarding().WrongAnswers(kCallerId), 0);
@@ -298,7 +298,7 @@ TEST_F(ForwardingTest, StoredPasswordRules)
     EXPECT_EQ(eboxPeer->Forwarding().WrongAnswers(kCallerId), 0);
 
     // With no stored password nothing matches, not even an empty answer.
-    eboxPeer->slot_EndForwardDialogues();
+    ebox->slot_EndForwardDialogues();
     Pentagon::GetGlobalSettings()->Remove(QStringLiteral("12345/ForwardPasswd"));
     transcript.clear();
     Run({"1", "", kPassword});

@@ -85,6 +85,7 @@ private:
             return;
         const QString text = QString::fromStdString(keypad.front());
         keypad.pop_front();
-        EXPECT_EQ(callerPeer.SendForwardStep(peer, type, text), 0);
+        // As the session hall hands a keypad step on.
+        caller.slot_SendForwardStep(peer, type, text);
     }
 };
