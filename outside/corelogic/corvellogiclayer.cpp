@@ -386,8 +386,15 @@ void CorvelLogicLayer::RetireUnit()
 void CorvelLogicLayer::OnConnectionClosed(int connection, int checkNum)
 {
     if (m_pChannel && m_pChannel->connection == connection && m_pChannel->checkNum == checkNum) {
-        m_pChannel->closed = true;
-        m_pChannel->component = nullptr;
+        // A channel lost while the layer holds it would keep its requests
+        // waiting for good: report it as refused, which ends the sign-in.
+        ServiceChannelObject* channel = m_pChannel;
+        channel->closed = true;
+        channel->component = nullptr;
+        Post([this, channel] {
+            if (m_pChannel == channel && !channel->released)
+                m_pFace->OnMiscellaneousProcessObjectCreated(CHANNEL_REFUSED, nullptr);
+        });
     }
     if (m_pUnit && m_pUnit->connection == connection && m_pUnit->checkNum == checkNum) {
         m_pUnit->component = nullptr;

@@ -1,0 +1,89 @@
+// The request handler and the wire reader under AddressSanitizer: random and
+// truncated messages of every request type, against an in-memory store.
+// Nothing crashes, every answer starts with its answer type, and the stored
+// accounts are untouched by requests that named nobody.
+#include "requesthandler.h"
+#include "servicestore.h"
+#include "wirereader.h"
+#include "wirewriter.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WireReader, FailsCleanlyPastTheEnd)
+{
+    WireWriter w;
+    w.U32(5).Str(QStringLiteral("abc"), 10).LStr(QStringLiteral("xyz"), 10);
+    const QByteArray data = w.Data();
+    for (int cut = 0; cut < data.size(); ++cut) {
+        WireReader r(data.left(cut));
+        r.U32();
+        r.Str(10);
+        r.LStr(10);
+        EXPECT_FALSE(r.Ok()) << cut;
+    }
+    WireReader whole(data);
+    EXPECT_EQ(whole.U32(), 5u);
+    EXPECT_EQ(whole.Str(10), QStringLiteral("abc"));
+    EXPECT_EQ(whole.LStr(10), QStringLiteral("xyz"));
+    EXPECT_TRUE(whole.Ok() && whole.AtEnd());
+    // Texts at or over their limit are refused; a cut never splits a character.
+    WireReader longText(WireWriter().Str(QString(20, u'a'), 100).Data());
+    longText.Str(20);
+    EXPECT_FALSE(longText.Ok());
+    EXPECT_EQ(WireWriter::Utf8Below(QStringLiteral("ééé"), 6), QByteArray("\xC3\xA9\xC3\xA9"));
+    WireReader hugeCount(WireWriter().U32(0xFFFFFFFF).Data());
+    hugeCount.LStr(100);
+    EXPECT_FALSE(hugeCount.Ok());
+}
+
+TEST(RequestHandler, RandomMessagesOfEveryType)
+{
+    int argc = 1;
+    char name[] = "fuzz";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    ServiceStore store;
+    QString error;
+    ASSERT_TRUE(store.Open(QStringLiteral(":memory:"), &error)) << error.toStdString();
+    UserRecord a;
+    a.login = QStringLiteral("10001");
+    a.nickname = QStringLiteral("Alice");
+    ASSERT_EQ(store.AddAccount(a, QStringLiteral("pw"), &error), 1);
+    UserRecord b = a;
+    b.login = QStringLiteral("10002");
+    ASSERT_EQ(store.AddAccount(b, QStringLiteral("pw"), &error), 2);
+    RequestHandler handler(store);
+
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        WireWriter w;
+        const uint32_t type = 15100 + 2 * rng.bounded(34);
+        w.U32(type);
+        const int shape = int(rng.bounded(5));
+        if (shape <= 2)
+            w.Id(1, 1, 1).Int(int(rng.bounded(100)));
+        if (shape == 1)
+            w.U32(rng.generate());
+        QByteArray tail(int(rng.bounded(200)), Qt::Uninitialized);
+        for (char& c : tail)
+            c = char(rng.bounded(256));
+        w.Bytes(tail);
+        const QByteArray message = w.Data().left(int(rng.bounded(uint32_t(w.Size() + 1))));
+        const QList<QByteArray> answers = handler.Handle(rng.bounded(3), message, nullptr);
+        for (const QByteArray& answer : answers) {
+            WireReader r(answer);
+            EXPECT_EQ(r.U32(), type + 1);
+            EXPECT_LT(answer.size(), 65000);
+        }
+    }
+    // Random requests may add friends, groups and so on; the accounts stay.
+    ASSERT_TRUE(store.FindByLogin(QStringLiteral("10001")).has_value());
+    EXPECT_TRUE(store.CheckPassword(2, QStringLiteral("pw")));
+}
+
+} // namespace
