@@ -24,6 +24,7 @@
 #include "profilewnd.h"
 #include "sessionmgr.h"
 #include "settingswnd.h"
+#include "updatecheck.h"
 #include "weblinkmgr.h"
 #include "widgets/messagewindow.h"
 #include "windowbus.h"
@@ -319,7 +320,16 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
     m_hotkey->Register(kHotkeyId, 3, 'X');
 
     m_loginMgr->loadUserList();
+    m_updateCheck = new UpdateCheck(this);
+    connect(m_updateCheck, &UpdateCheck::signal_CheckFailed, this, &MainFrame::OnUpdateCheckFailed);
+    connect(m_updateCheck, &UpdateCheck::signal_NotARecipe, this, &MainFrame::OnNotARecipe);
+    connect(m_updateCheck, &UpdateCheck::signal_UpdateFound, this, &MainFrame::OnUpdateFound);
+    connect(m_updateCheck, &UpdateCheck::signal_UpToDate, this, &MainFrame::OnUpToDate);
     slot_CheckUpdate();
+    // The window waits for the update check only where the tray can bring
+    // it back; elsewhere it would stay out of reach.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        slot_ShowMainFrame();
 }
 
 MainFrame::~MainFrame()
@@ -1279,6 +1289,9 @@ void MainFrame::retranslateUi()
     m_textBusy = tr("Busy");
     m_textLeave = tr("Leave");
     m_textUpdateFailed = tr("Check update failed, the current version of your OXU may be outdated.");
+    m_textUpdateQuestion = tr("Attention : There are some critical update packages on the download progress, OXU "
+                              "will exit and the update program will start OXU after updating done.");
+    m_textUpToDate = tr("You OXU is the latest version.");
 
     m_statusMenu->setTitle(tr("Change Status"));
     m_onlineAction->setText(m_textOnline);
@@ -1435,29 +1448,55 @@ void MainFrame::slot_CheckBalanceBtnClicked()
 
 void MainFrame::slot_CheckUpdate()
 {
-    // No update source is bound yet: the check ends as a failed one once
-    // control is back in the event loop.
-    QMetaObject::invokeMethod(this, "slot_HttpDone", Qt::QueuedConnection, Q_ARG(bool, true));
+    m_updateCheck->slot_CheckUpdate();
 }
 
 void MainFrame::slot_CheckUpdateWithRemind()
 {
     m_remind = true;
-    slot_CheckUpdate();
+    m_updateCheck->slot_CheckUpdateWithRemind();
 }
 
+void MainFrame::ShowUpdateBalloon(const QString& text)
+{
+    m_trayIcon->showMessage(m_textInformation, text, QSystemTrayIcon::Information, 5000);
+}
+
+void MainFrame::OnUpdateCheckFailed()
+{
+    slot_ShowMainFrame();
+    ShowUpdateBalloon(m_textUpdateFailed);
+}
+
+void MainFrame::OnNotARecipe()
+{
+    ShowUpdateBalloon(m_textUpdateFailed);
+}
+
+void MainFrame::OnUpdateFound(const QList<RecipeEntry>& files)
+{
+    Q_UNUSED(files);
+    MessageWindow* box = MessageWindow::Instance();
+    QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
+    connect(box, SIGNAL(OKBtnClickedSignal()), this, SLOT(slot_UpdateNow()));
+    box->SetType(1);
+    box->SetText(m_textUpdateQuestion);
+    box->ShowMessage();
+}
+
+void MainFrame::OnUpToDate(bool remindLatest)
+{
+    if (remindLatest)
+        ShowUpdateBalloon(m_textUpToDate);
+    m_remind = false;
+    slot_ShowMainFrame();
+}
+
+// The transfer itself belongs to the update check.
 void MainFrame::slot_HttpDone(bool error)
 {
-    Q_UNUSED(error);
-    slot_ShowMainFrame();
-    if (m_remind) {
-        m_remind = false;
-        MessageWindow* box = MessageWindow::Instance();
-        QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
-        box->SetType(0);
-        box->SetText(m_textUpdateFailed);
-        box->ShowMessage();
-    }
+    if (error)
+        OnUpdateCheckFailed();
 }
 
 void MainFrame::slot_HttpDataReadProgress(int done, int total)
@@ -1468,6 +1507,7 @@ void MainFrame::slot_HttpDataReadProgress(int done, int total)
 
 void MainFrame::slot_UpdateNow()
 {
+    // The updater replaces the files once the client is gone.
     if (m_quitHandler)
         m_quitHandler();
 }

@@ -43,6 +43,8 @@ class QStackedLayout;
 class QTimer;
 class SessionMgr;
 class SettingsWnd;
+class UpdateCheck;
+struct RecipeEntry;
 class WebLinkMgr;
 
 namespace platform {
@@ -122,6 +124,7 @@ public:
     double balance() const { return m_balance; }
     GlobalHotkey* hotkey() const { return m_hotkey; }
     platform::WindowBusEndpoint* windowBus() const { return m_windowBus; }
+    UpdateCheck* updateCheck() const { return m_updateCheck; }
     CommonMenu* statusMenu() const { return m_statusMenu; }
     CommonMenu* trayMenu() const { return m_trayMenu; }
     CommonMenu* mainMenu() const { return m_mainMenu; }
@@ -223,6 +226,11 @@ private:
     void ShowNotice(ConfigMessageWindow* box, const QString& text);
     void OpenProfileWindow(int page);
     void QuitApplication();
+    void OnUpdateCheckFailed();
+    void OnNotARecipe();
+    void OnUpdateFound(const QList<RecipeEntry>& files);
+    void OnUpToDate(bool remindLatest);
+    void ShowUpdateBalloon(const QString& text);
     void DeleteSettingsWindow();
     void DeleteProfileWindow();
     void DeleteAboutWindow();
@@ -311,7 +319,10 @@ private:
     QString m_textBusy;
     QString m_textLeave;
     QString m_textUpdateFailed;
+    QString m_textUpdateQuestion;
+    QString m_textUpToDate;
 
+    UpdateCheck* m_updateCheck = nullptr;
     GlobalHotkey* m_hotkey = nullptr;
     platform::WindowBusEndpoint* m_windowBus = nullptr;
     QStringList m_failedConnections;

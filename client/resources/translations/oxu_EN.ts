@@ -1267,6 +1267,14 @@
         <source>Network Settings...</source>
         <translation>Network Settings...</translation>
     </message>
+    <message>
+        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
+        <translation>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</translation>
+    </message>
+    <message>
+        <source>You OXU is the latest version.</source>
+        <translation>You OXU is the latest version.</translation>
+    </message>
 </context>
 <context>
     <name>MessageWindow</name>

@@ -1267,6 +1267,14 @@
         <source>Network Settings...</source>
         <translation>網路設定...</translation>
     </message>
+    <message>
+        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
+        <translation>注意：有重要的更新套件正在下載，OXU 將結束，更新程式會在更新完成後重新啟動 OXU。</translation>
+    </message>
+    <message>
+        <source>You OXU is the latest version.</source>
+        <translation>您的 OXU 已是最新版本。</translation>
+    </message>
 </context>
 <context>
     <name>MessageWindow</name>

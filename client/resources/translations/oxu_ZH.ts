@@ -1267,6 +1267,14 @@
         <source>Network Settings...</source>
         <translation>网络设置...</translation>
     </message>
+    <message>
+        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
+        <translation>注意：有重要的更新包正在下载，OXU 将退出，更新程序会在更新完成后重新启动 OXU。</translation>
+    </message>
+    <message>
+        <source>You OXU is the latest version.</source>
+        <translation>您的 OXU 已是最新版本。</translation>
+    </message>
 </context>
 <context>
     <name>MessageWindow</name>

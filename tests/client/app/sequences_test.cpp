@@ -13,6 +13,8 @@
 #include "pentagon.h"
 #include "profilewnd.h"
 #include "sessionmgr.h"
+#include "updatecheck.h"
+#include "widgets/messagewindow.h"
 #include "settingswnd.h"
 
 #include <QAction>
@@ -26,7 +28,7 @@ using SequenceTest = MainFrameTest;
 
 const QString kRes = QStringLiteral(":/MainFrame/Resources/");
 
-TEST_F(SequenceTest, BuiltSignedOutAndShownWhenTheUpdateCheckEnds)
+TEST_F(SequenceTest, BuiltSignedOutAndShownAtOnceWithoutATray)
 {
     EXPECT_EQ(frame->width(), 250);
     EXPECT_EQ(frame->height(), 600);
@@ -40,8 +42,29 @@ TEST_F(SequenceTest, BuiltSignedOutAndShownWhenTheUpdateCheckEnds)
     EXPECT_FALSE(frame->stateBtn()->isVisibleTo(frame.get()));
     for (int i = 0; i < MainFrame::kSwitcherCount; ++i)
         EXPECT_FALSE(frame->switcher(i)->isVisibleTo(frame.get()));
-    // The update check ended (nothing to fetch from) and showed the window.
+    // Offscreen there is no tray, so the window does not wait for the
+    // update check.
     EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(SequenceTest, UpdateCheckOutcomes)
+{
+    frame->hide();
+    emit frame->updateCheck()->signal_CheckFailed();
+    EXPECT_TRUE(frame->isVisible());
+    frame->hide();
+    emit frame->updateCheck()->signal_UpToDate(true);
+    EXPECT_TRUE(frame->isVisible());
+
+    emit frame->updateCheck()->signal_UpdateFound(QList<RecipeEntry>{RecipeEntry{"Oxu", "2", "."}});
+    MessageWindow* box = MessageWindow::Instance();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->Text().left(11), QStringLiteral("Attention :"));
+    EXPECT_EQ(quits, 0);
+    emit box->OKBtnClickedSignal();
+    EXPECT_EQ(quits, 1);
+    // The update quits without logging any manager out.
+    EXPECT_TRUE(trace.isEmpty());
 }
 
 TEST_F(SequenceTest, SignInShowsTheUserAndOpensTheMediaLater)
