@@ -9,6 +9,7 @@
 #include "normalserversessionentity.h"
 #include "sessionentityfunccomponent.h"
 
+#include <algorithm>
 #include <string>
 
 namespace commkernel {
@@ -95,8 +96,10 @@ int CSessionGroupMgr::CommFuncObjectInitialize(ICommFuncCallback* pCallback, int
     int nConnectionTableSize)
 {
     CheckThread("CommFuncObjectInitialize");
-    nSessionTableSize = std::max(nSessionTableSize, 0);
-    nConnectionTableSize = std::max(nConnectionTableSize, 0);
+    // Table sizes beyond what a process can use are cut down rather than
+    // taken as an allocation that fails.
+    nSessionTableSize = std::clamp(nSessionTableSize, 0, MAX_TABLE_SIZE);
+    nConnectionTableSize = std::clamp(nConnectionTableSize, 0, MAX_TABLE_SIZE);
     m_nSessionTableSize = nSessionTableSize;
     m_nConnectionTableSize = nConnectionTableSize;
     const int nCountAssist = nSessionTableSize <= 9 ? 1 : (nSessionTableSize <= 20 ? 5 : 10);
@@ -259,6 +262,8 @@ int CSessionGroupMgr::CommFuncCreateNewSession(int nSessionKey, int nSessionID0,
     CheckThread("CommFuncCreateNewSession");
     if ((nTransferType == 1 || nTransferType == 2) && nRecvTimerMode != 2)
         return -5;
+    if (nSessionKind == SESSIONENTITY_NORMALSERVER && (nMaxMemberCount < 1 || nMaxMemberCount > MAX_MEMBER_COUNT))
+        return -5;
     const SessionID sid = MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3);
     const int index = FindFreeSessionRecord(sid);
     if (index < 0)
@@ -393,7 +398,8 @@ int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKe
     // A stale reference must not attach to whatever reuses the record.
     if (!c.pItem || c.nKind != COMMITEM_NORMALSERVER || c.pComponent || c.nConnectionCheckNum != nConnectionCheckNum)
         return -3;
-    if ((nTransferType == 1 || nTransferType == 2) && nRecvTimerMode != 2)
+    if (((nTransferType == 1 || nTransferType == 2) && nRecvTimerMode != 2) || nMaxMemberCount < 1
+        || nMaxMemberCount > MAX_MEMBER_COUNT)
         return -4;
     const SessionID sid = MakeSessionID(nSessionID0, nSessionID1, nSessionID2, nSessionID3);
     const int index = FindFreeSessionRecord(sid);

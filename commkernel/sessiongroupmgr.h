@@ -25,6 +25,9 @@ class CCommItemFuncComponent;
 class CSessionGroupMgr : public IMsgQueueManage, public ICommFuncObjectCall, public ISessionsNewThreadEnvAssist {
 public:
     static constexpr int MAX_P2P_BLOB = 512;
+    static constexpr int MAX_TABLE_SIZE = 65535;
+    // A server's member table is made in full at creation.
+    static constexpr int MAX_MEMBER_COUNT = 65535;
 
     explicit CSessionGroupMgr(IKernelClock* clock = nullptr);
     // Uninitialises first when the caller did not: no thread outlives it.

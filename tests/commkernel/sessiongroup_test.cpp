@@ -66,6 +66,8 @@ TEST(SessionGroupTables, RefusedSessionsLeaveTheirSlotFree)
     Group g(1, nullptr, 1, 1);
     auto& m = g.mgr;
     EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, 2, 1, 1, 0, &g.host, 1), -5);
+    EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 0x7FFFFFFF, 3, 1, 1, 0, &g.host, 1), -5);
+    EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 0, 3, 1, 1, 0, &g.host, 1), -5);
     EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, 3, 1, 3, 0, &g.host, 1), -10);
     EXPECT_EQ(m.SessionState(0), 0);
     EXPECT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, 3, 1, 1, 0, &g.host, 1), 0);
