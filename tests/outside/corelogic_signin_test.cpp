@@ -232,4 +232,31 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
     EXPECT_EQ(service.Stop(), 0);
 }
 
+// A channel that the layer still holds when the service goes away is
+// reported as refused, so the layer ends the sign-in instead of waiting.
+TEST(CoreLogicLibrary, HeldChannelLostIsReportedAsRefused)
+{
+    EnsureApp();
+    platform::Library lib;
+    ASSERT_TRUE(lib.Load("CorvelCoreLogicLayer.dll", ProgramDir().toStdString())) << lib.ErrorString();
+    auto create = reinterpret_cast<PFN_CreateCorvelLogicObject>(lib.Symbol("CreateCorvelLogicObject"));
+    auto destroy = reinterpret_cast<PFN_DestroyCorvelLogicObject>(lib.Symbol("DestroyCorvelLogicObject"));
+    ASSERT_TRUE(create && destroy);
+    RunningService service(QStringLiteral("127.0.0.10"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ICorvelLogicLayer* core = create();
+    Face face;
+    ASSERT_EQ(core->CorvelLogicInitialize(&face), 0);
+    ASSERT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.10", 18987, &face), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 1; }));
+    ASSERT_EQ(face.lastChannelResult, 0);
+    EXPECT_EQ(service.Stop(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 2; }, 15000));
+    EXPECT_EQ(face.lastChannelResult, -10);
+    EXPECT_EQ(face.channel, nullptr);
+    EXPECT_EQ(core->CorvelLogicReleaseMiscellaneousProcessObject(), 0);
+    EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
+    EXPECT_EQ(destroy(core), 0);
+}
+
 } // namespace
