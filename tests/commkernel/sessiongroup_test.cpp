@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,8 +129,21 @@ TEST(SessionGroupLife, UninitialiseStopsEverythingAndPumpDoesNothing)
     EXPECT_EQ(m.CommFuncCreateNewAloneConnection(1, 2, nullptr, 0, nullptr, 0, &g.host, nullptr, nullptr), nullptr);
 }
 
+size_t ThreadsInProcess()
+{
+    size_t n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
 TEST(SessionGroupLife, DestroyWithoutUninitialiseStopsItsThreads)
 {
+    const size_t threadsBefore = ThreadsInProcess();
     auto host = std::make_unique<CommFuncTestHost>();
     auto* m = new CSessionGroupMgr();
     m->CommFuncObjectInitialize(host.get(), 4, 4);
@@ -140,8 +154,9 @@ TEST(SessionGroupLife, DestroyWithoutUninitialiseStopsItsThreads)
         nullptr);
     // Working assist threads too.
     ASSERT_TRUE(PumpUntil({ m }, [&] { return host->Count("prepared") == 1; }));
+    EXPECT_GT(ThreadsInProcess(), threadsBefore + 5);
     delete m;
-    SUCCEED();
+    EXPECT_EQ(ThreadsInProcess(), threadsBefore);
 }
 
 struct SilentCase {
