@@ -137,8 +137,8 @@ QList<QByteArray> RequestHandler::Handle(qint64 asker, const QByteArray& message
     case 15146: return ReplacePhone(asker, in);
     case 15148: return OfflineMessages(asker, in);
     case 15150: return SaveOffline(asker, in);
-    case 15152: return PersonalUrl(asker, in);
-    case 15154: return Broadcast(asker, in);
+    case 15152: return SettingText(asker, in, 15153, QStringLiteral("url_base"), LIMIT_URL);
+    case 15154: return SettingText(asker, in, 15155, QStringLiteral("broadcast"), LIMIT_BROADCAST);
     case 15156: return SetPrivacy(asker, in);
     case 15158: return GetPrivacy(asker, in);
     case 15160: return SaveVerify(asker, in);
@@ -589,25 +589,15 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     return { Header(15151, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
-RequestHandler::Answers RequestHandler::PersonalUrl(qint64 asker, WireReader& in)
+RequestHandler::Answers RequestHandler::SettingText(
+    qint64 asker, WireReader& in, int answerType, const QString& key, int limit)
 {
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15153, RESULT_REFUSED, flag) };
+        return { Refused(answerType, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15153).Int(RESULT_OK).Int(flag).Str(m_store.Setting(QStringLiteral("url_base")), LIMIT_URL);
-    return { w.Data() };
-}
-
-RequestHandler::Answers RequestHandler::Broadcast(qint64 asker, WireReader& in)
-{
-    const bool own = ReadOwn(asker, in);
-    const int flag = in.Int();
-    if (!own || !in.Ok())
-        return { Refused(15155, RESULT_REFUSED, flag) };
-    WireWriter w;
-    w.Int(15155).Int(RESULT_OK).Int(flag).Str(m_store.Setting(QStringLiteral("broadcast")), LIMIT_BROADCAST);
+    w.Int(answerType).Int(RESULT_OK).Int(flag).Str(m_store.Setting(key), limit);
     return { w.Data() };
 }
 

@@ -65,8 +65,8 @@ private:
     Answers ReplacePhone(qint64 asker, WireReader& in);
     Answers OfflineMessages(qint64 asker, WireReader& in);
     Answers SaveOffline(qint64 asker, WireReader& in);
-    Answers PersonalUrl(qint64 asker, WireReader& in);
-    Answers Broadcast(qint64 asker, WireReader& in);
+    // 15152 and 15154: one stored text (the personal-URL base, the broadcast).
+    Answers SettingText(qint64 asker, WireReader& in, int answerType, const QString& key, int limit);
     Answers SetPrivacy(qint64 asker, WireReader& in);
     Answers GetPrivacy(qint64 asker, WireReader& in);
     Answers SaveVerify(qint64 asker, WireReader& in);

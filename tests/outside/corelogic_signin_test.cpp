@@ -171,14 +171,28 @@ public:
     int OnMiscellaneousProcessReserved1(int, int, int, int, int, int, int) override { return 0; }
 };
 
+// Our core-logic library, loaded from the program folder as the layer does.
+struct CoreLibrary {
+    CoreLibrary()
+    {
+        if (!lib.Load("CorvelCoreLogicLayer.dll", ProgramDir().toStdString()))
+            return;
+        create = reinterpret_cast<PFN_CreateCorvelLogicObject>(lib.Symbol("CreateCorvelLogicObject"));
+        destroy = reinterpret_cast<PFN_DestroyCorvelLogicObject>(lib.Symbol("DestroyCorvelLogicObject"));
+    }
+    bool Loaded() const { return create && destroy; }
+    platform::Library lib;
+    PFN_CreateCorvelLogicObject create = nullptr;
+    PFN_DestroyCorvelLogicObject destroy = nullptr;
+};
+
 TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
 {
     EnsureApp();
-    platform::Library lib;
-    ASSERT_TRUE(lib.Load("CorvelCoreLogicLayer.dll", ProgramDir().toStdString())) << lib.ErrorString();
-    auto create = reinterpret_cast<PFN_CreateCorvelLogicObject>(lib.Symbol("CreateCorvelLogicObject"));
-    auto destroy = reinterpret_cast<PFN_DestroyCorvelLogicObject>(lib.Symbol("DestroyCorvelLogicObject"));
-    ASSERT_TRUE(create && destroy);
+    CoreLibrary core_;
+    ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
+    auto create = core_.create;
+    auto destroy = core_.destroy;
     ICorvelLogicLayer* core = create();
     Face face;
     ASSERT_EQ(core->CorvelLogicInitialize(&face), 0);
@@ -237,11 +251,10 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
 TEST(CoreLogicLibrary, HeldChannelLostIsReportedAsRefused)
 {
     EnsureApp();
-    platform::Library lib;
-    ASSERT_TRUE(lib.Load("CorvelCoreLogicLayer.dll", ProgramDir().toStdString())) << lib.ErrorString();
-    auto create = reinterpret_cast<PFN_CreateCorvelLogicObject>(lib.Symbol("CreateCorvelLogicObject"));
-    auto destroy = reinterpret_cast<PFN_DestroyCorvelLogicObject>(lib.Symbol("DestroyCorvelLogicObject"));
-    ASSERT_TRUE(create && destroy);
+    CoreLibrary core_;
+    ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
+    auto create = core_.create;
+    auto destroy = core_.destroy;
     RunningService service(QStringLiteral("127.0.0.10"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     ICorvelLogicLayer* core = create();
