@@ -29,6 +29,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LOGIC_CLI_PASSWORD"), password); // kept out of the argument list
         env.insert(QStringLiteral("OXU_PROGRAM_DIR"), ProgramDir());
+        if (!faults.isEmpty())
+            env.insert(QStringLiteral("OXU_CORE_FAULTS"), faults);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(ProgramDir() + QStringLiteral("/logic-cli"), args);
@@ -53,11 +55,14 @@ public:
     }
     QProcess process;
     QString output;
+    QString faults;
 };
 
-CliRun RunCli(const QString& address, const QString& account, const QString& password, QStringList extra = {})
+CliRun RunCli(const QString& address, const QString& account, const QString& password, QStringList extra = {},
+    const QString& faults = {})
 {
     Cli cli;
+    cli.faults = faults;
     cli.Start(address, extra, account, password);
     return cli.Finish();
 }
@@ -104,6 +109,23 @@ TEST_F(SignInTest, RefusedSignInsCarryTheServiceCodes)
     run = RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("delta-pass"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -44"))) << run.output.toStdString();
+}
+
+// Faults the core-logic library is told to show reach the client as the
+// sign-in stage's failure code.
+TEST_F(SignInTest, CoreFaultsFailTheirStage)
+{
+    const struct {
+        const char* fault;
+        const char* line;
+    } cases[] = { { "channel", "sign-in failed: -10" }, { "nat", "sign-in failed: -30" },
+        { "keepalive", "sign-in failed: -40" } };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(s_service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass"), {},
+            QString::fromLatin1(c.fault));
+        EXPECT_EQ(run.exitCode, 1) << c.fault;
+        EXPECT_TRUE(run.output.contains(QString::fromLatin1(c.line))) << c.fault << "\n" << run.output.toStdString();
+    }
 }
 
 TEST_F(SignInTest, SecondSignInEndsTheFirst)
