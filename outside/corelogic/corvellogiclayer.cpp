@@ -22,6 +22,8 @@ constexpr int NAT_WAIT_MS = 20000;
 constexpr int REGISTER_WAIT_MS = 10000;
 constexpr int UNIT_FAILED = -1;
 constexpr int UNIT_LOST_CONNECTION = -10;
+constexpr int UNIT_LOST_SILENT = -20;
+constexpr int KERNEL_LOST_SILENT = 2; // the kernel's "nothing received in time"
 constexpr int CONFERENCE_UNAVAILABLE = -1;
 
 std::u16string Wide(const QString& text) { return text.toStdU16String(); }
@@ -41,8 +43,8 @@ int CorvelLogicLayer::CorvelLogicInitialize(ICorvelLogicLayerCallback* pCallback
     m_pFace = pCallback;
     m_pContext = std::make_unique<QObject>();
     m_faults.Load();
-    m_kernel.onConnectionClosed = [this](int, int connection, int checkNum) {
-        OnConnectionClosed(connection, checkNum);
+    m_kernel.onConnectionClosed = [this](int reason, int connection, int checkNum) {
+        OnConnectionClosed(reason, connection, checkNum);
     };
     m_kernel.onUDPCheckResult = [this](int, int, uint32_t) {
         if (!m_bNatPending)
@@ -383,7 +385,7 @@ void CorvelLogicLayer::RetireUnit()
     SweepLater();
 }
 
-void CorvelLogicLayer::OnConnectionClosed(int connection, int checkNum)
+void CorvelLogicLayer::OnConnectionClosed(int reason, int connection, int checkNum)
 {
     if (m_pChannel && m_pChannel->connection == connection && m_pChannel->checkNum == checkNum) {
         // A channel lost while the layer holds it would keep its requests
@@ -398,7 +400,9 @@ void CorvelLogicLayer::OnConnectionClosed(int connection, int checkNum)
     }
     if (m_pUnit && m_pUnit->connection == connection && m_pUnit->checkNum == checkNum) {
         m_pUnit->component = nullptr;
-        LoseUnit(m_pUnit, UNIT_LOST_CONNECTION);
+        // Silence from the service (its keep-alive stopped) and a broken
+        // connection reach the client as different losses.
+        LoseUnit(m_pUnit, reason == KERNEL_LOST_SILENT ? UNIT_LOST_SILENT : UNIT_LOST_CONNECTION);
     }
 }
 

@@ -63,7 +63,7 @@ private:
     void LoseUnit(P2PControlUnitObject* unit, int code);
     void RetireUnit();
     void StopNat();
-    void OnConnectionClosed(int connection, int checkNum);
+    void OnConnectionClosed(int reason, int connection, int checkNum);
 
     ICorvelLogicLayerCallback* m_pFace = nullptr;
     std::unique_ptr<QObject> m_pContext;

@@ -155,6 +155,29 @@ TEST_F(SignInTest, AdminKickEndsTheSignInWithItsCode)
     EXPECT_EQ(s_service->Admin(QStringLiteral("kick 10003 -20")), QStringLiteral("error not signed in"));
 }
 
+// The service going away ends the sign-in: a shutdown says so (-15), a
+// vanished service is a broken connection (-10).
+TEST(ServiceGone, ShutdownAndLossReachTheClient)
+{
+    EnsureApp();
+    for (bool graceful : { true, false }) {
+        RunningService service(QStringLiteral("127.0.0.13"));
+        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+        Cli cli;
+        cli.Start(service.Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10001"),
+            QStringLiteral("alpha-pass"));
+        ASSERT_TRUE(cli.WaitForText(QStringLiteral("service centres"))) << cli.output.toStdString();
+        if (graceful)
+            EXPECT_EQ(service.Stop(), 0);
+        else
+            service.Kill();
+        const CliRun ended = cli.Finish();
+        EXPECT_EQ(ended.exitCode, 3);
+        const QString line = graceful ? QStringLiteral("signed out: -15") : QStringLiteral("signed out: -10");
+        EXPECT_TRUE(ended.output.contains(line)) << graceful << "\n" << ended.output.toStdString();
+    }
+}
+
 // The library alone, with a layer face that notes whether it is being
 // called from inside one of its own calls into the library.
 class Face : public ICorvelLogicLayerCallback, public ICorvelLogicMiscellaneousProcessObjectCallback

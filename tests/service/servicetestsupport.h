@@ -132,6 +132,16 @@ public:
         return QString::fromUtf8(s.readLine()).trimmed();
     }
 
+    // Ends the process at once, as a crash would.
+    void Kill()
+    {
+        if (!m_process)
+            return;
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        m_process.reset();
+    }
+
     // Shuts down through the admin socket; the exit code, or -1.
     int Stop()
     {
