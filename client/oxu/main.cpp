@@ -1,0 +1,38 @@
+// The client program: one instance per user; a later start shows the running
+// client's main window and ends.
+#include "application.h"
+#include "clientstartup.h"
+#include "globalsettings.h"
+#include "mainframe.h"
+#include "programdir.h"
+#include "singleinstance.h"
+
+int main(int argc, char** argv)
+{
+    // Before the application object: a later start opens no display.
+    SingleInstance instance;
+    const SingleInstance::Role role = instance.Start();
+    if (role != SingleInstance::Role::First)
+        return SingleInstance::ExitCode(role);
+
+    Application app(argc, argv);
+    // Every later reader finds every key.
+    InitGlobalSettingsDefaults();
+    ClientStartup::Prepare(QString::fromStdString(platform::ProgramDir()));
+
+    int result = 0;
+    {
+        MainFrame frame;
+        // QApplication::quit() first asks every window to close, and the main
+        // window only hides on close, which would cancel the quit. Quitting
+        // (and accepting an update) ends the event loop directly.
+        frame.SetQuitHandler([] { QCoreApplication::exit(0); });
+        QObject::connect(&instance, &SingleInstance::signal_ShowRequested, &frame, [&frame] {
+            frame.OnNativeMessage(SingleInstance::kShowMsg, SingleInstance::kShowRequest, 0);
+        });
+        instance.Listen();
+        result = app.exec();
+        instance.StopListening();
+    }
+    return result;
+}
