@@ -1,5 +1,7 @@
 #include "chatcontacttreewidget.h"
 
+#include "chathistoryview.h"
+#include "historylook.h"
 #include "pentagon.h"
 #include "wintext.h"
 #include "widgets/messagewindow.h"
@@ -30,10 +32,7 @@ ChatContactTreeWidget::ChatContactTreeWidget(QWidget* parent)
     connect(this, &QTreeWidget::currentItemChanged, this, &ChatContactTreeWidget::slot_currentItemChanged);
     connect(this, &QTreeWidget::itemExpanded, this, &ChatContactTreeWidget::slot_itemExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &ChatContactTreeWidget::slot_itemCollapsed);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246, 255));
-    pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0, 255));
-    setPalette(pal);
+    HistoryLook::ApplyListPalette(this, false);
     setIndentation(20);
     setColumnCount(3);
     header()->hide();
@@ -264,12 +263,7 @@ void ChatContactTreeWidget::requestClearHistory()
     if (!current || !m_contacts.contains(current))
         return;
     const QString loginId = current->text(1);
-    QSqlQuery query;
-    query.prepare(QStringLiteral("select count(id) from base_chat_history where chat_participant_loginid=?"));
-    query.addBindValue(loginId);
-    int count = 0;
-    if (query.exec() && query.last())
-        count = query.value(0).toInt();
+    const int count = ChatHistoryView::RecordCount(loginId);
     if (count <= 0)
         return;
 

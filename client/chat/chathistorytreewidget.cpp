@@ -1,6 +1,7 @@
 #include "chathistorytreewidget.h"
 
 #include "chathistoryitem.h"
+#include "historylook.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -9,11 +10,7 @@
 ChatHistoryTreeWidget::ChatHistoryTreeWidget(QWidget* parent)
     : QTreeWidget(parent)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246, 255));
-    pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0, 255));
-    pal.setColor(QPalette::Base, QColor(250, 251, 251, 255));
-    setPalette(pal);
+    HistoryLook::ApplyListPalette(this, true);
     setFocusPolicy(Qt::NoFocus);
     setIndentation(0);
     setRootIsDecorated(false);

@@ -1,6 +1,7 @@
 #include "chathistoryview.h"
 
 #include "customchathistorysqlquerymodel.h"
+#include "historylook.h"
 #include "pentagon.h"
 
 #include <QEvent>
@@ -32,11 +33,7 @@ const QChar kLikeEscape = QLatin1Char('\\');
 ChatHistoryView::ChatHistoryView(QWidget* parent)
     : QTreeView(parent)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246, 255));
-    pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0, 255));
-    pal.setColor(QPalette::Base, QColor(250, 251, 251, 255));
-    setPalette(pal);
+    HistoryLook::ApplyListPalette(this, true);
     setFocusPolicy(Qt::NoFocus);
     setSortingEnabled(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -96,6 +93,17 @@ void ChatHistoryView::setNode(int kind, const QString& value)
 {
     if (kind == 2)
         m_loginId = value;
+}
+
+int ChatHistoryView::RecordCount(const QString& loginId)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("select count(id) from base_chat_history where chat_participant_loginid=?"));
+    query.addBindValue(loginId);
+    // A count that cannot be read is no records, never a previous count.
+    if (query.exec() && query.last())
+        return query.value(0).toInt();
+    return 0;
 }
 
 QString ChatHistoryView::EscapeLike(const QString& keyword)

@@ -28,6 +28,8 @@ public:
 
     QString loginId() const { return m_loginId; }
 
+    // Stored records of one contact; 0 when they cannot be counted.
+    static int RecordCount(const QString& loginId);
     // "%", "_" and the escape character itself match only themselves.
     static QString EscapeLike(const QString& keyword);
 

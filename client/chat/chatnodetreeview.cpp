@@ -1,6 +1,7 @@
 #include "chatnodetreeview.h"
 
 #include "customcontactsqlquerymodel.h"
+#include "historylook.h"
 #include "pentagon.h"
 
 #include <QHeaderView>
@@ -8,10 +9,7 @@
 ChatNodeTreeView::ChatNodeTreeView(QWidget* parent)
     : QTreeView(parent)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246, 255));
-    pal.setColor(QPalette::HighlightedText, QColor(0, 0, 0, 255));
-    setPalette(pal);
+    HistoryLook::ApplyListPalette(this, false);
     setSortingEnabled(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

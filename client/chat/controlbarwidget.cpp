@@ -2,16 +2,15 @@
 
 #include "chathistoryview.h"
 #include "customtoolbutton.h"
+#include "historylook.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSpacerItem>
-#include <QSqlQuery>
 
 namespace {
 
@@ -141,14 +140,7 @@ void ControlBarWidget::setLoginId(const QString& loginId)
         w->setEnabled(enable);
     if (!enable)
         return;
-    QSqlQuery query;
-    query.prepare(QStringLiteral("select count(id) from base_chat_history where chat_participant_loginid=?"));
-    query.addBindValue(loginId);
-    // A count that cannot be read is no records, never the last contact's.
-    int count = 0;
-    if (query.exec() && query.last())
-        count = query.value(0).toInt();
-    setRecordCount(count);
+    setRecordCount(ChatHistoryView::RecordCount(loginId));
 }
 
 void ControlBarWidget::setRecordCount(int recordCount)
@@ -265,13 +257,7 @@ void ControlBarWidget::slot_TurnToCertainPage(int index)
 
 void ControlBarWidget::updateBackground()
 {
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, QColor(219, 241, 249));
-    gradient.setColorAt(0.5, QColor(243, 250, 252));
-    gradient.setColorAt(1.0, QColor(219, 241, 249));
-    QPalette pal;
-    pal.setBrush(backgroundRole(), QBrush(gradient));
-    setPalette(pal);
+    HistoryLook::ApplyStripBackground(this);
 }
 
 void ControlBarWidget::resizeEvent(QResizeEvent* event)
@@ -285,8 +271,7 @@ void ControlBarWidget::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(QPen(QBrush(QColor(127, 157, 185)), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawLine(0, 1, width() - 1, 1);
+    HistoryLook::DrawStripRule(painter, 1, width());
 }
 
 void ControlBarWidget::mouseMoveEvent(QMouseEvent* event)

@@ -1,11 +1,11 @@
 #include "recorddetailtipwidget.h"
 
 #include "customchathistorysqlquerymodel.h"
+#include "historylook.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 
 namespace {
@@ -85,13 +85,7 @@ void RecordDetailTipWidget::setRecord(int senderAvatar, const QString& senderNic
 
 void RecordDetailTipWidget::updateBackground()
 {
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, QColor(219, 241, 249));
-    gradient.setColorAt(0.5, QColor(243, 250, 252));
-    gradient.setColorAt(1.0, QColor(219, 241, 249));
-    QPalette pal;
-    pal.setBrush(backgroundRole(), QBrush(gradient));
-    setPalette(pal);
+    HistoryLook::ApplyStripBackground(this);
 }
 
 void RecordDetailTipWidget::resizeEvent(QResizeEvent* event)
@@ -104,6 +98,5 @@ void RecordDetailTipWidget::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(QPen(QBrush(QColor(127, 157, 185)), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+    HistoryLook::DrawStripRule(painter, height() - 1, width());
 }

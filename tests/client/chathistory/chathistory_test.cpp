@@ -560,3 +560,25 @@ TEST_F(ChatHistoryTest, RenderedListShowsOneCleanedRowPerRecord)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChatHistoryBarTest, PageCaptionsShowOnlyWhenTheBarHasRoomForThem)
+{
+    QWidget holder;
+    holder.resize(1300, 40);
+    ControlBarWidget& bar = *new ControlBarWidget(&holder);
+    bar.resize(1200, 30);
+    holder.show();
+    EXPECT_TRUE(bar.firstButton()->TextLabel()->isVisible());
+    EXPECT_EQ(bar.firstButton()->toolTip(), QStringLiteral("First Page"));
+    bar.resize(300, 30);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar.firstButton()->TextLabel()->isVisible());
+    EXPECT_FALSE(bar.lastButton()->TextLabel()->isVisible());
+    bar.resize(1200, 30);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar.lastButton()->TextLabel()->isVisible());
+}
+
+} // namespace

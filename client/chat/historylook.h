@@ -1,0 +1,19 @@
+// The look the chat-records window's lists and strips share: the light blue
+// selection of its lists, and the banded background and rule of its strips.
+#pragma once
+
+class QPainter;
+class QWidget;
+
+namespace HistoryLook {
+
+// Selection colours of the window's lists; `withBase` also sets the list's
+// near-white base.
+void ApplyListPalette(QWidget* list, bool withBase);
+// The light vertical band of the paging bar and the detail tip, over the
+// strip's current height, as its background.
+void ApplyStripBackground(QWidget* strip);
+// The strip's blue-grey rule across its width at `y`.
+void DrawStripRule(QPainter& painter, int y, int width);
+
+} // namespace HistoryLook
