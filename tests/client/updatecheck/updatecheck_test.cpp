@@ -171,6 +171,19 @@ TEST_F(UpdateCheckTest, AnUnreachableServerFails)
     EXPECT_FALSE(QFile::exists(ServerRecipe()));
 }
 
+TEST_F(UpdateCheckTest, AnEmptyOrMalformedHostFails)
+{
+    for (const char* host : {"", "bad host/x", "127.0.0.1:99"}) {
+        SCOPED_TRACE(host);
+        m_outcomes.clear();
+        WriteFile(Path(QStringLiteral("settings.ini")), QByteArray("[UpdateServer]\nwebhost=") + host + "\nwebpath=/oxu/\n");
+        m_check.slot_CheckUpdate();
+        EXPECT_EQ(WaitForOutcome(), Outcome::Failed);
+        EXPECT_FALSE(QFile::exists(ServerRecipe()));
+    }
+    EXPECT_TRUE(m_http.Requests().isEmpty());
+}
+
 TEST_F(UpdateCheckTest, AMissingClientRecipeMakesEveryFileAnUpdate)
 {
     QFile::remove(Path(QStringLiteral("update/client_recipe.xml")));
