@@ -36,6 +36,8 @@ int ClientRecorder::OnLogined(int nResult, StructFriendInfo* pMyInfo)
     else
         std::printf("sign-in failed: %d\n", nResult);
     std::fflush(stdout);
+    if (nResult == 0 && pMyInfo && onOwnID)
+        onOwnID(pMyInfo->globalID);
     if (onLogined)
         onLogined(nResult);
     return 0;
@@ -113,5 +115,47 @@ int ClientRecorder::OnGetServiceCenter(int, int nResult, CFriendInfoArray* pArra
         for (const StructFriendInfo& f : *pArray)
             PrintPerson("centre", f, false);
     Answer("centres", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetPhonebook(int, int nResult, CPhoneBookItemArray* pArray)
+{
+    std::printf("phone book: %d result %d\n", pArray ? int(pArray->size()) : 0, nResult);
+    Answer("phonebook", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnRecvOfflineMsg(int, int nResult, int nChatID, CLogicGlobalIDArray* pReceivers, LPCTSTR lpszTime,
+    LOGICGLOBALID sender, LPCTSTR lpszText, int nCount)
+{
+    std::printf("offline message: chat %d from %d (%d receivers, %d in all) at \"%s\": \"%s\" result %d\n", nChatID,
+        sender.nUnitID, pReceivers ? int(pReceivers->size()) : 0, nCount, lpszTime ? Text(lpszTime, 40).c_str() : "",
+        lpszText ? Text(lpszText, 1800).c_str() : "", nResult);
+    Answer("offline", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnQueryPersonalUrl(int, int nResult, LPCTSTR lpszDomainName)
+{
+    std::printf("personal url: \"%s\" result %d\n", lpszDomainName ? Text(lpszDomainName, 200).c_str() : "", nResult);
+    Answer("url", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnGetPrivacy(int, int nResult, LOGICGLOBALID user, int nInfoVisibility, int nVerifyIdentity)
+{
+    std::printf("privacy: id=%d visibility %d verify %d result %d\n", user.nUnitID, nInfoVisibility, nVerifyIdentity,
+        nResult);
+    Answer("privacy", nResult);
+    return 0;
+}
+
+int ClientRecorder::OnRecvOfflineVerifyMsg(int, int nResult, LPCTSTR lpszTime, StructFriendInfo* pSender,
+    LPCTSTR lpszText, int nValue)
+{
+    std::printf("verify message: from %s at \"%s\": \"%s\" type %d result %d\n",
+        pSender ? Text(pSender->szLoginID, LOGIN_ID_LEN).c_str() : "", lpszTime ? Text(lpszTime, 40).c_str() : "",
+        lpszText ? Text(lpszText, 1800).c_str() : "", nValue, nResult);
+    Answer("verify", nResult);
     return 0;
 }

@@ -13,6 +13,7 @@ public:
     virtual ~ClientRecorder() = default;
 
     std::function<void(int nResult)> onLogined;
+    std::function<void(LOGICGLOBALID ownID)> onOwnID;
     std::function<void(int nReason)> onLogout;
     // An answer's name ("groups", "friends", "centres", ...) once printed.
     std::function<void(const std::string& name, int nResult)> onAnswer;
@@ -45,21 +46,20 @@ public:
     int OnChangeUserGroup(int, int, LOGICGLOBALID*, int, int) override { return 0; }
     int OnQueryCertainUser(int, int, int) override { return 0; }
     int OnAdvancedSearch(int, int, CFriendInfoArray*, int) override { return 0; }
-    int OnGetPhonebook(int, int, CPhoneBookItemArray*) override { return 0; }
+    int OnGetPhonebook(int, int nResult, CPhoneBookItemArray* pArray) override;
     int OnAddPhoneNumber(int, int, int) override { return 0; }
     int OnDelPhoneNumber(int, int) override { return 0; }
     int OnUpdateCertainNumberInfo(int, int) override { return 0; }
-    int OnRecvOfflineMsg(int, int, int, CLogicGlobalIDArray*, LPCTSTR, LOGICGLOBALID, LPCTSTR, int) override
-    {
-        return 0;
-    }
+    int OnRecvOfflineMsg(int, int nResult, int nChatID, CLogicGlobalIDArray* pReceivers, LPCTSTR lpszTime,
+        LOGICGLOBALID sender, LPCTSTR lpszText, int nCount) override;
     int OnSaveOfflineMsg(int, int) override { return 0; }
-    int OnQueryPersonalUrl(int, int, LPCTSTR) override { return 0; }
+    int OnQueryPersonalUrl(int, int nResult, LPCTSTR lpszDomainName) override;
     int OnGetSystemBroadcast(int, int nResult, LPCTSTR lpszText) override;
     int OnSetPrivacy(int, int) override { return 0; }
-    int OnGetPrivacy(int, int, LOGICGLOBALID, int, int) override { return 0; }
+    int OnGetPrivacy(int, int nResult, LOGICGLOBALID user, int nInfoVisibility, int nVerifyIdentity) override;
     int OnSendOfflineVerifyMsg(int, int) override { return 0; }
-    int OnRecvOfflineVerifyMsg(int, int, LPCTSTR, StructFriendInfo*, LPCTSTR, int) override { return 0; }
+    int OnRecvOfflineVerifyMsg(int, int nResult, LPCTSTR lpszTime, StructFriendInfo* pSender, LPCTSTR lpszText,
+        int nValue) override;
     int OnGetServiceCenter(int, int nResult, CFriendInfoArray* pArray) override;
     int OnCheckIsCertainUserContact(int, int, LOGICGLOBALID, int, int, int) override { return 0; }
 

@@ -32,7 +32,10 @@ int main(int argc, char** argv)
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"), QStringLiteral("Give up after SECONDS."),
         QStringLiteral("SECONDS"), QStringLiteral("60"));
     const QCommandLineOption broadcastOption(QStringLiteral("broadcast"), QStringLiteral("Print the broadcast too."));
-    parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption });
+    const QCommandLineOption chainOption(QStringLiteral("login-chain"),
+        QStringLiteral("Also ask what the client asks at every sign-in: phone book, offline and verification"
+                       " messages, broadcast, own privacy, personal URL and balance."));
+    parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption, chainOption });
     parser.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("Login id."));
     parser.addPositionalArgument(QStringLiteral("PASSWORD"),
         QStringLiteral("Password (or set LOGIC_CLI_PASSWORD and leave it out)."));
@@ -46,7 +49,8 @@ int main(int argc, char** argv)
     }
     const int port = parser.value(portOption).toInt();
     const int stay = parser.value(stayOption).toInt();
-    const bool wantBroadcast = parser.isSet(broadcastOption);
+    const bool wantChain = parser.isSet(chainOption);
+    const bool wantBroadcast = parser.isSet(broadcastOption) || wantChain;
 
     if (!lib.Load("SendalLogicDll.dll")) {
         std::fprintf(stderr, "logic-cli: %s\n", lib.ErrorString().c_str());
@@ -76,6 +80,11 @@ int main(int argc, char** argv)
     QSet<QString> waiting = { QStringLiteral("groups"), QStringLiteral("friends"), QStringLiteral("centres") };
     if (wantBroadcast)
         waiting.insert(QStringLiteral("broadcast"));
+    if (wantChain)
+        for (const char* name : { "phonebook", "offline", "privacy", "url", "balance" })
+            waiting.insert(QString::fromLatin1(name));
+    LOGICGLOBALID ownID;
+    client.onOwnID = [&](LOGICGLOBALID id) { ownID = id; };
     client.onLogined = [&](int result) {
         if (result != 0) {
             finish(1);
@@ -86,6 +95,14 @@ int main(int argc, char** argv)
         call->GetServiceCenter(3);
         if (wantBroadcast)
             call->GetSystemBroadcast(4);
+        if (wantChain) {
+            call->GetPhoneBook(5);
+            call->GetOfflineMsg(6);
+            call->GetVerifyIdentifyOfflineMsg(7); // answers with one call per message, none when empty
+            call->GetUserPrivacy(-1, ownID);
+            call->QueryPersonalUrl(8);
+            call->CheckBalance(9);
+        }
     };
     client.onAnswer = [&](const std::string& name, int) {
         if (!waiting.remove(QString::fromStdString(name)) || !waiting.isEmpty())

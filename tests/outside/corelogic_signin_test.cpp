@@ -97,6 +97,41 @@ TEST_F(SignInTest, PrintsTheGroupsFriendsAndServiceCentres)
         EXPECT_TRUE(run.output.contains(QString::fromUtf8(line))) << line << "\n" << run.output.toStdString();
 }
 
+// What the client asks at every sign-in, read by the real logic layer:
+// stored offline and verification messages arrive once.
+TEST_F(SignInTest, LoginChainReadsStoredMessages)
+{
+    {
+        ChannelClient alice;
+        ASSERT_TRUE(alice.Connect(s_service->Address()));
+        ASSERT_EQ(alice.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")), 0);
+        WireWriter offline;
+        offline.U32(15150).Id(1, 1, alice.ownId).Int(1).Int(42).Int(1).Id(1, 1, 3);
+        offline.Str(QStringLiteral("2026-12-13 10:00"), 40).Id(1, 1, 3).Str(QStringLiteral("are you there?"), 1800);
+        WireReader o(alice.Ask(offline.Data()));
+        o.U32();
+        ASSERT_EQ(o.Int(), 0);
+        WireWriter verify;
+        verify.U32(15160).Id(1, 1, alice.ownId).Int(2).Id(1, 1, 3).Str(QStringLiteral("2026-12-13 10:01"), 40);
+        verify.Str(QStringLiteral("please add me"), 1800).Int(1);
+        WireReader v(alice.Ask(verify.Data()));
+        v.U32();
+        ASSERT_EQ(v.Int(), 0);
+    }
+    const CliRun run = RunCli(s_service->Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass"),
+        { QStringLiteral("--login-chain"), QStringLiteral("--stay"), QStringLiteral("1") });
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    for (const char* line :
+        { "offline message: chat 42 from 1 (1 receivers, 1 in all) at \"2026-12-13 10:00\": \"are you there?\" result 0",
+            "verify message: from 10001 at \"2026-12-13 10:01\": \"please add me\" type 1 result 0",
+            "privacy: id=3 visibility 2 verify 0 result 0", "phone book: 0 result 0", "balance: 0 price -1 result 0" })
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(line))) << line << "\n" << run.output.toStdString();
+    const CliRun again = RunCli(s_service->Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass"),
+        { QStringLiteral("--login-chain"), QStringLiteral("--stay"), QStringLiteral("1") });
+    EXPECT_TRUE(again.output.contains(QStringLiteral("offline message: chat 0 from 0"))) << again.output.toStdString();
+    EXPECT_FALSE(again.output.contains(QStringLiteral("verify message:"))) << again.output.toStdString();
+}
+
 TEST_F(SignInTest, RefusedSignInsCarryTheServiceCodes)
 {
     CliRun run = RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("wrong"));
