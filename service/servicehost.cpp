@@ -82,8 +82,8 @@ bool ServiceHost::Start(QString* error)
             m_presence.remove(user);
         }
     };
-    // Conferences (19990) and relayed peer messages join here later, on the
-    // relay kernel object.
+    // Conferences (m_options.conferencePort) and relayed peer messages join
+    // here later, on the relay kernel object.
     return StartUdpCheck(error);
 }
 
@@ -203,10 +203,9 @@ bool ServiceHost::Kick(const QString& login, int code)
     return true;
 }
 
-bool ServiceHost::IsOnline(const QString& login) const
+bool ServiceHost::IsOnline(const QString& login)
 {
-    auto* self = const_cast<ServiceHost*>(this);
-    const auto user = self->m_store.FindByLogin(login);
+    const auto user = m_store.FindByLogin(login);
     return user && m_userRelay.contains(user->id);
 }
 

@@ -35,7 +35,7 @@ public:
     bool SetBroadcast(const QString& text);
     // Ends the sign-in of the account with `code` (its keep-alive hears it).
     bool Kick(const QString& login, int code);
-    bool IsOnline(const QString& login) const;
+    bool IsOnline(const QString& login);
 
     static constexpr int LOST_ELSEWHERE = -15;
     static constexpr int LOST_SHUTDOWN = -15;

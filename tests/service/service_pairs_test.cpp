@@ -33,8 +33,6 @@ WireWriter Req(uint32_t type, int own = 0, int flag = 7)
     return w;
 }
 
-class PairsTest;
-
 struct Ctx {
     RunningService& service;
     ChannelClient client;
@@ -370,7 +368,6 @@ const std::vector<PairCase>& Cases()
                         EXPECT_EQ(ReadHead(s).result, 0);
                     }
                 }
-                // Dave's sign-in ended when Alice's began? No: different accounts.
                 WireReader r = Expect(c, Req(15148, c.own).Data(), 15149, 0);
                 EXPECT_EQ(r.Int(), 1);
                 EXPECT_EQ(r.Int(), 42);
