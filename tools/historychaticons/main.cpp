@@ -1,6 +1,7 @@
 // Draws the chat-records window's pictures in the client's flat style: solid
 // blue glyphs with rounded ends, a folder in warm yellow, white marks on
-// coloured discs. Every glyph is drawn in a 24-unit grid and scaled.
+// coloured discs; every glyph is drawn in a 24-unit grid and scaled. The
+// info mark is one of the chat pictures.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -126,15 +127,6 @@ void OpenedFolder(QPainter& p)
     p.drawPath(front);
 }
 
-void Info(QPainter& p)
-{
-    Disc(p, Blue);
-    p.setPen(Qt::NoPen);
-    p.setBrush(White);
-    p.drawEllipse(QPointF(12.0, 7.2), 1.9, 1.9);
-    p.drawRoundedRect(QRectF(10.2, 10.5, 3.6, 8.5), 1.4, 1.4);
-}
-
 QImage Render(int size, const std::function<void(QPainter&)>& draw)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -175,7 +167,6 @@ int main(int argc, char** argv)
         {"clear_32x32.png", 32, [](QPainter& p) { Disc(p, Red); Clear(p); }},
         {"opened_group.png", 16, OpenedFolder},
         {"closed_group.png", 16, ClosedFolder},
-        {"info_16x16.png", 16, Info},
     };
     int failures = 0;
     QString qrc;
