@@ -1,36 +1,688 @@
 #include "chatmgr.h"
 
+#include "chathistorymanager.h"
+#include "chathistorywindowcontrol.h"
+#include "chatpayload.h"
+#include "currentuserinfo.h"
+#include "customtimer.h"
+#include "pentagon.h"
+#include "wintext.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QSqlQuery>
+
+#include <malloc.h>
+
+namespace {
+
+// Process-wide, as the message numbers and chat ids must stay unique in the
+// process whatever manager packs them.
+int g_packedMessages = 0;
+int g_chatIdCounter = 0;
+int g_lookupCounter = 0;
+
+// Request flags of the sender lookups for offline messages: a private range,
+// so that no answer is taken for the contact, session or history managers'.
+constexpr int kLookupTokenBase = 0x4F000000;
+constexpr int kLookupTokenSpan = 0x10000;
+// First words the logic layer takes for the header or a piece of a long
+// message: never a chat id of ours.
+constexpr int kPieceHeaderMarker = 9999;
+constexpr int kPieceMarker = 9998;
+constexpr int kAlertMs = 6000;
+constexpr int kFlashMs = 500;
+constexpr int kMaxFlashes = 7;
+constexpr int kTrimEveryWindows = 5;
+constexpr int kDefaultBatchWaitMs = 3000;
+constexpr int kDefaultLookupWaitMs = 10000;
+const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+const char* const kAlertSound = "./sound/security.wav";
+
+CurrentUserInfo* User()
+{
+    return Pentagon::GetCurrentUser();
+}
+
+StructFriendInfo OwnRecord()
+{
+    StructFriendInfo self;
+    User()->GetUserInfo(self);
+    return self;
+}
+
+} // namespace
+
 ChatMgr::ChatMgr(QWidget* parent)
     : QWidget(parent)
+    , m_history(new ChatHistoryWindowControl(this))
 {
+    m_htmlParser.initFaceCodes();
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(kDefaultBatchWaitMs);
+    connect(&m_batchTimer, &QTimer::timeout, this, &ChatMgr::processOfflineBatch);
+    m_lookupTimer.setSingleShot(true);
+    m_lookupTimer.setInterval(kDefaultLookupWaitMs);
+    connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
+    m_clock = [] { return QDateTime::currentDateTime(); };
+    m_alerter = [](QWidget* w, int ms) { QApplication::alert(w, ms); };
 }
 
-int ChatMgr::activateChatWindow(LOGICGLOBALID)
+ChatMgr::~ChatMgr()
 {
-    return -1;
+    // Timers are children; the windows have no parent.
+    qDeleteAll(m_windows);
 }
 
-void ChatMgr::slot_RecvChatData(int, LPBYTE, DWORD, StructFriendInfo sender, int, CLogicGlobalIDArray)
+void ChatMgr::setOfflineWait(int batchMs, int lookupMs)
 {
-    // No chat window takes the message yet: the main window keeps it waiting.
-    emit signal_MsgReminder(sender);
+    m_batchTimer.setInterval(batchMs);
+    m_lookupTimer.setInterval(lookupMs);
 }
 
-void ChatMgr::slot_RecvOfflineMsg(int, int, int, CLogicGlobalIDArray, LPCTSTR, LOGICGLOBALID, LOGICGLOBALID,
-                                  LPCTSTR, int)
+int ChatMgr::packedMessageCount()
 {
+    return g_packedMessages;
 }
 
-void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int, int, StructFriendInfo) {}
-void ChatMgr::slot_OnRecvChatDataArriveResponse(int, LOGICGLOBALID, LPTSTR) {}
-void ChatMgr::slot_OnSaveOfflineMsg(int, int) {}
-void ChatMgr::slot_RecvInputNowTip(LOGICGLOBALID) {}
-void ChatMgr::slot_OnFriendStatusChanged(LOGICGLOBALID, int) {}
-void ChatMgr::slot_OnModifiedMyInfo(int, int) {}
-void ChatMgr::slot_FlashCertainChatWindow(StructFriendInfo, int) {}
-void ChatMgr::slot_SendDataIncludeChatDataFailed(int, int) {}
-void ChatMgr::slot_OnCheckIsCertainUserContact(int, int, LOGICGLOBALID, int, int, int) {}
-void ChatMgr::slot_StartChat(StructFriendInfo) {}
-void ChatMgr::slot_ViewChatRecords(StructFriendInfo&, StructFriendInfo&) {}
-void ChatMgr::slot_RefreshContactInfo(StructFriendInfo) {}
-void ChatMgr::slot_Logout() {}
+int ChatMgr::storedOfflineCount() const
+{
+    int n = 0;
+    for (const OfflineConversation& c : m_offline)
+        n += int(c.messages.size());
+    return n;
+}
+
+// ------------------------------------------------------------ IHtmlParser
+
+void ChatMgr::toHtml(const QFont& font, const QString& colour, QString& text)
+{
+    m_htmlParser.toHtml(font, colour, text);
+}
+
+void ChatMgr::imagesToFaceCodes(QString& html)
+{
+    m_htmlParser.imagesToFaceCodes(html);
+}
+
+void ChatMgr::faceCodesToImages(QString& text)
+{
+    m_htmlParser.faceCodesToImages(text);
+}
+
+// ------------------------------------------------------------ windows
+
+int ChatMgr::nextChatId()
+{
+    const int own = User()->GetGlobalId()->nUnitID;
+    for (;;) {
+        const int id = int(uint32_t(own) * 1000u + uint32_t(g_chatIdCounter++));
+        if (id != kPieceMarker && id != kPieceHeaderMarker)
+            return id;
+    }
+}
+
+ChatWindow* ChatMgr::createChatWindow(int chatId, const StructFriendInfo& contact)
+{
+    const StructFriendInfo self = OwnRecord();
+    auto* w = new ChatWindow();
+    connect(w, &ChatWindow::signal_SendMsg, this, &ChatMgr::slot_SendMsg);
+    connect(w, &ChatWindow::signal_ViewChatRecords, this, &ChatMgr::slot_ViewChatRecords);
+    connect(w, &ChatWindow::signal_InputNowTip, this, &ChatMgr::signal_ShowInputNowTip);
+    connect(w, &ChatWindow::signal_FlashScreen, this, &ChatMgr::signal_FlashScreen);
+    connect(w, &ChatWindow::signal_StartCall, this, &ChatMgr::signal_StartCall);
+    connect(w, &ChatWindow::signal_ViewBindPhones, this, &ChatMgr::signal_ViewBindPhones);
+    connect(w, &ChatWindow::signal_SendGetCertainParticipantInfoRequest, this,
+            &ChatMgr::signal_SendGetCertainParticipantInfoRequest);
+    connect(w, &ChatWindow::signal_CloseChatWindow, this, &ChatMgr::slot_DeleteChatWindow);
+    connect(w, &ChatWindow::signal_CheckIsCertainUserContact, this, &ChatMgr::signal_CheckIsCertainUserContact);
+    w->setChatId(chatId);
+    w->setParticipants(contact, self);
+    w->setContactState(User()->GetFriendStatus(contact.globalID));
+    w->setCountryList(m_countries);
+    m_windows.insert(contact.globalID.nUnitID, w);
+    emit signal_AppendRecentContact(contact);
+    if (++m_createdWindows > kTrimEveryWindows) {
+        // Hands freed heap pages back to the system.
+        malloc_trim(0);
+        m_createdWindows = 0;
+    }
+    return w;
+}
+
+int ChatMgr::showChatWindow(const LOGICGLOBALID* id)
+{
+    if (!id)
+        return -1;
+    ChatWindow* w = m_windows.value(id->nUnitID);
+    if (!w)
+        return -1;
+    if (m_windowToDelete == id->nUnitID)
+        m_windowToDelete = 0;
+    w->activate();
+    return 0;
+}
+
+int ChatMgr::activateChatWindow(LOGICGLOBALID id)
+{
+    return showChatWindow(&id);
+}
+
+void ChatMgr::setCountryList(const ChatWindow::CountryTable& countries)
+{
+    m_countries = countries;
+    for (ChatWindow* w : std::as_const(m_windows))
+        w->setCountryList(m_countries);
+}
+
+void ChatMgr::slot_StartChat(StructFriendInfo info)
+{
+    if (ChatWindow* w = m_windows.value(info.globalID.nUnitID)) {
+        if (m_windowToDelete == info.globalID.nUnitID)
+            m_windowToDelete = 0;
+        w->activate();
+        emit signal_ViewMsgInitiatively(info.globalID);
+        return;
+    }
+    createChatWindow(nextChatId(), info)->activate();
+}
+
+void ChatMgr::slot_DeleteChatWindow(int unitId)
+{
+    m_windowToDelete = unitId;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(DeleteChatWindowEvent)));
+}
+
+void ChatMgr::customEvent(QEvent* event)
+{
+    if (int(event->type()) != DeleteChatWindowEvent) {
+        QWidget::customEvent(event);
+        return;
+    }
+    // 0 when the window was reopened (or got a message) since it closed.
+    const int unitId = m_windowToDelete;
+    ChatWindow* w = unitId ? m_windows.value(unitId) : nullptr;
+    if (!w || w->isVisible())
+        return;
+    m_windows.remove(unitId);
+    if (m_flashWindow == w)
+        m_flashWindow = nullptr;
+    delete w;
+}
+
+void ChatMgr::slot_ViewChatRecords(StructFriendInfo& contact, StructFriendInfo& self)
+{
+    m_history->slot_ViewChatRecords(contact, self);
+}
+
+void ChatMgr::slot_DeleteChatHistoryManager()
+{
+    m_history->slot_DeleteChatHistoryManager();
+}
+
+void ChatMgr::slot_RefreshContactInfo(StructFriendInfo info)
+{
+    if (ChatWindow* w = m_windows.value(info.globalID.nUnitID))
+        w->updateContactInfo(info);
+}
+
+void ChatMgr::slot_OnModifiedMyInfo(int, int result)
+{
+    if (result != 0)
+        return;
+    const StructFriendInfo self = OwnRecord();
+    for (ChatWindow* w : std::as_const(m_windows))
+        w->updateOwnInfo(self);
+}
+
+void ChatMgr::slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence)
+{
+    if (ChatWindow* w = m_windows.value(id.nUnitID))
+        w->setContactState(presence);
+}
+
+void ChatMgr::slot_OnCheckIsCertainUserContact(int flag, int result, LOGICGLOBALID id, int visibility, int verify,
+                                               int exist)
+{
+    if (result != 0 || (flag != 300 && flag != 301))
+        return;
+    if (ChatWindow* w = m_windows.value(id.nUnitID))
+        w->slot_OnCheckIsCertainUserContact(flag, result, id, visibility, verify, exist);
+}
+
+void ChatMgr::slot_SendGetCertainParticipantInfoRequest(LOGICGLOBALID) {}
+
+void ChatMgr::slot_Logout()
+{
+    // Nothing of this account may go out or come in for the next one.
+    for (CustomTimer* t : std::as_const(m_resendTimers)) {
+        t->StopTimer();
+        t->deleteLater();
+    }
+    m_resendTimers.clear();
+    m_msgMap.clear();
+    m_offline.clear();
+    m_batchCount = 0;
+    m_batchTotal = 0;
+    m_batchTimer.stop();
+    m_lookupTimer.stop();
+    m_received.clear();
+    m_flashWindow = nullptr;
+    m_flashCount = 0;
+    m_windowToDelete = 0;
+    qDeleteAll(m_windows);
+    m_windows.clear();
+    m_history->slot_Logout();
+}
+
+// ------------------------------------------------------------ sending
+
+int ChatMgr::packAndSend(LPCTSTR text, LOGICGLOBALID receiver, int chatId, CLogicGlobalIDArray participants)
+{
+    ChatPayload p;
+    p.chatId = chatId;
+    p.setSender(OwnRecord());
+    p.participants = participants;
+    p.text = platform::FromWide(text);
+    QByteArray bytes;
+    if (!p.pack(bytes))
+        return -1;
+    const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages);
+    ++g_packedMessages;
+    emit signal_SendChatDataToCertainUser(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()),
+                                          receiver);
+    PendingMessage pending;
+    pending.payload = bytes;
+    pending.receiver = receiver;
+    m_msgMap.insert(number, pending);
+    startResendTimer(number);
+    return 0;
+}
+
+void ChatMgr::slot_SendMsg(LPCTSTR wireText, StructFriendInfo contact, int chatId)
+{
+    CLogicGlobalIDArray participants;
+    participants.Add(contact.globalID);
+    if (packAndSend(wireText, contact.globalID, chatId, participants) != 0) {
+        // The window already shows the message: say it did not leave.
+        if (ChatWindow* w = m_windows.value(contact.globalID.nUnitID))
+            w->showSendFailed(platform::FromWide(wireText));
+    }
+}
+
+void ChatMgr::startResendTimer(int number)
+{
+    auto* t = new CustomTimer(number, this);
+    connect(t, &CustomTimer::signal_Timeout, this, &ChatMgr::slot_ReSendMsg);
+    t->StartTimer(m_resendMs);
+    m_resendTimers.insert(number, t);
+}
+
+void ChatMgr::stopResendTimer(int number)
+{
+    if (CustomTimer* t = m_resendTimers.take(number)) {
+        t->StopTimer();
+        t->deleteLater();
+    }
+}
+
+void ChatMgr::showFailed(int number, const PendingMessage& message)
+{
+    Q_UNUSED(number);
+    ChatPayload p;
+    if (!p.parse(reinterpret_cast<const uint8_t*>(message.payload.constData()), DWORD(message.payload.size())))
+        return;
+    if (ChatWindow* w = m_windows.value(message.receiver.nUnitID))
+        w->showSendFailed(p.text);
+}
+
+void ChatMgr::slot_ReSendMsg(QVariant value)
+{
+    const int number = value.toInt();
+    qDebug() << "Resend msg, stop timer : " << number;
+    stopResendTimer(number);
+    auto it = m_msgMap.find(number);
+    if (it == m_msgMap.end()) {
+        qDebug() << "Resend msg, msg with diffFlag : " << number << " doesn't in the MsgMap";
+        return;
+    }
+    if (it->resendCount < MaxResends) {
+        qDebug() << "Re-send msg " << it->resendCount;
+        ++it->resendCount;
+        // A copy: a receiver of the signal may end this message's life.
+        QByteArray bytes = it->payload;
+        const LOGICGLOBALID receiver = it->receiver;
+        startResendTimer(number);
+        emit signal_SendChatDataToCertainUser(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()),
+                                              receiver);
+        return;
+    }
+    const PendingMessage given = it.value();
+    m_msgMap.erase(it);
+    showFailed(number, given);
+}
+
+void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID, LPTSTR)
+{
+    if (!m_resendTimers.contains(number))
+        return;
+    stopResendTimer(number);
+    m_msgMap.remove(number);
+}
+
+void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
+{
+    qDebug() << "SendDataIncludeChatDataFailed";
+    if (code != PeerUnreachableCode || !m_msgMap.contains(number) || !m_resendTimers.contains(number))
+        return;
+    stopResendTimer(number);
+    qDebug() << QStringLiteral("Timer for %1 has stopped").arg(number);
+    const PendingMessage& pending = m_msgMap[number];
+    ChatPayload p;
+    if (!p.parse(reinterpret_cast<const uint8_t*>(pending.payload.constData()), DWORD(pending.payload.size()))) {
+        const PendingMessage lost = m_msgMap.take(number);
+        showFailed(number, lost);
+        return;
+    }
+    const QString time = m_clock().toString(QLatin1String(kTimeFormat));
+    const std::u16string timeText = time.toStdU16String();
+    const std::u16string text = p.text.toStdU16String();
+    emit signal_SaveOfflineMsg(number, p.chatId, p.participants, timeText.c_str(), p.sender, pending.receiver,
+                               text.c_str());
+}
+
+void ChatMgr::slot_OnSaveOfflineMsg(int number, int result)
+{
+    if (!m_msgMap.contains(number) || m_resendTimers.contains(number))
+        return;
+    const PendingMessage pending = m_msgMap.take(number);
+    // A message the server would not keep never reached anyone.
+    if (result != 0)
+        showFailed(number, pending);
+}
+
+// ------------------------------------------------------------ receiving
+
+bool ChatMgr::rejectsStranger(int unitId) const
+{
+    return !User()->IsFriend(unitId) && (User()->GetPrivacy() / 10) % 10 != 0;
+}
+
+bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number)
+{
+    if (m_received.size() >= MaxReceivedNumbers)
+        m_received.remove(0, MaxReceivedNumbers / 2);
+    // Two senders count their numbers down from the same second: only the
+    // pair names one message.
+    for (const ReceivedMessage& r : std::as_const(m_received)) {
+        if (r.number == number && r.sender == sender)
+            return true;
+    }
+    m_received.append({sender, number});
+    return false;
+}
+
+void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo sender, int chatId,
+                                CLogicGlobalIDArray participants)
+{
+    if (isRepeat(sender.globalID, number))
+        return;
+    const QString text = ChatPayload::decodeText(data, size);
+    if (rejectsStranger(sender.globalID.nUnitID))
+        return;
+    deliverMessage(text, sender, chatId, participants, QString());
+    emit signal_AppendRecentContact(sender);
+}
+
+void ChatMgr::recordStranger(const StructFriendInfo& s)
+{
+    QSqlQuery count;
+    count.prepare(QStringLiteral("select count(id) from stranger where stranger_globalid_unittype=? and "
+                                 "stranger_globalid_clusterid=? and stranger_globalid_unitid=?"));
+    count.addBindValue(s.globalID.nUnitType);
+    count.addBindValue(s.globalID.nClusterId);
+    count.addBindValue(s.globalID.nUnitID);
+    if (!count.exec() || !count.next() || count.value(0).toInt() != 0)
+        return;
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral(
+        "insert into stranger (stranger_status, stranger_pictureindex, stranger_loginid, stranger_nickname, "
+        "stranger_country, stranger_province,\t\t\t\t\t\t  stranger_city, stranger_email,stranger_phone, "
+        "stranger_cellphone, stranger_homepage, stranger_content, stranger_age,\t\t\t\t\t\t  stranger_gender, "
+        "stranger_globalid_unittype, stranger_globalid_clusterid, stranger_globalid_unitid) "
+        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    insert.addBindValue(1);
+    insert.addBindValue(s.nPictureIndex);
+    insert.addBindValue(platform::FromWide(s.szLoginID, LOGIN_ID_LEN));
+    insert.addBindValue(platform::FromWide(s.szNickName, NICKNAME_LEN));
+    insert.addBindValue(platform::FromWide(s.szCountry, AREA_LEN));
+    insert.addBindValue(platform::FromWide(s.szProvince, AREA_LEN));
+    insert.addBindValue(platform::FromWide(s.szCity, AREA_LEN));
+    insert.addBindValue(platform::FromWide(s.szEmail, LONG_FIELD_LEN));
+    insert.addBindValue(platform::FromWide(s.szPhone, LONG_FIELD_LEN));
+    insert.addBindValue(platform::FromWide(s.szCellphone, LONG_FIELD_LEN));
+    insert.addBindValue(platform::FromWide(s.szHomepage, LONG_FIELD_LEN));
+    insert.addBindValue(platform::FromWide(s.szIntro, INTRO_LEN));
+    insert.addBindValue(s.nAge);
+    insert.addBindValue(s.nGender);
+    insert.addBindValue(s.globalID.nUnitType);
+    insert.addBindValue(s.globalID.nClusterId);
+    insert.addBindValue(s.globalID.nUnitID);
+    insert.exec();
+}
+
+void ChatMgr::playAlertSound()
+{
+    if (m_soundPlayer)
+        m_soundPlayer(QString::fromLatin1(kAlertSound));
+}
+
+void ChatMgr::alert(QWidget* window, int ms)
+{
+    if (m_alerter)
+        m_alerter(window, ms);
+}
+
+void ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
+                             const CLogicGlobalIDArray& participants, const QString& sentTime)
+{
+    Q_UNUSED(participants);
+    const int unitId = sender.globalID.nUnitID;
+    if (!User()->IsFriend(unitId))
+        recordStranger(sender);
+    ChatWindow* w = m_windows.value(unitId);
+    if (!w) {
+        w = createChatWindow(chatId, sender);
+        w->showReceivedMessage(text, sentTime);
+        emit signal_MsgReminder(sender);
+        return;
+    }
+    // A message for a window whose deletion is still posted keeps it.
+    if (m_windowToDelete == unitId)
+        m_windowToDelete = 0;
+    w->setContactState(User()->GetFriendStatus(sender.globalID));
+    w->showReceivedMessage(text, sentTime);
+    w->setCountryList(m_countries);
+    if (w->isHidden()) {
+        playAlertSound();
+        emit signal_MsgReminder(sender);
+    } else if (!w->isActiveWindow()) {
+        playAlertSound();
+        alert(w, kAlertMs);
+    } else if (w->isMinimized()) {
+        playAlertSound();
+        alert(w, kFlashMs);
+        m_flashWindow = w;
+        QTimer::singleShot(kFlashMs, this, &ChatMgr::slot_FlashWindow);
+    }
+}
+
+void ChatMgr::slot_FlashWindow()
+{
+    ChatWindow* w = m_flashWindow;
+    if (w && w->isActiveWindow() && w->isMinimized() && ++m_flashCount < kMaxFlashes) {
+        alert(w, kFlashMs);
+        QTimer::singleShot(kFlashMs, this, &ChatMgr::slot_FlashWindow);
+        return;
+    }
+    m_flashCount = 0;
+    m_flashWindow = nullptr;
+}
+
+void ChatMgr::slot_FlashCertainChatWindow(StructFriendInfo sender, int chatId)
+{
+    const int unitId = sender.globalID.nUnitID;
+    if (rejectsStranger(unitId))
+        return;
+    ChatWindow* w = m_windows.value(unitId);
+    if (!w) {
+        w = createChatWindow(chatId, sender);
+        w->showFlashReceived();
+        emit signal_MsgReminder(sender);
+        return;
+    }
+    if (m_windowToDelete == unitId)
+        m_windowToDelete = 0;
+    w->setContactState(User()->GetFriendStatus(sender.globalID));
+    w->showFlashReceived();
+    w->setCountryList(m_countries);
+    if (w->isHidden()) {
+        playAlertSound();
+        emit signal_MsgReminder(sender);
+    }
+    if (w->isActiveWindow() && w->isMinimized()) {
+        qDebug() << "##### p->isActiveWindow() && p->isMinimized() #####";
+        playAlertSound();
+        alert(w, kAlertMs);
+    } else if (!w->isActiveWindow()) {
+        qDebug() << "##### !p->isActiveWindow() #####";
+        playAlertSound();
+        alert(w, kAlertMs);
+    }
+}
+
+void ChatMgr::slot_RecvInputNowTip(LOGICGLOBALID peer)
+{
+    if (rejectsStranger(peer.nUnitID))
+        return;
+    if (ChatWindow* w = m_windows.value(peer.nUnitID))
+        w->showInputNowTip();
+}
+
+// ------------------------------------------------------------ offline messages
+
+int ChatMgr::nextLookupToken()
+{
+    return kLookupTokenBase + (g_lookupCounter++ % kLookupTokenSpan);
+}
+
+StructFriendInfo ChatMgr::minimalRecord(const LOGICGLOBALID& id)
+{
+    StructFriendInfo r;
+    r.globalID = id;
+    platform::ToWide(QString::number(id.nUnitID), r.szNickName, NICKNAME_LEN);
+    return r;
+}
+
+void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArray participants, LPCTSTR time,
+                                  LOGICGLOBALID sender, LOGICGLOBALID, LPCTSTR text, int total)
+{
+    if (result != 0 || total <= 0)
+        return;
+    StoredOfflineMessage m;
+    m.participants = participants;
+    m.time = platform::FromWide(time);
+    m.text = platform::FromWide(text);
+    // One conversation per chat id and sender: a chat id is the peer's
+    // choice, so it never makes one sender's message another's.
+    int index = -1;
+    for (int i = 0; i < m_offline.size(); ++i) {
+        if (m_offline[i].chatId == chatId && m_offline[i].sender == sender && m_offline[i].lookupToken == 0) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        OfflineConversation c;
+        c.chatId = chatId;
+        c.sender = sender;
+        m_offline.append(c);
+        index = int(m_offline.size()) - 1;
+    }
+    m_offline[index].messages.append(m);
+    if (m_batchCount == 0)
+        m_batchTotal = total;
+    ++m_batchCount;
+    if (m_batchCount >= m_batchTotal) {
+        processOfflineBatch();
+        return;
+    }
+    // A call the layers below dropped must not hold the rest back forever.
+    m_batchTimer.start();
+}
+
+void ChatMgr::processOfflineBatch()
+{
+    m_batchTimer.stop();
+    m_batchCount = 0;
+    m_batchTotal = 0;
+    bool asked = false;
+    for (int i = 0; i < m_offline.size();) {
+        OfflineConversation& c = m_offline[i];
+        if (c.lookupToken != 0) {
+            ++i;
+            continue;
+        }
+        if (User()->IsFriend(c.sender.nUnitID)) {
+            const StructFriendInfo friendRecord = User()->GetFriendInfo(c.sender.nUnitID);
+            deliverOffline(i, friendRecord);
+            continue;
+        }
+        c.lookupToken = nextLookupToken();
+        asked = true;
+        emit signal_GetCertainUserInfoByGlobalID(c.lookupToken, c.sender);
+        ++i;
+    }
+    if (asked)
+        m_lookupTimer.start();
+}
+
+void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
+{
+    const OfflineConversation c = m_offline.takeAt(index);
+    for (const StoredOfflineMessage& m : c.messages)
+        deliverMessage(m.text, sender, c.chatId, m.participants, m.time);
+}
+
+void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, StructFriendInfo info)
+{
+    if (result != 0)
+        return;
+    if (flag == ParticipantInfoFlag) {
+        emit signal_OnGetCertainUserInfoByGlobalID_Contact(0, result, info);
+        return;
+    }
+    for (int i = 0; i < m_offline.size(); ++i) {
+        if (m_offline[i].lookupToken != flag)
+            continue;
+        // The record must be the one asked for.
+        const StructFriendInfo sender =
+            info.globalID == m_offline[i].sender ? info : minimalRecord(m_offline[i].sender);
+        deliverOffline(i, sender);
+        break;
+    }
+}
+
+void ChatMgr::deliverStrandedOffline()
+{
+    // Senders whose record never came: their messages show under their id.
+    for (int i = 0; i < m_offline.size();) {
+        if (m_offline[i].lookupToken == 0) {
+            ++i;
+            continue;
+        }
+        deliverOffline(i, minimalRecord(m_offline[i].sender));
+    }
+}

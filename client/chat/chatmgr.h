@@ -1,22 +1,86 @@
-// The chat manager: owns the chat windows and takes the chat traffic of the
-// communication manager. Chat windows, message packing and resend are not
-// kept here yet; it answers as a manager without open windows.
+// The chat manager: owns the chat windows and the chat traffic of the
+// communication manager. It packs and sends messages, resends each one every
+// second until the peer confirms it, hands a message the logic layer could
+// not deliver to the server as an offline message, drops repeated incoming
+// messages, records strangers, gathers offline messages and routes every
+// incoming message, typing notice, screen shake and presence change to the
+// contact's window. Everything runs on the GUI thread.
 #pragma once
 
+#include "chatwindow.h"
+#include "htmlparser.h"
+#include "ihtmlparser.h"
 #include "logicrecords.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QVector>
 #include <QWidget>
 
-class ChatMgr : public QWidget
+#include <functional>
+
+class ChatHistoryWindowControl;
+class CustomTimer;
+
+class ChatMgr : public QWidget, public IHtmlParser
 {
     Q_OBJECT
 public:
+    // Posted to itself to delete a closed chat window.
+    static constexpr int DeleteChatWindowEvent = 2011;
+    static constexpr int ResendIntervalMs = 1000;
+    static constexpr int MaxResends = 8;
+    static constexpr int MaxReceivedNumbers = 100;
+    // The logic layer's code for a message its peer could not be reached for.
+    static constexpr int PeerUnreachableCode = -20;
+    // Request flag of a chat window's participant record.
+    static constexpr int ParticipantInfoFlag = 300;
+
+    using SoundPlayer = std::function<void(const QString&)>;
+    // Draws the user's attention to a window for a number of milliseconds.
+    using Alerter = std::function<void(QWidget*, int)>;
+    using Clock = std::function<QDateTime()>;
+
     explicit ChatMgr(QWidget* parent = nullptr);
+    ~ChatMgr() override;
 
     // -1 when no chat window of that user is open; else brings it to the
     // front and answers 0.
     int activateChatWindow(LOGICGLOBALID id);
+    int showChatWindow(const LOGICGLOBALID* id);
+    // 0 when handed on; -1 when the payload would pass 900 bytes (nothing is
+    // sent or kept then).
+    int packAndSend(LPCTSTR text, LOGICGLOBALID receiver, int chatId, CLogicGlobalIDArray participants);
+    ChatWindow* createChatWindow(int chatId, const StructFriendInfo& contact);
+    void setCountryList(const ChatWindow::CountryTable& countries);
+
+    void toHtml(const QFont& font, const QString& colour, QString& text) override;
+    void imagesToFaceCodes(QString& html) override;
+    void faceCodesToImages(QString& text) override;
+
+    // Hooks for the platform around the manager (and for tests).
+    void setSoundPlayer(SoundPlayer player) { m_soundPlayer = std::move(player); }
+    void setAlerter(Alerter alerter) { m_alerter = std::move(alerter); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setResendInterval(int ms) { m_resendMs = ms; }
+    // How long an unfinished offline batch, or a sender lookup for offline
+    // messages, is waited for before the messages are shown all the same.
+    void setOfflineWait(int batchMs, int lookupMs);
+
+    ChatWindow* chatWindow(int unitId) const { return m_windows.value(unitId); }
+    QList<int> chatWindowIds() const { return m_windows.keys(); }
+    int pendingCount() const { return int(m_msgMap.size()); }
+    int resendTimerCount() const { return int(m_resendTimers.size()); }
+    int storedOfflineCount() const;
+    ChatHistoryWindowControl* historyControl() const { return m_history; }
+    // Messages packed since the program started (all managers together).
+    static int packedMessageCount();
 
 signals:
     void signal_OnGetCertainUserInfoByGlobalID_Contact(int, int, StructFriendInfo&);
@@ -34,22 +98,98 @@ signals:
     void signal_ViewBindPhones(StructFriendInfo);
 
 public slots:
-    void slot_RecvChatData(int flag, LPBYTE data, DWORD size, StructFriendInfo sender, int chatRoomId,
-                           CLogicGlobalIDArray receivers);
-    void slot_RecvOfflineMsg(int flag, int result, int chatId, CLogicGlobalIDArray receivers, LPCTSTR time,
-                             LOGICGLOBALID unused, LOGICGLOBALID sender, LPCTSTR text, int count);
+    void slot_StartChat(StructFriendInfo info);
+    void slot_SendMsg(LPCTSTR wireText, StructFriendInfo contact, int chatId);
+    void slot_SendGetCertainParticipantInfoRequest(LOGICGLOBALID id);
+    void slot_ViewChatRecords(StructFriendInfo& contact, StructFriendInfo& self);
+    void slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo sender, int chatId,
+                           CLogicGlobalIDArray participants);
+    void slot_RecvOfflineMsg(int flag, int result, int chatId, CLogicGlobalIDArray participants, LPCTSTR time,
+                             LOGICGLOBALID sender, LOGICGLOBALID own, LPCTSTR text, int total);
     void slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, StructFriendInfo info);
-    void slot_OnRecvChatDataArriveResponse(int flag, LOGICGLOBALID peer, LPTSTR nickname);
-    void slot_OnSaveOfflineMsg(int flag, int result);
+    void slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID peer, LPTSTR nickname);
+    void slot_OnSaveOfflineMsg(int number, int result);
     void slot_RecvInputNowTip(LOGICGLOBALID peer);
+    void slot_FlashCertainChatWindow(StructFriendInfo sender, int chatId);
     void slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence);
+    void slot_Logout();
     void slot_OnModifiedMyInfo(int flag, int result);
-    void slot_FlashCertainChatWindow(StructFriendInfo sender, int chatRoomId);
-    void slot_SendDataIncludeChatDataFailed(int code, int flag);
+    void slot_SendDataIncludeChatDataFailed(int code, int number);
+    void slot_DeleteChatHistoryManager();
+    void slot_DeleteChatWindow(int unitId);
+    void slot_RefreshContactInfo(StructFriendInfo info);
     void slot_OnCheckIsCertainUserContact(int flag, int result, LOGICGLOBALID id, int visibility, int verify,
                                           int exist);
-    void slot_StartChat(StructFriendInfo info);
-    void slot_ViewChatRecords(StructFriendInfo& contact, StructFriendInfo& self);
-    void slot_RefreshContactInfo(StructFriendInfo info);
-    void slot_Logout();
+    void slot_ReSendMsg(QVariant number);
+    void slot_FlashWindow();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    struct PendingMessage
+    {
+        QByteArray payload;
+        LOGICGLOBALID receiver;
+        int resendCount = 0;
+    };
+    struct ReceivedMessage
+    {
+        LOGICGLOBALID sender;
+        int number = 0;
+    };
+    struct StoredOfflineMessage
+    {
+        CLogicGlobalIDArray participants;
+        QString time;
+        QString text;
+    };
+    // The offline messages of one conversation from one sender, in arrival
+    // order, with the request token of the sender's record when asked for.
+    struct OfflineConversation
+    {
+        int chatId = 0;
+        LOGICGLOBALID sender;
+        QList<StoredOfflineMessage> messages;
+        int lookupToken = 0;
+    };
+
+    void deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
+                        const CLogicGlobalIDArray& participants, const QString& sentTime);
+    void recordStranger(const StructFriendInfo& sender);
+    bool rejectsStranger(int unitId) const;
+    bool isRepeat(const LOGICGLOBALID& sender, int number);
+    void playAlertSound();
+    void alert(QWidget* window, int ms);
+    void startResendTimer(int number);
+    void stopResendTimer(int number);
+    void showFailed(int number, const PendingMessage& message);
+    void processOfflineBatch();
+    void deliverOffline(int index, const StructFriendInfo& sender);
+    void deliverStrandedOffline();
+    static StructFriendInfo minimalRecord(const LOGICGLOBALID& id);
+    int nextChatId();
+    static int nextLookupToken();
+
+    QHash<int, ChatWindow*> m_windows;
+    HtmlParser m_htmlParser;
+    ChatHistoryWindowControl* m_history = nullptr;
+    ChatWindow::CountryTable m_countries;
+    QList<OfflineConversation> m_offline;
+    QHash<int, PendingMessage> m_msgMap;
+    QHash<int, CustomTimer*> m_resendTimers;
+    QVector<ReceivedMessage> m_received;
+    QPointer<ChatWindow> m_flashWindow;
+    int m_windowToDelete = 0;
+    int m_createdWindows = 0;
+    int m_flashCount = 0;
+    int m_batchCount = 0;
+    int m_batchTotal = 0;
+    QTimer m_batchTimer;
+    QTimer m_lookupTimer;
+
+    SoundPlayer m_soundPlayer;
+    Alerter m_alerter;
+    Clock m_clock;
+    int m_resendMs = ResendIntervalMs;
 };
