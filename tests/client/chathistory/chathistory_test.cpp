@@ -21,6 +21,7 @@
 #include "recorddetailtipwidget.h"
 #include "widgets/messagewindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -579,6 +582,35 @@ TEST(ChatHistoryBarTest, PageCaptionsShowOnlyWhenTheBarHasRoomForThem)
     bar.resize(1200, 30);
     QCoreApplication::processEvents();
     EXPECT_TRUE(bar.lastButton()->TextLabel()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChatHistoryItemTest, RowIsItsLastLineHighPlusThirtyAndLightsUnderTheMouse)
+{
+    QWidget holder;
+    holder.resize(500, 200);
+    ChatHistoryItem& row = *new ChatHistoryItem(&holder);
+    row.appendHtml(QStringLiteral("<p>short line</p>"));
+    holder.show();
+    row.resize(400, 10);
+    QCoreApplication::processEvents();
+    QTextDocument* doc = row.browser()->document();
+    const int line = int(doc->documentLayout()->blockBoundingRect(doc->lastBlock()).height());
+    EXPECT_EQ(row.height(), line + 30);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.replayButton()->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.isHovered());
+    EXPECT_TRUE(row.replayButton()->isVisible());
+    // The column right of the message, where only the item itself paints.
+    EXPECT_EQ(row.grab().toImage().pixelColor(row.width() - 3, row.height() - 3), QColor(219, 243, 251));
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.replayButton()->isVisible());
 }
 
 } // namespace
