@@ -71,22 +71,22 @@ void RequestHandler::WriteId(WireWriter& w, qint64 id, bool clusterFirst)
         w.Id(id ? ID_UNIT_TYPE : 0, id ? ID_CLUSTER : 0, int(id));
 }
 
-void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r)
+void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r, bool contactForm)
 {
-    w.LStr(r.login, LIMIT_LOGIN)
-        .LStr(r.nickname, LIMIT_SHORT)
-        .LStr(r.country, LIMIT_SHORT)
-        .LStr(r.province, LIMIT_SHORT)
-        .LStr(r.city, LIMIT_SHORT)
-        .LStr(r.email, LIMIT_LONG)
-        .LStr(r.phone, LIMIT_LONG)
-        .LStr(r.cellphone, LIMIT_LONG)
-        .LStr(r.homepage, LIMIT_LONG)
-        .LStr(r.intro, LIMIT_INTRO)
-        .Int(r.picture)
-        .Int(r.age)
-        .Int(r.gender);
-    WriteId(w, r.id);
+    // The user record carries length-prefixed texts and the id type first;
+    // the add-contact record 0-terminated texts and the id cluster first.
+    const std::pair<const QString*, int> texts[] = { { &r.login, LIMIT_LOGIN }, { &r.nickname, LIMIT_SHORT },
+        { &r.country, LIMIT_SHORT }, { &r.province, LIMIT_SHORT }, { &r.city, LIMIT_SHORT },
+        { &r.email, LIMIT_LONG }, { &r.phone, LIMIT_LONG }, { &r.cellphone, LIMIT_LONG },
+        { &r.homepage, LIMIT_LONG }, { &r.intro, LIMIT_INTRO } };
+    for (const auto& t : texts) {
+        if (contactForm)
+            w.Str(*t.first, t.second);
+        else
+            w.LStr(*t.first, t.second);
+    }
+    w.Int(r.picture).Int(r.age).Int(r.gender);
+    WriteId(w, r.id, contactForm);
 }
 
 bool RequestHandler::ReadOwn(qint64 asker, WireReader& in, bool clusterFirst)
@@ -331,20 +331,7 @@ RequestHandler::Answers RequestHandler::AddContact(qint64 asker, WireReader& in)
     const UserRecord r = result == RESULT_OK ? *user : UserRecord();
     WireWriter w;
     w.Int(15117).Int(result).Int(flag);
-    w.Str(r.login, LIMIT_LOGIN)
-        .Str(r.nickname, LIMIT_SHORT)
-        .Str(r.country, LIMIT_SHORT)
-        .Str(r.province, LIMIT_SHORT)
-        .Str(r.city, LIMIT_SHORT)
-        .Str(r.email, LIMIT_LONG)
-        .Str(r.phone, LIMIT_LONG)
-        .Str(r.cellphone, LIMIT_LONG)
-        .Str(r.homepage, LIMIT_LONG)
-        .Str(r.intro, LIMIT_INTRO)
-        .Int(r.picture)
-        .Int(r.age)
-        .Int(r.gender);
-    WriteId(w, r.id, true);
+    WriteUser(w, r, true);
     w.Int(0);
     return { w.Data() };
 }

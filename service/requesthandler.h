@@ -79,7 +79,7 @@ private:
     // Reads an id (type, cluster, unit) naming one of our accounts: its unit
     // id, or 0 when the words do not name one.
     static qint64 ReadId(WireReader& in, bool clusterFirst = false);
-    static void WriteUser(WireWriter& w, const UserRecord& r);
+    static void WriteUser(WireWriter& w, const UserRecord& r, bool contactForm = false);
     static void WriteId(WireWriter& w, qint64 id, bool clusterFirst = false);
     static QByteArray Header(int type, int result, int flag);
     static QByteArray Refused(int type, int result, int flag) { return Header(type, result, flag); }
