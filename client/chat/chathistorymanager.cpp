@@ -3,13 +3,14 @@
 #include "chatcontacttreewidget.h"
 #include "chathistorycarrier.h"
 #include "chathistorywidget.h"
-#include "htmlsanitizer.h"
 #include "chatnodetreeview.h"
 #include "clearlineedit.h"
 #include "commonbutton.h"
 #include "controlbarwidget.h"
 #include "customsplitter.h"
 #include "customtoolbutton.h"
+#include "historylook.h"
+#include "htmlsanitizer.h"
 #include "noframetoolbar.h"
 #include "recorddetailtipwidget.h"
 #include "widgets/messagewindow.h"
@@ -32,14 +33,6 @@ const int kHeight = 600;
 const int kRecordsPage = 0;
 const int kGroupPage = 1;
 
-CustomToolButton* MakeToolButton(QWidget* parent, const char* picture, const char* name)
-{
-    auto* button = new CustomToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->SetPixmap(QLatin1String(picture));
-    button->SetButtonStyle(2);
-    return button;
-}
 
 // A read-only text box that only frames the widgets laid out in it.
 QTextEdit* MakeContainer(QWidget* parent, QWidget* top, QWidget* bottom)
@@ -71,8 +64,8 @@ ChatHistoryManager::ChatHistoryManager(QWidget* parent)
     m_stack = new QStackedLayout;
     m_recordsSplitter = new CustomSplitter(Qt::Vertical, this);
     m_toolbar = new NoFrameToolbar(this);
-    m_refreshBtn = MakeToolButton(m_toolbar, ":/MainFrame/Resources/refresh_32x32.png", "refreshBtn");
-    m_clearBtn = MakeToolButton(m_toolbar, ":/MainFrame/Resources/clear_32x32.png", "clearBtn");
+    m_refreshBtn = HistoryLook::MakePictureButton(m_toolbar, ":/MainFrame/Resources/refresh_32x32.png", "refreshBtn");
+    m_clearBtn = HistoryLook::MakePictureButton(m_toolbar, ":/MainFrame/Resources/clear_32x32.png", "clearBtn");
     m_rangeLabel = new QLabel(this);
     m_rangeBox = new QComboBox(this);
     m_rangeBox->setObjectName(QStringLiteral("rangeBox"));

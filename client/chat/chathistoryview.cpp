@@ -33,18 +33,10 @@ const QChar kLikeEscape = QLatin1Char('\\');
 ChatHistoryView::ChatHistoryView(QWidget* parent)
     : QTreeView(parent)
 {
-    HistoryLook::ApplyListPalette(this, true);
+    HistoryLook::ApplyRowListLook(this, true);
     setFocusPolicy(Qt::NoFocus);
     setSortingEnabled(false);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setIndentation(0);
-    setRootIsDecorated(false);
-    setTextElideMode(Qt::ElideRight);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAlternatingRowColors(true);
     setWordWrap(false);
-    header()->setStretchLastSection(true);
     // The avatar-index column is there only to be read: width 0 must stick.
     header()->setMinimumSectionSize(0);
 

@@ -9,16 +9,8 @@
 ChatNodeTreeView::ChatNodeTreeView(QWidget* parent)
     : QTreeView(parent)
 {
-    HistoryLook::ApplyListPalette(this, false);
+    HistoryLook::ApplyRowListLook(this, false);
     setSortingEnabled(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setIndentation(0);
-    setRootIsDecorated(false);
-    setTextElideMode(Qt::ElideRight);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAlternatingRowColors(true);
-    header()->setStretchLastSection(true);
 }
 
 void ChatNodeTreeView::showNode(int kind, const QVariant& value)

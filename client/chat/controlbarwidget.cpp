@@ -12,26 +12,13 @@
 #include <QPainter>
 #include <QSpacerItem>
 
-namespace {
-
-CustomToolButton* MakePageButton(QWidget* parent, const char* picture, const char* name)
-{
-    auto* button = new CustomToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->SetPixmap(QLatin1String(picture));
-    button->SetButtonStyle(2);
-    return button;
-}
-
-} // namespace
-
 ControlBarWidget::ControlBarWidget(QWidget* parent)
     : QWidget(parent)
 {
-    m_firstBtn = MakePageButton(this, ":/MainFrame/Resources/firstpage.png", "firstPageBtn");
-    m_previousBtn = MakePageButton(this, ":/MainFrame/Resources/previouspage.png", "previousPageBtn");
-    m_nextBtn = MakePageButton(this, ":/MainFrame/Resources/nextpage.png", "nextPageBtn");
-    m_lastBtn = MakePageButton(this, ":/MainFrame/Resources/lastpage.png", "lastPageBtn");
+    m_firstBtn = HistoryLook::MakePictureButton(this, ":/MainFrame/Resources/firstpage.png", "firstPageBtn");
+    m_previousBtn = HistoryLook::MakePictureButton(this, ":/MainFrame/Resources/previouspage.png", "previousPageBtn");
+    m_nextBtn = HistoryLook::MakePictureButton(this, ":/MainFrame/Resources/nextpage.png", "nextPageBtn");
+    m_lastBtn = HistoryLook::MakePictureButton(this, ":/MainFrame/Resources/lastpage.png", "lastPageBtn");
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     m_gotoLabel = new QLabel(this);

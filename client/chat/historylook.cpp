@@ -1,9 +1,12 @@
 #include "historylook.h"
 
+#include "customtoolbutton.h"
+
+#include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPalette>
-#include <QWidget>
+#include <QTreeView>
 
 namespace HistoryLook {
 
@@ -15,6 +18,28 @@ void ApplyListPalette(QWidget* list, bool withBase)
     if (withBase)
         pal.setColor(QPalette::Base, QColor(250, 251, 251, 255));
     list->setPalette(pal);
+}
+
+void ApplyRowListLook(QTreeView* list, bool withBase)
+{
+    ApplyListPalette(list, withBase);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setIndentation(0);
+    list->setRootIsDecorated(false);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setAlternatingRowColors(true);
+    list->header()->setStretchLastSection(true);
+}
+
+CustomToolButton* MakePictureButton(QWidget* parent, const char* picture, const char* name)
+{
+    auto* button = new CustomToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->SetPixmap(QLatin1String(picture));
+    button->SetButtonStyle(2);
+    return button;
 }
 
 void ApplyStripBackground(QWidget* strip)
