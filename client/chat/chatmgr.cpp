@@ -291,13 +291,15 @@ int ChatMgr::packAndSend(LPCTSTR text, LOGICGLOBALID receiver, int chatId, CLogi
         return -1;
     const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages);
     ++g_packedMessages;
-    emit signal_SendChatDataToCertainUser(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()),
-                                          receiver);
+    // Kept and timed before it leaves: an arrival answer may come back
+    // while the signal is still being delivered.
     PendingMessage pending;
     pending.payload = bytes;
     pending.receiver = receiver;
     m_msgMap.insert(number, pending);
     startResendTimer(number);
+    emit signal_SendChatDataToCertainUser(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()),
+                                          receiver);
     return 0;
 }
 

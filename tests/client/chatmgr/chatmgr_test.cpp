@@ -220,21 +220,25 @@ TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
     EXPECT_TRUE(shownIn(99).contains(QStringLiteral("toolng")));
 }
 
-TEST_F(ChatMgrTest, AConfirmationAfterTheSecondResendEndsIt)
+TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
 {
-    m_bridge.onSend = [this](const Sent& s) {
-        if (m_bridge.sendsOf(s.number) == 3)
-            m_mgr->slot_OnRecvChatDataArriveResponse(s.number, s.receiver, nullptr);
-    };
-    send(QStringLiteral("hello"));
-    const int number = m_bridge.sent[0].number;
-    ASSERT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }));
-    QTest::qWait(60);
-    EXPECT_EQ(m_bridge.sendsOf(number), 3);
-    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
-    // A late repeat of the confirmation changes nothing.
-    m_mgr->slot_OnRecvChatDataArriveResponse(number, m_friend.globalID, nullptr);
-    EXPECT_EQ(m_bridge.sendsOf(number), 3);
+    // Answered during the first send itself, and after the second resend.
+    for (int answeredAt : {1, 3}) {
+        m_bridge.sent.clear();
+        m_bridge.onSend = [this, answeredAt](const Sent& s) {
+            if (m_bridge.sendsOf(s.number) == answeredAt)
+                m_mgr->slot_OnRecvChatDataArriveResponse(s.number, s.receiver, nullptr);
+        };
+        send(QStringLiteral("hello"));
+        const int number = m_bridge.sent[0].number;
+        ASSERT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }));
+        QTest::qWait(60);
+        EXPECT_EQ(m_bridge.sendsOf(number), answeredAt);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+        // A late repeat of the confirmation changes nothing.
+        m_mgr->slot_OnRecvChatDataArriveResponse(number, m_friend.globalID, nullptr);
+        EXPECT_EQ(m_bridge.sendsOf(number), answeredAt);
+    }
 }
 
 TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenShowsAsFailed)
