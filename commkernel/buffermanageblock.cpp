@@ -61,6 +61,20 @@ int CBufferManageBlock::FillWithData(const SessionDataPiece& piece)
     std::lock_guard g(m_lock);
     if (m_slots.empty())
         return -1;
+    const int r = PutPiece(piece);
+    // The resend check runs for every piece of a newer item, duplicates
+    // included: a sender's probe of its newest item reveals a lost tail.
+    if (r == 0 || r == -10 || r == -3) {
+        const bool own = r != 0 || piece.nPieceIndex == piece.nPieceCount - 1;
+        CheckAndRequestResend(piece, own);
+    }
+    return r;
+}
+
+int CBufferManageBlock::PutPiece(const SessionDataPiece& piece)
+{
+    const int count = piece.nPieceCount;
+    const int64_t total = piece.nBlockTotal;
     if (piece.nPriority == DATA_PRIORITYLEVEL_HIGH)
         m_bFirstPass = false;
     const int64_t index = piece.nDataIndex;
@@ -112,8 +126,66 @@ int CBufferManageBlock::FillWithData(const SessionDataPiece& piece)
     return 0;
 }
 
+bool CBufferManageBlock::IsComplete(int64_t index) const
+{
+    const Slot& slot = m_slots[size_t(index % int64_t(m_slots.size()))];
+    return slot.nState == 2 && slot.nDataIndex == index;
+}
+
+int CBufferManageBlock::CheckAndRequestResend(const SessionDataPiece& piece, bool includeOwn)
+{
+    if (!m_bResend)
+        return -5;
+    if (!m_assist)
+        return -10;
+    if (m_nNextDataIndex == -1)
+        return -15;
+    const int64_t upTo = includeOwn ? int64_t(piece.nDataIndex) : int64_t(piece.nDataIndex) - 1;
+    if (m_nNextDataIndex > upTo)
+        return -20;
+    // Never look further back than the slot ring reaches.
+    const int64_t from = std::max<int64_t>(m_nNextDataIndex, upTo - int64_t(m_slots.size()) + 1);
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    bool open = false;
+    for (int64_t i = from; i <= upTo && int(runs.size()) <= MAX_RESEND_RUNS; ++i) {
+        if (IsComplete(i)) {
+            open = false;
+            continue;
+        }
+        if (open) {
+            ++runs.back().second;
+        } else {
+            runs.emplace_back(i, 1);
+            open = true;
+        }
+    }
+    if (runs.empty())
+        return 0;
+    if (int(runs.size()) > MAX_RESEND_RUNS)
+        runs.resize(MAX_RESEND_RUNS);
+    std::vector<uint8_t> request;
+    AppendBE32(request, uint32_t(m_source.nUnitType));
+    AppendBE32(request, uint32_t(m_source.nClusterID));
+    AppendBE32(request, uint32_t(m_source.nUnitID));
+    AppendBE32(request, uint32_t(m_nChannel));
+    AppendBE32(request, uint32_t(runs.size()));
+    for (const auto& [first, length] : runs) {
+        AppendBE32(request, uint32_t(first));
+        AppendBE32(request, uint32_t(length));
+    }
+    const uint32_t now = Clock()->NowMs();
+    const int r = m_assist->SendResendRequest(TickElapsed(now, m_nLastAcceptedRequest),
+        TickElapsed(now, m_nLastRequestAttempt), m_source, piece.nSenderIndex, piece.nCommItemRecord, piece.nWord7,
+        piece.nWord8, piece.nWord13, request.data(), uint32_t(request.size()));
+    if (r == 0)
+        m_nLastAcceptedRequest = now;
+    m_nLastRequestAttempt = now;
+    return r;
+}
+
 void CBufferManageBlock::Deliver(Slot& slot)
 {
+    m_bDelivered = true;
     if (m_callback)
         m_callback->OnCompleteData(slot.buffer.data(), uint32_t(slot.buffer.size()), m_nChannel, slot.nPriority,
             m_source, m_nExtWord);
@@ -166,6 +238,10 @@ int CBufferManageBlock::CheckoutBufferData()
 int CBufferManageBlock::SetNextDataIndex(int previous, int next, int force)
 {
     std::lock_guard g(m_lock);
+    // Once data went out, the index never moves back: what was delivered
+    // would be expected (and delivered) again.
+    if (m_bDelivered && m_nNextDataIndex != -1 && next < m_nNextDataIndex)
+        return -10;
     if (m_nNextDataIndex == -1 || previous == -1) {
         m_nNextDataIndex = next;
         return 0;

@@ -23,6 +23,8 @@ constexpr int DATA_PRIORITYLEVEL_HIGH = 2;
 constexpr int ERRORCODE_RECVBUFFER_CHECKDATA_TOOSLOW = -799;
 // Largest item a peer may announce.
 constexpr int MAX_BLOCK_PIECES = 1024;
+// Runs of missing items one resend request names at most.
+constexpr int MAX_RESEND_RUNS = 64;
 
 class CBufferManageBlock : public IBaseRecvBufferManage, public IMsgQueueManage {
 public:
@@ -52,6 +54,11 @@ private:
     };
     void DeliverInOrder(int64_t limit);
     void Deliver(Slot& slot);
+    int PutPiece(const SessionDataPiece& piece);
+    // Asks the sender for the items missing before this piece (and for the
+    // piece's own item when `includeOwn` and it is still incomplete).
+    int CheckAndRequestResend(const SessionDataPiece& piece, bool includeOwn);
+    bool IsComplete(int64_t index) const;
 
     std::recursive_mutex m_lock;
     int m_nStyle = CHECKBUFFER_STYLE_ACTIVE;
@@ -67,6 +74,9 @@ private:
     int64_t m_nHighestIndex = -1;
     std::vector<int64_t> m_highPriority;
     bool m_bFirstPass = true;
+    bool m_bDelivered = false;
+    uint32_t m_nLastAcceptedRequest = 0;
+    uint32_t m_nLastRequestAttempt = 0;
 };
 
 } // namespace commkernel

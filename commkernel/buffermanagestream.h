@@ -1,13 +1,17 @@
 // Receive buffer of a stream session for one sender and channel: accepts
 // frames in sequence order and hands the bytes on as a stream when checked
-// out. A gap (a lost UDP frame) drops bytes up to the next frame that starts
-// a message, and tells the consumer to drop its half-read message.
+// out. On an unreliable stream a gap (a lost UDP frame) drops bytes up to the
+// next frame that starts a message, and tells the consumer to drop its
+// half-read message. On a reliable stream the sender repeats lost frames, so
+// frames that arrive early are held until the gap is filled; only when too
+// many pile up does the stream resynchronise like an unreliable one.
 #pragma once
 
 #include "globalid.h"
 #include "recvbuffermanage.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -19,7 +23,11 @@ public:
     // Bytes waiting for the consumer; beyond this frames are refused.
     static constexpr size_t MAX_PENDING = 64u * 0x110000u;
 
-    CBufferManageStream(IBufferManageCallback* callback, int channel, const GlobalID& source, int extWord);
+    // Frames held back on a reliable stream while waiting for a gap.
+    static constexpr size_t MAX_HELD_FRAMES = 4096;
+
+    CBufferManageStream(IBufferManageCallback* callback, int channel, const GlobalID& source, int extWord,
+        bool reliable = false);
 
     // 0; -10 negative sequence, -2 too long, -1 old, -4 first frame without
     // start flag, -30 dropped while waiting for a message start after a gap.
@@ -32,6 +40,12 @@ private:
         std::vector<uint8_t> bytes;
         bool bGapBefore = false;
     };
+    struct HeldFrame {
+        bool bStart = false;
+        std::vector<uint8_t> bytes;
+    };
+    int Accept(int64_t seq, bool start, const uint8_t* data, uint32_t length);
+    void DrainHeld();
     IBufferManageCallback* m_callback;
     int m_nChannel;
     GlobalID m_source;
@@ -41,6 +55,9 @@ private:
     size_t m_nPending = 0;
     int64_t m_nNextDataIndex = -1;
     bool m_bWaitStart = false;
+    bool m_bReliable = false;
+    std::map<int64_t, HeldFrame> m_held;
+    size_t m_nHeldBytes = 0;
 };
 
 } // namespace commkernel

@@ -4,6 +4,10 @@
 #include "frameformat.h"
 #include "frameheader.h"
 
+#ifdef OXU_KERNEL_LOSS_INJECTION
+#include "datagramlossinjector.h"
+#endif
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <memory>
@@ -87,8 +91,12 @@ int CHighSocketUDP::SendFrame(const uint8_t* data, uint32_t length, uint32_t add
         sa.sin_addr.s_addr = GetPeerAddressWord();
         sa.sin_port = GetPeerPortWord();
     }
+#ifdef OXU_KERNEL_LOSS_INJECTION
+    return CDatagramLossInjector::Instance().Send(fd, data, length, sa);
+#else
     const ssize_t n = ::sendto(fd, data, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     return n < 0 ? -1 : 0;
+#endif
 }
 
 int CHighSocketUDP::StartKeepAliveTimers()
@@ -240,6 +248,10 @@ void CHighSocketUDP::HandleDatagram(const uint8_t* data, size_t length, uint32_t
 int CHighSocketUDP::CloseSocket()
 {
     const int fd = m_socket.exchange(-1);
+#ifdef OXU_KERNEL_LOSS_INJECTION
+    if (fd >= 0)
+        CDatagramLossInjector::Instance().Forget(fd);
+#endif
     if (fd >= 0)
         ::close(fd);
     return 0;

@@ -359,6 +359,10 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
             const bool stream = type1Flag == 1;
             if (!f.ParseDataPiece(stream, piece))
                 return;
+            piece.nSenderIndex = senderMemberIndex;
+            piece.nWord7 = word7;
+            piece.nWord8 = word8;
+            piece.nWord13 = f.sender == sender ? f.nChannel : 0;
             delivered = entity->AddSessionStreamData(m_nItemIndex, f.sender, f.nChannel, piece);
         } else if (f.nKind == SESSIONDATA_KIND_HISTORY) {
             delivered = entity->DealwithRecvHistory(m_nItemIndex, f.sender, f.nChannel, f.pRest, f.nRestLength);

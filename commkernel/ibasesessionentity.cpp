@@ -505,7 +505,8 @@ IBaseSessionEntity::RecvRecord* IBaseSessionEntity::LockRecvRecord(const GlobalI
             record->buffer = std::move(block);
         } else {
             record->assistant = std::make_unique<CStreamRecvDataAssistant>(m_pDataCallbackAssistant.get(), channel, sender);
-            record->buffer = std::make_unique<CBufferManageStream>(record->assistant.get(), channel, sender, -1);
+            record->buffer = std::make_unique<CBufferManageStream>(record->assistant.get(), channel, sender, -1,
+                m_nTransferType == 2);
         }
     }
     ++record->nLockCount;
@@ -530,8 +531,11 @@ void IBaseSessionEntity::FreeRecvRecord(RecvRecord& r)
     r.nLastTick = 0;
 }
 
-int IBaseSessionEntity::AddSessionStreamData(int, const GlobalID& sender, int channel, const SessionDataPiece& piece)
+int IBaseSessionEntity::AddSessionStreamData(int commItemIndex, const GlobalID& sender, int channel,
+    const SessionDataPiece& received)
 {
+    SessionDataPiece piece = received;
+    piece.nCommItemRecord = commItemIndex;
     if (channel < 0 || channel >= SESSION_CHANNEL_COUNT)
         return -1000;
     RecvRecord* record = LockRecvRecord(sender, channel);

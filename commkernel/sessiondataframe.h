@@ -39,6 +39,14 @@ struct SessionDataPiece {
     int32_t nPieceIndex = 0;
     const uint8_t* pData = nullptr;
     uint32_t nLength = 0;
+    // Where the frame came from, for a resend request back to its sender:
+    // the sender's member index, our comm item record, header words 7 and 8,
+    // and the channel to name (0 when the frame was relayed).
+    int32_t nSenderIndex = -1;
+    int32_t nCommItemRecord = 0;
+    int32_t nWord7 = -1;
+    int32_t nWord8 = -1;
+    int32_t nWord13 = 0;
 };
 
 class CSessionDataFrame {

@@ -14,7 +14,7 @@ namespace commkernel {
 
 class CSessionMgrNewThreadEnvAssistClass : public IMsgQueueManage {
 public:
-    static constexpr uint32_t ASSIST_TIMER_MS = 50;
+    static constexpr uint32_t ASSIST_TIMER_MS = 20;
 
     CSessionMgrNewThreadEnvAssistClass(int kind, int priorityCode, ISessionsNewThreadEnvAssist* group,
         IKernelClock* clock);

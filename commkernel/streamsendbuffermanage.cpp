@@ -2,10 +2,31 @@
 
 #include "bytestream.h"
 #include "framedefs.h"
+#include "kernellog.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace commkernel {
+
+namespace {
+// Bytes of the block header that follows the kind word.
+constexpr uint32_t BLOCK_HEADER_WORDS = 5;
+// Announcements of types 1 and 3 have no acknowledgement: they go out this
+// often so one lost datagram does not leave a receiver without its start.
+constexpr int ANNOUNCEMENT_COPIES = 3;
+}
+
+CStreamSendBufferManage::CStreamSendBufferManage(IKernelClock* clock)
+    : m_clock(clock ? clock : DefaultKernelClock())
+{
+}
+
+CStreamSendBufferManage::~CStreamSendBufferManage()
+{
+    WriteCommonLog(nullptr, 10, "~CStreamSendBufferManage 000000000");
+    WriteCommonLog(nullptr, 10, "~CStreamSendBufferManage 22222222");
+}
 
 int CStreamSendBufferManage::SendBufferManageInitialize(const GlobalID& own, ISendDataManageComponent* entity,
     int transferType, int registrationIndex, int registrationCheckNum, const SessionID& sessionID, int channel, int,
@@ -21,15 +42,22 @@ int CStreamSendBufferManage::SendBufferManageInitialize(const GlobalID& own, ISe
     m_sessionID = sessionID;
     m_nChannel = channel;
     m_nMemberIndex = memberIndex;
+    if (transferType == 2) {
+        WriteCommonLog(nullptr, 10, "CStreamSendBufferManage::SendBufferManageInitialize---11111111111111");
+        m_window.assign(channel == 0 ? 2048 : 1024, WindowSlot {});
+    }
+    m_nLastClean = Now();
     return 0;
 }
 
 bool CStreamSendBufferManage::BeginFrame(std::vector<uint8_t>& frame, const std::vector<MemberEntry>& dests,
-    const uint8_t* extra, uint32_t extraLength, bool ownSenderPart) const
+    const uint8_t* extra, uint32_t extraLength, bool ownSenderPart, uint32_t kind) const
 {
     const uint64_t size = FRAME_HEADER_SIZE + 16 + 4 + 16ull * dests.size() + 4 + extraLength + (ownSenderPart ? 20 : 0);
     if (size > SESSION_FRAME_BUFFER)
         return false;
+    frame.clear();
+    frame.reserve(SESSION_FRAME_BUFFER);
     frame.assign(FRAME_HEADER_SIZE, 0);
     for (int w : m_sessionID.w)
         AppendBE32(frame, uint32_t(w));
@@ -42,24 +70,64 @@ bool CStreamSendBufferManage::BeginFrame(std::vector<uint8_t>& frame, const std:
         AppendBE32(frame, uint32_t(m_own.nClusterID));
         AppendBE32(frame, uint32_t(m_own.nUnitID));
         AppendBE32(frame, uint32_t(m_nChannel));
-        AppendBE32(frame, SESSIONDATA_KIND_DATA);
+        AppendBE32(frame, kind);
     }
     return true;
 }
 
-int CStreamSendBufferManage::FinishAndSend(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members)
+void CStreamSendBufferManage::WriteHeader(std::vector<uint8_t>& frame, uint32_t sequence) const
 {
-    if (frame.size() > SESSION_FRAME_BUFFER)
-        return -7;
     const uint32_t payload = uint32_t(frame.size() - FRAME_HEADER_SIZE);
     const uint32_t words[20] = { FRAME_MAGIC, 66, 66 + FRAME_MAGIC, 66 + FRAME_MAGIC - 80, FRAMECLASS_SESSIONDATA, 1,
-        0, uint32_t(m_nRegistrationIndex), uint32_t(m_nRegistrationCheckNum), uint32_t(m_sessionID.w[0]),
-        uint32_t(m_sessionID.w[1]), uint32_t(m_sessionID.w[2]), uint32_t(m_sessionID.w[3]), uint32_t(m_nChannel),
-        m_nSendCounter, uint32_t(m_own.nUnitType), uint32_t(m_own.nClusterID), uint32_t(m_own.nUnitID),
+        m_nTransferType == 2 ? 1u : 0u, uint32_t(m_nRegistrationIndex), uint32_t(m_nRegistrationCheckNum),
+        uint32_t(m_sessionID.w[0]), uint32_t(m_sessionID.w[1]), uint32_t(m_sessionID.w[2]), uint32_t(m_sessionID.w[3]),
+        uint32_t(m_nChannel), sequence, uint32_t(m_own.nUnitType), uint32_t(m_own.nClusterID), uint32_t(m_own.nUnitID),
         uint32_t(m_nMemberIndex), payload };
     for (int i = 0; i < 20; ++i)
         StoreBE32(frame.data() + 4 * i, words[i]);
-    ++m_nSendCounter;
+}
+
+int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
+    const GlobalID& storeSource, int storeChannel, const BlockInfo* block)
+{
+    if (frame.size() > SESSION_FRAME_BUFFER)
+        return -7;
+    uint32_t sequence = 0;
+    if (m_nTransferType == 2) {
+        std::unique_lock g(m_windowLock);
+        const auto slotOf = [&] { return &m_window[m_nSendCounter % m_window.size()]; };
+        // The window is full while the slot of the next number still waits
+        // for acknowledgements; an acknowledgement or the worker frees it.
+        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->nState == 1; }))
+            return -500;
+        sequence = m_nSendCounter++;
+        WriteHeader(frame, sequence);
+        WindowSlot& slot = *slotOf();
+        slot.nState = 2;
+        slot.nSequence = sequence;
+        slot.pending = members;
+        slot.bAnyAck = members.empty();
+        slot.frame = frame;
+        // Sent at once rather than on the worker's next run: the worker only
+        // repeats what stays unacknowledged.
+        slot.nSendCount = 1;
+        slot.nLastSendTick = Now();
+        g.unlock();
+        if (m_entity)
+            m_entity->SendFrameToMembers(members, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
+        return 0;
+    }
+    {
+        std::lock_guard g(m_windowLock);
+        sequence = m_nSendCounter++;
+    }
+    WriteHeader(frame, sequence);
+    if (m_nTransferType == 3 && block) {
+        std::lock_guard g(m_resendLock);
+        if (auto* store = GetResendAssistant(storeSource, storeChannel, true))
+            store->StorePreparedData(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
+                uint32_t(frame.size()), members);
+    }
     if (!m_entity)
         return -100;
     return m_entity->SendFrameToMembers(members, 0, 0, frame.data(), uint32_t(frame.size()), nullptr) == 0 ? 0 : -100;
@@ -72,27 +140,40 @@ uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint
     if (length > MAX_STREAM_MESSAGE || (m_nTransferType != 1 && m_nTransferType != 2))
         return 0;
     std::lock_guard g(m_queueLock);
-    std::vector<uint8_t> stream;
-    stream.reserve(length + 4);
-    AppendBE32(stream, messageWord);
-    if (data && length)
-        stream.insert(stream.end(), data, data + length);
-    size_t offset = 0;
-    bool first = true;
-    while (offset < stream.size()) {
-        const size_t n = std::min<size_t>(SESSION_PIECE_SIZE, stream.size() - offset);
+    AnnounceIfChanged(dests, members);
+    std::vector<uint8_t> head(4);
+    StoreBE32(head.data(), messageWord);
+    const uint64_t total = uint64_t(length) + 4;
+    uint64_t offset = 0;
+    while (offset < total) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(SESSION_PIECE_SIZE, total - offset));
         std::vector<uint8_t> frame;
-        if (!BeginFrame(frame, dests, extra, extraLength, true))
+        if (!BeginFrame(frame, dests, extra, extraLength, true, SESSIONDATA_KIND_DATA))
             return 0;
+        const bool first = offset == 0;
         AppendBE32(frame, first ? 1 : 0);
-        AppendBE32(frame, m_nSendCounter);
+        {
+            std::lock_guard w(m_windowLock);
+            AppendBE32(frame, m_nSendCounter);
+        }
         if (first)
-            AppendBE32(frame, uint32_t(stream.size()));
-        frame.insert(frame.end(), stream.begin() + int64_t(offset), stream.begin() + int64_t(offset + n));
-        // A receiver that misses a piece resynchronises at the next message.
-        FinishAndSend(frame, members);
+            AppendBE32(frame, uint32_t(total));
+        // The stream is the message word followed by the data.
+        for (uint64_t i = offset; i < offset + n;) {
+            if (i < 4) {
+                frame.push_back(head[size_t(i)]);
+                ++i;
+                continue;
+            }
+            const uint64_t end = offset + n;
+            frame.insert(frame.end(), data + (i - 4), data + (end - 4));
+            i = end;
+        }
+        // A type-1 receiver that misses a frame resynchronises at the next
+        // message; type 2 waits here only while the window is full.
+        if (SendFrameData(frame, members, m_own, m_nChannel, nullptr) == -500)
+            return 0;
         offset += n;
-        first = false;
     }
     return length;
 }
@@ -106,30 +187,40 @@ int CStreamSendBufferManage::PutBlockData(uint32_t word, const uint8_t* data, ui
     std::lock_guard g(m_queueLock);
     const uint64_t total = uint64_t(length) + 4;
     const uint32_t count = uint32_t((total + SESSION_PIECE_SIZE - 1) / SESSION_PIECE_SIZE);
-    if (count > 1024)
+    if (count > uint32_t(CAssistFunctionForResendRequest::PIECE_SLOTS))
         return -5;
-    std::vector<uint8_t> stream;
-    stream.reserve(size_t(total));
-    AppendBE32(stream, word);
-    if (data && length)
-        stream.insert(stream.end(), data, data + length);
+    AnnounceIfChanged(dests, members);
+    std::vector<uint8_t> head(4);
+    StoreBE32(head.data(), word);
     int result = 0;
+    const int32_t dataIndex = int32_t(m_nGlobalDataIndex);
     for (uint32_t v = 0; v < count; ++v) {
         std::vector<uint8_t> frame;
-        if (!BeginFrame(frame, dests, extra, extraLength, true))
+        if (!BeginFrame(frame, dests, extra, extraLength, true, SESSIONDATA_KIND_DATA))
             return -100;
         AppendBE32(frame, uint32_t(priority));
         AppendBE32(frame, uint32_t(total));
-        AppendBE32(frame, m_nGlobalDataIndex);
+        AppendBE32(frame, uint32_t(dataIndex));
         AppendBE32(frame, count);
         AppendBE32(frame, v);
-        const size_t offset = size_t(v) * SESSION_PIECE_SIZE;
-        const size_t n = std::min<size_t>(SESSION_PIECE_SIZE, stream.size() - offset);
-        frame.insert(frame.end(), stream.begin() + int64_t(offset), stream.begin() + int64_t(offset + n));
-        if (FinishAndSend(frame, members) != 0)
+        // Piece 0 carries the caller's word and 1084 data bytes.
+        const uint64_t begin = uint64_t(v) * SESSION_PIECE_SIZE;
+        const uint64_t end = std::min<uint64_t>(begin + SESSION_PIECE_SIZE, total);
+        uint64_t i = begin;
+        for (; i < std::min<uint64_t>(end, 4); ++i)
+            frame.push_back(head[size_t(i)]);
+        if (i < end)
+            frame.insert(frame.end(), data + (i - 4), data + (end - 4));
+        const BlockInfo block { dataIndex, int32_t(count), int32_t(v) };
+        if (SendFrameData(frame, members, m_own, m_nChannel, &block) != 0)
             result = -100;
     }
-    ++m_nGlobalDataIndex;
+    {
+        std::lock_guard w(m_resendLock);
+        ++m_nGlobalDataIndex;
+        m_nLastBlockTick = Now();
+        m_nProbes = 0;
+    }
     return result;
 }
 
@@ -140,11 +231,290 @@ int CStreamSendBufferManage::SendOneFrameData(const uint8_t* tail, uint32_t tail
         return -100;
     std::lock_guard g(m_queueLock);
     std::vector<uint8_t> frame;
-    if (!BeginFrame(frame, dests, extra, extraLength, false))
+    if (!BeginFrame(frame, dests, extra, extraLength, false, 0))
         return -100;
     if (tail && tailLength)
         frame.insert(frame.end(), tail, tail + tailLength);
-    return FinishAndSend(frame, members);
+    // A relayed block piece is kept under its source so the receivers can
+    // ask this relay for it again.
+    GlobalID source;
+    BlockInfo block;
+    const BlockInfo* pBlock = nullptr;
+    int sourceChannel = 0;
+    if (m_nTransferType == 3) {
+        CByteStream s(tail, tailLength);
+        uint32_t kind = 0, priority = 0, total = 0;
+        s.ReadInt(source.nUnitType);
+        s.ReadInt(source.nClusterID);
+        s.ReadInt(source.nUnitID);
+        s.ReadInt(sourceChannel);
+        s.ReadDWORD(kind);
+        s.ReadDWORD(priority);
+        s.ReadDWORD(total);
+        s.ReadInt(block.nDataIndex);
+        s.ReadInt(block.nPieceCount);
+        s.ReadInt(block.nPieceIndex);
+        if (!s.IsFailed() && kind == SESSIONDATA_KIND_DATA && block.nPieceCount >= 1
+            && block.nPieceCount <= CAssistFunctionForResendRequest::PIECE_SLOTS && block.nPieceIndex >= 0
+            && block.nPieceIndex < block.nPieceCount)
+            pBlock = &block;
+    }
+    const int r = SendFrameData(frame, members, source, sourceChannel, pBlock);
+    return r == 0 ? 0 : -100;
+}
+
+int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequence)
+{
+    if (m_nTransferType != 2)
+        return -5;
+    std::lock_guard g(m_windowLock);
+    if (m_window.empty())
+        return -5;
+    WindowSlot& slot = m_window[uint32_t(sequence) % m_window.size()];
+    if (slot.nState != 2 || slot.nSequence != uint32_t(sequence))
+        return 0;
+    if (!slot.bAnyAck) {
+        auto it = std::find_if(slot.pending.begin(), slot.pending.end(), [&](const MemberSendItem& m) { return m.id == member; });
+        if (it == slot.pending.end())
+            return 0;
+        slot.pending.erase(it);
+        if (!slot.pending.empty())
+            return 0;
+    }
+    slot = WindowSlot {};
+    m_windowFreed.notify_all();
+    return 0;
+}
+
+void CStreamSendBufferManage::RunWindow()
+{
+    std::vector<std::vector<MemberSendItem>> silent;
+    std::vector<std::pair<std::vector<MemberSendItem>, std::vector<uint8_t>>> resend;
+    std::vector<uint32_t> elapsed;
+    {
+        std::lock_guard g(m_windowLock);
+        const uint32_t now = Now();
+        for (uint32_t seq = m_nAckCursor; seq != m_nSendCounter; ++seq) {
+            WindowSlot& slot = m_window[seq % m_window.size()];
+            if (slot.nState != 2 || slot.nSequence != seq)
+                continue;
+            if (slot.nSendCount >= MAX_SENDS) {
+                silent.push_back(slot.pending);
+                slot = WindowSlot {};
+                continue;
+            }
+            if (TickElapsed(now, slot.nLastSendTick) < RESEND_AFTER_MS)
+                continue;
+            ++slot.nSendCount;
+            StoreBE32(slot.frame.data() + 4 * 5, slot.nSendCount);
+            elapsed.push_back(TickElapsed(now, slot.nLastSendTick));
+            slot.nLastSendTick = now;
+            resend.emplace_back(slot.pending, slot.frame);
+        }
+        while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].nState == 1)
+            ++m_nAckCursor;
+        if (!silent.empty())
+            m_windowFreed.notify_all();
+    }
+    for (size_t i = 0; i < resend.size(); ++i) {
+        auto& [to, frame] = resend[i];
+        if (m_entity)
+            m_entity->SendFrameToMembers(to, 0, elapsed[i], frame.data(), uint32_t(frame.size()), nullptr);
+    }
+    for (const auto& members : silent) {
+        std::vector<uint8_t> report;
+        AppendBE32(report, uint32_t(members.size()));
+        for (const auto& m : members) {
+            AppendBE32(report, uint32_t(m.id.nUnitType));
+            AppendBE32(report, uint32_t(m.id.nClusterID));
+            AppendBE32(report, uint32_t(m.id.nUnitID));
+            AppendBE32(report, uint32_t(m.nRecordIndex));
+        }
+        if (m_entity)
+            m_entity->OnSendBufferError(ERROR_NOT_ACKNOWLEDGED, report.data(), uint32_t(report.size()));
+    }
+}
+
+int CStreamSendBufferManage::CheckMemberSetChange(const std::vector<GlobalID>& members)
+{
+    if (!m_history.empty()) {
+        const auto& newest = m_history.back().ids;
+        if (newest.size() == members.size()
+            && std::all_of(newest.begin(), newest.end(),
+                [&](const GlobalID& id) { return std::find(members.begin(), members.end(), id) != members.end(); }))
+            return -1;
+    }
+    uint32_t base = 0;
+    {
+        std::lock_guard g(m_windowLock);
+        base = m_nTransferType == 3 ? m_nGlobalDataIndex : m_nSendCounter;
+    }
+    if (!m_history.empty())
+        m_history.back().nLast = int32_t(base);
+    m_history.push_back(MemberSet { m_nMemberSetCounter, base + 1, -1, members });
+    m_nHistorySize += 12 * uint32_t(members.size()) + 16;
+    while (m_nHistorySize > MAX_HISTORY_SIZE) {
+        if (m_history.size() == 1) {
+            if (m_entity)
+                m_entity->OnSendBufferError(ERROR_MEMBERSET_TOO_LARGE, nullptr, 0);
+            break;
+        }
+        m_nHistorySize -= 12 * uint32_t(m_history.front().ids.size()) + 16;
+        m_history.erase(m_history.begin());
+    }
+    ++m_nMemberSetCounter;
+    return 0;
+}
+
+void CStreamSendBufferManage::AnnounceIfChanged(const std::vector<MemberEntry>& dests,
+    const std::vector<MemberSendItem>& members)
+{
+    std::vector<GlobalID> ids;
+    for (const auto& d : dests)
+        ids.push_back(d.id);
+    if (CheckMemberSetChange(ids) == 0)
+        SendMemberSetAnnouncement(dests, members);
+}
+
+int CStreamSendBufferManage::SendMemberSetAnnouncement(const std::vector<MemberEntry>& dests,
+    const std::vector<MemberSendItem>& members)
+{
+    std::vector<uint8_t> frame;
+    if (!BeginFrame(frame, dests, nullptr, 0, true, SESSIONDATA_KIND_HISTORY))
+        return -7;
+    uint32_t base = 0;
+    {
+        std::lock_guard g(m_windowLock);
+        base = m_nTransferType == 3 ? m_nGlobalDataIndex : m_nSendCounter;
+    }
+    AppendBE32(frame, m_nMemberSetCounter - 1);
+    AppendBE32(frame, base + 1);
+    AppendBE32(frame, uint32_t(m_history.size() - 1));
+    for (size_t i = m_history.size() - 1; i-- > 0;) {
+        const MemberSet& set = m_history[i];
+        AppendBE32(frame, set.nCounter);
+        AppendBE32(frame, set.nFirst);
+        AppendBE32(frame, uint32_t(set.nLast));
+        AppendBE32(frame, uint32_t(set.ids.size()));
+        for (const auto& id : set.ids) {
+            AppendBE32(frame, uint32_t(id.nUnitType));
+            AppendBE32(frame, uint32_t(id.nClusterID));
+            AppendBE32(frame, uint32_t(id.nUnitID));
+        }
+    }
+    if (m_nTransferType == 2)
+        return SendFrameData(frame, members, m_own, m_nChannel, nullptr);
+    const BlockInfo block { int32_t(base), 1, 0 };
+    int r = SendFrameData(frame, members, m_own, m_nChannel, m_nTransferType == 3 ? &block : nullptr);
+    for (int i = 1; i < ANNOUNCEMENT_COPIES && m_entity; ++i)
+        m_entity->SendFrameToMembers(members, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
+    if (m_nTransferType == 3) {
+        std::lock_guard g(m_resendLock);
+        ++m_nGlobalDataIndex;
+    }
+    return r;
+}
+
+CAssistFunctionForResendRequest* CStreamSendBufferManage::GetResendAssistant(const GlobalID& source, int channel,
+    bool create)
+{
+    for (auto it = m_resendAssistants.rbegin(); it != m_resendAssistants.rend(); ++it) {
+        if (it->source == source && it->nChannel == channel) {
+            it->nLastUse = Now();
+            return it->assistant.get();
+        }
+    }
+    if (!create)
+        return nullptr;
+    ResendEntry e { source, channel, Now(), std::make_unique<CAssistFunctionForResendRequest>() };
+    e.assistant->ResendAssistInitialize(channel, source, m_entity);
+    m_resendAssistants.push_back(std::move(e));
+    return m_resendAssistants.back().assistant.get();
+}
+
+int CStreamSendBufferManage::OnRecvResendRequest(const uint8_t* request, uint32_t length, const GlobalID& requester)
+{
+    if (m_nTransferType != 3)
+        return -5;
+    CByteStream s(request, length);
+    GlobalID source;
+    int32_t channel = 0;
+    uint32_t runs = 0;
+    s.ReadInt(source.nUnitType);
+    s.ReadInt(source.nClusterID);
+    s.ReadInt(source.nUnitID);
+    s.ReadInt(channel);
+    s.ReadDWORD(runs);
+    if (s.IsFailed() || uint64_t(runs) * 8 > s.Remaining())
+        return -3;
+    std::lock_guard g(m_resendLock);
+    // A request never creates a store: only data we sent can be asked for.
+    CAssistFunctionForResendRequest* store = GetResendAssistant(source, channel, false);
+    if (!store)
+        return -10;
+    int sent = 0;
+    for (uint32_t i = 0; i < runs && sent <= CAssistFunctionForResendRequest::MAX_RESENDS_PER_REQUEST; ++i) {
+        int32_t first = 0, count = 0;
+        s.ReadInt(first);
+        s.ReadInt(count);
+        store->DoActionResendData(first, requester, count, sent);
+    }
+    return 0;
+}
+
+void CStreamSendBufferManage::ProbeNewestItem()
+{
+    std::lock_guard g(m_resendLock);
+    if (m_nGlobalDataIndex == 0 || m_nProbes >= MAX_PROBES
+        || TickElapsed(Now(), m_nLastBlockTick) < PROBE_INTERVAL_MS * uint32_t(m_nProbes + 1))
+        return;
+    ++m_nProbes;
+    for (uint32_t back = 1; back <= 2 && back <= m_nGlobalDataIndex; ++back) {
+        if (auto* store = GetResendAssistant(m_own, m_nChannel, false))
+            if (store->ResendLastPiece(int32_t(m_nGlobalDataIndex - back)))
+                break;
+    }
+}
+
+void CStreamSendBufferManage::CleanResendAssistants()
+{
+    std::lock_guard g(m_resendLock);
+    const uint32_t now = Now();
+    if (TickElapsed(now, m_nLastClean) < CLEAN_PERIOD_MS)
+        return;
+    m_nLastClean = now;
+    for (int looked = 0; looked < 30 && !m_resendAssistants.empty(); ++looked) {
+        if (m_nCleanCursor == 0 || m_nCleanCursor > m_resendAssistants.size())
+            m_nCleanCursor = m_resendAssistants.size();
+        --m_nCleanCursor;
+        if (TickElapsed(now, m_resendAssistants[m_nCleanCursor].nLastUse) >= ASSISTANT_IDLE_MS)
+            m_resendAssistants.erase(m_resendAssistants.begin() + int64_t(m_nCleanCursor));
+    }
+}
+
+int CStreamSendBufferManage::RunAssistant(int kind)
+{
+    if (kind == 3) {
+        if (m_nTransferType == 2)
+            RunWindow();
+        else if (m_nTransferType == 3)
+            ProbeNewestItem();
+    } else if (kind == 4 && m_nTransferType == 3) {
+        CleanResendAssistants();
+    }
+    return 0;
+}
+
+size_t CStreamSendBufferManage::PendingFrames() const
+{
+    std::lock_guard g(m_windowLock);
+    return size_t(std::count_if(m_window.begin(), m_window.end(), [](const WindowSlot& s) { return s.nState == 2; }));
+}
+
+size_t CStreamSendBufferManage::ResendAssistantCount() const
+{
+    std::lock_guard g(m_resendLock);
+    return m_resendAssistants.size();
 }
 
 } // namespace commkernel

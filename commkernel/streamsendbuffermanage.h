@@ -1,16 +1,23 @@
 // Send side of one session channel. Stream sessions (types 1 and 2) cut each
 // message into frames of up to 1088 bytes; block sessions with resend
-// (type 3) cut each item into pieces. Frames go out at once through the
-// entity. The send window with acknowledgements and the resend store are
-// not kept here yet: type 2 is sent like type 1 and type 3 like type 4.
+// (type 3) cut each item into pieces. Type-2 frames wait in a send window
+// until every destination has acknowledged them and are sent again until
+// then (39 sendings at most, then -749 names the silent members). Type-3
+// pieces are kept in a resend store per source so receivers can ask for
+// lost items; the newest item is probed again after a pause so a lost tail
+// is noticed. A changed member set is announced before the data that uses it.
 #pragma once
 
+#include "assistfunctionforresendrequest.h"
 #include "globalid.h"
+#include "kernelclock.h"
 #include "senddatamanagecomponent.h"
 #include "sessiondataframe.h"
 #include "sessionid.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,12 +26,26 @@ namespace commkernel {
 class CStreamSendBufferManage {
 public:
     static constexpr uint32_t MAX_STREAM_MESSAGE = 0x550000;
+    static constexpr uint32_t MAX_SENDS = 39;
+    static constexpr int ERROR_NOT_ACKNOWLEDGED = -749;
+    static constexpr int ERROR_MEMBERSET_TOO_LARGE = -747;
+    // A frame not acknowledged after this long is sent again.
+    static constexpr uint32_t RESEND_AFTER_MS = 40;
+    static constexpr uint32_t WINDOW_WAIT_MS = 10000;
+    static constexpr uint32_t MAX_HISTORY_SIZE = 1087;
+    static constexpr uint32_t PROBE_INTERVAL_MS = 60;
+    static constexpr int MAX_PROBES = 10;
+    static constexpr uint32_t CLEAN_PERIOD_MS = 300000;
+    static constexpr uint32_t ASSISTANT_IDLE_MS = 30000;
+
+    explicit CStreamSendBufferManage(IKernelClock* clock = nullptr);
+    ~CStreamSendBufferManage();
 
     int SendBufferManageInitialize(const GlobalID& own, ISendDataManageComponent* entity, int transferType,
         int registrationIndex, int registrationCheckNum, const SessionID& sessionID, int channel, int maxMembers,
         int memberIndex);
     // The whole length, or 0 (too long, not a stream type, or a frame that
-    // could not be built or sent).
+    // could not be built or placed).
     uint32_t PutStreamData(uint32_t messageWord, const uint8_t* data, uint32_t length, const uint8_t* extra,
         uint32_t extraLength, const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
     // 0; -5 not a block buffer; -100 a piece could not be sent.
@@ -34,18 +55,64 @@ public:
     // source GlobalID, channel and kind.
     int SendOneFrameData(const uint8_t* tail, uint32_t tailLength, const uint8_t* extra, uint32_t extraLength,
         const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
-    int OnRecvFrameAck(const GlobalID&, int32_t) { return 0; }
-    int OnRecvResendRequest(const uint8_t*, uint32_t, const GlobalID&) { return 0; }
-    // Timers of the assist threads (kinds 2 to 4); nothing is queued yet.
-    int RunAssistant(int) { return 0; }
+    int OnRecvFrameAck(const GlobalID& member, int32_t sequence);
+    int OnRecvResendRequest(const uint8_t* request, uint32_t length, const GlobalID& requester);
+    // Timers of the assist threads: kind 3 the window worker and the probe
+    // of the newest block item, kind 4 the cleaner of resend stores.
+    int RunAssistant(int kind);
+    // -1 unchanged, 0 a new set was recorded.
+    int CheckMemberSetChange(const std::vector<GlobalID>& members);
+
+    // For tests: frames in the window and resend stores held.
+    size_t PendingFrames() const;
+    size_t ResendAssistantCount() const;
 
 private:
-    // Header and the payload up to the kind word; false when the frame
-    // would not fit a datagram.
-    bool BeginFrame(std::vector<uint8_t>& frame, const std::vector<MemberEntry>& dests, const uint8_t* extra,
-        uint32_t extraLength, bool ownSenderPart) const;
-    int FinishAndSend(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members);
+    struct WindowSlot {
+        int nState = 1;
+        uint32_t nSequence = 0;
+        uint32_t nLastSendTick = 0;
+        uint32_t nSendCount = 0;
+        // Members still to acknowledge; a member towards its server has an
+        // empty list and any acknowledgement settles the frame.
+        std::vector<MemberSendItem> pending;
+        bool bAnyAck = false;
+        std::vector<uint8_t> frame;
+    };
+    struct MemberSet {
+        uint32_t nCounter = 0;
+        uint32_t nFirst = 0;
+        int32_t nLast = -1;
+        std::vector<GlobalID> ids;
+    };
+    struct ResendEntry {
+        GlobalID source;
+        int nChannel = 0;
+        uint32_t nLastUse = 0;
+        std::unique_ptr<CAssistFunctionForResendRequest> assistant;
+    };
+    struct BlockInfo {
+        int32_t nDataIndex = 0;
+        int32_t nPieceCount = 1;
+        int32_t nPieceIndex = 0;
+    };
 
+    uint32_t Now() const { return m_clock->NowMs(); }
+    bool BeginFrame(std::vector<uint8_t>& frame, const std::vector<MemberEntry>& dests, const uint8_t* extra,
+        uint32_t extraLength, bool ownSenderPart, uint32_t kind) const;
+    void WriteHeader(std::vector<uint8_t>& frame, uint32_t sequence) const;
+    // Places (type 2), stores (type 3) and sends one frame; 0, -7 too long,
+    // -100 not sent, -500 no window slot in time.
+    int SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
+        const GlobalID& storeSource, int storeChannel, const BlockInfo* block);
+    void AnnounceIfChanged(const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
+    int SendMemberSetAnnouncement(const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
+    CAssistFunctionForResendRequest* GetResendAssistant(const GlobalID& source, int channel, bool create);
+    void RunWindow();
+    void ProbeNewestItem();
+    void CleanResendAssistants();
+
+    IKernelClock* m_clock;
     std::mutex m_queueLock;
     GlobalID m_own;
     ISendDataManageComponent* m_entity = nullptr;
@@ -55,8 +122,25 @@ private:
     SessionID m_sessionID;
     int m_nChannel = 0;
     int m_nMemberIndex = -1;
+    // Sequence numbers and data indices are handed out under the window lock.
     uint32_t m_nSendCounter = 0;
     uint32_t m_nGlobalDataIndex = 0;
+
+    mutable std::mutex m_windowLock;
+    std::condition_variable m_windowFreed;
+    std::vector<WindowSlot> m_window;
+    uint32_t m_nAckCursor = 0;
+
+    std::vector<MemberSet> m_history;
+    uint32_t m_nHistorySize = 0;
+    uint32_t m_nMemberSetCounter = 0;
+
+    mutable std::mutex m_resendLock;
+    std::vector<ResendEntry> m_resendAssistants;
+    size_t m_nCleanCursor = 0;
+    uint32_t m_nLastClean = 0;
+    uint32_t m_nLastBlockTick = 0;
+    int m_nProbes = MAX_PROBES;
 };
 
 } // namespace commkernel

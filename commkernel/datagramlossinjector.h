@@ -1,0 +1,45 @@
+// Test-build seam of the UDP socket: drops, duplicates and reorders a share
+// of the datagrams this process sends, so loss handling can be exercised on
+// loopback. Compiled only into test and benchmark programs, which define
+// OXU_KERNEL_LOSS_INJECTION; the library never contains it.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace commkernel {
+
+class CDatagramLossInjector {
+public:
+    static CDatagramLossInjector& Instance();
+
+    // Shares in per mille; all 0 turns the seam off.
+    void Configure(unsigned dropPermille, unsigned duplicatePermille, unsigned reorderPermille, uint32_t seed);
+    // Sends (or drops, doubles, holds back) one datagram; -1 on a socket error.
+    int Send(int fd, const uint8_t* data, uint32_t length, const sockaddr_in& to);
+    // A socket is closing: a datagram held back for it is dropped.
+    void Forget(int fd);
+    uint64_t Dropped() const;
+
+private:
+    struct Held {
+        std::vector<uint8_t> bytes;
+        sockaddr_in to {};
+    };
+    static int RawSend(int fd, const uint8_t* data, size_t length, const sockaddr_in& to);
+
+    mutable std::mutex m_lock;
+    unsigned m_drop = 0;
+    unsigned m_duplicate = 0;
+    unsigned m_reorder = 0;
+    std::mt19937 m_rng { 1 };
+    std::map<int, Held> m_held;
+    uint64_t m_dropped = 0;
+};
+
+} // namespace commkernel
