@@ -4,12 +4,9 @@
 #pragma once
 
 #include "logicrecords.h"
-#include "picturebkwndmodel.h"
+#include "pagedwindow.h"
 
-class QListWidget;
-class QStackedWidget;
-
-class ProfileWnd : public PictureBkWndModel
+class ProfileWnd : public PagedWindow
 {
     Q_OBJECT
 public:
@@ -20,7 +17,6 @@ public:
     // Reloads the pages, selects `page` (0 personal, 1 security, 2 privacy),
     // centres at 650 by 500, shows normal and activates.
     void showPage(int page);
-    int currentPage() const;
 
     void retranslateUi() override;
 
@@ -40,8 +36,4 @@ public slots:
 
 protected:
     void OnClosed() override;
-
-private:
-    QListWidget* m_nav = nullptr;
-    QStackedWidget* m_pages = nullptr;
 };

@@ -3,12 +3,9 @@
 // the window shows its pages and reports when it is closed.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "pagedwindow.h"
 
-class QListWidget;
-class QStackedWidget;
-
-class SettingsWnd : public PictureBkWndModel
+class SettingsWnd : public PagedWindow
 {
     Q_OBJECT
 public:
@@ -21,7 +18,6 @@ public:
     // Reloads the pages, selects `page` (0..5; 1 = network), shows the
     // signed-in pages only when logged in, centres at 650 by 500 and shows.
     void showPage(int page);
-    int currentPage() const;
     bool signedInPagesShown() const { return m_signedInShown; }
 
     void retranslateUi() override;
@@ -38,7 +34,5 @@ protected:
     void OnClosed() override;
 
 private:
-    QListWidget* m_nav = nullptr;
-    QStackedWidget* m_pages = nullptr;
     bool m_signedInShown = false;
 };

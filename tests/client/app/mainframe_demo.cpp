@@ -4,13 +4,16 @@
 // second argument picks a language key ("oxu_ZH", "oxu_TR", "oxu_EN").
 #include "application.h"
 #include "commmgr.h"
+#include "globalhotkey.h"
 #include "globalsettings.h"
 #include "mainframe.h"
 #include "pentagon.h"
 #include "wintext.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,5 +97,19 @@ int main(int argc, char** argv)
     emit frame.commMgr()->signal_OnLogined(0, me);
     emit frame.commMgr()->signal_OnCheckBalance(0, 0, 12345, 100);
     ok = Save(&frame, out + QStringLiteral("/mainframe_signed_in%1.png").arg(suffix)) && ok;
+
+    // The system-wide hot key brings the hidden window back (needs xdotool).
+    const bool grabbed = frame.hotkey()->IsRegistered(MainFrame::kHotkeyId);
+    std::printf("hot key Ctrl+Alt+X grabbed: %s\n", grabbed ? "yes" : "no");
+    frame.hide();
+    Settle();
+    if (grabbed && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}) == 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!frame.isVisible() && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::printf("window shown by the hot key: %s\n", frame.isVisible() ? "yes" : "no");
+        ok = frame.isVisible() && ok;
+    }
     return ok ? 0 : 1;
 }
