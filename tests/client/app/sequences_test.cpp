@@ -14,6 +14,7 @@
 #include "profilewnd.h"
 #include "sessionmgr.h"
 #include "updatecheck.h"
+#include "windowbus.h"
 #include "widgets/messagewindow.h"
 #include "settingswnd.h"
 
@@ -219,6 +220,20 @@ TEST_F(SequenceTest, CloseOnlyHidesTheWindow)
     }
     emit frame->trayIcon()->messageClicked();
     EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(QStringLiteral("None/ShowHideMsg")).toInt(), 0);
+}
+
+TEST_F(SequenceTest, OtherProgramsFindTheWindowByItsTitle)
+{
+    EXPECT_EQ(frame->windowBus()->Title(), QStringLiteral("OXU"));
+    frame->hide();
+    ASSERT_TRUE(platform::PostWindowMessage(QStringLiteral("OXU"), 24, 1002, 0));
+    for (int i = 0; i < 100 && !frame->isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(frame->isVisible());
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    EXPECT_EQ(frame->windowBus()->Title(), QStringLiteral("OXU - Alice(alice)"));
+    frame->logoutAction()->trigger();
+    EXPECT_EQ(frame->windowBus()->Title(), QStringLiteral("OXU"));
 }
 
 TEST_F(SequenceTest, NativeMessages)
