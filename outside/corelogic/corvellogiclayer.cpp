@@ -17,6 +17,7 @@ namespace {
 
 constexpr int KERNEL_CONNECTIONS = 16;
 constexpr int CHANNEL_REFUSED = -10;
+constexpr int CHANNEL_GRACE_MS = 30000;
 constexpr int NAT_FAILED = -1;
 constexpr int NAT_WAIT_MS = 20000;
 constexpr int REGISTER_WAIT_MS = 10000;
@@ -67,6 +68,7 @@ int CorvelLogicLayer::CorvelLogicUninitialize()
     m_natTimer.reset();
     StopNat();
     RetireChannel();
+    RetireParked();
     RetireUnit();
     m_retiredChannels.clear();
     m_retiredUnits.clear();
@@ -117,8 +119,9 @@ int CorvelLogicLayer::CorvelLogicCreateMiscellaneousProcessObject(
         ServiceChannelObject* channel = m_pChannel;
         channel->face = pCallback;
         if (channel->component) {
-            Post([this, channel] {
-                if (m_pChannel == channel && !channel->released)
+            const uint64_t epoch = channel->epoch;
+            Post([this, channel, epoch] {
+                if (Holds(channel, epoch))
                     m_pFace->OnMiscellaneousProcessObjectCreated(0, channel);
             });
         } else {
@@ -127,6 +130,14 @@ int CorvelLogicLayer::CorvelLogicCreateMiscellaneousProcessObject(
         return 0;
     }
     RetireChannel();
+    if (ServiceChannelObject* reused = UnparkChannel(address, nSvrPort, pCallback)) {
+        const uint64_t epoch = reused->epoch;
+        Post([this, reused, epoch] {
+            if (Holds(reused, epoch))
+                m_pFace->OnMiscellaneousProcessObjectCreated(0, reused);
+        });
+        return 0;
+    }
     auto* channel = new ServiceChannelObject(pCallback, address, nSvrPort);
     channel->pendingArrivals = 1;
     channel->receiver.onFrame = [this, channel](uint32_t type, const QByteArray& payload, int) {
@@ -135,6 +146,55 @@ int CorvelLogicLayer::CorvelLogicCreateMiscellaneousProcessObject(
     m_pChannel = channel;
     Post([this, channel] { OpenChannel(channel); });
     return 0;
+}
+
+bool CorvelLogicLayer::Holds(ServiceChannelObject* channel, uint64_t epoch) const
+{
+    return m_pChannel == channel && !channel->released && channel->epoch == epoch;
+}
+
+ServiceChannelObject* CorvelLogicLayer::UnparkChannel(
+    const QString& address, int port, ICorvelLogicMiscellaneousProcessObjectCallback* face)
+{
+    ServiceChannelObject* channel = m_pParked;
+    if (!channel)
+        return nullptr;
+    if (channel->closed || !channel->component || channel->address != address || channel->port != port
+        || m_faults.refuseChannel) {
+        RetireParked();
+        return nullptr;
+    }
+    m_pParked = nullptr;
+    channel->parkTimer->stop();
+    channel->released = false;
+    channel->face = face;
+    ++channel->epoch;
+    m_pChannel = channel;
+    return channel;
+}
+
+void CorvelLogicLayer::ParkChannel()
+{
+    ServiceChannelObject* channel = m_pChannel;
+    if (!channel || !channel->component || channel->closed || !m_pContext) {
+        RetireChannel();
+        return;
+    }
+    RetireParked();
+    m_pChannel = nullptr;
+    channel->released = true;
+    channel->pendingArrivals = 0;
+    ++channel->epoch;
+    m_pParked = channel;
+    if (!channel->parkTimer) {
+        channel->parkTimer = std::make_unique<QTimer>();
+        channel->parkTimer->setSingleShot(true);
+        QObject::connect(channel->parkTimer.get(), &QTimer::timeout, m_pContext.get(), [this, channel] {
+            if (m_pParked == channel)
+                RetireParked();
+        });
+    }
+    channel->parkTimer->start(CHANNEL_GRACE_MS);
 }
 
 void CorvelLogicLayer::OpenChannel(ServiceChannelObject* channel)
@@ -177,24 +237,39 @@ void CorvelLogicLayer::OnChannelFrame(ServiceChannelObject* channel, uint32_t ty
     }
     if (type != corelink::FRAME_LOGIC_MESSAGE || payload.isEmpty())
         return;
-    Post([this, channel, payload] {
-        if (m_pChannel == channel && !channel->released && channel->face)
+    const uint64_t epoch = channel->epoch;
+    Post([this, channel, epoch, payload] {
+        if (Holds(channel, epoch) && channel->face)
             channel->face->OnRecvServerData(reinterpret_cast<const BYTE*>(payload.constData()), DWORD(payload.size()));
     });
 }
 
 int CorvelLogicLayer::CorvelLogicReleaseMiscellaneousProcessObject()
 {
-    RetireChannel();
+    ParkChannel();
     return 0;
 }
 
 void CorvelLogicLayer::RetireChannel()
 {
     ServiceChannelObject* channel = m_pChannel;
+    m_pChannel = nullptr;
+    Retire(channel);
+}
+
+void CorvelLogicLayer::RetireParked()
+{
+    ServiceChannelObject* channel = m_pParked;
+    m_pParked = nullptr;
+    Retire(channel);
+}
+
+void CorvelLogicLayer::Retire(ServiceChannelObject* channel)
+{
     if (!channel)
         return;
-    m_pChannel = nullptr;
+    if (channel->parkTimer)
+        channel->parkTimer->stop();
     channel->released = true;
     channel->pendingArrivals = 0;
     if (channel->component && m_kernel.Object())
@@ -393,10 +468,15 @@ void CorvelLogicLayer::OnConnectionClosed(int reason, int connection, int checkN
         ServiceChannelObject* channel = m_pChannel;
         channel->closed = true;
         channel->component = nullptr;
-        Post([this, channel] {
-            if (m_pChannel == channel && !channel->released)
+        const uint64_t epoch = channel->epoch;
+        Post([this, channel, epoch] {
+            if (Holds(channel, epoch))
                 m_pFace->OnMiscellaneousProcessObjectCreated(CHANNEL_REFUSED, nullptr);
         });
+    }
+    if (m_pParked && m_pParked->connection == connection && m_pParked->checkNum == checkNum) {
+        m_pParked->component = nullptr;
+        RetireParked();
     }
     if (m_pUnit && m_pUnit->connection == connection && m_pUnit->checkNum == checkNum) {
         m_pUnit->component = nullptr;

@@ -57,7 +57,15 @@ private:
     static bool ReadAddress(LPCTSTR text, QString* address);
     void OpenChannel(ServiceChannelObject* channel);
     void OnChannelFrame(ServiceChannelObject* channel, uint32_t type, const QByteArray& payload);
+    // Releasing parks an open connection for a grace period; a new request
+    // for the same service in that time takes it back instead of connecting.
+    void ParkChannel();
+    ServiceChannelObject* UnparkChannel(const QString& address, int port,
+        ICorvelLogicMiscellaneousProcessObjectCallback* face);
     void RetireChannel();
+    void RetireParked();
+    void Retire(ServiceChannelObject* channel);
+    bool Holds(ServiceChannelObject* channel, uint64_t epoch) const;
     void OpenUnit(P2PControlUnitObject* unit, QString address, int port);
     void OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, const QByteArray& payload);
     void LoseUnit(P2PControlUnitObject* unit, int code);
@@ -72,6 +80,7 @@ private:
     LOGICGLOBALID m_myID;
     QByteArray m_token;
     ServiceChannelObject* m_pChannel = nullptr;
+    ServiceChannelObject* m_pParked = nullptr;
     P2PControlUnitObject* m_pUnit = nullptr;
     int m_nNatConnection = -1;
     int m_nNatCheckNum = -1;

@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
+
+#include <memory>
 
 class IBaseCommItemFuncComponent;
 class ICorvelLogicMiscellaneousProcessObjectCallback;
@@ -28,6 +31,10 @@ public:
     int connection = -1;
     int checkNum = -1;
     int pendingArrivals = 0;
+    // Counts the holds: tasks queued during one hold are dropped in the next.
+    uint64_t epoch = 0;
+    // Ends the grace period of a released connection kept for reuse.
+    std::unique_ptr<QTimer> parkTimer;
     bool released = false;
     bool closed = false;
 };

@@ -247,7 +247,13 @@ public:
     int OnP2PControlUnitObjectLost(int) override { return 0; }
     int OnLoginLost(int) override { return 0; }
     int OnCorvelLogicP2PConfManageObjectCreated(int, int, ICorvelLogicP2PConfManageObject*) override { return 0; }
-    int OnRecvServerData(const BYTE*, DWORD) override { return 0; }
+    int OnRecvServerData(const BYTE* pData, DWORD dwLength) override
+    {
+        calledInside |= inCall;
+        answers.append(QByteArray(reinterpret_cast<const char*>(pData), qsizetype(dwLength)));
+        return 0;
+    }
+    QList<QByteArray> answers;
     int OnMiscellaneousProcessReserved1(int, int, int, int, int, int, int) override { return 0; }
 };
 
@@ -305,7 +311,28 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
     EXPECT_EQ(face.lastChannelResult, 0);
     EXPECT_NE(face.channel, nullptr);
     EXPECT_FALSE(face.calledInside);
+    WireWriter signIn;
+    signIn.U32(15100).Str(QStringLiteral("10001"), 161).Str(QStringLiteral("alpha-pass"), 161);
+    EXPECT_EQ(face.channel->SendData(reinterpret_cast<const BYTE*>(signIn.Data().constData()), DWORD(signIn.Size())), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.answers.size() == 1; }));
     EXPECT_EQ(core->CorvelLogicReleaseMiscellaneousProcessObject(), 0);
+
+    // Released and asked for again at once: the same connection comes back,
+    // still known to the service as the signed-in account.
+    ICorvelLogicMiscellaneousProcessObject* first = face.channel;
+    face.channelResults = 0;
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 1; }));
+    EXPECT_EQ(face.channel, first);
+    WireWriter groups;
+    groups.U32(15126).Id(1, 1, 1).Int(5);
+    EXPECT_EQ(face.channel->SendData(reinterpret_cast<const BYTE*>(groups.Data().constData()), DWORD(groups.Size())), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.answers.size() == 2; }));
+    WireReader g(face.answers.at(1));
+    EXPECT_EQ(g.U32(), 15127u);
+    EXPECT_EQ(g.Int(), 0);
+    EXPECT_EQ(core->CorvelLogicReleaseMiscellaneousProcessObject(), 0);
+    EXPECT_FALSE(face.calledInside);
 
     // The NAT exploration against the service's check server answers later.
     face.inCall = true;
