@@ -3,6 +3,7 @@
 // the words; the address and port are in network order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace commkernel {
