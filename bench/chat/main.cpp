@@ -4,6 +4,7 @@
 // sender's resend state ends with the arrival answer).
 #include "chatmgr.h"
 #include "chatpayload.h"
+#include "chatpeople.h"
 #include "currentuserinfo.h"
 #include "pentagon.h"
 #include "userdatabase.h"
@@ -18,24 +19,6 @@
 #include <vector>
 
 namespace {
-
-LOGICGLOBALID gid(int type, int cluster, int unit)
-{
-    LOGICGLOBALID id;
-    id.nUnitType = type;
-    id.nClusterId = cluster;
-    id.nUnitID = unit;
-    return id;
-}
-
-StructFriendInfo person(const QString& login, const QString& nick, LOGICGLOBALID id)
-{
-    StructFriendInfo f;
-    platform::ToWide(login, f.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(nick, f.szNickName, NICKNAME_LEN);
-    f.globalID = id;
-    return f;
-}
 
 QString body(int i)
 {

@@ -2,6 +2,7 @@
 // resends, saves offline, drops as repeats, and what it shows and records.
 #include "chatmgr.h"
 #include "chatpayload.h"
+#include "chatpeople.h"
 #include "chathistorywidget.h"
 #include "chatrecordsedit.h"
 #include "currentuserinfo.h"
@@ -19,25 +20,6 @@
 #include <functional>
 
 namespace {
-
-LOGICGLOBALID gid(int type, int cluster, int unit)
-{
-    LOGICGLOBALID id;
-    id.nUnitType = type;
-    id.nClusterId = cluster;
-    id.nUnitID = unit;
-    return id;
-}
-
-StructFriendInfo person(const QString& login, const QString& nick, LOGICGLOBALID id)
-{
-    StructFriendInfo f;
-    platform::ToWide(login, f.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(nick, f.szNickName, NICKNAME_LEN);
-    f.nPictureIndex = 1;
-    f.globalID = id;
-    return f;
-}
 
 QString wire(const QString& body)
 {

@@ -1,19 +1,11 @@
 // The chat payload: golden bytes, the 900-byte limit, message numbers and
 // reading of damaged blocks.
 #include "chatpayload.h"
+#include "chatpeople.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-LOGICGLOBALID gid(int type, int cluster, int unit)
-{
-    LOGICGLOBALID id;
-    id.nUnitType = type;
-    id.nClusterId = cluster;
-    id.nUnitID = unit;
-    return id;
-}
 
 ChatPayload sample(const QString& text = QStringLiteral("hi"))
 {
