@@ -1,5 +1,7 @@
 // The chat manager on a scripted fake communication manager: what it sends,
 // resends, saves offline, drops as repeats, and what it shows and records.
+#include "chatcontentedit.h"
+#include "chateditwidget.h"
 #include "chatmgr.h"
 #include "chatpayload.h"
 #include "chatpeople.h"
@@ -189,6 +191,24 @@ TEST_F(ChatMgrTest, SendsThePayloadWithNumberAndReceiver)
     EXPECT_EQ(m_mgr->resendTimerCount(), 2);
 }
 
+TEST_F(ChatMgrTest, WhatTheUserTypesLeavesWithTheWindowsChatId)
+{
+    m_mgr->slot_StartChat(m_friend);
+    ChatWindow* w = m_mgr->chatWindow(99);
+    ASSERT_NE(w, nullptr);
+    w->input()->editor()->setPlainText(QStringLiteral("typed by hand"));
+    w->input()->slot_PackMsg();
+    ASSERT_EQ(m_bridge.sent.size(), 1);
+    ChatPayload p;
+    ASSERT_TRUE(p.parse(reinterpret_cast<const uint8_t*>(m_bridge.sent[0].payload.constData()),
+                        DWORD(m_bridge.sent[0].payload.size())));
+    EXPECT_EQ(p.chatId, w->chatId());
+    EXPECT_EQ(p.loginId, QStringLiteral("sam.k"));
+    EXPECT_TRUE(p.text.endsWith(QStringLiteral("&<div>typed by hand</div>"))) << p.text.toStdString();
+    EXPECT_EQ(p.participants.GetSize(), 1);
+    EXPECT_EQ(m_bridge.sent[0].receiver, m_friend.globalID);
+}
+
 TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
 {
     m_mgr->slot_StartChat(m_friend);
@@ -306,6 +326,9 @@ TEST_F(ChatMgrTest, StrangersAreRecordedOnceAndRejectedWhenTheUserSaysSo)
                                    "stranger_loginid='zed' and stranger_status=1")),
               1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from stranger")), 1);
+    // The second message found his window hidden: a sound and a reminder.
+    EXPECT_EQ(m_bridge.reminders, (QList<int>{555, 555, 99}));
+    EXPECT_EQ(m_bridge.sounds, QStringList{QStringLiteral("./sound/security.wav")});
 
     const StructFriendInfo other = person(QStringLiteral("ann"), QStringLiteral("Ann"), gid(2, 7, 600));
     Pentagon::GetCurrentUser()->SetPrivacy(10);
