@@ -4,6 +4,12 @@
 // It owns no sockets and no timer: the comm item hands it its timer ticks,
 // the relayed and direct PDUs it receives and its status reports, and lends
 // it sockets through IP2PSetupPort.
+//
+// Threading: Start, OnTimer, OnRelayedPdu, OnDirectPdu and OnStatusReport
+// run on one thread, the comm item's queue thread; relayed PDUs that arrive
+// on another thread are queued to it first. IsConnected and
+// ChosenHighSocket may be called from any thread. No lock is held while the
+// owner entity is called.
 #pragma once
 
 // globalid.h uses operator<=> without including <compare>.

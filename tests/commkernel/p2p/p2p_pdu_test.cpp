@@ -3,6 +3,8 @@
 #include "framedefs.h"
 #include "p2ppdu.h"
 
+#include "netorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,22 +25,6 @@ std::vector<uint8_t> Hex(const std::string& text)
     while (in >> byte)
         out.push_back(uint8_t(std::stoul(byte, nullptr, 16)));
     return out;
-}
-
-uint32_t NetAddr(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-{
-    const uint8_t bytes[4] = { a, b, c, d };
-    uint32_t v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
-
-uint16_t NetPort(uint16_t hostOrder)
-{
-    const uint8_t bytes[2] = { uint8_t(hostOrder >> 8), uint8_t(hostOrder) };
-    uint16_t v;
-    std::memcpy(&v, bytes, 2);
-    return v;
 }
 
 const char* const kBlockAfterType =

@@ -4,6 +4,8 @@
 #include "luckytryrules.h"
 #include "p2paboutparseclass.h"
 
+#include "netorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,14 +15,6 @@
 using namespace commkernel;
 
 namespace {
-
-uint32_t NetAddr(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-{
-    const uint8_t bytes[4] = { a, b, c, d };
-    uint32_t v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
 
 NetAboutInfo At(uint32_t status, uint32_t wan, uint32_t lan, uint32_t mask = NetAddr(255, 255, 255, 0))
 {

@@ -6,6 +6,8 @@
 #include "p2pconnectionsetup.h"
 #include "p2ppdu.h"
 
+#include "netorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,22 +20,6 @@
 using namespace commkernel;
 
 namespace {
-
-uint32_t NetAddr(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-{
-    const uint8_t bytes[4] = { a, b, c, d };
-    uint32_t v;
-    std::memcpy(&v, bytes, 4);
-    return v;
-}
-
-uint16_t NetPort(uint16_t hostOrder)
-{
-    const uint8_t bytes[2] = { uint8_t(hostOrder >> 8), uint8_t(hostOrder) };
-    uint16_t v;
-    std::memcpy(&v, bytes, 2);
-    return v;
-}
 
 const uint32_t kServerAddr = NetAddr(192, 0, 2, 1);
 const uint16_t kServerPort = NetPort(9000);
