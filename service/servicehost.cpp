@@ -2,8 +2,10 @@
 
 #include "ibasecommitemfunccomponent.h"
 #include "kernelframes.h"
+#include "wirereader.h"
 #include "wirewriter.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
@@ -16,6 +18,9 @@ constexpr int PRESENCE_ONLINE = 0;
 constexpr int PRESENCE_OFFLINE = 1;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
+constexpr int USER_UNIT_TYPE = 1;
+constexpr int USER_CLUSTER = 1;
+constexpr int MAX_WATCHERS = 10000;
 
 QByteArray Word(int value)
 {
@@ -79,7 +84,8 @@ bool ServiceHost::Start(QString* error)
         const qint64 user = m_relayUser.take(slot);
         if (user && m_userRelay.value(user, -1) == slot) {
             m_userRelay.remove(user);
-            m_presence.remove(user);
+            DropWatches(user);
+            SetPresence(user, PRESENCE_OFFLINE);
         }
     };
     // Conferences (m_options.conferencePort) and relayed peer messages join
@@ -154,17 +160,104 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
 
 void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slot)
 {
-    if (type != corelink::FRAME_RELAY_REGISTER)
-        return;
-    const qint64 user = m_tokenUser.value(payload, 0);
-    if (!user || m_relayUser.contains(slot)) {
-        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(REGISTER_REFUSED));
+    if (type == corelink::FRAME_RELAY_REGISTER) {
+        const qint64 user = m_tokenUser.value(payload, 0);
+        if (!user || m_relayUser.contains(slot)) {
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(REGISTER_REFUSED));
+            return;
+        }
+        // A fresh registration of the same account replaces its old endpoint.
+        const int old = m_userRelay.value(user, -1);
+        if (old >= 0)
+            m_relayUser.remove(old);
+        m_relayUser.insert(slot, user);
+        m_userRelay.insert(user, slot);
+        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
+        SetPresence(user, PRESENCE_ONLINE);
         return;
     }
-    m_relayUser.insert(slot, user);
-    m_userRelay.insert(user, slot);
-    m_presence.insert(user, PRESENCE_ONLINE);
-    SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
+    // Everything else only from a registered endpoint, as that account.
+    const qint64 user = m_relayUser.value(slot, 0);
+    if (!user || payload.size() > int(corelink::MAX_LOGIC_MESSAGE) + 16)
+        return;
+    WireReader in(payload);
+    switch (type) {
+    case corelink::FRAME_RELAY_SEND: {
+        const int unitType = in.Int();
+        const int cluster = in.Int();
+        const int unitId = in.Int();
+        const int tag = in.Int();
+        if (!in.Ok() || in.Remaining() <= 0 || !TakeRelayAllowance(user))
+            return;
+        const int to = (unitType == USER_UNIT_TYPE && cluster == USER_CLUSTER && unitId > 0)
+            ? m_userRelay.value(unitId, -1)
+            : -1;
+        if (to < 0 || m_presence.value(unitId, PRESENCE_OFFLINE) == PRESENCE_OFFLINE) {
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
+                WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
+            return;
+        }
+        // The sender is the registered account, whatever the message says.
+        WireWriter out;
+        out.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(tag).Bytes(payload.mid(16));
+        SendFrame(m_pRelayServer, to, corelink::FRAME_RELAY_DELIVER, out.Data());
+        ++m_nRelayed;
+        return;
+    }
+    case corelink::FRAME_RELAY_PRESENCE: {
+        const int presence = in.Int();
+        if (in.Ok())
+            SetPresence(user, presence);
+        return;
+    }
+    case corelink::FRAME_RELAY_WATCH:
+    case corelink::FRAME_RELAY_UNWATCH: {
+        const int unitType = in.Int();
+        const int cluster = in.Int();
+        const int unitId = in.Int();
+        if (!in.Ok() || unitType != USER_UNIT_TYPE || cluster != USER_CLUSTER || unitId <= 0)
+            return;
+        if (type == corelink::FRAME_RELAY_UNWATCH) {
+            m_watchers[unitId].remove(user);
+            return;
+        }
+        if (m_watchers[unitId].size() >= MAX_WATCHERS)
+            return;
+        m_watchers[unitId].insert(user);
+        const int presence = m_presence.value(unitId, PRESENCE_OFFLINE);
+        if (presence != PRESENCE_OFFLINE)
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
+                WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
+        return;
+    }
+    default:
+        // The own profile is taken and not passed on; the client ignores it.
+        return;
+    }
+}
+
+bool ServiceHost::TakeRelayAllowance(qint64 user)
+{
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    auto& a = m_relayAllowance[user];
+    if (a.first != second)
+        a = { second, 0 };
+    return ++a.second <= corelink::RELAY_RATE_PER_SECOND;
+}
+
+void ServiceHost::SetPresence(qint64 user, int presence)
+{
+    if (presence == PRESENCE_OFFLINE)
+        m_presence.remove(user);
+    else
+        m_presence.insert(user, presence);
+    const QByteArray status = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
+    const QSet<qint64> watchers = m_watchers.value(user);
+    for (qint64 watcher : watchers) {
+        const int slot = m_userRelay.value(watcher, -1);
+        if (slot >= 0 && watcher != user)
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, status);
+    }
 }
 
 void ServiceHost::EndSession(qint64 user, int code)
@@ -184,7 +277,20 @@ void ServiceHost::EndSession(qint64 user, int code)
         m_userRelay.remove(user);
         m_relayUser.remove(slot);
     }
-    m_presence.remove(user);
+    DropWatches(user);
+    if (m_presence.contains(user))
+        SetPresence(user, PRESENCE_OFFLINE);
+}
+
+void ServiceHost::DropWatches(qint64 watcher)
+{
+    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
+        it.value().remove(watcher);
+        if (it.value().isEmpty())
+            it = m_watchers.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool ServiceHost::SetBroadcast(const QString& text)

@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -36,6 +38,7 @@ public:
     // Ends the sign-in of the account with `code` (its keep-alive hears it).
     bool Kick(const QString& login, int code);
     bool IsOnline(const QString& login);
+    quint64 RelayedCount() const { return m_nRelayed; }
 
     static constexpr int LOST_ELSEWHERE = -15;
     static constexpr int LOST_SHUTDOWN = -15;
@@ -45,6 +48,10 @@ private:
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
+    // Sets a user's presence and tells those who watch it.
+    void SetPresence(qint64 user, int presence);
+    void DropWatches(qint64 watcher);
+    bool TakeRelayAllowance(qint64 user);
     bool StartUdpCheck(QString* error);
 
     ServiceOptions m_options;
@@ -62,4 +69,7 @@ private:
     QHash<qint64, int> m_userRelay;    // account -> relay peer slot
     QHash<int, qint64> m_relayUser;
     QHash<qint64, int> m_presence;
+    QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
+    QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
+    quint64 m_nRelayed = 0;
 };

@@ -11,7 +11,17 @@ void CoreFaults::Load()
     if (!text)
         return;
     const QStringList words = QString::fromLocal8Bit(text).split(u',', Qt::SkipEmptyParts);
-    refuseChannel = words.contains(QStringLiteral("channel"));
-    failNat = words.contains(QStringLiteral("nat"));
-    failKeepAlive = words.contains(QStringLiteral("keepalive"));
+    auto has = [&words](const char* word) { return words.contains(QLatin1String(word)); };
+    refuseChannel = has("channel");
+    failNat = has("nat");
+    failKeepAlive = has("keepalive");
+    for (int code : { -10, -15, -20 })
+        if (has(qPrintable(QStringLiteral("drop%1").arg(code))))
+            dropUnitCode = code;
+    refuseConference = has("conference");
+    failEntity = has("entity");
+    delayPeer = has("p2p-delay");
+    repeatPeer = has("p2p-repeat");
+    reorderPeer = has("p2p-reorder");
+    loseArrival = has("lose-arrival");
 }

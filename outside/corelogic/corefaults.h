@@ -1,7 +1,16 @@
 // Faults the core-logic library can be told to show, for tests of its
 // callers: read from OXU_CORE_FAULTS (comma-separated words) at
-// initialisation. "channel" refuses the service channel, "nat" fails the NAT
-// exploration, "keepalive" fails the keep-alive set-up.
+// initialisation.
+//   channel      refuses the service channel
+//   nat          fails the NAT exploration
+//   keepalive    fails the keep-alive (P2P unit) set-up
+//   drop-10, drop-15, drop-20
+//                loses the registered P2P unit with that code soon after
+//   conference   refuses conference objects, creations and joins
+//   entity       fails the conference entity after a join
+//   p2p-delay, p2p-repeat, p2p-reorder
+//                delays, sends twice, or swaps pairs of outgoing peer messages
+//   lose-arrival drops received chat-arrival answers
 #pragma once
 
 #include <QString>
@@ -13,4 +22,11 @@ public:
     bool refuseChannel = false;
     bool failNat = false;
     bool failKeepAlive = false;
+    int dropUnitCode = 0;
+    bool refuseConference = false;
+    bool failEntity = false;
+    bool delayPeer = false;
+    bool repeatPeer = false;
+    bool reorderPeer = false;
+    bool loseArrival = false;
 };

@@ -26,6 +26,9 @@ constexpr int UNIT_LOST_CONNECTION = -10;
 constexpr int UNIT_LOST_SILENT = -20;
 constexpr int KERNEL_LOST_SILENT = 2; // the kernel's "nothing received in time"
 constexpr int CONFERENCE_UNAVAILABLE = -1;
+constexpr int FAULT_DROP_MS = 500;
+constexpr int FAULT_DELAY_MS = 300;
+constexpr quint32 CHAT_ARRIVED = 15121;
 
 std::u16string Wide(const QString& text) { return text.toStdU16String(); }
 
@@ -363,6 +366,8 @@ int CorvelLogicLayer::CorvelLogicCreateP2PControlUnitObject(LPCTSTR lpszSvrAddr,
     RetireUnit();
     auto* unit = new P2PControlUnitObject(pCallback);
     unit->post = [this](std::function<void()> task) { Post(std::move(task)); };
+    if (m_faults.repeatPeer || m_faults.delayPeer || m_faults.reorderPeer)
+        unit->sendHook = [this, unit](const QByteArray& frame) { return HookPeerSend(unit, frame); };
     unit->receiver.onFrame = [this, unit](uint32_t type, const QByteArray& payload, int) {
         OnUnitFrame(unit, type, payload);
     };
@@ -404,7 +409,8 @@ void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, co
 {
     if (m_pUnit != unit || unit->released || unit->lost || payload.size() < 4)
         return;
-    const int value = int(qFromBigEndian<quint32>(payload.constData()));
+    auto word = [&payload](int i) { return int(qFromBigEndian<quint32>(payload.constData() + 4 * i)); };
+    const int value = word(0);
     if (type == corelink::FRAME_RELAY_REGISTERED && !unit->registered) {
         if (value == 0) {
             unit->registered = true;
@@ -412,6 +418,13 @@ void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, co
                 if (m_pUnit == unit && !unit->released && !unit->lost)
                     m_pFace->OnP2PControlUnitObjectCreated(0, unit);
             });
+            if (m_faults.dropUnitCode != 0) {
+                const int code = m_faults.dropUnitCode;
+                QTimer::singleShot(FAULT_DROP_MS, m_pContext.get(), [this, unit, code] {
+                    if (m_pUnit == unit)
+                        LoseUnit(unit, code);
+                });
+            }
         } else {
             unit->lost = true;
             Post([this, unit] {
@@ -419,9 +432,67 @@ void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, co
                     m_pFace->OnP2PControlUnitObjectCreated(UNIT_FAILED, nullptr);
             });
         }
-    } else if (type == corelink::FRAME_RELAY_LOST && unit->registered) {
-        LoseUnit(unit, value);
+        return;
     }
+    if (!unit->registered)
+        return;
+    if (type == corelink::FRAME_RELAY_LOST) {
+        LoseUnit(unit, value);
+    } else if (type == corelink::FRAME_RELAY_DELIVER && payload.size() > 16) {
+        const LOGICGLOBALID sender { word(0), word(1), word(2) };
+        const int tag = word(3);
+        const QByteArray bytes = payload.mid(16);
+        if (m_faults.loseArrival && bytes.size() >= 4 && qFromBigEndian<quint32>(bytes.constData()) == CHAT_ARRIVED)
+            return;
+        Post([this, unit, sender, tag, bytes] {
+            if (m_pUnit == unit && !unit->released && !unit->lost)
+                unit->face->OnRecvP2PData(sender.nUnitType, sender.nClusterId, sender.nUnitID, tag,
+                    reinterpret_cast<const BYTE*>(bytes.constData()), DWORD(bytes.size()));
+        });
+    } else if (type == corelink::FRAME_RELAY_FAILED && payload.size() >= 8) {
+        const int tag = word(0);
+        const int code = word(1);
+        // (tag, code): the layer swaps them for the client.
+        Post([this, unit, tag, code] {
+            if (m_pUnit == unit && !unit->released && !unit->lost)
+                unit->face->OnP2PSendFailed(tag, code);
+        });
+    } else if (type == corelink::FRAME_RELAY_STATUS && payload.size() >= 16) {
+        const LOGICGLOBALID peer { word(0), word(1), word(2) };
+        const int presence = word(3);
+        Post([this, unit, peer, presence] {
+            if (m_pUnit == unit && !unit->released && !unit->lost)
+                unit->face->OnP2PPeerStatus(peer, presence, 0);
+        });
+    }
+}
+
+bool CorvelLogicLayer::HookPeerSend(P2PControlUnitObject* unit, const QByteArray& frame)
+{
+    if (m_faults.repeatPeer) {
+        unit->SendFrame(corelink::FRAME_RELAY_SEND, frame);
+        unit->SendFrame(corelink::FRAME_RELAY_SEND, frame);
+        return true;
+    }
+    if (m_faults.delayPeer) {
+        QTimer::singleShot(FAULT_DELAY_MS, m_pContext.get(), [this, unit, frame] {
+            if (m_pUnit == unit)
+                unit->SendFrame(corelink::FRAME_RELAY_SEND, frame);
+        });
+        return true;
+    }
+    if (m_faults.reorderPeer) {
+        // Holds every other message and sends it after the next one.
+        if (m_heldPeerFrame.isEmpty()) {
+            m_heldPeerFrame = frame;
+            return true;
+        }
+        unit->SendFrame(corelink::FRAME_RELAY_SEND, frame);
+        unit->SendFrame(corelink::FRAME_RELAY_SEND, m_heldPeerFrame);
+        m_heldPeerFrame.clear();
+        return true;
+    }
+    return false;
 }
 
 void CorvelLogicLayer::LoseUnit(P2PControlUnitObject* unit, int code)
@@ -452,6 +523,7 @@ void CorvelLogicLayer::RetireUnit()
     if (!unit)
         return;
     m_pUnit = nullptr;
+    m_heldPeerFrame.clear();
     unit->released = true;
     if (unit->component && m_kernel.Object())
         m_kernel.Object()->CommFuncDestroyCertainConnection(unit->connection, unit->checkNum);

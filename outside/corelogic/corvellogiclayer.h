@@ -68,6 +68,7 @@ private:
     bool Holds(ServiceChannelObject* channel, uint64_t epoch) const;
     void OpenUnit(P2PControlUnitObject* unit, QString address, int port);
     void OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, const QByteArray& payload);
+    bool HookPeerSend(P2PControlUnitObject* unit, const QByteArray& frame);
     void LoseUnit(P2PControlUnitObject* unit, int code);
     void RetireUnit();
     void StopNat();
@@ -91,5 +92,6 @@ private:
     std::deque<std::pair<uint64_t, std::unique_ptr<ServiceChannelObject>>> m_retiredChannels;
     std::deque<std::pair<uint64_t, std::unique_ptr<P2PControlUnitObject>>> m_retiredUnits;
     uint64_t m_nRetireSerial = 0;
+    QByteArray m_heldPeerFrame;
     void SweepLater();
 };

@@ -16,6 +16,16 @@ constexpr uint32_t FRAME_PRESENT_TOKEN = 10003; // core -> service: the token, f
 constexpr uint32_t FRAME_RELAY_REGISTER = 10020;   // core -> service: token
 constexpr uint32_t FRAME_RELAY_REGISTERED = 10021; // service -> core: u32 result (0 accepted)
 constexpr uint32_t FRAME_RELAY_LOST = 10022;       // service -> core: u32 loss code (-15 elsewhere or shutting down)
+// core -> service: receiver id (type, cluster, unit), u32 tag, message bytes
+constexpr uint32_t FRAME_RELAY_SEND = 10023;
+// service -> core: sender id as the service knows it, u32 tag, message bytes
+constexpr uint32_t FRAME_RELAY_DELIVER = 10024;
+constexpr uint32_t FRAME_RELAY_FAILED = 10025;   // service -> core: u32 tag, u32 code (-20 receiver offline)
+constexpr uint32_t FRAME_RELAY_PRESENCE = 10026; // core -> service: u32 own presence
+constexpr uint32_t FRAME_RELAY_PROFILE = 10027;  // core -> service: own profile bytes
+constexpr uint32_t FRAME_RELAY_WATCH = 10028;    // core -> service: id
+constexpr uint32_t FRAME_RELAY_UNWATCH = 10029;  // core -> service: id
+constexpr uint32_t FRAME_RELAY_STATUS = 10030;   // service -> core: id, u32 presence
 
 constexpr int SERVICE_PORT = 18987;
 constexpr int RELAY_PORT = 18998;
@@ -23,6 +33,10 @@ constexpr int UDP_CHECK_PORT = 22186;
 constexpr int CONFERENCE_PORT = 19990;
 
 constexpr int TOKEN_BYTES = 24;
+constexpr int PRESENCE_OFFLINE = 1;
+constexpr int RELAY_RECEIVER_OFFLINE = -20;
+// Relayed messages per second one sender may pass before the rest is dropped.
+constexpr int RELAY_RATE_PER_SECOND = 2000;
 // Largest logic-layer message either side accepts.
 constexpr uint32_t MAX_LOGIC_MESSAGE = 64 * 1024 - 64;
 

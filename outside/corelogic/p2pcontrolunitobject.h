@@ -1,13 +1,14 @@
 // The P2P control unit: the keep-alive registration on the service's relay
 // port. It stays registered while the sign-in lasts; the service tells it
 // when the sign-in is lost (signed in elsewhere, service shutting down).
-// Relaying peer messages, presence and watches are not carried yet: a send
-// is answered with the "receiver unreachable" failure.
+// Peer messages, presence, the own profile and watches travel as relay
+// frames; the service stamps the sender on what it passes on.
 #pragma once
 
 #include "alonechannel.h"
 #include "icorvellogicp2pcontrolunitobject.h"
 
+#include <QByteArray>
 #include <QTimer>
 
 #include <functional>
@@ -28,6 +29,13 @@ public:
     int UpdateMyProfile(const BYTE* pData, DWORD dwLength) override;
     int WatchUser(LOGICGLOBALID user) override;
     int UnwatchUser(LOGICGLOBALID user) override;
+
+    // Sends one relay frame; false when the unit cannot send.
+    bool SendFrame(uint32_t type, const QByteArray& payload);
+
+    // Told faults may take a peer-message frame over (delay, repeat,
+    // reorder); true when it did.
+    std::function<bool(const QByteArray& frame)> sendHook;
 
     // Runs a task later on the owner's thread (never inside the caller's call).
     std::function<void(std::function<void()>)> post;

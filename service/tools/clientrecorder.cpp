@@ -52,6 +52,41 @@ int ClientRecorder::OnLogoutByError(int nReason)
     return 0;
 }
 
+int ClientRecorder::OnRecvChatData(int nDiffFlag, BYTE* lpData, DWORD dwDataSize, LOGICGLOBALID sender, LPTSTR)
+{
+    const std::string text(reinterpret_cast<const char*>(lpData), lpData ? dwDataSize : 0);
+    std::printf("chat from %d: %s (tag %d)\n", sender.nUnitID, text.c_str(), nDiffFlag);
+    std::fflush(stdout);
+    if (onChat)
+        onChat(sender, text);
+    return 0;
+}
+
+int ClientRecorder::OnRecvChatDataArriveResponse(int nDiffFlag, LOGICGLOBALID peer, LPTSTR)
+{
+    std::printf("chat acknowledged by %d (tag %d)\n", peer.nUnitID, nDiffFlag);
+    std::fflush(stdout);
+    if (onChatArrived)
+        onChatArrived(nDiffFlag);
+    return 0;
+}
+
+int ClientRecorder::OnSendDataFailed(int nCode, int nDiffFlag)
+{
+    std::printf("send failed: %d (tag %d)\n", nCode, nDiffFlag);
+    std::fflush(stdout);
+    if (onSendFailed)
+        onSendFailed(nCode, nDiffFlag);
+    return 0;
+}
+
+int ClientRecorder::OnFriendStatusChanged(LOGICGLOBALID friendID, int nPresence)
+{
+    std::printf("presence of %d: %d\n", friendID.nUnitID, nPresence);
+    std::fflush(stdout);
+    return 0;
+}
+
 int ClientRecorder::OnModifiedMyInfo(int, int nResult)
 {
     std::printf("profile updated: %d\n", nResult);
@@ -72,6 +107,8 @@ int ClientRecorder::OnGetFriendList(int, int nResult, CFriendInfoArray* pArray)
     if (pArray)
         for (const StructFriendInfo& f : *pArray)
             PrintPerson("friend", f, true);
+    if (pArray && onFriends)
+        onFriends(*pArray);
     Answer("friends", nResult);
     return 0;
 }

@@ -20,12 +20,20 @@ public:
 
     int OnLogined(int nResult, StructFriendInfo* pMyInfo) override;
     int OnLogoutByError(int nReason) override;
-    int OnRecvChatData(int, BYTE*, DWORD, LOGICGLOBALID, LPTSTR) override { return 0; }
-    int OnRecvChatDataArriveResponse(int, LOGICGLOBALID, LPTSTR) override { return 0; }
+    // Peer traffic: a chat received (sender, text), a chat acknowledged by
+    // its receiver (tag), a send that failed (code, tag), a presence change.
+    std::function<void(LOGICGLOBALID sender, const std::string& text)> onChat;
+    std::function<void(int nDiffFlag)> onChatArrived;
+    std::function<void(int nCode, int nDiffFlag)> onSendFailed;
+    std::function<void(const CFriendInfoArray& friends)> onFriends;
+
+    int OnRecvChatData(int nDiffFlag, BYTE* lpData, DWORD dwDataSize, LOGICGLOBALID sender,
+        LPTSTR lpszNickName) override;
+    int OnRecvChatDataArriveResponse(int nDiffFlag, LOGICGLOBALID peer, LPTSTR) override;
     int OnRecvData(LPBYTE, DWORD, LOGICGLOBALID, LPTSTR) override { return 0; }
     int OnRecvDataArriveResponse(int, LOGICGLOBALID, LPTSTR) override { return 0; }
-    int OnSendDataFailed(int, int) override { return 0; }
-    int OnFriendStatusChanged(LOGICGLOBALID, int) override { return 0; }
+    int OnSendDataFailed(int nCode, int nDiffFlag) override;
+    int OnFriendStatusChanged(LOGICGLOBALID friendID, int nPresence) override;
     int OnPeerNotice(LOGICGLOBALID, int, int) override { return 0; }
     int OnModifiedMyInfo(int, int nResult) override;
     int OnModifiedPassword(int, int nResult) override;

@@ -1,7 +1,8 @@
 // logic-cli: loads the client logic layer (which loads the core-logic
 // library), signs in, prints the group list, the friend list and the service
-// centres, and signs out. Exit codes: 0 done, 1 sign-in refused, 2 usage or
-// loading error, 3 signed out by the service, 4 no answer in time.
+// centres, and signs out; it can also send a chat to a friend and wait for
+// chats. Exit codes: 0 done, 1 sign-in refused, 2 usage or loading error,
+// 3 signed out by the service, 4 no answer in time, 5 a chat send failed.
 #include "clientrecorder.h"
 #include "isendallogiccallobject.h"
 #include "libraryloader.h"
@@ -12,6 +13,10 @@
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+constexpr int CHAT_TAG = 77;
+}
 
 int main(int argc, char** argv)
 {
@@ -35,7 +40,15 @@ int main(int argc, char** argv)
     const QCommandLineOption chainOption(QStringLiteral("login-chain"),
         QStringLiteral("Also ask what the client asks at every sign-in: phone book, offline and verification"
                        " messages, broadcast, own privacy, personal URL and balance."));
-    parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption, chainOption });
+    const QCommandLineOption chatToOption(QStringLiteral("chat-to"),
+        QStringLiteral("Send a chat to the friend with this login id and wait for its acknowledgement."),
+        QStringLiteral("LOGIN"));
+    const QCommandLineOption textOption(QStringLiteral("text"), QStringLiteral("Text of the chat."),
+        QStringLiteral("TEXT"), QStringLiteral("hello"));
+    const QCommandLineOption expectChatOption(QStringLiteral("expect-chat"),
+        QStringLiteral("Wait for this many chats before finishing."), QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption, chainOption,
+        chatToOption, textOption, expectChatOption });
     parser.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("Login id."));
     parser.addPositionalArgument(QStringLiteral("PASSWORD"),
         QStringLiteral("Password (or set LOGIC_CLI_PASSWORD and leave it out)."));
@@ -83,6 +96,38 @@ int main(int argc, char** argv)
     if (wantChain)
         for (const char* name : { "phonebook", "offline", "privacy", "url", "balance" })
             waiting.insert(QString::fromLatin1(name));
+    const QString chatTo = parser.value(chatToOption);
+    int chatsExpected = parser.value(expectChatOption).toInt();
+    const QByteArray chatText = parser.value(textOption).toUtf8();
+    if (!chatTo.isEmpty())
+        waiting.insert(QStringLiteral("chat"));
+    if (chatsExpected > 0)
+        waiting.insert(QStringLiteral("chats"));
+    CFriendInfoArray friends;
+    client.onFriends = [&](const CFriendInfoArray& list) {
+        friends = list;
+        if (chatTo.isEmpty())
+            return;
+        for (const StructFriendInfo& f : friends) {
+            if (QString::fromStdU16String(f.szLoginID) != chatTo)
+                continue;
+            const int sent = call->SendChatDataToCertainUser(CHAT_TAG,
+                reinterpret_cast<const BYTE*>(chatText.constData()), DWORD(chatText.size()), f.globalID);
+            if (sent != 0) {
+                std::printf("send failed: %d (tag %d)\n", sent, CHAT_TAG);
+                finish(5);
+            }
+            return;
+        }
+        std::printf("no friend with login id %s\n", qPrintable(chatTo));
+        finish(5);
+    };
+    client.onChatArrived = [&](int) { client.onAnswer("chat", 0); };
+    client.onSendFailed = [&](int, int) { finish(5); };
+    client.onChat = [&](LOGICGLOBALID, const std::string&) {
+        if (--chatsExpected == 0)
+            client.onAnswer("chats", 0);
+    };
     LOGICGLOBALID ownID;
     client.onOwnID = [&](LOGICGLOBALID id) { ownID = id; };
     client.onLogined = [&](int result) {
