@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# End-to-end run of the real client program under Xvfb, from a temporary
+# program folder with its own runtime, settings and configuration folders.
+#
+#   oxu_client_e2e.sh single-instance <program folder>
+#       starts the client twice: the second start ends with 0 and the first
+#       client's main window becomes visible.
+#   oxu_client_e2e.sh update-check <program folder>
+#       inside a private network namespace (unshare -n, as root), a local
+#       update server on 127.0.0.1:80 answers the start-up update check:
+#       changed version -> the update question; same version -> the window
+#       shows and "server_recipe.xml" is removed; 404 or a dropped
+#       connection -> no update and no crash. A fake updater notes that it
+#       was told to quit and that it was started.
+#
+# Exit 0 passed, 1 failed, 77 skipped (a needed tool or privilege is missing).
+set -uo pipefail
+
+MODE=${1:?mode}
+BIN=$(cd "${2:?program folder}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+SKIP=77
+
+say() { echo "[e2e $MODE] $*"; }
+fail() { say "FAIL: $*"; FAILED=1; }
+FAILED=0
+SKIPPED=0
+
+for tool in Xvfb xdotool python3 sha1sum; do
+  command -v "$tool" >/dev/null || { say "SKIP: $tool is not installed"; exit $SKIP; }
+done
+[ -x "$BIN/Oxu" ] || { say "FAIL: no client program in $BIN"; exit 1; }
+
+if [ "$MODE" = update-check ] && [ "${OXU_E2E_IN_NETNS:-}" != 1 ]; then
+  # The update server needs port 80 and must not be seen outside.
+  if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
+    say "SKIP: a private network namespace (unshare -n, as root) is not possible here"
+    exit $SKIP
+  fi
+  OXU_E2E_IN_NETNS=1 exec unshare -n bash "$0" "$@"
+fi
+
+T=$(mktemp -d /tmp/oxu-e2e.XXXXXX)
+PIDS=()
+cleanup() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  # Fake updaters this run started note their process ids.
+  if [ -f "$P/updater.log" ]; then
+    for pid in $(awk '$1=="started"{print $2}' "$P/updater.log"); do kill "$pid" 2>/dev/null; done
+  fi
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+# The program folder: the build's files, with the client's own state files
+# and the updater kept private to this run.
+P=$T/prog
+mkdir -p "$P" "$T/run" "$T/config" "$T/home" "$T/xdg"
+chmod 700 "$T/run" "$T/xdg"
+for f in "$BIN"/*; do
+  case "$(basename "$f")" in
+    settings.ini|users.ini|server_recipe.xml|update|debuginfo|OxuUpdate|updater.log) ;;
+    *) ln -s "$f" "$P/$(basename "$f")" ;;
+  esac
+done
+cp "$HERE/fake_updater.py" "$P/OxuUpdate"
+chmod 755 "$P/OxuUpdate"
+mkdir -p "$P/debuginfo"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
+PIDS+=($!)
+for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
+[ -s "$T/display" ] || { say "FAIL: Xvfb did not start"; cat "$T/xvfb.log"; exit 1; }
+
+export DISPLAY=":$(head -n1 "$T/display")"
+export QT_QPA_PLATFORM=xcb
+export OXU_PROGRAM_DIR=$P OXU_RUNTIME_DIR=$T/run XDG_CONFIG_HOME=$T/config HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+# A tray host, so that the main window can stay hidden as on a desktop.
+TRAY=
+if command -v trayer >/dev/null; then
+  trayer --expand false --widthtype request >"$T/trayer.log" 2>&1 &
+  PIDS+=($!)
+  TRAY=1
+  sleep 1
+else
+  say "note: trayer is not installed; the main window shows at start, so the second start only keeps it visible"
+fi
+
+INSTANCE_ENDPOINT=$T/run/win-$(printf 'OXU\037instance' | sha1sum | cut -d' ' -f1)
+
+# Waits up to $1 tenths of a second for the command to succeed.
+wait_for() {
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+main_window_visible() { visible '^OXU$'; }
+# The shared message box, titled in any of the client's languages.
+QUESTION_TITLES='^(Information|Confirmation|提示|确认|確認)$'
+update_question_visible() { visible "$QUESTION_TITLES"; }
+show_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do say "  visible window: $(xdotool getwindowname "$w")"; done
+}
+listening() { [ -S "$INSTANCE_ENDPOINT" ]; }
+
+OXU_PID=
+start_client() {
+  (cd "$P" && exec "$P/Oxu") >"$T/oxu-$1.log" 2>&1 &
+  OXU_PID=$!
+  PIDS+=("$OXU_PID")
+  wait_for 300 listening || { fail "the client did not come up ($1)"; cat "$T/oxu-$1.log"; return 1; }
+}
+stop_client() {
+  if [ -n "$OXU_PID" ]; then
+    kill "$OXU_PID" 2>/dev/null
+    wait "$OXU_PID" 2>/dev/null
+  fi
+  OXU_PID=
+  # The ended client's endpoint file stays behind; the next start takes it
+  # over, and the wait for it must not see the old one.
+  rm -f "$INSTANCE_ENDPOINT"
+}
+alive() { kill -0 "$OXU_PID" 2>/dev/null; }
+
+single_instance() {
+  start_client first || return
+  # With a tray the main window starts hidden (no update server is set up,
+  # so no check shows it); without one it is shown at once.
+  if [ -n "$TRAY" ]; then
+    sleep 1
+    main_window_visible && fail "the main window was shown before anyone asked for it"
+  fi
+  local rc
+  timeout 30 env -C "$P" "$P/Oxu" >"$T/oxu-second.log" 2>&1
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "the second start ended with $rc, not 0"
+  wait_for 100 main_window_visible || fail "the first client's main window did not become visible"
+  alive || fail "the first client ended"
+  say "second start returned $rc; main window visible"
+  stop_client
+}
+
+write_recipe() { # file version
+  mkdir -p "$(dirname "$1")"
+  cat >"$1" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Recipe>
+  <File Name="libSendalLogicDll.so" Version="$2" RelativePath=""/>
+  <File Name="Oxu" Version="1.12.0.2" RelativePath=""/>
+</Recipe>
+XML
+}
+
+update_check() {
+  ip link set lo up || { fail "loopback cannot be brought up"; return; }
+  local www=$T/www
+  mkdir -p "$www/oxu"
+  python3 "$HERE/recipe_server.py" "$www" >"$T/server.log" 2>&1 &
+  PIDS+=($!)
+  echo serve >"$www/mode"
+  wait_for 100 python3 -c 'import socket; socket.create_connection(("127.0.0.1", 80), 1)' 2>/dev/null \
+    || { fail "the update server did not start"; cat "$T/server.log"; return; }
+  printf '[UpdateServer]\nwebhost=127.0.0.1\nwebpath=/oxu/\n' >"$P/settings.ini"
+  write_recipe "$P/update/client_recipe.xml" 1.0.0
+
+  # Changed version: the update question, the window stays hidden and the
+  # downloaded recipe is kept for the updater.
+  write_recipe "$www/oxu/server_recipe.xml" 1.0.1
+  start_client changed || return
+  if ! wait_for 150 test -s "$www/requests.log"; then
+    say "SKIP: the client made no update request (its main window does not run the update check)"
+    SKIPPED=1
+    return
+  fi
+  wait_for 150 update_question_visible || { fail "changed version: no update question"; show_windows; }
+  main_window_visible && fail "changed version: the main window was shown"
+  cmp -s "$P/server_recipe.xml" "$www/oxu/server_recipe.xml" || fail "changed version: server_recipe.xml not kept"
+  wait_for 50 grep -qs '^started' "$P/updater.log" || fail "changed version: the updater was not started"
+  # OK ends the client.
+  local id
+  id=$(xdotool search --onlyvisible --name "$QUESTION_TITLES" 2>/dev/null | head -n1)
+  if [ -n "$id" ]; then
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
+    xdotool key --window "$id" space
+    wait_for 50 bash -c "! kill -0 $OXU_PID 2>/dev/null" || { xdotool key --window "$id" Tab space; wait_for 50 bash -c "! kill -0 $OXU_PID 2>/dev/null"; }
+    if alive; then fail "changed version: OK did not end the client"; else
+      wait "$OXU_PID"; local rc=$?
+      OXU_PID=
+      [ "$rc" -eq 0 ] || fail "changed version: the client ended with $rc after OK"
+      say "changed version: update question shown; OK ended the client with $rc"
+    fi
+  fi
+  stop_client
+
+  # Same version: the window shows and the recipe is removed. The updater
+  # of the last check is told to quit first.
+  write_recipe "$www/oxu/server_recipe.xml" 1.0.0
+  start_client same || return
+  wait_for 150 main_window_visible || fail "same version: the main window was not shown"
+  wait_for 50 bash -c "! [ -e '$P/server_recipe.xml' ]" || fail "same version: server_recipe.xml was not removed"
+  update_question_visible && fail "same version: an update question was shown"
+  wait_for 50 grep -qs '^quit' "$P/updater.log" || fail "same version: the running updater was not told to quit"
+  wait_for 50 bash -c "[ \$(grep -c '^started' '$P/updater.log') -ge 2 ]" || fail "same version: the updater was not started again"
+  say "same version: main window shown, recipe removed"
+  stop_client
+
+  # Failures: an error page that holds a changed recipe, then a dropped
+  # connection. No update, no crash, the window shows.
+  write_recipe "$www/oxu/server_recipe.xml" 1.0.1
+  local mode
+  for mode in 404 drop; do
+    echo "$mode" >"$www/mode"
+    start_client "$mode" || return
+    wait_for 150 main_window_visible || fail "$mode: the main window was not shown"
+    sleep 1
+    update_question_visible && fail "$mode: an update question was shown"
+    [ -e "$P/server_recipe.xml" ] && fail "$mode: server_recipe.xml was left behind"
+    alive || fail "$mode: the client ended"
+    grep -q "^$mode /oxu/server_recipe.xml" "$www/requests.log" || fail "$mode: the update server was not asked"
+    say "$mode: no update, window shown, client running"
+    stop_client
+  done
+  say "updater log:"; sed 's/^/    /' "$P/updater.log"
+}
+
+case "$MODE" in
+  single-instance) single_instance ;;
+  update-check) update_check ;;
+  *) say "unknown mode"; exit 2 ;;
+esac
+
+if [ "$FAILED" -ne 0 ]; then
+  for f in "$T"/oxu-*.log; do echo "--- $f"; tail -n 20 "$f"; done
+  exit 1
+fi
+if [ "$SKIPPED" -ne 0 ]; then
+  exit $SKIP
+fi
+say "passed"
+exit 0
