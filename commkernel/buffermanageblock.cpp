@@ -64,6 +64,12 @@ int CBufferManageBlock::FillWithData(const SessionDataPiece& piece)
     const int r = PutPiece(piece);
     // The resend check runs for every piece of a newer item, duplicates
     // included: a sender's probe of its newest item reveals a lost tail.
+    if (piece.nDataIndex >= m_lastPiece.nDataIndex || !m_bHaveLastPiece) {
+        m_lastPiece = piece;
+        m_lastPiece.pData = nullptr;
+        m_lastPiece.nLength = 0;
+        m_bHaveLastPiece = true;
+    }
     if (r == 0 || r == -10 || r == -3) {
         const bool own = r != 0 || piece.nPieceIndex == piece.nPieceCount - 1;
         CheckAndRequestResend(piece, own);
@@ -232,6 +238,9 @@ int CBufferManageBlock::CheckoutBufferData()
     if (m_nNextDataIndex == -1 || m_nNextDataIndex > m_nHighestIndex)
         return 0;
     DeliverInOrder(m_nHighestIndex);
+    if (m_bHaveLastPiece && m_nNextDataIndex <= m_lastPiece.nDataIndex
+        && TickElapsed(Clock()->NowMs(), m_nLastRequestAttempt) >= RESEND_RETRY_MS)
+        CheckAndRequestResend(m_lastPiece, true);
     return 0;
 }
 

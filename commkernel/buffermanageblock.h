@@ -10,6 +10,7 @@
 #include "globalid.h"
 #include "msgqueuemanage.h"
 #include "recvbuffermanage.h"
+#include "sessiondataframe.h"
 
 #include <mutex>
 #include <vector>
@@ -25,6 +26,8 @@ constexpr int ERRORCODE_RECVBUFFER_CHECKDATA_TOOSLOW = -799;
 constexpr int MAX_BLOCK_PIECES = 1024;
 // Runs of missing items one resend request names at most.
 constexpr int MAX_RESEND_RUNS = 64;
+// The receive timer repeats a request for a standing gap this often.
+constexpr uint32_t RESEND_RETRY_MS = 50;
 
 class CBufferManageBlock : public IBaseRecvBufferManage, public IMsgQueueManage {
 public:
@@ -77,6 +80,10 @@ private:
     bool m_bDelivered = false;
     uint32_t m_nLastAcceptedRequest = 0;
     uint32_t m_nLastRequestAttempt = 0;
+    // Addressing of the newest piece: the receive timer asks again for gaps
+    // that no arriving piece brings up.
+    SessionDataPiece m_lastPiece;
+    bool m_bHaveLastPiece = false;
 };
 
 } // namespace commkernel

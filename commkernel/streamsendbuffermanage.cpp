@@ -100,9 +100,9 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         // for acknowledgements; an acknowledgement or the worker frees it.
         if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->nState == 1; }))
             return -500;
+        WindowSlot& slot = *slotOf();
         sequence = m_nSendCounter++;
         WriteHeader(frame, sequence);
-        WindowSlot& slot = *slotOf();
         slot.nState = 2;
         slot.nSequence = sequence;
         slot.pending = members;
@@ -465,10 +465,12 @@ int CStreamSendBufferManage::OnRecvResendRequest(const uint8_t* request, uint32_
 void CStreamSendBufferManage::ProbeNewestItem()
 {
     std::lock_guard g(m_resendLock);
-    if (m_nGlobalDataIndex == 0 || m_nProbes >= MAX_PROBES
-        || TickElapsed(Now(), m_nLastBlockTick) < PROBE_INTERVAL_MS * uint32_t(m_nProbes + 1))
+    // Probes back off: 60 ms, then twice as long each time, at most 2 s.
+    const uint32_t wait = std::min<uint32_t>(PROBE_INTERVAL_MS << std::min(m_nProbes, 5), 2000);
+    if (m_nGlobalDataIndex == 0 || m_nProbes >= MAX_PROBES || TickElapsed(Now(), m_nLastBlockTick) < wait)
         return;
     ++m_nProbes;
+    m_nLastBlockTick = Now();
     for (uint32_t back = 1; back <= 2 && back <= m_nGlobalDataIndex; ++back) {
         if (auto* store = GetResendAssistant(m_own, m_nChannel, false))
             if (store->ResendLastPiece(int32_t(m_nGlobalDataIndex - back)))
@@ -494,12 +496,12 @@ void CStreamSendBufferManage::CleanResendAssistants()
 
 int CStreamSendBufferManage::RunAssistant(int kind)
 {
-    if (kind == 3) {
-        if (m_nTransferType == 2)
-            RunWindow();
-        else if (m_nTransferType == 3)
-            ProbeNewestItem();
+    // A type-2 session runs the window on its kind-3 environment, a type-3
+    // session its probe and cleaner on its kind-4 environment.
+    if (kind == 3 && m_nTransferType == 2) {
+        RunWindow();
     } else if (kind == 4 && m_nTransferType == 3) {
+        ProbeNewestItem();
         CleanResendAssistants();
     }
     return 0;

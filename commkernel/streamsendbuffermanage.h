@@ -34,7 +34,7 @@ public:
     static constexpr uint32_t WINDOW_WAIT_MS = 10000;
     static constexpr uint32_t MAX_HISTORY_SIZE = 1087;
     static constexpr uint32_t PROBE_INTERVAL_MS = 60;
-    static constexpr int MAX_PROBES = 10;
+    static constexpr int MAX_PROBES = 20;
     static constexpr uint32_t CLEAN_PERIOD_MS = 300000;
     static constexpr uint32_t ASSISTANT_IDLE_MS = 30000;
 
@@ -57,8 +57,8 @@ public:
         const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
     int OnRecvFrameAck(const GlobalID& member, int32_t sequence);
     int OnRecvResendRequest(const uint8_t* request, uint32_t length, const GlobalID& requester);
-    // Timers of the assist threads: kind 3 the window worker and the probe
-    // of the newest block item, kind 4 the cleaner of resend stores.
+    // Timers of the assist threads: kind 3 the window worker, kind 4 the
+    // probe of the newest block item and the cleaner of resend stores.
     int RunAssistant(int kind);
     // -1 unchanged, 0 a new set was recorded.
     int CheckMemberSetChange(const std::vector<GlobalID>& members);

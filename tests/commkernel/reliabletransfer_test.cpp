@@ -1,0 +1,169 @@
+// Reliable session transfer through real sockets on loopback, with the
+// socket layer's loss seam dropping, doubling and reordering datagrams:
+// block data with resend, the reliable stream's send window, and a large
+// message over TCP.
+#include "commfunctesthost.h"
+#include "datagramlossinjector.h"
+#include "sessiongroupmgr.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace commkernel;
+
+namespace {
+
+// A server and two members in one session over the given socket type.
+struct ThreeMembers {
+    CommFuncTestHost serverHost, aliceHost, bobHost;
+    CSessionGroupMgr server, alice, bob;
+    std::vector<ICommFuncObjectCall*> all { &server, &alice, &bob };
+    IBaseSessionEntityFuncComponent* serverSession = nullptr;
+
+    bool Start(int socketType, int transferType, const std::u16string& addr)
+    {
+        server.CommFuncObjectInitialize(&serverHost, 2, 2);
+        server.CommFuncSetOwnGlobalID(1, 1, 100);
+        int index = -1, check = -1;
+        if (server.CommFuncCreateNewPureServerConnection(socketType, addr.c_str(), 0, 2, &index, &check) != 0)
+            return false;
+        uint16_t port = 0;
+        server.CommFuncGetConnectionLocalPort(index, check, &port);
+        if (server.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, transferType, 1, 0, &serverHost, 2,
+                index, check)
+            != 0)
+            return false;
+        int unit = 201;
+        std::pair<CSessionGroupMgr*, CommFuncTestHost*> members[] = { { &alice, &aliceHost }, { &bob, &bobHost } };
+        for (auto& [m, h] : members) {
+            m->CommFuncObjectInitialize(h, 2, 2);
+            m->CommFuncSetOwnGlobalID(1, 1, unit++);
+            if (m->CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, transferType, 1, 2, 0, h, 2) != 0
+                || m->CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, socketType, addr.c_str(), 0, addr.c_str(),
+                       ntohs(port))
+                    != 0)
+                return false;
+        }
+        if (!PumpUntil(all, [&] { return serverHost.Count("member") == 2 && serverHost.Count("prepared") >= 1; }))
+            return false;
+        serverSession = serverHost.Events("prepared")[0].component;
+        return serverSession != nullptr;
+    }
+    ~ThreeMembers()
+    {
+        CDatagramLossInjector::Instance().Configure(0, 0, 0, 1);
+        for (auto* m : { &server, &alice, &bob })
+            m->CommFuncObjectUninitialize();
+    }
+};
+
+std::vector<uint8_t> Numbered(uint32_t n, size_t size)
+{
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = uint8_t((n * 131 + i * 7) & 0xFF);
+    if (size >= 4) {
+        out[0] = uint8_t(n >> 24);
+        out[1] = uint8_t(n >> 16);
+        out[2] = uint8_t(n >> 8);
+        out[3] = uint8_t(n);
+    }
+    return out;
+}
+
+// The received payloads, after the application type word, must be the
+// numbered items 0..count-1, each exactly once and in order.
+void ExpectInOrder(const CommFuncTestHost& host, uint32_t count, size_t size)
+{
+    const auto got = host.Events("sessdata");
+    ASSERT_EQ(got.size(), count);
+    for (uint32_t n = 0; n < count; ++n) {
+        ASSERT_EQ(got[n].data.size(), size + 4) << "item " << n;
+        ASSERT_TRUE(std::equal(got[n].data.begin() + 4, got[n].data.end(), Numbered(n, size).begin())) << "item " << n;
+    }
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
+{
+    char pattern[] = "/tmp/oxu-kernel3-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(::mkdir((dir + "/debuginfo").c_str(), 0700), 0);
+    setenv("OXU_PROGRAM_DIR", dir.c_str(), 1);
+    {
+        ThreeMembers s;
+        ASSERT_TRUE(s.Start(2, 3, u"127.0.0.31"));
+        CDatagramLossInjector::Instance().Configure(50, 10, 20, 20261213);
+        constexpr uint32_t blocks = 1000;
+        constexpr size_t size = 3000;
+        for (uint32_t n = 0; n < blocks; ++n) {
+            const auto data = Numbered(n, size);
+            ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 2, nullptr, 0, 1, 0), 0);
+            // The resend store keeps the last 1024 pieces: the sender may not
+            // run further ahead of its receivers than that.
+            if (n % 25 == 24)
+                PumpUntil(s.all, [] { return false; }, 20);
+        }
+        ASSERT_TRUE(PumpUntil(s.all,
+            [&] { return s.aliceHost.Count("sessdata") >= blocks && s.bobHost.Count("sessdata") >= blocks; }, 60000))
+            << s.aliceHost.Count("sessdata") << " and " << s.bobHost.Count("sessdata") << " blocks arrived";
+        EXPECT_GT(CDatagramLossInjector::Instance().Dropped(), 0u);
+        PumpUntil(s.all, [] { return false; }, 200);
+        ExpectInOrder(s.aliceHost, blocks, size);
+        ExpectInOrder(s.bobHost, blocks, size);
+    }
+    unsetenv("OXU_PROGRAM_DIR");
+    const std::string log = ReadFile(dir + "/debuginfo/BlockResendAction.log");
+    EXPECT_NE(log.find("DoActionResendData--Call SendData"), std::string::npos);
+}
+
+TEST(ReliableTransfer, StreamWindowWithLossDeliversEveryMessageInOrder)
+{
+    ThreeMembers s;
+    ASSERT_TRUE(s.Start(1, 2, u"127.0.0.32"));
+    CDatagramLossInjector::Instance().Configure(50, 10, 20, 7);
+    constexpr uint32_t messages = 300;
+    constexpr size_t size = 2500;
+    for (uint32_t n = 0; n < messages; ++n) {
+        const auto data = Numbered(n, size);
+        ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 2, 0), 0);
+    }
+    ASSERT_TRUE(PumpUntil(s.all,
+        [&] { return s.aliceHost.Count("sessdata") >= messages && s.bobHost.Count("sessdata") >= messages; }, 60000));
+    PumpUntil(s.all, [] { return false; }, 100);
+    ExpectInOrder(s.aliceHost, messages, size);
+    ExpectInOrder(s.bobHost, messages, size);
+    EXPECT_EQ(s.serverHost.Count("closed"), 0u);
+}
+
+TEST(ReliableTransfer, OneMegabyteOverTcpArrivesAsOnePiece)
+{
+    ThreeMembers s;
+    ASSERT_TRUE(s.Start(8, 1, u"127.0.0.33"));
+    const auto data = Numbered(77, 1 << 20);
+    ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 1, 0), 0);
+    ASSERT_TRUE(PumpUntil(s.all, [&] { return s.aliceHost.Count("sessdata") >= 1 && s.bobHost.Count("sessdata") >= 1; },
+        30000));
+    PumpUntil(s.all, [] { return false; }, 100);
+    for (auto* h : { &s.aliceHost, &s.bobHost }) {
+        const auto got = h->Events("sessdata");
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(PayloadType(got[0].data), 10000u);
+        ASSERT_EQ(got[0].data.size(), data.size() + 4);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), got[0].data.begin() + 4));
+    }
+}
+
+} // namespace
