@@ -27,7 +27,7 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) --timeout 600
 
 run: build
-	scripts/run
+	BUILD_DIR=$(BUILD_DIR) scripts/run
 
 clean:
 	rm -rf $(BUILD_DIR)
