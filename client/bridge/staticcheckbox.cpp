@@ -1,0 +1,8 @@
+#include "staticcheckbox.h"
+
+#include <QMouseEvent>
+
+void StaticCheckBox::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}

@@ -1,0 +1,8 @@
+#include "staticcombobox.h"
+
+#include <QMouseEvent>
+
+void StaticComboBox::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}

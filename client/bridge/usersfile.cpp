@@ -1,0 +1,189 @@
+#include "usersfile.h"
+
+#include "accountfolder.h"
+#include "iencryptionmgr.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const QString kRecentKey = QStringLiteral("RecentLogin/user_loginid");
+const QString kUsers = QStringLiteral("Users");
+const QString kLoginId = QStringLiteral("user_loginid");
+const QString kPassword = QStringLiteral("user_password");
+const QString kNickname = QStringLiteral("user_nickname");
+const QString kPicture = QStringLiteral("picture_index");
+const QString kState = QStringLiteral("login_state");
+const QString kRegPwd = QStringLiteral("isRegPwd");
+const QString kAutoLogin = QStringLiteral("isAutoLogin");
+// Starts an escaped password; a typed password never holds it.
+const char kEscapeMarker = '\x01';
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Creates the file empty and owner-only when it is missing, so that the
+// settings writer, which keeps an existing file's permissions, never leaves
+// the passwords readable by others.
+void PrepareOwnerOnly(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    QFile::setPermissions(path, kOwnerOnly);
+}
+} // namespace
+
+UsersFile::UsersFile(const QString& path, IEncryptionMgr* cipher)
+    : m_path(path)
+    , m_cipher(cipher)
+{
+}
+
+QString UsersFile::DefaultPath()
+{
+    return AccountFolder::ProgramFolder() + QStringLiteral("/users.ini");
+}
+
+bool UsersFile::Exists() const
+{
+    return QFileInfo(m_path).isFile();
+}
+
+bool UsersFile::Commit(QSettings& file) const
+{
+    file.sync();
+    QFile::setPermissions(m_path, kOwnerOnly);
+    return file.status() == QSettings::NoError;
+}
+
+bool UsersFile::Create()
+{
+    PrepareOwnerOnly(m_path);
+    QSettings file(m_path, QSettings::IniFormat);
+    file.clear();
+    file.setValue(kRecentKey, QLatin1String(NO_RECENT));
+    file.beginWriteArray(kUsers, 0);
+    file.endArray();
+    return Commit(file);
+}
+
+int UsersFile::Size() const
+{
+    QSettings file(m_path, QSettings::IniFormat);
+    return qMax(0, file.value(kUsers + QStringLiteral("/size")).toInt());
+}
+
+QString UsersFile::RecentLogin() const
+{
+    QSettings file(m_path, QSettings::IniFormat);
+    return file.value(kRecentKey).toString();
+}
+
+QList<RecentUserInfo> UsersFile::Read(int* skipped) const
+{
+    QList<RecentUserInfo> users;
+    int bad = 0;
+    QSettings file(m_path, QSettings::IniFormat);
+    const int size = file.beginReadArray(kUsers);
+    for (int i = 0; i < size; ++i) {
+        file.setArrayIndex(i);
+        RecentUserInfo user;
+        user.loginId = file.value(kLoginId).toString();
+        // A hand-edited file must not name folders outside the program
+        // folder ("..", "/x", ""): such entries are left out.
+        if (!AccountFolder::IsValidName(user.loginId)) {
+            ++bad;
+            continue;
+        }
+        user.password = DecodePassword(file.value(kPassword).toString());
+        user.nickname = file.value(kNickname).toString();
+        user.pictureIndex = file.value(kPicture).toInt();
+        user.loginState = file.value(kState).toInt();
+        user.isAutoLogin = file.value(kAutoLogin).toInt();
+        user.isRegPwd = file.value(kRegPwd).toInt();
+        users.append(user);
+    }
+    file.endArray();
+    if (skipped)
+        *skipped = bad;
+    return users;
+}
+
+void UsersFile::WriteEntry(QSettings& file, const RecentUserInfo& user) const
+{
+    file.setValue(kPassword, EncodePassword(user.password));
+    file.setValue(kNickname, user.nickname);
+    file.setValue(kState, user.loginState);
+    file.setValue(kRegPwd, user.isRegPwd);
+    file.setValue(kAutoLogin, user.isAutoLogin);
+    file.setValue(kPicture, user.pictureIndex);
+}
+
+bool UsersFile::Record(const RecentUserInfo& user)
+{
+    if (!Exists() || !AccountFolder::IsValidName(user.loginId))
+        return false;
+    PrepareOwnerOnly(m_path);
+    QSettings file(m_path, QSettings::IniFormat);
+    const int size = file.beginReadArray(kUsers);
+    int found = -1;
+    for (int i = 0; i < size && found < 0; ++i) {
+        file.setArrayIndex(i);
+        if (file.value(kLoginId).toString() == user.loginId)
+            found = i;
+    }
+    file.endArray();
+    const int count = qMax(0, size);
+    file.beginWriteArray(kUsers, found >= 0 ? count : count + 1);
+    if (found >= 0) {
+        file.setArrayIndex(found);
+    } else {
+        file.setArrayIndex(count);
+        file.setValue(kLoginId, user.loginId);
+    }
+    WriteEntry(file, user);
+    file.endArray();
+    file.setValue(kRecentKey, user.loginId);
+    return Commit(file);
+}
+
+bool UsersFile::Rewrite(const QList<RecentUserInfo>& users)
+{
+    PrepareOwnerOnly(m_path);
+    QSettings file(m_path, QSettings::IniFormat);
+    file.clear();
+    file.setValue(kRecentKey, users.isEmpty() ? QString::fromLatin1(NO_RECENT) : users.first().loginId);
+    file.beginWriteArray(kUsers, int(users.size()));
+    for (int i = 0; i < users.size(); ++i) {
+        file.setArrayIndex(i);
+        file.setValue(kLoginId, users.at(i).loginId);
+        WriteEntry(file, users.at(i));
+    }
+    file.endArray();
+    return Commit(file);
+}
+
+QString UsersFile::EncodePassword(const QString& password) const
+{
+    if (password.isEmpty() || !m_cipher)
+        return QString();
+    QByteArray plain = password.toLocal8Bit();
+    if (plain.contains('$') || plain.startsWith(kEscapeMarker) || plain.contains('\0'))
+        plain = kEscapeMarker + password.toUtf8().toPercentEncoding();
+    return QString::fromLatin1(m_cipher->Encrypt(plain.constData()));
+}
+
+QString UsersFile::DecodePassword(const QString& stored) const
+{
+    if (stored.isEmpty() || !m_cipher)
+        return QString();
+    const QString plain = m_cipher->DecryptString(stored);
+    if (!plain.startsWith(QLatin1Char(kEscapeMarker)))
+        return plain;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(plain.mid(1).toLatin1()));
+}
