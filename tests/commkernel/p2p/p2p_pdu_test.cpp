@@ -2,6 +2,7 @@
 // trips, the server's relay form, and random input to every reader.
 #include "framedefs.h"
 #include "p2ppdu.h"
+#include "p2prouteheader.h"
 
 #include "netorder.h"
 
@@ -336,4 +337,80 @@ TEST(P2PPdu, RandomInputNeverReadsPastTheEnd)
         accepted += CP2PPdu::ReadInSessionResponse(data.get(), n, p);
     }
     EXPECT_GT(accepted, 0u);
+}
+
+TEST(P2PRouteHeader, GoldenBytesAndRoundTrip)
+{
+    CP2PRouteHeader h;
+    h.origin = GlobalID { 1, 2, 3 };
+    h.hops = { { 1, GlobalID { 4, 5, 6 }, 0 }, { 3, GlobalID { 7, 8, 9 }, 12 } };
+    const auto bytes = h.Write();
+    EXPECT_EQ(bytes,
+        Hex("00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 02 "
+            "00 00 00 01 00 00 00 00 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 00 "
+            "00 00 00 03 00 00 00 00 00 00 00 07 00 00 00 08 00 00 00 09 00 00 00 0c"));
+    CP2PRouteHeader back;
+    ASSERT_TRUE(back.Read(bytes.data(), bytes.size()));
+    EXPECT_EQ(back.origin, h.origin);
+    EXPECT_EQ(back.hops, h.hops);
+    EXPECT_EQ(back.FindHop(GlobalID { 7, 8, 9 }), 1);
+    EXPECT_EQ(back.FindHop(GlobalID { 7, 8, 10 }), -1);
+    h.hops.resize(5);
+    EXPECT_TRUE(h.Write().empty());
+}
+
+TEST(P2PRouteHeader, CountsBeyondTheBytesAreRefused)
+{
+    struct Row {
+        const char* bytes;
+        bool ok;
+    } rows[] = {
+        { "", false },
+        { "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03", false },                       // no count
+        { "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 00", false },           // no hop
+        { "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 01", false },           // hop missing
+        { "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 05", false },           // five hops
+        { "ff ff ff ff 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 01", false },           // huge item count
+        { "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 ff ff ff ff", false },           // huge hop count
+        { "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 01 "
+          "00 00 00 01 00 00 00 00 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 00", true },
+        { "00 00 00 01 aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa "
+          "00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 01 "
+          "00 00 00 01 00 00 00 00 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 00", true },
+    };
+    for (const Row& row : rows) {
+        const auto bytes = Hex(row.bytes);
+        CP2PRouteHeader h;
+        EXPECT_EQ(h.Read(bytes.empty() ? reinterpret_cast<const uint8_t*>("") : bytes.data(), bytes.size()), row.ok)
+            << row.bytes;
+        // Every shorter prefix of an accepted header is refused.
+        if (row.ok) {
+            for (size_t n = 0; n < bytes.size(); ++n)
+                EXPECT_FALSE(h.Read(bytes.data(), n)) << n;
+        }
+    }
+}
+
+TEST(P2PRouteHeader, RandomInputNeverReadsPastTheEnd)
+{
+    std::mt19937 rng(2117);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<size_t> length(0, 140);
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const size_t n = length(rng);
+        std::unique_ptr<uint8_t[]> data(new uint8_t[n ? n : 1]);
+        for (size_t k = 0; k < n; ++k)
+            data[k] = uint8_t(byte(rng));
+        // Small counts so that some inputs are accepted.
+        if (n >= 20) {
+            data[0] = data[1] = data[2] = 0;
+            data[3] &= 1;
+            data[16] = data[17] = data[18] = 0;
+            data[19] &= 7;
+        }
+        CP2PRouteHeader h;
+        accepted += h.Read(data.get(), n);
+    }
+    EXPECT_GT(accepted, 0);
 }

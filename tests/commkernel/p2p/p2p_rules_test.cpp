@@ -3,11 +3,14 @@
 #include "lastactionstepinfo.h"
 #include "luckytryrules.h"
 #include "p2paboutparseclass.h"
+#include "piercercalculate.h"
 
 #include "netorder.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -270,4 +273,24 @@ TEST(LastActionStep, PassiveTakeOverKeepsTheTick)
     EXPECT_EQ(info.Get().nTick, 42u);
     ASSERT_EQ(info.ChangeOrReplace(6, GlobalIDPasswd { GlobalID { 2, 2, 2 }, 9 }, parties, 120), 0);
     EXPECT_EQ(info.Get().nTick, 120u);
+}
+
+TEST(PiercerCalculate, DigitTable)
+{
+    struct Row {
+        int32_t key;
+        int count;
+    } rows[] = { { 0, 15 }, { 1, 0 }, { 5, 1 }, { -1, 15 }, { INT32_MIN, 15 }, { 21, 2 }, { 0x55555555, 15 },
+        { 0x15555555, 14 }, { 16, 1 } };
+    for (const Row& row : rows)
+        EXPECT_EQ(CPiercerCalculate::CountEqualLowDigits(row.key), row.count) << row.key;
+    int digits[16];
+    EXPECT_EQ(CPiercerCalculate::SplitIntoBase4Digits(-5, digits), -1);
+    ASSERT_EQ(CPiercerCalculate::SplitIntoBase4Digits(INT32_MAX, digits), 0);
+    EXPECT_EQ(digits[15], 1);
+    EXPECT_EQ(digits[14], 3);
+    ASSERT_EQ(CPiercerCalculate::SplitIntoBase4Digits(6, digits), 0);
+    EXPECT_EQ(digits[0], 2);
+    EXPECT_EQ(digits[1], 1);
+    EXPECT_EQ(digits[2], 0);
 }
