@@ -238,7 +238,8 @@ GlobalIDExt Identity(int index) { return GlobalIDExt { GlobalID { 1, 1, index + 
 // Configures both members as the session entity would, and starts them.
 // Without `exchange` the start's PDUs are dropped, so a test can drive one
 // member by hand.
-void Introduce(Member& a, Member& b, uint32_t natA, uint32_t natB, bool exchange = true)
+// `passiveB`: b's item was made because a's request arrived.
+void Introduce(Member& a, Member& b, uint32_t natA, uint32_t natB, bool exchange = true, bool passiveB = false)
 {
     auto info = [](const Member& m, uint32_t nat) {
         NetAboutInfo i;
@@ -261,7 +262,7 @@ void Introduce(Member& a, Member& b, uint32_t natA, uint32_t natB, bool exchange
         c.nConfSvrPortNetOrder = kServerPort;
         c.confSessionID = SessionID { { 9, 9, 9, 9 } };
         c.check = P2PSessionCheckWords { 77, SessionID { { 1, 2, 3, 4 } } };
-        c.nSetupMode = 1;
+        c.nSetupMode = (passiveB && self == &b) ? 2 : 1;
         c.nCommItemFlags = 17;
         c.bInSameLAN = decision.bInSameLAN;
         c.bMustByTransfer = decision.bSendMustByTransfer;
@@ -460,4 +461,22 @@ TEST(P2PSetup, Strategy53SkipsTwoAssistRequests)
     EXPECT_EQ(a.sentTypes[PDUTYPE_P2PCONNECTION_CONNECTTOYOUNOW_REQUEST], 3);
     EXPECT_EQ(a.sentTypes[PDUTYPE_P2PCONNECTION_SHOWYOUMYINFOANDIWAITYOURCONNECTION_REQUEST], 1);
     net.queue.clear();
+}
+
+TEST(P2PSetup, PassiveWaiterTakesTheConnectorsAttempt)
+{
+    FakeNetwork net;
+    Member& a = net.Add(Nat::PortRestrictedCone, NetAddr(198, 51, 100, 1), NetAddr(10, 0, 0, 2), 40000);
+    Member& b = net.Add(Nat::Open, NetAddr(203, 0, 113, 1), NetAddr(10, 0, 1, 2), 50000);
+    // a: code 16 connects; b: code 12 waits, passively.
+    Introduce(a, b, 0x20120, 0x10120, false, true);
+    EXPECT_EQ(a.setup.WaiterRole(), 0);
+    EXPECT_EQ(b.setup.WaiterRole(), 1);
+    EXPECT_EQ(b.setup.ActionStep(), 0); // a passive item starts nothing
+    net.Tick(1);
+    // b answered a's 1503 under a's key.
+    EXPECT_GE(b.setup.ActionStep(), 4);
+    net.Tick(5);
+    EXPECT_EQ(a.completes, 1);
+    EXPECT_EQ(b.completes, 1);
 }
