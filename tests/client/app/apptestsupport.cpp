@@ -1,5 +1,6 @@
 #include "apptestsupport.h"
 
+#include "application.h"
 #include "commmgr.h"
 #include "pentagon.h"
 #include "recorditem.h"
@@ -178,6 +179,9 @@ void MainFrameTest::SetUp()
     frame->SetSoundPlayer([this](const QString& path) { sounds << path; });
     frame->SetQuitHandler([this] { ++quits; });
     frame->SetCallTrace([this](const QString& step) { trace << step; });
+    // The texts the tests read are the source (English) ones, whatever
+    // language the login page picked for its remembered user.
+    Application::setLanguage(QStringLiteral("oxu_EN"));
     QCoreApplication::processEvents();
 }
 

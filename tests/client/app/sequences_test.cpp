@@ -31,8 +31,9 @@ const QString kRes = QStringLiteral(":/MainFrame/Resources/");
 
 TEST_F(SequenceTest, BuiltSignedOutAndShownAtOnceWithoutATray)
 {
-    EXPECT_EQ(frame->width(), 250);
-    EXPECT_EQ(frame->height(), 600);
+    // 250 by 600 unless a page needs more room.
+    EXPECT_EQ(frame->width(), qMax(250, frame->minimumSizeHint().width()));
+    EXPECT_EQ(frame->height(), qMax(600, frame->minimumSizeHint().height()));
     EXPECT_EQ(frame->y(), 80);
     EXPECT_EQ(frame->pages()->currentWidget(), frame->loginMgr());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU"));

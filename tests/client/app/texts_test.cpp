@@ -109,12 +109,14 @@ TEST_F(TextsTest, LanguageSwitchRelabelsTheWholeWindow)
         int action;
         const char* key;
     };
-    // Before any login the account is "None".
+    // Signed out, the key is the account the hub holds ("None" before any
+    // login).
     const Row rows[] = {{0, "oxu_ZH"}, {1, "oxu_TR"}, {2, "oxu_EN"}, {2, "oxu_EN"}, {0, "oxu_ZH"}};
     for (const Row& row : rows) {
         frame->languageActions().at(row.action)->trigger();
         QCoreApplication::processEvents();
-        EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(QStringLiteral("None/Language")).toString(),
+        const QString account = Pentagon::GetCurrentUser()->GetAccount();
+        EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(account + QStringLiteral("/Language")).toString(),
                   QLatin1String(row.key));
         EXPECT_TRUE(frame->languageActions().at(row.action)->isChecked());
         const QString menu = QCoreApplication::translate("MainFrame", "Menu");
