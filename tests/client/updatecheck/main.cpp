@@ -1,5 +1,5 @@
-// One application object for the run; the settings store and the window bus
-// in private temporary folders.
+// One application object for the run, with the settings store and the
+// window bus in private temporary folders (the start-up tests share it).
 #include "application.h"
 
 #include <QTemporaryDir>
