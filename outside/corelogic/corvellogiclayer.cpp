@@ -482,9 +482,17 @@ bool CorvelLogicLayer::HookPeerSend(P2PControlUnitObject* unit, const QByteArray
         return true;
     }
     if (m_faults.reorderPeer) {
-        // Holds every other message and sends it after the next one.
+        // Holds every other message and sends it after the next one (or
+        // after a while when no next one comes).
         if (m_heldPeerFrame.isEmpty()) {
             m_heldPeerFrame = frame;
+            const uint64_t serial = ++m_nHeldSerial;
+            QTimer::singleShot(FAULT_DELAY_MS, m_pContext.get(), [this, unit, serial] {
+                if (m_pUnit == unit && m_nHeldSerial == serial && !m_heldPeerFrame.isEmpty()) {
+                    unit->SendFrame(corelink::FRAME_RELAY_SEND, m_heldPeerFrame);
+                    m_heldPeerFrame.clear();
+                }
+            });
             return true;
         }
         unit->SendFrame(corelink::FRAME_RELAY_SEND, frame);

@@ -93,5 +93,6 @@ private:
     std::deque<std::pair<uint64_t, std::unique_ptr<P2PControlUnitObject>>> m_retiredUnits;
     uint64_t m_nRetireSerial = 0;
     QByteArray m_heldPeerFrame;
+    uint64_t m_nHeldSerial = 0;
     void SweepLater();
 };

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 namespace {
-constexpr int CHAT_TAG = 77;
+constexpr int CHAT_TAG = 100;
 }
 
 int main(int argc, char** argv)
@@ -45,10 +45,13 @@ int main(int argc, char** argv)
         QStringLiteral("LOGIN"));
     const QCommandLineOption textOption(QStringLiteral("text"), QStringLiteral("Text of the chat."),
         QStringLiteral("TEXT"), QStringLiteral("hello"));
+    const QCommandLineOption countOption(QStringLiteral("count"),
+        QStringLiteral("Send the chat this many times, numbered, and wait for every acknowledgement."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption expectChatOption(QStringLiteral("expect-chat"),
         QStringLiteral("Wait for this many chats before finishing."), QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption, chainOption,
-        chatToOption, textOption, expectChatOption });
+        chatToOption, textOption, countOption, expectChatOption });
     parser.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("Login id."));
     parser.addPositionalArgument(QStringLiteral("PASSWORD"),
         QStringLiteral("Password (or set LOGIC_CLI_PASSWORD and leave it out)."));
@@ -99,6 +102,7 @@ int main(int argc, char** argv)
     const QString chatTo = parser.value(chatToOption);
     int chatsExpected = parser.value(expectChatOption).toInt();
     const QByteArray chatText = parser.value(textOption).toUtf8();
+    const int chatCount = qBound(1, parser.value(countOption).toInt(), 1000);
     if (!chatTo.isEmpty())
         waiting.insert(QStringLiteral("chat"));
     if (chatsExpected > 0)
@@ -111,18 +115,26 @@ int main(int argc, char** argv)
         for (const StructFriendInfo& f : friends) {
             if (QString::fromStdU16String(f.szLoginID) != chatTo)
                 continue;
-            const int sent = call->SendChatDataToCertainUser(CHAT_TAG,
-                reinterpret_cast<const BYTE*>(chatText.constData()), DWORD(chatText.size()), f.globalID);
-            if (sent != 0) {
-                std::printf("send failed: %d (tag %d)\n", sent, CHAT_TAG);
-                finish(5);
+            for (int i = 1; i <= chatCount; ++i) {
+                const QByteArray text = chatCount == 1 ? chatText : chatText + ' ' + QByteArray::number(i);
+                const int sent = call->SendChatDataToCertainUser(CHAT_TAG + i,
+                    reinterpret_cast<const BYTE*>(text.constData()), DWORD(text.size()), f.globalID);
+                if (sent != 0) {
+                    std::printf("send failed: %d (tag %d)\n", sent, CHAT_TAG + i);
+                    finish(5);
+                    return;
+                }
             }
             return;
         }
         std::printf("no friend with login id %s\n", qPrintable(chatTo));
         finish(5);
     };
-    client.onChatArrived = [&](int) { client.onAnswer("chat", 0); };
+    int acksMissing = chatCount;
+    client.onChatArrived = [&](int) {
+        if (--acksMissing == 0)
+            client.onAnswer("chat", 0);
+    };
     client.onSendFailed = [&](int, int) { finish(5); };
     client.onChat = [&](LOGICGLOBALID, const std::string&) {
         if (--chatsExpected == 0)

@@ -1,0 +1,158 @@
+// Two signed-in accounts through the client logic layer, our core-logic
+// library and the service: a chat is relayed and acknowledged, a chat to an
+// offline friend fails with -20, a vanished service is a broken connection
+// (-10) for both, and every told fault of the P2P unit shows its own path.
+#include "clidriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+using namespace servicetest;
+
+namespace {
+
+const QString kAlice = QStringLiteral("10001");
+const QString kAlicePass = QStringLiteral("alpha-pass");
+const QString kBob = QStringLiteral("10002");
+const QString kBobPass = QStringLiteral("bravo-pass");
+
+QStringList Args(std::initializer_list<const char*> words)
+{
+    QStringList list;
+    for (const char* w : words)
+        list << QString::fromLatin1(w);
+    return list;
+}
+
+// Bob waits for chats; returns once the service has his relay registration.
+void StartBob(Cli& bob, RunningService& service, const QStringList& extra, const QString& faults = {})
+{
+    bob.faults = faults;
+    bob.Start(service.Address(), extra, kBob, kBobPass);
+    ASSERT_TRUE(bob.WaitForText(QStringLiteral("service centres"))) << bob.output.toStdString();
+    QDeadlineTimer deadline(10000);
+    while (service.Admin(QStringLiteral("online 10002")) != QStringLiteral("yes") && !deadline.hasExpired())
+        QThread::msleep(50);
+}
+
+QStringList ChatTexts(const QString& output)
+{
+    QStringList texts;
+    static const QRegularExpression line(QStringLiteral("chat from \\d+: (.*) \\(tag"));
+    for (auto it = line.globalMatch(output); it.hasNext();)
+        texts << it.next().captured(1);
+    return texts;
+}
+
+class RelayTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApp();
+        s_service = new RunningService(QStringLiteral("127.0.0.21"));
+        ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_EQ(s_service->Stop(), 0);
+        delete s_service;
+    }
+    static RunningService* s_service;
+};
+
+RunningService* RelayTest::s_service = nullptr;
+
+TEST_F(RelayTest, ChatIsRelayedAndAcknowledged)
+{
+    Cli bob;
+    StartBob(bob, *s_service, Args({ "--expect-chat", "1" }));
+    const CliRun alice = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--chat-to", "10002", "--text", "hi bob" }));
+    EXPECT_EQ(alice.exitCode, 0) << alice.output.toStdString();
+    EXPECT_TRUE(alice.output.contains(QStringLiteral("presence of 2: 0"))) << alice.output.toStdString();
+    EXPECT_TRUE(alice.output.contains(QStringLiteral("chat acknowledged by 2"))) << alice.output.toStdString();
+    const CliRun b = bob.Finish();
+    EXPECT_EQ(b.exitCode, 0) << b.output.toStdString();
+    // The sender is the one the service vouches for.
+    EXPECT_TRUE(b.output.contains(QStringLiteral("chat from 1: hi bob"))) << b.output.toStdString();
+}
+
+TEST_F(RelayTest, ChatToAnOfflineFriendFailsWithMinus20)
+{
+    const CliRun alice = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--chat-to", "10002" }));
+    EXPECT_EQ(alice.exitCode, 5) << alice.output.toStdString();
+    EXPECT_TRUE(alice.output.contains(QStringLiteral("send failed: -20"))) << alice.output.toStdString();
+}
+
+// Told faults of outgoing peer messages: Bob sees the messages repeated or
+// swapped, and still every one is acknowledged.
+TEST_F(RelayTest, PeerMessageFaultsChangeWhatArrives)
+{
+    const struct {
+        const char* fault;
+        int received;
+        QStringList order;
+    } cases[] = {
+        { "p2p-repeat", 6, { "m 1", "m 1", "m 2", "m 2", "m 3", "m 3" } },
+        { "p2p-reorder", 3, { "m 2", "m 1", "m 3" } },
+        { "p2p-delay", 3, { "m 1", "m 2", "m 3" } },
+    };
+    for (const auto& c : cases) {
+        Cli bob;
+        StartBob(bob, *s_service, { QStringLiteral("--expect-chat"), QString::number(c.received) });
+        const CliRun alice = RunCli(s_service->Address(), kAlice, kAlicePass,
+            Args({ "--chat-to", "10002", "--text", "m", "--count", "3" }), QString::fromLatin1(c.fault));
+        EXPECT_EQ(alice.exitCode, 0) << c.fault << "\n" << alice.output.toStdString();
+        const CliRun b = bob.Finish();
+        EXPECT_EQ(ChatTexts(b.output), c.order) << c.fault << "\n" << b.output.toStdString();
+    }
+}
+
+TEST_F(RelayTest, LostArrivalAnswerLeavesTheChatUnacknowledged)
+{
+    Cli bob;
+    StartBob(bob, *s_service, Args({ "--expect-chat", "1" }));
+    const CliRun alice = RunCli(s_service->Address(), kAlice, kAlicePass,
+        Args({ "--chat-to", "10002", "--timeout", "4" }), QStringLiteral("lose-arrival"));
+    EXPECT_EQ(alice.exitCode, 4) << alice.output.toStdString();
+    EXPECT_FALSE(alice.output.contains(QStringLiteral("chat acknowledged"))) << alice.output.toStdString();
+    EXPECT_EQ(bob.Finish().exitCode, 0);
+}
+
+TEST_F(RelayTest, DroppedUnitEndsTheSignInWithItsCode)
+{
+    for (const char* code : { "-10", "-15", "-20" }) {
+        const CliRun run = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--stay", "20" }),
+            QStringLiteral("drop") + QString::fromLatin1(code));
+        EXPECT_EQ(run.exitCode, 3) << code << "\n" << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("signed out: ") + QString::fromLatin1(code)))
+            << code << "\n" << run.output.toStdString();
+    }
+}
+
+// A vanished service is a broken connection for everybody signed in.
+TEST(RelayServiceGone, BothSignInsLoseWithMinus10)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.0.22"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    Cli alice, bob;
+    alice.Start(service.Address(), Args({ "--stay", "30" }), kAlice, kAlicePass);
+    bob.Start(service.Address(), Args({ "--stay", "30" }), kBob, kBobPass);
+    ASSERT_TRUE(alice.WaitForText(QStringLiteral("service centres"))) << alice.output.toStdString();
+    ASSERT_TRUE(bob.WaitForText(QStringLiteral("service centres"))) << bob.output.toStdString();
+    QDeadlineTimer deadline(10000);
+    while ((service.Admin(QStringLiteral("online 10001")) != QStringLiteral("yes")
+               || service.Admin(QStringLiteral("online 10002")) != QStringLiteral("yes"))
+        && !deadline.hasExpired())
+        QThread::msleep(50);
+    service.Kill();
+    for (Cli* cli : { &alice, &bob }) {
+        const CliRun ended = cli->Finish();
+        EXPECT_EQ(ended.exitCode, 3) << ended.output.toStdString();
+        EXPECT_TRUE(ended.output.contains(QStringLiteral("signed out: -10"))) << ended.output.toStdString();
+    }
+}
+
+} // namespace
