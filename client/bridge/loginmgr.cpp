@@ -432,18 +432,12 @@ void LoginMgr::refillAccountBox()
 
 void LoginMgr::loadUserList()
 {
-    if (!m_usersFile->Exists()) {
+    if (!m_usersFile->Exists())
         createUserFile();
-        slot_SetUserInformation(-1);
-        return;
-    }
-    if (m_usersFile->Size() <= 0) {
-        slot_SetUserInformation(-1);
-        return;
-    }
     const QString recent = m_usersFile->RecentLogin();
-    if (recent == QLatin1String(UsersFile::NO_RECENT)) {
+    if (m_usersFile->Size() <= 0 || recent == QLatin1String(UsersFile::NO_RECENT)) {
         slot_SetUserInformation(-1);
+        focusFirstEmptyField();
         return;
     }
     int skipped = 0;
@@ -458,8 +452,19 @@ void LoginMgr::loadUserList()
     }
     refillAccountBox();
     slot_SetUserInformation(selected);
+    focusFirstEmptyField();
     if (selected >= 0 && m_users.at(selected).isAutoLogin == 2)
         slot_Login();
+}
+
+void LoginMgr::focusFirstEmptyField()
+{
+    // The field the user types into first has the focus when the window
+    // comes up.
+    if (m_account->currentText().isEmpty())
+        m_account->setFocus();
+    else
+        m_password->setFocus();
 }
 
 void LoginMgr::saveUserList(const StructFriendInfo& info)
@@ -677,15 +682,21 @@ void LoginMgr::slot_Login()
         showVerification();
         return;
     }
+    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
     const QString account = m_account->currentText();
-    const QString password = m_password->text();
+    QString password = m_password->text();
+    // The automatic relogin after a broken connection must not depend on a
+    // remembered password: the form forgets an unremembered one after the
+    // login, while the session still holds it.
+    const bool relogin = m_relogin && account == hub->GetAccount();
+    if (relogin && password.isEmpty())
+        password = hub->GetPassword();
     if (account.isEmpty() || password.isEmpty())
         return;
     m_loginAccount->setText(account);
     m_vkeyboard->hide();
     showLoggingIn(true);
-    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
-    if (m_relogin && account == hub->GetAccount()) {
+    if (relogin) {
         m_relogin = false;
         emit signal_Login(account, password, hub->GetPresence());
     } else {

@@ -138,6 +138,7 @@ private:
     void retranslateUi();
     void applyAccountLanguage(const QString& account);
     void showLoggingIn(bool on);
+    void focusFirstEmptyField();
     void showRetryPanel();
     void hideRetryPanel();
     void showVerification();

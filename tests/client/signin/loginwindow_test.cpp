@@ -122,8 +122,10 @@ TEST_F(LoginWindowTest, ReloginCountsDownAndLogsInWithTheStateBeforeTheBreak)
     NewWindow();
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("1001"));
     Pentagon::GetCurrentUser()->SetPresence(2);
+    Pentagon::GetCurrentUser()->SetPassword(QStringLiteral("session"));
+    // The password was not remembered, so the form no longer holds it.
     login->accountBox()->setEditText(QStringLiteral("1001"));
-    login->passwordEdit()->setText(QStringLiteral("pw"));
+    login->passwordEdit()->clear();
     QSignalSpy logins(login.get(), SIGNAL(signal_Login(QString,QString,int)));
 
     login->slot_OnLogined(-10, StructFriendInfo());
@@ -154,6 +156,7 @@ TEST_F(LoginWindowTest, ReloginCountsDownAndLogsInWithTheStateBeforeTheBreak)
     Tick(login.get());
     ASSERT_EQ(logins.count(), 1);
     EXPECT_EQ(logins.at(0).at(0).toString(), QStringLiteral("1001"));
+    EXPECT_EQ(logins.at(0).at(1).toString(), QStringLiteral("session"));
     EXPECT_EQ(logins.at(0).at(2).toInt(), 2);
     EXPECT_FALSE(login->reloginTimer()->isActive());
     EXPECT_TRUE(login->retryPanel()->isHidden());
