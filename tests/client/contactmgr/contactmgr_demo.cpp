@@ -10,6 +10,7 @@
 #include "fakecommbridge.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 
 #include <cstdio>
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     QTest::qWait(100);
     bool ok = page.grab().save(stem + ".png");
 
+    // Pointing at the line takes its hint away, as for the user.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(page.filterEdit(), &enter);
     QTest::keyClicks(page.filterEdit(), QStringLiteral("zh"));
     QTest::qWait(100);
     ok = page.grab().save(stem + "-filter.png") && ok;
