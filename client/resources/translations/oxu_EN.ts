@@ -2,6 +2,387 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AboutWindowClass</name>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>Made by the Oxu team</source>
+        <translation>Made by the Oxu team</translation>
+    </message>
+    <message>
+        <source>1.12.0.2</source>
+        <translation>1.12.0.2</translation>
+    </message>
+</context>
+<context>
+    <name>AddFriendWindow</name>
+    <message>
+        <source>Want to make friends with you</source>
+        <translation>Want to make friends with you</translation>
+    </message>
+    <message>
+        <source>Add you as friend</source>
+        <translation>Add you as friend</translation>
+    </message>
+    <message>
+        <source>Reject your request</source>
+        <translation>Reject your request</translation>
+    </message>
+    <message>
+        <source>Agree your request</source>
+        <translation>Agree your request</translation>
+    </message>
+    <message>
+        <source>Agree and add you as a friend</source>
+        <translation>Agree and add you as a friend</translation>
+    </message>
+    <message>
+        <source>Reject Information</source>
+        <translation>Reject Information</translation>
+    </message>
+    <message>
+        <source>Additional Information</source>
+        <translation>Additional Information</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Who you will add</source>
+        <translation>Who you will add</translation>
+    </message>
+    <message>
+        <source>Who reject everyone</source>
+        <translation>Who reject everyone</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Add Friend</source>
+        <translation>Add Friend</translation>
+    </message>
+    <message>
+        <source>Please input the verify info.</source>
+        <translation>Please input the verify info.</translation>
+    </message>
+    <message>
+        <source>Agree and add</source>
+        <translation>Agree and add</translation>
+    </message>
+    <message>
+        <source>Agree</source>
+        <translation>Agree</translation>
+    </message>
+    <message>
+        <source>Reject</source>
+        <translation>Reject</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Select Group</source>
+        <translation>Select Group</translation>
+    </message>
+    <message>
+        <source>Add New Group</source>
+        <translation>Add New Group</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>AddNewGroupWidget</name>
+    <message>
+        <source>Add New Group</source>
+        <translation>Add New Group</translation>
+    </message>
+    <message>
+        <source>Please input the name of the new group.</source>
+        <translation>Please input the name of the new group.</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Input the name of the new group in the edit and click OK button.</source>
+        <translation>Input the name of the new group in the edit and click OK button.</translation>
+    </message>
+</context>
+<context>
+    <name>AdvancedSearchWidget</name>
+    <message>
+        <source>All countries/states</source>
+        <translation>All countries/states</translation>
+    </message>
+    <message>
+        <source>Advanced Search</source>
+        <translation>Advanced Search</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Found</source>
+        <translation>Found</translation>
+    </message>
+    <message>
+        <source>result.</source>
+        <translation>result.</translation>
+    </message>
+    <message>
+        <source>results.</source>
+        <translation>results.</translation>
+    </message>
+    <message>
+        <source>Please select the user you are looking for and click Add button.</source>
+        <translation>Please select the user you are looking for and click Add button.</translation>
+    </message>
+    <message>
+        <source>Please choose a user from the result list.</source>
+        <translation>Please choose a user from the result list.</translation>
+    </message>
+    <message>
+        <source>Enter OXU username, nickname or E-Mail address in this edit or leave it blank, and combine the following conditions, find more friends.</source>
+        <translation>Enter OXU username, nickname or E-Mail address in this edit or leave it blank, and combine the following conditions, find more friends.</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>Country/Region</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>State/Province</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>Age Range</source>
+        <translation>Age Range</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Username</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>View Profile</source>
+        <translation>View Profile</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>Do not specify</source>
+        <translation>Do not specify</translation>
+    </message>
+    <message>
+        <source>All Ages</source>
+        <translation>All Ages</translation>
+    </message>
+    <message>
+        <source>Select Group</source>
+        <translation>Select Group</translation>
+    </message>
+</context>
+<context>
+    <name>ChatContactTreeWidget</name>
+    <message>
+        <source>Service Center</source>
+        <translation>Service Center</translation>
+    </message>
+    <message>
+        <source>My Friends</source>
+        <translation>My Friends</translation>
+    </message>
+    <message>
+        <source>Strangers</source>
+        <translation>Strangers</translation>
+    </message>
+    <message>
+        <source>All Groups</source>
+        <translation>All Groups</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete chat history with</source>
+        <translation>Do you really want to delete chat history with</translation>
+    </message>
+</context>
+<context>
+    <name>ChatContentEdit</name>
+    <message>
+        <source>Face</source>
+        <translation>Face</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>Send a flash window</source>
+        <translation>Send a flash window</translation>
+    </message>
+    <message>
+        <source>Input your message here</source>
+        <translation>Input your message here</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryCarrierTitle</name>
+    <message>
+        <source>The chat history with </source>
+        <translation>The chat history with </translation>
+    </message>
+    <message>
+        <source>Search Result</source>
+        <translation>Search Result</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryItem</name>
+    <message>
+        <source>Replay</source>
+        <translation>Replay</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryManager</name>
+    <message>
+        <source>Chat Records</source>
+        <translation>Chat Records</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Selected Friend</source>
+        <translation>Selected Friend</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Enter keyword here</source>
+        <translation>Enter keyword here</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Please input keyword to search!</source>
+        <translation>Please input keyword to search!</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryView</name>
+    <message>
+        <source>Nickname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>ChatNodeTreeView</name>
+    <message>
+        <source>OXU Card</source>
+        <translation>OXU Card</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Nickname</translation>
+    </message>
+</context>
+<context>
     <name>ChatRecordsEdit</name>
     <message>
         <source>Bold</source>
@@ -41,6 +422,128 @@
     </message>
 </context>
 <context>
+    <name>ChatWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Invite</source>
+        <translation>Invite</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>Cellphone</source>
+        <translation>Cellphone</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Enter your communication house now!</source>
+        <translation>Enter your communication house now!</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Exit the chat window</source>
+        <translation>Exit the chat window</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Send the message</source>
+        <translation>Send the message</translation>
+    </message>
+    <message>
+        <source>Oh</source>
+        <translation>Oh</translation>
+    </message>
+    <message>
+        <source>Ok,Ok,I see!</source>
+        <translation>Ok,Ok,I see!</translation>
+    </message>
+    <message>
+        <source>Enter to Send</source>
+        <translation>Enter to Send</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to Send</source>
+        <translation>Ctrl+Enter to Send</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>Sorry, you cannot call the contact way because of the privacy.</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</translation>
+    </message>
+    <message>
+        <source>The message cannot be empty,please input again.</source>
+        <translation>The message cannot be empty,please input again.</translation>
+    </message>
+    <message>
+        <source>Sorry, the message is too long to send. Please shorten it and send it again.</source>
+        <translation>Sorry, the message is too long to send. Please shorten it and send it again.</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+</context>
+<context>
+    <name>CommMgr</name>
+    <message>
+        <source>Sorry, the program logout abnormally. Please check your network state and login again. If this happen again, please contact with your network administrator.</source>
+        <translation>Sorry, the program logout abnormally. Please check your network state and login again. If this happen again, please contact with your network administrator.</translation>
+    </message>
+    <message>
+        <source>Sorry, you have joined the audio session failed. Maybe the session has been destroyed.</source>
+        <translation>Sorry, you have joined the audio session failed. Maybe the session has been destroyed.</translation>
+    </message>
+    <message>
+        <source>Sorry, the program logout abnormally. Maybe server has been reboot, please login again.</source>
+        <translation>Sorry, the program logout abnormally. Maybe server has been reboot, please login again.</translation>
+    </message>
+    <message>
+        <source>System Broadcast</source>
+        <translation>System Broadcast</translation>
+    </message>
+</context>
+<context>
     <name>ConfigMessageWindow</name>
     <message>
         <source>Close</source>
@@ -77,6 +580,299 @@
     <message>
         <source>Do not ask me again</source>
         <translation>Do not ask me again</translation>
+    </message>
+</context>
+<context>
+    <name>ContactInfo</name>
+    <message>
+        <source>Username</source>
+        <translation>Username</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>Age</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>Country/Region</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>State/Province</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>Cell Phone</source>
+        <translation>Cell Phone</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>Homepage</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>Introduction</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>&apos;s Profile</source>
+        <translation>&apos;s Profile</translation>
+    </message>
+    <message>
+        <source>My Profile</source>
+        <translation>My Profile</translation>
+    </message>
+</context>
+<context>
+    <name>ContactListItem</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>Start Chat</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>Start Call</translation>
+    </message>
+    <message>
+        <source>Call Cellphone</source>
+        <translation>Call Cellphone</translation>
+    </message>
+    <message>
+        <source>Call Fixed phone</source>
+        <translation>Call Fixed phone</translation>
+    </message>
+</context>
+<context>
+    <name>ContactMgr</name>
+    <message>
+        <source>Input part of the nickname or username of the contact 
+who you are interested. Support Pinyin.</source>
+        <translation>Input part of the nickname or username of the contact 
+who you are interested. Support Pinyin.</translation>
+    </message>
+    <message>
+        <source>Enter keywords here</source>
+        <translation>Enter keywords here</translation>
+    </message>
+    <message>
+        <source>Sorry, this user is already in your contact list!</source>
+        <translation>Sorry, this user is already in your contact list!</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not add yourself into contact list!</source>
+        <translation>Sorry, you can not add yourself into contact list!</translation>
+    </message>
+    <message>
+        <source>Sorry, the number of your contacts is touch the maximum limitation</source>
+        <translation>Sorry, the number of your contacts is touch the maximum limitation</translation>
+    </message>
+    <message>
+        <source>Contact List</source>
+        <translation>Contact List</translation>
+    </message>
+    <message>
+        <source>Recent Contact</source>
+        <translation>Recent Contact</translation>
+    </message>
+</context>
+<context>
+    <name>ContactTreeWidget</name>
+    <message>
+        <source>Delete contact done</source>
+        <translation>Delete contact done</translation>
+    </message>
+    <message>
+        <source>Delete contact failed</source>
+        <translation>Delete contact failed</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>from contact list? (Unrecoverable)</source>
+        <translation>from contact list? (Unrecoverable)</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>Sorry, you cannot call the contact way because of the privacy.</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</translation>
+    </message>
+    <message>
+        <source>Sorry, this group is not empty.</source>
+        <translation>Sorry, this group is not empty.</translation>
+    </message>
+    <message>
+        <source>Sorry, the number of custom group is touch the maximum limitation</source>
+        <translation>Sorry, the number of custom group is touch the maximum limitation</translation>
+    </message>
+    <message>
+        <source>Show All  Contacts</source>
+        <translation>Show All  Contacts</translation>
+    </message>
+    <message>
+        <source>Show Online Contacts</source>
+        <translation>Show Online Contacts</translation>
+    </message>
+    <message>
+        <source>Create New Group</source>
+        <translation>Create New Group</translation>
+    </message>
+    <message>
+        <source>Add New Contact</source>
+        <translation>Add New Contact</translation>
+    </message>
+    <message>
+        <source>Rename Group</source>
+        <translation>Rename Group</translation>
+    </message>
+    <message>
+        <source>Delete Group</source>
+        <translation>Delete Group</translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation>Expand All</translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation>Collapse All</translation>
+    </message>
+    <message>
+        <source>Sort By Nickname</source>
+        <translation>Sort By Nickname</translation>
+    </message>
+    <message>
+        <source>Sort By Username</source>
+        <translation>Sort By Username</translation>
+    </message>
+    <message>
+        <source>Call This Contact</source>
+        <translation>Call This Contact</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Fixed Phone</source>
+        <translation>Call This Contact&apos;s Fixed Phone</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Cellphone</source>
+        <translation>Call This Contact&apos;s Cellphone</translation>
+    </message>
+    <message>
+        <source>View This Contact&apos;s Profile</source>
+        <translation>View This Contact&apos;s Profile</translation>
+    </message>
+    <message>
+        <source>Start Chat</source>
+        <translation>Start Chat</translation>
+    </message>
+    <message>
+        <source>View Chat Record</source>
+        <translation>View Chat Record</translation>
+    </message>
+    <message>
+        <source>Delete This Contact</source>
+        <translation>Delete This Contact</translation>
+    </message>
+    <message>
+        <source>Open Phone book</source>
+        <translation>Open Phone book</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Sort</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>Start Call</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>My Friends</source>
+        <translation>My Friends</translation>
+    </message>
+    <message>
+        <source>Service Center</source>
+        <translation>Service Center</translation>
+    </message>
+    <message>
+        <source>Welcome to use OXU</source>
+        <translation>Welcome to use OXU</translation>
+    </message>
+</context>
+<context>
+    <name>ControlBarWidget</name>
+    <message>
+        <source>Current Page</source>
+        <translation>Current Page</translation>
+    </message>
+    <message>
+        <source>First Page</source>
+        <translation>First Page</translation>
+    </message>
+    <message>
+        <source>Last Page</source>
+        <translation>Last Page</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>Previous Page</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>Next Page</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>Go to</translation>
     </message>
 </context>
 <context>
@@ -1052,6 +1848,144 @@
     </message>
 </context>
 <context>
+    <name>FadeInWidget</name>
+    <message>
+        <source>  View  </source>
+        <translation>  View  </translation>
+    </message>
+</context>
+<context>
+    <name>HistoryItemWidget</name>
+    <message>
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryManager</name>
+    <message>
+        <source>Event History</source>
+        <translation>Event History</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Username</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Enter keyword here</source>
+        <translation>Enter keyword here</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryManagerTreeWidget</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>Start Chat</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>Start Call</translation>
+    </message>
+    <message>
+        <source>Delete This Record</source>
+        <translation>Delete This Record</translation>
+    </message>
+    <message>
+        <source>Clear All Records</source>
+        <translation>Clear All Records</translation>
+    </message>
+    <message>
+        <source>Option...</source>
+        <translation>Option...</translation>
+    </message>
+    <message>
+        <source>View Profile</source>
+        <translation>View Profile</translation>
+    </message>
+    <message>
+        <source>Do you want to clear all records? (Attention : Unrecoverable)</source>
+        <translation>Do you want to clear all records? (Attention : Unrecoverable)</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not chat with phone.</source>
+        <translation>Sorry, you can not chat with phone.</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not view profile of a phone user.</source>
+        <translation>Sorry, you can not view profile of a phone user.</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryMgr</name>
+    <message>
+        <source>No records yet</source>
+        <translation>No records yet</translation>
+    </message>
+    <message>
+        <source>Enter keywords here</source>
+        <translation>Enter keywords here</translation>
+    </message>
+    <message>
+        <source>Enter keywords here to search record</source>
+        <translation>Enter keywords here to search record</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryTreeWidget</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>Start Chat</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>Start Call</translation>
+    </message>
+    <message>
+        <source>Delete This Record</source>
+        <translation>Delete This Record</translation>
+    </message>
+    <message>
+        <source>Clear All Records</source>
+        <translation>Clear All Records</translation>
+    </message>
+    <message>
+        <source>Option...</source>
+        <translation>Option...</translation>
+    </message>
+    <message>
+        <source>History Manager</source>
+        <translation>History Manager</translation>
+    </message>
+    <message>
+        <source>Do you want to clear all records? (Attention : Unrecoverable)</source>
+        <translation>Do you want to clear all records? (Attention : Unrecoverable)</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not chat with phone.</source>
+        <translation>Sorry, you can not chat with phone.</translation>
+    </message>
+</context>
+<context>
     <name>HotkeyLineEdit</name>
     <message>
         <source>None</source>
@@ -1062,11 +1996,11 @@
     <name>LoginMgr</name>
     <message>
         <source>Account:</source>
-        <translation>Account:</translation>
+        <translation type="vanished">Account:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation>Password:</translation>
+        <translation type="vanished">Password:</translation>
     </message>
     <message>
         <source>Login</source>
@@ -1074,11 +2008,143 @@
     </message>
     <message>
         <source>Network Settings</source>
-        <translation>Network Settings</translation>
+        <translation type="vanished">Network Settings</translation>
     </message>
     <message>
         <source>Signing in...</source>
-        <translation>Signing in...</translation>
+        <translation type="vanished">Signing in...</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Leave</translation>
+    </message>
+    <message>
+        <source>New User</source>
+        <translation>New User</translation>
+    </message>
+    <message>
+        <source>Delete all my information from local config files?</source>
+        <translation>Delete all my information from local config files?</translation>
+    </message>
+    <message>
+        <source>Username is wrong, please check your input.</source>
+        <translation>Username is wrong, please check your input.</translation>
+    </message>
+    <message>
+        <source>Password is wrong, please check your input.</source>
+        <translation>Password is wrong, please check your input.</translation>
+    </message>
+    <message>
+        <source>Unexpected error, please contact your network administrator.</source>
+        <translation>Unexpected error, please contact your network administrator.</translation>
+    </message>
+    <message>
+        <source>Sorry, you have retried six times. Your account will be banned in ten minutes. We are very sorry for the inconvenience.</source>
+        <translation>Sorry, you have retried six times. Your account will be banned in ten minutes. We are very sorry for the inconvenience.</translation>
+    </message>
+    <message>
+        <source>Network connection has disconnected abnormally. Retry interval</source>
+        <translation>Network connection has disconnected abnormally. Retry interval</translation>
+    </message>
+    <message>
+        <source>second</source>
+        <translation>second</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>OXU Card</source>
+        <translation>OXU Card</translation>
+    </message>
+    <message>
+        <source>Enter your username here</source>
+        <translation>Enter your username here</translation>
+    </message>
+    <message>
+        <source>Register a new account</source>
+        <translation>Register a new account</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Enter your password here</source>
+        <translation>Enter your password here</translation>
+    </message>
+    <message>
+        <source>Get forgotten password</source>
+        <translation>Get forgotten password</translation>
+    </message>
+    <message>
+        <source>Click to login now</source>
+        <translation>Click to login now</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Cancel retry action</source>
+        <translation>Cancel retry action</translation>
+    </message>
+    <message>
+        <source>Change login state</source>
+        <translation>Change login state</translation>
+    </message>
+    <message>
+        <source>Remember my password</source>
+        <translation>Remember my password</translation>
+    </message>
+    <message>
+        <source>Auto Login</source>
+        <translation>Auto Login</translation>
+    </message>
+    <message>
+        <source>Auto Login in next time</source>
+        <translation>Auto Login in next time</translation>
+    </message>
+    <message>
+        <source>Delete my information</source>
+        <translation>Delete my information</translation>
+    </message>
+    <message>
+        <source>Delete my information from local config files</source>
+        <translation>Delete my information from local config files</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Click here to open Settings Dialog</source>
+        <translation>Click here to open Settings Dialog</translation>
+    </message>
+    <message>
+        <source>Loading OXU</source>
+        <translation>Loading OXU</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>State</translation>
     </message>
 </context>
 <context>
@@ -1312,6 +2378,29 @@
     </message>
 </context>
 <context>
+    <name>ModifyGroupWidget</name>
+    <message>
+        <source>Rename Group</source>
+        <translation>Rename Group</translation>
+    </message>
+    <message>
+        <source>Please input the new name of the group.</source>
+        <translation>Please input the new name of the group.</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Input the new name of the group in the edit and click Modify button.</source>
+        <translation>Input the new name of the group in the edit and click Modify button.</translation>
+    </message>
+</context>
+<context>
     <name>ParticipantInfoWidget</name>
     <message>
         <source>Idle</source>
@@ -1350,6 +2439,17 @@
     </message>
 </context>
 <context>
+    <name>PopupWidget</name>
+    <message>
+        <source>System Broadcast</source>
+        <translation>System Broadcast</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>ProfileWnd</name>
     <message>
         <source>Profile</source>
@@ -1366,6 +2466,72 @@
     <message>
         <source>Privacy</source>
         <translation>Privacy</translation>
+    </message>
+</context>
+<context>
+    <name>RecentContactList</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>Start Chat</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>Start Call</translation>
+    </message>
+    <message>
+        <source>Call This Contact</source>
+        <translation>Call This Contact</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Fixed Phone</source>
+        <translation>Call This Contact&apos;s Fixed Phone</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Cellphone</source>
+        <translation>Call This Contact&apos;s Cellphone</translation>
+    </message>
+    <message>
+        <source>Open Phone book</source>
+        <translation>Open Phone book</translation>
+    </message>
+    <message>
+        <source>View Chat Record</source>
+        <translation>View Chat Record</translation>
+    </message>
+    <message>
+        <source>Remove This Record</source>
+        <translation>Remove This Record</translation>
+    </message>
+    <message>
+        <source>Clear Recent Contact List</source>
+        <translation>Clear Recent Contact List</translation>
+    </message>
+    <message>
+        <source>View This Contact&apos;s Profile</source>
+        <translation>View This Contact&apos;s Profile</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>Sorry, you cannot call the contact way because of the privacy.</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</translation>
+    </message>
+</context>
+<context>
+    <name>RecordDetailTipWidget</name>
+    <message>
+        <source>Sender</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>Receiver</source>
+        <translation>Receiver</translation>
+    </message>
+    <message>
+        <source>Message Time</source>
+        <translation>Message Time</translation>
     </message>
 </context>
 <context>
@@ -1420,6 +2586,37 @@
     <message>
         <source>Hot Keys</source>
         <translation>Hot Keys</translation>
+    </message>
+</context>
+<context>
+    <name>VisualValidation</name>
+    <message>
+        <source>Verification</source>
+        <translation>Verification</translation>
+    </message>
+    <message>
+        <source>Please input the following verification code without case-sensitive.</source>
+        <translation>Please input the following verification code without case-sensitive.</translation>
+    </message>
+    <message>
+        <source>Verification Code</source>
+        <translation>Verification Code</translation>
+    </message>
+    <message>
+        <source>Verification code input error!</source>
+        <translation>Verification code input error!</translation>
+    </message>
+    <message>
+        <source>Do not know, switch a picture</source>
+        <translation>Do not know, switch a picture</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,387 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>AboutWindowClass</name>
+    <message>
+        <source>About</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>Made by the Oxu team</source>
+        <translation>Oxu 團隊出品</translation>
+    </message>
+    <message>
+        <source>1.12.0.2</source>
+        <translation>1.12.0.2</translation>
+    </message>
+</context>
+<context>
+    <name>AddFriendWindow</name>
+    <message>
+        <source>Want to make friends with you</source>
+        <translation>想和您成為好友</translation>
+    </message>
+    <message>
+        <source>Add you as friend</source>
+        <translation>已將您加為好友</translation>
+    </message>
+    <message>
+        <source>Reject your request</source>
+        <translation>拒絕了您的請求</translation>
+    </message>
+    <message>
+        <source>Agree your request</source>
+        <translation>同意了您的請求</translation>
+    </message>
+    <message>
+        <source>Agree and add you as a friend</source>
+        <translation>同意並將您加為好友</translation>
+    </message>
+    <message>
+        <source>Reject Information</source>
+        <translation>拒絕理由</translation>
+    </message>
+    <message>
+        <source>Additional Information</source>
+        <translation>附加資訊</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Who you will add</source>
+        <translation>您要新增的好友</translation>
+    </message>
+    <message>
+        <source>Who reject everyone</source>
+        <translation>該使用者拒絕任何人將其加為好友</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>無</translation>
+    </message>
+    <message>
+        <source>Add Friend</source>
+        <translation>新增好友</translation>
+    </message>
+    <message>
+        <source>Please input the verify info.</source>
+        <translation>請輸入驗證資訊。</translation>
+    </message>
+    <message>
+        <source>Agree and add</source>
+        <translation>同意並新增</translation>
+    </message>
+    <message>
+        <source>Agree</source>
+        <translation>同意</translation>
+    </message>
+    <message>
+        <source>Reject</source>
+        <translation>拒絕</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>理由</translation>
+    </message>
+    <message>
+        <source>Select Group</source>
+        <translation>選擇群組</translation>
+    </message>
+    <message>
+        <source>Add New Group</source>
+        <translation>新增群組</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>AddNewGroupWidget</name>
+    <message>
+        <source>Add New Group</source>
+        <translation>新增群組</translation>
+    </message>
+    <message>
+        <source>Please input the name of the new group.</source>
+        <translation>請輸入新群組的名稱。</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>Input the name of the new group in the edit and click OK button.</source>
+        <translation>在編輯框中輸入新群組的名稱，然後按一下「確定」按鈕。</translation>
+    </message>
+</context>
+<context>
+    <name>AdvancedSearchWidget</name>
+    <message>
+        <source>All countries/states</source>
+        <translation>所有國家/地區</translation>
+    </message>
+    <message>
+        <source>Advanced Search</source>
+        <translation>進階搜尋</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>還原</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜尋</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Found</source>
+        <translation>共找到</translation>
+    </message>
+    <message>
+        <source>result.</source>
+        <translation>個結果。</translation>
+    </message>
+    <message>
+        <source>results.</source>
+        <translation>個結果。</translation>
+    </message>
+    <message>
+        <source>Please select the user you are looking for and click Add button.</source>
+        <translation>請選擇您要找的使用者，然後按一下「新增」按鈕。</translation>
+    </message>
+    <message>
+        <source>Please choose a user from the result list.</source>
+        <translation>請從結果清單中選擇一位使用者。</translation>
+    </message>
+    <message>
+        <source>Enter OXU username, nickname or E-Mail address in this edit or leave it blank, and combine the following conditions, find more friends.</source>
+        <translation>在此輸入 OXU 使用者名稱、暱稱或電子郵件地址（也可以留空），再搭配以下條件，搜尋更多好友。</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>國家/地區</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>省/州</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>城市</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性別</translation>
+    </message>
+    <message>
+        <source>Age Range</source>
+        <translation>年齡範圍</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>使用者名稱</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>暱稱</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>進階</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>View Profile</source>
+        <translation>檢視資料</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Do not specify</source>
+        <translation>不限</translation>
+    </message>
+    <message>
+        <source>All Ages</source>
+        <translation>所有年齡</translation>
+    </message>
+    <message>
+        <source>Select Group</source>
+        <translation>選擇群組</translation>
+    </message>
+</context>
+<context>
+    <name>ChatContactTreeWidget</name>
+    <message>
+        <source>Service Center</source>
+        <translation>服務中心</translation>
+    </message>
+    <message>
+        <source>My Friends</source>
+        <translation>我的好友</translation>
+    </message>
+    <message>
+        <source>Strangers</source>
+        <translation>陌生人</translation>
+    </message>
+    <message>
+        <source>All Groups</source>
+        <translation>所有群組</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete chat history with</source>
+        <translation>確定要刪除與以下聯絡人的聊天記錄嗎：</translation>
+    </message>
+</context>
+<context>
+    <name>ChatContentEdit</name>
+    <message>
+        <source>Face</source>
+        <translation>表情</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字型</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>顏色</translation>
+    </message>
+    <message>
+        <source>Send a flash window</source>
+        <translation>傳送閃屏振動</translation>
+    </message>
+    <message>
+        <source>Input your message here</source>
+        <translation>在此輸入訊息</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryCarrierTitle</name>
+    <message>
+        <source>The chat history with </source>
+        <translation>聊天記錄：</translation>
+    </message>
+    <message>
+        <source>Search Result</source>
+        <translation>搜尋結果</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryItem</name>
+    <message>
+        <source>Replay</source>
+        <translation>回覆</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryManager</name>
+    <message>
+        <source>Chat Records</source>
+        <translation>聊天記錄</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>範圍</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Selected Friend</source>
+        <translation>選取的好友</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜尋</translation>
+    </message>
+    <message>
+        <source>Enter keyword here</source>
+        <translation>在此輸入關鍵字</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Please input keyword to search!</source>
+        <translation>請輸入要搜尋的關鍵字！</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryView</name>
+    <message>
+        <source>Nickname</source>
+        <translation>暱稱</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>訊息</translation>
+    </message>
+</context>
+<context>
+    <name>ChatNodeTreeView</name>
+    <message>
+        <source>OXU Card</source>
+        <translation>OXU 帳號</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>暱稱</translation>
+    </message>
+</context>
+<context>
     <name>ChatRecordsEdit</name>
     <message>
         <source>Bold</source>
@@ -41,6 +422,128 @@
     </message>
 </context>
 <context>
+    <name>ChatWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>還原</translation>
+    </message>
+    <message>
+        <source>Invite</source>
+        <translation>邀請</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>電話</translation>
+    </message>
+    <message>
+        <source>Cellphone</source>
+        <translation>手機</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音訊</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>視訊</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>記錄</translation>
+    </message>
+    <message>
+        <source>Enter your communication house now!</source>
+        <translation>立即進入您的通訊空間！</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>離開</translation>
+    </message>
+    <message>
+        <source>Exit the chat window</source>
+        <translation>離開聊天視窗</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>傳送</translation>
+    </message>
+    <message>
+        <source>Send the message</source>
+        <translation>傳送訊息</translation>
+    </message>
+    <message>
+        <source>Oh</source>
+        <translation>喔</translation>
+    </message>
+    <message>
+        <source>Ok,Ok,I see!</source>
+        <translation>好的，好的，我知道了！</translation>
+    </message>
+    <message>
+        <source>Enter to Send</source>
+        <translation>按 Enter 傳送</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to Send</source>
+        <translation>按 Ctrl+Enter 傳送</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>抱歉，由於對方的隱私設定，您無法透過此方式撥打給對方。</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>抱歉，該聯絡人沒有設定電話資訊，是否檢視電話簿？</translation>
+    </message>
+    <message>
+        <source>The message cannot be empty,please input again.</source>
+        <translation>訊息不能為空，請重新輸入。</translation>
+    </message>
+    <message>
+        <source>Sorry, the message is too long to send. Please shorten it and send it again.</source>
+        <translation>抱歉，訊息過長，無法傳送。請縮短後重新傳送。</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>圖片</translation>
+    </message>
+</context>
+<context>
+    <name>CommMgr</name>
+    <message>
+        <source>Sorry, the program logout abnormally. Please check your network state and login again. If this happen again, please contact with your network administrator.</source>
+        <translation>抱歉，程式異常登出。請檢查網路狀態後重新登入。如果再次出現此問題，請與網路管理員聯絡。</translation>
+    </message>
+    <message>
+        <source>Sorry, you have joined the audio session failed. Maybe the session has been destroyed.</source>
+        <translation>抱歉，加入語音會談失敗，該會談可能已被解散。</translation>
+    </message>
+    <message>
+        <source>Sorry, the program logout abnormally. Maybe server has been reboot, please login again.</source>
+        <translation>抱歉，程式異常登出，可能是伺服器已重新啟動，請重新登入。</translation>
+    </message>
+    <message>
+        <source>System Broadcast</source>
+        <translation>系統廣播</translation>
+    </message>
+</context>
+<context>
     <name>ConfigMessageWindow</name>
     <message>
         <source>Close</source>
@@ -77,6 +580,299 @@
     <message>
         <source>Do not ask me again</source>
         <translation>不再詢問</translation>
+    </message>
+</context>
+<context>
+    <name>ContactInfo</name>
+    <message>
+        <source>Username</source>
+        <translation>使用者名稱</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>暱稱</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>年齡</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性別</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>國家/地區</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>省/州</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>城市</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>電話</translation>
+    </message>
+    <message>
+        <source>Cell Phone</source>
+        <translation>手機</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>個人首頁</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>電子郵件</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>個人簡介</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>個人資料</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>&apos;s Profile</source>
+        <translation>的個人資料</translation>
+    </message>
+    <message>
+        <source>My Profile</source>
+        <translation>我的個人資料</translation>
+    </message>
+</context>
+<context>
+    <name>ContactListItem</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>開始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>開始通話</translation>
+    </message>
+    <message>
+        <source>Call Cellphone</source>
+        <translation>撥打手機</translation>
+    </message>
+    <message>
+        <source>Call Fixed phone</source>
+        <translation>撥打市話</translation>
+    </message>
+</context>
+<context>
+    <name>ContactMgr</name>
+    <message>
+        <source>Input part of the nickname or username of the contact 
+who you are interested. Support Pinyin.</source>
+        <translation>輸入您要找的聯絡人的部分暱稱或使用者名稱，
+支援拼音。</translation>
+    </message>
+    <message>
+        <source>Enter keywords here</source>
+        <translation>在此輸入關鍵字</translation>
+    </message>
+    <message>
+        <source>Sorry, this user is already in your contact list!</source>
+        <translation>抱歉，該使用者已在您的聯絡人清單中！</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not add yourself into contact list!</source>
+        <translation>抱歉，您不能將自己新增到聯絡人清單！</translation>
+    </message>
+    <message>
+        <source>Sorry, the number of your contacts is touch the maximum limitation</source>
+        <translation>抱歉，您的聯絡人數量已達上限</translation>
+    </message>
+    <message>
+        <source>Contact List</source>
+        <translation>聯絡人清單</translation>
+    </message>
+    <message>
+        <source>Recent Contact</source>
+        <translation>最近聯絡人</translation>
+    </message>
+</context>
+<context>
+    <name>ContactTreeWidget</name>
+    <message>
+        <source>Delete contact done</source>
+        <translation>聯絡人已刪除</translation>
+    </message>
+    <message>
+        <source>Delete contact failed</source>
+        <translation>刪除聯絡人失敗</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>確定從聯絡人清單中刪除</translation>
+    </message>
+    <message>
+        <source>from contact list? (Unrecoverable)</source>
+        <translation>嗎？（刪除後無法復原）</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>抱歉，由於對方的隱私設定，您無法透過此方式撥打給對方。</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>抱歉，該聯絡人沒有設定電話資訊，是否檢視電話簿？</translation>
+    </message>
+    <message>
+        <source>Sorry, this group is not empty.</source>
+        <translation>抱歉，該群組不是空的。</translation>
+    </message>
+    <message>
+        <source>Sorry, the number of custom group is touch the maximum limitation</source>
+        <translation>抱歉，自訂群組數量已達上限</translation>
+    </message>
+    <message>
+        <source>Show All  Contacts</source>
+        <translation>顯示全部聯絡人</translation>
+    </message>
+    <message>
+        <source>Show Online Contacts</source>
+        <translation>僅顯示線上聯絡人</translation>
+    </message>
+    <message>
+        <source>Create New Group</source>
+        <translation>建立群組</translation>
+    </message>
+    <message>
+        <source>Add New Contact</source>
+        <translation>新增聯絡人</translation>
+    </message>
+    <message>
+        <source>Rename Group</source>
+        <translation>重新命名群組</translation>
+    </message>
+    <message>
+        <source>Delete Group</source>
+        <translation>刪除群組</translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation>全部展開</translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation>全部摺疊</translation>
+    </message>
+    <message>
+        <source>Sort By Nickname</source>
+        <translation>依暱稱排序</translation>
+    </message>
+    <message>
+        <source>Sort By Username</source>
+        <translation>依使用者名稱排序</translation>
+    </message>
+    <message>
+        <source>Call This Contact</source>
+        <translation>撥打給此聯絡人</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Fixed Phone</source>
+        <translation>撥打此聯絡人的市話</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Cellphone</source>
+        <translation>撥打此聯絡人的手機</translation>
+    </message>
+    <message>
+        <source>View This Contact&apos;s Profile</source>
+        <translation>檢視此聯絡人的資料</translation>
+    </message>
+    <message>
+        <source>Start Chat</source>
+        <translation>開始聊天</translation>
+    </message>
+    <message>
+        <source>View Chat Record</source>
+        <translation>檢視聊天記錄</translation>
+    </message>
+    <message>
+        <source>Delete This Contact</source>
+        <translation>刪除此聯絡人</translation>
+    </message>
+    <message>
+        <source>Open Phone book</source>
+        <translation>開啟電話簿</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>排序</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>開始通話</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>移至</translation>
+    </message>
+    <message>
+        <source>My Friends</source>
+        <translation>我的好友</translation>
+    </message>
+    <message>
+        <source>Service Center</source>
+        <translation>服務中心</translation>
+    </message>
+    <message>
+        <source>Welcome to use OXU</source>
+        <translation>歡迎使用 OXU</translation>
+    </message>
+</context>
+<context>
+    <name>ControlBarWidget</name>
+    <message>
+        <source>Current Page</source>
+        <translation>目前頁</translation>
+    </message>
+    <message>
+        <source>First Page</source>
+        <translation>第一頁</translation>
+    </message>
+    <message>
+        <source>Last Page</source>
+        <translation>最後一頁</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>上一頁</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一頁</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>跳至</translation>
     </message>
 </context>
 <context>
@@ -1052,6 +1848,144 @@
     </message>
 </context>
 <context>
+    <name>FadeInWidget</name>
+    <message>
+        <source>  View  </source>
+        <translation>  檢視  </translation>
+    </message>
+</context>
+<context>
+    <name>HistoryItemWidget</name>
+    <message>
+        <source>Duration</source>
+        <translation>時長</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryManager</name>
+    <message>
+        <source>Event History</source>
+        <translation>事件記錄</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>類型</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>使用者名稱</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>暱稱</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>日期和時間</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>時長</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜尋</translation>
+    </message>
+    <message>
+        <source>Enter keyword here</source>
+        <translation>在此輸入關鍵字</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryManagerTreeWidget</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>開始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>開始通話</translation>
+    </message>
+    <message>
+        <source>Delete This Record</source>
+        <translation>刪除此記錄</translation>
+    </message>
+    <message>
+        <source>Clear All Records</source>
+        <translation>清除所有記錄</translation>
+    </message>
+    <message>
+        <source>Option...</source>
+        <translation>選項...</translation>
+    </message>
+    <message>
+        <source>View Profile</source>
+        <translation>檢視資料</translation>
+    </message>
+    <message>
+        <source>Do you want to clear all records? (Attention : Unrecoverable)</source>
+        <translation>確定要清除所有記錄嗎？（注意：清除後無法復原）</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not chat with phone.</source>
+        <translation>抱歉，無法與電話使用者聊天。</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not view profile of a phone user.</source>
+        <translation>抱歉，無法檢視電話使用者的資料。</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryMgr</name>
+    <message>
+        <source>No records yet</source>
+        <translation>暫無記錄</translation>
+    </message>
+    <message>
+        <source>Enter keywords here</source>
+        <translation>在此輸入關鍵字</translation>
+    </message>
+    <message>
+        <source>Enter keywords here to search record</source>
+        <translation>在此輸入關鍵字搜尋記錄</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryTreeWidget</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>開始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>開始通話</translation>
+    </message>
+    <message>
+        <source>Delete This Record</source>
+        <translation>刪除此記錄</translation>
+    </message>
+    <message>
+        <source>Clear All Records</source>
+        <translation>清除所有記錄</translation>
+    </message>
+    <message>
+        <source>Option...</source>
+        <translation>選項...</translation>
+    </message>
+    <message>
+        <source>History Manager</source>
+        <translation>歷史記錄管理員</translation>
+    </message>
+    <message>
+        <source>Do you want to clear all records? (Attention : Unrecoverable)</source>
+        <translation>確定要清除所有記錄嗎？（注意：清除後無法復原）</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not chat with phone.</source>
+        <translation>抱歉，無法與電話使用者聊天。</translation>
+    </message>
+</context>
+<context>
     <name>HotkeyLineEdit</name>
     <message>
         <source>None</source>
@@ -1062,11 +1996,11 @@
     <name>LoginMgr</name>
     <message>
         <source>Account:</source>
-        <translation>帳號：</translation>
+        <translation type="vanished">帳號：</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation>密碼：</translation>
+        <translation type="vanished">密碼：</translation>
     </message>
     <message>
         <source>Login</source>
@@ -1074,11 +2008,143 @@
     </message>
     <message>
         <source>Network Settings</source>
-        <translation>網路設定</translation>
+        <translation type="vanished">網路設定</translation>
     </message>
     <message>
         <source>Signing in...</source>
-        <translation>正在登入...</translation>
+        <translation type="vanished">正在登入...</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>線上</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>隱身</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>離開</translation>
+    </message>
+    <message>
+        <source>New User</source>
+        <translation>新使用者</translation>
+    </message>
+    <message>
+        <source>Delete all my information from local config files?</source>
+        <translation>確定要從本機設定檔中刪除我的全部資訊嗎？</translation>
+    </message>
+    <message>
+        <source>Username is wrong, please check your input.</source>
+        <translation>使用者名稱錯誤，請檢查您的輸入。</translation>
+    </message>
+    <message>
+        <source>Password is wrong, please check your input.</source>
+        <translation>密碼錯誤，請檢查您的輸入。</translation>
+    </message>
+    <message>
+        <source>Unexpected error, please contact your network administrator.</source>
+        <translation>發生未預期的錯誤，請與網路管理員聯絡。</translation>
+    </message>
+    <message>
+        <source>Sorry, you have retried six times. Your account will be banned in ten minutes. We are very sorry for the inconvenience.</source>
+        <translation>抱歉，您已重試六次，您的帳號將被禁止登入十分鐘。造成您的不便，我們深感抱歉。</translation>
+    </message>
+    <message>
+        <source>Network connection has disconnected abnormally. Retry interval</source>
+        <translation>網路連線異常中斷。重試間隔</translation>
+    </message>
+    <message>
+        <source>second</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>OXU Card</source>
+        <translation>OXU 帳號</translation>
+    </message>
+    <message>
+        <source>Enter your username here</source>
+        <translation>在此輸入您的使用者名稱</translation>
+    </message>
+    <message>
+        <source>Register a new account</source>
+        <translation>註冊新帳號</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>註冊</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>Enter your password here</source>
+        <translation>在此輸入您的密碼</translation>
+    </message>
+    <message>
+        <source>Get forgotten password</source>
+        <translation>找回密碼</translation>
+    </message>
+    <message>
+        <source>Click to login now</source>
+        <translation>按一下立即登入</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Cancel retry action</source>
+        <translation>取消重試</translation>
+    </message>
+    <message>
+        <source>Change login state</source>
+        <translation>變更登入狀態</translation>
+    </message>
+    <message>
+        <source>Remember my password</source>
+        <translation>記住密碼</translation>
+    </message>
+    <message>
+        <source>Auto Login</source>
+        <translation>自動登入</translation>
+    </message>
+    <message>
+        <source>Auto Login in next time</source>
+        <translation>下次自動登入</translation>
+    </message>
+    <message>
+        <source>Delete my information</source>
+        <translation>刪除我的資訊</translation>
+    </message>
+    <message>
+        <source>Delete my information from local config files</source>
+        <translation>從本機設定檔中刪除我的資訊</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Click here to open Settings Dialog</source>
+        <translation>按一下此處開啟設定對話方塊</translation>
+    </message>
+    <message>
+        <source>Loading OXU</source>
+        <translation>正在載入 OXU</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>狀態</translation>
     </message>
 </context>
 <context>
@@ -1312,6 +2378,29 @@
     </message>
 </context>
 <context>
+    <name>ModifyGroupWidget</name>
+    <message>
+        <source>Rename Group</source>
+        <translation>重新命名群組</translation>
+    </message>
+    <message>
+        <source>Please input the new name of the group.</source>
+        <translation>請輸入群組的新名稱。</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Input the new name of the group in the edit and click Modify button.</source>
+        <translation>在編輯框中輸入群組的新名稱，然後按一下「修改」按鈕。</translation>
+    </message>
+</context>
+<context>
     <name>ParticipantInfoWidget</name>
     <message>
         <source>Idle</source>
@@ -1350,6 +2439,17 @@
     </message>
 </context>
 <context>
+    <name>PopupWidget</name>
+    <message>
+        <source>System Broadcast</source>
+        <translation>系統廣播</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
     <name>ProfileWnd</name>
     <message>
         <source>Profile</source>
@@ -1366,6 +2466,72 @@
     <message>
         <source>Privacy</source>
         <translation>隱私</translation>
+    </message>
+</context>
+<context>
+    <name>RecentContactList</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>開始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>開始通話</translation>
+    </message>
+    <message>
+        <source>Call This Contact</source>
+        <translation>撥打給此聯絡人</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Fixed Phone</source>
+        <translation>撥打此聯絡人的市話</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Cellphone</source>
+        <translation>撥打此聯絡人的手機</translation>
+    </message>
+    <message>
+        <source>Open Phone book</source>
+        <translation>開啟電話簿</translation>
+    </message>
+    <message>
+        <source>View Chat Record</source>
+        <translation>檢視聊天記錄</translation>
+    </message>
+    <message>
+        <source>Remove This Record</source>
+        <translation>移除此記錄</translation>
+    </message>
+    <message>
+        <source>Clear Recent Contact List</source>
+        <translation>清除最近聯絡人清單</translation>
+    </message>
+    <message>
+        <source>View This Contact&apos;s Profile</source>
+        <translation>檢視此聯絡人的資料</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>抱歉，由於對方的隱私設定，您無法透過此方式撥打給對方。</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>抱歉，該聯絡人沒有設定電話資訊，是否檢視電話簿？</translation>
+    </message>
+</context>
+<context>
+    <name>RecordDetailTipWidget</name>
+    <message>
+        <source>Sender</source>
+        <translation>傳送者</translation>
+    </message>
+    <message>
+        <source>Receiver</source>
+        <translation>接收者</translation>
+    </message>
+    <message>
+        <source>Message Time</source>
+        <translation>訊息時間</translation>
     </message>
 </context>
 <context>
@@ -1420,6 +2586,37 @@
     <message>
         <source>Hot Keys</source>
         <translation>快速鍵</translation>
+    </message>
+</context>
+<context>
+    <name>VisualValidation</name>
+    <message>
+        <source>Verification</source>
+        <translation>驗證</translation>
+    </message>
+    <message>
+        <source>Please input the following verification code without case-sensitive.</source>
+        <translation>請輸入下圖中的驗證碼（不區分大小寫）。</translation>
+    </message>
+    <message>
+        <source>Verification Code</source>
+        <translation>驗證碼</translation>
+    </message>
+    <message>
+        <source>Verification code input error!</source>
+        <translation>驗證碼輸入錯誤！</translation>
+    </message>
+    <message>
+        <source>Do not know, switch a picture</source>
+        <translation>看不清楚，換一張</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,387 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AboutWindowClass</name>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>Made by the Oxu team</source>
+        <translation>Oxu 团队出品</translation>
+    </message>
+    <message>
+        <source>1.12.0.2</source>
+        <translation>1.12.0.2</translation>
+    </message>
+</context>
+<context>
+    <name>AddFriendWindow</name>
+    <message>
+        <source>Want to make friends with you</source>
+        <translation>想和您成为好友</translation>
+    </message>
+    <message>
+        <source>Add you as friend</source>
+        <translation>已将您添加为好友</translation>
+    </message>
+    <message>
+        <source>Reject your request</source>
+        <translation>拒绝了您的请求</translation>
+    </message>
+    <message>
+        <source>Agree your request</source>
+        <translation>同意了您的请求</translation>
+    </message>
+    <message>
+        <source>Agree and add you as a friend</source>
+        <translation>同意并将您添加为好友</translation>
+    </message>
+    <message>
+        <source>Reject Information</source>
+        <translation>拒绝理由</translation>
+    </message>
+    <message>
+        <source>Additional Information</source>
+        <translation>附加信息</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Who you will add</source>
+        <translation>您要添加的好友</translation>
+    </message>
+    <message>
+        <source>Who reject everyone</source>
+        <translation>该用户拒绝任何人添加其为好友</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Add Friend</source>
+        <translation>添加好友</translation>
+    </message>
+    <message>
+        <source>Please input the verify info.</source>
+        <translation>请输入验证信息。</translation>
+    </message>
+    <message>
+        <source>Agree and add</source>
+        <translation>同意并添加</translation>
+    </message>
+    <message>
+        <source>Agree</source>
+        <translation>同意</translation>
+    </message>
+    <message>
+        <source>Reject</source>
+        <translation>拒绝</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>理由</translation>
+    </message>
+    <message>
+        <source>Select Group</source>
+        <translation>选择分组</translation>
+    </message>
+    <message>
+        <source>Add New Group</source>
+        <translation>添加新分组</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>AddNewGroupWidget</name>
+    <message>
+        <source>Add New Group</source>
+        <translation>添加新分组</translation>
+    </message>
+    <message>
+        <source>Please input the name of the new group.</source>
+        <translation>请输入新分组的名称。</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Input the name of the new group in the edit and click OK button.</source>
+        <translation>在编辑框中输入新分组的名称，然后单击“确定”按钮。</translation>
+    </message>
+</context>
+<context>
+    <name>AdvancedSearchWidget</name>
+    <message>
+        <source>All countries/states</source>
+        <translation>所有国家/地区</translation>
+    </message>
+    <message>
+        <source>Advanced Search</source>
+        <translation>高级查找</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Found</source>
+        <translation>共找到</translation>
+    </message>
+    <message>
+        <source>result.</source>
+        <translation>个结果。</translation>
+    </message>
+    <message>
+        <source>results.</source>
+        <translation>个结果。</translation>
+    </message>
+    <message>
+        <source>Please select the user you are looking for and click Add button.</source>
+        <translation>请选择您要找的用户，然后单击“添加”按钮。</translation>
+    </message>
+    <message>
+        <source>Please choose a user from the result list.</source>
+        <translation>请从结果列表中选择一个用户。</translation>
+    </message>
+    <message>
+        <source>Enter OXU username, nickname or E-Mail address in this edit or leave it blank, and combine the following conditions, find more friends.</source>
+        <translation>在此输入 OXU 用户名、昵称或电子邮件地址（也可以留空），再结合以下条件，查找更多好友。</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>国家/地区</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>省/州</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>城市</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>Age Range</source>
+        <translation>年龄范围</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>昵称</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>View Profile</source>
+        <translation>查看资料</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Do not specify</source>
+        <translation>不限</translation>
+    </message>
+    <message>
+        <source>All Ages</source>
+        <translation>所有年龄</translation>
+    </message>
+    <message>
+        <source>Select Group</source>
+        <translation>选择分组</translation>
+    </message>
+</context>
+<context>
+    <name>ChatContactTreeWidget</name>
+    <message>
+        <source>Service Center</source>
+        <translation>服务中心</translation>
+    </message>
+    <message>
+        <source>My Friends</source>
+        <translation>我的好友</translation>
+    </message>
+    <message>
+        <source>Strangers</source>
+        <translation>陌生人</translation>
+    </message>
+    <message>
+        <source>All Groups</source>
+        <translation>所有分组</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete chat history with</source>
+        <translation>确定要删除与以下联系人的聊天记录吗：</translation>
+    </message>
+</context>
+<context>
+    <name>ChatContentEdit</name>
+    <message>
+        <source>Face</source>
+        <translation>表情</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Send a flash window</source>
+        <translation>发送闪屏振动</translation>
+    </message>
+    <message>
+        <source>Input your message here</source>
+        <translation>在此输入消息</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryCarrierTitle</name>
+    <message>
+        <source>The chat history with </source>
+        <translation>聊天记录：</translation>
+    </message>
+    <message>
+        <source>Search Result</source>
+        <translation>查找结果</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryItem</name>
+    <message>
+        <source>Replay</source>
+        <translation>回复</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryManager</name>
+    <message>
+        <source>Chat Records</source>
+        <translation>聊天记录</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>范围</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Selected Friend</source>
+        <translation>选中的好友</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Enter keyword here</source>
+        <translation>在此输入关键字</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Please input keyword to search!</source>
+        <translation>请输入要查找的关键字！</translation>
+    </message>
+</context>
+<context>
+    <name>ChatHistoryView</name>
+    <message>
+        <source>Nickname</source>
+        <translation>昵称</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+</context>
+<context>
+    <name>ChatNodeTreeView</name>
+    <message>
+        <source>OXU Card</source>
+        <translation>OXU 账号</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>昵称</translation>
+    </message>
+</context>
+<context>
     <name>ChatRecordsEdit</name>
     <message>
         <source>Bold</source>
@@ -41,6 +422,128 @@
     </message>
 </context>
 <context>
+    <name>ChatWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Invite</source>
+        <translation>邀请</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>电话</translation>
+    </message>
+    <message>
+        <source>Cellphone</source>
+        <translation>手机</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>Enter your communication house now!</source>
+        <translation>立即进入您的通信空间！</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Exit the chat window</source>
+        <translation>退出聊天窗口</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Send the message</source>
+        <translation>发送消息</translation>
+    </message>
+    <message>
+        <source>Oh</source>
+        <translation>哦</translation>
+    </message>
+    <message>
+        <source>Ok,Ok,I see!</source>
+        <translation>好的，好的，我知道了！</translation>
+    </message>
+    <message>
+        <source>Enter to Send</source>
+        <translation>按 Enter 发送</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to Send</source>
+        <translation>按 Ctrl+Enter 发送</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>抱歉，由于对方的隐私设置，您无法通过此方式呼叫对方。</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>抱歉，该联系人没有设置电话信息，是否查看电话簿？</translation>
+    </message>
+    <message>
+        <source>The message cannot be empty,please input again.</source>
+        <translation>消息不能为空，请重新输入。</translation>
+    </message>
+    <message>
+        <source>Sorry, the message is too long to send. Please shorten it and send it again.</source>
+        <translation>抱歉，消息过长，无法发送。请缩短后重新发送。</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>CommMgr</name>
+    <message>
+        <source>Sorry, the program logout abnormally. Please check your network state and login again. If this happen again, please contact with your network administrator.</source>
+        <translation>抱歉，程序异常注销。请检查网络状态后重新登录。如果再次出现此问题，请与网络管理员联系。</translation>
+    </message>
+    <message>
+        <source>Sorry, you have joined the audio session failed. Maybe the session has been destroyed.</source>
+        <translation>抱歉，加入语音会话失败，该会话可能已被解散。</translation>
+    </message>
+    <message>
+        <source>Sorry, the program logout abnormally. Maybe server has been reboot, please login again.</source>
+        <translation>抱歉，程序异常注销，可能是服务器已重启，请重新登录。</translation>
+    </message>
+    <message>
+        <source>System Broadcast</source>
+        <translation>系统广播</translation>
+    </message>
+</context>
+<context>
     <name>ConfigMessageWindow</name>
     <message>
         <source>Close</source>
@@ -77,6 +580,299 @@
     <message>
         <source>Do not ask me again</source>
         <translation>不再询问</translation>
+    </message>
+</context>
+<context>
+    <name>ContactInfo</name>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>昵称</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>年龄</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>国家/地区</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>省/州</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>城市</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>电话</translation>
+    </message>
+    <message>
+        <source>Cell Phone</source>
+        <translation>手机</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>个人主页</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>电子邮件</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>个人简介</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>个人资料</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>&apos;s Profile</source>
+        <translation>的个人资料</translation>
+    </message>
+    <message>
+        <source>My Profile</source>
+        <translation>我的个人资料</translation>
+    </message>
+</context>
+<context>
+    <name>ContactListItem</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>开始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>开始通话</translation>
+    </message>
+    <message>
+        <source>Call Cellphone</source>
+        <translation>呼叫手机</translation>
+    </message>
+    <message>
+        <source>Call Fixed phone</source>
+        <translation>呼叫固定电话</translation>
+    </message>
+</context>
+<context>
+    <name>ContactMgr</name>
+    <message>
+        <source>Input part of the nickname or username of the contact 
+who you are interested. Support Pinyin.</source>
+        <translation>输入您要找的联系人的部分昵称或用户名，
+支持拼音。</translation>
+    </message>
+    <message>
+        <source>Enter keywords here</source>
+        <translation>在此输入关键字</translation>
+    </message>
+    <message>
+        <source>Sorry, this user is already in your contact list!</source>
+        <translation>抱歉，该用户已在您的联系人列表中！</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not add yourself into contact list!</source>
+        <translation>抱歉，您不能将自己添加到联系人列表！</translation>
+    </message>
+    <message>
+        <source>Sorry, the number of your contacts is touch the maximum limitation</source>
+        <translation>抱歉，您的联系人数量已达到上限</translation>
+    </message>
+    <message>
+        <source>Contact List</source>
+        <translation>联系人列表</translation>
+    </message>
+    <message>
+        <source>Recent Contact</source>
+        <translation>最近联系人</translation>
+    </message>
+</context>
+<context>
+    <name>ContactTreeWidget</name>
+    <message>
+        <source>Delete contact done</source>
+        <translation>联系人已删除</translation>
+    </message>
+    <message>
+        <source>Delete contact failed</source>
+        <translation>删除联系人失败</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>确定从联系人列表中删除</translation>
+    </message>
+    <message>
+        <source>from contact list? (Unrecoverable)</source>
+        <translation>吗？（删除后无法恢复）</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>抱歉，由于对方的隐私设置，您无法通过此方式呼叫对方。</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>抱歉，该联系人没有设置电话信息，是否查看电话簿？</translation>
+    </message>
+    <message>
+        <source>Sorry, this group is not empty.</source>
+        <translation>抱歉，该分组不为空。</translation>
+    </message>
+    <message>
+        <source>Sorry, the number of custom group is touch the maximum limitation</source>
+        <translation>抱歉，自定义分组数量已达到上限</translation>
+    </message>
+    <message>
+        <source>Show All  Contacts</source>
+        <translation>显示全部联系人</translation>
+    </message>
+    <message>
+        <source>Show Online Contacts</source>
+        <translation>仅显示在线联系人</translation>
+    </message>
+    <message>
+        <source>Create New Group</source>
+        <translation>新建分组</translation>
+    </message>
+    <message>
+        <source>Add New Contact</source>
+        <translation>添加联系人</translation>
+    </message>
+    <message>
+        <source>Rename Group</source>
+        <translation>重命名分组</translation>
+    </message>
+    <message>
+        <source>Delete Group</source>
+        <translation>删除分组</translation>
+    </message>
+    <message>
+        <source>Expand All</source>
+        <translation>全部展开</translation>
+    </message>
+    <message>
+        <source>Collapse All</source>
+        <translation>全部折叠</translation>
+    </message>
+    <message>
+        <source>Sort By Nickname</source>
+        <translation>按昵称排序</translation>
+    </message>
+    <message>
+        <source>Sort By Username</source>
+        <translation>按用户名排序</translation>
+    </message>
+    <message>
+        <source>Call This Contact</source>
+        <translation>呼叫此联系人</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Fixed Phone</source>
+        <translation>呼叫此联系人的固定电话</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Cellphone</source>
+        <translation>呼叫此联系人的手机</translation>
+    </message>
+    <message>
+        <source>View This Contact&apos;s Profile</source>
+        <translation>查看此联系人的资料</translation>
+    </message>
+    <message>
+        <source>Start Chat</source>
+        <translation>开始聊天</translation>
+    </message>
+    <message>
+        <source>View Chat Record</source>
+        <translation>查看聊天记录</translation>
+    </message>
+    <message>
+        <source>Delete This Contact</source>
+        <translation>删除此联系人</translation>
+    </message>
+    <message>
+        <source>Open Phone book</source>
+        <translation>打开电话簿</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>排序</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>开始通话</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>移动到</translation>
+    </message>
+    <message>
+        <source>My Friends</source>
+        <translation>我的好友</translation>
+    </message>
+    <message>
+        <source>Service Center</source>
+        <translation>服务中心</translation>
+    </message>
+    <message>
+        <source>Welcome to use OXU</source>
+        <translation>欢迎使用 OXU</translation>
+    </message>
+</context>
+<context>
+    <name>ControlBarWidget</name>
+    <message>
+        <source>Current Page</source>
+        <translation>当前页</translation>
+    </message>
+    <message>
+        <source>First Page</source>
+        <translation>首页</translation>
+    </message>
+    <message>
+        <source>Last Page</source>
+        <translation>末页</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一页</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>转到</translation>
     </message>
 </context>
 <context>
@@ -1052,6 +1848,144 @@
     </message>
 </context>
 <context>
+    <name>FadeInWidget</name>
+    <message>
+        <source>  View  </source>
+        <translation>  查看  </translation>
+    </message>
+</context>
+<context>
+    <name>HistoryItemWidget</name>
+    <message>
+        <source>Duration</source>
+        <translation>时长</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryManager</name>
+    <message>
+        <source>Event History</source>
+        <translation>事件记录</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>昵称</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>日期和时间</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>时长</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Enter keyword here</source>
+        <translation>在此输入关键字</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryManagerTreeWidget</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>开始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>开始通话</translation>
+    </message>
+    <message>
+        <source>Delete This Record</source>
+        <translation>删除此记录</translation>
+    </message>
+    <message>
+        <source>Clear All Records</source>
+        <translation>清空所有记录</translation>
+    </message>
+    <message>
+        <source>Option...</source>
+        <translation>选项...</translation>
+    </message>
+    <message>
+        <source>View Profile</source>
+        <translation>查看资料</translation>
+    </message>
+    <message>
+        <source>Do you want to clear all records? (Attention : Unrecoverable)</source>
+        <translation>确定要清空所有记录吗？（注意：清空后无法恢复）</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not chat with phone.</source>
+        <translation>抱歉，无法与电话用户聊天。</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not view profile of a phone user.</source>
+        <translation>抱歉，无法查看电话用户的资料。</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryMgr</name>
+    <message>
+        <source>No records yet</source>
+        <translation>暂无记录</translation>
+    </message>
+    <message>
+        <source>Enter keywords here</source>
+        <translation>在此输入关键字</translation>
+    </message>
+    <message>
+        <source>Enter keywords here to search record</source>
+        <translation>在此输入关键字查找记录</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryTreeWidget</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>开始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>开始通话</translation>
+    </message>
+    <message>
+        <source>Delete This Record</source>
+        <translation>删除此记录</translation>
+    </message>
+    <message>
+        <source>Clear All Records</source>
+        <translation>清空所有记录</translation>
+    </message>
+    <message>
+        <source>Option...</source>
+        <translation>选项...</translation>
+    </message>
+    <message>
+        <source>History Manager</source>
+        <translation>历史记录管理器</translation>
+    </message>
+    <message>
+        <source>Do you want to clear all records? (Attention : Unrecoverable)</source>
+        <translation>确定要清空所有记录吗？（注意：清空后无法恢复）</translation>
+    </message>
+    <message>
+        <source>Sorry, you can not chat with phone.</source>
+        <translation>抱歉，无法与电话用户聊天。</translation>
+    </message>
+</context>
+<context>
     <name>HotkeyLineEdit</name>
     <message>
         <source>None</source>
@@ -1062,11 +1996,11 @@
     <name>LoginMgr</name>
     <message>
         <source>Account:</source>
-        <translation>账号：</translation>
+        <translation type="vanished">账号：</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation>密码：</translation>
+        <translation type="vanished">密码：</translation>
     </message>
     <message>
         <source>Login</source>
@@ -1074,11 +2008,143 @@
     </message>
     <message>
         <source>Network Settings</source>
-        <translation>网络设置</translation>
+        <translation type="vanished">网络设置</translation>
     </message>
     <message>
         <source>Signing in...</source>
-        <translation>正在登录...</translation>
+        <translation type="vanished">正在登录...</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>隐身</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>离开</translation>
+    </message>
+    <message>
+        <source>New User</source>
+        <translation>新用户</translation>
+    </message>
+    <message>
+        <source>Delete all my information from local config files?</source>
+        <translation>确定要从本地配置文件中删除我的全部信息吗？</translation>
+    </message>
+    <message>
+        <source>Username is wrong, please check your input.</source>
+        <translation>用户名错误，请检查您的输入。</translation>
+    </message>
+    <message>
+        <source>Password is wrong, please check your input.</source>
+        <translation>密码错误，请检查您的输入。</translation>
+    </message>
+    <message>
+        <source>Unexpected error, please contact your network administrator.</source>
+        <translation>发生意外错误，请与网络管理员联系。</translation>
+    </message>
+    <message>
+        <source>Sorry, you have retried six times. Your account will be banned in ten minutes. We are very sorry for the inconvenience.</source>
+        <translation>抱歉，您已重试六次，您的账号将被禁止登录十分钟。给您带来不便，我们深表歉意。</translation>
+    </message>
+    <message>
+        <source>Network connection has disconnected abnormally. Retry interval</source>
+        <translation>网络连接异常断开。重试间隔</translation>
+    </message>
+    <message>
+        <source>second</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>OXU Card</source>
+        <translation>OXU 账号</translation>
+    </message>
+    <message>
+        <source>Enter your username here</source>
+        <translation>在此输入您的用户名</translation>
+    </message>
+    <message>
+        <source>Register a new account</source>
+        <translation>注册新账号</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>注册</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Enter your password here</source>
+        <translation>在此输入您的密码</translation>
+    </message>
+    <message>
+        <source>Get forgotten password</source>
+        <translation>找回密码</translation>
+    </message>
+    <message>
+        <source>Click to login now</source>
+        <translation>单击立即登录</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Cancel retry action</source>
+        <translation>取消重试</translation>
+    </message>
+    <message>
+        <source>Change login state</source>
+        <translation>更改登录状态</translation>
+    </message>
+    <message>
+        <source>Remember my password</source>
+        <translation>记住密码</translation>
+    </message>
+    <message>
+        <source>Auto Login</source>
+        <translation>自动登录</translation>
+    </message>
+    <message>
+        <source>Auto Login in next time</source>
+        <translation>下次自动登录</translation>
+    </message>
+    <message>
+        <source>Delete my information</source>
+        <translation>删除我的信息</translation>
+    </message>
+    <message>
+        <source>Delete my information from local config files</source>
+        <translation>从本地配置文件中删除我的信息</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Click here to open Settings Dialog</source>
+        <translation>单击此处打开设置对话框</translation>
+    </message>
+    <message>
+        <source>Loading OXU</source>
+        <translation>正在加载 OXU</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
     </message>
 </context>
 <context>
@@ -1312,6 +2378,29 @@
     </message>
 </context>
 <context>
+    <name>ModifyGroupWidget</name>
+    <message>
+        <source>Rename Group</source>
+        <translation>重命名分组</translation>
+    </message>
+    <message>
+        <source>Please input the new name of the group.</source>
+        <translation>请输入分组的新名称。</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Input the new name of the group in the edit and click Modify button.</source>
+        <translation>在编辑框中输入分组的新名称，然后单击“修改”按钮。</translation>
+    </message>
+</context>
+<context>
     <name>ParticipantInfoWidget</name>
     <message>
         <source>Idle</source>
@@ -1350,6 +2439,17 @@
     </message>
 </context>
 <context>
+    <name>PopupWidget</name>
+    <message>
+        <source>System Broadcast</source>
+        <translation>系统广播</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>ProfileWnd</name>
     <message>
         <source>Profile</source>
@@ -1366,6 +2466,72 @@
     <message>
         <source>Privacy</source>
         <translation>隐私</translation>
+    </message>
+</context>
+<context>
+    <name>RecentContactList</name>
+    <message>
+        <source>Start Chat</source>
+        <translation>开始聊天</translation>
+    </message>
+    <message>
+        <source>Start Call</source>
+        <translation>开始通话</translation>
+    </message>
+    <message>
+        <source>Call This Contact</source>
+        <translation>呼叫此联系人</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Fixed Phone</source>
+        <translation>呼叫此联系人的固定电话</translation>
+    </message>
+    <message>
+        <source>Call This Contact&apos;s Cellphone</source>
+        <translation>呼叫此联系人的手机</translation>
+    </message>
+    <message>
+        <source>Open Phone book</source>
+        <translation>打开电话簿</translation>
+    </message>
+    <message>
+        <source>View Chat Record</source>
+        <translation>查看聊天记录</translation>
+    </message>
+    <message>
+        <source>Remove This Record</source>
+        <translation>移除此记录</translation>
+    </message>
+    <message>
+        <source>Clear Recent Contact List</source>
+        <translation>清空最近联系人列表</translation>
+    </message>
+    <message>
+        <source>View This Contact&apos;s Profile</source>
+        <translation>查看此联系人的资料</translation>
+    </message>
+    <message>
+        <source>Sorry, you cannot call the contact way because of the privacy.</source>
+        <translation>抱歉，由于对方的隐私设置，您无法通过此方式呼叫对方。</translation>
+    </message>
+    <message>
+        <source>Sorry, the contact didn&apos;t set his phone information, do you want to view phone book?</source>
+        <translation>抱歉，该联系人没有设置电话信息，是否查看电话簿？</translation>
+    </message>
+</context>
+<context>
+    <name>RecordDetailTipWidget</name>
+    <message>
+        <source>Sender</source>
+        <translation>发送者</translation>
+    </message>
+    <message>
+        <source>Receiver</source>
+        <translation>接收者</translation>
+    </message>
+    <message>
+        <source>Message Time</source>
+        <translation>消息时间</translation>
     </message>
 </context>
 <context>
@@ -1420,6 +2586,37 @@
     <message>
         <source>Hot Keys</source>
         <translation>热键</translation>
+    </message>
+</context>
+<context>
+    <name>VisualValidation</name>
+    <message>
+        <source>Verification</source>
+        <translation>验证</translation>
+    </message>
+    <message>
+        <source>Please input the following verification code without case-sensitive.</source>
+        <translation>请输入下图中的验证码（不区分大小写）。</translation>
+    </message>
+    <message>
+        <source>Verification Code</source>
+        <translation>验证码</translation>
+    </message>
+    <message>
+        <source>Verification code input error!</source>
+        <translation>验证码输入错误！</translation>
+    </message>
+    <message>
+        <source>Do not know, switch a picture</source>
+        <translation>看不清，换一张</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
