@@ -181,7 +181,7 @@ int IBaseSessionEntity::HandleGroupCommand(int32_t subValue, const uint8_t* data
 {
     const int32_t command = commandOffset + MSGQUEUE_COMMANDID_TIMER;
     if (command == MSGQUEUE_COMMANDID_TIMER) {
-        if (uint32_t(subValue) == TIMER_SESSIONRECVBUFFERS)
+        if (uint32_t(subValue) == TIMER_SESSIONRECVBUFFERS || (subValue == 0 && m_bCheckoutPosted.exchange(false)))
             TickRecvBuffers();
         return -1;
     }
@@ -546,6 +546,11 @@ int IBaseSessionEntity::AddSessionStreamData(int commItemIndex, const GlobalID& 
     IBaseRecvBufferManage* buffer = record->buffer.get();
     const int result = buffer ? buffer->FillWithData(piece) : -1000;
     UnlockRecvRecord(record);
+    // Stream data is handed on at the caller's next pump rather than at the
+    // next receive timer, which may be 20 ms away.
+    if (result == 0 && m_nTransferType != 3 && m_nTransferType != 4 && m_nRecvTimerMode == 2 && m_pGroupQueue
+        && !m_bCheckoutPosted.exchange(true))
+        m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_TIMER, nullptr, 0, nullptr, 0);
     return result < 0 && result != -1000 ? 0 : result;
 }
 

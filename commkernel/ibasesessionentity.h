@@ -137,6 +137,8 @@ public:
     int DealwithRecvHistory(int commItemIndex, const GlobalID& sender, int channel, const uint8_t* data,
         uint32_t length);
     int RemoveCertainRecvBufferHandle(const GlobalID& sender);
+    // Set while a checkout of the receive buffers waits in the group queue.
+    std::atomic<bool> m_bCheckoutPosted { false };
     int TickRecvBuffers();
     int PurgeIdleRecvRecords();
     size_t RecvRecordCount() const;

@@ -98,12 +98,13 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         const auto slotOf = [&] { return &m_window[m_nSendCounter % m_window.size()]; };
         // The window is full while the slot of the next number still waits
         // for acknowledgements; an acknowledgement or the worker frees it.
-        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->nState == 1; }))
+        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->nState == 1 && m_nInFlight < MAX_IN_FLIGHT; }))
             return -500;
         WindowSlot& slot = *slotOf();
         sequence = m_nSendCounter++;
         WriteHeader(frame, sequence);
         slot.nState = 2;
+        ++m_nInFlight;
         slot.nSequence = sequence;
         slot.pending = members;
         slot.bAnyAck = members.empty();
@@ -282,6 +283,7 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
             return 0;
     }
     slot = WindowSlot {};
+    --m_nInFlight;
     m_windowFreed.notify_all();
     return 0;
 }
@@ -301,6 +303,7 @@ void CStreamSendBufferManage::RunWindow()
             if (slot.nSendCount >= MAX_SENDS) {
                 silent.push_back(slot.pending);
                 slot = WindowSlot {};
+                --m_nInFlight;
                 continue;
             }
             if (TickElapsed(now, slot.nLastSendTick) < RESEND_AFTER_MS)

@@ -32,6 +32,9 @@ public:
     // A frame not acknowledged after this long is sent again.
     static constexpr uint32_t RESEND_AFTER_MS = 40;
     static constexpr uint32_t WINDOW_WAIT_MS = 10000;
+    // Frames unacknowledged at once: a burst of the whole window would
+    // overrun the receiver's socket buffer and be lost there.
+    static constexpr uint32_t MAX_IN_FLIGHT = 192;
     static constexpr uint32_t MAX_HISTORY_SIZE = 1087;
     static constexpr uint32_t PROBE_INTERVAL_MS = 60;
     static constexpr int MAX_PROBES = 20;
@@ -130,6 +133,7 @@ private:
     std::condition_variable m_windowFreed;
     std::vector<WindowSlot> m_window;
     uint32_t m_nAckCursor = 0;
+    uint32_t m_nInFlight = 0;
 
     std::vector<MemberSet> m_history;
     uint32_t m_nHistorySize = 0;
