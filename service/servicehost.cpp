@@ -42,6 +42,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
 
 ServiceHost::~ServiceHost()
 {
+    m_conferences.Stop();
     m_channelKernel.Stop();
     m_relayKernel.Stop();
 }
@@ -88,8 +89,9 @@ bool ServiceHost::Start(QString* error)
             SetPresence(user, PRESENCE_OFFLINE);
         }
     };
-    // Conferences (m_options.conferencePort) and relayed peer messages join
-    // here later, on the relay kernel object.
+    m_conferences.userOfToken = [this](const QByteArray& token) { return m_tokenUser.value(token, 0); };
+    if (!m_conferences.Start(m_options.listenAddress, m_options.conferencePort, error))
+        return false;
     return StartUdpCheck(error);
 }
 
@@ -320,5 +322,6 @@ void ServiceHost::Shutdown(std::function<void()> done)
     const QList<qint64> users = m_userToken.keys();
     for (qint64 user : users)
         EndSession(user, LOST_SHUTDOWN);
+    m_conferences.EndAll(corelink::CONF_BROKEN);
     QTimer::singleShot(SHUTDOWN_DRAIN_MS, [done = std::move(done)] { done(); });
 }

@@ -6,6 +6,7 @@
 
 #include "alonechannel.h"
 #include "commkernelhost.h"
+#include "conferencehub.h"
 #include "requesthandler.h"
 #include "serviceoptions.h"
 #include "servicestore.h"
@@ -59,6 +60,7 @@ private:
     RequestHandler m_handler;
     CommKernelHost m_channelKernel;
     CommKernelHost m_relayKernel;
+    ConferenceHub m_conferences;
     AloneChannel m_channelReceiver;
     AloneChannel m_relayReceiver;
     IBaseCommItemFuncComponent* m_pChannelServer = nullptr;

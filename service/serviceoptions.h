@@ -9,7 +9,7 @@ struct ServiceOptions
     QString listenAddress = QStringLiteral("127.0.0.1");
     int servicePort = 18987;
     int relayPort = 18998;
-    // Conference control; not served yet.
+    // Conference control.
     int conferencePort = 19990;
     // The UDP check server's main port; its link and check sockets take the
     // ports just above it. The partner check server listens on its own

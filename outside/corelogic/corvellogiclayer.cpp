@@ -5,6 +5,7 @@
 #include "icorvellogicmiscellaneousprocessobjectcallback.h"
 #include "icorvellogicp2pcontrolunitobjectcallback.h"
 #include "kernelframes.h"
+#include "p2pconfmanageobject.h"
 #include "p2pcontrolunitobject.h"
 #include "servicechannelobject.h"
 #include "wintext.h"
@@ -73,8 +74,11 @@ int CorvelLogicLayer::CorvelLogicUninitialize()
     RetireChannel();
     RetireParked();
     RetireUnit();
+    RetireConference(1);
+    RetireConference(2);
     m_retiredChannels.clear();
     m_retiredUnits.clear();
+    m_retiredConferences.clear();
     m_kernel.Stop();
     m_kernel.onConnectionClosed = nullptr;
     m_kernel.onUDPCheckResult = nullptr;
@@ -292,6 +296,8 @@ void CorvelLogicLayer::SweepLater()
             m_retiredChannels.pop_front();
         while (!m_retiredUnits.empty() && m_retiredUnits.front().first <= upTo)
             m_retiredUnits.pop_front();
+        while (!m_retiredConferences.empty() && m_retiredConferences.front().first <= upTo)
+            m_retiredConferences.pop_front();
     });
 }
 
@@ -558,6 +564,10 @@ void CorvelLogicLayer::OnConnectionClosed(int reason, int connection, int checkN
         m_pParked->component = nullptr;
         RetireParked();
     }
+    for (P2PConfManageObject* conference : m_conferences)
+        if (conference && conference->component && conference->connection == connection
+            && conference->checkNum == checkNum)
+            conference->OnClosed();
     if (m_pUnit && m_pUnit->connection == connection && m_pUnit->checkNum == checkNum) {
         m_pUnit->component = nullptr;
         // Silence from the service (its keep-alive stopped) and a broken
@@ -566,16 +576,65 @@ void CorvelLogicLayer::OnConnectionClosed(int reason, int connection, int checkN
     }
 }
 
-int CorvelLogicLayer::CorvelLogicCreateP2PConfManageObject(int nKind, LPCTSTR, unsigned short,
-    ICorvelLogicP2PConfManageObjectCallback* pCallback, LPCTSTR, LPCTSTR, const BYTE*, DWORD,
+int CorvelLogicLayer::CorvelLogicCreateP2PConfManageObject(int nKind, LPCTSTR lpszSvrAddr, unsigned short nSvrPort,
+    ICorvelLogicP2PConfManageObjectCallback* pCallback, LPCTSTR, LPCTSTR, const BYTE* pBlob, DWORD dwBlobLen,
     const CLogicGlobalIDArray&)
 {
-    if (!m_pContext || !pCallback || (nKind != 1 && nKind != 2))
+    QString address;
+    if (!m_pContext || !pCallback || (nKind != 1 && nKind != 2) || nSvrPort == 0
+        || !ReadAddress(lpszSvrAddr, &address) || dwBlobLen > DWORD(corelink::MAX_NICKNAME_BLOB)
+        || (!pBlob && dwBlobLen > 0))
         return -1;
-    // Conferences are not served yet: the object is refused later, as the
-    // layer expects a refusal to arrive.
-    Post([this, nKind] { m_pFace->OnCorvelLogicP2PConfManageObjectCreated(nKind, CONFERENCE_UNAVAILABLE, nullptr); });
+    RetireConference(nKind);
+    const QByteArray nickname(reinterpret_cast<const char*>(pBlob), qsizetype(dwBlobLen));
+    auto* conference = new P2PConfManageObject(nKind, pCallback, address, nSvrPort, m_token, nickname);
+    conference->post = [this](std::function<void()> task) { Post(std::move(task)); };
+    conference->failEntity = m_faults.failEntity;
+    conference->receiver.onFrame = [conference](uint32_t type, const QByteArray& payload, int) {
+        conference->OnFrame(type, payload);
+    };
+    m_conferences[nKind - 1] = conference;
+    Post([this, conference] { OpenConference(conference); });
     return 0;
 }
 
-int CorvelLogicLayer::CorvelLogicReleaseP2PConfManageObject(int) { return 0; }
+void CorvelLogicLayer::OpenConference(P2PConfManageObject* conference)
+{
+    if (m_conferences[conference->kind - 1] != conference || conference->released)
+        return;
+    if (!m_faults.refuseConference && !m_token.isEmpty() && m_kernel.Start(KERNEL_CONNECTIONS)) {
+        const std::u16string a = Wide(conference->address);
+        conference->component = m_kernel.Object()->CommFuncCreateNewAloneConnection(2, 8, nullptr, 0, a.c_str(),
+            conference->port, &conference->receiver, &conference->connection, &conference->checkNum);
+    }
+    if (!conference->component) {
+        const int kind = conference->kind;
+        RetireConference(kind);
+        m_pFace->OnCorvelLogicP2PConfManageObjectCreated(kind, CONFERENCE_UNAVAILABLE, nullptr);
+        return;
+    }
+    m_pFace->OnCorvelLogicP2PConfManageObjectCreated(conference->kind, 0, conference);
+}
+
+int CorvelLogicLayer::CorvelLogicReleaseP2PConfManageObject(int nKind)
+{
+    if (nKind != 1 && nKind != 2)
+        return -1;
+    RetireConference(nKind);
+    return 0;
+}
+
+void CorvelLogicLayer::RetireConference(int kind)
+{
+    P2PConfManageObject* conference = m_conferences[kind - 1];
+    if (!conference)
+        return;
+    m_conferences[kind - 1] = nullptr;
+    // A joined member released without leaving leaves with its connection.
+    conference->Release();
+    if (conference->component && m_kernel.Object())
+        m_kernel.Object()->CommFuncDestroyCertainConnection(conference->connection, conference->checkNum);
+    conference->component = nullptr;
+    m_retiredConferences.emplace_back(m_nRetireSerial + 1, std::unique_ptr<P2PConfManageObject>(conference));
+    SweepLater();
+}

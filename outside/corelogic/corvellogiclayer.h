@@ -21,6 +21,7 @@ class QObject;
 class QTimer;
 class ServiceChannelObject;
 class P2PControlUnitObject;
+class P2PConfManageObject;
 
 class CorvelLogicLayer final : public ICorvelLogicLayer
 {
@@ -71,6 +72,8 @@ private:
     bool HookPeerSend(P2PControlUnitObject* unit, const QByteArray& frame);
     void LoseUnit(P2PControlUnitObject* unit, int code);
     void RetireUnit();
+    void OpenConference(P2PConfManageObject* conference);
+    void RetireConference(int kind);
     void StopNat();
     void OnConnectionClosed(int reason, int connection, int checkNum);
 
@@ -91,6 +94,9 @@ private:
     // have run; whatever is left goes with the uninitialisation.
     std::deque<std::pair<uint64_t, std::unique_ptr<ServiceChannelObject>>> m_retiredChannels;
     std::deque<std::pair<uint64_t, std::unique_ptr<P2PControlUnitObject>>> m_retiredUnits;
+    std::deque<std::pair<uint64_t, std::unique_ptr<P2PConfManageObject>>> m_retiredConferences;
+    // One conference object per kind (1 creates, 2 joins).
+    P2PConfManageObject* m_conferences[2] = { nullptr, nullptr };
     uint64_t m_nRetireSerial = 0;
     QByteArray m_heldPeerFrame;
     uint64_t m_nHeldSerial = 0;

@@ -27,6 +27,24 @@ constexpr uint32_t FRAME_RELAY_WATCH = 10028;    // core -> service: id
 constexpr uint32_t FRAME_RELAY_UNWATCH = 10029;  // core -> service: id
 constexpr uint32_t FRAME_RELAY_STATUS = 10030;   // service -> core: id, u32 presence
 
+// Conferences (port 19990). A session id is 16 random bytes.
+constexpr uint32_t FRAME_CONF_CREATE = 10040;  // core -> service: token
+constexpr uint32_t FRAME_CONF_CREATED = 10041; // service -> core: u32 result, session id
+constexpr uint32_t FRAME_CONF_JOIN = 10042;    // core -> service: token, session id, nickname blob
+constexpr uint32_t FRAME_CONF_JOINED = 10043;  // service -> core: u32 result, session id
+constexpr uint32_t FRAME_CONF_MEMBER = 10044;  // service -> core: u32 event (1 came, 2 left), id, nickname blob
+constexpr uint32_t FRAME_CONF_LEAVE = 10045;   // core -> service: session id
+constexpr uint32_t FRAME_CONF_END = 10046;     // core -> service: session id (its creator only)
+constexpr uint32_t FRAME_CONF_BROKEN = 10047;  // service -> core: u32 code
+constexpr uint32_t FRAME_CONF_VOICE = 10048;   // core -> service: u32 sequence, bytes;
+                                               // service -> core: sender id, u32 sequence, bytes
+constexpr int SESSION_ID_BYTES = 16;
+constexpr int CONF_ENDED = -1;
+constexpr int CONF_BROKEN = -200;
+constexpr int MAX_CONF_MEMBERS = 100;
+constexpr int MAX_NICKNAME_BLOB = 512;
+constexpr uint32_t MAX_VOICE_PACKET = 4096;
+
 constexpr int SERVICE_PORT = 18987;
 constexpr int RELAY_PORT = 18998;
 constexpr int UDP_CHECK_PORT = 22186;

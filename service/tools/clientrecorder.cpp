@@ -87,6 +87,35 @@ int ClientRecorder::OnFriendStatusChanged(LOGICGLOBALID friendID, int nPresence)
     return 0;
 }
 
+int ClientRecorder::OnAudioSessionCreated(int nResult, LPTSTR lpszSvrAddr, unsigned short nSvrPort, LOGICSESSIONID id)
+{
+    const std::u16string address = lpszSvrAddr ? std::u16string(lpszSvrAddr) : std::u16string();
+    std::printf("conference created: %d %s:%d:%u.%u.%u.%u\n", nResult, QString::fromStdU16String(address).toUtf8().constData(),
+        int(nSvrPort), id.nID[0], id.nID[1], id.nID[2], id.nID[3]);
+    std::fflush(stdout);
+    if (onAudioCreated)
+        onAudioCreated(nResult, address, nSvrPort, id);
+    return 0;
+}
+
+int ClientRecorder::OnAudioSessionJoined(int nResult, LOGICSESSIONID, IAudioSessionCallObject* pSession)
+{
+    std::printf("conference joined: %d\n", nResult);
+    std::fflush(stdout);
+    if (onAudioJoined)
+        onAudioJoined(nResult, pSession);
+    return 0;
+}
+
+int ClientRecorder::OnAudioSessionError(int nCode)
+{
+    std::printf("conference error: %d\n", nCode);
+    std::fflush(stdout);
+    if (onAudioError)
+        onAudioError(nCode);
+    return 0;
+}
+
 int ClientRecorder::OnModifiedMyInfo(int, int nResult)
 {
     std::printf("profile updated: %d\n", nResult);

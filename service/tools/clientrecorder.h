@@ -43,9 +43,12 @@ public:
     int OnGetCertainUserInfoByLoginID(int, int, StructFriendInfo*) override { return 0; }
     int OnAddNewFriend(int, int, StructFriendInfo*) override { return 0; }
     int OnRemoveCertainFriend(int, int, LOGICGLOBALID, LPCTSTR) override { return 0; }
-    int OnAudioSessionCreated(int, LPTSTR, unsigned short, LOGICSESSIONID) override { return 0; }
-    int OnAudioSessionJoined(int, LOGICSESSIONID, IAudioSessionCallObject*) override { return 0; }
-    int OnAudioSessionError(int) override { return 0; }
+    std::function<void(int nResult, const std::u16string& address, int nPort, LOGICSESSIONID id)> onAudioCreated;
+    std::function<void(int nResult, IAudioSessionCallObject* pSession)> onAudioJoined;
+    std::function<void(int nCode)> onAudioError;
+    int OnAudioSessionCreated(int nResult, LPTSTR lpszSvrAddr, unsigned short nSvrPort, LOGICSESSIONID id) override;
+    int OnAudioSessionJoined(int nResult, LOGICSESSIONID id, IAudioSessionCallObject* pSession) override;
+    int OnAudioSessionError(int nCode) override;
     int OnCheckBalance(int, int nResult, int nCurBalance, int nPrice) override;
     int OnGetGroupList(int, int nResult, CGroupInfoArray* pArray) override;
     int OnCreateCustomGroup(int, int, int, LPCTSTR) override { return 0; }

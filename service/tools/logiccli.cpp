@@ -2,8 +2,10 @@
 // library), signs in, prints the group list, the friend list and the service
 // centres, and signs out; it can also send a chat to a friend and wait for
 // chats. Exit codes: 0 done, 1 sign-in refused, 2 usage or loading error,
-// 3 signed out by the service, 4 no answer in time, 5 a chat send failed.
+// 3 signed out by the service, 4 no answer in time, 5 a chat send failed,
+// 6 a conference failed.
 #include "clientrecorder.h"
+#include "voiceprobe.h"
 #include "isendallogiccallobject.h"
 #include "libraryloader.h"
 
@@ -50,8 +52,16 @@ int main(int argc, char** argv)
         QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption expectChatOption(QStringLiteral("expect-chat"),
         QStringLiteral("Wait for this many chats before finishing."), QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption createOption(QStringLiteral("conference-create"),
+        QStringLiteral("Create a voice conference, print its address, port and id, and join it."));
+    const QCommandLineOption joinOption(QStringLiteral("conference-join"),
+        QStringLiteral("Join the voice conference ADDR:PORT:W0.W1.W2.W3."), QStringLiteral("SPEC"));
+    const QCommandLineOption voiceOption(QStringLiteral("voice"),
+        QStringLiteral("Once another member is there, send N numbered voice packets from a thread of their own"
+                       " and wait for N from the others."),
+        QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption, chainOption,
-        chatToOption, textOption, countOption, expectChatOption });
+        chatToOption, textOption, countOption, expectChatOption, createOption, joinOption, voiceOption });
     parser.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("Login id."));
     parser.addPositionalArgument(QStringLiteral("PASSWORD"),
         QStringLiteral("Password (or set LOGIC_CLI_PASSWORD and leave it out)."));
@@ -140,6 +150,78 @@ int main(int argc, char** argv)
         if (--chatsExpected == 0)
             client.onAnswer("chats", 0);
     };
+    // Voice conferences.
+    VoiceProbe probe;
+    const int voiceCount = qBound(0, parser.value(voiceOption).toInt(), 100000);
+    const bool wantCreate = parser.isSet(createOption);
+    const QString joinSpec = parser.value(joinOption);
+    if (wantCreate || !joinSpec.isEmpty())
+        waiting.insert(QStringLiteral("conference"));
+    if (voiceCount > 0)
+        waiting.insert(QStringLiteral("voice"));
+    IAudioSessionCallObject* voiceSession = nullptr;
+    bool voiceStarted = false;
+    probe.expected = voiceCount;
+    int voiceParts = 2; // all received, all sent
+    auto voicePartDone = [&] {
+        // The last packets leave the core's queue within a few milliseconds.
+        if (--voiceParts == 0)
+            QTimer::singleShot(500, &app, [&] { client.onAnswer("voice", 0); });
+    };
+    probe.onAllReceived = voicePartDone;
+    probe.onAllSent = voicePartDone;
+    probe.onMember = [&](int event) {
+        if (event == 1 && voiceCount > 0 && voiceSession && !voiceStarted) {
+            voiceStarted = true;
+            probe.StartSending(voiceSession, voiceCount);
+        }
+    };
+    auto join = [&](const QString& address, int port, LOGICSESSIONID id) {
+        const std::u16string a = address.toStdU16String();
+        const int joined = call->JoinAudioSession(a.c_str(), static_cast<unsigned short>(port), id, &probe);
+        if (joined != 0) {
+            std::printf("conference joined: %d\n", joined);
+            finish(6);
+        }
+    };
+    client.onAudioCreated = [&](int result, const std::u16string& address, int port, LOGICSESSIONID id) {
+        if (result != 0) {
+            finish(6);
+            return;
+        }
+        join(QString::fromStdU16String(address), port, id);
+    };
+    client.onAudioJoined = [&](int result, IAudioSessionCallObject* session) {
+        if (result != 0) {
+            finish(6);
+            return;
+        }
+        voiceSession = session;
+        client.onAnswer("conference", 0);
+    };
+    client.onAudioError = [&](int) { finish(6); };
+    auto startConference = [&] {
+        if (wantCreate) {
+            const int created = call->CreateAudioSession();
+            if (created != 0) {
+                std::printf("conference created: %d\n", created);
+                finish(6);
+            }
+        } else if (!joinSpec.isEmpty()) {
+            const QStringList parts = joinSpec.split(u':');
+            const QStringList words = parts.value(2).split(u'.');
+            if (parts.size() != 3 || words.size() != 4) {
+                std::printf("conference joined: bad SPEC\n");
+                finish(2);
+                return;
+            }
+            LOGICSESSIONID id;
+            for (int i = 0; i < 4; ++i)
+                id.nID[i] = words.at(i).toUInt();
+            join(parts.at(0), parts.at(1).toInt(), id);
+        }
+    };
+
     LOGICGLOBALID ownID;
     client.onOwnID = [&](LOGICGLOBALID id) { ownID = id; };
     client.onLogined = [&](int result) {
@@ -147,6 +229,7 @@ int main(int argc, char** argv)
             finish(1);
             return;
         }
+        startConference();
         call->GetGroupList(1);
         call->GetFriendList(2);
         call->GetServiceCenter(3);
@@ -185,6 +268,7 @@ int main(int argc, char** argv)
     } else {
         app.exec();
     }
+    probe.StopSending();
     call->Logout();
     destroy(call);
     uninit();

@@ -1,0 +1,30 @@
+// The voice face of a joined conference. The sound engine calls the send
+// from its own thread: packets wait in a locked queue that the owner's
+// thread drains into the conference connection.
+#pragma once
+
+#include "icorvellogicp2pconfentityobject.h"
+
+#include <QByteArray>
+
+#include <deque>
+#include <mutex>
+
+class ConfEntityObject final : public ICorvelLogicP2PConfEntityObject
+{
+public:
+    ConfEntityObject() = default;
+    ~ConfEntityObject() = default;
+
+    int SendConfData(const BYTE* pData, int nLength, int nParam1, const CLogicGlobalIDArray& receivers,
+        int nParam2, int nParam3) override;
+
+    // Owner's thread: takes what is queued; Close makes later sends fail.
+    std::deque<QByteArray> Take();
+    void Close();
+
+private:
+    std::mutex m_lock;
+    std::deque<QByteArray> m_queue;
+    bool m_bClosed = false;
+};
