@@ -31,6 +31,16 @@ namespace {
 const char* const kAlertSound = "/sound/security.wav";
 const int kAlertMs = 6000;
 
+// A request from somebody who is already a contact is shown as a friend's.
+int ShownType(int type, bool fromContact)
+{
+    if (fromContact && type == AFM_RECV_REQUEST)
+        return AFM_RECV_REQUEST_FROM_FRIEND;
+    if (fromContact && type == AFM_RECV_ADDED)
+        return AFM_RECV_ADDED_BY_FRIEND;
+    return type;
+}
+
 bool IsOwnRequestType(int type)
 {
     return type >= AFM_WAIT_PRIVACY && type <= AFM_REFUSE_ALL;
@@ -136,12 +146,21 @@ ContactMgr::ContactMgr(QWidget* parent)
 ContactMgr::~ContactMgr()
 {
     // The top-level windows have no parent: the page takes them along.
+    deleteWindows();
+}
+
+void ContactMgr::deleteWindows()
+{
+    delete m_searchWindow.data();
+    m_searchWindow = nullptr;
     for (auto* table : {&ownRequestWindows, &incomingRequestWindows})
         for (const QPointer<AddFriendWindow>& w : std::as_const(*table))
             delete w.data();
     for (const QPointer<ContactInfo>& card : std::as_const(contactCards))
         delete card.data();
-    delete m_searchWindow.data();
+    ownRequestWindows.clear();
+    incomingRequestWindows.clear();
+    contactCards.clear();
 }
 
 AdvancedSearchWidget* ContactMgr::searchWindow() const
@@ -300,18 +319,9 @@ void ContactMgr::slot_Logout()
     m_contactsPageBtn->setChecked(true);
     m_filterEdit->clear();
     m_lastFilterText.clear();
-    delete m_searchWindow.data();
-    m_searchWindow = nullptr;
-    for (auto* table : {&ownRequestWindows, &incomingRequestWindows})
-        for (const QPointer<AddFriendWindow>& w : std::as_const(*table))
-            delete w.data();
-    for (const QPointer<ContactInfo>& card : std::as_const(contactCards))
-        delete card.data();
-    ownRequestWindows.clear();
-    incomingRequestWindows.clear();
+    deleteWindows();
     incomingRequestTypes.clear();
     pendingVerifyMessages.clear();
-    contactCards.clear();
     m_pendingGroupName.clear();
     m_tree->clearAll();
     for (const QPointer<QWidget>& window : std::as_const(m_notices))
@@ -590,13 +600,7 @@ AddFriendWindow* ContactMgr::createVerifyRequestWindow(int type, const StructFri
 {
     auto* w = new AddFriendWindow(nullptr);
     connectAddFriendWindow(w);
-    int t = type;
-    if (m_tree->isContact(info.globalID)) {
-        if (t == AFM_RECV_REQUEST)
-            t = AFM_RECV_REQUEST_FROM_FRIEND;
-        else if (t == AFM_RECV_ADDED)
-            t = AFM_RECV_ADDED_BY_FRIEND;
-    }
+    const int t = ShownType(type, m_tree->isContact(info.globalID));
     w->SetMsgType(AddFriendMsgType(t));
     w->SetFriendInfo(info);
     w->SetGroups(m_tree->getGroups());
@@ -615,13 +619,7 @@ void ContactMgr::slot_OnRecvVerifyIdentifyRequest(StructFriendInfo info, QString
     const int unitId = info.globalID.nUnitID;
     if (isSelf(info.globalID) || unitId <= 0)
         return;
-    int t = kind;
-    if (m_tree->isContact(info.globalID)) {
-        if (t == AFM_RECV_REQUEST)
-            t = AFM_RECV_REQUEST_FROM_FRIEND;
-        else if (t == AFM_RECV_ADDED)
-            t = AFM_RECV_ADDED_BY_FRIEND;
-    }
+    const int t = ShownType(kind, m_tree->isContact(info.globalID));
     AddFriendWindow* w = incomingRequestWindows.value(unitId);
     if (w) {
         w->SetMsgType(AddFriendMsgType(t));

@@ -168,6 +168,8 @@ private:
     };
 
     void retranslateUi();
+    // Deletes the search window, the add-friend windows and the cards.
+    void deleteWindows();
     AddFriendWindow* createAddFriendWindow(const StructFriendInfo& info);
     AddFriendWindow* createVerifyRequestWindow(int type, const StructFriendInfo& info);
     void connectAddFriendWindow(AddFriendWindow* window);

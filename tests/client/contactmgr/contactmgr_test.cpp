@@ -267,8 +267,14 @@ TEST_F(ContactMgrTest, EveryAddedFriendReachesTheTree)
     emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(9, "hal", "Hal"), QString(), 5);
     page->activateAddFriendWindow(IdOf(-9));
     ASSERT_TRUE(page->incomingRequestWindow(9)->isVisible());
+    QPointer<AddFriendWindow> open = page->incomingRequestWindow(9);
     bridge.answerAdd(MakeFriend(9, "hal", "Hal"));
     EXPECT_EQ(GroupOf(9), 0);
+
+    // Signing out takes every window along.
+    page->slot_Logout();
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(page->incomingRequestWindow(9));
 }
 
 TEST_F(ContactMgrTest, UnaskedAgreementBecomesAnAddOnlyThroughOk)
