@@ -279,6 +279,21 @@ void ContactMgr::slot_OnLogined(int result, StructFriendInfo)
     if (result != 0)
         return;
     m_filterEdit->clearFocus();
+    // The bridge delivers the group and friend lists before the result; a
+    // group or friend the hub holds that no list brought is shown as well.
+    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
+    const CGroupInfoArray groups = hub->GetGroupList();
+    for (const StructGroupInfo& group : groups) {
+        if (!m_tree->groupRow(group.nGroupIndex))
+            m_tree->addGroup(group.nGroupIndex, platform::FromWide(group.szGroupName, GROUP_NAME_LEN));
+    }
+    const CFriendInfoArray friends = hub->GetFriendList();
+    for (const StructFriendInfo& person : friends) {
+        if (person.nGroupIndex == 1 || m_tree->isContact(person.globalID))
+            continue;
+        m_tree->addContact(person, person.nGroupIndex, false);
+        m_tree->onFriendStatusChanged(person.globalID, hub->GetFriendStatus(person.globalID));
+    }
     m_recentList->loadRecentContacts();
     m_contactsPageBtn->setChecked(true);
     slot_SwitchContactPage(0);

@@ -104,6 +104,22 @@ TEST_F(ContactMgrTest, LoginChainFillsTheTree)
     EXPECT_EQ(tree->personRow(2)->text(ContactTreeWidget::ColumnLoginId).left(1), "1"); // online first
 }
 
+TEST_F(ContactMgrTest, LoginResultShowsWhatTheHubHoldsBeyondTheLists)
+{
+    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
+    hub->AddGroup(Group(6, "Club"));
+    hub->AddFriend(MakeFriend(20, "lou", "Lou", 6));
+    hub->SetFriendStatus(20, 3);
+    StructFriendInfo own;
+    hub->GetUserInfo(own);
+    emit bridge.signal_OnLogined(0, own);
+    EXPECT_EQ(GroupOf(20), 6);
+    EXPECT_EQ(page->contactTree()->personRow(20)->text(ContactTreeWidget::ColumnLoginId).left(1), "1");
+    emit bridge.signal_OnLogined(0, own); // nothing twice
+    EXPECT_EQ(page->contactTree()->topLevelItemCount(), 3);
+    EXPECT_EQ(page->contactTree()->contactCount(), 1);
+}
+
 TEST_F(ContactMgrTest, VerificationRequestFallsBackToOneOfflineResend)
 {
     SignInWithContacts();
