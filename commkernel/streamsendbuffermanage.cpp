@@ -268,7 +268,7 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
 {
     if (m_nTransferType != 2)
         return -5;
-    std::lock_guard g(m_windowLock);
+    std::unique_lock g(m_windowLock);
     if (m_window.empty())
         return -5;
     WindowSlot& slot = m_window[uint32_t(sequence) % m_window.size()];
@@ -285,6 +285,22 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     slot = WindowSlot {};
     --m_nInFlight;
     m_windowFreed.notify_all();
+    while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].nState == 1)
+        ++m_nAckCursor;
+    if (m_nAckCursor == m_nSendCounter || int32_t(uint32_t(sequence) - m_nAckCursor) < 3)
+        return 0;
+    WindowSlot& oldest = m_window[m_nAckCursor % m_window.size()];
+    const uint32_t now = Now();
+    if (oldest.nSendCount >= MAX_SENDS || TickElapsed(now, oldest.nLastSendTick) < FAST_RESEND_MS)
+        return 0;
+    ++oldest.nSendCount;
+    StoreBE32(oldest.frame.data() + 4 * 5, oldest.nSendCount);
+    oldest.nLastSendTick = now;
+    const auto to = oldest.pending;
+    const auto frame = oldest.frame;
+    g.unlock();
+    if (m_entity)
+        m_entity->SendFrameToMembers(to, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
     return 0;
 }
 

@@ -34,7 +34,11 @@ public:
     static constexpr uint32_t WINDOW_WAIT_MS = 10000;
     // Frames unacknowledged at once: a burst of the whole window would
     // overrun the receiver's socket buffer and be lost there.
-    static constexpr uint32_t MAX_IN_FLIGHT = 192;
+    static constexpr uint32_t MAX_IN_FLIGHT = 64;
+    // The oldest unacknowledged frame is sent again at once when frames
+    // three or more numbers later are acknowledged and it went out this long
+    // ago: it was lost, and the reliable stream waits for it.
+    static constexpr uint32_t FAST_RESEND_MS = 5;
     static constexpr uint32_t MAX_HISTORY_SIZE = 1087;
     static constexpr uint32_t PROBE_INTERVAL_MS = 60;
     static constexpr int MAX_PROBES = 20;
