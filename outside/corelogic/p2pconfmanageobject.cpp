@@ -13,6 +13,7 @@ namespace {
 
 constexpr int DRAIN_PERIOD_MS = 10;
 constexpr int ENTITY_FAILED = -100;
+constexpr int JOIN_REFUSED = -1;
 
 QByteArray Word(uint32_t value)
 {
@@ -77,9 +78,15 @@ int P2PConfManageObject::P2PConfJoinSession(
         return -1;
     // Only the service this object talks to holds conferences: an address
     // from a peer's invitation that points elsewhere is not followed.
+    // The refusal comes as the join's answer, which is what the caller waits for.
     const size_t n = platform::WideLengthBounded(lpszAddr, 17);
-    if (platform::FromWide(lpszAddr, n + 1) != address || nPort != port)
-        return -1;
+    if (platform::FromWide(lpszAddr, n + 1) != address || nPort != port) {
+        post([this, sessionID] {
+            if (!released)
+                face->CorvelLogicP2PConfManageOnP2PStubSessionJoined(JOIN_REFUSED, sessionID);
+        });
+        return 0;
+    }
     m_pAssist = pCallback;
     m_session = SessionBytes(sessionID);
     m_bJoining = true;

@@ -156,3 +156,71 @@ TEST(RelayServiceGone, BothSignInsLoseWithMinus10)
 }
 
 } // namespace
+
+namespace {
+
+// Alice creates a conference and prints where it is; Bob joins it.
+class ConferenceTest : public RelayTest
+{
+protected:
+    static QString StartCreator(Cli& alice, const QStringList& extra)
+    {
+        alice.Start(s_service->Address(), QStringList { QStringLiteral("--conference-create") } + extra, kAlice,
+            kAlicePass);
+        if (!alice.WaitForText(QStringLiteral("conference joined")))
+            return {};
+        static const QRegularExpression spec(QStringLiteral("conference created: 0 (\\S+)"));
+        return spec.match(alice.output).captured(1);
+    }
+};
+
+TEST_F(ConferenceTest, VoiceTravelsInOrderBothWays)
+{
+    Cli alice;
+    const QString spec = StartCreator(alice, Args({ "--voice", "100" }));
+    ASSERT_FALSE(spec.isEmpty()) << alice.output.toStdString();
+    EXPECT_TRUE(spec.startsWith(s_service->Address() + QStringLiteral(":19990:"))) << spec.toStdString();
+    const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass,
+        { QStringLiteral("--conference-join"), spec, QStringLiteral("--voice"), QStringLiteral("100") });
+    const CliRun a = alice.Finish();
+    for (const CliRun* run : { &a, &bob }) {
+        EXPECT_EQ(run->exitCode, 0) << run->output.toStdString();
+        EXPECT_TRUE(run->output.contains(QStringLiteral("voice received 100 from"))) << run->output.toStdString();
+        EXPECT_TRUE(run->output.contains(QStringLiteral("in order"))) << run->output.toStdString();
+    }
+    // Bob hears of Alice, who was there first; Alice hears Bob come.
+    EXPECT_TRUE(bob.output.contains(QStringLiteral("member came: 1 Alice"))) << bob.output.toStdString();
+    EXPECT_TRUE(a.output.contains(QStringLiteral("member came: 2 Bob"))) << a.output.toStdString();
+}
+
+TEST_F(ConferenceTest, WrongIdOrAddressIsRefused)
+{
+    Cli alice;
+    const QString spec = StartCreator(alice, Args({ "--stay", "20" }));
+    ASSERT_FALSE(spec.isEmpty()) << alice.output.toStdString();
+    QStringList parts = spec.split(u':');
+    const QString guessed = parts.at(0) + u':' + parts.at(1) + QStringLiteral(":1.2.3.4");
+    const QString elsewhere = QStringLiteral("127.0.0.99:") + parts.at(1) + u':' + parts.at(2);
+    for (const QString& bad : { guessed, elsewhere }) {
+        const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass, { QStringLiteral("--conference-join"), bad });
+        EXPECT_EQ(bob.exitCode, 6) << bad.toStdString() << "\n" << bob.output.toStdString();
+    }
+    alice.process.kill();
+    alice.Finish();
+}
+
+// Told faults: no conference object, or a join whose voice entity fails.
+TEST_F(ConferenceTest, ConferenceFaultsFailTheirStage)
+{
+    const CliRun refused = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--conference-create" }),
+        QStringLiteral("conference"));
+    EXPECT_EQ(refused.exitCode, 6) << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("conference joined: 0"))) << refused.output.toStdString();
+
+    const CliRun entity = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--conference-create", "--voice", "1" }),
+        QStringLiteral("entity"));
+    EXPECT_EQ(entity.exitCode, 6) << entity.output.toStdString();
+    EXPECT_TRUE(entity.output.contains(QStringLiteral("conference error: "))) << entity.output.toStdString();
+}
+
+} // namespace
