@@ -360,6 +360,15 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
     case FRAMECLASS_CONTROLPDU:
     case FRAMECLASS_APPDATA:
     case FRAMECLASS_SESSIONDATA:
+        // A reliable stream's sender waits for every frame to be
+        // acknowledged, whatever carries it.
+        if (h.Word(6) == 1) {
+            uint8_t ack[FRAME_HEADER_SIZE];
+            for (int i = 0; i < 20; ++i)
+                StoreBE32(ack + 4 * i, h.Word(i));
+            MakeBlockAckFrame(ack, OwnGlobalID());
+            SendFrame(ack, sizeof ack, 0, 0, slotIndex);
+        }
         if (owner)
             owner->OnHighSocketFrameData(1, frameClass, SocketNumber(), h.GetSender(), h.IntWord(18), -1, -1, payload,
                 length, slotIndex, 0, 0);

@@ -148,21 +148,29 @@ TEST(ReliableTransfer, StreamWindowWithLossDeliversEveryMessageInOrder)
     EXPECT_EQ(s.serverHost.Count("closed"), 0u);
 }
 
+// Both stream types: type 2 waits for acknowledgements, which the TCP
+// socket gives as the UDP socket does.
 TEST(ReliableTransfer, OneMegabyteOverTcpArrivesAsOnePiece)
 {
-    ThreeMembers s;
-    ASSERT_TRUE(s.Start(8, 1, u"127.0.0.33"));
-    const auto data = Numbered(77, 1 << 20);
-    ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 1, 0), 0);
-    ASSERT_TRUE(PumpUntil(s.all, [&] { return s.aliceHost.Count("sessdata") >= 1 && s.bobHost.Count("sessdata") >= 1; },
-        30000));
-    PumpUntil(s.all, [] { return false; }, 100);
-    for (auto* h : { &s.aliceHost, &s.bobHost }) {
-        const auto got = h->Events("sessdata");
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(PayloadType(got[0].data), 10000u);
-        ASSERT_EQ(got[0].data.size(), data.size() + 4);
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), got[0].data.begin() + 4));
+    int round = 0;
+    for (int transferType : { 1, 2 }) {
+        SCOPED_TRACE(transferType);
+        ThreeMembers s;
+        ASSERT_TRUE(s.Start(8, transferType, round++ == 0 ? u"127.0.0.33" : u"127.0.0.34"));
+        const auto data = Numbered(77, 1 << 20);
+        ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 1, 0), 0);
+        ASSERT_TRUE(PumpUntil(s.all,
+            [&] { return s.aliceHost.Count("sessdata") >= 1 && s.bobHost.Count("sessdata") >= 1; }, 30000));
+        // Long enough for a window without acknowledgements to give up.
+        PumpUntil(s.all, [] { return false; }, transferType == 2 ? 2500 : 100);
+        for (auto* h : { &s.aliceHost, &s.bobHost }) {
+            const auto got = h->Events("sessdata");
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(PayloadType(got[0].data), 10000u);
+            ASSERT_EQ(got[0].data.size(), data.size() + 4);
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), got[0].data.begin() + 4));
+        }
+        EXPECT_EQ(s.serverHost.Count("member"), 2u);
     }
 }
 
