@@ -109,8 +109,13 @@ int main(int argc, char** argv)
         QStringLiteral("FILE"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
         QStringLiteral("Make two demo accounts that are friends and print their passwords."));
+    const QCommandLineOption conferencePortOption(QStringLiteral("conference-port"),
+        QStringLiteral("Conference port."), QStringLiteral("PORT"), QStringLiteral("19990"));
+    const QCommandLineOption relayRateOption(QStringLiteral("relay-rate"),
+        QStringLiteral("Relayed messages per second one account may send (0: no limit)."), QStringLiteral("N"),
+        QStringLiteral("2000"));
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
-        addOption, seedOption, demoOption });
+        addOption, seedOption, demoOption, conferencePortOption, relayRateOption });
     parser.addPositionalArgument(QStringLiteral("ID PASSWORD NICK"), QStringLiteral("With --add-account."));
     parser.process(app);
 
@@ -121,7 +126,10 @@ int main(int argc, char** argv)
     options.servicePort = parser.value(servicePortOption).toInt(&ok1);
     options.relayPort = parser.value(relayPortOption).toInt(&ok2);
     options.udpCheckPort = parser.value(checkPortOption).toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || options.udpCheckPort > 65535 - 7) {
+    bool ok4 = false, ok5 = false;
+    options.conferencePort = parser.value(conferencePortOption).toInt(&ok4);
+    options.relayRate = parser.value(relayRateOption).toInt(&ok5);
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || options.relayRate < 0 || options.udpCheckPort > 65535 - 7) {
         std::fprintf(stderr, "oxu-service: bad port\n");
         return 2;
     }

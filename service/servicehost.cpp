@@ -244,7 +244,7 @@ bool ServiceHost::TakeRelayAllowance(qint64 user)
     auto& a = m_relayAllowance[user];
     if (a.first != second)
         a = { second, 0 };
-    return ++a.second <= corelink::RELAY_RATE_PER_SECOND;
+    return m_options.relayRate <= 0 || ++a.second <= m_options.relayRate;
 }
 
 void ServiceHost::SetPresence(qint64 user, int presence)

@@ -11,6 +11,8 @@ struct ServiceOptions
     int relayPort = 18998;
     // Conference control.
     int conferencePort = 19990;
+    // Relayed messages per second one account may send; 0 for no limit.
+    int relayRate = 2000;
     // The UDP check server's main port; its link and check sockets take the
     // ports just above it. The partner check server listens on its own
     // address with the same ports (empty: no partner, checks then fail).

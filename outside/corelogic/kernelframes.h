@@ -53,8 +53,6 @@ constexpr int CONFERENCE_PORT = 19990;
 constexpr int TOKEN_BYTES = 24;
 constexpr int PRESENCE_OFFLINE = 1;
 constexpr int RELAY_RECEIVER_OFFLINE = -20;
-// Relayed messages per second one sender may pass before the rest is dropped.
-constexpr int RELAY_RATE_PER_SECOND = 2000;
 // Largest logic-layer message either side accepts.
 constexpr uint32_t MAX_LOGIC_MESSAGE = 64 * 1024 - 64;
 
