@@ -14,7 +14,10 @@ namespace {
 
 constexpr int SERVER_CONNECTIONS = 8;
 constexpr int PEER_CLOSED_MARK = -100;
-constexpr int PRESENCE_ONLINE = 0;
+// Presence words as the client uses them: 1 offline (also what Hide shows),
+// 2 busy, 3 online, 4 away.
+constexpr int PRESENCE_ONLINE = 3;
+constexpr int PRESENCE_AWAY = 4;
 constexpr int PRESENCE_OFFLINE = 1;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
@@ -194,7 +197,9 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         const int to = (unitType == USER_UNIT_TYPE && cluster == USER_CLUSTER && unitId > 0)
             ? m_userRelay.value(unitId, -1)
             : -1;
-        if (to < 0 || m_presence.value(unitId, PRESENCE_OFFLINE) == PRESENCE_OFFLINE) {
+        // A hidden user still receives: only a user without a relay
+        // registration is offline for the sender.
+        if (to < 0) {
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
                 WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
             return;
@@ -208,7 +213,7 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
     }
     case corelink::FRAME_RELAY_PRESENCE: {
         const int presence = in.Int();
-        if (in.Ok())
+        if (in.Ok() && presence >= PRESENCE_OFFLINE && presence <= PRESENCE_AWAY)
             SetPresence(user, presence);
         return;
     }

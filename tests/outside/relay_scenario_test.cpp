@@ -70,7 +70,7 @@ TEST_F(RelayTest, ChatIsRelayedAndAcknowledged)
     StartBob(bob, *s_service, Args({ "--expect-chat", "1" }));
     const CliRun alice = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--chat-to", "10002", "--text", "hi bob" }));
     EXPECT_EQ(alice.exitCode, 0) << alice.output.toStdString();
-    EXPECT_TRUE(alice.output.contains(QStringLiteral("presence of 2: 0"))) << alice.output.toStdString();
+    EXPECT_TRUE(alice.output.contains(QStringLiteral("presence of 2: 3"))) << alice.output.toStdString();
     EXPECT_TRUE(alice.output.contains(QStringLiteral("chat acknowledged by 2"))) << alice.output.toStdString();
     const CliRun b = bob.Finish();
     EXPECT_EQ(b.exitCode, 0) << b.output.toStdString();
@@ -83,6 +83,23 @@ TEST_F(RelayTest, ChatToAnOfflineFriendFailsWithMinus20)
     const CliRun alice = RunCli(s_service->Address(), kAlice, kAlicePass, Args({ "--chat-to", "10002" }));
     EXPECT_EQ(alice.exitCode, 5) << alice.output.toStdString();
     EXPECT_TRUE(alice.output.contains(QStringLiteral("send failed: -20"))) << alice.output.toStdString();
+}
+
+// A watcher hears a friend come online and go.
+TEST_F(RelayTest, WatchersHearPresenceChanges)
+{
+    Cli alice;
+    alice.Start(s_service->Address(), Args({ "--stay", "30" }), kAlice, kAlicePass);
+    ASSERT_TRUE(alice.WaitForText(QStringLiteral("service centres"))) << alice.output.toStdString();
+    QDeadlineTimer deadline(10000);
+    while (s_service->Admin(QStringLiteral("online 10001")) != QStringLiteral("yes") && !deadline.hasExpired())
+        QThread::msleep(50);
+    const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass);
+    EXPECT_EQ(bob.exitCode, 0) << bob.output.toStdString();
+    EXPECT_TRUE(alice.WaitForText(QStringLiteral("presence of 2: 3"), 10000)) << alice.output.toStdString();
+    EXPECT_TRUE(alice.WaitForText(QStringLiteral("presence of 2: 1"), 10000)) << alice.output.toStdString();
+    alice.process.kill();
+    alice.Finish();
 }
 
 // Told faults of outgoing peer messages: Bob sees the messages repeated or
