@@ -9,11 +9,12 @@
 
 namespace {
 
+using corelink::PEER_CLOSED_MARK;
+using corelink::USER_CLUSTER;
+using corelink::USER_UNIT_TYPE;
+
 constexpr int HUB_CONNECTIONS = 4;
-constexpr int PEER_CLOSED_MARK = -100;
 constexpr int SWEEP_PERIOD_MS = 5000;
-constexpr int USER_UNIT_TYPE = 1;
-constexpr int USER_CLUSTER = 1;
 constexpr int EVENT_CAME = 1;
 constexpr int EVENT_LEFT = 2;
 constexpr int REFUSED = -1;

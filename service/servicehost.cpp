@@ -12,17 +12,18 @@
 
 namespace {
 
+using corelink::PEER_CLOSED_MARK;
+using corelink::USER_CLUSTER;
+using corelink::USER_UNIT_TYPE;
+using corelink::PRESENCE_OFFLINE;
+
 constexpr int SERVER_CONNECTIONS = 8;
-constexpr int PEER_CLOSED_MARK = -100;
 // Presence words as the client uses them: 1 offline (also what Hide shows),
 // 2 busy, 3 online, 4 away.
 constexpr int PRESENCE_ONLINE = 3;
 constexpr int PRESENCE_AWAY = 4;
-constexpr int PRESENCE_OFFLINE = 1;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
-constexpr int USER_UNIT_TYPE = 1;
-constexpr int USER_CLUSTER = 1;
 constexpr int MAX_WATCHERS = 10000;
 
 QByteArray Word(int value)

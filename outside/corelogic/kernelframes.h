@@ -52,6 +52,11 @@ constexpr int CONFERENCE_PORT = 19990;
 
 constexpr int TOKEN_BYTES = 24;
 constexpr int PRESENCE_OFFLINE = 1;
+// Ids of the service's users: unit type 1, cluster 1, unit id the account's.
+constexpr int USER_UNIT_TYPE = 1;
+constexpr int USER_CLUSTER = 1;
+// The check number the kernel gives a stand-alone server's peer that closed.
+constexpr int PEER_CLOSED_MARK = -100;
 constexpr int RELAY_RECEIVER_OFFLINE = -20;
 // Largest logic-layer message either side accepts.
 constexpr uint32_t MAX_LOGIC_MESSAGE = 64 * 1024 - 64;

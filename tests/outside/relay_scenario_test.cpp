@@ -25,15 +25,20 @@ QStringList Args(std::initializer_list<const char*> words)
     return list;
 }
 
-// Bob waits for chats; returns once the service has his relay registration.
-void StartBob(Cli& bob, RunningService& service, const QStringList& extra, const QString& faults = {})
+// Waits until the service has the account's relay registration.
+void WaitOnline(RunningService& service, const QString& login)
 {
-    bob.faults = faults;
+    QDeadlineTimer deadline(10000);
+    while (service.Admin(QStringLiteral("online ") + login) != QStringLiteral("yes") && !deadline.hasExpired())
+        QThread::msleep(50);
+}
+
+// Bob waits for chats; returns once he can be reached.
+void StartBob(Cli& bob, RunningService& service, const QStringList& extra)
+{
     bob.Start(service.Address(), extra, kBob, kBobPass);
     ASSERT_TRUE(bob.WaitForText(QStringLiteral("service centres"))) << bob.output.toStdString();
-    QDeadlineTimer deadline(10000);
-    while (service.Admin(QStringLiteral("online 10002")) != QStringLiteral("yes") && !deadline.hasExpired())
-        QThread::msleep(50);
+    WaitOnline(service, kBob);
 }
 
 QStringList ChatTexts(const QString& output)
@@ -91,9 +96,7 @@ TEST_F(RelayTest, WatchersHearPresenceChanges)
     Cli alice;
     alice.Start(s_service->Address(), Args({ "--stay", "30" }), kAlice, kAlicePass);
     ASSERT_TRUE(alice.WaitForText(QStringLiteral("service centres"))) << alice.output.toStdString();
-    QDeadlineTimer deadline(10000);
-    while (s_service->Admin(QStringLiteral("online 10001")) != QStringLiteral("yes") && !deadline.hasExpired())
-        QThread::msleep(50);
+    WaitOnline(*s_service, kAlice);
     const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass);
     EXPECT_EQ(bob.exitCode, 0) << bob.output.toStdString();
     EXPECT_TRUE(alice.WaitForText(QStringLiteral("presence of 2: 3"), 10000)) << alice.output.toStdString();
@@ -159,11 +162,8 @@ TEST(RelayServiceGone, BothSignInsLoseWithMinus10)
     bob.Start(service.Address(), Args({ "--stay", "30" }), kBob, kBobPass);
     ASSERT_TRUE(alice.WaitForText(QStringLiteral("service centres"))) << alice.output.toStdString();
     ASSERT_TRUE(bob.WaitForText(QStringLiteral("service centres"))) << bob.output.toStdString();
-    QDeadlineTimer deadline(10000);
-    while ((service.Admin(QStringLiteral("online 10001")) != QStringLiteral("yes")
-               || service.Admin(QStringLiteral("online 10002")) != QStringLiteral("yes"))
-        && !deadline.hasExpired())
-        QThread::msleep(50);
+    WaitOnline(service, kAlice);
+    WaitOnline(service, kBob);
     service.Kill();
     for (Cli* cli : { &alice, &bob }) {
         const CliRun ended = cli->Finish();
