@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     if (!seed.open(QIODevice::WriteOnly) || seed.write(QJsonDocument(QJsonObject { { "accounts", accounts } }).toJson()) < 0)
         return 2;
     seed.close();
-    const QString address = QStringLiteral("127.0.0.31");
+    const QString address = QStringLiteral("127.0.0.164");
     QProcess service;
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.start(programDir + QStringLiteral("/oxu-service"),

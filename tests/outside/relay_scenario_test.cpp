@@ -56,7 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureApp();
-        s_service = new RunningService(QStringLiteral("127.0.0.21"));
+        s_service = new RunningService(QStringLiteral("127.0.0.161"));
         ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
     }
     static void TearDownTestSuite()
@@ -155,7 +155,7 @@ TEST_F(RelayTest, DroppedUnitEndsTheSignInWithItsCode)
 TEST(RelayServiceGone, BothSignInsLoseWithMinus10)
 {
     EnsureApp();
-    RunningService service(QStringLiteral("127.0.0.22"));
+    RunningService service(QStringLiteral("127.0.0.162"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     Cli alice, bob;
     alice.Start(service.Address(), Args({ "--stay", "30" }), kAlice, kAlicePass);

@@ -140,3 +140,59 @@ TEST(ServiceRobustness, DataSurvivesARestart)
 }
 
 } // namespace
+
+namespace {
+
+// Relay and conference frames with random contents, from a registered
+// endpoint and from a stranger, and raw bytes on the conference port.
+TEST(ServiceRobustness, SurvivesGarbageOnTheRelayAndConferences)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.0.163"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    QRandomGenerator rng(20261214);
+    for (int i = 0; i < 20; ++i) {
+        QTcpSocket s;
+        s.connectToHost(service.Address(), quint16(corelink::CONFERENCE_PORT));
+        ASSERT_TRUE(s.waitForConnected(5000));
+        s.write(RandomBytes(rng, i == 0 ? 256 * 1024 : 1 + int(rng.bounded(4096))));
+        s.waitForBytesWritten(2000);
+        s.abort();
+    }
+    ChannelClient dave;
+    ASSERT_TRUE(dave.Connect(service.Address()));
+    ASSERT_EQ(dave.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !dave.token.isEmpty(); }));
+    const uint32_t types[] = { corelink::FRAME_RELAY_REGISTER, corelink::FRAME_RELAY_SEND,
+        corelink::FRAME_RELAY_PRESENCE, corelink::FRAME_RELAY_PROFILE, corelink::FRAME_RELAY_WATCH,
+        corelink::FRAME_RELAY_UNWATCH, corelink::FRAME_CONF_CREATE, corelink::FRAME_CONF_JOIN,
+        corelink::FRAME_CONF_LEAVE, corelink::FRAME_CONF_END, corelink::FRAME_CONF_VOICE, 0, 0xFFFFFFFF };
+    for (int port : { corelink::RELAY_PORT, corelink::CONFERENCE_PORT }) {
+        for (bool registered : { false, true }) {
+            ChannelClient c;
+            ASSERT_TRUE(c.Connect(service.Address(), port));
+            if (registered) {
+                c.Send(port == corelink::RELAY_PORT ? corelink::FRAME_RELAY_REGISTER : corelink::FRAME_CONF_CREATE,
+                    dave.token);
+            }
+            for (int i = 0; i < 300; ++i) {
+                QByteArray payload = RandomBytes(rng, int(rng.bounded(200)));
+                if (rng.bounded(2))
+                    payload.prepend(WireWriter().Id(1, 1, int(rng.bounded(8))).Int(int(rng.generate())).Data());
+                if (rng.bounded(3) == 0)
+                    payload.prepend(dave.token);
+                c.Send(types[rng.bounded(int(std::size(types)))], payload);
+            }
+            c.Send(corelink::FRAME_RELAY_SEND, RandomBytes(rng, 65000));
+            c.Send(corelink::FRAME_CONF_VOICE, RandomBytes(rng, 65000));
+            PumpUntil([] { return false; }, 300);
+            ASSERT_TRUE(service.Running()) << service.Output().toStdString();
+        }
+    }
+    ChannelClient alice;
+    ASSERT_TRUE(alice.Connect(service.Address()));
+    EXPECT_EQ(alice.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")), 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+} // namespace
