@@ -69,6 +69,12 @@ QString AdminServer::Execute(const QString& line)
     }
     if (command == QLatin1String("online"))
         return m_host.IsOnline(rest) ? QStringLiteral("yes") : QStringLiteral("no");
+    if (command == QLatin1String("conferences"))
+        return QString::number(m_host.ConferenceCount());
+    if (command == QLatin1String("drop-conferences")) {
+        m_host.DropConferences();
+        return QStringLiteral("ok");
+    }
     if (command == QLatin1String("shutdown")) {
         m_host.Shutdown(m_quit);
         return QStringLiteral("ok");

@@ -301,6 +301,8 @@ void ServiceHost::DropWatches(qint64 watcher)
     }
 }
 
+void ServiceHost::DropConferences() { m_conferences.EndAll(corelink::CONF_BROKEN); }
+
 bool ServiceHost::SetBroadcast(const QString& text)
 {
     if (WireWriter::Utf8Below(text, 2048).size() != text.toUtf8().size())

@@ -39,6 +39,9 @@ public:
     // Ends the sign-in of the account with `code` (its keep-alive hears it).
     bool Kick(const QString& login, int code);
     bool IsOnline(const QString& login);
+    int ConferenceCount() const { return m_conferences.Count(); }
+    // Ends every conference as broken; its members hear the code.
+    void DropConferences();
     quint64 RelayedCount() const { return m_nRelayed; }
 
     static constexpr int LOST_ELSEWHERE = -15;

@@ -226,6 +226,20 @@ TEST_F(ConferenceTest, WrongIdOrAddressIsRefused)
     alice.Finish();
 }
 
+// A conference the service drops is broken for its members; one nobody is
+// in any more is gone.
+TEST_F(ConferenceTest, DroppedConferenceIsBrokenForItsMembers)
+{
+    Cli alice;
+    ASSERT_FALSE(StartCreator(alice, Args({ "--stay", "20" })).isEmpty()) << alice.output.toStdString();
+    EXPECT_EQ(s_service->Admin(QStringLiteral("conferences")), QStringLiteral("1"));
+    EXPECT_EQ(s_service->Admin(QStringLiteral("drop-conferences")), QStringLiteral("ok"));
+    const CliRun ended = alice.Finish();
+    EXPECT_EQ(ended.exitCode, 6) << ended.output.toStdString();
+    EXPECT_TRUE(ended.output.contains(QStringLiteral("conference error: -200"))) << ended.output.toStdString();
+    EXPECT_EQ(s_service->Admin(QStringLiteral("conferences")), QStringLiteral("0"));
+}
+
 // Told faults: no conference object, or a join whose voice entity fails.
 TEST_F(ConferenceTest, ConferenceFaultsFailTheirStage)
 {
