@@ -299,10 +299,21 @@ StructFriendInfo HubRecord()
 
 } // namespace
 
+void MainFrame::SetSoundPlayer(std::function<void(const QString&)> player)
+{
+    m_soundPlayer = std::move(player);
+    if (m_contactMgr)
+        m_contactMgr->setSoundPlayer(m_soundPlayer);
+    if (m_chatMgr)
+        m_chatMgr->setSoundPlayer(m_soundPlayer);
+}
+
 MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
     : PictureBkWndModel(parent, flags)
 {
-    m_quitHandler = [] { QCoreApplication::quit(); };
+    // exit() rather than quit(): quit() first asks every window to close, and
+    // framed windows only hide on close, which would cancel it.
+    m_quitHandler = [] { QCoreApplication::exit(0); };
     InitManagers();
     InitMenus();
     InitTrayIcon();

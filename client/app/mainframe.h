@@ -80,7 +80,8 @@ public:
 
     // Where a WAV prompt goes (path relative to the working folder); none by
     // default.
-    void SetSoundPlayer(std::function<void(const QString&)> player) { m_soundPlayer = std::move(player); }
+    // The prompt-sound player of the window and of the managers that play prompts.
+    void SetSoundPlayer(std::function<void(const QString&)> player);
     // What ends the event loop; QCoreApplication::quit by default.
     void SetQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
     // Told each manager operation of the sign-out and quit sequences, in order.
