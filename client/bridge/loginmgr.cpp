@@ -798,22 +798,23 @@ void LoginMgr::slot_Unlock()
 
 void LoginMgr::showRetryPanel()
 {
-    m_retryPanel->show();
-    m_loginBtn->hide();
-    for (QWidget* input : {static_cast<QWidget*>(m_account), static_cast<QWidget*>(m_password),
-                           static_cast<QWidget*>(m_rememberBox), static_cast<QWidget*>(m_autoLoginBox),
-                           static_cast<QWidget*>(m_deleteLink), static_cast<QWidget*>(m_keyboardBtn)})
-        input->setEnabled(false);
+    setRetryPanelShown(true);
 }
 
 void LoginMgr::hideRetryPanel()
 {
-    m_retryPanel->hide();
-    m_loginBtn->show();
+    setRetryPanelShown(false);
+}
+
+// While the panel counts down, the inputs stay as they are.
+void LoginMgr::setRetryPanelShown(bool shown)
+{
+    m_retryPanel->setVisible(shown);
+    m_loginBtn->setVisible(!shown);
     for (QWidget* input : {static_cast<QWidget*>(m_account), static_cast<QWidget*>(m_password),
                            static_cast<QWidget*>(m_rememberBox), static_cast<QWidget*>(m_autoLoginBox),
                            static_cast<QWidget*>(m_deleteLink), static_cast<QWidget*>(m_keyboardBtn)})
-        input->setEnabled(true);
+        input->setEnabled(!shown);
 }
 
 void LoginMgr::slot_StartReloginProcess()

@@ -141,6 +141,7 @@ private:
     void focusFirstEmptyField();
     void showRetryPanel();
     void hideRetryPanel();
+    void setRetryPanelShown(bool shown);
     void showVerification();
     void showError(const QString& text);
     void playErrorSound();
