@@ -9,6 +9,8 @@ out=$2
 command -v xvfb-run > /dev/null && command -v xdotool > /dev/null || exit 77
 mkdir -p "$out"
 export DEMO="$demo" OUT="$out"
+# A real pointer needs a real window: never the offscreen platform of the unit tests.
+export QT_QPA_PLATFORM=xcb
 # A real pointer drag depends on timing under load: allow a few attempts.
 attempt() {
   rm -f "$OUT/realdrag.out" "$OUT/realdrag.err"
