@@ -22,11 +22,12 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
+// The client's password box takes at most nine characters.
 QString RandomPassword()
 {
     static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     QString p;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 9; ++i)
         p += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof kChars - 1))]);
     return p;
 }
