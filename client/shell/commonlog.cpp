@@ -58,10 +58,10 @@ void AppendNarrowField(std::string& out, const char* text, int precision, int wi
 }
 
 template <typename T>
-void AppendNumber(std::string& out, const std::string& spec, T value)
+void AppendNumber(std::string& out, const std::string& conversion, T value)
 {
     char buf[512];
-    const int n = std::snprintf(buf, sizeof(buf), spec.c_str(), value);
+    const int n = std::snprintf(buf, sizeof(buf), conversion.c_str(), value);
     if (n > 0)
         out.append(buf, std::min(size_t(n), sizeof(buf) - 1));
 }
@@ -169,24 +169,24 @@ std::string FormatWide(const char16_t* format, va_list args)
         }
         ++p;
         const bool left = flags.find('-') != std::string::npos;
-        std::string spec = "%" + flags;
+        std::string conversion = "%" + flags;
         if (width >= 0)
-            spec += std::to_string(width);
+            conversion += std::to_string(width);
         if (precision >= 0)
-            spec += "." + std::to_string(precision);
+            conversion += "." + std::to_string(precision);
 
         switch (conv) {
         case u'd':
         case u'i':
             switch (size) {
-            case Size::Long: AppendNumber(out, spec + "ld", va_arg(args, long)); break;
-            case Size::LongLong: AppendNumber(out, spec + "lld", va_arg(args, long long)); break;
-            case Size::SizeT: AppendNumber(out, spec + "zd", va_arg(args, ssize_t)); break;
-            case Size::IntMax: AppendNumber(out, spec + "jd", va_arg(args, intmax_t)); break;
-            case Size::PtrDiff: AppendNumber(out, spec + "td", va_arg(args, ptrdiff_t)); break;
-            case Size::Short: AppendNumber(out, spec + "d", int(short(va_arg(args, int)))); break;
-            case Size::Char: AppendNumber(out, spec + "d", int(static_cast<signed char>(va_arg(args, int)))); break;
-            default: AppendNumber(out, spec + "d", va_arg(args, int)); break;
+            case Size::Long: AppendNumber(out, conversion + "ld", va_arg(args, long)); break;
+            case Size::LongLong: AppendNumber(out, conversion + "lld", va_arg(args, long long)); break;
+            case Size::SizeT: AppendNumber(out, conversion + "zd", va_arg(args, ssize_t)); break;
+            case Size::IntMax: AppendNumber(out, conversion + "jd", va_arg(args, intmax_t)); break;
+            case Size::PtrDiff: AppendNumber(out, conversion + "td", va_arg(args, ptrdiff_t)); break;
+            case Size::Short: AppendNumber(out, conversion + "d", int(short(va_arg(args, int)))); break;
+            case Size::Char: AppendNumber(out, conversion + "d", int(static_cast<signed char>(va_arg(args, int)))); break;
+            default: AppendNumber(out, conversion + "d", va_arg(args, int)); break;
             }
             break;
         case u'u':
@@ -195,14 +195,14 @@ std::string FormatWide(const char16_t* format, va_list args)
         case u'o': {
             const char c = char(conv);
             switch (size) {
-            case Size::Long: AppendNumber(out, spec + "l" + c, va_arg(args, unsigned long)); break;
-            case Size::LongLong: AppendNumber(out, spec + "ll" + c, va_arg(args, unsigned long long)); break;
-            case Size::SizeT: AppendNumber(out, spec + "z" + c, va_arg(args, size_t)); break;
-            case Size::IntMax: AppendNumber(out, spec + "j" + c, va_arg(args, uintmax_t)); break;
-            case Size::PtrDiff: AppendNumber(out, spec + "t" + c, va_arg(args, ptrdiff_t)); break;
-            case Size::Short: AppendNumber(out, spec + c, unsigned(static_cast<unsigned short>(va_arg(args, unsigned)))); break;
-            case Size::Char: AppendNumber(out, spec + c, unsigned(static_cast<unsigned char>(va_arg(args, unsigned)))); break;
-            default: AppendNumber(out, spec + c, va_arg(args, unsigned)); break;
+            case Size::Long: AppendNumber(out, conversion + "l" + c, va_arg(args, unsigned long)); break;
+            case Size::LongLong: AppendNumber(out, conversion + "ll" + c, va_arg(args, unsigned long long)); break;
+            case Size::SizeT: AppendNumber(out, conversion + "z" + c, va_arg(args, size_t)); break;
+            case Size::IntMax: AppendNumber(out, conversion + "j" + c, va_arg(args, uintmax_t)); break;
+            case Size::PtrDiff: AppendNumber(out, conversion + "t" + c, va_arg(args, ptrdiff_t)); break;
+            case Size::Short: AppendNumber(out, conversion + c, unsigned(static_cast<unsigned short>(va_arg(args, unsigned)))); break;
+            case Size::Char: AppendNumber(out, conversion + c, unsigned(static_cast<unsigned char>(va_arg(args, unsigned)))); break;
+            default: AppendNumber(out, conversion + c, va_arg(args, unsigned)); break;
             }
             break;
         }
@@ -215,12 +215,12 @@ std::string FormatWide(const char16_t* format, va_list args)
         case u'a':
         case u'A':
             if (size == Size::LongDouble)
-                AppendNumber(out, spec + "L" + char(conv), va_arg(args, long double));
+                AppendNumber(out, conversion + "L" + char(conv), va_arg(args, long double));
             else
-                AppendNumber(out, spec + char(conv), va_arg(args, double));
+                AppendNumber(out, conversion + char(conv), va_arg(args, double));
             break;
         case u'p':
-            AppendNumber(out, spec + "p", va_arg(args, void*));
+            AppendNumber(out, conversion + "p", va_arg(args, void*));
             break;
         case u'c':
         case u'C': {
