@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     const QCommandLineOption createOption(QStringLiteral("conference-create"),
         QStringLiteral("Create a voice conference, print its address, port and id, and join it."));
     const QCommandLineOption joinOption(QStringLiteral("conference-join"),
-        QStringLiteral("Join the voice conference ADDR:PORT:W0.W1.W2.W3."), QStringLiteral("SPEC"));
+        QStringLiteral("Join the voice conference ADDR:PORT:W0.W1.W2.W3."), QStringLiteral("CONFERENCE"));
     const QCommandLineOption voiceOption(QStringLiteral("voice"),
         QStringLiteral("Once another member is there, send N numbered voice packets from a thread of their own"
                        " and wait for N from the others."),
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
             const QStringList parts = joinSpec.split(u':');
             const QStringList words = parts.value(2).split(u'.');
             if (parts.size() != 3 || words.size() != 4) {
-                std::printf("conference joined: bad SPEC\n");
+                std::printf("conference joined: bad conference address\n");
                 finish(2);
                 return;
             }

@@ -186,19 +186,19 @@ protected:
             kAlicePass);
         if (!alice.WaitForText(QStringLiteral("conference joined")))
             return {};
-        static const QRegularExpression spec(QStringLiteral("conference created: 0 (\\S+)"));
-        return spec.match(alice.output).captured(1);
+        static const QRegularExpression conference(QStringLiteral("conference created: 0 (\\S+)"));
+        return conference.match(alice.output).captured(1);
     }
 };
 
 TEST_F(ConferenceTest, VoiceTravelsInOrderBothWays)
 {
     Cli alice;
-    const QString spec = StartCreator(alice, Args({ "--voice", "100" }));
-    ASSERT_FALSE(spec.isEmpty()) << alice.output.toStdString();
-    EXPECT_TRUE(spec.startsWith(s_service->Address() + QStringLiteral(":19990:"))) << spec.toStdString();
+    const QString conference = StartCreator(alice, Args({ "--voice", "100" }));
+    ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
+    EXPECT_TRUE(conference.startsWith(s_service->Address() + QStringLiteral(":19990:"))) << conference.toStdString();
     const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass,
-        { QStringLiteral("--conference-join"), spec, QStringLiteral("--voice"), QStringLiteral("100") });
+        { QStringLiteral("--conference-join"), conference, QStringLiteral("--voice"), QStringLiteral("100") });
     const CliRun a = alice.Finish();
     for (const CliRun* run : { &a, &bob }) {
         EXPECT_EQ(run->exitCode, 0) << run->output.toStdString();
@@ -213,9 +213,9 @@ TEST_F(ConferenceTest, VoiceTravelsInOrderBothWays)
 TEST_F(ConferenceTest, WrongIdOrAddressIsRefused)
 {
     Cli alice;
-    const QString spec = StartCreator(alice, Args({ "--stay", "20" }));
-    ASSERT_FALSE(spec.isEmpty()) << alice.output.toStdString();
-    QStringList parts = spec.split(u':');
+    const QString conference = StartCreator(alice, Args({ "--stay", "20" }));
+    ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
+    QStringList parts = conference.split(u':');
     const QString guessed = parts.at(0) + u':' + parts.at(1) + QStringLiteral(":1.2.3.4");
     const QString elsewhere = QStringLiteral("127.0.0.99:") + parts.at(1) + u':' + parts.at(2);
     for (const QString& bad : { guessed, elsewhere }) {
