@@ -1,0 +1,152 @@
+# Shared scaffolding of the end-to-end scenarios that run the local service
+# and real clients under Xvfb. Source it after setting:
+#   BIN    program folder (absolute)
+#   SHOTS  screenshot folder, or empty for none
+#   ADDR   loopback address of this scenario's service (each scenario its own)
+#   TAG    short name used in messages and the temporary folder
+# Then call e2e_require, e2e_start_service SEED_JSON, e2e_start_display and
+# e2e_start_client N. Exit codes: 0 passed, 1 failed, 77 skipped.
+
+SKIP=77
+FAILED=0
+say() { echo "[e2e $TAG] $*"; }
+fail() { say "FAIL: $*"; FAILED=1; }
+
+wait_for() {
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+e2e_require() {
+  local tool prog
+  for tool in Xvfb xdotool python3 "$@"; do
+    command -v "$tool" >/dev/null || { say "SKIP: $tool is not installed"; exit $SKIP; }
+  done
+  for prog in Oxu oxu-service windowshot; do
+    [ -x "$BIN/$prog" ] || [ -x "$(dirname "$BIN")/tests/$prog" ] || { say "FAIL: $prog is not built"; exit 1; }
+  done
+  SHOT=$BIN/windowshot
+  [ -x "$SHOT" ] || SHOT=$(dirname "$BIN")/tests/windowshot
+
+  T=$(mktemp -d "/tmp/oxu-$TAG.XXXXXX")
+  PIDS=()
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$T"
+}
+
+# e2e_start_service SEED_JSON [extra service options]
+e2e_start_service() {
+  local seed=$1; shift
+  mkdir -p "$T/service" && chmod 700 "$T/service"
+  printf '%s\n' "$seed" >"$T/service/seed.json"
+  "$BIN/oxu-service" --db "$T/service/service.db" --seed "$T/service/seed.json" --listen "$ADDR" \
+    --admin "$T/service/admin.sock" "$@" >"$T/service/log" 2>&1 &
+  SERVICE_PID=$!
+  PIDS+=($!)
+  wait_for 100 grep -q listening "$T/service/log" || { say "FAIL: the service did not start"; cat "$T/service/log"; exit 1; }
+}
+
+# One admin command; prints the service's one-line answer.
+admin() {
+  python3 - "$T/service/admin.sock" "$1" <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(5)
+s.connect(sys.argv[1])
+s.sendall((sys.argv[2] + "\n").encode())
+print(s.makefile().readline().strip())
+PY
+}
+online() { [ "$(admin "online $1")" = yes ]; }
+
+e2e_start_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
+  PIDS+=($!)
+  wait_for 100 test -s "$T/display" || { say "FAIL: Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(head -n1 "$T/display")"
+  export QT_QPA_PLATFORM=xcb
+  unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+}
+
+declare -A CLIENT_PID WINDOW
+# e2e_start_client N: a real client with its own program, runtime and
+# settings folders under $T/clientN, pointed at this scenario's service.
+e2e_start_client() {
+  local n=$1 P=$T/client$1 f
+  mkdir -p "$P/prog" "$P/run" "$P/config/OXU" "$P/home" "$P/xdg"
+  chmod 700 "$P/run" "$P/xdg"
+  for f in "$BIN"/*; do
+    case "$(basename "$f")" in
+      settings.ini|users.ini|server_recipe.xml|update|debuginfo|OxuUpdate|[0-9]*) ;;
+      *) ln -s "$f" "$P/prog/$(basename "$f")" ;;
+    esac
+  done
+  mkdir -p "$P/prog/debuginfo"
+  # This run's service; English texts so the screenshots read plainly.
+  printf '[General]\nServerAddress=%s\nLanguage=oxu_EN\n' "$ADDR" >"$P/config/OXU/GlobalSettings.conf"
+  (cd "$P/prog" && OXU_PROGRAM_DIR=$P/prog OXU_RUNTIME_DIR=$P/run XDG_CONFIG_HOME=$P/config HOME=$P/home \
+     XDG_RUNTIME_DIR=$P/xdg exec "$P/prog/Oxu") >"$P/oxu.log" 2>&1 &
+  CLIENT_PID[$n]=$!
+  PIDS+=($!)
+}
+
+find_window() {
+  local w
+  w=$(xdotool search --all --onlyvisible --pid "${CLIENT_PID[$1]}" --name '^OXU' 2>/dev/null | head -n1)
+  [ -n "$w" ] && WINDOW[$1]=$w
+}
+title_of() { xdotool getwindowname "${WINDOW[$1]}" 2>/dev/null; }
+
+# Starts client N, waits for its main window and puts it in column N.
+e2e_open_client() {
+  local n=$1
+  e2e_start_client "$n"
+  wait_for 300 find_window "$n" || { fail "client $n shows no main window"; cat "$T/client$n/oxu.log"; exit 1; }
+  # Side by side: both start at the same place.
+  xdotool windowmove "${WINDOW[$n]}" $((100 + 500 * (n - 1))) 80
+  sleep 0.5
+}
+
+# Types the login id and password into client N's login page.
+sign_in() {
+  local n=$1 id=$2 password=$3
+  # Without a window manager a click gives the window the keyboard; the
+  # fields sit where the 250-pixel wide login page puts them.
+  xdotool windowfocus --sync "${WINDOW[$n]}" 2>/dev/null
+  xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
+  sleep 1
+  xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
+  sleep 0.5
+  xdotool type --delay 60 "$id"
+  sleep 0.3
+  xdotool mousemove --window "${WINDOW[$n]}" 160 283 click 1
+  sleep 0.5
+  xdotool type --delay 60 "$password"
+  sleep 0.3
+  xdotool key Return
+}
+
+# shot WINDOW_ID NAME: screenshot of one window into $SHOTS/NAME.png.
+shot_window() {
+  [ -n "$SHOTS" ] || return 0
+  mkdir -p "$SHOTS"
+  "$SHOT" "$1" "$SHOTS/$2.png" || fail "no screenshot $2"
+}
+# shot N NAME: screenshot of client N's main window.
+shot() { shot_window "${WINDOW[$1]}" "$2"; }
+
+# Fails when a client ended or wrote the given password into its log.
+e2e_check_client() {
+  local n=$1 password=$2
+  kill -0 "${CLIENT_PID[$n]}" 2>/dev/null || fail "client $n ended"
+  if grep -q -F "$password" "$T/client$n/prog/debuginfo/CommonLog.log" 2>/dev/null; then
+    fail "client $n wrote its password into its log"
+  fi
+}
