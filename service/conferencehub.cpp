@@ -1,20 +1,28 @@
 #include "conferencehub.h"
 
-#include "ibasecommitemfunccomponent.h"
+#include "ibasesessionentityfunccomponent.h"
 #include "kernelframes.h"
 #include "wirewriter.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
-using corelink::PEER_CLOSED_MARK;
 using corelink::USER_CLUSTER;
 using corelink::USER_UNIT_TYPE;
 
 constexpr int HUB_CONNECTIONS = 4;
 constexpr int SWEEP_PERIOD_MS = 5000;
+constexpr int MIN_SWEEP_PERIOD_MS = 50;
+constexpr int RETIRE_DELAY_MS = 500;
+// Room in the kernel's member table beyond the conference's own limit, for
+// members that connect but never present a valid token.
+constexpr int SPARE_MEMBERS = 10;
+constexpr int RECEIVE_IN_PUMP = 2;
+constexpr int DESTROY_AT_ONCE = 1;
 constexpr int EVENT_CAME = 1;
 constexpr int EVENT_LEFT = 2;
 constexpr int REFUSED = -1;
@@ -27,6 +35,12 @@ QByteArray MemberEvent(int event, qint64 user, const QByteArray& nickname)
     return w.Data();
 }
 
+// The account behind a member id, 0 for an id that is not a user's.
+qint64 UserOf(const LOGICGLOBALID& id)
+{
+    return id.nUnitType == USER_UNIT_TYPE && id.nClusterId == USER_CLUSTER && id.nUnitID > 0 ? id.nUnitID : 0;
+}
+
 } // namespace
 
 ConferenceHub::ConferenceHub() = default;
@@ -35,176 +49,258 @@ ConferenceHub::~ConferenceHub() { Stop(); }
 
 bool ConferenceHub::Start(const QString& address, int port, QString* error)
 {
-    if (!m_kernel.Start(HUB_CONNECTIONS, error))
+    // Every live conference and every one just retired holds a session.
+    if (!m_kernel.Start(HUB_CONNECTIONS, error, 2 * MAX_CONFERENCES))
         return false;
-    m_receiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) { OnFrame(type, payload, slot); };
+    ICommFuncObjectCall* k = m_kernel.Object();
+    k->CommFuncSetOwnGlobalID(corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID);
     const std::u16string a = address.toStdU16String();
-    int index = -1, check = -1;
-    m_pServer = m_kernel.Object()->CommFuncCreateNewAloneConnection(
-        1, 8, a.c_str(), port, nullptr, 0, &m_receiver, &index, &check);
-    if (!m_pServer) {
+    if (k->CommFuncCreateNewPureServerConnection(
+            corelink::CONF_SOCKET_TCP, a.c_str(), port, 2 * MAX_CONFERENCES, &m_nServer, &m_nServerCheck)
+        != 0) {
         if (error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(address).arg(port);
         return false;
     }
-    m_kernel.onConnectionClosed = [this](int, int slot, int mark) {
-        if (mark != PEER_CLOSED_MARK)
-            return;
-        m_creatorSlots.remove(slot);
-        Leave(slot);
+    m_kernel.onSessionPrepared = [this](int result, int key, const int*, IBaseSessionEntityFuncComponent* session) {
+        for (auto& [id, c] : m_conferences)
+            if (c->key == key)
+                c->session = result == 0 ? session : nullptr;
+    };
+    m_kernel.onSessionClosed = [this](int key, const int*, int) {
+        for (auto& [id, c] : m_conferences) {
+            if (c->key == key) {
+                // The kernel lets the session go itself.
+                c->session = nullptr;
+                const QByteArray ended = id;
+                EndConference(ended, corelink::CONF_BROKEN);
+                return;
+            }
+        }
     };
     m_sweep = std::make_unique<QTimer>();
     QObject::connect(m_sweep.get(), &QTimer::timeout, [this] { Sweep(); });
-    m_sweep->start(SWEEP_PERIOD_MS);
+    m_sweep->start(std::clamp(m_nUnusedLifetimeMs / 4, MIN_SWEEP_PERIOD_MS, SWEEP_PERIOD_MS));
+    m_destroy = std::make_unique<QTimer>();
+    m_destroy->setSingleShot(true);
+    QObject::connect(m_destroy.get(), &QTimer::timeout, [this] { DestroyRetired(); });
     return true;
 }
 
 void ConferenceHub::Stop()
 {
     m_sweep.reset();
+    m_destroy.reset();
+    // The kernel goes first: nothing calls the sessions' faces afterwards.
     m_kernel.Stop();
-    m_pServer = nullptr;
+    m_kernel.onSessionPrepared = nullptr;
+    m_kernel.onSessionClosed = nullptr;
+    m_nServer = -1;
     m_conferences.clear();
-    m_slotMember.clear();
-    m_creatorSlots.clear();
+    m_retired.clear();
 }
 
-void ConferenceHub::Send(int slot, uint32_t type, const QByteArray& payload)
+QByteArray ConferenceHub::Create(qint64 user)
 {
-    if (m_pServer)
-        m_pServer->SendApplicationData(
-            type, reinterpret_cast<const uint8_t*>(payload.constData()), uint32_t(payload.size()), slot, 0, 0);
+    constexpr int S = corelink::SESSION_ID_BYTES;
+    int owned = 0;
+    for (const auto& [id, c] : m_conferences)
+        owned += c->creator == user ? 1 : 0;
+    ICommFuncObjectCall* k = m_kernel.Object();
+    if (!user || !k || owned >= MAX_PER_CREATOR || int(m_conferences.size()) >= MAX_CONFERENCES)
+        return WireWriter().Int(REFUSED).Data();
+    QByteArray id(S, Qt::Uninitialized);
+    do
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), S / 4);
+    while (m_conferences.count(id));
+    auto c = std::make_unique<Conference>();
+    c->creator = user;
+    c->key = m_nNextKey++;
+    for (int i = 0; i < 4; ++i)
+        c->words[i] = int(qFromBigEndian<quint32>(id.constData() + 4 * i));
+    c->receiver = std::make_unique<SessionChannel>();
+    c->receiver->onFrame = [this, id](uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender) {
+        OnSessionFrame(id, type, payload, sender);
+    };
+    c->receiver->onMember = [this, id](int event, const LOGICGLOBALID& member, int index) {
+        OnMemberEvent(id, event, member, index);
+    };
+    if (k->CommFuncAttachSessionToPureServerConnection(c->key, c->words[0], c->words[1], c->words[2], c->words[3],
+            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, 0, c->receiver.get(),
+            RECEIVE_IN_PUMP, m_nServer, m_nServerCheck)
+        != 0)
+        return WireWriter().Int(REFUSED).Data();
+    c->idle.start();
+    m_conferences.emplace(id, std::move(c));
+    return WireWriter().Int(0).Bytes(id).Data();
 }
 
-void ConferenceHub::OnFrame(uint32_t type, const QByteArray& payload, int slot)
+void ConferenceHub::Send(Conference& c, const QList<qint64>& users, uint32_t type, const QByteArray& payload)
+{
+    // An empty list would mean everyone in the session, tokens or not.
+    if (!c.session || users.isEmpty())
+        return;
+    std::vector<CommFuncMemberEntry> dests;
+    dests.reserve(size_t(users.size()));
+    for (qint64 user : users)
+        dests.push_back(CommFuncMemberEntry { USER_UNIT_TYPE, USER_CLUSTER, int32_t(user), -1 });
+    c.session->SendSessionData(type, reinterpret_cast<const uint8_t*>(payload.constData()), uint32_t(payload.size()),
+        0, dests.data(), int(dests.size()), corelink::CONF_SESSION_CHANNEL, 0);
+}
+
+void ConferenceHub::OnSessionFrame(
+    const QByteArray& id, uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender)
 {
     constexpr int T = corelink::TOKEN_BYTES;
-    constexpr int S = corelink::SESSION_ID_BYTES;
+    auto it = m_conferences.find(id);
+    const qint64 user = UserOf(sender);
+    if (it == m_conferences.end() || !user)
+        return;
+    Conference& c = *it->second;
     switch (type) {
-    case corelink::FRAME_CONF_CREATE: {
-        const qint64 user = payload.size() == T && userOfToken ? userOfToken(payload) : 0;
-        int owned = 0;
-        for (const Conference& c : std::as_const(m_conferences))
-            owned += c.creator == user ? 1 : 0;
-        if (!user || owned >= MAX_PER_CREATOR) {
-            Send(slot, corelink::FRAME_CONF_CREATED, WireWriter().Int(REFUSED).Data());
-            return;
-        }
-        QByteArray id(S, Qt::Uninitialized);
-        do
-            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), S / 4);
-        while (m_conferences.contains(id));
-        Conference& c = m_conferences[id];
-        c.creator = user;
-        c.idle.start();
-        m_creatorSlots.insert(slot, id);
-        Send(slot, corelink::FRAME_CONF_CREATED, WireWriter().Int(0).Bytes(id).Data());
+    case corelink::FRAME_CONF_JOIN:
+        if (payload.size() >= T && payload.size() <= T + corelink::MAX_NICKNAME_BLOB)
+            Join(c, user, payload.left(T), payload.mid(T));
         return;
-    }
-    case corelink::FRAME_CONF_JOIN: {
-        if (payload.size() < T + S || payload.size() > T + S + corelink::MAX_NICKNAME_BLOB)
-            return;
-        const qint64 user = userOfToken ? userOfToken(payload.left(T)) : 0;
-        const QByteArray id = payload.mid(T, S);
-        auto it = m_conferences.find(id);
-        int result = 0;
-        if (!user || it == m_conferences.end() || m_slotMember.contains(slot))
-            result = REFUSED;
-        else if (it->members.size() >= corelink::MAX_CONF_MEMBERS && !it->members.contains(user))
-            result = FULL;
-        if (result != 0) {
-            Send(slot, corelink::FRAME_CONF_JOINED, WireWriter().Int(result).Bytes(id).Data());
-            return;
-        }
-        // The same account joining again replaces its older connection.
-        if (it->members.contains(user))
-            Leave(it->members.value(user).slot);
-        it = m_conferences.find(id);
-        if (it == m_conferences.end())
-            return;
-        const QByteArray nickname = payload.mid(T + S);
-        Send(slot, corelink::FRAME_CONF_JOINED, WireWriter().Int(0).Bytes(id).Data());
-        const QByteArray came = MemberEvent(EVENT_CAME, user, nickname);
-        for (auto m = it->members.cbegin(); m != it->members.cend(); ++m) {
-            Send(slot, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_CAME, m.key(), m->nickname));
-            Send(m->slot, corelink::FRAME_CONF_MEMBER, came);
-        }
-        it->members.insert(user, { slot, nickname });
-        m_slotMember.insert(slot, { id, user });
-        return;
-    }
     case corelink::FRAME_CONF_VOICE: {
-        if (payload.size() <= 4 || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4)
+        if (!c.members.contains(user) || payload.size() <= 4 || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4)
             return;
-        const auto member = m_slotMember.value(slot);
-        auto it = m_conferences.find(member.first);
-        if (!member.second || it == m_conferences.end())
-            return;
+        QList<qint64> others = c.members.keys();
+        others.removeOne(user);
         WireWriter w;
-        w.Id(USER_UNIT_TYPE, USER_CLUSTER, int(member.second)).Bytes(payload);
-        for (auto m = it->members.cbegin(); m != it->members.cend(); ++m)
-            if (m.key() != member.second)
-                Send(m->slot, corelink::FRAME_CONF_VOICE, w.Data());
+        w.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Bytes(payload);
+        Send(c, others, corelink::FRAME_CONF_VOICE, w.Data());
         return;
     }
     case corelink::FRAME_CONF_LEAVE:
-        Leave(slot);
+        Leave(id, user);
         return;
-    case corelink::FRAME_CONF_END: {
-        if (payload.size() != S)
-            return;
-        // Only the connection that created a conference ends it.
-        if (m_creatorSlots.value(slot) == payload)
-            End(payload, corelink::CONF_ENDED);
-        return;
-    }
     default:
         return;
     }
 }
 
-void ConferenceHub::Leave(int slot)
+void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, const QByteArray& nickname)
 {
-    const auto member = m_slotMember.take(slot);
-    auto it = m_conferences.find(member.first);
-    if (!member.second || it == m_conferences.end() || it->members.value(member.second).slot != slot)
+    // The member's id in the session is its own claim; the token says who
+    // it is.
+    const qint64 owner = userOfToken ? userOfToken(token) : 0;
+    int result = 0;
+    if (owner != user)
+        result = REFUSED;
+    else if (c.members.size() >= corelink::MAX_CONF_MEMBERS && !c.members.contains(user))
+        result = FULL;
+    if (result != 0) {
+        Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(result).Data());
         return;
-    it->members.remove(member.second);
-    const QByteArray left = MemberEvent(EVENT_LEFT, member.second, QByteArray());
-    for (auto m = it->members.cbegin(); m != it->members.cend(); ++m)
-        Send(m->slot, corelink::FRAME_CONF_MEMBER, left);
-    if (it->members.isEmpty()) {
-        m_conferences.erase(it);
-        for (auto c = m_creatorSlots.begin(); c != m_creatorSlots.end();)
-            c = c.value() == member.first ? m_creatorSlots.erase(c) : std::next(c);
     }
+    const int index = c.connected.value(user, -1);
+    if (c.members.contains(user)) {
+        // The same connection asking twice changes nothing; a new one of
+        // the same account replaces the old.
+        if (c.members.value(user).index == index)
+            return;
+        c.members.remove(user);
+        QList<qint64> others = c.members.keys();
+        Send(c, others, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
+    }
+    Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(0).Data());
+    const QByteArray came = MemberEvent(EVENT_CAME, user, nickname);
+    for (auto m = c.members.cbegin(); m != c.members.cend(); ++m) {
+        Send(c, { user }, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_CAME, m.key(), m->nickname));
+        Send(c, { m.key() }, corelink::FRAME_CONF_MEMBER, came);
+    }
+    c.members.insert(user, { index, nickname });
 }
 
-void ConferenceHub::End(const QByteArray& id, int code)
+void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index)
+{
+    auto it = m_conferences.find(id);
+    const qint64 user = UserOf(member);
+    if (it == m_conferences.end() || !user)
+        return;
+    Conference& c = *it->second;
+    if (event == EVENT_CAME) {
+        c.connected.insert(user, index);
+        if (c.members.contains(user) && c.members[user].index < 0)
+            c.members[user].index = index;
+        return;
+    }
+    if (event != EVENT_LEFT || c.connected.value(user, -2) != index)
+        return;
+    c.connected.remove(user);
+    const auto m = c.members.constFind(user);
+    if (m != c.members.cend() && (m->index < 0 || m->index == index))
+        Leave(id, user);
+}
+
+void ConferenceHub::Leave(const QByteArray& id, qint64 user)
+{
+    auto it = m_conferences.find(id);
+    if (it == m_conferences.end() || !it->second->members.remove(user))
+        return;
+    Conference& c = *it->second;
+    Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
+    if (c.members.isEmpty())
+        Retire(id);
+}
+
+void ConferenceHub::End(qint64 user, const QByteArray& id)
+{
+    auto it = m_conferences.find(id);
+    if (user && it != m_conferences.end() && it->second->creator == user)
+        EndConference(id, corelink::CONF_ENDED);
+}
+
+void ConferenceHub::EndConference(const QByteArray& id, int code)
 {
     auto it = m_conferences.find(id);
     if (it == m_conferences.end())
         return;
-    for (auto m = it->members.cbegin(); m != it->members.cend(); ++m) {
-        Send(m->slot, corelink::FRAME_CONF_BROKEN, WireWriter().Int(code).Data());
-        m_slotMember.remove(m->slot);
-    }
-    m_conferences.erase(it);
+    Conference& c = *it->second;
+    Send(c, c.members.keys(), corelink::FRAME_CONF_BROKEN, WireWriter().Int(code).Data());
+    Retire(id);
 }
 
 void ConferenceHub::EndAll(int code)
 {
-    const QList<QByteArray> ids = m_conferences.keys();
+    std::vector<QByteArray> ids;
+    for (const auto& [id, c] : m_conferences)
+        ids.push_back(id);
     for (const QByteArray& id : ids)
-        End(id, code);
+        EndConference(id, code);
+}
+
+void ConferenceHub::Retire(const QByteArray& id)
+{
+    auto it = m_conferences.find(id);
+    if (it == m_conferences.end())
+        return;
+    m_retired.push_back(std::move(it->second));
+    m_conferences.erase(it);
+    if (m_destroy && !m_destroy->isActive())
+        m_destroy->start(RETIRE_DELAY_MS);
+}
+
+void ConferenceHub::DestroyRetired()
+{
+    // Runs from a timer, never inside the kernel's own calls.
+    std::vector<std::unique_ptr<Conference>> retired;
+    retired.swap(m_retired);
+    for (const auto& c : retired) {
+        if (m_kernel.Object())
+            m_kernel.Object()->CommFuncDestroySession(
+                c->key, c->words[0], c->words[1], c->words[2], c->words[3], DESTROY_AT_ONCE);
+        c->session = nullptr;
+    }
 }
 
 void ConferenceHub::Sweep()
 {
-    for (auto it = m_conferences.begin(); it != m_conferences.end();) {
-        if (it->members.isEmpty() && it->idle.elapsed() > UNUSED_LIFETIME_MS)
-            it = m_conferences.erase(it);
-        else
-            ++it;
-    }
+    std::vector<QByteArray> unused;
+    for (const auto& [id, c] : m_conferences)
+        if (c->members.isEmpty() && c->idle.elapsed() > m_nUnusedLifetimeMs)
+            unused.push_back(id);
+    for (const QByteArray& id : unused)
+        Retire(id);
 }

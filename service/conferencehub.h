@@ -1,24 +1,28 @@
-// Conferences on the service's conference port: signed-in users (by their
-// session token) create one and get a random 16-byte id, join with the id,
-// hear who is there and who comes and goes, and pass voice to every other
-// member unmixed. A conference goes when its creator ends it, when its last
-// member leaves, or when nobody joins within a minute.
+// Conferences: signed-in users ask over the relay for one and get a random
+// 16-byte id, which is also the id of a kernel session on the service's
+// conference server. Members join that session, present their sign-in token
+// and nickname, hear who is there and who comes and goes, and pass voice to
+// every other member unmixed through the service. A conference goes when its
+// creator ends it, when its last member leaves, or when nobody joins within a
+// minute.
 #pragma once
 
-#include "alonechannel.h"
 #include "commkernelhost.h"
+#include "logicrecords.h"
+#include "sessionchannel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QPair>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
-class IBaseCommItemFuncComponent;
+class IBaseSessionEntityFuncComponent;
 
 class ConferenceHub
 {
@@ -34,35 +38,60 @@ public:
     // The account of a session token (0 for none).
     std::function<qint64(const QByteArray& token)> userOfToken;
 
+    // A signed-in user's request: the answer's payload (result, and the id
+    // on success).
+    QByteArray Create(qint64 user);
+    // Ends the conference when the user created it.
+    void End(qint64 user, const QByteArray& id);
+
     int Count() const { return int(m_conferences.size()); }
     // Ends every conference with the code (the service going away).
     void EndAll(int code);
+    // How long a conference nobody joined lives (tests shorten it).
+    void SetUnusedLifetime(int ms) { m_nUnusedLifetimeMs = ms; }
 
     static constexpr int UNUSED_LIFETIME_MS = 60000;
     static constexpr int MAX_PER_CREATOR = 4;
+    static constexpr int MAX_CONFERENCES = 256;
 
 private:
     struct Member {
-        int slot = -1;
+        int index = -1; // in the kernel session
         QByteArray nickname;
     };
     struct Conference {
         qint64 creator = 0;
+        int key = 0;
+        int words[4] = { 0, 0, 0, 0 };
+        // Members who presented a valid token, by account.
         QHash<qint64, Member> members;
-        QElapsedTimer idle; // since it had no members
+        // Kernel member index of every account connected to the session.
+        QHash<qint64, int> connected;
+        QElapsedTimer idle; // since it was created
+        std::unique_ptr<SessionChannel> receiver;
+        IBaseSessionEntityFuncComponent* session = nullptr;
     };
 
-    void OnFrame(uint32_t type, const QByteArray& payload, int slot);
-    void Send(int slot, uint32_t type, const QByteArray& payload);
-    void Leave(int slot);
-    void End(const QByteArray& id, int code);
+    void OnSessionFrame(const QByteArray& id, uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender);
+    void OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index);
+    void Join(Conference& c, qint64 user, const QByteArray& token, const QByteArray& nickname);
+    // Sends to the listed accounts; nothing when the list is empty.
+    void Send(Conference& c, const QList<qint64>& users, uint32_t type, const QByteArray& payload);
+    void Leave(const QByteArray& id, qint64 user);
+    void EndConference(const QByteArray& id, int code);
+    // Takes the conference out; its session goes a moment later so that
+    // what was sent to its members still leaves.
+    void Retire(const QByteArray& id);
+    void DestroyRetired();
     void Sweep();
 
     CommKernelHost m_kernel;
-    AloneChannel m_receiver;
-    IBaseCommItemFuncComponent* m_pServer = nullptr;
-    QHash<QByteArray, Conference> m_conferences;
-    QHash<int, QPair<QByteArray, qint64>> m_slotMember; // slot -> (conference, member)
-    QHash<int, QByteArray> m_creatorSlots; // slot -> the conference it created last
+    int m_nServer = -1;
+    int m_nServerCheck = -1;
+    int m_nNextKey = 1;
+    int m_nUnusedLifetimeMs = UNUSED_LIFETIME_MS;
+    std::map<QByteArray, std::unique_ptr<Conference>> m_conferences;
+    std::vector<std::unique_ptr<Conference>> m_retired;
     std::unique_ptr<QTimer> m_sweep;
+    std::unique_ptr<QTimer> m_destroy;
 };

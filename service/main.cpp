@@ -115,8 +115,11 @@ int main(int argc, char** argv)
     const QCommandLineOption relayRateOption(QStringLiteral("relay-rate"),
         QStringLiteral("Relayed messages per second one account may send (0: no limit)."), QStringLiteral("N"),
         QStringLiteral("2000"));
+    const QCommandLineOption conferenceUnusedOption(QStringLiteral("conference-unused-ms"),
+        QStringLiteral("How long a conference nobody joined lives, in milliseconds."), QStringLiteral("MS"),
+        QStringLiteral("60000"));
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
-        addOption, seedOption, demoOption, conferencePortOption, relayRateOption });
+        addOption, seedOption, demoOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
     parser.addPositionalArgument(QStringLiteral("ID PASSWORD NICK"), QStringLiteral("With --add-account."));
     parser.process(app);
 
@@ -127,10 +130,12 @@ int main(int argc, char** argv)
     options.servicePort = parser.value(servicePortOption).toInt(&ok1);
     options.relayPort = parser.value(relayPortOption).toInt(&ok2);
     options.udpCheckPort = parser.value(checkPortOption).toInt(&ok3);
-    bool ok4 = false, ok5 = false;
+    bool ok4 = false, ok5 = false, ok6 = false;
     options.conferencePort = parser.value(conferencePortOption).toInt(&ok4);
     options.relayRate = parser.value(relayRateOption).toInt(&ok5);
-    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || options.relayRate < 0 || options.udpCheckPort > 65535 - 7) {
+    options.conferenceUnusedMs = parser.value(conferenceUnusedOption).toInt(&ok6);
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || !ok6 || options.relayRate < 0 || options.conferenceUnusedMs < 0
+        || options.udpCheckPort > 65535 - 7) {
         std::fprintf(stderr, "oxu-service: bad port\n");
         return 2;
     }

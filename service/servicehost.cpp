@@ -94,6 +94,7 @@ bool ServiceHost::Start(QString* error)
         }
     };
     m_conferences.userOfToken = [this](const QByteArray& token) { return m_tokenUser.value(token, 0); };
+    m_conferences.SetUnusedLifetime(m_options.conferenceUnusedMs);
     if (!m_conferences.Start(m_options.listenAddress, m_options.conferencePort, error))
         return false;
     return StartUdpCheck(error);
@@ -238,9 +239,36 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
         return;
     }
-    default:
-        // The own profile is taken and not passed on; the client ignores it.
+    case corelink::FRAME_RELAY_PROFILE: {
+        // Those who watch the user hear that the profile changed (and its
+        // size); the profile itself stays with the service.
+        if (payload.size() > corelink::MAX_PROFILE_BYTES)
+            return;
+        m_profiles.insert(user, payload);
+        const QByteArray notice
+            = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(payload.size())).Data();
+        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice);
         return;
+    }
+    case corelink::FRAME_CONF_CREATE:
+        SendFrame(m_pRelayServer, slot, corelink::FRAME_CONF_CREATED, m_conferences.Create(user));
+        return;
+    case corelink::FRAME_CONF_END:
+        if (payload.size() == corelink::SESSION_ID_BYTES)
+            m_conferences.End(user, payload);
+        return;
+    default:
+        return;
+    }
+}
+
+void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload)
+{
+    const QSet<qint64> watchers = m_watchers.value(user);
+    for (qint64 watcher : watchers) {
+        const int slot = m_userRelay.value(watcher, -1);
+        if (slot >= 0 && watcher != user)
+            SendFrame(m_pRelayServer, slot, type, payload);
     }
 }
 
@@ -259,13 +287,8 @@ void ServiceHost::SetPresence(qint64 user, int presence)
         m_presence.remove(user);
     else
         m_presence.insert(user, presence);
-    const QByteArray status = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
-    const QSet<qint64> watchers = m_watchers.value(user);
-    for (qint64 watcher : watchers) {
-        const int slot = m_userRelay.value(watcher, -1);
-        if (slot >= 0 && watcher != user)
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, status);
-    }
+    SendToWatchers(user, corelink::FRAME_RELAY_STATUS,
+        WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data());
 }
 
 void ServiceHost::EndSession(qint64 user, int code)
@@ -286,6 +309,7 @@ void ServiceHost::EndSession(qint64 user, int code)
         m_relayUser.remove(slot);
     }
     DropWatches(user);
+    m_profiles.remove(user);
     if (m_presence.contains(user))
         SetPresence(user, PRESENCE_OFFLINE);
 }

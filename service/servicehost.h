@@ -54,6 +54,7 @@ private:
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
+    void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload);
     void DropWatches(qint64 watcher);
     bool TakeRelayAllowance(qint64 user);
     bool StartUdpCheck(QString* error);
@@ -75,6 +76,7 @@ private:
     QHash<int, qint64> m_relayUser;
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
+    QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
     quint64 m_nRelayed = 0;
 };

@@ -11,6 +11,8 @@ struct ServiceOptions
     int relayPort = 18998;
     // Conference control.
     int conferencePort = 19990;
+    // How long a conference nobody joined lives.
+    int conferenceUnusedMs = 60000;
     // Relayed messages per second one account may send; 0 for no limit.
     int relayRate = 2000;
     // The UDP check server's main port; its link and check sockets take the

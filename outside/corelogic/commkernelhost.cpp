@@ -63,7 +63,7 @@ CommKernelHost::CommKernelHost() = default;
 
 CommKernelHost::~CommKernelHost() { Stop(); }
 
-bool CommKernelHost::Start(int nConnections, QString* pError)
+bool CommKernelHost::Start(int nConnections, QString* pError, int nSessions)
 {
     if (m_pObject)
         return true;
@@ -71,7 +71,7 @@ bool CommKernelHost::Start(int nConnections, QString* pError)
         return false;
     m_bHoldsLibrary = true;
     m_pObject = Kernel().create();
-    if (!m_pObject || m_pObject->CommFuncObjectInitialize(this, 8, nConnections) != 0) {
+    if (!m_pObject || m_pObject->CommFuncObjectInitialize(this, nSessions, nConnections) != 0) {
         if (pError)
             *pError = QStringLiteral("the communication kernel object could not be made");
         if (m_pObject)
@@ -104,12 +104,23 @@ void CommKernelHost::Stop()
     }
 }
 
-int CommKernelHost::CommFuncNewSessionPreparedOK(int, int, int, int, int, int, IBaseSessionEntityFuncComponent*)
+int CommKernelHost::CommFuncNewSessionPreparedOK(int nResult, int nSessionKey, int nSessionID0, int nSessionID1,
+    int nSessionID2, int nSessionID3, IBaseSessionEntityFuncComponent* pComponent)
 {
+    const int id[4] = { nSessionID0, nSessionID1, nSessionID2, nSessionID3 };
+    if (onSessionPrepared)
+        onSessionPrepared(nResult, nSessionKey, id, pComponent);
     return 0;
 }
 
-int CommKernelHost::CommFuncSessionClosed(int, int, int, int, int, int) { return 0; }
+int CommKernelHost::CommFuncSessionClosed(int nSessionKey, int nSessionID0, int nSessionID1, int nSessionID2,
+    int nSessionID3, int nReason)
+{
+    const int id[4] = { nSessionID0, nSessionID1, nSessionID2, nSessionID3 };
+    if (onSessionClosed)
+        onSessionClosed(nSessionKey, id, nReason);
+    return 0;
+}
 
 int CommKernelHost::CommFuncConnectionClosed(int nReason, int nConnection, int nConnectionCheckNum)
 {

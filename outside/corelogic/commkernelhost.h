@@ -23,13 +23,18 @@ public:
 
     // Loads the kernel (once per process), makes and initialises the object
     // and starts the pump. False with a reason when any step fails.
-    bool Start(int nConnections, QString* pError = nullptr);
+    bool Start(int nConnections, QString* pError = nullptr, int nSessions = 8);
     void Stop();
     bool IsStarted() const { return m_pObject != nullptr; }
     ICommFuncObjectCall* Object() const { return m_pObject; }
 
     std::function<void(int nReason, int nConnection, int nCheckNum)> onConnectionClosed;
     std::function<void(int nResult, int nNatStatus, uint32_t ulPublicAddress)> onUDPCheckResult;
+    // Sessions: ready (result 0 and its component) or failed, and closed. The
+    // session id comes as its four words.
+    std::function<void(int nResult, int nKey, const int* pID, IBaseSessionEntityFuncComponent* pComponent)>
+        onSessionPrepared;
+    std::function<void(int nKey, const int* pID, int nReason)> onSessionClosed;
 
     int CommFuncNewSessionPreparedOK(int, int, int, int, int, int, IBaseSessionEntityFuncComponent*) override;
     int CommFuncSessionClosed(int, int, int, int, int, int) override;

@@ -30,6 +30,8 @@ constexpr int CONFERENCE_UNAVAILABLE = -1;
 constexpr int FAULT_DROP_MS = 500;
 constexpr int FAULT_DELAY_MS = 300;
 constexpr quint32 CHAT_ARRIVED = 15121;
+// Notice word of a watched user's new profile (with its length).
+constexpr int PEER_PROFILE_CHANGED = 1;
 
 std::u16string Wide(const QString& text) { return text.toStdU16String(); }
 
@@ -60,6 +62,16 @@ int CorvelLogicLayer::CorvelLogicInitialize(ICorvelLogicLayerCallback* pCallback
         m_natTimer.reset();
         Post([this] { m_pFace->OnCorvelLogicNatStatusExploreResult(0); });
     };
+    m_kernel.onSessionPrepared = [this](int result, int key, const int* id, IBaseSessionEntityFuncComponent* session) {
+        for (P2PConfManageObject* conference : m_conferences)
+            if (conference && conference->OwnsSession(key, id))
+                conference->OnSessionPrepared(result, session);
+    };
+    m_kernel.onSessionClosed = [this](int key, const int* id, int) {
+        for (P2PConfManageObject* conference : m_conferences)
+            if (conference && conference->OwnsSession(key, id))
+                conference->OnSessionClosed();
+    };
     return 0;
 }
 
@@ -82,6 +94,8 @@ int CorvelLogicLayer::CorvelLogicUninitialize()
     m_kernel.Stop();
     m_kernel.onConnectionClosed = nullptr;
     m_kernel.onUDPCheckResult = nullptr;
+    m_kernel.onSessionPrepared = nullptr;
+    m_kernel.onSessionClosed = nullptr;
     m_pFace = nullptr;
     m_token.clear();
     m_myID = LOGICGLOBALID();
@@ -91,6 +105,8 @@ int CorvelLogicLayer::CorvelLogicUninitialize()
 int CorvelLogicLayer::CorvelLogicSetMyGlobalID(LOGICGLOBALID myGlobalID)
 {
     m_myID = myGlobalID;
+    if (m_kernel.Object())
+        m_kernel.Object()->CommFuncSetOwnGlobalID(m_myID.nUnitType, m_myID.nClusterId, m_myID.nUnitID);
     return 0;
 }
 
@@ -444,6 +460,9 @@ void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, co
         return;
     if (type == corelink::FRAME_RELAY_LOST) {
         LoseUnit(unit, value);
+    } else if (type == corelink::FRAME_CONF_CREATED) {
+        if (P2PConfManageObject* creator = m_conferences[0])
+            creator->OnCreated(payload);
     } else if (type == corelink::FRAME_RELAY_DELIVER && payload.size() > 16) {
         const LOGICGLOBALID sender { word(0), word(1), word(2) };
         const int tag = word(3);
@@ -469,6 +488,13 @@ void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, co
         Post([this, unit, peer, presence] {
             if (m_pUnit == unit && !unit->released && !unit->lost)
                 unit->face->OnP2PPeerStatus(peer, presence, 0);
+        });
+    } else if (type == corelink::FRAME_RELAY_PROFILE_NOTICE && payload.size() >= 16) {
+        const LOGICGLOBALID peer { word(0), word(1), word(2) };
+        const int length = word(3);
+        Post([this, unit, peer, length] {
+            if (m_pUnit == unit && !unit->released && !unit->lost)
+                unit->face->OnP2PPeerNotice(peer, PEER_PROFILE_CHANGED, length);
         });
     }
 }
@@ -514,6 +540,7 @@ void CorvelLogicLayer::LoseUnit(P2PControlUnitObject* unit, int code)
     if (unit->lost)
         return;
     unit->lost = true;
+    ConferenceControlLost();
     const bool registered = unit->registered;
     Post([this, unit, code, registered] {
         if (m_pUnit != unit || unit->released)
@@ -538,12 +565,20 @@ void CorvelLogicLayer::RetireUnit()
         return;
     m_pUnit = nullptr;
     m_heldPeerFrame.clear();
+    ConferenceControlLost();
     unit->released = true;
     if (unit->component && m_kernel.Object())
         m_kernel.Object()->CommFuncDestroyCertainConnection(unit->connection, unit->checkNum);
     unit->component = nullptr;
     m_retiredUnits.emplace_back(m_nRetireSerial + 1, std::unique_ptr<P2PControlUnitObject>(unit));
     SweepLater();
+}
+
+void CorvelLogicLayer::ConferenceControlLost()
+{
+    for (P2PConfManageObject* conference : m_conferences)
+        if (conference)
+            conference->OnControlLost();
 }
 
 void CorvelLogicLayer::OnConnectionClosed(int reason, int connection, int checkNum)
@@ -564,10 +599,6 @@ void CorvelLogicLayer::OnConnectionClosed(int reason, int connection, int checkN
         m_pParked->component = nullptr;
         RetireParked();
     }
-    for (P2PConfManageObject* conference : m_conferences)
-        if (conference && conference->component && conference->connection == connection
-            && conference->checkNum == checkNum)
-            conference->OnClosed();
     if (m_pUnit && m_pUnit->connection == connection && m_pUnit->checkNum == checkNum) {
         m_pUnit->component = nullptr;
         // Silence from the service (its keep-alive stopped) and a broken
@@ -590,8 +621,14 @@ int CorvelLogicLayer::CorvelLogicCreateP2PConfManageObject(int nKind, LPCTSTR lp
     auto* conference = new P2PConfManageObject(nKind, pCallback, address, nSvrPort, m_token, nickname);
     conference->post = [this](std::function<void()> task) { Post(std::move(task)); };
     conference->failEntity = m_faults.failEntity;
-    conference->receiver.onFrame = [conference](uint32_t type, const QByteArray& payload, int) {
-        conference->OnFrame(type, payload);
+    conference->sendControl = [this](uint32_t type, const QByteArray& payload) {
+        return m_pUnit && m_pUnit->SendFrame(type, payload);
+    };
+    conference->kernel = [this]() -> ICommFuncObjectCall* {
+        if (!m_kernel.Start(KERNEL_CONNECTIONS))
+            return nullptr;
+        m_kernel.Object()->CommFuncSetOwnGlobalID(m_myID.nUnitType, m_myID.nClusterId, m_myID.nUnitID);
+        return m_kernel.Object();
     };
     m_conferences[nKind - 1] = conference;
     Post([this, conference] { OpenConference(conference); });
@@ -602,12 +639,7 @@ void CorvelLogicLayer::OpenConference(P2PConfManageObject* conference)
 {
     if (m_conferences[conference->kind - 1] != conference || conference->released)
         return;
-    if (!m_faults.refuseConference && !m_token.isEmpty() && m_kernel.Start(KERNEL_CONNECTIONS)) {
-        const std::u16string a = Wide(conference->address);
-        conference->component = m_kernel.Object()->CommFuncCreateNewAloneConnection(2, 8, nullptr, 0, a.c_str(),
-            conference->port, &conference->receiver, &conference->connection, &conference->checkNum);
-    }
-    if (!conference->component) {
+    if (m_faults.refuseConference || m_token.isEmpty() || !m_kernel.Start(KERNEL_CONNECTIONS)) {
         const int kind = conference->kind;
         RetireConference(kind);
         m_pFace->OnCorvelLogicP2PConfManageObjectCreated(kind, CONFERENCE_UNAVAILABLE, nullptr);
@@ -632,9 +664,6 @@ void CorvelLogicLayer::RetireConference(int kind)
     m_conferences[kind - 1] = nullptr;
     // A joined member released without leaving leaves with its connection.
     conference->Release();
-    if (conference->component && m_kernel.Object())
-        m_kernel.Object()->CommFuncDestroyCertainConnection(conference->connection, conference->checkNum);
-    conference->component = nullptr;
     m_retiredConferences.emplace_back(m_nRetireSerial + 1, std::unique_ptr<P2PConfManageObject>(conference));
     SweepLater();
 }

@@ -74,6 +74,8 @@ private:
     void RetireUnit();
     void OpenConference(P2PConfManageObject* conference);
     void RetireConference(int kind);
+    // Creations waiting for the relay's answer fail when the relay goes.
+    void ConferenceControlLost();
     void StopNat();
     void OnConnectionClosed(int reason, int connection, int checkNum);
 

@@ -27,22 +27,35 @@ constexpr uint32_t FRAME_RELAY_WATCH = 10028;    // core -> service: id
 constexpr uint32_t FRAME_RELAY_UNWATCH = 10029;  // core -> service: id
 constexpr uint32_t FRAME_RELAY_STATUS = 10030;   // service -> core: id, u32 presence
 
-// Conferences (port 19990). A session id is 16 random bytes.
-constexpr uint32_t FRAME_CONF_CREATE = 10040;  // core -> service: token
-constexpr uint32_t FRAME_CONF_CREATED = 10041; // service -> core: u32 result, session id
-constexpr uint32_t FRAME_CONF_JOIN = 10042;    // core -> service: token, session id, nickname blob
-constexpr uint32_t FRAME_CONF_JOINED = 10043;  // service -> core: u32 result, session id
-constexpr uint32_t FRAME_CONF_MEMBER = 10044;  // service -> core: u32 event (1 came, 2 left), id, nickname blob
-constexpr uint32_t FRAME_CONF_LEAVE = 10045;   // core -> service: session id
-constexpr uint32_t FRAME_CONF_END = 10046;     // core -> service: session id (its creator only)
-constexpr uint32_t FRAME_CONF_BROKEN = 10047;  // service -> core: u32 code
-constexpr uint32_t FRAME_CONF_VOICE = 10048;   // core -> service: u32 sequence, bytes;
-                                               // service -> core: sender id, u32 sequence, bytes
+constexpr uint32_t FRAME_RELAY_PROFILE_NOTICE = 10031; // service -> core: id, u32 profile length
+
+// Conferences. Creating and ending go over the relay registration; each
+// conference is a kernel session of the service's pure server on the
+// conference port (TCP), whose 4-word id is the conference's 16 random bytes.
+constexpr uint32_t FRAME_CONF_CREATE = 10040;  // core -> service (relay): nothing
+constexpr uint32_t FRAME_CONF_CREATED = 10041; // service -> core (relay): u32 result, session id
+constexpr uint32_t FRAME_CONF_JOIN = 10042;    // member -> service (session): token, nickname blob
+constexpr uint32_t FRAME_CONF_JOINED = 10043;  // service -> member (session): u32 result
+constexpr uint32_t FRAME_CONF_MEMBER = 10044;  // service -> member: u32 event (1 came, 2 left), id, nickname blob
+constexpr uint32_t FRAME_CONF_LEAVE = 10045;   // member -> service (session): nothing
+constexpr uint32_t FRAME_CONF_END = 10046;     // core -> service (relay): session id (its creator only)
+constexpr uint32_t FRAME_CONF_BROKEN = 10047;  // service -> member: u32 code
+constexpr uint32_t FRAME_CONF_VOICE = 10048;   // member -> service: u32 sequence, bytes;
+                                               // service -> member: sender id, u32 sequence, bytes
+// The service's own id in conference sessions: members take data only from it.
+constexpr int SERVICE_UNIT_TYPE = 2;
+constexpr int SERVICE_CLUSTER = 1;
+constexpr int SERVICE_UNIT_ID = 1;
+// Session channel and transfer kind both sides use (reliable stream).
+constexpr int CONF_SESSION_CHANNEL = 1;
+constexpr int CONF_TRANSFER_STREAM = 1;
+constexpr int CONF_SOCKET_TCP = 8;
 constexpr int SESSION_ID_BYTES = 16;
 constexpr int CONF_ENDED = -1;
 constexpr int CONF_BROKEN = -200;
 constexpr int MAX_CONF_MEMBERS = 100;
 constexpr int MAX_NICKNAME_BLOB = 512;
+constexpr int MAX_PROFILE_BYTES = 2048;
 constexpr uint32_t MAX_VOICE_PACKET = 4096;
 
 constexpr int SERVICE_PORT = 18987;

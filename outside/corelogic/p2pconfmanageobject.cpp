@@ -1,7 +1,7 @@
 #include "p2pconfmanageobject.h"
 
-#include "ibasecommitemfunccomponent.h"
 #include "ibasecorvellogicp2pconfentityobjectcallback.h"
+#include "icommfuncobjectcall.h"
 #include "icorvellogicp2pconfmanageobject_assist_callback.h"
 #include "icorvellogicp2pconfmanageobjectcallback.h"
 #include "kernelframes.h"
@@ -12,8 +12,18 @@
 namespace {
 
 constexpr int DRAIN_PERIOD_MS = 10;
+constexpr int JOIN_WAIT_MS = 15000;
 constexpr int ENTITY_FAILED = -100;
 constexpr int JOIN_REFUSED = -1;
+constexpr int CREATE_FAILED = -1;
+// Room in the kernel's member table beyond the conference's own limit, for
+// members that connect but never present a valid token.
+constexpr int SPARE_MEMBERS = 10;
+constexpr int KERNEL_CLIENT_SESSION = 2;
+constexpr int RECEIVE_IN_PUMP = 2;
+constexpr int DESTROY_GRACEFUL = 0;
+constexpr int DESTROY_AT_ONCE = 1;
+constexpr int TO_SERVICE = 1;
 
 QByteArray Word(uint32_t value)
 {
@@ -32,6 +42,12 @@ LOGICSESSIONID SessionOf(const QByteArray& bytes)
     return id;
 }
 
+bool FromService(const LOGICGLOBALID& sender)
+{
+    return sender.nUnitType == corelink::SERVICE_UNIT_TYPE && sender.nClusterId == corelink::SERVICE_CLUSTER
+        && sender.nUnitID == corelink::SERVICE_UNIT_ID;
+}
+
 } // namespace
 
 P2PConfManageObject::P2PConfManageObject(int nKind, ICorvelLogicP2PConfManageObjectCallback* pFace,
@@ -45,61 +61,179 @@ P2PConfManageObject::P2PConfManageObject(int nKind, ICorvelLogicP2PConfManageObj
 {
 }
 
-P2PConfManageObject::~P2PConfManageObject() { StopVoice(); }
+P2PConfManageObject::~P2PConfManageObject() { Release(); }
 
 QByteArray P2PConfManageObject::SessionBytes(const LOGICSESSIONID& id)
 {
     return Word(id.nID[0]) + Word(id.nID[1]) + Word(id.nID[2]) + Word(id.nID[3]);
 }
 
-bool P2PConfManageObject::Send(uint32_t type, const QByteArray& payload)
-{
-    if (released || m_bBroken || !component)
-        return false;
-    return component->SendApplicationData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
-               uint32_t(payload.size()), 0, 0, 0)
-        == 0;
-}
-
 int P2PConfManageObject::P2PConfSetParticipants(int, int, const CORVELCONFPARTICIPANT*, int)
 {
-    return Send(corelink::FRAME_CONF_CREATE, m_token) ? 0 : -1;
+    if (released || !sendControl || !sendControl(corelink::FRAME_CONF_CREATE, QByteArray()))
+        return -1;
+    ++m_nCreatesPending;
+    return 0;
+}
+
+void P2PConfManageObject::OnCreated(const QByteArray& payload)
+{
+    if (released || m_nCreatesPending == 0 || payload.size() < 4)
+        return;
+    int result = WordAt(payload, 0);
+    if (result == 0 && payload.size() < 4 + corelink::SESSION_ID_BYTES)
+        result = CREATE_FAILED;
+    --m_nCreatesPending;
+    const LOGICSESSIONID id = result == 0 ? SessionOf(payload.mid(4)) : LOGICSESSIONID();
+    const std::u16string a = address.toStdU16String();
+    const int p = port;
+    post([this, result, id, a, p] {
+        if (!released)
+            face->OnP2PConfSessionCreated(result, 0, a.c_str(), static_cast<unsigned short>(p), id);
+    });
+}
+
+void P2PConfManageObject::OnControlLost()
+{
+    // Creations the service can no longer answer fail now rather than never.
+    while (m_nCreatesPending > 0)
+        OnCreated(Word(uint32_t(CREATE_FAILED)));
 }
 
 int P2PConfManageObject::P2PConfEndSession(int, unsigned short, LOGICSESSIONID sessionID, int)
 {
-    return Send(corelink::FRAME_CONF_END, SessionBytes(sessionID)) ? 0 : -1;
+    if (released || !sendControl)
+        return -1;
+    return sendControl(corelink::FRAME_CONF_END, SessionBytes(sessionID)) ? 0 : -1;
 }
 
 int P2PConfManageObject::P2PConfJoinSession(
     LPCTSTR lpszAddr, unsigned short nPort, LOGICSESSIONID sessionID, ICorvelLogicP2PConfManageObject_Assist_Callback* pCallback)
 {
-    if (!pCallback || !lpszAddr || m_bJoining || m_bJoined)
+    if (released || !pCallback || !lpszAddr || m_bJoining || m_bJoined)
         return -1;
+    m_bBroken = false;
+    m_pAssist = pCallback;
+    m_session = sessionID;
+    m_bJoining = true;
     // Only the service this object talks to holds conferences: an address
     // from a peer's invitation that points elsewhere is not followed.
     // The refusal comes as the join's answer, which is what the caller waits for.
     const size_t n = platform::WideLengthBounded(lpszAddr, 17);
-    if (platform::FromWide(lpszAddr, n + 1) != address || nPort != port) {
-        post([this, sessionID] {
-            if (!released)
-                face->CorvelLogicP2PConfManageOnP2PStubSessionJoined(JOIN_REFUSED, sessionID);
-        });
+    ICommFuncObjectCall* k = kernel ? kernel() : nullptr;
+    if (platform::FromWide(lpszAddr, n + 1) != address || nPort != port || !k) {
+        Refuse(JOIN_REFUSED);
         return 0;
     }
-    m_pAssist = pCallback;
-    m_session = SessionBytes(sessionID);
-    m_bJoining = true;
-    return Send(corelink::FRAME_CONF_JOIN, m_token + m_session + m_nickname) ? 0 : -1;
+    m_nSessionKey = kind * 1000000 + (m_nSessionKey % 1000000) + 1;
+    if (m_receiver)
+        m_closingReceivers.push_back(std::move(m_receiver));
+    m_receiver = std::make_unique<SessionChannel>();
+    m_receiver->onFrame = [this](uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender) {
+        OnSessionFrame(type, payload, sender);
+    };
+    const uint32_t* w = sessionID.nID;
+    if (k->CommFuncCreateNewSession(m_nSessionKey, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, KERNEL_CLIENT_SESSION, 0,
+            m_receiver.get(), RECEIVE_IN_PUMP)
+        != 0) {
+        Refuse(JOIN_REFUSED);
+        return 0;
+    }
+    m_bInKernel = true;
+    const std::u16string a = address.toStdU16String();
+    if (k->CommFuncAttachNewConnectionToSession(m_nSessionKey, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+            corelink::CONF_SOCKET_TCP, nullptr, 0, a.c_str(), port)
+        != 0) {
+        Refuse(JOIN_REFUSED);
+        return 0;
+    }
+    m_joinTimer = std::make_unique<QTimer>();
+    m_joinTimer->setSingleShot(true);
+    QObject::connect(m_joinTimer.get(), &QTimer::timeout, [this] {
+        if (m_bJoining)
+            Refuse(JOIN_REFUSED);
+    });
+    m_joinTimer->start(JOIN_WAIT_MS);
+    return 0;
 }
 
-int P2PConfManageObject::P2PConfLeaveSession(LOGICSESSIONID sessionID, int)
+bool P2PConfManageObject::OwnsSession(int nKey, const int* pID) const
+{
+    return m_bInKernel && nKey == m_nSessionKey && uint32_t(pID[0]) == m_session.nID[0]
+        && uint32_t(pID[1]) == m_session.nID[1] && uint32_t(pID[2]) == m_session.nID[2]
+        && uint32_t(pID[3]) == m_session.nID[3];
+}
+
+void P2PConfManageObject::OnSessionPrepared(int nResult, IBaseSessionEntityFuncComponent* pComponent)
+{
+    if (released || !m_bJoining)
+        return;
+    if (nResult != 0 || !pComponent) {
+        // The kernel has already let the failed session go.
+        m_bInKernel = false;
+        Refuse(JOIN_REFUSED);
+        return;
+    }
+    m_pSession = pComponent;
+    if (!SendToService(corelink::FRAME_CONF_JOIN, m_token + m_nickname))
+        Refuse(JOIN_REFUSED);
+}
+
+void P2PConfManageObject::OnSessionClosed()
+{
+    // The kernel lets the session go after this report.
+    m_bInKernel = false;
+    m_pSession = nullptr;
+    if (m_bJoining)
+        Refuse(JOIN_REFUSED);
+    else if (m_bJoined)
+        Broken(corelink::CONF_BROKEN);
+}
+
+bool P2PConfManageObject::SendToService(uint32_t type, const QByteArray& payload)
+{
+    if (released || !m_pSession)
+        return false;
+    return m_pSession->SendSessionData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
+               uint32_t(payload.size()), 0, nullptr, 0, corelink::CONF_SESSION_CHANNEL, TO_SERVICE)
+        == 0;
+}
+
+void P2PConfManageObject::EndSession(bool bAtOnce)
+{
+    m_joinTimer.reset();
+    ICommFuncObjectCall* k = m_bInKernel && kernel ? kernel() : nullptr;
+    m_bInKernel = false;
+    m_pSession = nullptr;
+    if (k) {
+        const uint32_t* w = m_session.nID;
+        k->CommFuncDestroySession(m_nSessionKey, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+            bAtOnce ? DESTROY_AT_ONCE : DESTROY_GRACEFUL);
+    }
+}
+
+void P2PConfManageObject::Refuse(int code)
+{
+    m_bJoining = false;
+    EndSession(true);
+    const LOGICSESSIONID id = m_session;
+    post([this, code, id] {
+        if (!released)
+            face->CorvelLogicP2PConfManageOnP2PStubSessionJoined(code, id);
+    });
+}
+
+int P2PConfManageObject::P2PConfLeaveSession(LOGICSESSIONID, int)
 {
     if (!m_bJoined && !m_bJoining)
         return -1;
     StopVoice();
     m_bJoined = m_bJoining = false;
-    return Send(corelink::FRAME_CONF_LEAVE, SessionBytes(sessionID)) ? 0 : -1;
+    SendToService(corelink::FRAME_CONF_LEAVE, QByteArray());
+    // Leaving with the kernel's handshake lets the service see it at once.
+    EndSession(false);
+    return 0;
 }
 
 void P2PConfManageObject::StopVoice()
@@ -114,39 +248,26 @@ void P2PConfManageObject::DrainVoice()
     if (!m_entity || !m_bJoined)
         return;
     for (const QByteArray& packet : m_entity->Take())
-        Send(corelink::FRAME_CONF_VOICE, Word(++m_nSequence) + packet);
+        SendToService(corelink::FRAME_CONF_VOICE, Word(++m_nSequence) + packet);
 }
 
-void P2PConfManageObject::OnFrame(uint32_t type, const QByteArray& payload)
+void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender)
 {
-    if (released || m_bBroken || payload.size() < 4)
+    // Only the service speaks in a conference session; whatever another
+    // member manages to send through the kernel directly is not taken.
+    if (released || m_bBroken || !FromService(sender) || payload.size() < 4)
         return;
     const int result = WordAt(payload, 0);
     switch (type) {
-    case corelink::FRAME_CONF_CREATED: {
-        if (payload.size() < 4 + corelink::SESSION_ID_BYTES && result == 0)
-            return;
-        const LOGICSESSIONID id = result == 0 ? SessionOf(payload.mid(4)) : LOGICSESSIONID();
-        const std::u16string a = address.toStdU16String();
-        const int p = port;
-        post([this, result, id, a, p] {
-            if (!released)
-                face->OnP2PConfSessionCreated(result, 0, a.c_str(), static_cast<unsigned short>(p), id);
-        });
-        return;
-    }
     case corelink::FRAME_CONF_JOINED: {
         if (!m_bJoining)
             return;
-        m_bJoining = false;
-        const LOGICSESSIONID id = SessionOf(m_session);
         if (result != 0) {
-            post([this, result, id] {
-                if (!released)
-                    face->CorvelLogicP2PConfManageOnP2PStubSessionJoined(result, id);
-            });
+            Refuse(result);
             return;
         }
+        m_bJoining = false;
+        m_joinTimer.reset();
         m_bJoined = true;
         if (!failEntity) {
             m_entity = std::make_unique<ConfEntityObject>();
@@ -154,6 +275,7 @@ void P2PConfManageObject::OnFrame(uint32_t type, const QByteArray& payload)
             QObject::connect(m_drain.get(), &QTimer::timeout, [this] { DrainVoice(); });
             m_drain->start(DRAIN_PERIOD_MS);
         }
+        const LOGICSESSIONID id = m_session;
         post([this, id] {
             if (released)
                 return;
@@ -171,7 +293,7 @@ void P2PConfManageObject::OnFrame(uint32_t type, const QByteArray& payload)
         return;
     }
     case corelink::FRAME_CONF_MEMBER: {
-        if (payload.size() < 16)
+        if (payload.size() < 16 || !m_bJoined)
             return;
         const LOGICGLOBALID member { WordAt(payload, 1), WordAt(payload, 2), WordAt(payload, 3) };
         const QByteArray blob = payload.mid(16);
@@ -183,29 +305,24 @@ void P2PConfManageObject::OnFrame(uint32_t type, const QByteArray& payload)
         return;
     }
     case corelink::FRAME_CONF_VOICE: {
-        if (payload.size() <= 16)
+        if (payload.size() <= 16 || !m_bJoined)
             return;
-        const LOGICGLOBALID sender { WordAt(payload, 0), WordAt(payload, 1), WordAt(payload, 2) };
+        const LOGICGLOBALID from { WordAt(payload, 0), WordAt(payload, 1), WordAt(payload, 2) };
         const QByteArray voice = payload.mid(16);
-        post([this, sender, voice] {
+        post([this, from, voice] {
             if (!released && m_bJoined && m_pEntityFace)
                 m_pEntityFace->OnP2PConfEntityData(
-                    reinterpret_cast<const BYTE*>(voice.constData()), int(voice.size()), 0, 0, sender);
+                    reinterpret_cast<const BYTE*>(voice.constData()), int(voice.size()), 0, 0, from);
         });
         return;
     }
     case corelink::FRAME_CONF_BROKEN:
-        Broken(result == 0 ? corelink::CONF_ENDED : result);
+        if (m_bJoined)
+            Broken(result == 0 ? corelink::CONF_ENDED : result);
         return;
     default:
         return;
     }
-}
-
-void P2PConfManageObject::OnClosed()
-{
-    component = nullptr;
-    Broken(corelink::CONF_BROKEN);
 }
 
 void P2PConfManageObject::Broken(int code)
@@ -215,6 +332,7 @@ void P2PConfManageObject::Broken(int code)
     m_bBroken = true;
     StopVoice();
     m_bJoined = m_bJoining = false;
+    EndSession(true);
     post([this, code] {
         if (!released)
             face->OnP2PConfSessionError(0, 0, 0, 0, 0, code);
@@ -223,6 +341,10 @@ void P2PConfManageObject::Broken(int code)
 
 void P2PConfManageObject::Release()
 {
+    if (released)
+        return;
     released = true;
     StopVoice();
+    // A joined member released without leaving leaves with its session.
+    EndSession(true);
 }

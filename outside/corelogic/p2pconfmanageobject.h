@@ -1,12 +1,14 @@
-// One conference object of the logic layer (kind 1 creates, kind 2 joins):
-// its own stand-alone kernel connection to the service's conference port.
-// Requests go out as conference frames; the answers and the members' voice
-// come back on the owner's thread and reach the faces through `post`.
+// One conference object of the logic layer (kind 1 creates, kind 2 joins).
+// Creating and ending are asked of the service over the relay registration;
+// a joined conference is a kernel session with the service's conference
+// server, in which the member presents its sign-in token and nickname. The
+// answers and the members' voice come back on the owner's thread and reach
+// the faces through `post`.
 #pragma once
 
-#include "alonechannel.h"
 #include "confentityobject.h"
 #include "icorvellogicp2pconfmanageobject.h"
+#include "sessionchannel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +16,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-class IBaseCommItemFuncComponent;
+class ICommFuncObjectCall;
+class IBaseSessionEntityFuncComponent;
 class IBaseCorvelLogicP2PConfEntityObjectCallback;
 class ICorvelLogicP2PConfManageObjectCallback;
 class ICorvelLogicP2PConfManageObject_Assist_Callback;
@@ -34,9 +38,13 @@ public:
         ICorvelLogicP2PConfManageObject_Assist_Callback* pCallback) override;
     int P2PConfLeaveSession(LOGICSESSIONID sessionID, int nParam) override;
 
-    // Owner's thread: one frame from the service; the connection's end.
-    void OnFrame(uint32_t type, const QByteArray& payload);
-    void OnClosed();
+    // Owner's thread. The service's answer to a create; the relay is gone.
+    void OnCreated(const QByteArray& payload);
+    void OnControlLost();
+    // The kernel's word on this object's session (matched by OwnsSession).
+    bool OwnsSession(int nKey, const int* pID) const;
+    void OnSessionPrepared(int nResult, IBaseSessionEntityFuncComponent* pComponent);
+    void OnSessionClosed();
     // Stops everything; nothing reaches the faces afterwards.
     void Release();
     // Sends what the sound engine queued.
@@ -45,31 +53,43 @@ public:
     static QByteArray SessionBytes(const LOGICSESSIONID& id);
 
     std::function<void(std::function<void()>)> post;
+    // Sends a control frame over the relay registration; false when there is none.
+    std::function<bool(uint32_t type, const QByteArray& payload)> sendControl;
+    // The started kernel with the own id set, or null.
+    std::function<ICommFuncObjectCall*()> kernel;
     bool failEntity = false;
 
     const int kind;
     ICorvelLogicP2PConfManageObjectCallback* face;
     const QString address;
     const int port;
-    AloneChannel receiver;
-    IBaseCommItemFuncComponent* component = nullptr;
-    int connection = -1;
-    int checkNum = -1;
     bool released = false;
 
 private:
-    bool Send(uint32_t type, const QByteArray& payload);
+    void OnSessionFrame(uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender);
+    bool SendToService(uint32_t type, const QByteArray& payload);
+    void EndSession(bool bAtOnce);
+    void Refuse(int code);
     void Broken(int code);
     void StopVoice();
 
     QByteArray m_token;
     QByteArray m_nickname;
-    QByteArray m_session;
+    LOGICSESSIONID m_session;
     ICorvelLogicP2PConfManageObject_Assist_Callback* m_pAssist = nullptr;
     IBaseCorvelLogicP2PConfEntityObjectCallback* m_pEntityFace = nullptr;
     std::unique_ptr<ConfEntityObject> m_entity;
     std::unique_ptr<QTimer> m_drain;
+    std::unique_ptr<QTimer> m_joinTimer;
+    // The kernel session: its key (new for every join) and send face.
+    std::unique_ptr<SessionChannel> m_receiver;
+    // Faces of sessions being closed, which the kernel may still call.
+    std::vector<std::unique_ptr<SessionChannel>> m_closingReceivers;
+    IBaseSessionEntityFuncComponent* m_pSession = nullptr;
+    int m_nSessionKey = 0;
+    bool m_bInKernel = false;
     uint32_t m_nSequence = 0;
+    int m_nCreatesPending = 0;
     bool m_bJoining = false;
     bool m_bJoined = false;
     bool m_bBroken = false;
