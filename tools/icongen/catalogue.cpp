@@ -4,6 +4,8 @@
 
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace icons {
 namespace {
 
@@ -308,7 +310,73 @@ void AboutBackground(QPainter& p, const QSize& s)
     p.restore();
 }
 
+// ---- sign-in page --------------------------------------------------------
+
+// The keyboard on the password box's button, on the pixel grid so the small
+// keys stay sharp.
+void KeyboardButton(QPainter& p, const QSize& s)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF body(0.5, 3.5, s.width() - 1.0, s.height() - 7.0);
+    p.setPen(QPen(colour::BlueDark, 1.0));
+    p.setBrush(VerticalGradient(body.top(), body.bottom(), colour::White, colour::BlueTint));
+    p.drawRoundedRect(body, 2.5, 2.5);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour::GreyDark);
+    const int left = (s.width() - 14) / 2;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col)
+            p.drawRect(QRect(left + col * 3, 6 + row * 3, 2, 2));
+    p.drawRect(QRect(left + 2, 12, 10, 2)); // space bar
+}
+
+// Background of the sign-in page's Login and Cancel buttons, tiled over the
+// whole button: near the style sheet's own colour for the state, so the
+// button reads the same where the picture is not drawn.
+Draw LoginButtonFill(const QColor& base)
+{
+    return [base](QPainter& p, const QSize& s) {
+        p.fillRect(QRect(QPoint(0, 0), s), VerticalGradient(0, s.height(), base.lighter(118), base.darker(106)));
+        p.fillRect(QRect(0, 0, s.width(), 1), QColor(255, 255, 255, 70));
+    };
+}
+
+QColor Mix(const QColor& from, const QColor& to, double t)
+{
+    auto m = [t](int a, int b) { return int(a + (b - a) * t + 0.5); };
+    return QColor(m(from.red(), to.red()), m(from.green(), to.green()), m(from.blue(), to.blue()));
+}
+
+// The sign-in wait: twelve dots round a ring; the leading dot moves one step
+// a frame and the ones behind it fade and shrink.
+void WaitingSpinner(QPainter& p, const QSize& s, int frame)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    const int dots = 12;
+    const QPointF centre(s.width() / 2.0, s.height() / 2.0);
+    const double ring = s.width() * 0.36;
+    const double radius = s.width() * 0.078;
+    for (int i = 0; i < dots; ++i) {
+        const int age = ((frame - i) % dots + dots) % dots; // 0: the leading dot
+        const double t = 1.0 - double(age) / dots;
+        const double angle = (-90.0 + i * 360.0 / dots) * M_PI / 180.0;
+        p.setBrush(Mix(colour::BlueTintDark, colour::Blue, t * t));
+        const double r = radius * (0.55 + 0.45 * t);
+        p.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * ring, r, r);
+    }
+}
+
 } // namespace
+
+std::vector<Animation> Animations()
+{
+    // Shown near the top of the sign-in page, where its background is a pale blue.
+    return {
+        {QStringLiteral("waitingLogin.gif"), {64, 64}, 12, 80, QColor(216, 240, 248), WaitingSpinner},
+    };
+}
 
 std::vector<Picture> Catalogue()
 {
@@ -371,6 +439,14 @@ std::vector<Picture> Catalogue()
         p.drawEllipse(QPointF(19.2, 5.6), 4.0, 4.0);
     }));
     add("about.png", {403, 303}, AboutBackground);
+
+    // Sign-in page: keyboard button and the Login/Cancel button backgrounds.
+    add("vk.png", {19, 20}, KeyboardButton);
+    const std::pair<const char*, QColor> loginStates[] = {
+        {"normal", QColor(0, 132, 251)}, {"hover", QColor(40, 156, 255)},
+        {"press", QColor(0, 108, 214)}, {"disable", QColor(170, 170, 170)}};
+    for (const auto& [state, base] : loginStates)
+        add(QStringLiteral("login_%1_mid.png").arg(QLatin1String(state)), {4, 26}, LoginButtonFill(base));
 
     // Main bar page switchers.
     const std::pair<const char*, std::function<void(QPainter&, const QColor&)>> switchers[] = {

@@ -3,6 +3,7 @@
 // add entries in catalogue.cpp.
 #pragma once
 
+#include <QColor>
 #include <QPainter>
 #include <QSize>
 #include <QString>
@@ -19,5 +20,18 @@ struct Picture {
 };
 
 std::vector<Picture> Catalogue();
+
+// An animated picture, written as a looping GIF: `frames` pictures, each
+// shown `delayMs`, composed over `matte` (the colour it is shown on).
+struct Animation {
+    QString name;
+    QSize size;
+    int frames;
+    int delayMs;
+    QColor matte;
+    std::function<void(QPainter&, const QSize&, int frame)> draw;
+};
+
+std::vector<Animation> Animations();
 
 } // namespace icons

@@ -1,17 +1,21 @@
-// icongen <output folder> [--sheet <png>] [--zoom <png>]
+// icongen <output folder> [--sheet <png>] [--zoom <png>] [--frames <png>]
 // Draws every picture of the catalogue into the output folder and writes
 // icons.qrc beside them; --sheet also renders all pictures on one page for
-// review, --zoom the small ones enlarged.
+// review, --zoom the small ones enlarged, --frames every frame of each
+// animation as read back from its GIF.
 #include "catalogue.h"
+#include "gifwriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,6 +51,26 @@ int main(int argc, char** argv)
             return 1;
         }
         names << picture.name;
+    }
+
+    const std::vector<icons::Animation> animations = icons::Animations();
+    for (const icons::Animation& animation : animations) {
+        GifWriter gif(animation.size, animation.matte);
+        for (int frame = 0; frame < animation.frames; ++frame) {
+            QImage image(animation.size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                animation.draw(painter, animation.size, frame);
+            }
+            gif.addFrame(image, animation.delayMs);
+        }
+        const QString path = out.filePath(animation.name);
+        if (!gif.save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        names << animation.name;
     }
 
     QFile qrc(out.filePath(QStringLiteral("icons.qrc")));
@@ -108,6 +132,47 @@ int main(int argc, char** argv)
         }
         painter.end();
         zoom.save(args.at(zoomArg + 1));
+    }
+    const int framesArg = args.indexOf(QStringLiteral("--frames"));
+    if (framesArg > 0 && framesArg + 1 < args.size()) {
+        // Each animation in a row, every frame three times enlarged on the
+        // colour it was composed for, as Qt reads it back.
+        const int scale = 3;
+        QList<QList<QImage>> rows;
+        int width = 0;
+        int height = 0;
+        for (const icons::Animation& animation : animations) {
+            QImageReader reader(out.filePath(animation.name));
+            QList<QImage> frames;
+            for (QImage frame = reader.read(); !frame.isNull() && frames.size() < 256; frame = reader.read())
+                frames << frame.scaled(frame.size() * scale);
+            int rowWidth = 0;
+            int rowHeight = 0;
+            for (const QImage& frame : frames) {
+                rowWidth += frame.width() + 8;
+                rowHeight = std::max(rowHeight, frame.height() + 8);
+            }
+            width = std::max(width, rowWidth);
+            height += rowHeight;
+            rows << frames;
+        }
+        QImage strip(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32);
+        strip.fill(Qt::white);
+        QPainter painter(&strip);
+        int y = 0;
+        for (int r = 0; r < rows.size(); ++r) {
+            int x = 0;
+            int rowHeight = 0;
+            for (const QImage& frame : rows.at(r)) {
+                painter.fillRect(QRect(x, y, frame.width() + 8, frame.height() + 8), animations.at(r).matte);
+                painter.drawImage(x + 4, y + 4, frame);
+                x += frame.width() + 8;
+                rowHeight = std::max(rowHeight, frame.height() + 8);
+            }
+            y += rowHeight;
+        }
+        painter.end();
+        strip.save(args.at(framesArg + 1));
     }
     std::printf("%d pictures\n", int(names.size()));
     return 0;
