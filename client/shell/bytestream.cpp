@@ -1,7 +1,5 @@
 #include "bytestream.h"
 
-#include "commonlog.h"
-
 #include <QString>
 
 #include <cstring>
@@ -20,7 +18,6 @@ CByteStream::CByteStream(DWORD dwBufSize, bool bNetworkOrder)
         m_bFailed = true;
     }
     m_dwLimit = m_dwMaxSize;
-    WriteCommonLog(nullptr, 100, u"AAAAA CByteStream dwBufSize = %d, m_dwMaxSize = %d", int(dwBufSize), int(m_dwMaxSize));
 }
 
 CByteStream::CByteStream(LPBYTE pBuffer, DWORD dwLength, bool bNetworkOrder)
