@@ -1,5 +1,6 @@
 #include "globalsettings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cstring>
@@ -12,21 +13,74 @@ const char* const kApplication = "GlobalSettings";
 } // namespace
 
 GlobalSettings::GlobalSettings()
+    : m_store(std::make_unique<QSettings>(kOrganisation, kApplication))
 {
     std::memset(m_changedFlags, 0, sizeof(m_changedFlags));
+    NoteFile();
+}
+
+GlobalSettings::~GlobalSettings()
+{
+    m_store->sync();
+}
+
+void GlobalSettings::NoteFile() const
+{
+    const QFileInfo file(m_store->fileName());
+    m_fileSize = file.exists() ? file.size() : -1;
+    m_fileTime = file.exists() ? file.lastModified() : QDateTime();
+}
+
+void GlobalSettings::Refresh() const
+{
+    // Pending batch writes stay in memory until the batch ends.
+    if (m_batch > 0)
+        return;
+    const QFileInfo file(m_store->fileName());
+    const qint64 size = file.exists() ? file.size() : -1;
+    if (size == m_fileSize && (size < 0 || file.lastModified() == m_fileTime))
+        return;
+    m_store->sync();
+    NoteFile();
+}
+
+void GlobalSettings::Written()
+{
+    if (m_batch > 0)
+        return;
+    m_store->sync();
+    NoteFile();
+}
+
+void GlobalSettings::BeginBatch()
+{
+    std::lock_guard guard(m_lock);
+    if (m_batch == 0)
+        Refresh();
+    ++m_batch;
+}
+
+void GlobalSettings::EndBatch()
+{
+    std::lock_guard guard(m_lock);
+    if (m_batch > 0 && --m_batch == 0)
+        Written();
 }
 
 int GlobalSettings::InitValue(const QString& key, const QVariant& defaultValue)
 {
-    QSettings settings(kOrganisation, kApplication);
-    settings.setValue(key, settings.value(key, defaultValue));
+    std::lock_guard guard(m_lock);
+    Refresh();
+    m_store->setValue(key, m_store->value(key, defaultValue));
+    Written();
     return 0;
 }
 
 int GlobalSettings::SetValue(const QString& key, const QVariant& value)
 {
-    QSettings settings(kOrganisation, kApplication);
-    settings.setValue(key, value);
+    std::lock_guard guard(m_lock);
+    m_store->setValue(key, value);
+    Written();
     return 0;
 }
 
@@ -34,32 +88,36 @@ QVariant GlobalSettings::GetValue(const QString& key) const
 {
     if (key.isEmpty())
         return QVariant(0);
-    QSettings settings(kOrganisation, kApplication);
-    return settings.value(key);
+    std::lock_guard guard(m_lock);
+    Refresh();
+    return m_store->value(key);
 }
 
 QVariant GlobalSettings::GetValue(const QString& key, const QVariant& defaultValue) const
 {
     if (key.isEmpty())
         return QVariant(0);
-    QSettings settings(kOrganisation, kApplication);
-    return settings.value(key, defaultValue);
+    std::lock_guard guard(m_lock);
+    Refresh();
+    return m_store->value(key, defaultValue);
 }
 
 bool GlobalSettings::Contains(const QString& key) const
 {
     if (key.isEmpty())
         return false;
-    QSettings settings(kOrganisation, kApplication);
-    return settings.contains(key);
+    std::lock_guard guard(m_lock);
+    Refresh();
+    return m_store->contains(key);
 }
 
 int GlobalSettings::Remove(const QString& key)
 {
     if (key.isEmpty())
         return -1;
-    QSettings settings(kOrganisation, kApplication);
-    settings.remove(key);
+    std::lock_guard guard(m_lock);
+    m_store->remove(key);
+    Written();
     return 0;
 }
 
@@ -111,10 +169,13 @@ QStringList GlobalSettings::AccountSeededKeys()
 
 void GlobalSettings::SeedAccountSettings(const QString& account)
 {
+    std::lock_guard guard(m_lock);
+    BeginBatch();
     SetValue(QStringLiteral("RecentUser"), account);
     InitValue(AccountKey(account, QStringLiteral("QuitMsg")), 0);
     for (const QString& key : AccountSeededKeys())
         InitValue(AccountKey(account, key), GetValue(key));
+    EndBatch();
 }
 
 bool GlobalSettings::SameValue(const QVariant& a, const QVariant& b)
@@ -176,6 +237,8 @@ QList<GlobalSettingDefault> GlobalSettingsDefaults()
 void InitGlobalSettingsDefaults()
 {
     GlobalSettings settings;
+    settings.BeginBatch();
     for (const GlobalSettingDefault& entry : GlobalSettingsDefaults())
         settings.InitValue(QString::fromLatin1(entry.key), entry.value);
+    settings.EndBatch();
 }

@@ -1,14 +1,22 @@
 // The client's settings store: the per-user native settings of organisation
 // OXU, application "GlobalSettings" (~/.config/OXU/GlobalSettings.conf).
-// Every call opens and closes its own QSettings, so writes land at once and
-// reads see the current store. Per-account keys are "<account>/<key>".
+// The object keeps the store open for its life: every write lands in the
+// file at once (the seeding operations write theirs together), and a read
+// takes the file in again when another process has changed it. Objects of
+// one process share what they read and write. Per-account keys are
+// "<account>/<key>". Safe to use from several threads.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+
+class QSettings;
 
 class GlobalSettings
 {
@@ -16,6 +24,9 @@ public:
     static constexpr int ChangedFlagCount = 50;
 
     GlobalSettings();
+    ~GlobalSettings();
+    GlobalSettings(const GlobalSettings&) = delete;
+    GlobalSettings& operator=(const GlobalSettings&) = delete;
 
     // Writes back what is stored, or the default when the key is missing,
     // so an existing value never changes.
@@ -51,7 +62,23 @@ public:
     // defaults are ints (2).
     static bool SameValue(const QVariant& a, const QVariant& b);
 
+    // Several writes that reach the file together, at EndBatch (batches may
+    // nest). Used by the seeding operations.
+    void BeginBatch();
+    void EndBatch();
+
 private:
+    void Written();
+    void Refresh() const;
+    void NoteFile() const;
+
+    mutable std::recursive_mutex m_lock;
+    std::unique_ptr<QSettings> m_store;
+    int m_batch = 0;
+    // Size and time of the file as last read or written, to notice changes
+    // made by another process.
+    mutable qint64 m_fileSize = -1;
+    mutable QDateTime m_fileTime;
     uint8_t m_changedFlags[ChangedFlagCount];
 };
 

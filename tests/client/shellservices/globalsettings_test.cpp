@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 class GlobalSettingsTest : public ::testing::Test
@@ -140,6 +143,69 @@ TEST_F(GlobalSettingsTest, AccountValueNeedsTheAccountMarker)
     EXPECT_FALSE(settings.Contains("carol"));
     EXPECT_FALSE(settings.Contains("carol/ServerAddress"));
     EXPECT_EQ(settings.GetAccountValue("carol", "ServerAddress").toString(), "127.0.0.1");
+}
+
+TEST_F(GlobalSettingsTest, WritesLandInTheFileAtOnceAndEveryObjectSeesThem)
+{
+    settings.SetValue("MicVol", 42);
+    EXPECT_TRUE(FileContents().contains("MicVol=42"));
+    GlobalSettings other;
+    EXPECT_EQ(other.GetValue("MicVol").toInt(), 42);
+    other.SetValue("MicVol", 43);
+    EXPECT_EQ(settings.GetValue("MicVol").toInt(), 43);
+    QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).setValue("SpeakerVol", 7);
+    EXPECT_EQ(settings.GetValue("SpeakerVol").toInt(), 7);
+    other.Remove("SpeakerVol");
+    EXPECT_FALSE(settings.Contains("SpeakerVol"));
+}
+
+TEST_F(GlobalSettingsTest, AFileChangedByAnotherProgramIsReadAgain)
+{
+    settings.SetValue("Language", "oxu_ZH");
+    ASSERT_EQ(settings.GetValue("Language").toString(), "oxu_ZH");
+    QFile file(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/OXU/GlobalSettings.conf");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nLanguage=oxu_TR\nMicVol=11\n");
+    file.close();
+    EXPECT_EQ(settings.GetValue("Language").toString(), "oxu_TR");
+    EXPECT_EQ(settings.GetValue("MicVol").toInt(), 11);
+}
+
+TEST_F(GlobalSettingsTest, ABatchReachesTheFileAtItsEnd)
+{
+    settings.BeginBatch();
+    settings.SetValue("MicVol", 21);
+    settings.BeginBatch();
+    settings.SetValue("SpeakerVol", 22);
+    settings.EndBatch();
+    EXPECT_EQ(settings.GetValue("MicVol").toInt(), 21);
+    EXPECT_FALSE(FileContents().contains("MicVol=21"));
+    settings.EndBatch();
+    EXPECT_TRUE(FileContents().contains("MicVol=21"));
+    EXPECT_TRUE(FileContents().contains("SpeakerVol=22"));
+    settings.EndBatch(); // an extra end changes nothing
+    settings.SetValue("MicVol", 23);
+    EXPECT_TRUE(FileContents().contains("MicVol=23"));
+}
+
+TEST_F(GlobalSettingsTest, OneObjectServesSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            settings.BeginBatch();
+            for (int i = 0; i < 25; ++i)
+                settings.SetValue(QStringLiteral("t%1/k%2").arg(t).arg(i), t * 100 + i);
+            settings.EndBatch();
+            for (int i = 0; i < 25; ++i)
+                settings.GetValue(QStringLiteral("t%1/k%2").arg((t + 1) % 4).arg(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    GlobalSettings fresh;
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i)
+            ASSERT_EQ(fresh.GetValue(QStringLiteral("t%1/k%2").arg(t).arg(i)).toInt(), t * 100 + i) << t << " " << i;
 }
 
 TEST_F(GlobalSettingsTest, ChangeFlagsStartClearAndStayInRange)
