@@ -210,6 +210,25 @@ TEST_F(ConferenceTest, VoiceTravelsInOrderBothWays)
     EXPECT_TRUE(a.output.contains(QStringLiteral("member came: 2 Bob"))) << a.output.toStdString();
 }
 
+// Those who stay hear a member go; the last one going ends the conference.
+TEST_F(ConferenceTest, MemberWhoGoesIsSeenLeaving)
+{
+    Cli alice;
+    const QString conference = StartCreator(alice, Args({ "--stay", "15" }));
+    ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
+    const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass, { QStringLiteral("--conference-join"), conference });
+    EXPECT_EQ(bob.exitCode, 0) << bob.output.toStdString();
+    EXPECT_TRUE(alice.WaitForText(QStringLiteral("member left: 2"), 15000)) << alice.output.toStdString();
+    EXPECT_TRUE(alice.output.contains(QStringLiteral("member came: 2 Bob"))) << alice.output.toStdString();
+    EXPECT_EQ(s_service->Admin(QStringLiteral("conferences")), QStringLiteral("1"));
+    alice.process.terminate();
+    alice.Finish();
+    QDeadlineTimer deadline(10000);
+    while (s_service->Admin(QStringLiteral("conferences")) != QStringLiteral("0") && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_EQ(s_service->Admin(QStringLiteral("conferences")), QStringLiteral("0"));
+}
+
 TEST_F(ConferenceTest, WrongIdOrAddressIsRefused)
 {
     Cli alice;

@@ -87,6 +87,8 @@ public:
     QString Database() const { return m_dir.filePath(QStringLiteral("service.db")); }
     QString AdminPath() const { return m_dir.filePath(QStringLiteral("admin.sock")); }
     QString Output() const { return m_output; }
+    // Further command-line options for the next Start.
+    QStringList extraArgs;
 
     bool Start(bool withSeed = true)
     {
@@ -100,6 +102,7 @@ public:
             seed.close();
             args << QStringLiteral("--seed") << seed.fileName();
         }
+        args << extraArgs;
         m_output.clear();
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -180,6 +183,8 @@ public:
                 token = payload;
             else if (type == corelink::FRAME_LOGIC_MESSAGE)
                 answers.append(payload);
+            else
+                frames.append({ type, payload });
         };
         m_kernel.onConnectionClosed = [this](int, int, int) { closed = true; };
     }
@@ -242,7 +247,28 @@ public:
             r.LStr(4096);
     }
 
+    // The first frame of the type received (and taken), or an empty one
+    // after `ms`.
+    QByteArray TakeFrame(uint32_t type, int ms = 10000)
+    {
+        QByteArray found;
+        PumpUntil(
+            [&] {
+                for (qsizetype i = 0; i < frames.size(); ++i) {
+                    if (frames.at(i).first == type) {
+                        found = frames.takeAt(i).second;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+        return found;
+    }
+
     QList<QByteArray> answers;
+    // Frames of other kinds (relay and conference frames), in order.
+    QList<QPair<uint32_t, QByteArray>> frames;
     QByteArray token;
     int ownId = 0;
     bool closed = false;

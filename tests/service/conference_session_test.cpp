@@ -1,0 +1,292 @@
+// Conferences on the service as its members see them: created over the
+// relay, joined as kernel sessions on the conference port with the sign-in
+// token, member events and voice from the service only, the creator alone
+// ending one, and one nobody joins going after its (shortened) lifetime.
+// Also the own-profile notice to watchers.
+#include "servicetestsupport.h"
+#include "sessionchannel.h"
+
+#include "ibasesessionentityfunccomponent.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+using namespace servicetest;
+
+namespace {
+
+constexpr int UNUSED_LIFETIME_MS = 1500;
+
+int WordAt(const QByteArray& b, int index)
+{
+    return b.size() >= 4 * (index + 1) ? int(qFromBigEndian<quint32>(b.constData() + 4 * index)) : INT_MIN;
+}
+
+// A signed-in account with its relay registration.
+struct Account {
+    ChannelClient channel;
+    ChannelClient relay;
+
+    bool SignIn(const QString& address, const QString& login, const QString& password)
+    {
+        if (!channel.Connect(address) || channel.SignIn(login, password) != 0
+            || !PumpUntil([&] { return !channel.token.isEmpty(); }) || !relay.Connect(address, corelink::RELAY_PORT))
+            return false;
+        relay.Send(corelink::FRAME_RELAY_REGISTER, channel.token);
+        return WordAt(relay.TakeFrame(corelink::FRAME_RELAY_REGISTERED), 0) == 0;
+    }
+    int Id() const { return channel.ownId; }
+    // Asks for a conference; its 16-byte id, or empty.
+    QByteArray Create()
+    {
+        relay.Send(corelink::FRAME_CONF_CREATE, QByteArray());
+        const QByteArray answer = relay.TakeFrame(corelink::FRAME_CONF_CREATED);
+        return WordAt(answer, 0) == 0 ? answer.mid(4) : QByteArray();
+    }
+};
+
+// One member's kernel session in a conference, under an id of its choosing.
+class Member
+{
+public:
+    Member()
+    {
+        m_receiver.onFrame = [this](uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender) {
+            frames.append({ type, payload });
+            senders.append(sender);
+        };
+        m_kernel.onSessionPrepared = [this](int result, int, const int*, IBaseSessionEntityFuncComponent* s) {
+            prepared = true;
+            session = result == 0 ? s : nullptr;
+        };
+        m_kernel.onSessionClosed = [this](int, const int*, int) { session = nullptr; };
+    }
+    ~Member() { m_kernel.Stop(); }
+
+    // Connects the session; true once the kernel has it ready.
+    bool Connect(const QString& address, const QByteArray& id, int unitId)
+    {
+        if (!m_kernel.Start(4))
+            return false;
+        ICommFuncObjectCall* k = m_kernel.Object();
+        k->CommFuncSetOwnGlobalID(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, unitId);
+        for (int i = 0; i < 4; ++i)
+            m_words[i] = WordAt(id, i);
+        const std::u16string a = address.toStdU16String();
+        if (k->CommFuncCreateNewSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 110, 1, 1, 2, 0, &m_receiver, 2)
+                != 0
+            || k->CommFuncAttachNewConnectionToSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 8, nullptr, 0,
+                   a.c_str(), corelink::CONFERENCE_PORT)
+                != 0)
+            return false;
+        return PumpUntil([&] { return prepared; }) && session;
+    }
+    bool Send(uint32_t type, const QByteArray& payload)
+    {
+        return session
+            && session->SendSessionData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
+                   uint32_t(payload.size()), 0, nullptr, 0, corelink::CONF_SESSION_CHANNEL, 1)
+            == 0;
+    }
+    // Joins with the token; the service's answer word.
+    int Join(const QByteArray& token, const QByteArray& nickname, int ms = 10000)
+    {
+        if (!Send(corelink::FRAME_CONF_JOIN, token + nickname))
+            return INT_MIN;
+        return WordAt(Take(corelink::FRAME_CONF_JOINED, ms), 0);
+    }
+    void Leave()
+    {
+        m_kernel.Object()->CommFuncDestroySession(7, m_words[0], m_words[1], m_words[2], m_words[3], 0);
+    }
+    QByteArray Take(uint32_t type, int ms = 10000)
+    {
+        QByteArray found;
+        PumpUntil(
+            [&] {
+                for (qsizetype i = 0; i < frames.size(); ++i) {
+                    if (frames.at(i).first == type) {
+                        found = frames.takeAt(i).second;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+        return found;
+    }
+    int Count(uint32_t type) const
+    {
+        int n = 0;
+        for (const auto& f : frames)
+            n += f.first == type ? 1 : 0;
+        return n;
+    }
+
+    QList<QPair<uint32_t, QByteArray>> frames;
+    QList<LOGICGLOBALID> senders;
+    bool prepared = false;
+    IBaseSessionEntityFuncComponent* session = nullptr;
+
+private:
+    CommKernelHost m_kernel;
+    SessionChannel m_receiver;
+    int m_words[4] = { 0, 0, 0, 0 };
+};
+
+class ConferenceSessionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureApp();
+        s_service = new RunningService(QStringLiteral("127.0.0.28"));
+        s_service->extraArgs
+            = QStringList { QStringLiteral("--conference-unused-ms"), QString::number(UNUSED_LIFETIME_MS) };
+        ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_EQ(s_service->Stop(), 0);
+        delete s_service;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(alice.SignIn(s_service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        ASSERT_TRUE(bob.SignIn(s_service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    }
+    void TearDown() override
+    {
+        // Whatever a test left behind is gone before the next one.
+        EXPECT_TRUE(PumpUntil([] { return s_service->Admin(QStringLiteral("conferences")) == QLatin1String("0"); },
+            UNUSED_LIFETIME_MS * 6));
+    }
+    static QString Conferences() { return s_service->Admin(QStringLiteral("conferences")); }
+
+    static RunningService* s_service;
+    Account alice;
+    Account bob;
+};
+
+RunningService* ConferenceSessionTest::s_service = nullptr;
+
+TEST_F(ConferenceSessionTest, UnusedConferenceGoesAfterItsLifetime)
+{
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    EXPECT_EQ(Conferences(), QStringLiteral("1"));
+    EXPECT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }, UNUSED_LIFETIME_MS * 6));
+    // Gone for good (its session goes a moment later): a late joiner's
+    // session is refused by the kernel.
+    PumpUntil([] { return false; }, 1000);
+    Member late;
+    EXPECT_FALSE(late.Connect(s_service->Address(), id, bob.Id()));
+}
+
+TEST_F(ConferenceSessionTest, MembersHearEachOtherAndVoiceCarriesTheSender)
+{
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    Member a, b;
+    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
+    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
+    ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
+    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+
+    // Bob hears of Alice, who was there first; Alice hears Bob come.
+    const QByteArray toBob = b.Take(corelink::FRAME_CONF_MEMBER);
+    EXPECT_EQ(WordAt(toBob, 0), 1);
+    EXPECT_EQ(WordAt(toBob, 3), alice.Id());
+    EXPECT_EQ(toBob.mid(16), QByteArray("Alice", 6));
+    const QByteArray toAlice = a.Take(corelink::FRAME_CONF_MEMBER);
+    EXPECT_EQ(WordAt(toAlice, 0), 1);
+    EXPECT_EQ(WordAt(toAlice, 3), bob.Id());
+
+    // Voice goes to the others only, stamped with its sender.
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(160, char(i))));
+    ASSERT_TRUE(PumpUntil([&] { return a.Count(corelink::FRAME_CONF_VOICE) == 20; }));
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray voice = a.Take(corelink::FRAME_CONF_VOICE);
+        EXPECT_EQ(WordAt(voice, 0), corelink::USER_UNIT_TYPE);
+        EXPECT_EQ(WordAt(voice, 2), bob.Id());
+        EXPECT_EQ(WordAt(voice, 3), i);
+        EXPECT_EQ(voice.mid(16), QByteArray(160, char(i)));
+    }
+    EXPECT_EQ(b.Count(corelink::FRAME_CONF_VOICE), 0);
+    for (const LOGICGLOBALID& s : a.senders + b.senders)
+        EXPECT_TRUE(s.nUnitType == corelink::SERVICE_UNIT_TYPE && s.nUnitID == corelink::SERVICE_UNIT_ID);
+
+    // Bob leaves: Alice hears it; the conference stays while she is in it.
+    b.Leave();
+    const QByteArray left = a.Take(corelink::FRAME_CONF_MEMBER);
+    EXPECT_EQ(WordAt(left, 0), 2);
+    EXPECT_EQ(WordAt(left, 3), bob.Id());
+    EXPECT_EQ(Conferences(), QStringLiteral("1"));
+    // The last one leaving ends it.
+    a.Leave();
+    EXPECT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }));
+}
+
+// A member's id in the session is its own claim: only the token of that
+// account lets it in, and until then it neither sends nor hears voice.
+TEST_F(ConferenceSessionTest, JoinsWithoutTheAccountsTokenAreRefused)
+{
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    Member a, forger, stranger;
+    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
+    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
+    ASSERT_TRUE(forger.Connect(s_service->Address(), id, bob.Id()));
+    EXPECT_EQ(forger.Join(alice.channel.token, QByteArray("Bob", 4)), -1);
+    EXPECT_EQ(forger.Join(QByteArray(corelink::TOKEN_BYTES, 'x'), QByteArray("Bob", 4)), -1);
+    EXPECT_EQ(forger.Join(QByteArray("short"), QByteArray(), 500), INT_MIN);
+    ASSERT_TRUE(stranger.Connect(s_service->Address(), id, 4242));
+    EXPECT_EQ(stranger.Join(bob.channel.token, QByteArray("Bob", 4)), -1);
+
+    ASSERT_TRUE(forger.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray(40, 'v')));
+    ASSERT_TRUE(a.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray(40, 'v')));
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(a.Count(corelink::FRAME_CONF_VOICE), 0);
+    EXPECT_EQ(a.Count(corelink::FRAME_CONF_MEMBER), 0);
+    EXPECT_EQ(forger.Count(corelink::FRAME_CONF_VOICE), 0);
+    a.Leave();
+}
+
+TEST_F(ConferenceSessionTest, OnlyTheCreatorEndsAConference)
+{
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    Member a, b;
+    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
+    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
+    ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
+    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+
+    bob.relay.Send(corelink::FRAME_CONF_END, id);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Conferences(), QStringLiteral("1"));
+    EXPECT_EQ(b.Count(corelink::FRAME_CONF_BROKEN), 0);
+
+    alice.relay.Send(corelink::FRAME_CONF_END, id);
+    for (Member* m : { &a, &b })
+        EXPECT_EQ(WordAt(m->Take(corelink::FRAME_CONF_BROKEN), 0), corelink::CONF_ENDED);
+    EXPECT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }));
+}
+
+TEST_F(ConferenceSessionTest, WatchersHearOfAChangedProfile)
+{
+    alice.relay.Send(corelink::FRAME_RELAY_WATCH, WireWriter().Id(1, 1, bob.Id()).Data());
+    bob.relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(1026, 'p'));
+    const QByteArray notice = alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE);
+    EXPECT_EQ(WordAt(notice, 2), bob.Id());
+    EXPECT_EQ(WordAt(notice, 3), 1026);
+    // One beyond the limit is not taken; nobody who does not watch hears.
+    bob.relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(corelink::MAX_PROFILE_BYTES + 1, 'p'));
+    alice.relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(10, 'p'));
+    EXPECT_TRUE(alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 500).isEmpty());
+    EXPECT_TRUE(bob.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 100).isEmpty());
+}
+
+} // namespace
