@@ -3,14 +3,10 @@
 #include "commonmenu.h"
 #include "historyitemwidget.h"
 #include "historytreewidget.h"
-#include "messagewindow.h"
-#include "pentagon.h"
+#include "recordlisthelper.h"
 #include "wintext.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QScreen>
 
 namespace {
 const QString kRecord = QStringLiteral("Record");
@@ -21,18 +17,9 @@ HistoryManagerTreeWidget::HistoryManagerTreeWidget(QWidget* parent)
     , m_file(QStringLiteral("EventLog"))
 {
     setObjectName(QStringLiteral("historyManagerTree"));
-    setMouseTracking(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
-    pal.setColor(QPalette::HighlightedText, Qt::black);
-    setPalette(pal);
-    setFocusPolicy(Qt::NoFocus);
+    RecordListHelper::SetUpList(this);
     setAlternatingRowColors(true);
-    setIndentation(0);
-    setRootIsDecorated(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setColumnCount(5);
-    setTextElideMode(Qt::ElideRight);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setColumnWidth(ColumnType, 50);
@@ -126,7 +113,7 @@ bool HistoryManagerTreeWidget::currentParticipant(StructFriendInfo& out) const
 void HistoryManagerTreeWidget::startChatWith(const StructFriendInfo& participant)
 {
     if (participant.globalID.nUnitID == HistoryTreeWidget::PhoneUnitId) {
-        HistoryTreeWidget::showInformation(m_phoneChatRefusal);
+        RecordListHelper::ShowInformation(m_phoneChatRefusal);
         return;
     }
     emit signal_StartChat(participant);
@@ -134,12 +121,7 @@ void HistoryManagerTreeWidget::startChatWith(const StructFriendInfo& participant
 
 void HistoryManagerTreeWidget::startCallWith(const StructFriendInfo& participant)
 {
-    StructFriendInfo own;
-    Pentagon::GetCurrentUser()->GetUserInfo(own);
-    CFriendInfoArray list;
-    list.Add(HistoryTreeWidget::callParticipant(participant));
-    list.Add(own);
-    emit signal_StartCall(list);
+    emit signal_StartCall(RecordListHelper::CallList(HistoryTreeWidget::callParticipant(participant)));
 }
 
 void HistoryManagerTreeWidget::slot_StartChat()
@@ -173,7 +155,7 @@ void HistoryManagerTreeWidget::slot_ViewProfile()
     if (!currentParticipant(p))
         return;
     if (p.globalID.nUnitID == HistoryTreeWidget::PhoneUnitId) {
-        HistoryTreeWidget::showInformation(m_phoneProfileRefusal);
+        RecordListHelper::ShowInformation(m_phoneProfileRefusal);
         return;
     }
     emit signal_ViewProfile(ProfileFlag, p.globalID);
@@ -185,9 +167,7 @@ void HistoryManagerTreeWidget::slot_DelCertainRecord()
     QTreeWidgetItem* row = currentItem();
     if (root.isNull() || !row)
         return;
-    const QDomElement element = m_elements.value(row);
-    if (!element.isNull() && element.parentNode() == root)
-        root.removeChild(element);
+    RecordListHelper::DetachElement(root, m_elements.value(row));
     m_elements.remove(row);
     m_records.remove(row);
     delete row;
@@ -197,12 +177,7 @@ void HistoryManagerTreeWidget::slot_DelCertainRecord()
 
 void HistoryManagerTreeWidget::slot_ClearAllRecord()
 {
-    MessageWindow* box = Singleton<MessageWindow>::Instance();
-    disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
-    connect(box, &MessageWindow::OKBtnClickedSignal, this, &HistoryManagerTreeWidget::slot_ConfirmClear);
-    box->SetType(1);
-    box->SetText(QStringLiteral("%1").arg(m_clearQuestion));
-    box->ShowMessage();
+    RecordListHelper::AskQuestion(this, &HistoryManagerTreeWidget::slot_ConfirmClear, m_clearQuestion);
 }
 
 void HistoryManagerTreeWidget::slot_ConfirmClear()
@@ -217,21 +192,8 @@ void HistoryManagerTreeWidget::contextMenuEvent(QContextMenuEvent* event)
     QTreeWidgetItem* row = itemAt(event->pos());
     if (!row)
         return;
-    clearSelection();
-    row->setSelected(true);
-    setCurrentItem(row);
-    const QPoint global = event->globalPos();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    const QSize size = m_menu->sizeHint();
-    QPoint pos = global;
-    if (area.isValid()) {
-        if (global.x() + size.width() > area.right())
-            pos = QPoint(global.x() - size.width(), global.y());
-        else if (global.y() + size.height() > area.bottom())
-            pos = QPoint(global.x(), global.y() - size.height());
-    }
-    m_menu->popup(pos);
+    RecordListHelper::SelectRow(this, row);
+    RecordListHelper::PopupMenu(m_menu, event->globalPos());
 }
 
 void HistoryManagerTreeWidget::mouseMoveEvent(QMouseEvent*)

@@ -2,27 +2,17 @@
 
 #include "commonmenu.h"
 #include "historyitemwidget.h"
-#include "messagewindow.h"
 #include "pentagon.h"
+#include "recordlisthelper.h"
 #include "wintext.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QScreen>
 
 namespace {
 
 const QString kRecord = QStringLiteral("Record");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kDurationFormat = QStringLiteral("hh:mm:ss");
-
-int IntAttribute(const QDomElement& e, const QString& name)
-{
-    bool ok = false;
-    const int value = e.attribute(name).toInt(&ok, 10);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -31,20 +21,11 @@ HistoryTreeWidget::HistoryTreeWidget(QWidget* parent)
     , m_file(QStringLiteral("EventLog"))
 {
     setObjectName(QStringLiteral("historyTree"));
-    setMouseTracking(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
-    pal.setColor(QPalette::HighlightedText, Qt::black);
-    setPalette(pal);
-    setFocusPolicy(Qt::NoFocus);
-    setIndentation(0);
-    setRootIsDecorated(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RecordListHelper::SetUpList(this);
     setColumnCount(4);
     setHeaderHidden(true);
     for (int c = ColumnLoginId; c <= ColumnStart; ++c)
         setColumnHidden(c, true);
-    setTextElideMode(Qt::ElideRight);
 
     m_menu = new CommonMenu(this);
     m_chatAction = m_menu->addAction(QString(), this, &HistoryTreeWidget::slot_StartChat);
@@ -85,14 +66,14 @@ void HistoryTreeWidget::changeEvent(QEvent* event)
 RecordItem HistoryTreeWidget::recordFromElement(const QDomElement& e)
 {
     RecordItem record;
-    record.m_nKind = IntAttribute(e, QStringLiteral("Type"));
+    record.m_nKind = RecordListHelper::IntAttribute(e, QStringLiteral("Type"));
     record.m_startTime = QDateTime::fromString(e.attribute(QStringLiteral("StartDateTime")), kDateTimeFormat);
     record.m_duration = QTime::fromString(e.attribute(QStringLiteral("Duration")), Qt::TextDate);
     StructFriendInfo participant;
     // Cut to the fields: a file may hold longer texts than a record can.
     platform::ToWide(e.attribute(QStringLiteral("LoginId")), participant.szLoginID, LOGIN_ID_LEN);
     platform::ToWide(e.attribute(QStringLiteral("Nickname")), participant.szNickName, NICKNAME_LEN);
-    participant.globalID.nUnitID = IntAttribute(e, QStringLiteral("GlobalId"));
+    participant.globalID.nUnitID = RecordListHelper::IntAttribute(e, QStringLiteral("GlobalId"));
     record.m_participants.Add(participant);
     return record;
 }
@@ -128,15 +109,6 @@ int HistoryTreeWidget::doubleClickAction()
     const QString key =
         GlobalSettings::AccountKey(Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("DBClickAction"));
     return Pentagon::GetGlobalSettings()->GetValue(key).toInt();
-}
-
-void HistoryTreeWidget::showInformation(const QString& text)
-{
-    MessageWindow* box = Singleton<MessageWindow>::Instance();
-    QObject::disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
-    box->SetType(0);
-    box->SetText(QStringLiteral("%1").arg(text));
-    box->ShowMessage();
 }
 
 // ---------------------------------------------------------------- loading
@@ -240,9 +212,7 @@ void HistoryTreeWidget::slot_DelCertainRecord()
     QTreeWidgetItem* row = currentItem();
     if (root.isNull() || !row)
         return;
-    const QDomElement element = m_elements.value(row);
-    if (!element.isNull() && element.parentNode() == root)
-        root.removeChild(element);
+    RecordListHelper::DetachElement(root, m_elements.value(row));
     takeRow(row);
     if (topLevelItemCount() == 0)
         emit signal_TreeEmpty(true);
@@ -252,12 +222,7 @@ void HistoryTreeWidget::slot_DelCertainRecord()
 
 void HistoryTreeWidget::slot_ClearAllRecord()
 {
-    MessageWindow* box = Singleton<MessageWindow>::Instance();
-    disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
-    connect(box, &MessageWindow::OKBtnClickedSignal, this, &HistoryTreeWidget::slot_ConfirmClear);
-    box->SetType(1);
-    box->SetText(QStringLiteral("%1").arg(m_clearQuestion));
-    box->ShowMessage();
+    RecordListHelper::AskQuestion(this, &HistoryTreeWidget::slot_ConfirmClear, m_clearQuestion);
 }
 
 void HistoryTreeWidget::slot_ConfirmClear()
@@ -288,7 +253,7 @@ bool HistoryTreeWidget::currentParticipant(StructFriendInfo& out) const
 void HistoryTreeWidget::startChatWith(const StructFriendInfo& participant)
 {
     if (participant.globalID.nUnitID == PhoneUnitId) {
-        showInformation(m_phoneChatRefusal);
+        RecordListHelper::ShowInformation(m_phoneChatRefusal);
         return;
     }
     emit signal_StartChat(participant);
@@ -296,12 +261,7 @@ void HistoryTreeWidget::startChatWith(const StructFriendInfo& participant)
 
 void HistoryTreeWidget::startCallWith(const StructFriendInfo& participant)
 {
-    StructFriendInfo own;
-    Pentagon::GetCurrentUser()->GetUserInfo(own);
-    CFriendInfoArray list;
-    list.Add(callParticipant(participant));
-    list.Add(own);
-    emit signal_StartCall(list);
+    emit signal_StartCall(RecordListHelper::CallList(callParticipant(participant)));
 }
 
 void HistoryTreeWidget::slot_StartChat()
@@ -336,21 +296,8 @@ void HistoryTreeWidget::contextMenuEvent(QContextMenuEvent* event)
     QTreeWidgetItem* row = itemAt(event->pos());
     if (!row)
         return;
-    clearSelection();
-    row->setSelected(true);
-    setCurrentItem(row);
-    const QPoint global = event->globalPos();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    const QSize size = m_menu->sizeHint();
-    QPoint pos = global;
-    if (area.isValid()) {
-        if (global.x() + size.width() > area.right())
-            pos = QPoint(global.x() - size.width(), global.y());
-        else if (global.y() + size.height() > area.bottom())
-            pos = QPoint(global.x(), global.y() - size.height());
-    }
-    m_menu->popup(pos);
+    RecordListHelper::SelectRow(this, row);
+    RecordListHelper::PopupMenu(m_menu, event->globalPos());
 }
 
 void HistoryTreeWidget::mouseMoveEvent(QMouseEvent*)

@@ -45,7 +45,6 @@ public:
     static StructFriendInfo callParticipant(const StructFriendInfo& participant);
     // The per-account "DBClickAction" (0 chat, other values call).
     static int doubleClickAction();
-    static void showInformation(const QString& text);
 
     HistoryItemWidget* rowWidget(QTreeWidgetItem* row) const;
     QDomElement elementOf(QTreeWidgetItem* row) const { return m_elements.value(row); }

@@ -3,24 +3,15 @@
 #include "commonmenu.h"
 #include "contactlistitem.h"
 #include "historytreewidget.h"
-#include "messagewindow.h"
 #include "pentagon.h"
+#include "recordlisthelper.h"
 #include "wintext.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
 const QString kContact = QStringLiteral("Contact");
-
-int IntAttribute(const QDomElement& e, const QString& name)
-{
-    bool ok = false;
-    const int value = e.attribute(name).toInt(&ok, 10);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -29,18 +20,9 @@ RecentContactList::RecentContactList(QWidget* parent)
     , m_file(QStringLiteral("RecentContact"))
 {
     setObjectName(QStringLiteral("recentContactList"));
-    setMouseTracking(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Highlight, QColor(197, 231, 246));
-    pal.setColor(QPalette::HighlightedText, Qt::black);
-    setPalette(pal);
-    setFocusPolicy(Qt::NoFocus);
-    setIndentation(0);
-    setRootIsDecorated(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RecordListHelper::SetUpList(this);
     setColumnCount(1);
     setHeaderHidden(true);
-    setTextElideMode(Qt::ElideRight);
 
     m_rowMenu = new CommonMenu(this);
     m_chatAction = m_rowMenu->addAction(QString(), this, &RecentContactList::slot_StartChat);
@@ -100,10 +82,10 @@ StructFriendInfo RecentContactList::contactFromElement(const QDomElement& e)
     platform::ToWide(e.attribute(QStringLiteral("LoginID")), info.szLoginID, LOGIN_ID_LEN);
     platform::ToWide(e.attribute(QStringLiteral("Nickname")), info.szNickName, NICKNAME_LEN);
     platform::ToWide(e.attribute(QStringLiteral("Intro")), info.szIntro, INTRO_LEN);
-    info.nPictureIndex = IntAttribute(e, QStringLiteral("PicIndex"));
-    info.globalID.nClusterId = IntAttribute(e, QStringLiteral("ClusterType"));
-    info.globalID.nUnitType = IntAttribute(e, QStringLiteral("UnitType"));
-    info.globalID.nUnitID = IntAttribute(e, QStringLiteral("UnitID"));
+    info.nPictureIndex = RecordListHelper::IntAttribute(e, QStringLiteral("PicIndex"));
+    info.globalID.nClusterId = RecordListHelper::IntAttribute(e, QStringLiteral("ClusterType"));
+    info.globalID.nUnitType = RecordListHelper::IntAttribute(e, QStringLiteral("UnitType"));
+    info.globalID.nUnitID = RecordListHelper::IntAttribute(e, QStringLiteral("UnitID"));
     return info;
 }
 
@@ -173,9 +155,7 @@ void RecentContactList::insertContactRow(const StructFriendInfo& contact, const 
     m_elements.insert(row, element);
     m_rows.insert(contact.globalID.nUnitID, row);
     row->setExpanded(true);
-    clearSelection();
-    row->setSelected(true);
-    setCurrentItem(row);
+    RecordListHelper::SelectRow(this, row);
 }
 
 void RecentContactList::takeRow(QTreeWidgetItem* row)
@@ -240,14 +220,7 @@ void RecentContactList::removeContact(int unitId)
     QTreeWidgetItem* row = m_rows.value(unitId);
     if (!row || !m_elements.contains(row))
         return;
-    QDomElement root = m_file.root();
-    if (root.isNull())
-        return;
-    const QDomElement element = m_elements.value(row);
-    if (element.parentNode() == root)
-        root.removeChild(element);
-    takeRow(row);
-    saveRecentContacts();
+    removeRowAndElement(row);
 }
 
 void RecentContactList::trimToLimit()
@@ -257,27 +230,22 @@ void RecentContactList::trimToLimit()
     QTreeWidgetItem* bottom = topLevelItem(topLevelItemCount() - 1);
     if (!m_elements.contains(bottom) || unitIdOf(bottom) == 0)
         return;
+    removeRowAndElement(bottom);
+}
+
+void RecentContactList::removeRowAndElement(QTreeWidgetItem* row)
+{
     QDomElement root = m_file.root();
-    if (root.isNull())
+    if (root.isNull() || !row)
         return;
-    const QDomElement element = m_elements.value(bottom);
-    if (element.parentNode() == root)
-        root.removeChild(element);
-    takeRow(bottom);
+    RecordListHelper::DetachElement(root, m_elements.value(row));
+    takeRow(row);
     saveRecentContacts();
 }
 
 void RecentContactList::slot_RemoveCertainRecord()
 {
-    QDomElement root = m_file.root();
-    QTreeWidgetItem* row = currentItem();
-    if (root.isNull() || !row)
-        return;
-    const QDomElement element = m_elements.value(row);
-    if (!element.isNull() && element.parentNode() == root)
-        root.removeChild(element);
-    takeRow(row);
-    saveRecentContacts();
+    removeRowAndElement(currentItem());
 }
 
 void RecentContactList::slot_ClearAll()
@@ -307,13 +275,6 @@ void RecentContactList::updateContactState(LOGICGLOBALID id, int state)
 
 // ---------------------------------------------------------------- chat and call
 
-StructFriendInfo RecentContactList::ownRecord() const
-{
-    StructFriendInfo own;
-    Pentagon::GetCurrentUser()->GetUserInfo(own);
-    return own;
-}
-
 bool RecentContactList::currentContact(StructFriendInfo& out) const
 {
     ContactListItem* w = rowWidget(currentItem());
@@ -325,12 +286,8 @@ bool RecentContactList::currentContact(StructFriendInfo& out) const
 
 void RecentContactList::makeCurrent(int unitId)
 {
-    QTreeWidgetItem* row = m_rows.value(unitId);
-    if (!row)
-        return;
-    clearSelection();
-    row->setSelected(true);
-    setCurrentItem(row);
+    if (QTreeWidgetItem* row = m_rows.value(unitId))
+        RecordListHelper::SelectRow(this, row);
 }
 
 void RecentContactList::slot_StartChat()
@@ -358,10 +315,7 @@ void RecentContactList::slot_CallCertainContact(const StructFriendInfo& contact)
 {
     const StructFriendInfo c = contact;
     makeCurrent(c.globalID.nUnitID);
-    CFriendInfoArray list;
-    list.Add(c);
-    list.Add(ownRecord());
-    emit signal_StartCall(list);
+    emit signal_StartCall(RecordListHelper::CallList(c));
 }
 
 void RecentContactList::slot_StartCallFixedphone()
@@ -412,7 +366,7 @@ void RecentContactList::slot_OnCheckIsCertainUserContact(int flag, int result, L
         return;
     m_pendingValid = false;
     if (PrivacyRefusesCall(visibility, privacy, relation)) {
-        HistoryTreeWidget::showInformation(m_privacyRefusal);
+        RecordListHelper::ShowInformation(m_privacyRefusal);
         return;
     }
     const bool fixed = flag == FixedPhoneFlag;
@@ -433,18 +387,10 @@ void RecentContactList::slot_OnCheckIsCertainUserContact(int flag, int result, L
         phone.globalID.nUnitType = HistoryTreeWidget::PhoneUnitId;
         phone.globalID.nClusterId = HistoryTreeWidget::PhoneUnitId;
         phone.globalID.nUnitID = HistoryTreeWidget::PhoneUnitId;
-        CFriendInfoArray list;
-        list.Add(phone);
-        list.Add(ownRecord());
-        emit signal_StartCall(list);
+        emit signal_StartCall(RecordListHelper::CallList(phone));
         return;
     }
-    MessageWindow* box = Singleton<MessageWindow>::Instance();
-    disconnect(box, &MessageWindow::OKBtnClickedSignal, nullptr, nullptr);
-    connect(box, &MessageWindow::OKBtnClickedSignal, this, &RecentContactList::slot_ViewBindPhones);
-    box->SetType(1);
-    box->SetText(QStringLiteral("%1").arg(m_noPhoneQuestion));
-    box->ShowMessage();
+    RecordListHelper::AskQuestion(this, &RecentContactList::slot_ViewBindPhones, m_noPhoneQuestion);
 }
 
 void RecentContactList::slot_ViewBindPhones()
@@ -466,7 +412,8 @@ void RecentContactList::slot_ViewChatRecord()
     StructFriendInfo c;
     if (!currentContact(c))
         return;
-    StructFriendInfo own = ownRecord();
+    StructFriendInfo own;
+    Pentagon::GetCurrentUser()->GetUserInfo(own);
     emit signal_ViewChatRecord(c, own);
 }
 
@@ -478,10 +425,7 @@ void RecentContactList::slot_TreeItemDoubleClicked(QTreeWidgetItem* item, int)
     StructFriendInfo c;
     w->GetFriendInfo(&c);
     if (HistoryTreeWidget::doubleClickAction() != 0) {
-        CFriendInfoArray list;
-        list.Add(c);
-        list.Add(ownRecord());
-        emit signal_StartCall(list);
+        emit signal_StartCall(RecordListHelper::CallList(c));
     } else {
         emit signal_StartChat(c);
     }
@@ -493,9 +437,7 @@ CommonMenu* RecentContactList::menuAt(const QPoint& viewportPos)
 {
     QTreeWidgetItem* row = itemAt(viewportPos);
     if (row) {
-        clearSelection();
-        row->setSelected(true);
-        setCurrentItem(row);
+        RecordListHelper::SelectRow(this, row);
         return m_rowMenu;
     }
     return m_rows.isEmpty() ? nullptr : m_emptyMenu;
@@ -504,20 +446,8 @@ CommonMenu* RecentContactList::menuAt(const QPoint& viewportPos)
 void RecentContactList::contextMenuEvent(QContextMenuEvent* event)
 {
     CommonMenu* menu = menuAt(event->pos());
-    if (!menu)
-        return;
-    const QPoint global = event->globalPos();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    const QSize size = menu->sizeHint();
-    QPoint pos = global;
-    if (area.isValid()) {
-        if (global.x() + size.width() > area.right())
-            pos = QPoint(global.x() - size.width(), global.y());
-        else if (global.y() + size.height() > area.bottom())
-            pos = QPoint(global.x(), global.y() - size.height());
-    }
-    menu->popup(pos);
+    if (menu)
+        RecordListHelper::PopupMenu(menu, event->globalPos());
 }
 
 void RecentContactList::mouseMoveEvent(QMouseEvent*)

@@ -93,13 +93,14 @@ private:
     ContactListItem* createContactItem(const StructFriendInfo& contact);
     void trimToLimit();
     void takeRow(QTreeWidgetItem* row);
+    // The row and its element go; the file is saved.
+    void removeRowAndElement(QTreeWidgetItem* row);
     bool saveRecentContacts();
     void removeAllRows();
     int unitIdOf(QTreeWidgetItem* row) const;
     bool currentContact(StructFriendInfo& out) const;
     void makeCurrent(int unitId);
     void askPhonePermission(const StructFriendInfo& contact, int flag);
-    StructFriendInfo ownRecord() const;
 
     AccountXmlFile m_file;
     QHash<QTreeWidgetItem*, QDomElement> m_elements;
