@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
 using namespace servicetest;
@@ -273,6 +274,50 @@ TEST_F(ConferenceSessionTest, OnlyTheCreatorEndsAConference)
     for (Member* m : { &a, &b })
         EXPECT_EQ(WordAt(m->Take(corelink::FRAME_CONF_BROKEN), 0), corelink::CONF_ENDED);
     EXPECT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }));
+}
+
+// Random frames from members of a session, joined or not, leave the service
+// running and the joined member undisturbed.
+TEST_F(ConferenceSessionTest, SurvivesGarbageInsideASession)
+{
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    Member a, b, stranger;
+    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
+    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
+    ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
+    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+    ASSERT_FALSE(a.Take(corelink::FRAME_CONF_MEMBER).isEmpty());
+    ASSERT_TRUE(stranger.Connect(s_service->Address(), id, 777));
+    QRandomGenerator rng(20261213);
+    const uint32_t types[] = { corelink::FRAME_CONF_JOIN, corelink::FRAME_CONF_JOINED, corelink::FRAME_CONF_MEMBER,
+        corelink::FRAME_CONF_LEAVE, corelink::FRAME_CONF_BROKEN, corelink::FRAME_CONF_VOICE, 10000, 0x7FFFFFFF };
+    for (int i = 0; i < 300; ++i) {
+        QByteArray payload(int(rng.bounded(300)), Qt::Uninitialized);
+        for (char& c : payload)
+            c = char(rng.bounded(256));
+        if (rng.bounded(4) == 0)
+            payload.prepend(rng.bounded(2) ? alice.channel.token : bob.channel.token);
+        const uint32_t type = types[rng.bounded(int(std::size(types)))];
+        // Bob's own joins and leaves would change the roster; he sends voice.
+        stranger.Send(type, payload);
+        b.Send(corelink::FRAME_CONF_VOICE, payload.left(4) + payload);
+    }
+    stranger.Send(corelink::FRAME_CONF_VOICE, QByteArray(int(corelink::MAX_VOICE_PACKET) + 100, 'x'));
+    b.Send(corelink::FRAME_CONF_VOICE, QByteArray(int(corelink::MAX_VOICE_PACKET) + 100, 'x'));
+    b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray(20, 'z'));
+    // Everything Alice hears is Bob's voice in a valid size, the last one included.
+    ASSERT_TRUE(PumpUntil([&] {
+        return !a.frames.isEmpty() && a.frames.last().second.endsWith(QByteArray(20, 'z'));
+    }));
+    EXPECT_TRUE(s_service->Running());
+    for (const auto& f : a.frames) {
+        EXPECT_EQ(f.first, corelink::FRAME_CONF_VOICE);
+        EXPECT_EQ(WordAt(f.second, 2), bob.Id());
+        EXPECT_LE(f.second.size(), int(corelink::MAX_VOICE_PACKET) + 16);
+    }
+    a.Leave();
+    b.Leave();
 }
 
 TEST_F(ConferenceSessionTest, WatchersHearOfAChangedProfile)
