@@ -4,9 +4,6 @@
 // ending one, and one nobody joins going after its (shortened) lifetime.
 // Also the own-profile notice to watchers.
 #include "servicetestsupport.h"
-#include "sessionchannel.h"
-
-#include "ibasesessionentityfunccomponent.h"
 
 #include <gtest/gtest.h>
 
@@ -18,123 +15,6 @@ using namespace servicetest;
 namespace {
 
 constexpr int UNUSED_LIFETIME_MS = 1500;
-
-int WordAt(const QByteArray& b, int index)
-{
-    return b.size() >= 4 * (index + 1) ? int(qFromBigEndian<quint32>(b.constData() + 4 * index)) : INT_MIN;
-}
-
-// A signed-in account with its relay registration.
-struct Account {
-    ChannelClient channel;
-    ChannelClient relay;
-
-    bool SignIn(const QString& address, const QString& login, const QString& password)
-    {
-        if (!channel.Connect(address) || channel.SignIn(login, password) != 0
-            || !PumpUntil([&] { return !channel.token.isEmpty(); }) || !relay.Connect(address, corelink::RELAY_PORT))
-            return false;
-        relay.Send(corelink::FRAME_RELAY_REGISTER, channel.token);
-        return WordAt(relay.TakeFrame(corelink::FRAME_RELAY_REGISTERED), 0) == 0;
-    }
-    int Id() const { return channel.ownId; }
-    // Asks for a conference; its 16-byte id, or empty.
-    QByteArray Create()
-    {
-        relay.Send(corelink::FRAME_CONF_CREATE, QByteArray());
-        const QByteArray answer = relay.TakeFrame(corelink::FRAME_CONF_CREATED);
-        return WordAt(answer, 0) == 0 ? answer.mid(4) : QByteArray();
-    }
-};
-
-// One member's kernel session in a conference, under an id of its choosing.
-class Member
-{
-public:
-    Member()
-    {
-        m_receiver.onFrame = [this](uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender) {
-            frames.append({ type, payload });
-            senders.append(sender);
-        };
-        m_kernel.onSessionPrepared = [this](int result, int, const int*, IBaseSessionEntityFuncComponent* s) {
-            prepared = true;
-            session = result == 0 ? s : nullptr;
-        };
-        m_kernel.onSessionClosed = [this](int, const int*, int) { session = nullptr; };
-    }
-    ~Member() { m_kernel.Stop(); }
-
-    // Connects the session; true once the kernel has it ready.
-    bool Connect(const QString& address, const QByteArray& id, int unitId)
-    {
-        if (!m_kernel.Start(4))
-            return false;
-        ICommFuncObjectCall* k = m_kernel.Object();
-        k->CommFuncSetOwnGlobalID(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, unitId);
-        for (int i = 0; i < 4; ++i)
-            m_words[i] = WordAt(id, i);
-        const std::u16string a = address.toStdU16String();
-        if (k->CommFuncCreateNewSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 110, 1, 1, 2, 0, &m_receiver, 2)
-                != 0
-            || k->CommFuncAttachNewConnectionToSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 8, nullptr, 0,
-                   a.c_str(), corelink::CONFERENCE_PORT)
-                != 0)
-            return false;
-        return PumpUntil([&] { return prepared; }) && session;
-    }
-    bool Send(uint32_t type, const QByteArray& payload)
-    {
-        return session
-            && session->SendSessionData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
-                   uint32_t(payload.size()), 0, nullptr, 0, corelink::CONF_SESSION_CHANNEL, 1)
-            == 0;
-    }
-    // Joins with the token; the service's answer word.
-    int Join(const QByteArray& token, const QByteArray& nickname, int ms = 10000)
-    {
-        if (!Send(corelink::FRAME_CONF_JOIN, token + nickname))
-            return INT_MIN;
-        return WordAt(Take(corelink::FRAME_CONF_JOINED, ms), 0);
-    }
-    void Leave()
-    {
-        m_kernel.Object()->CommFuncDestroySession(7, m_words[0], m_words[1], m_words[2], m_words[3], 0);
-    }
-    QByteArray Take(uint32_t type, int ms = 10000)
-    {
-        QByteArray found;
-        PumpUntil(
-            [&] {
-                for (qsizetype i = 0; i < frames.size(); ++i) {
-                    if (frames.at(i).first == type) {
-                        found = frames.takeAt(i).second;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            ms);
-        return found;
-    }
-    int Count(uint32_t type) const
-    {
-        int n = 0;
-        for (const auto& f : frames)
-            n += f.first == type ? 1 : 0;
-        return n;
-    }
-
-    QList<QPair<uint32_t, QByteArray>> frames;
-    QList<LOGICGLOBALID> senders;
-    bool prepared = false;
-    IBaseSessionEntityFuncComponent* session = nullptr;
-
-private:
-    CommKernelHost m_kernel;
-    SessionChannel m_receiver;
-    int m_words[4] = { 0, 0, 0, 0 };
-};
 
 class ConferenceSessionTest : public ::testing::Test
 {
@@ -166,8 +46,8 @@ protected:
     static QString Conferences() { return s_service->Admin(QStringLiteral("conferences")); }
 
     static RunningService* s_service;
-    Account alice;
-    Account bob;
+    SignedInAccount alice;
+    SignedInAccount bob;
 };
 
 RunningService* ConferenceSessionTest::s_service = nullptr;
@@ -181,7 +61,7 @@ TEST_F(ConferenceSessionTest, UnusedConferenceGoesAfterItsLifetime)
     // Gone for good (its session goes a moment later): a late joiner's
     // session is refused by the kernel.
     PumpUntil([] { return false; }, 1000);
-    Member late;
+    ConferenceMember late;
     EXPECT_FALSE(late.Connect(s_service->Address(), id, bob.Id()));
 }
 
@@ -189,7 +69,7 @@ TEST_F(ConferenceSessionTest, MembersHearEachOtherAndVoiceCarriesTheSender)
 {
     const QByteArray id = alice.Create();
     ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
-    Member a, b;
+    ConferenceMember a, b;
     ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
     ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
     ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
@@ -236,7 +116,7 @@ TEST_F(ConferenceSessionTest, JoinsWithoutTheAccountsTokenAreRefused)
 {
     const QByteArray id = alice.Create();
     ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
-    Member a, forger, stranger;
+    ConferenceMember a, forger, stranger;
     ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
     ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
     ASSERT_TRUE(forger.Connect(s_service->Address(), id, bob.Id()));
@@ -259,7 +139,7 @@ TEST_F(ConferenceSessionTest, OnlyTheCreatorEndsAConference)
 {
     const QByteArray id = alice.Create();
     ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
-    Member a, b;
+    ConferenceMember a, b;
     ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
     ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
     ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
@@ -271,7 +151,7 @@ TEST_F(ConferenceSessionTest, OnlyTheCreatorEndsAConference)
     EXPECT_EQ(b.Count(corelink::FRAME_CONF_BROKEN), 0);
 
     alice.relay.Send(corelink::FRAME_CONF_END, id);
-    for (Member* m : { &a, &b })
+    for (ConferenceMember* m : { &a, &b })
         EXPECT_EQ(WordAt(m->Take(corelink::FRAME_CONF_BROKEN), 0), corelink::CONF_ENDED);
     EXPECT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }));
 }
@@ -282,7 +162,7 @@ TEST_F(ConferenceSessionTest, SurvivesGarbageInsideASession)
 {
     const QByteArray id = alice.Create();
     ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
-    Member a, b, stranger;
+    ConferenceMember a, b, stranger;
     ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
     ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
     ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));

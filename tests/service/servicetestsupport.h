@@ -7,7 +7,9 @@
 #include "alonechannel.h"
 #include "commkernelhost.h"
 #include "ibasecommitemfunccomponent.h"
+#include "ibasesessionentityfunccomponent.h"
 #include "kernelframes.h"
+#include "sessionchannel.h"
 #include "wirereader.h"
 #include "wirewriter.h"
 
@@ -19,6 +21,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
+
+#include <climits>
 
 #include <cstdlib>
 #include <functional>
@@ -172,6 +177,27 @@ private:
     QString m_output;
 };
 
+using FrameList = QList<QPair<uint32_t, QByteArray>>;
+
+// Waits for the first frame of the type and takes it out of the list; an
+// empty one after `ms`.
+inline QByteArray TakeFirst(FrameList& frames, uint32_t type, int ms)
+{
+    QByteArray found;
+    PumpUntil(
+        [&] {
+            for (qsizetype i = 0; i < frames.size(); ++i) {
+                if (frames.at(i).first == type) {
+                    found = frames.takeAt(i).second;
+                    return true;
+                }
+            }
+            return false;
+        },
+        ms);
+    return found;
+}
+
 // One service-channel connection through the kernel, as the core makes it.
 class ChannelClient
 {
@@ -249,26 +275,11 @@ public:
 
     // The first frame of the type received (and taken), or an empty one
     // after `ms`.
-    QByteArray TakeFrame(uint32_t type, int ms = 10000)
-    {
-        QByteArray found;
-        PumpUntil(
-            [&] {
-                for (qsizetype i = 0; i < frames.size(); ++i) {
-                    if (frames.at(i).first == type) {
-                        found = frames.takeAt(i).second;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            ms);
-        return found;
-    }
+    QByteArray TakeFrame(uint32_t type, int ms = 10000) { return TakeFirst(frames, type, ms); }
 
     QList<QByteArray> answers;
     // Frames of other kinds (relay and conference frames), in order.
-    QList<QPair<uint32_t, QByteArray>> frames;
+    FrameList frames;
     QByteArray token;
     int ownId = 0;
     bool closed = false;
@@ -277,6 +288,109 @@ private:
     CommKernelHost m_kernel;
     AloneChannel m_receiver;
     IBaseCommItemFuncComponent* m_item = nullptr;
+};
+
+// A big-endian word of a frame; INT_MIN past its end.
+inline int WordAt(const QByteArray& b, int index)
+{
+    return b.size() >= 4 * (index + 1) ? int(qFromBigEndian<quint32>(b.constData() + 4 * index)) : INT_MIN;
+}
+
+// A signed-in account with its relay registration.
+struct SignedInAccount {
+    ChannelClient channel;
+    ChannelClient relay;
+
+    bool SignIn(const QString& address, const QString& login, const QString& password)
+    {
+        if (!channel.Connect(address) || channel.SignIn(login, password) != 0
+            || !PumpUntil([&] { return !channel.token.isEmpty(); }) || !relay.Connect(address, corelink::RELAY_PORT))
+            return false;
+        relay.Send(corelink::FRAME_RELAY_REGISTER, channel.token);
+        return WordAt(relay.TakeFrame(corelink::FRAME_RELAY_REGISTERED), 0) == 0;
+    }
+    int Id() const { return channel.ownId; }
+    // Asks for a conference; its 16-byte id, or empty.
+    QByteArray Create()
+    {
+        relay.Send(corelink::FRAME_CONF_CREATE, QByteArray());
+        const QByteArray answer = relay.TakeFrame(corelink::FRAME_CONF_CREATED);
+        return WordAt(answer, 0) == 0 ? answer.mid(4) : QByteArray();
+    }
+};
+
+// One member's kernel session in a conference, under an id of its choosing.
+class ConferenceMember
+{
+public:
+    ConferenceMember()
+    {
+        m_receiver.onFrame = [this](uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender) {
+            frames.append({ type, payload });
+            senders.append(sender);
+        };
+        m_kernel.onSessionPrepared = [this](int result, int, const int*, IBaseSessionEntityFuncComponent* s) {
+            prepared = true;
+            session = result == 0 ? s : nullptr;
+        };
+        m_kernel.onSessionClosed = [this](int, const int*, int) { session = nullptr; };
+    }
+    ~ConferenceMember() { m_kernel.Stop(); }
+
+    // Connects the session; true once the kernel has it ready.
+    bool Connect(const QString& address, const QByteArray& id, int unitId)
+    {
+        if (!m_kernel.Start(4))
+            return false;
+        ICommFuncObjectCall* k = m_kernel.Object();
+        k->CommFuncSetOwnGlobalID(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, unitId);
+        for (int i = 0; i < 4; ++i)
+            m_words[i] = WordAt(id, i);
+        const std::u16string a = address.toStdU16String();
+        if (k->CommFuncCreateNewSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 110, 1, 1, 2, 0, &m_receiver, 2)
+                != 0
+            || k->CommFuncAttachNewConnectionToSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 8, nullptr, 0,
+                   a.c_str(), corelink::CONFERENCE_PORT)
+                != 0)
+            return false;
+        return PumpUntil([&] { return prepared; }) && session;
+    }
+    bool Send(uint32_t type, const QByteArray& payload)
+    {
+        return session
+            && session->SendSessionData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
+                   uint32_t(payload.size()), 0, nullptr, 0, corelink::CONF_SESSION_CHANNEL, 1)
+            == 0;
+    }
+    // Joins with the token; the service's answer word.
+    int Join(const QByteArray& token, const QByteArray& nickname, int ms = 10000)
+    {
+        if (!Send(corelink::FRAME_CONF_JOIN, token + nickname))
+            return INT_MIN;
+        return WordAt(Take(corelink::FRAME_CONF_JOINED, ms), 0);
+    }
+    void Leave()
+    {
+        m_kernel.Object()->CommFuncDestroySession(7, m_words[0], m_words[1], m_words[2], m_words[3], 0);
+    }
+    QByteArray Take(uint32_t type, int ms = 10000) { return TakeFirst(frames, type, ms); }
+    int Count(uint32_t type) const
+    {
+        int n = 0;
+        for (const auto& f : frames)
+            n += f.first == type ? 1 : 0;
+        return n;
+    }
+
+    FrameList frames;
+    QList<LOGICGLOBALID> senders;
+    bool prepared = false;
+    IBaseSessionEntityFuncComponent* session = nullptr;
+
+private:
+    CommKernelHost m_kernel;
+    SessionChannel m_receiver;
+    int m_words[4] = { 0, 0, 0, 0 };
 };
 
 } // namespace servicetest
