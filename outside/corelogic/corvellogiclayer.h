@@ -2,7 +2,8 @@
 // the event loop of the thread that called CorvelLogicInitialize and runs
 // there later, never inside a call the logic layer made. The service channel
 // and the keep-alive are stand-alone TCP connections of the communication
-// kernel; NAT exploration is the kernel's UDP check.
+// kernel; NAT exploration is the kernel's UDP check; a joined conference is a
+// kernel session with the service's conference server.
 #pragma once
 
 #include "commkernelhost.h"

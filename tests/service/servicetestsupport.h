@@ -326,6 +326,10 @@ public:
     ConferenceMember()
     {
         m_receiver.onFrame = [this](uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender) {
+            if (onFrame) {
+                onFrame(type, payload);
+                return;
+            }
             frames.append({ type, payload });
             senders.append(sender);
         };
@@ -382,6 +386,8 @@ public:
         return n;
     }
 
+    // When set, frames go here instead of into the list.
+    std::function<void(uint32_t type, const QByteArray& payload)> onFrame;
     FrameList frames;
     QList<LOGICGLOBALID> senders;
     bool prepared = false;
