@@ -1,0 +1,250 @@
+// E-box forwarding between two real clients' bridges over the running local
+// service: each client is its own process (one communication manager on the
+// built logic layer, signed in through the core-logic library), and every
+// peer message travels through the service's relay. The e-box side opens
+// the dialogue, the calling side answers each prompt as its keypad would.
+// Checked: a dialogue with the password check dials; a dial request that no
+// dialogue asked for is refused, as is every other unasked step; wrong
+// passwords lock the caller out until the lock-out ends; no forwarding
+// password is written anywhere.
+#include "liveservice.h"
+#include "peerprocess.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Transcript lines read as text in failure messages.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const char kSeed[] = R"({
+  "settings": {"broadcast": "", "url_base": "http://127.0.0.27:8080/u/"},
+  "accounts": [
+    {"login": "27001", "password": "ebox-27001", "nickname": "Ebox"},
+    {"login": "27002", "password": "caller-27002", "nickname": "Caller"}
+  ],
+  "friends": [ {"owner": "27001", "friend": "27002", "mutual": true} ]
+})";
+
+// The e-box side's forwarding password; it must never be written down in
+// clear by either client.
+const QString kPassword = QStringLiteral("fw7319x");
+const QString kWrong = QStringLiteral("fw0000x");
+
+QString Program()
+{
+    return QStringLiteral(BRIDGELIVE_PEER_PROGRAM);
+}
+
+class ForwardingLiveTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "bridge_forward_live_test";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        s_service = new LiveService(QStringLiteral("127.0.0.27"), QByteArray(kSeed));
+        ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
+        s_ebox = new PeerProcess;
+        s_caller = new PeerProcess;
+        SignIn(s_ebox, "27001 ebox-27001", s_eboxId);
+        SignIn(s_caller, "27002 caller-27002", s_callerId);
+        // The e-box side: both kinds allowed, a password asked first.
+        s_ebox->Send(QStringLiteral("forward 2 2 2 102"));
+        s_ebox->Send(QStringLiteral("password ") + kPassword);
+        // Both are in the voice session set up for forwarding.
+        s_ebox->Send(QStringLiteral("session"));
+        s_caller->Send(QStringLiteral("session"));
+    }
+
+    static void SignIn(PeerProcess* peer, const char* login, QString& id)
+    {
+        ASSERT_TRUE(peer->Start(Program(), QStringLiteral("127.0.0.27"))) << peer->Lines().join('\n').toStdString();
+        peer->Send(QStringLiteral("login %1 3").arg(QLatin1String(login)));
+        // The friend list comes first, then the sign-in is reported.
+        ASSERT_TRUE(peer->WaitFor(QStringLiteral("friends 1"), 30000)) << peer->Lines().join('\n').toStdString();
+        const QString line = peer->WaitForPrefix(QStringLiteral("logined "));
+        ASSERT_TRUE(line.startsWith(QLatin1String("logined 0 "))) << peer->Lines().join('\n').toStdString();
+        id = line.section(QLatin1Char(' '), 2);
+    }
+
+    static void TearDownTestSuite()
+    {
+        for (PeerProcess* peer : {s_ebox, s_caller}) {
+            if (peer) {
+                EXPECT_EQ(peer->Stop(), 0);
+            }
+            delete peer;
+        }
+        s_ebox = s_caller = nullptr;
+        if (s_service) {
+            EXPECT_EQ(s_service->Stop(), 0) << s_service->Output().toStdString();
+        }
+        delete s_service;
+        s_service = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(s_ebox, nullptr);
+        ASSERT_FALSE(s_eboxId.isEmpty());
+        ASSERT_FALSE(s_callerId.isEmpty());
+        eboxMark = s_ebox->Mark();
+        callerMark = s_caller->Mark();
+    }
+
+    // The calling side's keypad: one answer to the e-box side.
+    static void Key(int type, const QString& text)
+    {
+        s_caller->Send(QStringLiteral("step %1 %2 %3").arg(s_eboxId).arg(type).arg(text));
+    }
+
+    static QString FromEbox(int type) { return QStringLiteral("recv %1 from %2 -> 0").arg(type).arg(s_eboxId); }
+    static QString FromCaller(int type, int result = 0)
+    {
+        return QStringLiteral("recv %1 from %2 -> %3").arg(type).arg(s_callerId).arg(result);
+    }
+    static QString Prompt(const char* signal) { return QString::fromLatin1(signal).arg(s_eboxId); }
+
+    static void ExpectNoPasswordWritten()
+    {
+        for (PeerProcess* peer : {s_ebox, s_caller}) {
+            const QByteArray files = peer->AllFileBytes();
+            // The log is there, and tells of the peer messages.
+            EXPECT_TRUE(files.contains("Recv Data From"));
+            EXPECT_FALSE(files.contains(kPassword.toUtf8()));
+            EXPECT_FALSE(files.contains(kWrong.toUtf8()));
+        }
+    }
+
+    static LiveService* s_service;
+    static PeerProcess* s_ebox;
+    static PeerProcess* s_caller;
+    static QString s_eboxId, s_callerId;
+    int eboxMark = 0, callerMark = 0;
+};
+
+LiveService* ForwardingLiveTest::s_service = nullptr;
+PeerProcess* ForwardingLiveTest::s_ebox = nullptr;
+PeerProcess* ForwardingLiveTest::s_caller = nullptr;
+QString ForwardingLiveTest::s_eboxId;
+QString ForwardingLiveTest::s_callerId;
+
+TEST_F(ForwardingLiveTest, ManualForwardingDialsAfterThePasswordCheck)
+{
+    s_ebox->Send(QStringLiteral("open ") + s_callerId);
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("Prepare(%1,Ebox)")));
+    Key(16, QStringLiteral("2"));
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("NeedPasswd(1,%1)")));
+    // One wrong answer is below the limit: asked again.
+    Key(18, kWrong);
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("NeedPasswd(1,%1)")));
+    Key(18, kPassword);
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("NeedNumber(%1)")));
+    Key(19, QStringLiteral("5551234"));
+    ASSERT_TRUE(s_ebox->WaitFor(QStringLiteral("Dial(5551234)")));
+    ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("sound tip8.wav")));
+    // The dialogue is over: the same request again dials nothing.
+    Key(19, QStringLiteral("5551234"));
+    ASSERT_TRUE(s_ebox->WaitFor(FromCaller(19, -1)));
+    s_ebox->Settle(300);
+    s_caller->Settle(300);
+
+    const QStringList ebox = {
+        FromCaller(16), FromCaller(18), FromCaller(18), QStringLiteral("Dial(5551234)"), FromCaller(19),
+        FromCaller(19, -1),
+    };
+    EXPECT_EQ(s_ebox->Since(eboxMark), ebox);
+    const QStringList caller = {
+        QStringLiteral("sound tip1.wav"),  Prompt("Prepare(%1,Ebox)"), FromEbox(12),
+        Prompt("NeedPasswd(1,%1)"),        QStringLiteral("sound tip2.wav"), FromEbox(14),
+        Prompt("NeedPasswd(1,%1)"),        QStringLiteral("sound tip7.wav"), FromEbox(24),
+        Prompt("NeedNumber(%1)"),          QStringLiteral("sound tip11.wav"), FromEbox(15),
+        QStringLiteral("sound tip8.wav"),  FromEbox(23),
+    };
+    EXPECT_EQ(s_caller->Since(callerMark), caller);
+    // Each side's layer acknowledged every message of the other.
+    EXPECT_EQ(s_caller->AcksSince(callerMark), 5);
+    EXPECT_EQ(s_ebox->AcksSince(eboxMark), 5);
+    ExpectNoPasswordWritten();
+}
+
+TEST_F(ForwardingLiveTest, StepsNoDialogueAskedForAreRefused)
+{
+    // The dial request alone, and every other step, without an open
+    // dialogue: nothing is dialled and nothing is answered.
+    const std::pair<int, QString> steps[] = {
+        {19, QStringLiteral("5551234")}, {18, kPassword}, {17, kPassword}, {16, QStringLiteral("1")},
+    };
+    QStringList ebox;
+    for (const auto& [type, text] : steps) {
+        Key(type, text);
+        ASSERT_TRUE(s_ebox->WaitFor(FromCaller(type, -1)));
+        ebox << FromCaller(type, -1);
+    }
+    s_ebox->Settle(500);
+    s_caller->Settle(300);
+    EXPECT_EQ(s_ebox->Since(eboxMark), ebox);
+    EXPECT_EQ(s_caller->Since(callerMark), QStringList());
+}
+
+TEST_F(ForwardingLiveTest, WrongPasswordsLockTheCallerOutUntilTheLockOutEnds)
+{
+    s_ebox->Send(QStringLiteral("open ") + s_callerId);
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("Prepare(%1,Ebox)")));
+    Key(16, QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(s_caller->WaitFor(Prompt("NeedPasswd(0,%1)"))) << i;
+        Key(17, kWrong);
+    }
+    ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("sound tip10.wav")));
+    // Locked: even the right password is refused now.
+    Key(17, kPassword);
+    ASSERT_TRUE(s_ebox->WaitFor(FromCaller(17, -1)));
+    // The lock-out ends the forwarding session after its wait.
+    ASSERT_TRUE(s_ebox->WaitFor(QStringLiteral("EndForwardSession"), 15000));
+    s_caller->Settle(200);
+
+    const QStringList lockedEbox = {
+        FromCaller(16), FromCaller(17), FromCaller(17), FromCaller(17), FromCaller(17, -1),
+        QStringLiteral("EndForwardSession"),
+    };
+    EXPECT_EQ(s_ebox->Since(eboxMark), lockedEbox);
+    const QStringList lockedCaller = {
+        QStringLiteral("sound tip1.wav"), Prompt("Prepare(%1,Ebox)"), FromEbox(12),
+        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip2.wav"), FromEbox(13),
+        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip7.wav"), FromEbox(21),
+        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip7.wav"), FromEbox(21),
+        QStringLiteral("sound tip10.wav"), FromEbox(22),
+    };
+    EXPECT_EQ(s_caller->Since(callerMark), lockedCaller);
+
+    // A new dialogue after the lock-out starts afresh: the right password
+    // dials the automatic number.
+    const int eboxAgain = s_ebox->Mark();
+    s_ebox->Send(QStringLiteral("open ") + s_callerId);
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("Prepare(%1,Ebox)")));
+    Key(16, QStringLiteral("1"));
+    ASSERT_TRUE(s_caller->WaitFor(Prompt("NeedPasswd(0,%1)")));
+    Key(17, kPassword);
+    ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("sound tip3.wav")));
+    s_ebox->Settle(200);
+    // The dial happens inside the handling of the password.
+    const QStringList dialled = {FromCaller(16), QStringLiteral("Dial(102)"), FromCaller(17)};
+    EXPECT_EQ(s_ebox->Since(eboxAgain), dialled);
+    ExpectNoPasswordWritten();
+}
+
+} // namespace
