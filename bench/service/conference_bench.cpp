@@ -4,13 +4,10 @@
 // each packet to every other member. Reports the packets delivered, their
 // send-to-delivery latency, and the rate of one member sending as fast as the
 // service takes it.
-#include "servicetestsupport.h"
+#include "benchservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include <vector>
 
 using namespace servicetest;
+using namespace benchservice;
 
 namespace {
 
@@ -36,49 +34,20 @@ QByteArray Packet(int number)
     return p;
 }
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     g_clock.start();
-    const QString programDir = QCoreApplication::applicationDirPath();
-    qputenv("OXU_PROGRAM_DIR", programDir.toLocal8Bit());
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int sizes[] = { 2, 10, 25 };
     const int most = 25;
-
-    QJsonArray accounts;
-    for (int i = 0; i < most; ++i)
-        accounts.append(QJsonObject { { "login", QString::number(400000 + i) }, { "password", "bench-pass" },
-            { "nickname", QStringLiteral("Member %1").arg(i) } });
     QTemporaryDir dir;
-    const QString seedPath = dir.filePath(QStringLiteral("seed.json"));
-    QFile seed(seedPath);
-    if (!seed.open(QIODevice::WriteOnly) || seed.write(QJsonDocument(QJsonObject { { "accounts", accounts } }).toJson()) < 0)
-        return 2;
-    seed.close();
     const QString address = QStringLiteral("127.0.0.29");
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(programDir + QStringLiteral("/oxu-service"),
-        { QStringLiteral("--db"), dir.filePath(QStringLiteral("bench.db")), QStringLiteral("--listen"), address,
-            QStringLiteral("--seed"), seedPath });
-    if (!service.waitForStarted() || !PumpUntil([&] {
-            service.waitForReadyRead(50);
-            return service.readAllStandardOutput().contains("listening") || service.state() != QProcess::Running;
-        }, 60000) || service.state() != QProcess::Running) {
-        std::fprintf(stderr, "conference_bench: the service did not start\n");
+    if (!StartSeededService(service, dir, address, 400000, most))
         return 2;
-    }
 
     std::printf("conference benchmark: every member speaks, %d-byte packets every %d ms for %d s; "
                 "then one member sends %d packets at once\n",

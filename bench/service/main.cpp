@@ -3,13 +3,10 @@
 // messages to the next one (a ring) with at most WINDOW of its messages on
 // the way. Reports messages per second and the send-to-delivery latency
 // under that load, and the latency of single messages on an idle relay.
-#include "servicetestsupport.h"
+#include "benchservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtEndian>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include <vector>
 
 using namespace servicetest;
+using namespace benchservice;
 
 namespace {
 
@@ -50,14 +48,6 @@ struct Run {
     std::vector<double> latencies;
 };
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 bool SendTo(RelayClient& from, const RelayClient& to, int number)
 {
     QByteArray frame = Word(1) + Word(1) + Word(to.unitId) + Word(number);
@@ -76,37 +66,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     g_clock.start();
-    // The service and the kernel come from this program's own folder.
-    const QString programDir = QCoreApplication::applicationDirPath();
-    qputenv("OXU_PROGRAM_DIR", programDir.toLocal8Bit());
     const int perClient = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int sizes[] = { 2, 50, 500 };
     const int most = 500;
-
     // Accounts for the largest run; every run uses the first N.
-    QJsonArray accounts;
-    for (int i = 0; i < most; ++i)
-        accounts.append(QJsonObject { { "login", QString::number(300000 + i) }, { "password", "bench-pass" },
-            { "nickname", QStringLiteral("Bench %1").arg(i) } });
     QTemporaryDir dir;
-    const QString seedPath = dir.filePath(QStringLiteral("seed.json"));
-    QFile seed(seedPath);
-    if (!seed.open(QIODevice::WriteOnly) || seed.write(QJsonDocument(QJsonObject { { "accounts", accounts } }).toJson()) < 0)
-        return 2;
-    seed.close();
     const QString address = QStringLiteral("127.0.0.164");
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(programDir + QStringLiteral("/oxu-service"),
-        { QStringLiteral("--db"), dir.filePath(QStringLiteral("bench.db")), QStringLiteral("--listen"), address,
-            QStringLiteral("--seed"), seedPath, QStringLiteral("--relay-rate"), QStringLiteral("0") });
-    if (!service.waitForStarted() || !PumpUntil([&] {
-            service.waitForReadyRead(50);
-            return service.readAllStandardOutput().contains("listening") || service.state() != QProcess::Running;
-        }, 120000) || service.state() != QProcess::Running) {
-        std::fprintf(stderr, "relay_bench: the service did not start\n");
+    if (!StartSeededService(service, dir, address, 300000, most, { QStringLiteral("--relay-rate"), QStringLiteral("0") }))
         return 2;
-    }
 
     std::printf("relay benchmark: %d messages of %d bytes per client, window %d, one process\n", perClient,
         PAYLOAD_BYTES, WINDOW);

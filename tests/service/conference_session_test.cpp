@@ -44,6 +44,18 @@ protected:
             UNUSED_LIFETIME_MS * 6));
     }
     static QString Conferences() { return s_service->Admin(QStringLiteral("conferences")); }
+    // Alice creates a conference and joins it, and Bob when given; its id,
+    // empty when any step failed.
+    QByteArray StartConference(ConferenceMember& a, ConferenceMember* b = nullptr)
+    {
+        const QByteArray id = alice.Create();
+        if (id.size() != corelink::SESSION_ID_BYTES || !a.Connect(s_service->Address(), id, alice.Id())
+            || a.Join(alice.channel.token, QByteArray("Alice", 6)) != 0)
+            return {};
+        if (b && (!b->Connect(s_service->Address(), id, bob.Id()) || b->Join(bob.channel.token, QByteArray("Bob", 4)) != 0))
+            return {};
+        return id;
+    }
 
     static RunningService* s_service;
     SignedInAccount alice;
@@ -67,13 +79,9 @@ TEST_F(ConferenceSessionTest, UnusedConferenceGoesAfterItsLifetime)
 
 TEST_F(ConferenceSessionTest, MembersHearEachOtherAndVoiceCarriesTheSender)
 {
-    const QByteArray id = alice.Create();
-    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
     ConferenceMember a, b;
-    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
-    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
-    ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
-    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+    const QByteArray id = StartConference(a, &b);
+    ASSERT_FALSE(id.isEmpty());
 
     // Bob hears of Alice, who was there first; Alice hears Bob come.
     const QByteArray toBob = b.Take(corelink::FRAME_CONF_MEMBER);
@@ -114,11 +122,9 @@ TEST_F(ConferenceSessionTest, MembersHearEachOtherAndVoiceCarriesTheSender)
 // account lets it in, and until then it neither sends nor hears voice.
 TEST_F(ConferenceSessionTest, JoinsWithoutTheAccountsTokenAreRefused)
 {
-    const QByteArray id = alice.Create();
-    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
     ConferenceMember a, forger, stranger;
-    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
-    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
+    const QByteArray id = StartConference(a);
+    ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(forger.Connect(s_service->Address(), id, bob.Id()));
     EXPECT_EQ(forger.Join(alice.channel.token, QByteArray("Bob", 4)), -1);
     EXPECT_EQ(forger.Join(QByteArray(corelink::TOKEN_BYTES, 'x'), QByteArray("Bob", 4)), -1);
@@ -137,13 +143,9 @@ TEST_F(ConferenceSessionTest, JoinsWithoutTheAccountsTokenAreRefused)
 
 TEST_F(ConferenceSessionTest, OnlyTheCreatorEndsAConference)
 {
-    const QByteArray id = alice.Create();
-    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
     ConferenceMember a, b;
-    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
-    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
-    ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
-    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+    const QByteArray id = StartConference(a, &b);
+    ASSERT_FALSE(id.isEmpty());
 
     bob.relay.Send(corelink::FRAME_CONF_END, id);
     PumpUntil([] { return false; }, 300);
@@ -160,13 +162,9 @@ TEST_F(ConferenceSessionTest, OnlyTheCreatorEndsAConference)
 // running and the joined member undisturbed.
 TEST_F(ConferenceSessionTest, SurvivesGarbageInsideASession)
 {
-    const QByteArray id = alice.Create();
-    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
     ConferenceMember a, b, stranger;
-    ASSERT_TRUE(a.Connect(s_service->Address(), id, alice.Id()));
-    ASSERT_EQ(a.Join(alice.channel.token, QByteArray("Alice", 6)), 0);
-    ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
-    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+    const QByteArray id = StartConference(a, &b);
+    ASSERT_FALSE(id.isEmpty());
     ASSERT_FALSE(a.Take(corelink::FRAME_CONF_MEMBER).isEmpty());
     ASSERT_TRUE(stranger.Connect(s_service->Address(), id, 777));
     QRandomGenerator rng(20261213);
