@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# End-to-end chat: the local service and two real clients under Xvfb, each
+# with its own program, runtime and settings folders. A opens a chat with B
+# from the contact tree and sends a message with emoticons; B opens the
+# chat, sees it and answers; A types 3000 bytes, of which the input box keeps
+# its 250 characters, and those arrive whole; then B's client is killed, A's
+# next message goes to the service as an offline message, and B gets it when
+# it signs in again. Every step is checked in both clients'
+# "msg" databases and with window titles; screenshots are kept.
+#
+#   chat_e2e.sh <program folder> [screenshot folder]
+#
+# Exit 0 passed, 1 failed, 77 skipped.
+set -uo pipefail
+
+BIN=$(cd "${1:?program folder}" && pwd)
+SHOTS=${2:-}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ADDR=127.0.0.25
+TAG=chat
+# shellcheck source=e2elib.sh
+. "$HERE/e2elib.sh"
+e2e_require sqlite3
+
+ID1=100251 PW1='c1$hat7a' NICK1="Chat Ann"
+ID2=100252 PW2='c2$hat8b' NICK2="Chat Ben"
+e2e_start_service "{
+  \"accounts\": [
+    {\"login\": \"$ID1\", \"password\": \"$PW1\", \"nickname\": \"$NICK1\", \"balance\": 500},
+    {\"login\": \"$ID2\", \"password\": \"$PW2\", \"nickname\": \"$NICK2\", \"balance\": 500}
+  ],
+  \"friends\": [{\"owner\": \"$ID1\", \"friend\": \"$ID2\", \"group\": 0, \"mutual\": true}]
+}"
+e2e_start_display
+
+# db N SQL: one value from client N's per-account message database.
+db() {
+  local id=$ID1
+  [ "$1" = 2 ] && id=$ID2
+  sqlite3 -cmd '.timeout 3000' "$T/client$1/prog/$id/msg" "$2" 2>/dev/null
+}
+# has_record N PEER_LOGIN SENDER_LOGIN TEXT: client N keeps a record of its
+# chat with PEER, sent by SENDER, holding TEXT.
+has_record() {
+  local text=${4//\'/\'\'}
+  [ "$(db "$1" "select count(*) from base_chat_history where chat_participant_loginid='$2'
+        and sender_loginid='$3' and instr(plain_msg, '$text') > 0")" -ge 1 ] 2>/dev/null
+}
+records() { db "$1" "select count(*) from base_chat_history"; }
+
+# The chat window of client N with the given contact (found by its title).
+CHAT=()
+find_chat() {
+  local w
+  w=$(xdotool search --all --onlyvisible --pid "${CLIENT_PID[$1]}" --name "^$2\$" 2>/dev/null | head -n1)
+  [ -n "$w" ] && CHAT[$1]=$w
+}
+
+# Without a window manager windows overlap where they were put: the one to
+# be clicked or photographed is raised first.
+raise() {
+  xdotool windowraise "$1" 2>/dev/null
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  sleep 0.3
+}
+shot_raised() { raise "$1"; shot_window "$1" "$2"; }
+
+# Opens the chat with the single friend of client N's contact tree.
+open_chat() {
+  local n=$1 nick=$2
+  raise "${WINDOW[$n]}"
+  xdotool mousemove --window "${WINDOW[$n]}" "$FRIEND_X" "$FRIEND_Y" click --repeat 2 --delay 80 1
+  wait_for 100 find_chat "$n" "$nick"
+}
+
+# say_in N TEXT: types TEXT into client N's chat window and sends it (Enter).
+say_in() {
+  local n=$1 text=$2
+  raise "${CHAT[$n]}"
+  xdotool mousemove --window "${CHAT[$n]}" "$INPUT_X" "$INPUT_Y" click 1
+  sleep 0.3
+  xdotool type --delay "${TYPE_DELAY:-15}" -- "$text"
+  sleep 0.3
+  xdotool key Return
+}
+
+sign_in_and_wait() {
+  local n=$1 id=$2 password=$3
+  sign_in "$n" "$id" "$password"
+  wait_for 200 online "$id" || { fail "client $n did not sign in as $id"; shot "$n" "client$n-failed"; exit 1; }
+  say "client $n signed in as $id"
+}
+
+# Where the contact tree shows the one friend, and where a chat window's
+# input box is (window coordinates).
+FRIEND_X=${FRIEND_X:-90} FRIEND_Y=${FRIEND_Y:-160}
+INPUT_X=${INPUT_X:-240} INPUT_Y=${INPUT_Y:-520}
+
+e2e_open_client 1
+e2e_open_client 2
+sign_in_and_wait 1 "$ID1" "$PW1"
+sign_in_and_wait 2 "$ID2" "$PW2"
+# The presence notices reach the contact trees.
+sleep 2
+shot_raised "${WINDOW[1]}" "client1-signed-in"
+
+# 1. A opens the chat with B from the tree and sends a message with
+#    emoticons; both records keep the emoticon texts.
+open_chat 1 "$NICK2" || { fail "A's chat window with B did not open"; shot 1 "client1-no-chat"; exit 1; }
+say "A's chat window: $(xdotool getwindowname "${CHAT[1]}")"
+MSG1='Hello Ben :) how are you 8-) ok'
+say_in 1 "$MSG1"
+wait_for 100 has_record 1 "$ID2" "$ID1" "$MSG1" || fail "A keeps no record of its first message"
+wait_for 100 has_record 2 "$ID1" "$ID1" "$MSG1" || fail "B keeps no record of A's first message: $(db 2 'select plain_msg from base_chat_history')"
+[ "$(db 2 "select count(*) from base_chat_history where instr(msg, 'emoticons/smile.png') > 0 and instr(msg, 'emoticons/cool.png') > 0")" = 1 ] \
+  || fail "B's message does not show the two emoticons"
+shot_raised "${CHAT[1]}" "chat1-A-sent"
+
+# 2. B opens the chat (its window was made hidden, with a reminder) and answers.
+open_chat 2 "$NICK1" || { fail "B's chat window with A did not open"; shot 2 "client2-no-chat"; exit 1; }
+MSG2='Fine thanks Ann :D'
+say_in 2 "$MSG2"
+wait_for 100 has_record 2 "$ID1" "$ID2" "$MSG2" || fail "B keeps no record of its answer"
+wait_for 100 has_record 1 "$ID2" "$ID2" "$MSG2" || fail "A keeps no record of B's answer"
+shot_raised "${CHAT[2]}" "chat2-B-answered"
+
+# 3. A types 3000 bytes: the input box keeps its 250 characters, and those
+#    travel whole; nothing more is recorded on either side.
+HUGE=$(python3 -c 'import string; s=(string.ascii_letters+string.digits)*60; print("BIG" + s[:2997])')
+KEPT=${HUGE:0:250}
+before1=$(records 1) before2=$(records 2)
+TYPE_DELAY=1 say_in 1 "$HUGE"
+wait_for 150 has_record 2 "$ID1" "$ID1" "$KEPT" || fail "B did not get the long message's 250 characters"
+has_record 1 "$ID2" "$ID1" "$KEPT" || fail "A keeps no whole record of its long message"
+[ "$(db 2 "select max(length(plain_msg)) from base_chat_history")" = 250 ] || fail "B's longest record is not 250 characters"
+sleep 1
+[ "$(records 1)" = $((before1 + 1)) ] || fail "A recorded $(($(records 1) - before1)) messages for the long one"
+[ "$(records 2)" = $((before2 + 1)) ] || fail "B recorded $(($(records 2) - before2)) messages for the long one"
+shot_raised "${CHAT[2]}" "chat2-B-long"
+
+# 4. B's client dies; the service sees B offline; A's message is kept there.
+kill -9 "${CLIENT_PID[2]}" 2>/dev/null
+wait "${CLIENT_PID[2]}" 2>/dev/null
+b_offline() { ! online "$ID2"; }
+wait_for 100 b_offline || fail "the service still sees B online"
+sleep 1
+MSG3='While you were away ;) offline note'
+say_in 1 "$MSG3"
+wait_for 100 has_record 1 "$ID2" "$ID1" "While you were away" || fail "A keeps no record of the offline message"
+stored() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages where instr(text, 'While you were away') > 0")" -ge 1 ]; }
+wait_for 150 stored || fail "the service did not keep A's offline message"
+shot_raised "${CHAT[1]}" "chat1-A-offline-sent"
+
+# 5. B starts again, signs in and gets the offline message.
+# Same folders (B's database stays); only the program links are made anew.
+find "$T/client2/prog" -maxdepth 1 -type l -delete
+e2e_open_client 2
+# The login page remembers B's id: the fields are emptied before typing.
+xdotool windowfocus --sync "${WINDOW[2]}" 2>/dev/null
+xdotool mousemove --window "${WINDOW[2]}" 160 235 click 1
+sleep 0.5
+xdotool key ctrl+a BackSpace
+sign_in_and_wait 2 "$ID2" "$PW2"
+wait_for 150 has_record 2 "$ID1" "$ID1" "While you were away" || fail "B did not get the offline message"
+has_record 2 "$ID1" "$ID1" "$MSG3" || fail "B's offline record is not the message sent"
+gone() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages")" = 0 ]; }
+wait_for 100 gone || fail "the service still keeps the delivered offline message"
+sleep 1
+open_chat 2 "$NICK1" || fail "B's chat window with A did not open after the new sign-in"
+sleep 1
+[ -n "${CHAT[2]:-}" ] && shot_raised "${CHAT[2]}" "chat2-B-offline-received"
+shot_raised "${WINDOW[1]}" "client1-end"
+
+# Each message once on each side: resends and the offline path add no copies.
+for n in 1 2; do
+  for text in "$MSG1" "$MSG2" "$KEPT" "$MSG3"; do
+    c=$(db "$n" "select count(*) from base_chat_history where plain_msg='${text//\'/\'\'}'")
+    [ "$c" = 1 ] || fail "client $n keeps $c records of '${text:0:30}'"
+  done
+  say "client $n: $(records $n) chat records"
+done
+e2e_check_client 1 "$PW1"
+e2e_check_client 2 "$PW2"
+[ $FAILED = 0 ] && say "passed"
+exit $FAILED
