@@ -335,9 +335,14 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
     case COMMITEM_UDPCHECKCLIENT:
         deliver = true;
         break;
+    case COMMITEM_P2PMAINLOGICUNIT:
+        deliver = true;
+        break;
     default:
         return;
     }
+    if (!AcceptSessionFrameFrom(sender))
+        return;
     const GlobalID own = OwnGlobalID();
     if (f.dests.size() == 1 && f.dests[0].id == own) {
         deliver = true;
@@ -353,6 +358,12 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
         if (m_nKind == COMMITEM_NORMALSERVER
             && entity->CheckMemberSource(sender, senderMemberIndex, address, port, peerSlot) != 0)
             return;
+        if (entity->AcceptSessionData(m_nItemIndex, sender, f.sender) != 0)
+            return;
+        // P2P data that names further hops in its route header is passed on
+        // as well as taken.
+        if (entity->GetSessionEntityKind() == SESSIONENTITY_P2PMAINLOGIC && f.nExtraLength > 0)
+            relay = true;
         if (f.nKind == SESSIONDATA_KIND_DATA) {
             SessionDataPiece piece;
             // TCP sockets carry stream frames like a type-1 UDP socket.
@@ -368,7 +379,7 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
             delivered = entity->DealwithRecvHistory(m_nItemIndex, f.sender, f.nChannel, f.pRest, f.nRestLength);
         }
     }
-    if (relay && delivered == 0) {
+    if (relay && (delivered == 0 || m_nKind != COMMITEM_NORMALSERVER)) {
         SessionRecordGuard guard(this, -1, f.sessionID, -1);
         if (IBaseSessionEntity* entity = guard.Entity())
             entity->RelayMemberData(sender, senderMemberIndex, f.pFromDests, f.nFromDestsLength, m_nItemIndex, word7,

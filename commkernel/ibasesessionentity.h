@@ -90,6 +90,13 @@ public:
     // 0 when a ready member holds that GlobalID at that index and its
     // connection is the given source (address and port, or the TCP slot).
     virtual int CheckMemberSource(const GlobalID&, int, uint32_t, uint16_t, int) { return -1; }
+    // 0 when a ready member holds that GlobalID at that index and its
+    // connection comes from that address (any port: a member's other
+    // sockets, such as its P2P sockets, share its address).
+    virtual int CheckMemberHost(const GlobalID&, int, uint32_t, int) { return -1; }
+    // 0 when session data of `dataSender` that came in a frame of
+    // `frameSender` through the comm item record may be taken.
+    virtual int AcceptSessionData(int, const GlobalID&, const GlobalID&) { return 0; }
 
     int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1, uint32_t length1,
         const uint8_t* data2, uint32_t length2) override;

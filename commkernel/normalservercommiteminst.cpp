@@ -296,9 +296,11 @@ int CNormalServerCommItemInst::DealwithP2PConnectionAboutRequest(uint32_t pduTyp
         IBaseSessionEntity* entity = guard.Entity();
         if (!entity)
             return -5;
-        // Only a ready member, from its own connection, may have the server
-        // forward packets to another member.
-        if (entity->CheckMemberSource(sender, senderIndex, address, port, peerSlot) != 0)
+        // Only a ready member may have the server forward packets to another
+        // member. The set-up PDUs come from the member's P2P sockets, not its
+        // session connection: the sender must be a ready member at the
+        // address of its connection.
+        if (entity->CheckMemberHost(sender, senderIndex, address, peerSlot) != 0)
             return -6;
         ret = entity->CallGetCertainMemberWANAboutInfo(dest, destIndex, destAddress, destPort);
         WriteCommonLog(nullptr, 100,

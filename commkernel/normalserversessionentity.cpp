@@ -109,6 +109,21 @@ int CNormalServerSessionEntity::CheckMemberSource(const GlobalID& id, int index,
     return -1;
 }
 
+int CNormalServerSessionEntity::CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot)
+{
+    std::lock_guard g(m_memberLock);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        if (index >= 0 && size_t(index) != i)
+            continue;
+        const MemberRecord& r = m_members[i];
+        if ((r.nState != MEMBER_JOINED && r.nState != MEMBER_READY) || !(r.id == id))
+            continue;
+        if (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : r.ulAddress == address)
+            return 0;
+    }
+    return -1;
+}
+
 std::vector<MemberSendItem> CNormalServerSessionEntity::ResolveDests(const std::vector<MemberEntry>& dests,
     bool skipFlagged) const
 {
@@ -190,6 +205,34 @@ int CNormalServerSessionEntity::CallSendData(uint32_t applicationType, const uin
     return result;
 }
 
+// [h][h items of 16 bytes][origin: 3 words][l][l entries of 24 bytes: tag,
+// 0, GlobalID, index]; false when the counts run past the bytes.
+bool CNormalServerSessionEntity::ReadRouteHeaderHops(const uint8_t* data, uint32_t length,
+    std::vector<MemberEntry>& hops)
+{
+    CByteStream s(data, length);
+    uint32_t h = 0, l = 0;
+    s.ReadDWORD(h);
+    if (s.IsFailed() || uint64_t(h) * 16 + 16 > s.Remaining())
+        return false;
+    s.Skip(size_t(h) * 16 + 12);
+    s.ReadDWORD(l);
+    if (s.IsFailed() || l == 0 || l > 4 || uint64_t(l) * 24 > s.Remaining())
+        return false;
+    for (uint32_t i = 0; i < l; ++i) {
+        int32_t tag = 0, zero = 0;
+        MemberEntry e;
+        s.ReadInt(tag);
+        s.ReadInt(zero);
+        s.ReadInt(e.id.nUnitType);
+        s.ReadInt(e.id.nClusterID);
+        s.ReadInt(e.id.nUnitID);
+        s.ReadInt(e.nExtInfo);
+        hops.push_back(e);
+    }
+    return !s.IsFailed();
+}
+
 int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t senderIndex, const uint8_t* data,
     uint32_t length, int, int32_t, int32_t, uint32_t sourceAddress, uint16_t sourcePort, int peerSlot)
 {
@@ -221,7 +264,15 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
         std::lock_guard g(m_memberLock);
         if (k > 0) {
             members = ResolveDests(dests, false);
-        } else if (extraLength == 0) {
+        } else if (extraLength > 0) {
+            // As a transfer unit of a P2P session: the route header names
+            // the members to deliver to (GlobalID and index here).
+            std::vector<MemberEntry> hops;
+            if (ReadRouteHeaderHops(extra, extraLength, hops))
+                for (const auto& m : ResolveDests(hops, false))
+                    if (!(m.id == sender))
+                        members.push_back(m);
+        } else {
             const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
             for (int i = 0; i <= last; ++i) {
                 const MemberRecord& r = m_members[size_t(i)];

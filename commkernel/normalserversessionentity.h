@@ -68,6 +68,7 @@ public:
     int UpdateRoundTripTime(uint32_t, uint32_t) override { return 0; }
     int GetSessionEntityKind() const override { return SESSIONENTITY_NORMALSERVER; }
     int CheckMemberSource(const GlobalID& id, int index, uint32_t address, uint16_t port, int peerSlot) override;
+    int CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot) override;
     int SendResendRequest(uint32_t sinceAccepted, uint32_t sinceAttempt, const GlobalID& member, int recordIndexHint,
         int commItemRecordIndex, int32_t word7, int32_t word8, int32_t word13, const uint8_t* request,
         uint32_t length) override;
@@ -78,6 +79,7 @@ public:
 private:
     // Destinations of a send: every ready member (not flagged out of sends
     // to all) for an empty list, else the listed ones that match a record.
+    static bool ReadRouteHeaderHops(const uint8_t* data, uint32_t length, std::vector<MemberEntry>& hops);
     std::vector<MemberSendItem> ResolveDests(const std::vector<MemberEntry>& dests, bool skipFlagged) const;
     void SendCheckNotice(const MemberRecord& r);
     void RemoveCertainMemberWithoutCheck(int index);

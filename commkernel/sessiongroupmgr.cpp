@@ -1,5 +1,7 @@
 #include "sessiongroupmgr.h"
 
+#include "p2p/p2pmainlogicunitsessionentity.h"
+
 #include "bytestream.h"
 #include "commitemfunccomponent.h"
 #include "framedefs.h"
@@ -236,14 +238,22 @@ int CSessionGroupMgr::CreateSessionEntity(int index, int kind, int maxMembers, i
     int optionBits, IMainSessionEntityChannelCallback* callback, int recvTimerMode)
 {
     SessionRecord& r = m_sessions[size_t(index)];
-    CManageCommItemInSessionEntity* entity = nullptr;
-    if (kind == SESSIONENTITY_NORMALSERVER)
-        entity = new CNormalServerSessionEntity(m_clock);
-    else if (kind == SESSIONENTITY_NORMALCLIENT)
-        entity = new CNormalClientSessionEntity(m_clock);
-    else
+    IBaseSessionEntity* entity = nullptr;
+    if (kind == SESSIONENTITY_NORMALSERVER || kind == SESSIONENTITY_NORMALCLIENT) {
+        CManageCommItemInSessionEntity* managed = nullptr;
+        if (kind == SESSIONENTITY_NORMALSERVER)
+            managed = new CNormalServerSessionEntity(m_clock);
+        else
+            managed = new CNormalClientSessionEntity(m_clock);
+        managed->SetCommItemFactory(m_pFactory.get());
+        entity = managed;
+    } else if (kind == SESSIONENTITY_P2PMAINLOGIC) {
+        auto* p2p = new CP2PMainLogicUnitSessionEntity(m_clock);
+        p2p->SetCommItemFactory(m_pFactory.get());
+        entity = p2p;
+    } else {
         return -10;
-    entity->SetCommItemFactory(m_pFactory.get());
+    }
     entity->SetP2PAssistWord(m_P2PAssistWord);
     entity->SetP2PAssistBlob(m_P2PAssistBlob.data(), uint32_t(m_P2PAssistBlob.size()));
     entity->AddP2PAssistInts(m_P2PAssistInts);
@@ -268,7 +278,8 @@ int CSessionGroupMgr::CommFuncCreateNewSession(int nSessionKey, int nSessionID0,
     const int index = FindFreeSessionRecord(sid);
     if (index < 0)
         return -100;
-    if (nSessionKind != SESSIONENTITY_NORMALSERVER && nSessionKind != SESSIONENTITY_NORMALCLIENT)
+    if (nSessionKind != SESSIONENTITY_NORMALSERVER && nSessionKind != SESSIONENTITY_NORMALCLIENT
+        && nSessionKind != SESSIONENTITY_P2PMAINLOGIC)
         return -10; // the record is not taken
     SessionRecord& r = m_sessions[size_t(index)];
     {
@@ -285,7 +296,9 @@ int CSessionGroupMgr::CommFuncCreateNewSession(int nSessionKey, int nSessionID0,
         r = SessionRecord {};
         return -10;
     }
-    if (nSessionKind == SESSIONENTITY_NORMALSERVER)
+    // A server and a P2P session are ready at once; a client when it has
+    // joined its server.
+    if (nSessionKind == SESSIONENTITY_NORMALSERVER || nSessionKind == SESSIONENTITY_P2PMAINLOGIC)
         r.pEntity->NotifySessionPreparedOK(0);
     return 0;
 }

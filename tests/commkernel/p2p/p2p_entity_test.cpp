@@ -1,0 +1,335 @@
+// The P2P session entity on its own: members and their comm items, links
+// made ready by the set-up or by a transfer unit, the relation roster, the
+// route header writer, and what it refuses from peers.
+#include "manualclock.h"
+#include "p2pmainlogicunitsessionentity.h"
+#include "p2pnode.h"
+
+#include "bytestream.h"
+#include "commitemfactory.h"
+#include "framedefs.h"
+#include "ownidentityblock.h"
+
+#include <gtest/gtest.h>
+
+using namespace commkernel;
+using p2ptest::Addr;
+using p2ptest::PutAddr;
+using p2ptest::PutBE32;
+using p2ptest::PutPort;
+
+namespace {
+
+constexpr uint32_t OPEN_NAT = 0x10110;   // code 12
+constexpr uint32_t CODE51_NAT = 0x10320; // code 51: send and receive items apart
+
+using Link = CP2PMainLogicUnitSessionEntity::P2PLinkEntry;
+
+class EntityFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        identity.SetGlobalID(GlobalID { 1, 1, 500 });
+        identity.SetD(ownNat);
+        identity.SetA(Addr("127.0.0.70"));
+        identity.SetBC(Addr("127.0.0.70"), 0xFFFFFFFFu);
+        entity.SetCommItemFactory(&factory);
+        entity.InitSessionEntity(&identity, 0, 9, SessionID { { 5, 6, 7, 8 } }, 30, 4, 1, 0, nullptr, 2, nullptr);
+        entity.CreateNewCommItemInstance(2, "127.0.0.70", 0, nullptr, 0);
+    }
+    void TearDown() override { entity.SessionEntityDestroyPrepare(); }
+
+    static NetAboutInfo PeerInfo(uint32_t nat, int n)
+    {
+        NetAboutInfo i;
+        i.nNatStatus = nat;
+        i.ulWANAddrNetOrder = Addr(("127.0.1." + std::to_string(n)).c_str());
+        i.ulLANAddrNetOrder = i.ulWANAddrNetOrder;
+        i.ulAddrNetMaskNetOrder = 0xFFFFFFFFu;
+        return i;
+    }
+    static GlobalIDExt Member(int unit, int ext = 0) { return GlobalIDExt { GlobalID { 1, 1, unit }, ext }; }
+    int Add(int unit, uint32_t nat = OPEN_NAT, int ext = 0)
+    {
+        return entity.FindAndAddWhenNotFindCertainMemberFromMemberInfoArray(1, Member(unit, ext), PeerInfo(nat, unit % 200));
+    }
+    void Links(int unit, std::vector<Link>& send, std::vector<Link>& recv)
+    {
+        ASSERT_TRUE(entity.GetMemberLinks(GlobalID { 1, 1, unit }, send, recv));
+    }
+    // The direct path of a member (all its P2P items) is up.
+    void MakeDirectReady(int unit, int memberIndex, int ext = 0)
+    {
+        std::vector<Link> send, recv;
+        Links(unit, send, recv);
+        ASSERT_EQ(entity.P2PConnectionSetupComplete(0, Member(unit, ext), memberIndex, send[0].nCommItemIndex, 6), 0);
+        if (recv[0].nCommItemIndex != send[0].nCommItemIndex) {
+            ASSERT_EQ(entity.P2PConnectionSetupComplete(0, Member(unit, ext), memberIndex, recv[0].nCommItemIndex, 6), 0);
+        }
+    }
+    int Command(const std::vector<uint8_t>& c) { return entity.DealwithSessionChannelData(c.data(), uint32_t(c.size())); }
+    static TransferUnitInfo Unit(int word, int port)
+    {
+        TransferUnitInfo u;
+        u.nUnitWord = uint32_t(word);
+        u.nIdentity[0] = 7;
+        u.nIdentity[1] = 7;
+        u.nIdentity[2] = word;
+        u.TransferUnitAddrNetOrder = Addr("127.0.0.71");
+        u.nTransferUnitPort = htons(uint16_t(port));
+        for (int i = 0; i < 4; ++i)
+            u.nSessionWords[i] = 5 + i;
+        return u;
+    }
+    void AddUnit(const TransferUnitInfo& u)
+    {
+        std::vector<uint8_t> c;
+        PutBE32(c, 4);
+        PutBE32(c, 1);
+        PutBE32(c, u.nUnitWord);
+        for (int w : u.nIdentity)
+            PutBE32(c, uint32_t(w));
+        PutAddr(c, u.TransferUnitAddrNetOrder);
+        PutPort(c, u.nTransferUnitPort);
+        PutBE32(c, u.nFurtherWord);
+        for (int w : u.nSessionWords)
+            PutBE32(c, uint32_t(w));
+        Command(c);
+    }
+    std::vector<uint8_t> Roster(int key, const std::vector<int>& units, uint32_t tag = 1)
+    {
+        std::vector<uint8_t> c;
+        PutBE32(c, 2);
+        PutBE32(c, 1);
+        PutBE32(c, uint32_t(key));
+        PutBE32(c, uint32_t(units.size()));
+        for (int u : units) {
+            const NetAboutInfo i = PeerInfo(OPEN_NAT, u % 200);
+            for (uint32_t w : { tag, 1u, 1u, uint32_t(u), 0u, 0u, i.nNatStatus })
+                PutBE32(c, w);
+            PutAddr(c, i.ulWANAddrNetOrder);
+            PutPort(c, 0);
+            PutAddr(c, i.ulLANAddrNetOrder);
+            PutPort(c, 0);
+            PutAddr(c, i.ulAddrNetMaskNetOrder);
+        }
+        return c;
+    }
+
+    uint32_t ownNat = OPEN_NAT;
+    ManualClock clock;
+    OwnIdentityBlock identity;
+    CCommItemFactory factory { &clock };
+    CP2PMainLogicUnitSessionEntity entity { &clock };
+};
+
+TEST_F(EntityFixture, MembersAreFoundReplacedAndRefusedWhenTheTableIsFull)
+{
+    EXPECT_EQ(Add(601), 0);
+    std::vector<Link> send, recv, send2, recv2;
+    Links(601, send, recv);
+    ASSERT_EQ(send.size(), 1u);
+    EXPECT_EQ(send[0].nCommItemIndex, recv[0].nCommItemIndex); // one item for both directions
+    EXPECT_EQ(send[0].nReadyStatus, CP2PMainLogicUnitSessionEntity::READYSTATUS_PREPARE);
+    // The same four words: the same record and comm items.
+    EXPECT_EQ(Add(601), 0);
+    Links(601, send2, recv2);
+    EXPECT_EQ(send2[0].nCommItemIndex, send[0].nCommItemIndex);
+    // The same GlobalID with another index replaces the record.
+    EXPECT_EQ(Add(601, OPEN_NAT, 4), 0);
+    EXPECT_EQ(entity.MemberRecordCount(), 1);
+    // Never a path to ourselves.
+    EXPECT_EQ(entity.FindAndAddWhenNotFindCertainMemberFromMemberInfoArray(1, Member(500), PeerInfo(OPEN_NAT, 1)), -5);
+    // Thirty records, then -5.
+    for (int u = 602; u < 631; ++u)
+        ASSERT_EQ(Add(u), u - 601);
+    EXPECT_EQ(Add(631), -5);
+    // A member that leaves frees its record at the top.
+    EXPECT_EQ(entity.DealwithMemberLeftP2PMainLogicSession(Member(630)), 0);
+    EXPECT_EQ(Add(632), 29);
+}
+
+TEST_F(EntityFixture, SeparateItemsNeverOverrunTheCommItemTable)
+{
+    identity.SetD(CODE51_NAT);
+    // Two items per member: 25 members fill the 50 records.
+    for (int u = 700; u < 725; ++u) {
+        ASSERT_EQ(Add(u, CODE51_NAT), u - 700);
+        std::vector<Link> send, recv;
+        Links(u, send, recv);
+        EXPECT_NE(send[0].nCommItemIndex, recv[0].nCommItemIndex);
+    }
+    EXPECT_EQ(Add(725, CODE51_NAT), -5);
+    EXPECT_EQ(entity.MemberRecordCount(), 25);
+}
+
+TEST_F(EntityFixture, SetupCompleteChecksItsArgumentsAndDropsRelaysOfItsDirectionOnly)
+{
+    identity.SetD(CODE51_NAT);
+    ASSERT_EQ(Add(801, CODE51_NAT), 0);
+    std::vector<Link> send, recv;
+    Links(801, send, recv);
+    EXPECT_EQ(entity.P2PConnectionSetupComplete(0, Member(801), -1, send[0].nCommItemIndex, 6), -5);
+    EXPECT_EQ(entity.P2PConnectionSetupComplete(0, Member(801), 30, send[0].nCommItemIndex, 6), -5);
+    EXPECT_EQ(entity.P2PConnectionSetupComplete(0, Member(802), 0, send[0].nCommItemIndex, 6), -10);
+    EXPECT_EQ(entity.P2PConnectionSetupComplete(0, Member(801), 0, 49, 6), -15);
+    EXPECT_EQ(entity.P2PConnectionSetupComplete(0, Member(801), 0, -3, 6), -15);
+
+    // A relay through a transfer unit for both directions.
+    TransferUnitInfo unknown = Unit(1, 40000);
+    EXPECT_EQ(entity.P2PTransferUnitPrepareNow(0, Member(801), unknown, 1, 1), -10);
+    AddUnit(Unit(1, 40000));
+    EXPECT_EQ(entity.P2PTransferUnitPrepareNow(0, Member(999), Unit(1, 40000), 1, 1), -5);
+    ASSERT_EQ(entity.P2PTransferUnitPrepareNow(0, Member(801), Unit(1, 40000), 1, 1), 0);
+    Links(801, send, recv);
+    ASSERT_EQ(send.size(), 2u);
+    ASSERT_EQ(recv.size(), 2u);
+    // The unit confirms the peer: both relay links are ready with its index there.
+    std::vector<uint8_t> answer;
+    for (uint32_t w : { 9u, 0u, 1u, 1u, 801u, 3u })
+        PutBE32(answer, w);
+    Command(answer);
+    Links(801, send, recv);
+    EXPECT_EQ(send[1].nReadyStatus, CP2PMainLogicUnitSessionEntity::READYSTATUS_READY);
+    EXPECT_EQ(send[1].nMemberIndexOnUnit, 3);
+    EXPECT_EQ(recv[1].nReadyStatus, CP2PMainLogicUnitSessionEntity::READYSTATUS_READY);
+
+    // The direct receive path comes up: only receive relays go.
+    ASSERT_EQ(entity.P2PConnectionSetupComplete(0, Member(801), 0, recv[0].nCommItemIndex, 6), 0);
+    Links(801, send, recv);
+    EXPECT_EQ(recv.size(), 1u);
+    EXPECT_EQ(recv[0].nReadyStatus, CP2PMainLogicUnitSessionEntity::READYSTATUS_READY);
+    EXPECT_EQ(send.size(), 2u);
+}
+
+TEST_F(EntityFixture, TransferUnitInfoIsGivenOnlyWhenExactlyOneIsConfigured)
+{
+    TransferUnitInfo out;
+    EXPECT_EQ(entity.GetTransferUnitInfo(out), -5);
+    AddUnit(Unit(1, 40001));
+    EXPECT_EQ(entity.GetTransferUnitInfo(out), 0);
+    EXPECT_EQ(out, Unit(1, 40001));
+    AddUnit(Unit(2, 40002));
+    TransferUnitInfo none;
+    EXPECT_EQ(entity.GetTransferUnitInfo(none), 0);
+    EXPECT_EQ(none, TransferUnitInfo {});
+}
+
+TEST_F(EntityFixture, RosterKeepsRetiresAndPurgesRelations)
+{
+    ASSERT_EQ(Command(Roster(1, { 901 })), 0);
+    ASSERT_EQ(Command(Roster(1, { 901, 902 })), 0);
+    EXPECT_EQ(entity.LiveRelationCount(), 1u);
+    EXPECT_EQ(entity.MemberRecordCount(), 2);
+    ASSERT_EQ(Command(Roster(2, { 902 })), 0);
+    EXPECT_EQ(entity.LiveRelationCount(), 1u);
+    EXPECT_EQ(entity.RetiredRelationCount(), 1u);
+    entity.HandleSessionEntityMainTimerLoop(TIMER_P2PSTEP_1);
+    EXPECT_EQ(entity.RetiredRelationCount(), 1u);
+    clock.Advance(60);
+    entity.HandleSessionEntityMainTimerLoop(TIMER_P2PSTEP_1);
+    EXPECT_EQ(entity.RetiredRelationCount(), 0u);
+}
+
+TEST_F(EntityFixture, RouteHeaderNamesAtMostFourHopsAndOneDestinationPerTransferUnit)
+{
+    CP2PRouteHeader header;
+    std::vector<CP2PMainLogicUnitSessionEntity::Destination> dests;
+    ASSERT_EQ(Command(Roster(1, { 1001, 1002, 1003, 1004, 1005 })), 0);
+    // Nothing ready: no header, and nothing is sent.
+    EXPECT_EQ(entity.WriteP2PRouteHeader(GlobalID {}, 0, header, dests), -100);
+    const uint8_t data[] = { 'x' };
+    EXPECT_EQ(entity.CallSendData(10000, data, 1, 0, {}, 1, 0), -50);
+    EXPECT_EQ(entity.CallSendData(10000, data, 1, 0, {}, 9, 0), -100);
+    for (int i = 0; i < 5; ++i)
+        MakeDirectReady(1001 + i, i);
+    ASSERT_EQ(entity.WriteP2PRouteHeader(GlobalID {}, 0, header, dests), 0);
+    EXPECT_EQ(header.hops.size(), 4u);
+    EXPECT_EQ(dests.size(), 4u);
+    EXPECT_EQ(header.origin, (GlobalID { 1, 1, 500 }));
+    EXPECT_EQ(header.hops[0].member, (GlobalID { 1, 1, 1001 }));
+    // Mode 1 reads lists B and C (empty here); mode 3 must fill the budget
+    // from them; an unknown mode is refused.
+    EXPECT_EQ(entity.WriteP2PRouteHeader(GlobalID {}, 1, header, dests), -100);
+    EXPECT_EQ(entity.WriteP2PRouteHeader(GlobalID {}, 3, header, dests), -5);
+    EXPECT_EQ(entity.WriteP2PRouteHeader(GlobalID {}, 5, header, dests), -5);
+    // The origin itself is skipped.
+    ASSERT_EQ(entity.WriteP2PRouteHeader(GlobalID { 1, 1, 1001 }, 2, header, dests), 0);
+    EXPECT_EQ(header.hops[0].member, (GlobalID { 1, 1, 1002 }));
+}
+
+TEST_F(EntityFixture, TwoMembersBehindOneTransferUnitShareOneDestination)
+{
+    AddUnit(Unit(1, 40003));
+    ASSERT_EQ(Command(Roster(1, { 1101, 1102 })), 0);
+    for (int u : { 1101, 1102 })
+        ASSERT_EQ(entity.P2PTransferUnitPrepareNow(0, Member(u), Unit(1, 40003), 1, 0), 0);
+    for (uint32_t u : { 1101u, 1102u }) {
+        std::vector<uint8_t> answer;
+        for (uint32_t w : { 9u, 0u, 1u, 1u, u, u - 1100 })
+            PutBE32(answer, w);
+        Command(answer);
+    }
+    CP2PRouteHeader header;
+    std::vector<CP2PMainLogicUnitSessionEntity::Destination> dests;
+    ASSERT_EQ(entity.WriteP2PRouteHeader(GlobalID {}, 0, header, dests), 0);
+    ASSERT_EQ(header.hops.size(), 2u);
+    EXPECT_EQ(header.hops[0].indexOnTransferUnit, 1);
+    EXPECT_EQ(header.hops[1].indexOnTransferUnit, 2);
+    ASSERT_EQ(dests.size(), 1u);
+    EXPECT_EQ(dests[0].id, (GlobalID { 7, 7, 1 }));
+}
+
+// Data frames whose route header does not come from a member, or names
+// nobody here, are not relayed.
+TEST_F(EntityFixture, ForgedOrForeignRouteHeadersAreNotRelayed)
+{
+    ASSERT_EQ(Command(Roster(1, { 1201, 1202 })), 0);
+    MakeDirectReady(1201, 0);
+    MakeDirectReady(1202, 1);
+    std::vector<Link> send, recv;
+    Links(1201, send, recv);
+    auto frameBody = [](const CP2PRouteHeader& h) {
+        std::vector<uint8_t> body;
+        PutBE32(body, 0);
+        const auto extra = h.Write();
+        PutBE32(body, uint32_t(extra.size()));
+        body.insert(body.end(), extra.begin(), extra.end());
+        body.insert(body.end(), { 1, 2, 3, 4 });
+        return body;
+    };
+    CP2PRouteHeader forged;
+    forged.origin = GlobalID { 6, 6, 6 };
+    forged.hops.push_back(CP2PRouteHeader::Hop { 1, GlobalID { 1, 1, 500 }, 0 });
+    auto body = frameBody(forged);
+    EXPECT_EQ(entity.RelayMemberData(GlobalID { 6, 6, 6 }, -1, body.data(), uint32_t(body.size()), send[0].nCommItemIndex,
+                  0, 0, 0, 0, -1),
+        -100);
+    // Written by a member, but sent on another member's path.
+    CP2PRouteHeader spoofed = forged;
+    spoofed.origin = GlobalID { 1, 1, 1202 };
+    body = frameBody(spoofed);
+    EXPECT_EQ(entity.RelayMemberData(GlobalID { 1, 1, 1201 }, -1, body.data(), uint32_t(body.size()),
+                  send[0].nCommItemIndex, 0, 0, 0, 0, -1),
+        -100);
+    // A genuine header that names another member only.
+    CP2PRouteHeader other;
+    other.origin = GlobalID { 1, 1, 1201 };
+    other.hops.push_back(CP2PRouteHeader::Hop { 1, GlobalID { 1, 1, 1202 }, 0 });
+    body = frameBody(other);
+    EXPECT_EQ(entity.RelayMemberData(GlobalID { 1, 1, 1201 }, -1, body.data(), uint32_t(body.size()),
+                  send[0].nCommItemIndex, 0, 0, 0, 0, -1),
+        -100);
+    // Truncated and oversized counts.
+    for (size_t cut : { size_t(3), size_t(9), body.size() - 5 }) {
+        EXPECT_EQ(entity.RelayMemberData(GlobalID { 1, 1, 1201 }, -1, body.data(), uint32_t(cut), send[0].nCommItemIndex,
+                      0, 0, 0, 0, -1),
+            -100)
+            << cut;
+    }
+    // Data on a path from someone who is not a member is not taken.
+    EXPECT_NE(entity.AcceptSessionData(send[0].nCommItemIndex, GlobalID { 6, 6, 6 }, GlobalID { 6, 6, 6 }), 0);
+    EXPECT_EQ(entity.AcceptSessionData(send[0].nCommItemIndex, GlobalID { 1, 1, 1201 }, GlobalID { 1, 1, 1201 }), 0);
+}
+
+} // namespace
