@@ -5,8 +5,8 @@
 // the dialogue, the calling side answers each prompt as its keypad would.
 // Checked: a dialogue with the password check dials; a dial request that no
 // dialogue asked for is refused, as is every other unasked step; wrong
-// passwords lock the caller out until the lock-out ends; no forwarding
-// password is written anywhere.
+// passwords lock that caller out (and no one else) until the lock-out ends;
+// no forwarding password is written anywhere.
 #include "liveservice.h"
 #include "peerprocess.h"
 
@@ -29,7 +29,8 @@ const char kSeed[] = R"({
   "settings": {"broadcast": "", "url_base": "http://127.0.0.27:8080/u/"},
   "accounts": [
     {"login": "27001", "password": "ebox-27001", "nickname": "Ebox"},
-    {"login": "27002", "password": "caller-27002", "nickname": "Caller"}
+    {"login": "27002", "password": "caller-27002", "nickname": "Caller"},
+    {"login": "27003", "password": "third-27003", "nickname": "Third"}
   ],
   "friends": [ {"owner": "27001", "friend": "27002", "mutual": true} ]
 })";
@@ -59,22 +60,27 @@ protected:
         ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
         s_ebox = new PeerProcess;
         s_caller = new PeerProcess;
-        SignIn(s_ebox, "27001 ebox-27001", s_eboxId);
-        SignIn(s_caller, "27002 caller-27002", s_callerId);
+        s_third = new PeerProcess;
+        SignIn(s_ebox, "27001 ebox-27001", 1, s_eboxId);
+        SignIn(s_caller, "27002 caller-27002", 1, s_callerId);
+        // Another user, no one's friend, who may also use the e-box.
+        SignIn(s_third, "27003 third-27003", 0, s_thirdId);
         // The e-box side: both kinds allowed, a password asked first.
         s_ebox->Send(QStringLiteral("forward 2 2 2 102"));
         s_ebox->Send(QStringLiteral("password ") + kPassword);
         // Both are in the voice session set up for forwarding.
         s_ebox->Send(QStringLiteral("session"));
         s_caller->Send(QStringLiteral("session"));
+        s_third->Send(QStringLiteral("session"));
     }
 
-    static void SignIn(PeerProcess* peer, const char* login, QString& id)
+    static void SignIn(PeerProcess* peer, const char* login, int friends, QString& id)
     {
         ASSERT_TRUE(peer->Start(Program(), QStringLiteral("127.0.0.27"))) << peer->Lines().join('\n').toStdString();
         peer->Send(QStringLiteral("login %1 3").arg(QLatin1String(login)));
         // The friend list comes first, then the sign-in is reported.
-        ASSERT_TRUE(peer->WaitFor(QStringLiteral("friends 1"), 30000)) << peer->Lines().join('\n').toStdString();
+        ASSERT_TRUE(peer->WaitFor(QStringLiteral("friends %1").arg(friends), 30000))
+            << peer->Lines().join('\n').toStdString();
         const QString line = peer->WaitForPrefix(QStringLiteral("logined "));
         ASSERT_TRUE(line.startsWith(QLatin1String("logined 0 "))) << peer->Lines().join('\n').toStdString();
         id = line.section(QLatin1Char(' '), 2);
@@ -82,13 +88,13 @@ protected:
 
     static void TearDownTestSuite()
     {
-        for (PeerProcess* peer : {s_ebox, s_caller}) {
+        for (PeerProcess* peer : {s_ebox, s_caller, s_third}) {
             if (peer) {
                 EXPECT_EQ(peer->Stop(), 0);
             }
             delete peer;
         }
-        s_ebox = s_caller = nullptr;
+        s_ebox = s_caller = s_third = nullptr;
         if (s_service) {
             EXPECT_EQ(s_service->Stop(), 0) << s_service->Output().toStdString();
         }
@@ -101,29 +107,32 @@ protected:
         ASSERT_NE(s_ebox, nullptr);
         ASSERT_FALSE(s_eboxId.isEmpty());
         ASSERT_FALSE(s_callerId.isEmpty());
+        ASSERT_FALSE(s_thirdId.isEmpty());
         eboxMark = s_ebox->Mark();
         callerMark = s_caller->Mark();
     }
 
-    // The calling side's keypad: one answer to the e-box side.
-    static void Key(int type, const QString& text)
+    // A calling side's keypad: one answer to the e-box side.
+    static void Key(PeerProcess* peer, int type, const QString& text)
     {
-        s_caller->Send(QStringLiteral("step %1 %2 %3").arg(s_eboxId).arg(type).arg(text));
+        peer->Send(QStringLiteral("step %1 %2 %3").arg(s_eboxId).arg(type).arg(text));
     }
+    static void Key(int type, const QString& text) { Key(s_caller, type, text); }
 
-    static QString FromEbox(int type) { return QStringLiteral("recv %1 from %2 -> 0").arg(type).arg(s_eboxId); }
-    static QString FromCaller(int type, int result = 0)
+    static QString Received(const QString& from, int type, int result)
     {
-        return QStringLiteral("recv %1 from %2 -> %3").arg(type).arg(s_callerId).arg(result);
+        return QStringLiteral("recv %1 from %2 -> %3").arg(type).arg(from).arg(result);
     }
+    static QString FromEbox(int type) { return Received(s_eboxId, type, 0); }
+    static QString FromCaller(int type, int result = 0) { return Received(s_callerId, type, result); }
     static QString Prompt(const char* signal) { return QString::fromLatin1(signal).arg(s_eboxId); }
 
     static void ExpectNoPasswordWritten()
     {
-        for (PeerProcess* peer : {s_ebox, s_caller}) {
+        for (PeerProcess* peer : {s_ebox, s_caller, s_third}) {
             const QByteArray files = peer->AllFileBytes();
-            // The log is there, and tells of the peer messages.
-            EXPECT_TRUE(files.contains("Recv Data From"));
+            // The log is there to be searched.
+            EXPECT_TRUE(files.contains(",msg:"));
             EXPECT_FALSE(files.contains(kPassword.toUtf8()));
             EXPECT_FALSE(files.contains(kWrong.toUtf8()));
         }
@@ -132,15 +141,18 @@ protected:
     static LiveService* s_service;
     static PeerProcess* s_ebox;
     static PeerProcess* s_caller;
-    static QString s_eboxId, s_callerId;
+    static PeerProcess* s_third;
+    static QString s_eboxId, s_callerId, s_thirdId;
     int eboxMark = 0, callerMark = 0;
 };
 
 LiveService* ForwardingLiveTest::s_service = nullptr;
 PeerProcess* ForwardingLiveTest::s_ebox = nullptr;
 PeerProcess* ForwardingLiveTest::s_caller = nullptr;
+PeerProcess* ForwardingLiveTest::s_third = nullptr;
 QString ForwardingLiveTest::s_eboxId;
 QString ForwardingLiveTest::s_callerId;
+QString ForwardingLiveTest::s_thirdId;
 
 TEST_F(ForwardingLiveTest, ManualForwardingDialsAfterThePasswordCheck)
 {
@@ -200,8 +212,9 @@ TEST_F(ForwardingLiveTest, StepsNoDialogueAskedForAreRefused)
     EXPECT_EQ(s_caller->Since(callerMark), QStringList());
 }
 
-TEST_F(ForwardingLiveTest, WrongPasswordsLockTheCallerOutUntilTheLockOutEnds)
+TEST_F(ForwardingLiveTest, WrongPasswordsLockOnlyThatCallerOutUntilTheLockOutEnds)
 {
+    const int thirdMark = s_third->Mark();
     s_ebox->Send(QStringLiteral("open ") + s_callerId);
     ASSERT_TRUE(s_caller->WaitFor(Prompt("Prepare(%1,Ebox)")));
     Key(16, QStringLiteral("1"));
@@ -210,18 +223,38 @@ TEST_F(ForwardingLiveTest, WrongPasswordsLockTheCallerOutUntilTheLockOutEnds)
         Key(17, kWrong);
     }
     ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("sound tip10.wav")));
-    // Locked: even the right password is refused now.
+
+    // Another user is not locked out by the caller's wrong answers.
+    s_ebox->Send(QStringLiteral("open ") + s_thirdId);
+    ASSERT_TRUE(s_third->WaitFor(Prompt("Prepare(%1,Ebox)")));
+    Key(s_third, 16, QStringLiteral("1"));
+    ASSERT_TRUE(s_third->WaitFor(Prompt("NeedPasswd(0,%1)")));
+    Key(s_third, 17, kPassword);
+    ASSERT_TRUE(s_third->WaitFor(QStringLiteral("sound tip3.wav")));
+
+    // The locked caller: even the right password is refused now.
     Key(17, kPassword);
     ASSERT_TRUE(s_ebox->WaitFor(FromCaller(17, -1)));
     // The lock-out ends the forwarding session after its wait.
     ASSERT_TRUE(s_ebox->WaitFor(QStringLiteral("EndForwardSession"), 15000));
     s_caller->Settle(200);
+    s_third->Settle(100);
 
-    const QStringList lockedEbox = {
-        FromCaller(16), FromCaller(17), FromCaller(17), FromCaller(17), FromCaller(17, -1),
-        QStringLiteral("EndForwardSession"),
+    // In the order the test drove them; the end of the lock-out comes on
+    // its own clock, once.
+    QStringList ebox = s_ebox->Since(eboxMark);
+    EXPECT_EQ(ebox.removeAll(QStringLiteral("EndForwardSession")), 1);
+    const QStringList expectedEbox = {
+        FromCaller(16),
+        FromCaller(17),
+        FromCaller(17),
+        FromCaller(17),
+        Received(s_thirdId, 16, 0),
+        QStringLiteral("Dial(102)"),
+        Received(s_thirdId, 17, 0),
+        FromCaller(17, -1),
     };
-    EXPECT_EQ(s_ebox->Since(eboxMark), lockedEbox);
+    EXPECT_EQ(ebox, expectedEbox);
     const QStringList lockedCaller = {
         QStringLiteral("sound tip1.wav"), Prompt("Prepare(%1,Ebox)"), FromEbox(12),
         Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip2.wav"), FromEbox(13),
@@ -230,6 +263,12 @@ TEST_F(ForwardingLiveTest, WrongPasswordsLockTheCallerOutUntilTheLockOutEnds)
         QStringLiteral("sound tip10.wav"), FromEbox(22),
     };
     EXPECT_EQ(s_caller->Since(callerMark), lockedCaller);
+    const QStringList third = {
+        QStringLiteral("sound tip1.wav"), Prompt("Prepare(%1,Ebox)"), FromEbox(12),
+        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip2.wav"), FromEbox(13),
+        QStringLiteral("sound tip3.wav"), FromEbox(20),
+    };
+    EXPECT_EQ(s_third->Since(thirdMark), third);
 
     // A new dialogue after the lock-out starts afresh: the right password
     // dials the automatic number.
