@@ -42,6 +42,8 @@ e2e_start_display
 DISPLAYS[2]=$DISPLAY
 on() { export DISPLAY=${DISPLAYS[$1]}; }
 
+step() { say "${SECONDS}s: $*"; }
+
 # Read-only questions to the service's database.
 db() {
   python3 - "$T/service/service.db" "$1" <<'PY'
@@ -51,11 +53,15 @@ for row in c.execute(sys.argv[2]):
     print("|".join(str(v) for v in row))
 PY
 }
-account_id() { db "SELECT id FROM accounts WHERE login = '$1'"; }
-# friend_group OWNER FRIEND: the group OWNER keeps FRIEND in, empty when none.
-friend_group() { db "SELECT grp FROM friends WHERE owner = $(account_id "$1") AND friend = $(account_id "$2")"; }
-group_name() { db "SELECT name FROM groups WHERE owner = $(account_id "$1") AND idx = $2"; }
-custom_groups() { db "SELECT idx || ':' || name FROM groups WHERE owner = $(account_id "$1") AND idx >= 2 ORDER BY idx"; }
+# friend_group OWNER FRIEND (login ids): the group OWNER keeps FRIEND in, empty when none.
+friend_group() {
+  db "SELECT f.grp FROM friends f JOIN accounts o ON o.id = f.owner JOIN accounts x ON x.id = f.friend
+      WHERE o.login = '$1' AND x.login = '$2'"
+}
+custom_groups() {
+  db "SELECT g.idx || ':' || g.name FROM groups g JOIN accounts o ON o.id = g.owner
+      WHERE o.login = '$1' AND g.idx >= 2 ORDER BY g.idx"
+}
 is_friend_in() { [ "$(friend_group "$1" "$2")" = "$3" ]; }
 has_groups() { [ "$(custom_groups "$1")" = "$2" ]; }
 
@@ -63,13 +69,23 @@ has_groups() { [ "$(custom_groups "$1")" = "$2" ]; }
 find_titled() {
   xdotool search --all --onlyvisible --pid "${CLIENT_PID[$1]}" --name "^$2\$" 2>/dev/null | head -n1
 }
-# wait_titled N TITLE: waits for that window, prints its id.
+# wait_titled N TITLE [TENTHS]: waits for that window, prints its id.
 wait_titled() {
   local w
-  for _ in $(seq 100); do
+  for _ in $(seq "${3:-100}"); do
     w=$(find_titled "$1" "$2")
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
+  done
+  return 1
+}
+# open_reminder N: client N opens its waiting friend request with the
+# read-message hot key (Ctrl+Alt+X), which it holds on its own display.
+open_reminder() {
+  local w tries
+  for tries in 1 2 3 4 5 6 7 8; do
+    xdotool key ctrl+alt+x
+    w=$(wait_titled "$1" 'Add Friend' 20) && { say "hot key opened the window at try $tries" >&2; echo "$w"; return 0; }
   done
   return 1
 }
@@ -99,6 +115,7 @@ on 2; shot 2 01-b-signed-in
 
 
 # --- A searches for B by login id and asks to add B ---------------------------
+step "A searches for $ID_B"
 on 1
 # The search button beside the filter line of the contact page.
 click "${WINDOW[1]}" 236 87
@@ -125,17 +142,14 @@ xdotool type --delay 40 "Hello from A"
 shot_window "$ASK" 03-a-verify-typed
 xdotool key Return
 wait_for 50 no_titled 1 'Add Friend' || fail "A's add-friend window stayed open after OK"
-xdotool windowclose "$SEARCH" 2>/dev/null
+# Close, at the right of the button row.
+click "$SEARCH" $((SW / 2 + 90)) $((SH - 21))
+wait_for 30 no_titled 1 'Advanced Search' || fail "A's search window stayed open after Close"
 
 # --- B opens the request with the hot key, agrees and adds A ------------------
+step "B answers A's request"
 on 2
-REQUEST=
-for _ in 1 2 3 4 5; do
-  sleep 1
-  xdotool key ctrl+alt+x
-  REQUEST=$(wait_titled 2 'Add Friend') && break
-done
-[ -n "$REQUEST" ] || { fail "B's request window did not open"; exit 1; }
+REQUEST=$(open_reminder 2) || { fail "B's request window did not open"; exit 1; }
 # Verification is asked for: nothing is added before B answers.
 [ -z "$(friend_group "$ID_A" "$ID_B")$(friend_group "$ID_B" "$ID_A")" ] || fail "a friend was added before B answered"
 sleep 0.5
@@ -147,14 +161,9 @@ wait_for 50 is_friend_in "$ID_B" "$ID_A" 0 || fail "B did not add A to My Friend
 wait_for 50 no_titled 2 'Add Friend' || fail "B's request window stayed open"
 
 # --- A opens B's answer and adds B --------------------------------------------
+step "A opens B's answer"
 on 1
-AGREED=
-for _ in 1 2 3 4 5; do
-  sleep 1
-  xdotool key ctrl+alt+x
-  AGREED=$(wait_titled 1 'Add Friend') && break
-done
-[ -n "$AGREED" ] || { fail "A's answer window did not open"; exit 1; }
+AGREED=$(open_reminder 1) || { fail "A's answer window did not open"; exit 1; }
 sleep 0.5
 shot_window "$AGREED" 05-a-agreed
 xdotool windowfocus --sync "$AGREED" 2>/dev/null
@@ -168,6 +177,7 @@ on 2; shot 2 06-b-sees-a
 [ $FAILED = 0 ] || exit 1
 
 # --- A groups B: new group, move, rename, move back, delete -------------------
+step "A groups B"
 # Rows of A's tree are 25 pixels high from y 135: "My Friends", B, then the
 # custom group, then "Service Center". Menus are driven by keyboard.
 on 1
@@ -235,5 +245,5 @@ on 2; shot 2 17-b-unchanged
 
 e2e_check_client 1 "$PASS_A"
 e2e_check_client 2 "$PASS_B"
-[ $FAILED = 0 ] && say "passed"
+[ $FAILED = 0 ] && step "passed"
 exit $FAILED
