@@ -4,7 +4,12 @@
 // on standard input and telling what happens as lines on standard output.
 //
 //   login ACCOUNT PASSWORD STATE   sign in (the password never goes out again)
-//   session                        the user is now in a voice session
+//   state N                        the client state (2 signed in, 3 in a
+//                                  voice session)
+//   privacy WORD                   store the privacy word with the service
+//                                  and read it back
+//   call T/C/U TYPE                a call request of type 0 (as the session
+//                                  manager sends it) or 30 to that user
 //   forward AUTO MANUAL NEEDPW NUMBER   the account's forwarding settings
 //   password TEXT                  the account's forwarding password, stored
 //                                  enciphered as the settings page stores it
@@ -13,16 +18,20 @@
 //   end                            the forwarding session ends
 //   logout | quit
 //
-// Output: "ready", "logined R T/C/U", "friends N", "recv TYPE from T/C/U -> R"
+// Output: "ready", "logined R T/C/U", "friends N", "privacy FLAG R T/C/U V W",
+// "recv TYPE from T/C/U -> R"
 // for every received peer message, "ack T/C/U" for every peer message of
 // ours that arrived, "sound FILE", the forwarding signals as
 // Prepare(...)/NeedPasswd(...)/NeedNumber(...)/Dial(...)/EndForwardSession,
+// the call signals as IncomingCall(...)/Busy(...),
 // "logout-by-error", "error ...".
 #include "commmgr.h"
 #include "commnotices.h"
 #include "encryptionmgr.h"
 #include "ipeermessagelayer.h"
 #include "peerrecorders.h"
+#include "peermessagecodec.h"
+#include "peermessagedispatcher.h"
 #include "pentagon.h"
 #include "wintext.h"
 
@@ -136,6 +145,10 @@ public:
         });
         QObject::connect(mgr, &CommMgr::signal_OnRecvVerifyIdentifyResponse,
                          [this](int, LOGICGLOBALID peer, LPTSTR) { m_events.push_back("ack " + IdText(peer)); });
+        QObject::connect(mgr, &CommMgr::signal_OnGetPrivacy, [this](int f, int r, LOGICGLOBALID id, int v, int w) {
+            m_events.push_back("privacy " + std::to_string(f) + " " + std::to_string(r) + " " + IdText(id) + " "
+                               + std::to_string(v) + " " + std::to_string(w));
+        });
         QObject::connect(mgr, &CommMgr::signal_LogoutByError, [this](int) { m_events.push_back("logout-by-error"); });
         QObject::connect(&m_stdin, &QSocketNotifier::activated, this, [this] { ReadInput(); });
         // Signals raised from timers (the end of a lock-out) are told too.
@@ -175,8 +188,13 @@ private:
         LOGICGLOBALID peer;
         if (command == QLatin1String("login") && words.size() == 4) {
             m_mgr->slot_DoLogin(words[1], words[2], words[3].toInt());
-        } else if (command == QLatin1String("session")) {
-            Pentagon::GetSharedState()->SetValue(3);
+        } else if (command == QLatin1String("state") && words.size() == 2) {
+            Pentagon::GetSharedState()->SetValue(words[1].toInt());
+        } else if (command == QLatin1String("privacy") && words.size() == 2) {
+            m_mgr->slot_SetUserPrivacy(0, 0, words[1].toInt());
+            m_mgr->slot_GetUserPrivacy(-1, *Pentagon::GetCurrentUser()->GetGlobalId());
+        } else if (command == QLatin1String("call") && words.size() == 3 && ParseId(words[1], peer)) {
+            Call(peer, words[2].toInt());
         } else if (command == QLatin1String("forward") && words.size() == 5) {
             SetAccountValue("AllowAutoForwardOut", words[1].toInt());
             SetAccountValue("AllowManualForwardOut", words[2].toInt());
@@ -200,6 +218,37 @@ private:
         } else {
             m_events.push_back("error unknown command " + command.toStdString());
         }
+    }
+
+    // A call request to a voice session on the service, naming this user
+    // as its one participant.
+    void Call(const LOGICGLOBALID& peer, int type)
+    {
+        StructFriendInfo own;
+        Pentagon::GetCurrentUser()->GetUserInfo(own);
+        CONCISEINFO me;
+        platform::WideCopy(me.szLoginID, LOGIN_ID_LEN, own.szLoginID);
+        platform::WideCopy(me.szNickName, NICKNAME_LEN, own.szNickName);
+        me.nInitiator = 1;
+        me.globalID = own.globalID;
+        CParticipantsArray participants;
+        participants.Add(me);
+        CLogicGlobalIDArray receivers;
+        receivers.Add(peer);
+        LOGICSESSIONID session;
+        for (uint32_t i = 0; i < 4; ++i)
+            session.nID[i] = 0x5100 + i;
+        const QString address = Pentagon::GetGlobalSettings()->GetValue(QStringLiteral("ServerAddress")).toString();
+        const auto* wide = reinterpret_cast<const char16_t*>(address.utf16());
+        if (type == PEERMSG_CALL_REQUEST) {
+            m_mgr->slot_SendCallRequest(0, receivers, participants, wide, 19990, session);
+            return;
+        }
+        // No manager of this client sends the other form; another client may.
+        const QByteArray payload = PeerMessageCodec::BuildCallRequest(DWORD(type), wide, 19990, session, participants);
+        m_mgr->GetCallObject()->SendDataToCertainUser(PeerMessageDispatcher::NextCallRequestFlag(),
+                                                      reinterpret_cast<const BYTE*>(payload.constData()),
+                                                      DWORD(payload.size()), peer);
     }
 
     void SetAccountValue(const char* key, const QVariant& value)

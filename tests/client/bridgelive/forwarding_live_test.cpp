@@ -69,9 +69,8 @@ protected:
         s_ebox->Send(QStringLiteral("forward 2 2 2 102"));
         s_ebox->Send(QStringLiteral("password ") + kPassword);
         // Both are in the voice session set up for forwarding.
-        s_ebox->Send(QStringLiteral("session"));
-        s_caller->Send(QStringLiteral("session"));
-        s_third->Send(QStringLiteral("session"));
+        for (PeerProcess* peer : {s_ebox, s_caller, s_third})
+            peer->Send(QStringLiteral("state 3"));
     }
 
     static void SignIn(PeerProcess* peer, const char* login, int friends, QString& id)
@@ -84,6 +83,8 @@ protected:
         const QString line = peer->WaitForPrefix(QStringLiteral("logined "));
         ASSERT_TRUE(line.startsWith(QLatin1String("logined 0 "))) << peer->Lines().join('\n').toStdString();
         id = line.section(QLatin1Char(' '), 2);
+        // The answer to the login chain's last question about this user.
+        ASSERT_FALSE(peer->WaitForPrefix(QStringLiteral("privacy -1 0 %1 ").arg(id)).isEmpty());
     }
 
     static void TearDownTestSuite()
@@ -284,6 +285,41 @@ TEST_F(ForwardingLiveTest, WrongPasswordsLockOnlyThatCallerOutUntilTheLockOutEnd
     const QStringList dialled = {FromCaller(16), QStringLiteral("Dial(102)"), FromCaller(17)};
     EXPECT_EQ(s_ebox->Since(eboxAgain), dialled);
     ExpectNoPasswordWritten();
+}
+
+// The call request of type 30 obeys "reject calls from strangers" as type 0
+// does: a stranger's is dropped without an answer, a friend's rings.
+TEST_F(ForwardingLiveTest, CallRequestsFromStrangersAreDroppedWhenTheUserRejectsThem)
+{
+    const int thirdMark = s_third->Mark();
+    s_caller->Send(QStringLiteral("state 2"));
+    s_caller->Send(QStringLiteral("privacy 100"));
+    ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("privacy -1 0 %1 0 100").arg(s_callerId)));
+    const int callsMark = s_caller->Mark();
+
+    for (int type : {30, 0}) {
+        s_third->Send(QStringLiteral("call %1 %2").arg(s_callerId).arg(type));
+        ASSERT_TRUE(s_caller->WaitFor(Received(s_thirdId, type, -1))) << type;
+    }
+    s_ebox->Send(QStringLiteral("call %1 30").arg(s_callerId));
+    ASSERT_TRUE(s_caller->WaitFor(Received(s_eboxId, 30, 0)));
+    s_caller->Settle(200);
+    s_third->Settle(200);
+
+    const QStringList caller = s_caller->Since(callsMark);
+    ASSERT_EQ(caller.size(), 4) << caller.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(caller[0], Received(s_thirdId, 30, -1));
+    EXPECT_EQ(caller[1], Received(s_thirdId, 0, -1));
+    // The friend's request rings, naming the friend as its participant.
+    EXPECT_TRUE(caller[2].startsWith(QStringLiteral("IncomingCall(127.0.0.27,19990,"))) << caller[2].toStdString();
+    EXPECT_TRUE(caller[2].endsWith(QStringLiteral(",1,27001:Ebox:0:1:%1)").arg(s_eboxId))) << caller[2].toStdString();
+    EXPECT_EQ(caller[3], Received(s_eboxId, 30, 0));
+    // The stranger hears nothing, not even "busy".
+    EXPECT_EQ(s_third->Since(thirdMark), QStringList());
+
+    s_caller->Send(QStringLiteral("privacy 0"));
+    ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("privacy -1 0 %1 0 0").arg(s_callerId)));
+    s_caller->Send(QStringLiteral("state 3"));
 }
 
 } // namespace
