@@ -245,5 +245,9 @@ on 2; shot 2 17-b-unchanged
 
 e2e_check_client 1 "$PASS_A"
 e2e_check_client 2 "$PASS_B"
+# The clients' own output goes beside the screenshots.
+if [ -n "$SHOTS" ]; then
+  for n in 1 2; do cp "$T/client$n/oxu.log" "$SHOTS/client$n.log" 2>/dev/null; done
+fi
 [ $FAILED = 0 ] && step "passed"
 exit $FAILED
