@@ -600,7 +600,7 @@ int CP2PConnectionSetup::OnDirectPdu(uint32_t type, const uint8_t* payload, size
     case PDUTYPE_P2PCONNECTION_CONNECTTOYOUNOW_REQUEST:
         return DealwithConnectToYouNow(d, srcAddr, srcPort);
     case PDUTYPE_P2PCONNECTION_CRAZYSCOUTCONNECT:
-        return DealwithCrazyScoutConnectToYou(d, socketNumber, srcPort);
+        return DealwithCrazyScoutConnectToYou(d, socketNumber, srcAddr, srcPort);
     case PDUTYPE_P2PCONNECTION_SUCCESSANNOUNCEMENTDIRECTLY_REQUEST:
         return DealwithSuccessDirectly(d, true, socketNumber, srcAddr, srcPort);
     default:
@@ -621,6 +621,9 @@ int CP2PConnectionSetup::CheckDirect(const CP2PPdu::Direct& d) const
 
 int CP2PConnectionSetup::DealwithConnectToYouNow(const CP2PPdu::Direct& d, uint32_t srcAddr, uint16_t srcPort)
 {
+    WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
+        "OOOOOOOO Enter DealwithConnectToYouNowRequest and ulRemoteAddrNetOrder=%u and nRemotePortNetOrder=%u", srcAddr,
+        unsigned(srcPort));
     if (const int bad = CheckDirect(d))
         return bad;
     const int ret = ChangeStep(CLastActionStepInfo::STEP_ANNOUNCING, d.key);
@@ -636,11 +639,16 @@ int CP2PConnectionSetup::DealwithConnectToYouNow(const CP2PPdu::Direct& d, uint3
         m_cfg.destInfo.nWANPortNetOrder = srcPort;
     }
     SendStepAnnouncement(d.key);
+    WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL, "OOOOOOOO Leave DealwithConnectToYouNowRequest");
     return 0;
 }
 
-int CP2PConnectionSetup::DealwithCrazyScoutConnectToYou(const CP2PPdu::Direct& d, int socketNumber, uint16_t srcPort)
+int CP2PConnectionSetup::DealwithCrazyScoutConnectToYou(const CP2PPdu::Direct& d, int socketNumber, uint32_t srcAddr,
+    uint16_t srcPort)
 {
+    WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
+        "GGGGGG Enter DealwithCrazyScoutConnectToYou and ulRemoteAddrNetOrder=%d--nRemotePort=%d", int(srcAddr),
+        int(srcPort));
     if (const int bad = CheckDirect(d))
         return bad;
     if (!m_role.bActive)
@@ -672,6 +680,10 @@ int CP2PConnectionSetup::DealwithSuccessDirectly(const CP2PPdu::Direct& d, bool 
         r = ChangeStep(CLastActionStepInfo::STEP_DONE, d.key);
     else
         r = d.nAssistFlag == 1 ? 0 : -1;
+    WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
+        "************************DealwithSuccessOrSuccessAnnouncementDirectlyRequest: Success !!!!!! and nAssistFlag=%d and "
+        "bIsAnnouncement=%d and ChangeOrReplaceLastActionStep return %d-----nHighSocketDiffFlag=%d",
+        int(d.nAssistFlag), int(announcement), r, socketNumber);
     if (r != 0)
         return -20;
     bool completed = false;

@@ -117,7 +117,7 @@ private:
     int DealwithUseThisTransferSvrApply(const CP2PPdu::Relayed& r);
     int DealwithUseThisTransferSvrResponse(const CP2PPdu::Relayed& r);
     int DealwithConnectToYouNow(const CP2PPdu::Direct& d, uint32_t srcAddr, uint16_t srcPort);
-    int DealwithCrazyScoutConnectToYou(const CP2PPdu::Direct& d, int socketNumber, uint16_t srcPort);
+    int DealwithCrazyScoutConnectToYou(const CP2PPdu::Direct& d, int socketNumber, uint32_t srcAddr, uint16_t srcPort);
     int DealwithSuccessDirectly(const CP2PPdu::Direct& d, bool announcement, int socketNumber, uint32_t srcAddr,
         uint16_t srcPort);
 
