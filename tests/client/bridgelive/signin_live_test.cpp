@@ -8,6 +8,7 @@
 #include "commmgr.h"
 #include "liveprogramfolder.h"
 #include "liveservice.h"
+#include "messagewindow.h"
 #include "pentagon.h"
 #include "wintext.h"
 
@@ -162,6 +163,8 @@ protected:
         });
         m_connections << QObject::connect(m, &CommMgr::signal_LogoutByError,
                                           [this](int r) { Add("LogoutByError(" + to_string(r) + ")"); });
+        m_connections << QObject::connect(m, &CommMgr::signal_StartReloginProcess,
+                                          [this] { Add("StartReloginProcess"); });
     }
 
     bool Seen(const std::string& line) const
@@ -320,6 +323,48 @@ TEST_F(SignInLiveTest, RefusedSignInsCarryTheServiceCodeAndLeaveTheClientSignedO
     s_mgr->slot_DoLogin(QStringLiteral("26002"), QStringLiteral("bravo-26002"), 3);
     ASSERT_TRUE(PumpUntil([&] { return LoginReported(); }, 30000));
     EXPECT_TRUE(Seen("Logined(0)")) << ::testing::PrintToString(events);
+}
+
+struct Loss
+{
+    int code;
+    std::vector<std::string> told;
+    // The box that tells the user why, or none.
+    const char* box;
+};
+
+// The service ends a signed-in session with a code (another sign-in of the
+// account, the service going down, a broken connection): the client signs
+// out, tells the main window, and then starts the relogin countdown or
+// shows the box that the code asks for.
+TEST_F(SignInLiveTest, LossOfTheSignInIsReportedByItsCode)
+{
+    const Loss losses[] = {
+        {-10, {"LogoutByError(-900)", "StartReloginProcess"}, nullptr},
+        {-15, {"LogoutByError(-900)"}, "Maybe server has been reboot"},
+        {-20, {"LogoutByError(-900)"}, "check your network state"},
+    };
+    MessageWindow* box = Singleton<MessageWindow>::Instance();
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.code);
+        box->hide();
+        events.clear();
+        s_mgr->slot_DoLogin(QStringLiteral("26003"), QStringLiteral("charlie-26003"), 3);
+        ASSERT_TRUE(PumpUntil([&] { return SeenPrefix("Balance("); }, 30000)) << ::testing::PrintToString(events);
+        events.clear();
+        ASSERT_EQ(s_service->Admin(QStringLiteral("kick 26003 %1").arg(loss.code)), QStringLiteral("ok"));
+        ASSERT_TRUE(PumpUntil([&] { return Seen("LogoutByError(-900)"); }, 20000));
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(events, loss.told);
+        EXPECT_EQ(State(), 0);
+        if (loss.box) {
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_TRUE(box->Text().contains(QLatin1String(loss.box))) << box->Text().toStdString();
+        } else {
+            EXPECT_FALSE(box->isVisible());
+        }
+    }
+    box->hide();
 }
 
 // Signing out while the answers to the session's first requests are still
