@@ -134,7 +134,8 @@ rules_pooled() { # ns wan host index
 }
 
 # Symmetric, but every mapping from a small pool of ports: a new port for
-# each destination, all of them near each other.
+# each destination, all of them near each other. The UDP check sees it as
+# 0x30420 or, when a port repeats, 0x20420 (both strategy code 90).
 rules_symmetricpool() { # ns wan
     in_ns "$1" iptables -t nat -A POSTROUTING -o wan -p udp -j SNAT --to-source "$2:20000-20015" --random-fully &&
     drop_unsolicited "$1"

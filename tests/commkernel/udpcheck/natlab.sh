@@ -36,7 +36,6 @@ FLAVOURS=(
     "symmetric    0x30420   rules_symmetric"
     "addrdepend   0x30320   rules_addressdependent"
     "pooled       0x1000000 rules_pooled"
-    "symmpool     0x30420   rules_symmetricpool"
 )
 
 # The two check servers, linked to each other.
