@@ -146,30 +146,31 @@ wait_for 50 no_titled 1 'Add Friend' || fail "A's add-friend window stayed open 
 click "$SEARCH" $((SW / 2 + 90)) $((SH - 21))
 wait_for 30 no_titled 1 'Advanced Search' || fail "A's search window stayed open after Close"
 
+# accept_request N OWN PEER SHOT: client N opens its waiting friend request
+# with the hot key and takes the answer the window offers (OK); the service
+# must then keep PEER in OWN's "My Friends".
+accept_request() {
+  local n=$1 own=$2 peer=$3 w
+  on "$n"
+  w=$(open_reminder "$n") || { fail "client $n's request window did not open"; exit 1; }
+  sleep 0.5
+  shot_window "$w" "$4"
+  xdotool windowfocus --sync "$w" 2>/dev/null
+  xdotool key Return
+  wait_for 50 is_friend_in "$own" "$peer" 0 || fail "$own did not add $peer to My Friends"
+  wait_for 50 no_titled "$n" 'Add Friend' || fail "client $n's request window stayed open"
+}
+
 # --- B opens the request with the hot key, agrees and adds A ------------------
 step "B answers A's request"
-on 2
-REQUEST=$(open_reminder 2) || { fail "B's request window did not open"; exit 1; }
 # Verification is asked for: nothing is added before B answers.
 [ -z "$(friend_group "$ID_A" "$ID_B")$(friend_group "$ID_B" "$ID_A")" ] || fail "a friend was added before B answered"
-sleep 0.5
-shot_window "$REQUEST" 04-b-request
-# "Agree and add" is chosen, "My Friends" the group; Return is OK.
-xdotool windowfocus --sync "$REQUEST" 2>/dev/null
-xdotool key Return
-wait_for 50 is_friend_in "$ID_B" "$ID_A" 0 || fail "B did not add A to My Friends"
-wait_for 50 no_titled 2 'Add Friend' || fail "B's request window stayed open"
+# "Agree and add" is chosen, "My Friends" the group.
+accept_request 2 "$ID_B" "$ID_A" 04-b-request
 
 # --- A opens B's answer and adds B --------------------------------------------
 step "A opens B's answer"
-on 1
-AGREED=$(open_reminder 1) || { fail "A's answer window did not open"; exit 1; }
-sleep 0.5
-shot_window "$AGREED" 05-a-agreed
-xdotool windowfocus --sync "$AGREED" 2>/dev/null
-xdotool key Return
-wait_for 50 is_friend_in "$ID_A" "$ID_B" 0 || fail "A did not add B to My Friends"
-wait_for 50 no_titled 1 'Add Friend' || fail "A's answer window stayed open"
+accept_request 1 "$ID_A" "$ID_B" 05-a-agreed
 online "$ID_A" && online "$ID_B" || fail "the service does not see both online"
 sleep 1.5
 on 1; shot 1 06-a-sees-b
