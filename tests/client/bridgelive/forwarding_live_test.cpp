@@ -127,6 +127,21 @@ protected:
     static QString FromEbox(int type) { return Received(s_eboxId, type, 0); }
     static QString FromCaller(int type, int result = 0) { return Received(s_callerId, type, result); }
     static QString Prompt(const char* signal) { return QString::fromLatin1(signal).arg(s_eboxId); }
+    // What a calling side shows for one message of the e-box side: the
+    // prompt's signal (if any) and its sound, then the message's own line.
+    static QStringList Told(const char* signal, const char* sound, int type)
+    {
+        QStringList lines;
+        if (signal)
+            lines << Prompt(signal);
+        lines << QStringLiteral("sound ") + QLatin1String(sound) << FromEbox(type);
+        return lines;
+    }
+    // The menu that opens every dialogue: sound first, then the keypad.
+    static QStringList Opening()
+    {
+        return {QStringLiteral("sound tip1.wav"), Prompt("Prepare(%1,Ebox)"), FromEbox(12)};
+    }
 
     static void ExpectNoPasswordWritten()
     {
@@ -180,13 +195,9 @@ TEST_F(ForwardingLiveTest, ManualForwardingDialsAfterThePasswordCheck)
         FromCaller(19, -1),
     };
     EXPECT_EQ(s_ebox->Since(eboxMark), ebox);
-    const QStringList caller = {
-        QStringLiteral("sound tip1.wav"),  Prompt("Prepare(%1,Ebox)"), FromEbox(12),
-        Prompt("NeedPasswd(1,%1)"),        QStringLiteral("sound tip2.wav"), FromEbox(14),
-        Prompt("NeedPasswd(1,%1)"),        QStringLiteral("sound tip7.wav"), FromEbox(24),
-        Prompt("NeedNumber(%1)"),          QStringLiteral("sound tip11.wav"), FromEbox(15),
-        QStringLiteral("sound tip8.wav"),  FromEbox(23),
-    };
+    const QStringList caller = Opening() + Told("NeedPasswd(1,%1)", "tip2.wav", 14)
+        + Told("NeedPasswd(1,%1)", "tip7.wav", 24) + Told("NeedNumber(%1)", "tip11.wav", 15)
+        + Told(nullptr, "tip8.wav", 23);
     EXPECT_EQ(s_caller->Since(callerMark), caller);
     // Each side's layer acknowledged every message of the other.
     EXPECT_EQ(s_caller->AcksSince(callerMark), 5);
@@ -256,19 +267,12 @@ TEST_F(ForwardingLiveTest, WrongPasswordsLockOnlyThatCallerOutUntilTheLockOutEnd
         FromCaller(17, -1),
     };
     EXPECT_EQ(ebox, expectedEbox);
-    const QStringList lockedCaller = {
-        QStringLiteral("sound tip1.wav"), Prompt("Prepare(%1,Ebox)"), FromEbox(12),
-        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip2.wav"), FromEbox(13),
-        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip7.wav"), FromEbox(21),
-        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip7.wav"), FromEbox(21),
-        QStringLiteral("sound tip10.wav"), FromEbox(22),
-    };
+    const QStringList lockedCaller = Opening() + Told("NeedPasswd(0,%1)", "tip2.wav", 13)
+        + Told("NeedPasswd(0,%1)", "tip7.wav", 21) + Told("NeedPasswd(0,%1)", "tip7.wav", 21)
+        + Told(nullptr, "tip10.wav", 22);
     EXPECT_EQ(s_caller->Since(callerMark), lockedCaller);
-    const QStringList third = {
-        QStringLiteral("sound tip1.wav"), Prompt("Prepare(%1,Ebox)"), FromEbox(12),
-        Prompt("NeedPasswd(0,%1)"),       QStringLiteral("sound tip2.wav"), FromEbox(13),
-        QStringLiteral("sound tip3.wav"), FromEbox(20),
-    };
+    const QStringList third =
+        Opening() + Told("NeedPasswd(0,%1)", "tip2.wav", 13) + Told(nullptr, "tip3.wav", 20);
     EXPECT_EQ(s_third->Since(thirdMark), third);
 
     // A new dialogue after the lock-out starts afresh: the right password
