@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -182,6 +184,39 @@ protected:
 
     static int State() { return Pentagon::GetSharedState()->GetValue(); }
 
+    // The tables of an SQLite file, by name, read through a connection of
+    // the test's own.
+    static QStringList TablesOf(const QString& path)
+    {
+        QStringList tables;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("live-check"));
+            db.setDatabaseName(path);
+            QSqlQuery query(db);
+            if (db.open()
+                && query.exec(QStringLiteral("select name from sqlite_master where type = 'table' and name not like "
+                                             "'sqlite_%' order by name"))) {
+                while (query.next())
+                    tables << query.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("live-check"));
+        return tables;
+    }
+
+    // The eleven tables of an account's "msg" database.
+    static QStringList AccountTables()
+    {
+        return {
+            QStringLiteral("base_chat_history"), QStringLiteral("base_friend_info"),
+            QStringLiteral("base_friend_memo_info"), QStringLiteral("base_group_info"),
+            QStringLiteral("call_records"), QStringLiteral("current_user_info"),
+            QStringLiteral("missed_calls"), QStringLiteral("phone_book"),
+            QStringLiteral("recent_contact"), QStringLiteral("stranger"),
+            QStringLiteral("system_broadcast"),
+        };
+    }
+
     static LiveProgramFolder* s_folder;
     static LiveService* s_service;
     static CommMgr* s_mgr;
@@ -262,27 +297,7 @@ TEST_F(SignInLiveTest, AccountDatabaseHoldsItsTablesAndTheBroadcastIsRecorded)
     ASSERT_TRUE(Seen("Logined(0)")) << ::testing::PrintToString(events);
     const QString account = s_folder->FilePath(QStringLiteral("26001"));
 
-    const QString path = account + QStringLiteral("/msg");
-    ASSERT_TRUE(QFile::exists(path));
-    QStringList tables;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("live-check"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral(
-            "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by name")));
-        while (query.next())
-            tables << query.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("live-check"));
-    const QStringList expected = {
-        QStringLiteral("base_chat_history"), QStringLiteral("base_friend_info"),  QStringLiteral("base_friend_memo_info"),
-        QStringLiteral("base_group_info"),   QStringLiteral("call_records"),      QStringLiteral("current_user_info"),
-        QStringLiteral("missed_calls"),      QStringLiteral("phone_book"),        QStringLiteral("recent_contact"),
-        QStringLiteral("stranger"),          QStringLiteral("system_broadcast"),
-    };
-    EXPECT_EQ(tables, expected);
+    EXPECT_EQ(TablesOf(account + QStringLiteral("/msg")), AccountTables());
 
     // The service's broadcast is shown and kept in the account's file.
     const QString broadcasts = account + QStringLiteral("/SysBroadcast.xml");
@@ -290,6 +305,23 @@ TEST_F(SignInLiveTest, AccountDatabaseHoldsItsTablesAndTheBroadcastIsRecorded)
     QFile file(broadcasts);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Live broadcast 17"));
+}
+
+// A first sign-in that ended before its database was filled leaves an
+// empty file: the next sign-in gives it its tables.
+TEST_F(SignInLiveTest, AnEmptyAccountDatabaseGetsItsTables)
+{
+    const QString account = s_folder->FilePath(QStringLiteral("26003"));
+    ASSERT_TRUE(QDir().mkpath(account));
+    QFile empty(account + QStringLiteral("/msg"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_EQ(QFileInfo(empty).size(), 0);
+
+    s_mgr->slot_DoLogin(QStringLiteral("26003"), QStringLiteral("charlie-26003"), 3);
+    ASSERT_TRUE(PumpUntil([&] { return LoginReported(); }, 30000));
+    ASSERT_TRUE(Seen("Logined(0)")) << ::testing::PrintToString(events);
+    EXPECT_EQ(TablesOf(empty.fileName()), AccountTables());
 }
 
 struct Refusal
