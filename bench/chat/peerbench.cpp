@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -173,6 +174,7 @@ int runReceiver(const Options& o)
     std::vector<qint64> latency;
     qint64 burstFirstStamp = 0, burstLastShown = 0;
     int burst = 0, other = 0;
+    QSet<QString> seen;
     // Connected after the chat manager: runs once the message is in the pane.
     QObject::connect(&peer.comm(), &CommMgr::signal_RecvChatData,
                      [&](int, LPBYTE data, DWORD size, StructFriendInfo, int, CLogicGlobalIDArray) {
@@ -184,6 +186,10 @@ int runReceiver(const Options& o)
                              ++other;
                              return;
                          }
+                         // A repeat that the chat manager dropped is not a new display.
+                         if (seen.contains(words[1] + words[2]))
+                             return;
+                         seen.insert(words[1] + words[2]);
                          const qint64 stamp = words[3].toLongLong();
                          if (words[1] == QLatin1String("latency")) {
                              latency.push_back(shown - stamp);
@@ -229,9 +235,14 @@ int runSender(const Options& o)
     }
     // The receiver signed in first; its presence reaches the friend map.
     waitUntil([&] { return Pentagon::GetCurrentUser()->GetFriendStatus(receiver.globalID) == kOnline; }, 10000);
+    // Numbers answered: a repeated answer counts once.
+    QSet<int> answers;
     int answered = 0;
     QObject::connect(&peer.comm(), &CommMgr::signal_OnRecvChatDataArriveResponse,
-                     [&answered](int, LOGICGLOBALID, LPTSTR) { ++answered; });
+                     [&](int number, LOGICGLOBALID, LPTSTR) {
+                         answers.insert(number);
+                         answered = int(answers.size());
+                     });
     const int chatId = 321000;
     int sent = 0;
     auto send = [&](const char* phase, int seq) {
@@ -255,7 +266,7 @@ int runSender(const Options& o)
         }
         send("rate", i);
     }
-    waitUntil([&] { return answered >= sent; }, 20000);
+    waitUntil([&] { return answered >= sent && peer.chat().pendingCount() == 0; }, 20000);
     std::printf("sender: %d sent, %d answered, %d pending\n", sent, answered, peer.chat().pendingCount());
     return 0;
 }
