@@ -248,7 +248,11 @@ e2e_check_client 1 "$PASS_A"
 e2e_check_client 2 "$PASS_B"
 # The clients' own output goes beside the screenshots.
 if [ -n "$SHOTS" ]; then
-  for n in 1 2; do cp "$T/client$n/oxu.log" "$SHOTS/client$n.log" 2>/dev/null; done
+  for n in 1 2; do
+    cp "$T/client$n/oxu.log" "$SHOTS/client$n.log" 2>/dev/null
+    cp "$T/client$n/prog/debuginfo/CommonLog.log" "$SHOTS/client$n-common.log" 2>/dev/null
+  done
+  cp "$T/service/log" "$SHOTS/service.log" 2>/dev/null
 fi
 [ $FAILED = 0 ] && step "passed"
 exit $FAILED
