@@ -4,8 +4,8 @@
 # from the contact tree and sends a message with emoticons; B opens the
 # chat, sees it and answers; A types 3000 bytes, of which the input box keeps
 # its 250 characters, and those arrive whole; then B's client is killed, A's
-# next message goes to the service as an offline message, and B gets it when
-# it signs in again. Every step is checked in both clients'
+# next two messages go to the service as offline messages, and B gets them,
+# in order, when it signs in again. Every step is checked in both clients'
 # "msg" databases and with window titles; screenshots are kept.
 #
 #   chat_e2e.sh <program folder> [screenshot folder]
@@ -149,7 +149,8 @@ sleep 1
 [ "$(records 2)" = $((before2 + 1)) ] || fail "B recorded $(($(records 2) - before2)) messages for the long one"
 shot_raised "${CHAT[2]}" "chat2-B-long"
 
-# 4. B's client dies; the service sees B offline; A's message is kept there.
+# 4. B's client dies; the service sees B offline; A's two messages are kept
+#    there.
 kill -9 "${CLIENT_PID[2]}" 2>/dev/null
 wait "${CLIENT_PID[2]}" 2>/dev/null
 b_offline() { ! online "$ID2"; }
@@ -158,11 +159,14 @@ sleep 1
 MSG3='While you were away ;) offline note'
 say_in 1 "$MSG3"
 wait_for 100 has_record 1 "$ID2" "$ID1" "While you were away" || fail "A keeps no record of the offline message"
-stored() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages where instr(text, 'While you were away') > 0")" -ge 1 ]; }
-wait_for 150 stored || fail "the service did not keep A's offline message"
+MSG4='Second offline note :P'
+say_in 1 "$MSG4"
+wait_for 100 has_record 1 "$ID2" "$ID1" "$MSG4" || fail "A keeps no record of the second offline message"
+stored() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages")" = 2 ]; }
+wait_for 150 stored || fail "the service did not keep A's two offline messages"
 shot_raised "${CHAT[1]}" "chat1-A-offline-sent"
 
-# 5. B starts again, signs in and gets the offline message.
+# 5. B starts again, signs in and gets the offline messages in order.
 # Same folders (B's database stays); only the program links are made anew.
 find "$T/client2/prog" -maxdepth 1 -type l -delete
 e2e_open_client 2
@@ -173,7 +177,10 @@ sleep 0.5
 xdotool key ctrl+a BackSpace
 sign_in_and_wait 2 "$ID2" "$PW2"
 wait_for 150 has_record 2 "$ID1" "$ID1" "While you were away" || fail "B did not get the offline message"
+wait_for 50 has_record 2 "$ID1" "$ID1" "$MSG4" || fail "B did not get the second offline message"
 has_record 2 "$ID1" "$ID1" "$MSG3" || fail "B's offline record is not the message sent"
+[ "$(db 2 "select group_concat(plain_msg, '|') from (select plain_msg from base_chat_history where id > 3 order by id)")" = "$MSG3|$MSG4" ] \
+  || fail "B's offline records are not in sending order: $(db 2 "select plain_msg from base_chat_history where id > 3")"
 gone() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages")" = 0 ]; }
 wait_for 100 gone || fail "the service still keeps the delivered offline message"
 sleep 1
@@ -184,7 +191,7 @@ shot_raised "${WINDOW[1]}" "client1-end"
 
 # Each message once on each side: resends and the offline path add no copies.
 for n in 1 2; do
-  for text in "$MSG1" "$MSG2" "$KEPT" "$MSG3"; do
+  for text in "$MSG1" "$MSG2" "$KEPT" "$MSG3" "$MSG4"; do
     c=$(db "$n" "select count(*) from base_chat_history where plain_msg='${text//\'/\'\'}'")
     [ "$c" = 1 ] || fail "client $n keeps $c records of '${text:0:30}'"
   done
