@@ -10,7 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +35,8 @@ inline bool StartSeededService(QProcess& service, const QTemporaryDir& dir, cons
         return false;
     seed.close();
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The service ends with the benchmark, even when the benchmark crashes.
+    service.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/oxu-service"),
         QStringList { QStringLiteral("--db"), dir.filePath(QStringLiteral("bench.db")), QStringLiteral("--listen"),
             address, QStringLiteral("--seed"), seedPath }

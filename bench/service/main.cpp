@@ -35,7 +35,9 @@ struct RelayClient {
     int unitId = 0;
     QByteArray token;
     AloneChannel receiver;
-    IBaseCommItemFuncComponent* item = nullptr;
+    IBaseCommItemFuncComponent* item = nullptr; // null once the kernel reports it closed
+    int connection = -1;
+    int checkNum = -1;
     bool registered = false;
     int sent = 0;
     int delivered = 0; // of its own messages, as the receiver counted them
@@ -54,6 +56,8 @@ bool SendTo(RelayClient& from, const RelayClient& to, int number)
     const qint64 now = g_clock.nsecsElapsed();
     frame.append(reinterpret_cast<const char*>(&now), sizeof(now));
     frame.append(QByteArray(PAYLOAD_BYTES - int(sizeof(now)), 'p'));
+    if (!from.item)
+        return false;
     ++from.sent;
     return from.item->SendApplicationData(corelink::FRAME_RELAY_SEND,
                reinterpret_cast<const uint8_t*>(frame.constData()), uint32_t(frame.size()), 0, 0, 0)
@@ -103,6 +107,17 @@ int main(int argc, char** argv)
             run.clients.push_back(std::move(c));
         }
         bool measuring = false;
+        // A lost connection ends the run: its component is gone.
+        int lost = 0, lostReason = 0;
+        kernel.onConnectionClosed = [&run, &lost, &lostReason](int reason, int connection, int checkNum) {
+            for (auto& c : run.clients) {
+                if (c->item && c->connection == connection && c->checkNum == checkNum) {
+                    c->item = nullptr;
+                    ++lost;
+                    lostReason = reason;
+                }
+            }
+        };
         for (auto& c : run.clients) {
             RelayClient* me = c.get();
             me->receiver.onFrame = [me, &run, &measuring](uint32_t type, const QByteArray& payload, int) {
@@ -120,9 +135,8 @@ int main(int argc, char** argv)
                 }
             };
             const std::u16string a = address.toStdU16String();
-            int index = -1, check = -1;
-            me->item = kernel.Object()->CommFuncCreateNewAloneConnection(
-                2, 8, nullptr, 0, a.c_str(), corelink::RELAY_PORT, &me->receiver, &index, &check);
+            me->item = kernel.Object()->CommFuncCreateNewAloneConnection(2, 8, nullptr, 0, a.c_str(),
+                corelink::RELAY_PORT, &me->receiver, &me->connection, &me->checkNum);
             if (!me->item)
                 return 3;
             me->item->SendApplicationData(corelink::FRAME_RELAY_REGISTER,
@@ -156,7 +170,7 @@ int main(int argc, char** argv)
         const qint64 total = qint64(perClient) * n;
         qint64 done = 0;
         QDeadlineTimer deadline(600000);
-        while (done < total && !deadline.hasExpired()) {
+        while (done < total && lost == 0 && !deadline.hasExpired()) {
             for (auto& c : run.clients) {
                 RelayClient& to = *run.clients[(c->index + 1) % n];
                 while (c->sent < perClient && c->sent - c->delivered < WINDOW)
@@ -169,10 +183,17 @@ int main(int argc, char** argv)
         }
         const double seconds = double(load.nsecsElapsed()) / 1e9;
         measuring = false;
+        const QString stopped = lost > 0 ? QStringLiteral("  (%1 connections lost, reason %2, after %3 messages)")
+                                               .arg(lost)
+                                               .arg(lostReason)
+                                               .arg(done)
+            : done < total               ? QStringLiteral("  (stopped at the time limit)")
+                                         : QString();
         std::printf("%8d %12.0f %12.2f %12.2f %12.2f %12.1f%s\n", n, double(done) / seconds,
             Percentile(run.latencies, 0.5), Percentile(run.latencies, 0.99), Percentile(idle, 0.5), signInSeconds,
-            done < total ? "  (stopped at the time limit)" : "");
+            qPrintable(stopped));
         std::fflush(stdout);
+        kernel.onConnectionClosed = nullptr;
         kernel.Stop();
         // Let the service see the connections close before the next run.
         PumpUntil([] { return false; }, 1000);
