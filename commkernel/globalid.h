@@ -1,6 +1,7 @@
 // A member's identity on the wire: unit type, cluster id, unit id.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace commkernel {

@@ -3,9 +3,6 @@
 // is accepted. Guarded by its own lock (the item's step lock).
 #pragma once
 
-// globalid.h uses operator<=> without including <compare>.
-#include <compare>
-
 #include "globalid.h"
 #include "p2pidentities.h"
 

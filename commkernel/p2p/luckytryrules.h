@@ -4,9 +4,6 @@
 // small state the comm item keeps under its socket lock.
 #pragma once
 
-// globalid.h uses operator<=> without including <compare>.
-#include <compare>
-
 #include "globalid.h"
 
 #include <cstdint>

@@ -4,9 +4,6 @@
 // through a transfer unit. Pure functions; they keep no state.
 #pragma once
 
-// globalid.h uses operator<=> without including <compare>.
-#include <compare>
-
 #include "globalid.h"
 #include "netaboutinfo.h"
 

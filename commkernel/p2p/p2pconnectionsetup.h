@@ -12,9 +12,6 @@
 // owner entity is called.
 #pragma once
 
-// globalid.h uses operator<=> without including <compare>.
-#include <compare>
-
 #include "ip2psetupport.h"
 #include "lastactionstepinfo.h"
 #include "luckytryrules.h"

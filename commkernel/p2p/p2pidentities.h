@@ -3,9 +3,6 @@
 // that both ends of one P2P session share.
 #pragma once
 
-// globalid.h uses operator<=> without including <compare>.
-#include <compare>
-
 #include "globalid.h"
 #include "sessionid.h"
 

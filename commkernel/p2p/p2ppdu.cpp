@@ -2,6 +2,7 @@
 
 #include "bytestream.h"
 #include "framedefs.h"
+#include "netorderfield.h"
 
 #include <cstring>
 
@@ -25,17 +26,15 @@ public:
     // Network-order values: their memory bytes go out reversed.
     Out& Addr(uint32_t netOrder)
     {
-        uint8_t b[4];
-        std::memcpy(b, &netOrder, 4);
-        const uint8_t r[4] = { b[3], b[2], b[1], b[0] };
+        uint8_t r[4];
+        NetOrderField::AddrToWire(netOrder, r);
         m_s.WriteBytes(r, 4);
         return *this;
     }
     Out& Port(uint16_t netOrder)
     {
-        uint8_t b[2];
-        std::memcpy(b, &netOrder, 2);
-        const uint8_t r[2] = { b[1], b[0] };
+        uint8_t r[2];
+        NetOrderField::PortToWire(netOrder, r);
         m_s.WriteBytes(r, 2);
         return *this;
     }
@@ -93,19 +92,13 @@ public:
     {
         uint8_t w[4] = {};
         m_s.ReadBytes(w, 4);
-        const uint8_t b[4] = { w[3], w[2], w[1], w[0] };
-        uint32_t v = 0;
-        std::memcpy(&v, b, 4);
-        return v;
+        return NetOrderField::AddrFromWire(w);
     }
     uint16_t Port()
     {
         uint8_t w[2] = {};
         m_s.ReadBytes(w, 2);
-        const uint8_t b[2] = { w[1], w[0] };
-        uint16_t v = 0;
-        std::memcpy(&v, b, 2);
-        return v;
+        return NetOrderField::PortFromWire(w);
     }
     GlobalID Global()
     {

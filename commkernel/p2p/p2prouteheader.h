@@ -3,9 +3,6 @@
 // reader checks every count against the bytes it has.
 #pragma once
 
-// globalid.h uses operator<=> without including <compare>.
-#include <compare>
-
 #include "globalid.h"
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include "bytestream.h"
 #include "framedefs.h"
 #include "frameheader.h"
+#include "netorderfield.h"
 
 #include <cstring>
 
@@ -26,19 +27,18 @@ public:
         m_bytes.push_back(uint8_t(v));
         return *this;
     }
-    // Network-order values go out with their memory bytes reversed.
     PduWriter& Addr(uint32_t netOrder)
     {
-        uint8_t b[4];
-        std::memcpy(b, &netOrder, 4);
-        m_bytes.insert(m_bytes.end(), { b[3], b[2], b[1], b[0] });
+        uint8_t r[4];
+        NetOrderField::AddrToWire(netOrder, r);
+        m_bytes.insert(m_bytes.end(), r, r + 4);
         return *this;
     }
     PduWriter& Port(uint16_t netOrder)
     {
-        uint8_t b[2];
-        std::memcpy(b, &netOrder, 2);
-        m_bytes.insert(m_bytes.end(), { b[1], b[0] });
+        uint8_t r[2];
+        NetOrderField::PortToWire(netOrder, r);
+        m_bytes.insert(m_bytes.end(), r, r + 2);
         return *this;
     }
     PduWriter& At(const CUDPCheckPdu::Endpoint& e) { return Addr(e.addr).Port(e.port); }
@@ -71,19 +71,13 @@ public:
     {
         uint8_t w[4] = {};
         m_s.ReadBytes(w, 4);
-        const uint8_t b[4] = { w[3], w[2], w[1], w[0] };
-        uint32_t v = 0;
-        std::memcpy(&v, b, 4);
-        return v;
+        return NetOrderField::AddrFromWire(w);
     }
     uint16_t Port()
     {
         uint8_t w[2] = {};
         m_s.ReadBytes(w, 2);
-        const uint8_t b[2] = { w[1], w[0] };
-        uint16_t v = 0;
-        std::memcpy(&v, b, 2);
-        return v;
+        return NetOrderField::PortFromWire(w);
     }
     CUDPCheckPdu::Endpoint At()
     {
