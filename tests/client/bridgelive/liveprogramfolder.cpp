@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <unistd.h>
 
 QString LiveProgramFolder::BuiltProgramFolder()
 {
@@ -31,6 +32,9 @@ LiveProgramFolder::LiveProgramFolder()
 QString LiveProgramFolder::AddProgram(const QString& source)
 {
     const QString target = m_dir.filePath(QFileInfo(source).fileName());
+    // A hard link where the file system allows it: the program is large.
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return target;
     if (!QFile::copy(source, target))
         return {};
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -18,8 +18,9 @@ public:
     QString Path() const { return m_dir.path(); }
     QString FilePath(const QString& name) const { return m_dir.filePath(name); }
 
-    // Copies an executable in, so that the folder it runs from (and writes
-    // its log into) is this one; the copy's path, or empty.
+    // Puts an executable in (hard link or copy, never a symbolic link), so
+    // that the folder it runs from (and writes its log into) is this one;
+    // its path here, or empty.
     QString AddProgram(const QString& source);
     // Every byte the folder's files hold, read as text: for checks that a
     // secret appears nowhere.
