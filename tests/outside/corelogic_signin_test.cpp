@@ -326,4 +326,82 @@ TEST(CoreLogicLibrary, HeldChannelLostIsReportedAsRefused)
     EXPECT_EQ(destroy(core), 0);
 }
 
+// The P2P unit of the library and the own profile: what the unit sends
+// reaches those who watch the user as a notice, and a notice for a watched
+// user reaches the unit's face as slot 3 (id, 1, size).
+class UnitFace : public Face, public ICorvelLogicP2PControlUnitObjectCallback
+{
+public:
+    ICorvelLogicP2PControlUnitObject* unit = nullptr;
+    int unitResults = 0;
+    QList<QPair<LOGICGLOBALID, QPair<int, int>>> notices;
+
+    int OnP2PControlUnitObjectCreated(int nResult, ICorvelLogicP2PControlUnitObject* p) override
+    {
+        ++unitResults;
+        unit = nResult == 0 ? p : nullptr;
+        return 0;
+    }
+    int OnRecvP2PData(int, int, int, int, const BYTE*, DWORD) override { return 0; }
+    int OnP2PSendFailed(int, int) override { return 0; }
+    int OnP2PPeerStatus(LOGICGLOBALID, int, int) override { return 0; }
+    int OnP2PPeerNotice(LOGICGLOBALID peer, int nValue1, int nValue2) override
+    {
+        notices.append({ peer, { nValue1, nValue2 } });
+        return 0;
+    }
+};
+
+TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
+{
+    EnsureApp();
+    CoreLibrary core_;
+    ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
+    RunningService service(QStringLiteral("127.0.0.30"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ICorvelLogicLayer* core = core_.create();
+    UnitFace face;
+    ASSERT_EQ(core->CorvelLogicInitialize(&face), 0);
+    ASSERT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.30", 18987, &face), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.channel != nullptr; }));
+    WireWriter signIn;
+    signIn.U32(15100).Str(QStringLiteral("10001"), 161).Str(QStringLiteral("alpha-pass"), 161);
+    ASSERT_EQ(face.channel->SendData(reinterpret_cast<const BYTE*>(signIn.Data().constData()), DWORD(signIn.Size())), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.answers.size() == 1; }));
+    WireReader answer(face.answers.at(0));
+    answer.U32();
+    ASSERT_EQ(answer.Int(), 0);
+    ChannelClient::LStrs(answer, 10);
+    for (int i = 0; i < 5; ++i)
+        answer.U32();
+    const int aliceId = int(answer.U32());
+    ASSERT_TRUE(answer.Ok());
+    const BYTE blob[] = { 0, 0, 0, 1, 'A', 0, 0, 0, 1, 'A' };
+    ASSERT_EQ(core->CorvelLogicCreateP2PControlUnitObject(u"127.0.0.30", 18998, blob, sizeof(blob), 0, 0, &face), 0);
+    ASSERT_TRUE(PumpUntil([&] { return face.unitResults > 0; }));
+    ASSERT_NE(face.unit, nullptr);
+
+    SignedInAccount bob;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    const LOGICGLOBALID bobId { corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, bob.Id() };
+    ASSERT_EQ(face.unit->WatchUser(bobId), 0);
+    bob.relay.Send(corelink::FRAME_RELAY_WATCH, WireWriter().Id(1, 1, aliceId).Data());
+    PumpUntil([] { return false; }, 300);
+
+    // Bob's new profile reaches Alice's face; Alice's reaches Bob.
+    bob.relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(1026, 'b'));
+    ASSERT_TRUE(PumpUntil([&] { return !face.notices.isEmpty(); }));
+    EXPECT_EQ(face.notices.at(0).first, bobId);
+    EXPECT_EQ(face.notices.at(0).second, qMakePair(1, 1026));
+    const QByteArray profile(1026, 'a');
+    EXPECT_EQ(face.unit->UpdateMyProfile(reinterpret_cast<const BYTE*>(profile.constData()), DWORD(profile.size())), 0);
+    const QByteArray notice = bob.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE);
+    EXPECT_EQ(WordAt(notice, 2), aliceId);
+    EXPECT_EQ(WordAt(notice, 3), 1026);
+
+    EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
+    EXPECT_EQ(core_.destroy(core), 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
 } // namespace
