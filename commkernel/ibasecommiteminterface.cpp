@@ -341,7 +341,7 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
     default:
         return;
     }
-    if (!AcceptSessionFrameFrom(sender))
+    if (!AcceptSessionFrameFrom(sender, address, port))
         return;
     const GlobalID own = OwnGlobalID();
     if (f.dests.size() == 1 && f.dests[0].id == own) {

@@ -125,9 +125,9 @@ protected:
     // Frames a session item accepts from this source (a client item only
     // listens to its server).
     virtual bool AcceptSource(uint32_t, uint16_t, int) const { return true; }
-    // Session frames this item takes from a sender (a direct P2P path only
-    // from its peer).
-    virtual bool AcceptSessionFrameFrom(const GlobalID&) const { return true; }
+    // Session frames this item takes from a sender at an address and port
+    // (a direct P2P path only from its peer).
+    virtual bool AcceptSessionFrameFrom(const GlobalID&, uint32_t, uint16_t) const { return true; }
     void RouteSessionData(int type1Flag, const GlobalID& sender, int32_t senderMemberIndex, int32_t word7,
         int32_t word8, const uint8_t* payload, uint32_t length, int peerSlot, uint32_t address, uint16_t port);
 

@@ -170,14 +170,18 @@ int CP2PMainLogicUnitCommItemInst::DealwithStatusNotice(const SessionID&, const 
     return 0;
 }
 
-bool CP2PMainLogicUnitCommItemInst::AcceptSessionFrameFrom(const GlobalID& sender) const
+bool CP2PMainLogicUnitCommItemInst::AcceptSessionFrameFrom(const GlobalID& sender, uint32_t address, uint16_t port) const
 {
-    if (sender == m_destUser.id)
-        return true;
-    WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL, "Session frame dropped: sender (%d,%d,%d) is not the peer (%d,%d,%d)",
-        sender.nUnitType, sender.nClusterID, sender.nUnitID, m_destUser.id.nUnitType, m_destUser.id.nClusterID,
-        m_destUser.id.nUnitID);
-    return false;
+    uint32_t peerAddress = 0;
+    uint16_t peerPort = 0;
+    const bool fromPeer = sender == m_destUser.id
+        && (!IsConnected() || !PeerOfChosenSocket(peerAddress, peerPort) || (peerAddress == address && peerPort == port));
+    if (!fromPeer)
+        WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
+            "Session frame dropped: sender (%d,%d,%d) at %u:%u is not the peer (%d,%d,%d) at %u:%u", sender.nUnitType,
+            sender.nClusterID, sender.nUnitID, address, unsigned(port), m_destUser.id.nUnitType, m_destUser.id.nClusterID,
+            m_destUser.id.nUnitID, peerAddress, unsigned(peerPort));
+    return fromPeer;
 }
 
 int CP2PMainLogicUnitCommItemInst::SendDataByChosenHighSocket(const uint8_t* frame, uint32_t length, int peerSlot,

@@ -85,8 +85,9 @@ public:
     int GetTransferUnitInfo(TransferUnitInfo& unit) override;
 
 protected:
-    // Session frames on a direct path come only from the peer.
-    bool AcceptSessionFrameFrom(const GlobalID& sender) const override;
+    // Session frames on a direct path come only from the peer, and once the
+    // path is up only from the address and port it was set up with.
+    bool AcceptSessionFrameFrom(const GlobalID& sender, uint32_t address, uint16_t port) const override;
 
 private:
     static constexpr int32_t COMMAND_START = 2401;

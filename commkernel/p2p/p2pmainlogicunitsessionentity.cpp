@@ -1153,6 +1153,15 @@ int CP2PMainLogicUnitSessionEntity::CommItemKindOf(int commItemIndex) const
     return GetCommItemRecordKind(commItemIndex);
 }
 
+uint16_t CP2PMainLogicUnitSessionEntity::CommItemLocalPort(int commItemIndex) const
+{
+    std::lock_guard g(m_CriticalSectionForP2PAboutAll);
+    uint16_t port = 0;
+    if (IBaseCommItemInterface* item = ItemAt(commItemIndex))
+        item->GetLocalPort(port);
+    return port;
+}
+
 size_t CP2PMainLogicUnitSessionEntity::LiveRelationCount() const
 {
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);

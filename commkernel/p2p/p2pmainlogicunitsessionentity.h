@@ -136,6 +136,8 @@ public:
     bool GetMemberLinks(const GlobalID& member, std::vector<P2PLinkEntry>& send, std::vector<P2PLinkEntry>& recv) const;
     int MemberRecordCount() const;
     int CommItemKindOf(int commItemIndex) const;
+    // Local port (network order) of a comm item's main socket; 0 when none.
+    uint16_t CommItemLocalPort(int commItemIndex) const;
     size_t LiveRelationCount() const;
     size_t RetiredRelationCount() const;
 

@@ -3,6 +3,12 @@
 // direct path over real UDP sockets and exchange data both ways directly.
 #include "p2pnode.h"
 
+#include "framedefs.h"
+#include "p2prouteheader.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace p2ptest;
@@ -71,6 +77,69 @@ TEST_P(P2PSessionLoopback, MembersSetUpTheDirectPathAndExchangeDataBothWays)
         EXPECT_TRUE(lab.bob.HasReceived("a" + std::to_string(i))) << i;
         EXPECT_TRUE(lab.alice.HasReceived("b" + std::to_string(i))) << i;
     }
+}
+
+// A block data frame as a member of the P2P session sends it, claiming to
+// come from `sender`, with a route header naming `hop`.
+std::vector<uint8_t> ForgedFrame(int sender, int hop, const std::string& text)
+{
+    std::vector<uint8_t> body;
+    for (int w : P2P_SID)
+        PutBE32(body, uint32_t(w));
+    PutBE32(body, 0);
+    commkernel::CP2PRouteHeader h;
+    h.origin = commkernel::GlobalID { 1, 1, sender };
+    h.hops.push_back(commkernel::CP2PRouteHeader::Hop { 1, commkernel::GlobalID { 1, 1, hop }, 0 });
+    const auto extra = h.Write();
+    PutBE32(body, uint32_t(extra.size()));
+    body.insert(body.end(), extra.begin(), extra.end());
+    for (uint32_t w : { 1u, 1u, uint32_t(sender), 1u, 1u, 0u, uint32_t(text.size() + 4), 77777u, 1u, 0u })
+        PutBE32(body, w);
+    PutBE32(body, APP_TYPE);
+    body.insert(body.end(), text.begin(), text.end());
+    const uint32_t l = uint32_t(text.size());
+    std::vector<uint8_t> frame;
+    for (uint32_t w : { commkernel::FRAME_MAGIC, l, l + commkernel::FRAME_MAGIC, l + commkernel::FRAME_MAGIC - 80,
+             uint32_t(commkernel::FRAMECLASS_SESSIONDATA), 1u, 0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 1u, 1u,
+             uint32_t(sender), ~0u, 0u })
+        PutBE32(frame, w);
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+// Frames that claim another sender, or the peer's name from another
+// address, are dropped; the peer's own data still arrives.
+TEST(P2PSessionForgery, OnlyThePeerReachesADirectPath)
+{
+    Lab lab;
+    lab.Join(4);
+    ASSERT_EQ(lab.alice.Roster({ lab.PeerOf(lab.bob) }), 0);
+    ASSERT_EQ(lab.bob.Roster({ lab.PeerOf(lab.alice) }), 0);
+    ASSERT_TRUE(PumpUntil(lab.all, [&] {
+        return lab.alice.ReadySendLinkKind(202) == 6 && lab.bob.ReadySendLinkKind(201) == 6;
+    }, 20000));
+    std::vector<commkernel::CP2PMainLogicUnitSessionEntity::P2PLinkEntry> send, recv;
+    ASSERT_TRUE(lab.alice.P2PEntity()->GetMemberLinks(commkernel::GlobalID { 1, 1, 202 }, send, recv));
+    const uint16_t port = lab.alice.P2PEntity()->CommItemLocalPort(recv[0].nCommItemIndex);
+    ASSERT_NE(port, 0);
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = Addr("127.0.0.64");
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Addr("127.0.0.62");
+    to.sin_port = port;
+    for (const auto& frame : { ForgedFrame(666, 201, "from a stranger"), ForgedFrame(202, 201, "bob's name, not bob") })
+        ASSERT_GT(::sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ::close(fd);
+    ASSERT_EQ(lab.bob.Send("really bob"), 0);
+    ASSERT_TRUE(PumpUntil(lab.all, [&] { return lab.alice.HasReceived("really bob"); }));
+    PumpUntil(lab.all, [] { return false; }, 200);
+    EXPECT_FALSE(lab.alice.HasReceived("from a stranger"));
+    EXPECT_FALSE(lab.alice.HasReceived("bob's name, not bob"));
 }
 
 INSTANTIATE_TEST_SUITE_P(TransferTypes, P2PSessionLoopback, ::testing::Values(4, 3, 1));
