@@ -147,6 +147,20 @@ has_record 1 "$ID2" "$ID1" "$KEPT" || fail "A keeps no whole record of its long 
 sleep 1
 [ "$(records 1)" = $((before1 + 1)) ] || fail "A recorded $(($(records 1) - before1)) messages for the long one"
 [ "$(records 2)" = $((before2 + 1)) ] || fail "B recorded $(($(records 2) - before2)) messages for the long one"
+# The most bytes a message can hold: 250 Chinese characters, 750 bytes of
+# UTF-8, which with the font fields and the sender fill most of the 900-byte
+# chat payload. (xdotool may type some other Chinese characters than asked:
+# both sides must hold the same text, and of that size.)
+WIDE=$(python3 -c 'print("".join(chr(0x4e00 + (i * 37) % 2000) for i in range(250)))')
+TYPE_DELAY=20 say_in 1 "$WIDE"
+wide_arrived() { [ "$(records 2)" = $((before2 + 2)) ]; }
+wait_for 150 wide_arrived || fail "B did not get the Chinese message"
+sleep 0.5
+WIDE1=$(db 1 "select plain_msg from base_chat_history order by id desc limit 1")
+WIDE2=$(db 2 "select plain_msg from base_chat_history order by id desc limit 1")
+[ "$WIDE1" = "$WIDE2" ] || fail "B's Chinese message differs from A's: '$WIDE2' / '$WIDE1'"
+[ "$(printf %s "$WIDE2" | wc -c)" -ge 450 ] || fail "the Chinese message has only $(printf %s "$WIDE2" | wc -c) bytes"
+say "the Chinese message: ${#WIDE2} characters, $(printf %s "$WIDE2" | wc -c) bytes$([ "$WIDE2" = "$WIDE" ] && echo ', as typed')"
 shot_raised "${CHAT[2]}" "chat2-B-long"
 
 # 4. B's client dies; the service sees B offline; A's two messages are kept
@@ -179,8 +193,8 @@ sign_in_and_wait 2 "$ID2" "$PW2"
 wait_for 150 has_record 2 "$ID1" "$ID1" "While you were away" || fail "B did not get the offline message"
 wait_for 50 has_record 2 "$ID1" "$ID1" "$MSG4" || fail "B did not get the second offline message"
 has_record 2 "$ID1" "$ID1" "$MSG3" || fail "B's offline record is not the message sent"
-[ "$(db 2 "select group_concat(plain_msg, '|') from (select plain_msg from base_chat_history where id > 3 order by id)")" = "$MSG3|$MSG4" ] \
-  || fail "B's offline records are not in sending order: $(db 2 "select plain_msg from base_chat_history where id > 3")"
+[ "$(db 2 "select group_concat(plain_msg, '|') from (select plain_msg from base_chat_history where id > 4 order by id)")" = "$MSG3|$MSG4" ] \
+  || fail "B's offline records are not in sending order: $(db 2 "select plain_msg from base_chat_history where id > 4")"
 gone() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages")" = 0 ]; }
 wait_for 100 gone || fail "the service still keeps the delivered offline message"
 sleep 1
@@ -191,7 +205,7 @@ shot_raised "${WINDOW[1]}" "client1-end"
 
 # Each message once on each side: resends and the offline path add no copies.
 for n in 1 2; do
-  for text in "$MSG1" "$MSG2" "$KEPT" "$MSG3" "$MSG4"; do
+  for text in "$MSG1" "$MSG2" "$KEPT" "$WIDE2" "$MSG3" "$MSG4"; do
     c=$(db "$n" "select count(*) from base_chat_history where plain_msg='${text//\'/\'\'}'")
     [ "$c" = 1 ] || fail "client $n keeps $c records of '${text:0:30}'"
   done
