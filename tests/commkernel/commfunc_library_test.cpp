@@ -103,6 +103,29 @@ TEST_F(CommFuncLibraryTest, ExportsAndPlainValues)
     EXPECT_EQ(g.object->CommFuncSetP2PAssistInfo(1, nullptr, 0, blob.data(), 512), 0);
 }
 
+// A P2P session (kind 5) through the exports: ready at once like a server
+// session; its pass-parameter commands are taken; without a path nothing is
+// sent and the caller is told; a graceful destruction completes.
+TEST_F(CommFuncLibraryTest, P2PSessionIsMadeLikeTheOtherKinds)
+{
+    Group g(9);
+    const std::u16string local = u"127.0.0.65";
+    ASSERT_EQ(g.object->CommFuncCreateNewSession(4, 5, 6, 7, 8, 30, 4, 1, 5, 0, &g.host, 2), 0);
+    ASSERT_EQ(g.object->CommFuncAttachNewConnectionToSession(4, 5, 6, 7, 8, 2, local.c_str(), 0, nullptr, 0), 0);
+    ASSERT_TRUE(PumpUntil({ g.object }, [&] { return g.host.Count("prepared") == 1; }));
+    const HostEvent prepared = g.host.Events("prepared")[0];
+    EXPECT_EQ(prepared.a, 0);
+    ASSERT_NE(prepared.component, nullptr);
+    // Own parameters: index, further word, conference session, server.
+    const uint8_t params[34] = { 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4,
+        1, 0, 0, 127, 0x4E, 0x20 };
+    EXPECT_EQ(prepared.component->DealwithSessionChannelData(params, sizeof params), 0);
+    const uint8_t data[] = { 'h', 'i' };
+    EXPECT_LT(prepared.component->SendSessionData(10000, data, 2, 0, nullptr, 0, 1, 0), 0);
+    EXPECT_EQ(g.object->CommFuncDestroySession(4, 5, 6, 7, 8, 0), 0);
+    ASSERT_TRUE(PumpUntil({ g.object }, [&] { return g.host.Count("closed") == 1; }));
+}
+
 struct AloneCase {
     int socketType;
     const char* address;
