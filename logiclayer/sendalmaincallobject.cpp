@@ -434,9 +434,12 @@ void CSendalMainCallObject::ReplayRequestQueue()
 
 void CSendalMainCallObject::ReleaseChannelUse()
 {
-    if (m_nChannelUseCount > 0)
-        --m_nChannelUseCount;
-    if (m_nChannelUseCount == 0 && m_pServerChannel)
+    // Only an answer to a request still outstanding in the signed-in session
+    // counts; a stray or repeated one must not take away a channel that
+    // other requests (or a login) still wait on.
+    if (m_nCurLoginStatus != CURLOGINSTATUS_KASETUPSUCCESS || m_nChannelUseCount <= 0)
+        return;
+    if (--m_nChannelUseCount == 0 && m_pServerChannel)
         ReleaseServerChannel();
 }
 
@@ -866,6 +869,16 @@ int CSendalMainCallObject::OnRecvServerData(const BYTE* pData, DWORD dwLength)
     DWORD dwType = 0;
     if (!s.ReadDWORD(dwType))
         return LOGIC_OK;
+    // Until the login is complete the channel carries the login answer only.
+    // The core may hand a new login the channel kept from a session that has
+    // just ended, with that session's answers still ahead of the login
+    // answer: they answer nothing of this login and must not reach the client
+    // or let the channel go before the login answer has come.
+    if (m_nCurLoginStatus != CURLOGINSTATUS_KASETUPSUCCESS && dwType != MSG_LOGIN_RESPONSE) {
+        WriteCommonLog(nullptr, 1000, "OnRecvServerData, answer %u dropped in login state %d", unsigned(dwType),
+                       m_nCurLoginStatus);
+        return LOGIC_OK;
+    }
     CByteStream body(s.GetCurrent(), s.GetRemaining(), true);
     switch (dwType) {
     case MSG_LOGIN_RESPONSE: OnLoginResponse(body); break;

@@ -109,6 +109,11 @@ public:
     int unitResult = 0;    // -999: do not answer
     // Answer every conference request with this result (-999: do not answer).
     int confResult = -999;
+    // Like the real library, drop answers that arrive while the channel is
+    // released; asking for a channel again reopens the one kept from before,
+    // with whatever answers of the earlier session are still on their way.
+    bool dropAnswersWhileReleased = false;
+    bool channelOpen = false;
     // Called for every message the layer sends on the service channel.
     std::function<void(const std::vector<BYTE>&)> onServerMessage;
     // Called for every P2P message the layer sends (tag, bytes, receiver).
@@ -184,6 +189,8 @@ public:
     void FireServerData(std::vector<BYTE> message)
     {
         Post([this, message] {
+            if (dropAnswersWhileReleased && !channelOpen)
+                return;
             if (channelFace)
                 channelFace->OnRecvServerData(message.data(), DWORD(message.size()));
         });
@@ -254,6 +261,7 @@ public:
     {
         Record("CreateChannel", {port}, addr);
         channelFace = face;
+        channelOpen = true;
         if (channelResult != -999 && !channelArrivalPending)
             FireChannel(channelResult);
         return 0;
@@ -261,6 +269,7 @@ public:
     int CorvelLogicReleaseMiscellaneousProcessObject() override
     {
         Record("ReleaseChannel");
+        channelOpen = false;
         return 0;
     }
     int CorvelLogicNatStatusExplore(LPCTSTR addr, unsigned short port) override

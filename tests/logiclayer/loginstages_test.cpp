@@ -278,6 +278,81 @@ TEST_F(LoginStagesTest, ChannelFailureWhileLoggedInReportsAndKeepsTheQueue)
     EXPECT_EQ(obj->SetMyStatus(3), -5);
 }
 
+// Signing out while the session's first answers are still on their way and
+// signing in again at once: the core hands the new login the channel it kept,
+// with those answers ahead of the login answer. They answer nothing the new
+// login asked, so they are dropped and the channel stays for the login answer.
+TEST_F(LoginStagesTest, LateAnswersOfAnEndedSessionDoNotSwallowTheNextLogin)
+{
+    fake->dropAnswersWhileReleased = true;
+    LoginAndWait();
+    ASSERT_EQ(Probe().State(), 4);
+    ASSERT_EQ(obj->GetGroupList(1), 0);
+    ASSERT_EQ(obj->CheckBalance(2), 0);
+    ASSERT_EQ(obj->GetServiceCenter(3), 0);
+    ASSERT_TRUE(PumpUntil([&] { return fake->serverMessages.size() == 4; }));
+    ASSERT_EQ(obj->Logout(), 0);
+    const int releases = fake->Count("ReleaseChannel");
+
+    ASSERT_EQ(obj->Login(kAccount, kPassword, kServer, 18987), 0);
+    // Posted behind the channel's arrival and ahead of the login answer.
+    fake->FireServerData(Wire().u32(15127).i32(0).i32(1).u32(1).u32(2).lstr("Work").b);
+    fake->FireServerData(Wire().u32(15115).i32(0).i32(2).i32(500).i32(100).b);
+    fake->FireServerData(Wire().u32(15165).i32(0).i32(3).u32(0).b);
+    ASSERT_TRUE(PumpUntil([&] { return cb.Count("OnLogined") == 2; })) << "the login was never reported";
+    PumpPosted();
+
+    EXPECT_EQ(cb.Last("OnLogined")->ints[0], 0);
+    EXPECT_EQ(Probe().State(), 4);
+    for (const char* late : {"OnGetGroupList", "OnCheckBalance", "OnGetServiceCenter"})
+        EXPECT_EQ(cb.Count(late), 0) << late;
+    // Only the login answer let the channel go.
+    EXPECT_EQ(fake->Count("ReleaseChannel"), releases + 1);
+    EXPECT_EQ(Probe().ChannelUse(), 0);
+    // And the new session's own requests are answered.
+    ASSERT_EQ(obj->CheckBalance(4), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Probe().HasChannel(); }));
+    fake->FireServerData(Wire().u32(15115).i32(0).i32(4).i32(7).i32(1).b);
+    ASSERT_TRUE(PumpUntil([&] { return cb.Count("OnCheckBalance") == 1; }));
+    EXPECT_EQ(cb.Last("OnCheckBalance")->ints, (std::vector<long long> {4, 0, 7, 1}));
+    EXPECT_FALSE(Probe().HasChannel());
+}
+
+// An answer outside the signed-in state, or with no request of it still
+// outstanding, reaches nobody and never lets the channel go.
+TEST(StrayAnswerTest, OnlyAnAnswerToAnOutstandingRequestWhileSignedInReleasesTheChannel)
+{
+    EnsureApp();
+    struct Row
+    {
+        int state;
+        int uses;
+        bool reported;
+        bool released;
+    };
+    const Row rows[] = {{0, 0, false, false}, {0, 2, false, false}, {1, 0, false, false}, {2, 0, false, false},
+                        {3, 0, false, false}, {4, 0, true, false},  {4, 2, true, false},  {4, 1, true, true}};
+    const std::vector<BYTE> answer = Wire().u32(15115).i32(0).i32(9).i32(1).i32(1).b;
+    for (const Row& row : rows) {
+        fakecore::FakeCorvelCore core;
+        core.channelResult = core.natResult = core.unitResult = -999;
+        RecordingCallback cb;
+        CSendalMainCallObject obj;
+        SendalMainCallObjectProbe probe {obj};
+        probe.Attach(&core, &cb);
+        probe.SetState(row.state);
+        probe.SetChannel(&core.channel);
+        probe.SetChannelUse(row.uses);
+
+        EXPECT_EQ(obj.OnRecvServerData(answer.data(), DWORD(answer.size())), 0);
+        const std::string where = "state " + std::to_string(row.state) + ", uses " + std::to_string(row.uses);
+        EXPECT_EQ(cb.Count("OnCheckBalance"), row.reported ? 1 : 0) << where;
+        EXPECT_EQ(core.Count("ReleaseChannel"), row.released ? 1 : 0) << where;
+        EXPECT_EQ(probe.HasChannel(), !row.released) << where;
+        EXPECT_EQ(probe.ChannelUse(), row.state == 4 && row.uses > 0 ? row.uses - 1 : row.uses) << where;
+    }
+}
+
 TEST_F(LoginStagesTest, OverlongInputIsRefusedAndNothingIsAsked)
 {
     const std::u16string longAccount(99, u'1');
