@@ -16,6 +16,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace {
 
 // Process-wide, as the message numbers and chat ids must stay unique in the
@@ -239,6 +241,15 @@ void ChatMgr::slot_OnModifiedMyInfo(int, int result)
 
 void ChatMgr::slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence)
 {
+    if (presence == OfflinePresence) {
+        // A sender counts his message numbers from the start again when his
+        // client starts again, so his old numbers must not hide his new
+        // messages. Nothing of his can be resent to us after he went away:
+        // signing out ends his pending messages.
+        m_received.erase(std::remove_if(m_received.begin(), m_received.end(),
+                                        [&id](const ReceivedMessage& r) { return r.sender == id; }),
+                         m_received.end());
+    }
     if (ChatWindow* w = m_windows.value(id.nUnitID))
         w->setContactState(presence);
 }

@@ -39,6 +39,8 @@ public:
     static constexpr int MaxReceivedNumbers = 100;
     // The logic layer's code for a message its peer could not be reached for.
     static constexpr int PeerUnreachableCode = -20;
+    // A friend's presence when he is signed out (or hidden).
+    static constexpr int OfflinePresence = 1;
     // Request flag of a chat window's participant record.
     static constexpr int ParticipantInfoFlag = 300;
 

@@ -317,6 +317,26 @@ TEST_F(ChatMgrTest, RepeatsAreKnownBySenderAndNumberTogether)
     EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where plain_msg='from lina'")), 2);
 }
 
+TEST_F(ChatMgrTest, ASenderWhoWentAwayIsHeardWithTheNumbersOfHisNextRun)
+{
+    // His client counts its message numbers down from the start again after
+    // it restarts, so a new message can carry an old number.
+    receive(700, m_friend, QStringLiteral("before the restart"));
+    receive(500, m_stranger, QStringLiteral("from zed"));
+    m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, ChatMgr::OfflinePresence);
+    m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, 3);
+    receive(700, m_friend, QStringLiteral("after the restart"));
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("after the restart")), 1);
+    // Repeats are still known, his own and everybody else's.
+    receive(700, m_friend, QStringLiteral("after the restart"));
+    receive(500, m_stranger, QStringLiteral("from zed"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+    // A presence change that is no sign-out forgets nothing.
+    m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, 2);
+    receive(700, m_friend, QStringLiteral("after the restart"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+}
+
 TEST_F(ChatMgrTest, StrangersAreRecordedOnceAndRejectedWhenTheUserSaysSo)
 {
     receive(1, m_stranger, QStringLiteral("hi"));
