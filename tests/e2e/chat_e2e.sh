@@ -5,8 +5,8 @@
 # chat, sees it and answers; A types 3000 bytes, of which the input box keeps
 # its 250 characters, and those arrive whole; then B's client is killed, A's
 # next two messages go to the service as offline messages, and B gets them,
-# in order, when it signs in again. Every step is checked in both clients'
-# "msg" databases and with window titles; screenshots are kept.
+# in order, when it signs in again, and answers. Every step is checked in
+# both clients' "msg" databases and with window titles; screenshots are kept.
 #
 #   chat_e2e.sh <program folder> [screenshot folder]
 #
@@ -201,11 +201,15 @@ sleep 1
 open_chat 2 "$NICK1" || fail "B's chat window with A did not open after the new sign-in"
 sleep 1
 [ -n "${CHAT[2]:-}" ] && shot_raised "${CHAT[2]}" "chat2-B-offline-received"
+# B's new run numbers its messages from the start again: A still hears it.
+MSG5='Back again :)'
+[ -n "${CHAT[2]:-}" ] && say_in 2 "$MSG5"
+wait_for 100 has_record 1 "$ID2" "$ID2" "$MSG5" || fail "A did not get B's message after B came back"
 shot_raised "${WINDOW[1]}" "client1-end"
 
 # Each message once on each side: resends and the offline path add no copies.
 for n in 1 2; do
-  for text in "$MSG1" "$MSG2" "$KEPT" "$WIDE2" "$MSG3" "$MSG4"; do
+  for text in "$MSG1" "$MSG2" "$KEPT" "$WIDE2" "$MSG3" "$MSG4" "$MSG5"; do
     c=$(db "$n" "select count(*) from base_chat_history where plain_msg='${text//\'/\'\'}'")
     [ "$c" = 1 ] || fail "client $n keeps $c records of '${text:0:30}'"
   done
