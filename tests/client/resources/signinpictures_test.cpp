@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QImageReader>
 #include <QMovie>
 #include <QSet>
 
@@ -53,16 +54,20 @@ TEST(SignInPictures, KeyboardButtonAndLoginButtonFills)
 
 TEST(SignInPictures, WaitingAnimationLoopsThroughTwelveFrames)
 {
-    QMovie movie(kRes + QStringLiteral("waitingLogin.gif"));
-    ASSERT_TRUE(movie.isValid());
-    movie.setCacheMode(QMovie::CacheAll);
-    EXPECT_EQ(movie.loopCount(), -1); // for ever
-    EXPECT_EQ(movie.frameCount(), 12);
+    // The page plays it through QMovie; the frames and their times are read
+    // here without a running clock.
+    const QString path = kRes + QStringLiteral("waitingLogin.gif");
+    ASSERT_TRUE(QMovie(path).isValid());
+    QImageReader reader(path);
+    EXPECT_EQ(reader.loopCount(), -1); // for ever
+    EXPECT_EQ(reader.imageCount(), 12);
     QList<QImage> frames;
-    for (int i = 0; i < movie.frameCount(); ++i) {
-        ASSERT_TRUE(movie.jumpToFrame(i)) << i;
-        EXPECT_EQ(movie.nextFrameDelay(), 80) << i;
-        frames << movie.currentImage();
+    for (int i = 0; i < 100; ++i) {
+        const QImage frame = reader.read();
+        if (frame.isNull())
+            break;
+        EXPECT_EQ(reader.nextImageDelay(), 80) << i;
+        frames << frame;
     }
     ASSERT_EQ(frames.size(), 12);
     const QSize size = frames.front().size();
