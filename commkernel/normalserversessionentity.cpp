@@ -96,20 +96,19 @@ int CNormalServerSessionEntity::SessionEntityDoDestoryPrepareAction(int graceful
 int CNormalServerSessionEntity::CheckMemberSource(const GlobalID& id, int index, uint32_t address, uint16_t port,
     int peerSlot)
 {
-    std::lock_guard g(m_memberLock);
-    for (size_t i = 0; i < m_members.size(); ++i) {
-        if (index >= 0 && size_t(index) != i)
-            continue;
-        const MemberRecord& r = m_members[i];
-        if ((r.nState != MEMBER_JOINED && r.nState != MEMBER_READY) || !(r.id == id))
-            continue;
-        if (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : (r.ulAddress == address && r.nPort == port))
-            return 0;
-    }
-    return -1;
+    return MatchMemberConnection(id, index, address, &port, peerSlot);
 }
 
 int CNormalServerSessionEntity::CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot)
+{
+    return MatchMemberConnection(id, index, address, nullptr, peerSlot);
+}
+
+// A joined or ready member with that GlobalID (at that index unless it is
+// negative) whose connection is the peer slot (TCP) or the address and,
+// when given, the port (UDP).
+int CNormalServerSessionEntity::MatchMemberConnection(const GlobalID& id, int index, uint32_t address,
+    const uint16_t* port, int peerSlot) const
 {
     std::lock_guard g(m_memberLock);
     for (size_t i = 0; i < m_members.size(); ++i) {
@@ -118,7 +117,7 @@ int CNormalServerSessionEntity::CheckMemberHost(const GlobalID& id, int index, u
         const MemberRecord& r = m_members[i];
         if ((r.nState != MEMBER_JOINED && r.nState != MEMBER_READY) || !(r.id == id))
             continue;
-        if (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : r.ulAddress == address)
+        if (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : (r.ulAddress == address && (!port || r.nPort == *port)))
             return 0;
     }
     return -1;

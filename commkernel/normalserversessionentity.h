@@ -79,6 +79,8 @@ public:
 private:
     // Destinations of a send: every ready member (not flagged out of sends
     // to all) for an empty list, else the listed ones that match a record.
+    int MatchMemberConnection(const GlobalID& id, int index, uint32_t address, const uint16_t* port,
+        int peerSlot) const;
     static bool ReadRouteHeaderHops(const uint8_t* data, uint32_t length, std::vector<MemberEntry>& hops);
     std::vector<MemberSendItem> ResolveDests(const std::vector<MemberEntry>& dests, bool skipFlagged) const;
     void SendCheckNotice(const MemberRecord& r);

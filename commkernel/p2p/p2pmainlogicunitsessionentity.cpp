@@ -3,7 +3,7 @@
 #include "bytestream.h"
 #include "framedefs.h"
 #include "kernellog.h"
-#include "netorderfield.h"
+#include "p2pfieldreader.h"
 #include "p2paboutparseclass.h"
 #include "p2pmainlogicunitcommiteminst.h"
 #include "piercercalculate.h"
@@ -21,88 +21,6 @@ namespace {
 
 constexpr int P2P_LOG_LEVEL = 3569;
 constexpr int COMMON_LOG_LEVEL = 130;
-
-// Sequential big-endian reader over bytes from the caller or a peer; an
-// overrun marks it failed.
-class Reader {
-public:
-    Reader(const uint8_t* p, uint32_t n)
-        : m_s(p, n)
-    {
-    }
-    uint32_t U32()
-    {
-        uint32_t v = 0;
-        m_s.ReadDWORD(v);
-        return v;
-    }
-    int32_t I32() { return int32_t(U32()); }
-    uint32_t Addr()
-    {
-        uint8_t b[4] = {};
-        m_s.ReadBytes(b, 4);
-        return NetOrderField::AddrFromWire(b);
-    }
-    uint16_t Port()
-    {
-        uint8_t b[2] = {};
-        m_s.ReadBytes(b, 2);
-        return NetOrderField::PortFromWire(b);
-    }
-    GlobalID Global()
-    {
-        GlobalID g;
-        g.nUnitType = I32();
-        g.nClusterID = I32();
-        g.nUnitID = I32();
-        return g;
-    }
-    GlobalIDExt Ext()
-    {
-        GlobalIDExt e;
-        e.id = Global();
-        e.nExtInfo = I32();
-        return e;
-    }
-    NetAboutInfo Info()
-    {
-        NetAboutInfo i;
-        i.nNatStatus = U32();
-        i.ulWANAddrNetOrder = Addr();
-        i.nWANPortNetOrder = Port();
-        i.ulLANAddrNetOrder = Addr();
-        i.nLANPortNetOrder = Port();
-        i.ulAddrNetMaskNetOrder = Addr();
-        return i;
-    }
-    TransferUnitInfo Unit()
-    {
-        TransferUnitInfo u;
-        u.nUnitWord = U32();
-        for (int32_t& w : u.nIdentity)
-            w = I32();
-        u.TransferUnitAddrNetOrder = Addr();
-        u.nTransferUnitPort = Port();
-        u.nFurtherWord = U32();
-        for (int32_t& w : u.nSessionWords)
-            w = I32();
-        return u;
-    }
-    SessionID Session()
-    {
-        SessionID s;
-        for (int32_t& w : s.w)
-            w = I32();
-        return s;
-    }
-    bool Failed() const { return m_s.IsFailed(); }
-    size_t Remaining() const { return m_s.Remaining(); }
-    size_t Pos() const { return m_s.GetCurPos(); }
-    void Skip(size_t n) { m_s.Skip(n); }
-
-private:
-    CByteStream m_s;
-};
 
 bool IsZero(const GlobalID& g)
 {
@@ -228,9 +146,9 @@ int CP2PMainLogicUnitSessionEntity::DealwithSessionChannelData(const uint8_t* da
         Dealwith_PassPara_CheckMemberWhetherInSessionResponse(args, argLength);
         break;
     case PASSPARA_REMOVERECVBUFFER: {
-        Reader r(args, argLength);
+        CP2PFieldReader r(args, argLength);
         const GlobalID id = r.Global();
-        if (!r.Failed())
+        if (!!r.Ok())
             RemoveCertainRecvBufferHandle(id);
         break;
     }
@@ -242,13 +160,13 @@ int CP2PMainLogicUnitSessionEntity::DealwithSessionChannelData(const uint8_t* da
 
 int CP2PMainLogicUnitSessionEntity::SetP2PSessionParameters(const uint8_t* data, uint32_t length)
 {
-    Reader r(data, length);
+    CP2PFieldReader r(data, length);
     const int32_t ext = r.I32();
     const uint32_t further = r.U32();
     const SessionID conf = r.Session();
     const uint32_t addr = r.Addr();
     const uint16_t port = r.Port();
-    if (r.Failed())
+    if (!r.Ok())
         return -1;
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     m_nOwnExtInfo = ext;
@@ -261,12 +179,12 @@ int CP2PMainLogicUnitSessionEntity::SetP2PSessionParameters(const uint8_t* data,
 
 int CP2PMainLogicUnitSessionEntity::AddTransferUnit(const uint8_t* data, uint32_t length)
 {
-    Reader r(data, length);
+    CP2PFieldReader r(data, length);
     const uint32_t n = r.U32();
-    if (r.Failed() || n == 0)
+    if (!r.Ok() || n == 0)
         return 0;
     const TransferUnitInfo unit = r.Unit();
-    if (r.Failed())
+    if (!r.Ok())
         return -1;
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     m_transferUnits.push_back(TransferUnitRecord { unit, -1 });
@@ -275,9 +193,9 @@ int CP2PMainLogicUnitSessionEntity::AddTransferUnit(const uint8_t* data, uint32_
 
 int CP2PMainLogicUnitSessionEntity::DealwithMembersLeft(const uint8_t* data, uint32_t length)
 {
-    Reader r(data, length);
+    CP2PFieldReader r(data, length);
     const uint32_t n = r.U32();
-    if (r.Failed() || uint64_t(n) * 16 > r.Remaining())
+    if (!r.Ok() || uint64_t(n) * 16 > r.Remaining())
         return -1;
     for (uint32_t i = 0; i < n; ++i) {
         const GlobalIDExt member = r.Ext();
@@ -451,12 +369,12 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_PassP2PAboutData_DuringCon
     uint32_t length)
 {
     // data: [7][PDU type][fields from the flags word on]
-    Reader r(data + 4, length - 4);
+    CP2PFieldReader r(data + 4, length - 4);
     const uint32_t type = r.U32();
     WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
         "OOOOO CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_PassP2PAboutData_DuringConnect and nPDUType=%d",
         int(type));
-    if (r.Failed() || type == PDUTYPE_P2PCONNECTION_ABOUT_RESPONSE)
+    if (!r.Ok() || type == PDUTYPE_P2PCONNECTION_ABOUT_RESPONSE)
         return 0;
     const uint32_t flags = r.U32();
     const GlobalIDExt sender = r.Ext();
@@ -467,7 +385,7 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_PassP2PAboutData_DuringCon
     info.ulLANAddrNetOrder = r.Addr();
     r.Port();
     info.ulAddrNetMaskNetOrder = r.Addr();
-    if (r.Failed())
+    if (!r.Ok())
         return 0;
     IBaseCommItemInterface* target = nullptr;
     {
@@ -675,14 +593,14 @@ void CP2PMainLogicUnitSessionEntity::CheckTransferLinks()
 int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_CheckMemberWhetherInSessionResponse(const uint8_t* data,
     uint32_t length)
 {
-    Reader r(data, length);
+    CP2PFieldReader r(data, length);
     const int32_t result = r.I32();
     const GlobalID member = r.Global();
     const int32_t indexOnUnit = r.I32();
     WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL, "TTTTTTTT Enter Dealwith_PassPara_CheckMemberWhetherInSessionResponse");
     WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
         "TTTTTTTT Dealwith_PassPara_CheckMemberWhetherInSessionResponse 11111 nResult=%d", result);
-    if (r.Failed() || result != 0)
+    if (!r.Ok() || result != 0)
         return -5;
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
@@ -782,17 +700,17 @@ int CP2PMainLogicUnitSessionEntity::AcceptSessionData(int commItemIndex, const G
 
 int CP2PMainLogicUnitSessionEntity::SetRelationRoster(const uint8_t* data, uint32_t length)
 {
-    Reader r(data, length);
+    CP2PFieldReader r(data, length);
     const uint32_t groups = r.U32();
-    if (r.Failed())
+    if (!r.Ok())
         return -1;
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     for (auto& rec : m_liveRelations)
         rec.nKeepOrTick = 0;
-    for (uint32_t gi = 0; gi < groups && !r.Failed(); ++gi) {
+    for (uint32_t gi = 0; gi < groups && !!r.Ok(); ++gi) {
         const int32_t key = r.I32();
         const uint32_t m = r.U32();
-        if (r.Failed() || uint64_t(m) * 44 > r.Remaining())
+        if (!r.Ok() || uint64_t(m) * 44 > r.Remaining())
             break;
         RelationRecord* rec = nullptr;
         for (auto& live : m_liveRelations)
@@ -818,7 +736,7 @@ int CP2PMainLogicUnitSessionEntity::SetRelationRoster(const uint8_t* data, uint3
             const GlobalIDExt member = r.Ext();
             const int32_t word = r.I32();
             const NetAboutInfo info = r.Info();
-            if (r.Failed())
+            if (!r.Ok())
                 break;
             const int index = FindAndAddWhenNotFindCertainMemberFromMemberInfoArray(1, member, info);
             WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
@@ -1038,13 +956,13 @@ int CP2PMainLogicUnitSessionEntity::CallSendData(uint32_t applicationType, const
 int CP2PMainLogicUnitSessionEntity::RelayMemberData(const GlobalID& sender, int32_t, const uint8_t* data,
     uint32_t length, int commItemIndex, int32_t, int32_t, uint32_t, uint16_t, int)
 {
-    Reader r(data, length);
+    CP2PFieldReader r(data, length);
     const uint32_t k = r.U32();
-    if (r.Failed() || uint64_t(k) * 16 > r.Remaining())
+    if (!r.Ok() || uint64_t(k) * 16 > r.Remaining())
         return -100;
     r.Skip(size_t(k) * 16);
     const uint32_t extraLength = r.U32();
-    if (r.Failed() || extraLength == 0 || extraLength > r.Remaining())
+    if (!r.Ok() || extraLength == 0 || extraLength > r.Remaining())
         return -100;
     const uint8_t* extra = data + r.Pos();
     const uint8_t* tail = extra + extraLength;

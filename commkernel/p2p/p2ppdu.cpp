@@ -3,6 +3,7 @@
 #include "bytestream.h"
 #include "framedefs.h"
 #include "netorderfield.h"
+#include "p2pfieldreader.h"
 
 #include <cstring>
 
@@ -69,98 +70,6 @@ public:
         const uint8_t* p = m_s.GetData();
         return std::vector<uint8_t>(p, p + m_s.GetSize());
     }
-
-private:
-    CByteStream m_s;
-};
-
-// Sequential reader; an overrun marks the stream failed and reads zeros.
-class In {
-public:
-    In(const uint8_t* p, size_t n)
-        : m_s(p ? p : reinterpret_cast<const uint8_t*>(""), p ? n : 0)
-    {
-    }
-    uint32_t U32()
-    {
-        uint32_t v = 0;
-        m_s.ReadDWORD(v);
-        return v;
-    }
-    int32_t I32() { return int32_t(U32()); }
-    uint32_t Addr()
-    {
-        uint8_t w[4] = {};
-        m_s.ReadBytes(w, 4);
-        return NetOrderField::AddrFromWire(w);
-    }
-    uint16_t Port()
-    {
-        uint8_t w[2] = {};
-        m_s.ReadBytes(w, 2);
-        return NetOrderField::PortFromWire(w);
-    }
-    GlobalID Global()
-    {
-        GlobalID g;
-        g.nUnitType = I32();
-        g.nClusterID = I32();
-        g.nUnitID = I32();
-        return g;
-    }
-    GlobalIDExt Ext()
-    {
-        GlobalIDExt g;
-        g.id = Global();
-        g.nExtInfo = I32();
-        return g;
-    }
-    GlobalIDPasswd Key()
-    {
-        GlobalIDPasswd k;
-        k.id = Global();
-        k.nTick = I32();
-        return k;
-    }
-    SessionID Session()
-    {
-        SessionID s;
-        for (auto& w : s.w)
-            w = I32();
-        return s;
-    }
-    P2PSessionCheckWords Check()
-    {
-        P2PSessionCheckWords c;
-        c.nSessionKey = I32();
-        c.sessionID = Session();
-        return c;
-    }
-    NetAboutInfo Info()
-    {
-        NetAboutInfo i;
-        i.nNatStatus = U32();
-        i.ulWANAddrNetOrder = Addr();
-        i.nWANPortNetOrder = Port();
-        i.ulLANAddrNetOrder = Addr();
-        i.nLANPortNetOrder = Port();
-        i.ulAddrNetMaskNetOrder = Addr();
-        return i;
-    }
-    TransferUnitInfo Unit()
-    {
-        TransferUnitInfo u;
-        u.nUnitWord = U32();
-        for (auto& w : u.nIdentity)
-            w = I32();
-        u.TransferUnitAddrNetOrder = Addr();
-        u.nTransferUnitPort = Port();
-        u.nFurtherWord = U32();
-        for (auto& w : u.nSessionWords)
-            w = I32();
-        return u;
-    }
-    bool Ok() const { return !m_s.IsFailed(); }
 
 private:
     CByteStream m_s;
@@ -324,7 +233,7 @@ std::vector<uint8_t> CP2PPdu::InSessionResponsePdu(const InSessionResponse& r)
 
 bool CP2PPdu::ReadAboutResponse(const uint8_t* p, size_t n, GlobalIDExt& out)
 {
-    In in(p, n);
+    CP2PFieldReader in(p, n);
     GlobalIDExt v = in.Ext();
     if (!in.Ok())
         return false;
@@ -337,7 +246,7 @@ bool CP2PPdu::ReadSetupRequest(uint32_t type, const uint8_t* p, size_t n, SetupR
     const size_t size = SetupRequestSize(type);
     if (size == 0 || n + 4 < size)
         return false;
-    In in(p, n);
+    CP2PFieldReader in(p, n);
     SetupRequest v;
     v.type = type;
     v.confSessionID = in.Session();
@@ -366,7 +275,7 @@ bool CP2PPdu::ReadRelayedFromFlags(uint32_t type, const uint8_t* p, size_t n, Re
     const size_t size = RelayedSize(type);
     if (size == 0 || n < size)
         return false;
-    In in(p, n);
+    CP2PFieldReader in(p, n);
     Relayed v;
     v.type = type;
     v.flags = in.U32();
@@ -391,7 +300,7 @@ bool CP2PPdu::ReadRelayed(uint32_t type, const uint8_t* p, size_t n, P2PSessionC
 {
     if (!p || n < 20)
         return false;
-    In in(p, 20);
+    CP2PFieldReader in(p, 20);
     P2PSessionCheckWords c = in.Check();
     Relayed v;
     if (!in.Ok() || !ReadRelayedFromFlags(type, p + 20, n - 20, v))
@@ -406,7 +315,7 @@ bool CP2PPdu::ReadDirect(uint32_t type, const uint8_t* p, size_t n, Direct& out)
     const size_t size = DirectSize(type);
     if (size == 0 || n + 4 < size)
         return false;
-    In in(p, n);
+    CP2PFieldReader in(p, n);
     Direct v;
     v.type = type;
     v.check = in.Check();
@@ -426,7 +335,7 @@ bool CP2PPdu::ReadDirect(uint32_t type, const uint8_t* p, size_t n, Direct& out)
 
 bool CP2PPdu::ReadInSessionRequest(const uint8_t* p, size_t n, InSessionRequest& out)
 {
-    In in(p, n);
+    CP2PFieldReader in(p, n);
     InSessionRequest v;
     v.sessionID = in.Session();
     v.asked = in.Global();
@@ -438,7 +347,7 @@ bool CP2PPdu::ReadInSessionRequest(const uint8_t* p, size_t n, InSessionRequest&
 
 bool CP2PPdu::ReadInSessionResponse(const uint8_t* p, size_t n, InSessionResponse& out)
 {
-    In in(p, n);
+    CP2PFieldReader in(p, n);
     InSessionResponse v;
     v.result = in.I32();
     v.asked = in.Global();

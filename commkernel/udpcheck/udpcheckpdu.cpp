@@ -4,6 +4,7 @@
 #include "framedefs.h"
 #include "frameheader.h"
 #include "netorderfield.h"
+#include "pdufieldreader.h"
 
 #include <cstring>
 
@@ -48,37 +49,9 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-class PduReader {
+class PduReader : public CPduFieldReader {
 public:
-    PduReader(const uint8_t* p, size_t n)
-        : m_s(p ? p : reinterpret_cast<const uint8_t*>(""), p ? n : 0)
-    {
-    }
-    uint32_t U32()
-    {
-        uint32_t v = 0;
-        m_s.ReadDWORD(v);
-        return v;
-    }
-    int32_t I32() { return int32_t(U32()); }
-    uint16_t U16()
-    {
-        uint16_t v = 0;
-        m_s.ReadWORD(v);
-        return v;
-    }
-    uint32_t Addr()
-    {
-        uint8_t w[4] = {};
-        m_s.ReadBytes(w, 4);
-        return NetOrderField::AddrFromWire(w);
-    }
-    uint16_t Port()
-    {
-        uint8_t w[2] = {};
-        m_s.ReadBytes(w, 2);
-        return NetOrderField::PortFromWire(w);
-    }
+    using CPduFieldReader::CPduFieldReader;
     CUDPCheckPdu::Endpoint At()
     {
         CUDPCheckPdu::Endpoint e;
@@ -86,26 +59,6 @@ public:
         e.port = Port();
         return e;
     }
-    SessionID Session()
-    {
-        SessionID id;
-        for (auto& w : id.w)
-            w = I32();
-        return id;
-    }
-    GlobalID Global()
-    {
-        GlobalID id;
-        id.nUnitType = I32();
-        id.nClusterID = I32();
-        id.nUnitID = I32();
-        return id;
-    }
-    size_t Remaining() const { return m_s.Remaining(); }
-    bool Ok() const { return !m_s.IsFailed(); }
-
-private:
-    CByteStream m_s;
 };
 
 void WriteSession(PduWriter& w, const SessionID& id)

@@ -14,9 +14,7 @@
 
 using namespace commkernel;
 using p2ptest::Addr;
-using p2ptest::PutAddr;
 using p2ptest::PutBE32;
-using p2ptest::PutPort;
 
 namespace {
 
@@ -81,39 +79,13 @@ protected:
             u.nSessionWords[i] = 5 + i;
         return u;
     }
-    void AddUnit(const TransferUnitInfo& u)
-    {
-        std::vector<uint8_t> c;
-        PutBE32(c, 4);
-        PutBE32(c, 1);
-        PutBE32(c, u.nUnitWord);
-        for (int w : u.nIdentity)
-            PutBE32(c, uint32_t(w));
-        PutAddr(c, u.TransferUnitAddrNetOrder);
-        PutPort(c, u.nTransferUnitPort);
-        PutBE32(c, u.nFurtherWord);
-        for (int w : u.nSessionWords)
-            PutBE32(c, uint32_t(w));
-        Command(c);
-    }
+    void AddUnit(const TransferUnitInfo& u) { Command(p2ptest::TransferUnitCommand(u)); }
     std::vector<uint8_t> Roster(int key, const std::vector<int>& units, uint32_t tag = 1)
     {
-        std::vector<uint8_t> c;
-        PutBE32(c, 2);
-        PutBE32(c, 1);
-        PutBE32(c, uint32_t(key));
-        PutBE32(c, uint32_t(units.size()));
-        for (int u : units) {
-            const NetAboutInfo i = PeerInfo(OPEN_NAT, u % 200);
-            for (uint32_t w : { tag, 1u, 1u, uint32_t(u), 0u, 0u, i.nNatStatus })
-                PutBE32(c, w);
-            PutAddr(c, i.ulWANAddrNetOrder);
-            PutPort(c, 0);
-            PutAddr(c, i.ulLANAddrNetOrder);
-            PutPort(c, 0);
-            PutAddr(c, i.ulAddrNetMaskNetOrder);
-        }
-        return c;
+        std::vector<p2ptest::Peer> peers;
+        for (int u : units)
+            peers.push_back(p2ptest::Peer { u, 0, PeerInfo(OPEN_NAT, u % 200) });
+        return p2ptest::RosterCommand(key, peers, tag);
     }
 
     uint32_t ownNat = OPEN_NAT;

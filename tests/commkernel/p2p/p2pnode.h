@@ -57,6 +57,43 @@ struct Peer {
     NetAboutInfo info;
 };
 
+// Command 4: one transfer unit.
+inline std::vector<uint8_t> TransferUnitCommand(const TransferUnitInfo& u)
+{
+    std::vector<uint8_t> c;
+    PutBE32(c, 4);
+    PutBE32(c, 1);
+    PutBE32(c, u.nUnitWord);
+    for (int w : u.nIdentity)
+        PutBE32(c, uint32_t(w));
+    PutAddr(c, u.TransferUnitAddrNetOrder);
+    PutPort(c, u.nTransferUnitPort);
+    PutBE32(c, u.nFurtherWord);
+    for (int w : u.nSessionWords)
+        PutBE32(c, uint32_t(w));
+    return c;
+}
+
+// Command 2: one relation with every peer in the list of the tag.
+inline std::vector<uint8_t> RosterCommand(int key, const std::vector<Peer>& peers, uint32_t tag = 1)
+{
+    std::vector<uint8_t> c;
+    PutBE32(c, 2);
+    PutBE32(c, 1);
+    PutBE32(c, uint32_t(key));
+    PutBE32(c, uint32_t(peers.size()));
+    for (const auto& p : peers) {
+        for (uint32_t w : { tag, 1u, 1u, uint32_t(p.unitID), uint32_t(p.memberIndex), 0u, p.info.nNatStatus })
+            PutBE32(c, w);
+        PutAddr(c, p.info.ulWANAddrNetOrder);
+        PutPort(c, 0);
+        PutAddr(c, p.info.ulLANAddrNetOrder);
+        PutPort(c, 0);
+        PutAddr(c, p.info.ulAddrNetMaskNetOrder);
+    }
+    return c;
+}
+
 // The host of one member: routes relayed set-up PDUs to the P2P session.
 class MemberHost : public CommFuncTestHost {
 public:
@@ -146,41 +183,13 @@ public:
     }
     int AddTransferUnit(const TransferUnitInfo& u)
     {
-        std::vector<uint8_t> c;
-        PutBE32(c, 4);
-        PutBE32(c, 1);
-        PutBE32(c, u.nUnitWord);
-        for (int w : u.nIdentity)
-            PutBE32(c, uint32_t(w));
-        PutAddr(c, u.TransferUnitAddrNetOrder);
-        PutPort(c, u.nTransferUnitPort);
-        PutBE32(c, u.nFurtherWord);
-        for (int w : u.nSessionWords)
-            PutBE32(c, uint32_t(w));
+        const auto c = TransferUnitCommand(u);
         return host.p2p->DealwithSessionChannelData(c.data(), uint32_t(c.size()));
     }
     // One relation (key 0) with every peer in list A.
     int Roster(const std::vector<Peer>& peers)
     {
-        std::vector<uint8_t> c;
-        PutBE32(c, 2);
-        PutBE32(c, 1);
-        PutBE32(c, 0);
-        PutBE32(c, uint32_t(peers.size()));
-        for (const auto& p : peers) {
-            PutBE32(c, 1);
-            PutBE32(c, 1);
-            PutBE32(c, 1);
-            PutBE32(c, uint32_t(p.unitID));
-            PutBE32(c, uint32_t(p.memberIndex));
-            PutBE32(c, 0);
-            PutBE32(c, p.info.nNatStatus);
-            PutAddr(c, p.info.ulWANAddrNetOrder);
-            PutPort(c, 0);
-            PutAddr(c, p.info.ulLANAddrNetOrder);
-            PutPort(c, 0);
-            PutAddr(c, p.info.ulAddrNetMaskNetOrder);
-        }
+        const auto c = RosterCommand(0, peers);
         return host.p2p->DealwithSessionChannelData(c.data(), uint32_t(c.size()));
     }
     int Send(const std::string& text)
