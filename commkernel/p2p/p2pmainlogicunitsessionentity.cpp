@@ -634,10 +634,18 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_CheckMemberWhetherInSessio
     return 0;
 }
 
-int CP2PMainLogicUnitSessionEntity::UpdateRoundTripTime(uint32_t, uint32_t)
+int CP2PMainLogicUnitSessionEntity::UpdateRoundTripTime(uint32_t value, uint32_t flag)
 {
-    // Transfer-unit client items report here; their round-trip time is the
-    // unit's, shared by every member reached through it.
+    // Transfer-unit client items report here without naming themselves; the
+    // round-trip time is the unit's, shared by every member reached through
+    // it, and one unit serves a session in practice (GetTransferUnitInfo
+    // gives none when several are configured).
+    if (flag != 0)
+        return 0;
+    std::lock_guard g(m_CriticalSectionForP2PAboutAll);
+    for (int i = 0; i < COMMITEM_TABLE_SIZE; ++i)
+        if (GetCommItemRecordKind(i) == COMMITEM_NORMALCLIENT)
+            SetCommItemRoundTripTime(i, int(value));
     return 0;
 }
 
