@@ -103,6 +103,9 @@ public:
     Peer()
     {
         m_chat.hide();
+        // Before the chat manager: the moment the communication manager
+        // hands a message on.
+        QObject::connect(&m_comm, &CommMgr::signal_RecvChatData, [this] { m_handedOn = nowNs(); });
         QObject::connect(&m_chat, &ChatMgr::signal_SendChatDataToCertainUser, &m_comm,
                          &CommMgr::slot_SendChatDataToCertainUser);
         QObject::connect(&m_chat, &ChatMgr::signal_SaveOfflineMsg, &m_comm, &CommMgr::slot_SaveOfflineMsg);
@@ -146,8 +149,10 @@ public:
 
     CommMgr& comm() { return m_comm; }
     ChatMgr& chat() { return m_chat; }
+    qint64 handedOn() const { return m_handedOn; }
 
 private:
+    qint64 m_handedOn = 0;
     CommMgr m_comm;
     ChatMgr m_chat;
     int m_loginResult = 1;
@@ -172,6 +177,8 @@ int runReceiver(const Options& o)
     if (!peer.signIn(QString::fromLatin1(kReceiver), QString::fromLatin1(kReceiverPassword)))
         return 2;
     std::vector<qint64> latency;
+    // The chat manager's and window's share: check, show and record.
+    std::vector<qint64> display;
     qint64 burstFirstStamp = 0, burstLastShown = 0;
     int burst = 0, other = 0;
     QSet<QString> seen;
@@ -193,6 +200,7 @@ int runReceiver(const Options& o)
                          const qint64 stamp = words[3].toLongLong();
                          if (words[1] == QLatin1String("latency")) {
                              latency.push_back(shown - stamp);
+                             display.push_back(shown - peer.handedOn());
                          } else {
                              if (burst++ == 0)
                                  burstFirstStamp = stamp;
@@ -212,6 +220,8 @@ int runReceiver(const Options& o)
     const int recorded = count.next() ? count.value(0).toInt() : -1;
     std::printf("send to display, one at a time: %zu messages, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 latency.size(), quantile(latency, 0.5), quantile(latency, 0.99), quantile(latency, 1.0));
+    std::printf("  of which the chat manager and window (repeat check, pane, record): median %.3f ms, p99 %.3f ms\n",
+                quantile(display, 0.5), quantile(display, 0.99));
     const double seconds = double(burstLastShown - burstFirstStamp) / 1e9;
     std::printf("rate, %d in flight: %d messages in %.2f s = %.0f messages/s\n", o.window, burst, seconds,
                 seconds > 0 ? burst / seconds : 0.0);
