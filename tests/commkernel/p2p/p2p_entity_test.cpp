@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace commkernel;
 using p2ptest::Addr;
 using p2ptest::PutBE32;
@@ -302,6 +304,51 @@ TEST_F(EntityFixture, ForgedOrForeignRouteHeadersAreNotRelayed)
     // Data on a path from someone who is not a member is not taken.
     EXPECT_NE(entity.AcceptSessionData(send[0].nCommItemIndex, GlobalID { 6, 6, 6 }, GlobalID { 6, 6, 6 }), 0);
     EXPECT_EQ(entity.AcceptSessionData(send[0].nCommItemIndex, GlobalID { 1, 1, 1201 }, GlobalID { 1, 1, 1201 }), 0);
+}
+
+// Commands cut short anywhere, or full of random words, are refused or
+// applied in part without reading past their bytes.
+TEST_F(EntityFixture, MalformedCommandsAreRefusedWithoutHarm)
+{
+    std::vector<std::vector<uint8_t>> valid;
+    valid.push_back(Roster(3, { 1301, 1302 }));
+    valid.push_back(p2ptest::TransferUnitCommand(Unit(1, 40010)));
+    std::vector<uint8_t> params;
+    for (uint32_t w : { 6u, 0u, 0u, 1u, 2u, 3u, 4u, 0x0100007Fu })
+        PutBE32(params, w);
+    params.insert(params.end(), { 0x4E, 0x20 });
+    valid.push_back(params);
+    std::vector<uint8_t> left;
+    for (uint32_t w : { 3u, 1u, 1u, 1u, 1301u, 0u })
+        PutBE32(left, w);
+    valid.push_back(left);
+    std::vector<uint8_t> relayed;
+    for (uint32_t w : { 7u, 1504u, 17u, 1u, 1u, 1302u, 0u, 0x10110u })
+        PutBE32(relayed, w);
+    relayed.resize(relayed.size() + 40);
+    valid.push_back(relayed);
+    std::vector<uint8_t> answer;
+    for (uint32_t w : { 9u, 0u, 1u, 1u, 1301u, 2u })
+        PutBE32(answer, w);
+    valid.push_back(answer);
+    for (const auto& c : valid)
+        for (size_t cut = 0; cut <= c.size(); ++cut)
+            EXPECT_EQ(entity.DealwithSessionChannelData(cut ? c.data() : nullptr, uint32_t(cut)), 0);
+
+    std::mt19937 rng(20261213);
+    const uint32_t commands[] = { 2, 3, 4, 6, 7, 9, 10, 11 };
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> c;
+        PutBE32(c, commands[rng() % 8]);
+        const size_t n = std::uniform_int_distribution<size_t>(0, 120)(rng);
+        for (size_t k = 0; k < n; ++k)
+            c.push_back(uint8_t(rng()));
+        // Counts now and then small enough to be taken.
+        if (c.size() >= 8 && rng() % 2)
+            StoreBE32(c.data() + 4, rng() % 3);
+        EXPECT_EQ(entity.DealwithSessionChannelData(c.data(), uint32_t(c.size())), 0);
+    }
+    EXPECT_LE(entity.MemberRecordCount(), CP2PMainLogicUnitSessionEntity::MEMBER_RECORD_COUNT);
 }
 
 } // namespace
