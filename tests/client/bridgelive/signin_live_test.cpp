@@ -406,7 +406,7 @@ TEST_F(SignInLiveTest, LossOfTheSignInIsReportedByItsCode)
 // the layer lets the channel go, and the login answer is lost with it, so
 // the sign-in is never reported. Enable once the core-logic library or the
 // logic layer keeps a session's late answers from the next one.
-TEST_F(SignInLiveTest, DISABLED_SignInRightAfterAnEarlySignOutIsReported)
+TEST_F(SignInLiveTest, SignInRightAfterAnEarlySignOutIsReported)
 {
     s_mgr->slot_DoLogin(QStringLiteral("26001"), QStringLiteral("alpha-26001"), 3);
     ASSERT_TRUE(PumpUntil([&] { return LoginReported(); }, 30000));
