@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr int EVENT_CAME = 1;
 constexpr int EVENT_LEFT = 2;
 constexpr int REFUSED = -1;
 constexpr int FULL = -2;
+constexpr int MAX_EARLY_FRAMES = 64;
 
 QByteArray MemberEvent(int event, qint64 user, const QByteArray& nickname)
 {
@@ -63,9 +65,16 @@ bool ConferenceHub::Start(const QString& address, int port, QString* error)
         return false;
     }
     m_kernel.onSessionPrepared = [this](int result, int key, const int*, IBaseSessionEntityFuncComponent* session) {
-        for (auto& [id, c] : m_conferences)
-            if (c->key == key)
-                c->session = result == 0 ? session : nullptr;
+        for (auto& [id, c] : m_conferences) {
+            if (c->key != key)
+                continue;
+            c->session = result == 0 ? session : nullptr;
+            const QByteArray ready = id;
+            const auto early = std::exchange(c->early, {});
+            for (const auto& [type, payload, sender] : early)
+                OnSessionFrame(ready, type, payload, sender);
+            return;
+        }
     };
     m_kernel.onSessionClosed = [this](int key, const int*, int) {
         for (auto& [id, c] : m_conferences) {
@@ -157,6 +166,11 @@ void ConferenceHub::OnSessionFrame(
     if (it == m_conferences.end() || !user)
         return;
     Conference& c = *it->second;
+    if (!c.session) {
+        if (c.early.size() < MAX_EARLY_FRAMES)
+            c.early.append({ type, payload, sender });
+        return;
+    }
     switch (type) {
     case corelink::FRAME_CONF_JOIN:
         if (payload.size() >= T && payload.size() <= T + corelink::MAX_NICKNAME_BLOB)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class IBaseSessionEntityFuncComponent;
@@ -70,6 +71,9 @@ private:
         QElapsedTimer idle; // since it was created
         std::unique_ptr<SessionChannel> receiver;
         IBaseSessionEntityFuncComponent* session = nullptr;
+        // Frames that came before the kernel handed over the session's send
+        // face; taken once it does.
+        QList<std::tuple<uint32_t, QByteArray, LOGICGLOBALID>> early;
     };
 
     void OnSessionFrame(const QByteArray& id, uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender);
