@@ -6,6 +6,9 @@
 #include "clidriver.h"
 
 #include "corvelcorelogic.h"
+#include "ibasecorvellogicp2pconfentityobjectcallback.h"
+#include "icorvellogicp2pconfmanageobject_assist_callback.h"
+#include "icorvellogicp2pconfmanageobjectcallback.h"
 #include "libraryloader.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +353,91 @@ public:
         notices.append({ peer, { nValue1, nValue2 } });
         return 0;
     }
+    ICorvelLogicP2PConfManageObject* conference = nullptr;
+    int conferenceResults = 0;
+    int OnCorvelLogicP2PConfManageObjectCreated(int, int nResult, ICorvelLogicP2PConfManageObject* p) override
+    {
+        ++conferenceResults;
+        conference = nResult == 0 ? p : nullptr;
+        return 0;
+    }
 };
+
+// The faces of one conference object: created, joined, the entity and the
+// voice that reaches it.
+class ConferenceFace : public ICorvelLogicP2PConfManageObjectCallback,
+                       public ICorvelLogicP2PConfManageObject_Assist_Callback,
+                       public IBaseCorvelLogicP2PConfEntityObjectCallback
+{
+public:
+    int created = 1;
+    LOGICSESSIONID id;
+    int joined = 1;
+    int errors = 0;
+    ICorvelLogicP2PConfEntityObject* entity = nullptr;
+    QList<QPair<int, QByteArray>> voice; // sender's unit id, bytes
+
+    int OnP2PConfSessionCreated(int nResult, int, LPCTSTR, unsigned short, LOGICSESSIONID sessionID) override
+    {
+        created = nResult;
+        id = sessionID;
+        return 0;
+    }
+    int OnP2PConfReserved1(int, int, int, int, int, int, int) override { return 0; }
+    int CorvelLogicP2PConfManageOnP2PStubSessionJoined(int nResult, LOGICSESSIONID) override
+    {
+        joined = nResult;
+        return 0;
+    }
+    int OnP2PConfSessionError(int, int, int, int, int, int) override
+    {
+        ++errors;
+        return 0;
+    }
+    int OnP2PConfEntityReady(int, int, LOGICSESSIONID, ICorvelLogicP2PConfEntityObject* pEntity,
+        IBaseCorvelLogicP2PConfEntityObjectCallback** ppFace) override
+    {
+        entity = pEntity;
+        if (ppFace)
+            *ppFace = this;
+        return 0;
+    }
+    int OnP2PConfParticipantEvent(int, LOGICGLOBALID, int, const BYTE*, DWORD, int) override { return 0; }
+    int OnP2PConfEntityData(const BYTE* pData, int nLength, int, int, LOGICGLOBALID sender) override
+    {
+        voice.append({ sender.nUnitID, QByteArray(reinterpret_cast<const char*>(pData), nLength) });
+        return 0;
+    }
+};
+
+// Signs Alice in through the library's channel and makes its P2P unit; her
+// unit id comes back.
+bool SignInWithUnit(ICorvelLogicLayer* core, UnitFace& face, const char16_t* address, int* aliceId)
+{
+    if (core->CorvelLogicInitialize(&face) != 0 || core->CorvelLogicCreateMiscellaneousProcessObject(address, 18987, &face) != 0
+        || !PumpUntil([&] { return face.channel != nullptr; }))
+        return false;
+    WireWriter signIn;
+    signIn.U32(15100).Str(QStringLiteral("10001"), 161).Str(QStringLiteral("alpha-pass"), 161);
+    if (face.channel->SendData(reinterpret_cast<const BYTE*>(signIn.Data().constData()), DWORD(signIn.Size())) != 0
+        || !PumpUntil([&] { return face.answers.size() == 1; }))
+        return false;
+    WireReader answer(face.answers.at(0));
+    answer.U32();
+    if (answer.Int() != 0)
+        return false;
+    ChannelClient::LStrs(answer, 10);
+    for (int i = 0; i < 5; ++i)
+        answer.U32();
+    *aliceId = int(answer.U32());
+    if (!answer.Ok())
+        return false;
+    // As the logic layer does after a sign-in.
+    core->CorvelLogicSetMyGlobalID(LOGICGLOBALID { corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, *aliceId });
+    const BYTE blob[] = { 0, 0, 0, 1, 'A', 0, 0, 0, 1, 'A' };
+    return core->CorvelLogicCreateP2PControlUnitObject(address, 18998, blob, sizeof(blob), 0, 0, &face) == 0
+        && PumpUntil([&] { return face.unitResults > 0; }) && face.unit;
+}
 
 TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
 {
@@ -361,25 +448,8 @@ TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     ICorvelLogicLayer* core = core_.create();
     UnitFace face;
-    ASSERT_EQ(core->CorvelLogicInitialize(&face), 0);
-    ASSERT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.30", 18987, &face), 0);
-    ASSERT_TRUE(PumpUntil([&] { return face.channel != nullptr; }));
-    WireWriter signIn;
-    signIn.U32(15100).Str(QStringLiteral("10001"), 161).Str(QStringLiteral("alpha-pass"), 161);
-    ASSERT_EQ(face.channel->SendData(reinterpret_cast<const BYTE*>(signIn.Data().constData()), DWORD(signIn.Size())), 0);
-    ASSERT_TRUE(PumpUntil([&] { return face.answers.size() == 1; }));
-    WireReader answer(face.answers.at(0));
-    answer.U32();
-    ASSERT_EQ(answer.Int(), 0);
-    ChannelClient::LStrs(answer, 10);
-    for (int i = 0; i < 5; ++i)
-        answer.U32();
-    const int aliceId = int(answer.U32());
-    ASSERT_TRUE(answer.Ok());
-    const BYTE blob[] = { 0, 0, 0, 1, 'A', 0, 0, 0, 1, 'A' };
-    ASSERT_EQ(core->CorvelLogicCreateP2PControlUnitObject(u"127.0.0.30", 18998, blob, sizeof(blob), 0, 0, &face), 0);
-    ASSERT_TRUE(PumpUntil([&] { return face.unitResults > 0; }));
-    ASSERT_NE(face.unit, nullptr);
+    int aliceId = 0;
+    ASSERT_TRUE(SignInWithUnit(core, face, u"127.0.0.30", &aliceId));
 
     SignedInAccount bob;
     ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
@@ -399,6 +469,61 @@ TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
     EXPECT_EQ(WordAt(notice, 2), aliceId);
     EXPECT_EQ(WordAt(notice, 3), 1026);
 
+    EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
+    EXPECT_EQ(core_.destroy(core), 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// A joined member's voice reaches the library only through the service:
+// what another member pushes straight through the kernel session, with a
+// made-up sender, is not taken.
+TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
+{
+    EnsureApp();
+    CoreLibrary core_;
+    ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
+    RunningService service(QStringLiteral("127.0.0.31"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ICorvelLogicLayer* core = core_.create();
+    UnitFace face;
+    int aliceId = 0;
+    ASSERT_TRUE(SignInWithUnit(core, face, u"127.0.0.31", &aliceId));
+    ConferenceFace conference;
+    const BYTE nickname[] = "Alice";
+    ASSERT_EQ(core->CorvelLogicCreateP2PConfManageObject(
+                  1, u"127.0.0.31", 19990, &conference, u"", u"", nickname, sizeof(nickname), CLogicGlobalIDArray()),
+        0);
+    ASSERT_TRUE(PumpUntil([&] { return face.conferenceResults > 0; }));
+    ASSERT_NE(face.conference, nullptr);
+    CORVELCONFPARTICIPANT records[4];
+    ASSERT_EQ(face.conference->P2PConfSetParticipants(100, 4, records, 0), 0);
+    ASSERT_TRUE(PumpUntil([&] { return conference.created != 1; }));
+    ASSERT_EQ(conference.created, 0);
+    ASSERT_EQ(face.conference->P2PConfJoinSession(u"127.0.0.31", 19990, conference.id, &conference), 0);
+    ASSERT_TRUE(PumpUntil([&] { return conference.joined != 1 && conference.entity; }));
+    ASSERT_EQ(conference.joined, 0);
+
+    SignedInAccount bob;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    WireWriter id;
+    for (uint32_t w : conference.id.nID)
+        id.U32(w);
+    ConferenceMember b;
+    ASSERT_TRUE(b.Connect(service.Address(), id.Data(), bob.Id()));
+    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+    // Shaped as the service's voice, claiming to come from someone else.
+    const QByteArray forged = WireWriter().Id(1, 1, 4242).Int(1).Data() + QByteArray("forged");
+    ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, forged, false));
+    ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(2).Data() + QByteArray("genuine")));
+    ASSERT_TRUE(PumpUntil([&] { return !conference.voice.isEmpty(); }));
+    PumpUntil([] { return false; }, 500);
+    ASSERT_EQ(conference.voice.size(), 1);
+    EXPECT_EQ(conference.voice.at(0).first, bob.Id());
+    EXPECT_EQ(conference.voice.at(0).second, QByteArray("genuine"));
+    EXPECT_EQ(conference.errors, 0);
+
+    EXPECT_EQ(face.conference->P2PConfLeaveSession(conference.id, 0), 0);
+    EXPECT_EQ(core->CorvelLogicReleaseP2PConfManageObject(1), 0);
     EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
     EXPECT_EQ(core_.destroy(core), 0);
     EXPECT_EQ(service.Stop(), 0);

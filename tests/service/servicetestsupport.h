@@ -359,11 +359,13 @@ public:
             return false;
         return PumpUntil([&] { return prepared; }) && session;
     }
-    bool Send(uint32_t type, const QByteArray& payload)
+    // To the service, or else to every other member straight through the
+    // kernel.
+    bool Send(uint32_t type, const QByteArray& payload, bool toService = true)
     {
         return session
             && session->SendSessionData(type, reinterpret_cast<const uint8_t*>(payload.constData()),
-                   uint32_t(payload.size()), 0, nullptr, 0, corelink::CONF_SESSION_CHANNEL, 1)
+                   uint32_t(payload.size()), 0, nullptr, 0, corelink::CONF_SESSION_CHANNEL, toService ? 1 : 0)
             == 0;
     }
     // Joins with the token; the service's answer word.
