@@ -57,13 +57,8 @@ std::vector<BYTE> RandomAnswer(std::mt19937& rng)
 
 TEST(AnswerDispatcherFuzz, RandomAnswersAreParsedSafely)
 {
-    EnsureApp();
-    fakecore::FakeCorvelCore core;
-    core.channelResult = core.natResult = core.unitResult = -999;
-    RecordingCallback cb;
-    CSendalMainCallObject obj;
-    SendalMainCallObjectProbe probe {obj};
-    probe.Attach(&core, &cb);
+    BoundCallObject bound;
+    auto& [core, cb, obj, probe] = bound;
     probe.SetP2PUnit(&core.unit); // so that watch lists and profile hand-over run too
 
     std::mt19937 rng(20261213);
@@ -130,13 +125,8 @@ TEST(ByteStreamFuzz, RandomReadSequencesStayInBounds)
 // any order and any state: the state machine keeps its invariants.
 TEST(LoginStateMachineFuzz, RandomEventSequencesKeepTheInvariants)
 {
-    EnsureApp();
-    fakecore::FakeCorvelCore core;
-    core.channelResult = core.natResult = core.unitResult = -999; // the test fires everything
-    RecordingCallback cb;
-    CSendalMainCallObject obj;
-    SendalMainCallObjectProbe probe {obj};
-    probe.Attach(&core, &cb);
+    BoundCallObject bound; // the test fires everything
+    auto& [core, cb, obj, probe] = bound;
     int badSuccess = 0;
     cb.onEvent = [&](const CallbackEvent& e) {
         // A successful login is reported only in state 4, and only then.

@@ -322,7 +322,6 @@ TEST_F(LoginStagesTest, LateAnswersOfAnEndedSessionDoNotSwallowTheNextLogin)
 // outstanding, reaches nobody and never lets the channel go.
 TEST(StrayAnswerTest, OnlyAnAnswerToAnOutstandingRequestWhileSignedInReleasesTheChannel)
 {
-    EnsureApp();
     struct Row
     {
         int state;
@@ -334,12 +333,8 @@ TEST(StrayAnswerTest, OnlyAnAnswerToAnOutstandingRequestWhileSignedInReleasesThe
                         {3, 0, false, false}, {4, 0, true, false},  {4, 2, true, false},  {4, 1, true, true}};
     const std::vector<BYTE> answer = Wire().u32(15115).i32(0).i32(9).i32(1).i32(1).b;
     for (const Row& row : rows) {
-        fakecore::FakeCorvelCore core;
-        core.channelResult = core.natResult = core.unitResult = -999;
-        RecordingCallback cb;
-        CSendalMainCallObject obj;
-        SendalMainCallObjectProbe probe {obj};
-        probe.Attach(&core, &cb);
+        BoundCallObject bound;
+        auto& [core, cb, obj, probe] = bound;
         probe.SetState(row.state);
         probe.SetChannel(&core.channel);
         probe.SetChannelUse(row.uses);

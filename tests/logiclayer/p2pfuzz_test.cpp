@@ -77,13 +77,8 @@ std::vector<BYTE> RandomChatPayload(std::mt19937& rng, const std::vector<uint32_
 
 TEST(P2PMessageFuzz, RandomPeerMessagesAreHandledSafely)
 {
-    EnsureApp();
-    fakecore::FakeCorvelCore core;
-    core.channelResult = core.natResult = core.unitResult = -999;
-    RecordingCallback cb;
-    CSendalMainCallObject obj;
-    SendalMainCallObjectProbe probe {obj};
-    probe.Attach(&core, &cb);
+    BoundCallObject bound;
+    auto& [core, cb, obj, probe] = bound;
     probe.SetLoggedIn(Id(1, 2, 3001), u"Alice", &core.unit);
 
     const LOGICGLOBALID senders[] = {Id(1, 2, 3002), Id(1, 2, 3003), Id(-1, 0, 0x7FFFFFFF)};
@@ -184,13 +179,8 @@ TEST(ChatReassemblyFuzz, ShuffledPiecesAlwaysRebuildTheChat)
 
 TEST(VoiceNotificationFuzz, RandomConferenceNotificationsAreHandledSafely)
 {
-    EnsureApp();
-    fakecore::FakeCorvelCore core;
-    core.channelResult = core.natResult = core.unitResult = -999;
-    RecordingCallback cb;
-    CSendalMainCallObject obj;
-    SendalMainCallObjectProbe probe {obj};
-    probe.Attach(&core, &cb);
+    BoundCallObject bound;
+    auto& [core, cb, obj, probe] = bound;
     probe.SetLoggedIn(Id(1, 2, 3001), u"Alice", &core.unit);
 
     struct Audio : IAudioSessionCallback

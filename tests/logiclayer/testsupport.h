@@ -5,6 +5,7 @@
 #include "fakecorvelcore.h"
 #include "libraryloader.h"
 #include "messagewindow.h"
+#include "recordingcallback.h"
 #include "sendalmaincallobject.h"
 
 #include <QCoreApplication>
@@ -205,3 +206,23 @@ struct SendalMainCallObjectProbe
 };
 
 } // namespace logiclayer
+
+namespace testsupport {
+
+// A call object bound to an in-process fake core that fires nothing by
+// itself: the test delivers every notification.
+struct BoundCallObject
+{
+    BoundCallObject()
+    {
+        EnsureApp();
+        core.channelResult = core.natResult = core.unitResult = -999;
+        probe.Attach(&core, &cb);
+    }
+    fakecore::FakeCorvelCore core;
+    RecordingCallback cb;
+    logiclayer::CSendalMainCallObject obj;
+    logiclayer::SendalMainCallObjectProbe probe {obj};
+};
+
+} // namespace testsupport
