@@ -2,7 +2,8 @@
 // service: logic-cli signs in and prints the lists; refused sign-ins carry
 // the service's codes; a second sign-in or an admin kick ends the first.
 // Also the library on its own: notifications arrive later, never inside the
-// call that caused them.
+// call that caused them; the own profile reaches watchers as a notice; a
+// conference member takes voice only from the service.
 #include "clidriver.h"
 
 #include "corvelcorelogic.h"
