@@ -411,46 +411,73 @@ public:
     }
 };
 
-// Signs Alice in through the library's channel and makes its P2P unit; her
-// unit id comes back.
-bool SignInWithUnit(ICorvelLogicLayer* core, UnitFace& face, const char16_t* address, int* aliceId)
-{
-    if (core->CorvelLogicInitialize(&face) != 0 || core->CorvelLogicCreateMiscellaneousProcessObject(address, 18987, &face) != 0
-        || !PumpUntil([&] { return face.channel != nullptr; }))
-        return false;
-    WireWriter signIn;
-    signIn.U32(15100).Str(QStringLiteral("10001"), 161).Str(QStringLiteral("alpha-pass"), 161);
-    if (face.channel->SendData(reinterpret_cast<const BYTE*>(signIn.Data().constData()), DWORD(signIn.Size())) != 0
-        || !PumpUntil([&] { return face.answers.size() == 1; }))
-        return false;
-    WireReader answer(face.answers.at(0));
-    answer.U32();
-    if (answer.Int() != 0)
-        return false;
-    ChannelClient::LStrs(answer, 10);
-    for (int i = 0; i < 5; ++i)
+// The library signed in as Alice, with her P2P unit, against a service of
+// its own on the address.
+struct AliceCore {
+    explicit AliceCore(const QString& address)
+        : service(address)
+        , wide(address.toStdU16String())
+    {
+    }
+    ~AliceCore() { Finish(); }
+
+    bool Start()
+    {
+        EnsureApp();
+        if (!lib.Loaded() || !service.Start())
+            return false;
+        core = lib.create();
+        const char16_t* address = wide.c_str();
+        if (core->CorvelLogicInitialize(&face) != 0
+            || core->CorvelLogicCreateMiscellaneousProcessObject(address, 18987, &face) != 0
+            || !PumpUntil([&] { return face.channel != nullptr; }))
+            return false;
+        WireWriter signIn;
+        signIn.U32(15100).Str(QStringLiteral("10001"), 161).Str(QStringLiteral("alpha-pass"), 161);
+        if (face.channel->SendData(reinterpret_cast<const BYTE*>(signIn.Data().constData()), DWORD(signIn.Size())) != 0
+            || !PumpUntil([&] { return face.answers.size() == 1; }))
+            return false;
+        WireReader answer(face.answers.at(0));
         answer.U32();
-    *aliceId = int(answer.U32());
-    if (!answer.Ok())
-        return false;
-    // As the logic layer does after a sign-in.
-    core->CorvelLogicSetMyGlobalID(LOGICGLOBALID { corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, *aliceId });
-    const BYTE blob[] = { 0, 0, 0, 1, 'A', 0, 0, 0, 1, 'A' };
-    return core->CorvelLogicCreateP2PControlUnitObject(address, 18998, blob, sizeof(blob), 0, 0, &face) == 0
-        && PumpUntil([&] { return face.unitResults > 0; }) && face.unit;
-}
+        if (answer.Int() != 0)
+            return false;
+        ChannelClient::LStrs(answer, 10);
+        for (int i = 0; i < 5; ++i)
+            answer.U32();
+        id = int(answer.U32());
+        if (!answer.Ok())
+            return false;
+        // As the logic layer does after a sign-in.
+        core->CorvelLogicSetMyGlobalID(LOGICGLOBALID { corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, id });
+        const BYTE blob[] = { 0, 0, 0, 1, 'A', 0, 0, 0, 1, 'A' };
+        return core->CorvelLogicCreateP2PControlUnitObject(address, 18998, blob, sizeof(blob), 0, 0, &face) == 0
+            && PumpUntil([&] { return face.unitResults > 0; }) && face.unit;
+    }
+    // Uninitialises and destroys the library's object.
+    void Finish()
+    {
+        if (!core)
+            return;
+        EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
+        EXPECT_EQ(lib.destroy(core), 0);
+        core = nullptr;
+    }
+
+    CoreLibrary lib;
+    RunningService service;
+    std::u16string wide;
+    ICorvelLogicLayer* core = nullptr;
+    UnitFace face;
+    int id = 0;
+};
 
 TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
 {
-    EnsureApp();
-    CoreLibrary core_;
-    ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
-    RunningService service(QStringLiteral("127.0.0.30"));
-    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
-    ICorvelLogicLayer* core = core_.create();
-    UnitFace face;
-    int aliceId = 0;
-    ASSERT_TRUE(SignInWithUnit(core, face, u"127.0.0.30", &aliceId));
+    AliceCore alice(QStringLiteral("127.0.0.30"));
+    ASSERT_TRUE(alice.Start()) << alice.service.Output().toStdString();
+    RunningService& service = alice.service;
+    UnitFace& face = alice.face;
+    const int aliceId = alice.id;
 
     SignedInAccount bob;
     ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
@@ -470,8 +497,7 @@ TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
     EXPECT_EQ(WordAt(notice, 2), aliceId);
     EXPECT_EQ(WordAt(notice, 3), 1026);
 
-    EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
-    EXPECT_EQ(core_.destroy(core), 0);
+    alice.Finish();
     EXPECT_EQ(service.Stop(), 0);
 }
 
@@ -480,15 +506,11 @@ TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
 // made-up sender, is not taken.
 TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
 {
-    EnsureApp();
-    CoreLibrary core_;
-    ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
-    RunningService service(QStringLiteral("127.0.0.31"));
-    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
-    ICorvelLogicLayer* core = core_.create();
-    UnitFace face;
-    int aliceId = 0;
-    ASSERT_TRUE(SignInWithUnit(core, face, u"127.0.0.31", &aliceId));
+    AliceCore alice(QStringLiteral("127.0.0.31"));
+    ASSERT_TRUE(alice.Start()) << alice.service.Output().toStdString();
+    RunningService& service = alice.service;
+    UnitFace& face = alice.face;
+    ICorvelLogicLayer* core = alice.core;
     ConferenceFace conference;
     const BYTE nickname[] = "Alice";
     ASSERT_EQ(core->CorvelLogicCreateP2PConfManageObject(
@@ -525,8 +547,7 @@ TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
 
     EXPECT_EQ(face.conference->P2PConfLeaveSession(conference.id, 0), 0);
     EXPECT_EQ(core->CorvelLogicReleaseP2PConfManageObject(1), 0);
-    EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
-    EXPECT_EQ(core_.destroy(core), 0);
+    alice.Finish();
     EXPECT_EQ(service.Stop(), 0);
 }
 
