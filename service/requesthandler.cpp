@@ -362,8 +362,12 @@ RequestHandler::Answers RequestHandler::AdvancedSearch(qint64 asker, WireReader&
     q.login = in.LStr(LIMIT_LOGIN);
     q.nickname = in.LStr(LIMIT_SHORT);
     q.email = in.LStr(LIMIT_LONG);
-    in.U32(); // the country's place in the client's list; the name below is what counts
+    // The country's place in the client's list: 0 is its first entry, "any
+    // country", whose shown name must not become a condition.
+    const uint32_t countryIndex = in.U32();
     q.country = in.LStr(LIMIT_SHORT);
+    if (countryIndex == 0)
+        q.country.clear();
     q.province = in.LStr(LIMIT_SHORT);
     q.city = in.LStr(LIMIT_SHORT);
     q.gender = in.Int();

@@ -213,15 +213,22 @@ const std::vector<PairCase>& Cases()
             } },
         { "15124_advanced_search", "10004", "delta-pass",
             [](Ctx& c) {
-                auto search = [&](const QString& keyword, int gender, int upper, int lower) {
+                auto search = [&](const QString& keyword, int gender, int upper, int lower, int countryIndex = 0,
+                                  const QString& country = QString()) {
                     WireWriter w;
-                    w.U32(15124).Int(7).LStr(QString(), 99).LStr(keyword, 51).LStr(QString(), 99).Int(0);
-                    w.LStr(QString(), 51).LStr(QString(), 51).LStr(QString(), 51).Int(gender).Int(upper).Int(lower);
+                    w.U32(15124).Int(7).LStr(QString(), 99).LStr(keyword, 51).LStr(QString(), 99).Int(countryIndex);
+                    w.LStr(country, 51).LStr(QString(), 51).LStr(QString(), 51).Int(gender).Int(upper).Int(lower);
                     return w.Data();
                 };
                 WireReader r = Expect(c, search(QStringLiteral("Alice"), 2, 1000, 0), 15125, 0);
                 EXPECT_EQ(r.Int(), 1);
                 EXPECT_EQ(r.LStr(99), QStringLiteral("10001"));
+                // The list's first entry is "any country", whatever its shown name.
+                const QString anyCountry = QStringLiteral("All countries/states");
+                WireReader any = Expect(c, search(QStringLiteral("Alice"), 2, 1000, 0, 0, anyCountry), 15125, 0);
+                EXPECT_EQ(any.Int(), 1);
+                WireReader named = Expect(c, search(QStringLiteral("Alice"), 2, 1000, 0, 3, anyCountry), 15125, 0);
+                EXPECT_EQ(named.Int(), 0);
                 WireReader none = Expect(c, search(QStringLiteral("Alice"), 2, 25, 18), 15125, 0);
                 EXPECT_EQ(none.Int(), 0);
                 WireReader hidden = Expect(c, search(QStringLiteral("Carol"), 2, 1000, 0), 15125, 0);
