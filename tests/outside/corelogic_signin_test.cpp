@@ -24,7 +24,7 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureApp();
-        s_service = new RunningService(QStringLiteral("127.0.0.3"));
+        s_service = new RunningService(QStringLiteral("127.0.1.3"));
         ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
     }
     static void TearDownTestSuite()
@@ -147,7 +147,7 @@ TEST(ServiceGone, ShutdownAndLossReachTheClient)
 {
     EnsureApp();
     for (bool graceful : { true, false }) {
-        RunningService service(QStringLiteral("127.0.0.13"));
+        RunningService service(QStringLiteral("127.0.1.13"));
         ASSERT_TRUE(service.Start()) << service.Output().toStdString();
         Cli cli;
         cli.Start(service.Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10001"),
@@ -236,12 +236,12 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
 
     // Bad addresses are refused at once.
     EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"", 18987, &face), -1);
-    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.1.1.1.1.1", 18987, &face), -1);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.1.1.1.1.1", 18987, &face), -1);
     EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"host.example", 18987, &face), -1);
 
     // Nothing listens on this one: the failure arrives once, later.
     face.inCall = true;
-    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.9", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.9", 18987, &face), 0);
     face.inCall = false;
     EXPECT_EQ(face.channelResults, 0);
     ASSERT_TRUE(PumpUntil([&] { return face.channelResults > 0; }, 15000));
@@ -251,12 +251,12 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
 
     // A running service: two requests while the connection is pending share
     // one object, each with its own arrival.
-    RunningService service(QStringLiteral("127.0.0.7"));
+    RunningService service(QStringLiteral("127.0.1.7"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     face.channelResults = 0;
     face.inCall = true;
-    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
-    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.7", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.7", 18987, &face), 0);
     face.inCall = false;
     ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 2; }));
     EXPECT_EQ(face.lastChannelResult, 0);
@@ -272,7 +272,7 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
     // still known to the service as the signed-in account.
     ICorvelLogicMiscellaneousProcessObject* first = face.channel;
     face.channelResults = 0;
-    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.7", 18987, &face), 0);
     ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 1; }));
     EXPECT_EQ(face.channel, first);
     WireWriter groups;
@@ -287,7 +287,7 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
 
     // The NAT exploration against the service's check server answers later.
     face.inCall = true;
-    EXPECT_EQ(core->CorvelLogicNatStatusExplore(u"127.0.0.7", 22186), 0);
+    EXPECT_EQ(core->CorvelLogicNatStatusExplore(u"127.0.1.7", 22186), 0);
     face.inCall = false;
     ASSERT_TRUE(PumpUntil([&] { return face.natResults == 1; }, 30000));
     EXPECT_EQ(face.lastNat, 0);
@@ -296,7 +296,7 @@ TEST(CoreLogicLibrary, NotificationsArriveLaterOnTheCallersThread)
 
     // Uninitialising drops whatever is still undelivered.
     face.channelResults = 0;
-    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.7", 18987, &face), 0);
+    EXPECT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.7", 18987, &face), 0);
     EXPECT_EQ(core->CorvelLogicUninitialize(), 0);
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(face.channelResults, 0);
@@ -313,12 +313,12 @@ TEST(CoreLogicLibrary, HeldChannelLostIsReportedAsRefused)
     ASSERT_TRUE(core_.Loaded()) << core_.lib.ErrorString();
     auto create = core_.create;
     auto destroy = core_.destroy;
-    RunningService service(QStringLiteral("127.0.0.10"));
+    RunningService service(QStringLiteral("127.0.1.10"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     ICorvelLogicLayer* core = create();
     Face face;
     ASSERT_EQ(core->CorvelLogicInitialize(&face), 0);
-    ASSERT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.0.10", 18987, &face), 0);
+    ASSERT_EQ(core->CorvelLogicCreateMiscellaneousProcessObject(u"127.0.1.10", 18987, &face), 0);
     ASSERT_TRUE(PumpUntil([&] { return face.channelResults == 1; }));
     ASSERT_EQ(face.lastChannelResult, 0);
     EXPECT_EQ(service.Stop(), 0);
@@ -473,7 +473,7 @@ struct AliceCore {
 
 TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
 {
-    AliceCore alice(QStringLiteral("127.0.0.30"));
+    AliceCore alice(QStringLiteral("127.0.1.30"));
     ASSERT_TRUE(alice.Start()) << alice.service.Output().toStdString();
     RunningService& service = alice.service;
     UnitFace& face = alice.face;
@@ -506,7 +506,7 @@ TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
 // made-up sender, is not taken.
 TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
 {
-    AliceCore alice(QStringLiteral("127.0.0.31"));
+    AliceCore alice(QStringLiteral("127.0.1.31"));
     ASSERT_TRUE(alice.Start()) << alice.service.Output().toStdString();
     RunningService& service = alice.service;
     UnitFace& face = alice.face;
@@ -514,7 +514,7 @@ TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
     ConferenceFace conference;
     const BYTE nickname[] = "Alice";
     ASSERT_EQ(core->CorvelLogicCreateP2PConfManageObject(
-                  1, u"127.0.0.31", 19990, &conference, u"", u"", nickname, sizeof(nickname), CLogicGlobalIDArray()),
+                  1, u"127.0.1.31", 19990, &conference, u"", u"", nickname, sizeof(nickname), CLogicGlobalIDArray()),
         0);
     ASSERT_TRUE(PumpUntil([&] { return face.conferenceResults > 0; }));
     ASSERT_NE(face.conference, nullptr);
@@ -522,7 +522,7 @@ TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
     ASSERT_EQ(face.conference->P2PConfSetParticipants(100, 4, records, 0), 0);
     ASSERT_TRUE(PumpUntil([&] { return conference.created != 1; }));
     ASSERT_EQ(conference.created, 0);
-    ASSERT_EQ(face.conference->P2PConfJoinSession(u"127.0.0.31", 19990, conference.id, &conference), 0);
+    ASSERT_EQ(face.conference->P2PConfJoinSession(u"127.0.1.31", 19990, conference.id, &conference), 0);
     ASSERT_TRUE(PumpUntil([&] { return conference.joined != 1 && conference.entity; }));
     ASSERT_EQ(conference.joined, 0);
 

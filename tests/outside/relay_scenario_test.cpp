@@ -56,7 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureApp();
-        s_service = new RunningService(QStringLiteral("127.0.0.161"));
+        s_service = new RunningService(QStringLiteral("127.0.2.161"));
         ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
     }
     static void TearDownTestSuite()
@@ -155,7 +155,7 @@ TEST_F(RelayTest, DroppedUnitEndsTheSignInWithItsCode)
 TEST(RelayServiceGone, BothSignInsLoseWithMinus10)
 {
     EnsureApp();
-    RunningService service(QStringLiteral("127.0.0.162"));
+    RunningService service(QStringLiteral("127.0.2.162"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     Cli alice, bob;
     alice.Start(service.Address(), Args({ "--stay", "30" }), kAlice, kAlicePass);
@@ -236,7 +236,7 @@ TEST_F(ConferenceTest, WrongIdOrAddressIsRefused)
     ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
     QStringList parts = conference.split(u':');
     const QString guessed = parts.at(0) + u':' + parts.at(1) + QStringLiteral(":1.2.3.4");
-    const QString elsewhere = QStringLiteral("127.0.0.99:") + parts.at(1) + u':' + parts.at(2);
+    const QString elsewhere = QStringLiteral("127.0.2.99:") + parts.at(1) + u':' + parts.at(2);
     for (const QString& bad : { guessed, elsewhere }) {
         const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass, { QStringLiteral("--conference-join"), bad });
         EXPECT_EQ(bob.exitCode, 6) << bad.toStdString() << "\n" << bob.output.toStdString();

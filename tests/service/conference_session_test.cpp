@@ -22,7 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureApp();
-        s_service = new RunningService(QStringLiteral("127.0.0.28"));
+        s_service = new RunningService(QStringLiteral("127.0.5.28"));
         s_service->extraArgs
             = QStringList { QStringLiteral("--conference-unused-ms"), QString::number(UNUSED_LIFETIME_MS) };
         ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();

@@ -509,7 +509,7 @@ protected:
     static void SetUpTestSuite()
     {
         EnsureApp();
-        s_service = new RunningService(QStringLiteral("127.0.0.2"));
+        s_service = new RunningService(QStringLiteral("127.0.3.2"));
         ASSERT_TRUE(s_service->Start()) << s_service->Output().toStdString();
     }
     static void TearDownTestSuite()

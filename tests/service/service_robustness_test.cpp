@@ -35,7 +35,7 @@ int FriendCount(ChannelClient& c)
 TEST(ServiceRobustness, SurvivesGarbageAndKeepsItsData)
 {
     EnsureApp();
-    RunningService service(QStringLiteral("127.0.0.4"));
+    RunningService service(QStringLiteral("127.0.4.4"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     QRandomGenerator rng(20261213);
 
@@ -95,7 +95,7 @@ TEST(ServiceRobustness, SurvivesGarbageAndKeepsItsData)
 TEST(ServiceRobustness, DataSurvivesARestart)
 {
     EnsureApp();
-    RunningService service(QStringLiteral("127.0.0.8"));
+    RunningService service(QStringLiteral("127.0.4.8"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     {
         ChannelClient dave;
@@ -148,7 +148,7 @@ namespace {
 TEST(ServiceRobustness, SurvivesGarbageOnTheRelayAndConferences)
 {
     EnsureApp();
-    RunningService service(QStringLiteral("127.0.0.163"));
+    RunningService service(QStringLiteral("127.0.4.163"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     QRandomGenerator rng(20261214);
     for (int i = 0; i < 20; ++i) {
