@@ -146,12 +146,23 @@ void PictureBkWndModel::LayoutTitleBar()
 
 void PictureBkWndModel::SetTitle(const QString& title)
 {
-    m_titleLabel->setText(title);
+    m_title = title;
+    ShowTitle();
 }
 
 void PictureBkWndModel::SetTitleFont(const QFont& font)
 {
     m_titleLabel->setFont(font);
+    ShowTitle();
+}
+
+void PictureBkWndModel::ShowTitle()
+{
+    // The title strip is narrow: a longer title ends in an ellipsis rather
+    // than a glyph cut in half, and the whole of it is in the tool tip.
+    const QString shown = m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, m_titleLabel->width());
+    m_titleLabel->setText(shown);
+    m_titleLabel->setToolTip(shown == m_title ? QString() : m_title);
 }
 
 void PictureBkWndModel::MoveToScreenCenter(int width, int height)

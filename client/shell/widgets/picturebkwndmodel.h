@@ -103,6 +103,7 @@ protected:
 private:
     AbstractBtn* MakeTitleButton(const QString& stem);
     bool UseSystemMoveResize() const;
+    void ShowTitle();
 
     double m_cornerSize = 10.0;
     double m_maskOffset = 0.0;
@@ -112,6 +113,7 @@ private:
     int m_pressRegion = -1;
     QLabel* m_logoLabel = nullptr;
     QLabel* m_titleLabel = nullptr;
+    QString m_title;
     AbstractBtn* m_closeBtn = nullptr;
     AbstractBtn* m_minBtn = nullptr;
     AbstractBtn* m_maxBtn = nullptr;

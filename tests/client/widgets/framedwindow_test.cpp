@@ -339,3 +339,22 @@ TEST(FramedWindow, MoveToScreenCenterUsesWorkAreaSize)
     w.MoveToScreenCenter(300, 201);
     EXPECT_EQ(w.pos(), QPoint(WorkArea().width() / 2 - 150, WorkArea().height() / 2 - 100));
 }
+
+TEST(FramedWindow, LongTitleEndsInAnEllipsisWithTheWholeTitleInTheToolTip)
+{
+    CountingWindow w;
+    auto* label = Part<QLabel>(&w, "titleLabel");
+    w.SetTitle(QStringLiteral("Ann"));
+    EXPECT_EQ(label->text(), QStringLiteral("Ann"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
+
+    const QString longTitle = QStringLiteral("Somebody with a long name - is typing a message");
+    w.SetTitle(longTitle);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(label->toolTip(), longTitle);
+
+    w.SetTitle(QStringLiteral("Ann"));
+    EXPECT_EQ(label->text(), QStringLiteral("Ann"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
+}
