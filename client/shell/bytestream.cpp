@@ -1,5 +1,7 @@
 #include "bytestream.h"
 
+#include "commonlog.h"
+
 #include <QString>
 
 #include <cstring>
@@ -18,6 +20,7 @@ CByteStream::CByteStream(DWORD dwBufSize, bool bNetworkOrder)
         m_bFailed = true;
     }
     m_dwLimit = m_dwMaxSize;
+    WriteCommonLog(nullptr, 100, u"AAAAA CByteStream dwBufSize = %d, m_dwMaxSize = %d", int(dwBufSize), int(m_dwMaxSize));
 }
 
 CByteStream::CByteStream(LPBYTE pBuffer, DWORD dwLength, bool bNetworkOrder)

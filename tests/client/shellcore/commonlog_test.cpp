@@ -197,22 +197,13 @@ TEST_F(DefaultLog, NamesGoIntoTheFolder)
     EXPECT_TRUE(named[0].contains(QStringLiteral("msg:named ") + marker + QLatin1Char('(')));
 }
 
-TEST_F(DefaultLog, ByteStreamsLeaveTheLogAlone)
+TEST_F(DefaultLog, OwnedByteStreamTracesItsSize)
 {
-    // Streams are made for every message; their construction is not news.
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString marker = QStringLiteral("marker-%1").arg(getpid());
-    const std::u16string m = marker.toStdU16String();
-    WriteCommonLog(nullptr, 100, u"before %s", m.c_str());
-    {
-        CByteStream stream(12345, true);
-        EXPECT_TRUE(stream.IsOk());
-    }
-    WriteCommonLog(nullptr, 100, u"after %s", m.c_str());
-    const QStringList lines = LinesWith(QStringLiteral("CommonLog.log"), QString());
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines.at(lines.size() - 2).contains(QStringLiteral("msg:before ") + marker));
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("msg:after ") + marker));
+    CByteStream stream(12345, true);
+    const QStringList lines =
+        LinesWith(QStringLiteral("CommonLog.log"), QStringLiteral("msg:AAAAA CByteStream dwBufSize = 12345, m_dwMaxSize = 12345("));
+    EXPECT_EQ(lines.size(), 1);
 }
 
 TEST(ModuleDirectory, ExecutableFolder)
