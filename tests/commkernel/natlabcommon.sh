@@ -18,6 +18,20 @@ PIDS=()
 
 cleanup() {
     local pid ns
+    # Programs started in the background through in_ns run as children of a
+    # subshell: end them first and let the subshell reap them (for a few
+    # seconds at most), then end what is left.
+    for pid in "${PIDS[@]}"; do
+        pkill -TERM -P "$pid" 2>/dev/null
+    done
+    for _ in $(seq 50); do
+        local alive=0
+        for pid in "${PIDS[@]}"; do
+            kill -0 "$pid" 2>/dev/null && alive=1
+        done
+        [ $alive = 0 ] && break
+        sleep 0.1
+    done
     for pid in "${PIDS[@]}"; do
         kill "$pid" 2>/dev/null
     done
