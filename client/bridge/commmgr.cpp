@@ -5,6 +5,7 @@
 #include "chatrecordimporter.h"
 #include "commnotices.h"
 #include "commonlog.h"
+#include "globalidlist.h"
 #include "ipeermessagelayer.h"
 #include "peermessagedispatcher.h"
 #include "pentagon.h"
@@ -811,16 +812,7 @@ int CommMgr::OnRecvChatData(int nDiffFlag, BYTE* lpData, DWORD dwDataSize, LOGIC
             return -1;
         }
         CLogicGlobalIDArray participants;
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD t = 0, c = 0, u = 0;
-            in.ReadDWORD(t).ReadDWORD(c).ReadDWORD(u);
-            LOGICGLOBALID id;
-            id.nUnitType = int32_t(t);
-            id.nClusterId = int32_t(c);
-            id.nUnitID = int32_t(u);
-            participants.Add(id);
-        }
-        if (!in.IsOk())
+        if (!ReadGlobalIdList(in, DWORD(count), participants))
             return -1;
         StructFriendInfo record;
         platform::ToWide(loginId, record.szLoginID, LOGIN_ID_LEN);

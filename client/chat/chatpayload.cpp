@@ -1,6 +1,7 @@
 #include "chatpayload.h"
 
 #include "bytestream.h"
+#include "globalidlist.h"
 #include "wintext.h"
 
 #include <cstring>
@@ -65,16 +66,7 @@ bool ChatPayload::parse(const uint8_t* data, DWORD size)
         return false;
     CLogicGlobalIDArray ids;
     ids.reserve(count);
-    for (DWORD i = 0; i < count; ++i) {
-        DWORD t = 0, c = 0, u = 0;
-        in.ReadDWORD(t).ReadDWORD(c).ReadDWORD(u);
-        LOGICGLOBALID id;
-        id.nUnitType = int32_t(t);
-        id.nClusterId = int32_t(c);
-        id.nUnitID = int32_t(u);
-        ids.Add(id);
-    }
-    if (!in.IsOk())
+    if (!ReadGlobalIdList(in, count, ids))
         return false;
     QString body = decodeText(data + in.GetLength(), in.GetRemaining());
     if (body.size() > MaxTextChars) {
