@@ -3,9 +3,9 @@
 // group a factory for them, so the group does not depend on their classes.
 #pragma once
 
-#include "kernelclock.h"
-#include "msgqueuemanage.h"
-#include "ownidentityblock.h"
+#include "commkernel/kernelclock.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/ownidentityblock.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "assistfunctionforresendrequest.h"
+#include "commkernel/assistfunctionforresendrequest.h"
 
-#include "bytestream.h"
-#include "kernellog.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/kernellog.h"
 
 namespace commkernel {
 

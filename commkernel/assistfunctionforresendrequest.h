@@ -3,8 +3,8 @@
 // for lost data items gets them again.
 #pragma once
 
-#include "globalid.h"
-#include "senddatamanagecomponent.h"
+#include "commkernel/globalid.h"
+#include "commkernel/senddatamanagecomponent.h"
 
 #include <cstddef>
 #include <cstdint>

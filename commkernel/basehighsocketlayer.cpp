@@ -1,8 +1,8 @@
-#include "basehighsocketlayer.h"
+#include "commkernel/basehighsocketlayer.h"
 
-#include "framedefs.h"
-#include "frameformat.h"
-#include "kernellog.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/kernellog.h"
 
 #include <arpa/inet.h>
 #include <cstring>

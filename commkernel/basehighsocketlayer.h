@@ -4,9 +4,9 @@
 // keep-alive timers 401 (report) and 402 (dead-peer check).
 #pragma once
 
-#include "commitemcallbackforhighsocket.h"
-#include "msgqueuemanage.h"
-#include "ownidentityblock.h"
+#include "commkernel/commitemcallbackforhighsocket.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/ownidentityblock.h"
 
 #include <atomic>
 #include <condition_variable>

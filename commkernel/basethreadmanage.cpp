@@ -1,7 +1,7 @@
-#include "basethreadmanage.h"
+#include "commkernel/basethreadmanage.h"
 
-#include "framedefs.h"
-#include "kernellog.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

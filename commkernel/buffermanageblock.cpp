@@ -1,8 +1,8 @@
-#include "buffermanageblock.h"
+#include "commkernel/buffermanageblock.h"
 
-#include "framedefs.h"
-#include "kernellog.h"
-#include "sessiondataframe.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/sessiondataframe.h"
 
 #include <algorithm>
 

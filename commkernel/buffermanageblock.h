@@ -7,10 +7,10 @@
 // style 3 on the buffer's own thread.
 #pragma once
 
-#include "globalid.h"
-#include "msgqueuemanage.h"
-#include "recvbuffermanage.h"
-#include "sessiondataframe.h"
+#include "commkernel/globalid.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/recvbuffermanage.h"
+#include "commkernel/sessiondataframe.h"
 
 #include <mutex>
 #include <vector>

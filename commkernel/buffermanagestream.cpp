@@ -1,6 +1,6 @@
-#include "buffermanagestream.h"
+#include "commkernel/buffermanagestream.h"
 
-#include "sessiondataframe.h"
+#include "commkernel/sessiondataframe.h"
 
 namespace commkernel {
 

@@ -7,8 +7,8 @@
 // many pile up does the stream resynchronise like an unreliable one.
 #pragma once
 
-#include "globalid.h"
-#include "recvbuffermanage.h"
+#include "commkernel/globalid.h"
+#include "commkernel/recvbuffermanage.h"
 
 #include <deque>
 #include <map>

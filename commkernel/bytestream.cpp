@@ -1,4 +1,4 @@
-#include "bytestream.h"
+#include "commkernel/bytestream.h"
 
 #include <cstring>
 

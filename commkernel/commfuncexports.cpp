@@ -1,7 +1,7 @@
 // The library's four entry points.
-#include "icommfuncobjectcall.h"
-#include "sessiongroupmgr.h"
-#include "udpcheckconnectionfactory.h"
+#include "interfaces/icommfuncobjectcall.h"
+#include "commkernel/sessiongroupmgr.h"
+#include "commkernel/udpcheckconnectionfactory.h"
 
 #include <new>
 

@@ -3,8 +3,8 @@
 // block here and queues real work to its own message queue.
 #pragma once
 
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <cstdint>
 

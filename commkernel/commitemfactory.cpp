@@ -1,7 +1,7 @@
-#include "commitemfactory.h"
+#include "commkernel/commitemfactory.h"
 
-#include "normalclientcommiteminst.h"
-#include "normalservercommiteminst.h"
+#include "commkernel/normalclientcommiteminst.h"
+#include "commkernel/normalservercommiteminst.h"
 
 namespace commkernel {
 

@@ -3,7 +3,7 @@
 // when the socket cannot be opened.
 #pragma once
 
-#include "ibasecommiteminterface.h"
+#include "commkernel/ibasecommiteminterface.h"
 
 namespace commkernel {
 

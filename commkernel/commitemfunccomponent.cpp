@@ -1,8 +1,8 @@
-#include "commitemfunccomponent.h"
+#include "commkernel/commitemfunccomponent.h"
 
-#include "framedefs.h"
-#include "frameformat.h"
-#include "ibasecommiteminterface.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/ibasecommiteminterface.h"
 
 namespace commkernel {
 

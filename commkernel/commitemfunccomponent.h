@@ -1,7 +1,7 @@
 // The caller's face of one stand-alone connection.
 #pragma once
 
-#include "ibasecommitemfunccomponent.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
 
 namespace commkernel {
 

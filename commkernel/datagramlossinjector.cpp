@@ -1,4 +1,4 @@
-#include "datagramlossinjector.h"
+#include "commkernel/datagramlossinjector.h"
 
 #include <sys/socket.h>
 

@@ -1,7 +1,7 @@
-#include "dealwithdata.h"
+#include "commkernel/dealwithdata.h"
 
-#include "bytestream.h"
-#include "kernellog.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/kernellog.h"
 
 #include <algorithm>
 

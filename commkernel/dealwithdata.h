@@ -2,7 +2,7 @@
 // length, then that many bytes), whatever the chunking of the input.
 #pragma once
 
-#include "recvbuffermanage.h"
+#include "commkernel/recvbuffermanage.h"
 
 #include <cstdint>
 #include <vector>

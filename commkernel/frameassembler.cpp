@@ -1,4 +1,4 @@
-#include "frameassembler.h"
+#include "commkernel/frameassembler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // makes the assembler refuse the stream; its peer is then closed.
 #pragma once
 
-#include "frameheader.h"
+#include "commkernel/frameheader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "frameformat.h"
+#include "commkernel/frameformat.h"
 
-#include "framedefs.h"
-#include "frameheader.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameheader.h"
 
 #include <cstring>
 

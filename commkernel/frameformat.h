@@ -2,9 +2,9 @@
 // payloads the socket layer interprets itself (status reports and notices).
 #pragma once
 
-#include "bytestream.h"
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "frameheader.h"
+#include "commkernel/frameheader.h"
 
-#include "bytestream.h"
+#include "commkernel/bytestream.h"
 
 namespace commkernel {
 

@@ -5,9 +5,9 @@
 //  18 member index, 19 payload length.
 #pragma once
 
-#include "framedefs.h"
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "highsockettcp.h"
+#include "commkernel/highsockettcp.h"
 
-#include "framedefs.h"
-#include "frameformat.h"
-#include "kernellog.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/kernellog.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

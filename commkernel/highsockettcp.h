@@ -3,8 +3,8 @@
 // its byte stream back into frames; a listen thread accepts new peers.
 #pragma once
 
-#include "basehighsocketlayer.h"
-#include "frameassembler.h"
+#include "commkernel/basehighsocketlayer.h"
+#include "commkernel/frameassembler.h"
 
 #include <atomic>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "highsocketudp.h"
+#include "commkernel/highsocketudp.h"
 
-#include "framedefs.h"
-#include "frameformat.h"
-#include "frameheader.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/frameheader.h"
 
 #ifdef OXU_KERNEL_LOSS_INJECTION
-#include "datagramlossinjector.h"
+#include "commkernel/datagramlossinjector.h"
 #endif
 
 #include <arpa/inet.h>

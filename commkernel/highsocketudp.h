@@ -2,7 +2,7 @@
 // keep-alive option, status reports to its peer and the dead-peer check.
 #pragma once
 
-#include "basehighsocketlayer.h"
+#include "commkernel/basehighsocketlayer.h"
 
 #include <atomic>
 

@@ -1,12 +1,12 @@
-#include "ibasecommiteminterface.h"
+#include "commkernel/ibasecommiteminterface.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "frameformat.h"
-#include "highsockettcp.h"
-#include "ibasesessionentity.h"
-#include "kernellog.h"
-#include "sessiondataframe.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/highsockettcp.h"
+#include "commkernel/ibasesessionentity.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/sessiondataframe.h"
 
 #include <chrono>
 #include <thread>

@@ -4,11 +4,11 @@
 // reports stand-alone traffic to the session group's queue.
 #pragma once
 
-#include "basehighsocketlayer.h"
-#include "commitemcallbackforhighsocket.h"
-#include "msgqueuemanage.h"
-#include "ownidentityblock.h"
-#include "sessionid.h"
+#include "commkernel/basehighsocketlayer.h"
+#include "commkernel/commitemcallbackforhighsocket.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/ownidentityblock.h"
+#include "commkernel/sessionid.h"
 
 #include <atomic>
 #include <cstdint>

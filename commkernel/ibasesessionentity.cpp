@@ -1,14 +1,14 @@
-#include "ibasesessionentity.h"
+#include "commkernel/ibasesessionentity.h"
 
-#include "buffermanageblock.h"
-#include "buffermanagestream.h"
-#include "bytestream.h"
-#include "framedefs.h"
-#include "kernellog.h"
-#include "sessionblocksender.h"
-#include "sessionentitydatacallbackassistant.h"
-#include "streamrecvdataassistant.h"
-#include "streamsendbuffermanage.h"
+#include "commkernel/buffermanageblock.h"
+#include "commkernel/buffermanagestream.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/sessionblocksender.h"
+#include "commkernel/sessionentitydatacallbackassistant.h"
+#include "commkernel/streamrecvdataassistant.h"
+#include "commkernel/streamsendbuffermanage.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,14 +4,14 @@
 // client entities derive from it through CManageCommItemInSessionEntity.
 #pragma once
 
-#include "ibasecommiteminterface.h"
-#include "imainsessionentitychannelcallback.h"
-#include "msgqueuemanage.h"
-#include "ownidentityblock.h"
-#include "recvbuffermanage.h"
-#include "senddatamanagecomponent.h"
-#include "sessiondataframe.h"
-#include "sessionid.h"
+#include "commkernel/ibasecommiteminterface.h"
+#include "interfaces/imainsessionentitychannelcallback.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/ownidentityblock.h"
+#include "commkernel/recvbuffermanage.h"
+#include "commkernel/senddatamanagecomponent.h"
+#include "commkernel/sessiondataframe.h"
+#include "commkernel/sessionid.h"
 
 #include <atomic>
 #include <cstdint>

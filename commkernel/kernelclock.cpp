@@ -1,6 +1,6 @@
-#include "kernelclock.h"
+#include "commkernel/kernelclock.h"
 
-#include "tick.h"
+#include "platform/tick.h"
 
 namespace commkernel {
 

@@ -1,6 +1,6 @@
-#include "kernellog.h"
+#include "commkernel/kernellog.h"
 
-#include "programdir.h"
+#include "platform/programdir.h"
 
 #include <cstdarg>
 #include <cstdio>

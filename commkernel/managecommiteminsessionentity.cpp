@@ -1,4 +1,4 @@
-#include "managecommiteminsessionentity.h"
+#include "commkernel/managecommiteminsessionentity.h"
 
 namespace commkernel {
 

@@ -2,8 +2,8 @@
 // server or client items, or an attachment to a pure server connection.
 #pragma once
 
-#include "commitemfactory.h"
-#include "ibasesessionentity.h"
+#include "commkernel/commitemfactory.h"
+#include "commkernel/ibasesessionentity.h"
 
 #include <mutex>
 

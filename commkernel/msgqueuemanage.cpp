@@ -1,8 +1,8 @@
-#include "msgqueuemanage.h"
+#include "commkernel/msgqueuemanage.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "kernellog.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 // logic runs in the one thread that serves its queue.
 #pragma once
 
-#include "basethreadmanage.h"
-#include "kernelclock.h"
+#include "commkernel/basethreadmanage.h"
+#include "commkernel/kernelclock.h"
 
 #include <cstdint>
 #include <deque>

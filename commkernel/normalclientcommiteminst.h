@@ -3,7 +3,7 @@
 // keeps the socket's status reports going and leaves (1306).
 #pragma once
 
-#include "ibasecommiteminterface.h"
+#include "commkernel/ibasecommiteminterface.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
-#include "normalclientsessionentity.h"
+#include "commkernel/normalclientsessionentity.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "kernellog.h"
-#include "normalclientcommiteminst.h"
-#include "sessionblocksender.h"
-#include "streamsendbuffermanage.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/normalclientcommiteminst.h"
+#include "commkernel/sessionblocksender.h"
+#include "commkernel/streamsendbuffermanage.h"
 
 #include <chrono>
 #include <thread>

@@ -2,7 +2,7 @@
 // it joins, sends and receives session data and leaves.
 #pragma once
 
-#include "managecommiteminsessionentity.h"
+#include "commkernel/managecommiteminsessionentity.h"
 
 #include <atomic>
 

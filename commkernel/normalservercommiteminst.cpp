@@ -1,12 +1,12 @@
-#include "normalservercommiteminst.h"
+#include "commkernel/normalservercommiteminst.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "highsockettcp.h"
-#include "highsocketudp.h"
-#include "ibasesessionentity.h"
-#include "kernellog.h"
-#include "sessiondataframe.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/highsockettcp.h"
+#include "commkernel/highsocketudp.h"
+#include "commkernel/ibasesessionentity.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/sessiondataframe.h"
 
 #include <chrono>
 #include <thread>

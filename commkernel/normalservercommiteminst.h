@@ -3,7 +3,7 @@
 // in-session query (1517) and relays the P2P set-up PDUs between members.
 #pragma once
 
-#include "ibasecommiteminterface.h"
+#include "commkernel/ibasecommiteminterface.h"
 
 namespace commkernel {
 

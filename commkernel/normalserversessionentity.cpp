@@ -1,11 +1,11 @@
-#include "normalserversessionentity.h"
+#include "commkernel/normalserversessionentity.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "frameformat.h"
-#include "kernellog.h"
-#include "sessionblocksender.h"
-#include "streamsendbuffermanage.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/sessionblocksender.h"
+#include "commkernel/streamsendbuffermanage.h"
 
 namespace commkernel {
 

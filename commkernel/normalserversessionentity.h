@@ -3,7 +3,7 @@
 // member addresses to others.
 #pragma once
 
-#include "managecommiteminsessionentity.h"
+#include "commkernel/managecommiteminsessionentity.h"
 
 #include <vector>
 

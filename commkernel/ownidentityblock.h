@@ -3,7 +3,7 @@
 // carries the GlobalID in header words 15 to 17.
 #pragma once
 
-#include "globalid.h"
+#include "commkernel/globalid.h"
 
 #include <cstdint>
 #include <mutex>

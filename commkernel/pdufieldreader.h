@@ -4,10 +4,10 @@
 // gives zeros, so a caller reads field after field and tests Ok() once.
 #pragma once
 
-#include "bytestream.h"
-#include "globalid.h"
-#include "netorderfield.h"
-#include "sessionid.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/globalid.h"
+#include "commkernel/netorderfield.h"
+#include "commkernel/sessionid.h"
 
 #include <cstddef>
 #include <cstdint>

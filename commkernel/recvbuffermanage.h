@@ -3,7 +3,7 @@
 // asks a sender to resend.
 #pragma once
 
-#include "globalid.h"
+#include "commkernel/globalid.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // session entity.
 #pragma once
 
-#include "globalid.h"
+#include "commkernel/globalid.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // Block sender of one channel of a type-4 session: numbers the items it sends.
 #pragma once
 
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "sessiondataframe.h"
+#include "commkernel/sessiondataframe.h"
 
-#include "bytestream.h"
+#include "commkernel/bytestream.h"
 
 namespace commkernel {
 

@@ -3,8 +3,8 @@
 // its kind. Every field of a received frame is read bounds-checked.
 #pragma once
 
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // Hands reassembled session data to the caller's per-session callback.
 #pragma once
 
-#include "imainsessionentitychannelcallback.h"
-#include "recvbuffermanage.h"
+#include "interfaces/imainsessionentitychannelcallback.h"
+#include "commkernel/recvbuffermanage.h"
 
 namespace commkernel {
 

@@ -1,8 +1,8 @@
-#include "sessionentityfunccomponent.h"
+#include "commkernel/sessionentityfunccomponent.h"
 
-#include "framedefs.h"
-#include "ibasesessionentity.h"
-#include "kernellog.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/ibasesessionentity.h"
+#include "commkernel/kernellog.h"
 
 namespace commkernel {
 

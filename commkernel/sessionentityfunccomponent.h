@@ -1,7 +1,7 @@
 // The caller's face of one session: forwards to the session entity.
 #pragma once
 
-#include "ibasesessionentityfunccomponent.h"
+#include "interfaces/ibasesessionentityfunccomponent.h"
 
 namespace commkernel {
 

@@ -1,15 +1,15 @@
-#include "sessiongroupmgr.h"
+#include "commkernel/sessiongroupmgr.h"
 
-#include "p2p/p2pmainlogicunitsessionentity.h"
+#include "commkernel/p2p/p2pmainlogicunitsessionentity.h"
 
-#include "bytestream.h"
-#include "commitemfunccomponent.h"
-#include "framedefs.h"
-#include "ibasesessionentity.h"
-#include "kernellog.h"
-#include "normalclientsessionentity.h"
-#include "normalserversessionentity.h"
-#include "sessionentityfunccomponent.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/commitemfunccomponent.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/ibasesessionentity.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/normalclientsessionentity.h"
+#include "commkernel/normalserversessionentity.h"
+#include "commkernel/sessionentityfunccomponent.h"
 
 #include <algorithm>
 #include <string>

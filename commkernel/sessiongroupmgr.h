@@ -3,13 +3,13 @@
 // the caller pumps (operation 7) and from which every caller callback comes.
 #pragma once
 
-#include "aloneudpcheckfactory.h"
-#include "commitemfactory.h"
-#include "icommfuncobjectcall.h"
-#include "msgqueuemanage.h"
-#include "ownidentityblock.h"
-#include "sessionmgrnewthreadenvassistclass.h"
-#include "sessionsnewthreadenvassist.h"
+#include "commkernel/aloneudpcheckfactory.h"
+#include "commkernel/commitemfactory.h"
+#include "interfaces/icommfuncobjectcall.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/ownidentityblock.h"
+#include "commkernel/sessionmgrnewthreadenvassistclass.h"
+#include "commkernel/sessionsnewthreadenvassist.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "sessionmgrnewthreadenvassistclass.h"
+#include "commkernel/sessionmgrnewthreadenvassistclass.h"
 
-#include "framedefs.h"
-#include "kernellog.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
 
 namespace commkernel {
 

@@ -3,9 +3,9 @@
 // this environment's kind.
 #pragma once
 
-#include "msgqueuemanage.h"
-#include "sessionid.h"
-#include "sessionsnewthreadenvassist.h"
+#include "commkernel/msgqueuemanage.h"
+#include "commkernel/sessionid.h"
+#include "commkernel/sessionsnewthreadenvassist.h"
 
 #include <mutex>
 #include <vector>

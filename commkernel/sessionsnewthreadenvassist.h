@@ -1,7 +1,7 @@
 // The session group's face to its assist thread environments.
 #pragma once
 
-#include "sessionid.h"
+#include "commkernel/sessionid.h"
 
 namespace commkernel {
 

@@ -1,4 +1,4 @@
-#include "streamrecvdataassistant.h"
+#include "commkernel/streamrecvdataassistant.h"
 
 namespace commkernel {
 

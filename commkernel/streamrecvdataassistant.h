@@ -2,9 +2,9 @@
 // stream back into messages and delivers each one.
 #pragma once
 
-#include "dealwithdata.h"
-#include "globalid.h"
-#include "recvbuffermanage.h"
+#include "commkernel/dealwithdata.h"
+#include "commkernel/globalid.h"
+#include "commkernel/recvbuffermanage.h"
 
 namespace commkernel {
 

@@ -1,8 +1,8 @@
-#include "streamsendbuffermanage.h"
+#include "commkernel/streamsendbuffermanage.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "kernellog.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,12 +8,12 @@
 // is noticed. A changed member set is announced before the data that uses it.
 #pragma once
 
-#include "assistfunctionforresendrequest.h"
-#include "globalid.h"
-#include "kernelclock.h"
-#include "senddatamanagecomponent.h"
-#include "sessiondataframe.h"
-#include "sessionid.h"
+#include "commkernel/assistfunctionforresendrequest.h"
+#include "commkernel/globalid.h"
+#include "commkernel/kernelclock.h"
+#include "commkernel/senddatamanagecomponent.h"
+#include "commkernel/sessiondataframe.h"
+#include "commkernel/sessionid.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "udpcheckconnectionfactory.h"
+#include "commkernel/udpcheckconnectionfactory.h"
 
-#include "udpcheckclientcommiteminst.h"
-#include "udpcheckservercommiteminst.h"
+#include "commkernel/udpcheck/udpcheckclientcommiteminst.h"
+#include "commkernel/udpcheck/udpcheckservercommiteminst.h"
 
 #include <arpa/inet.h>
 

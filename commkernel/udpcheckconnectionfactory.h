@@ -2,7 +2,7 @@
 // check server and client items behind the group's connection interface.
 #pragma once
 
-#include "aloneudpcheckfactory.h"
+#include "commkernel/aloneudpcheckfactory.h"
 
 namespace commkernel {
 

@@ -2,7 +2,7 @@
 // join of a voice session. Called on the thread the core library notifies on.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class IAudioSessionCallback
 {

@@ -2,7 +2,7 @@
 // the join answer. Its send may be called from the sound engine's thread.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 class IAudioSessionCallObject
 {

@@ -1,7 +1,7 @@
 // The face on which a conference entity delivers received voice data.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class IBaseCorvelLogicP2PConfEntityObjectCallback
 {

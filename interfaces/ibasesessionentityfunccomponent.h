@@ -2,7 +2,7 @@
 // stays valid until CommFuncSessionClosed or CommFuncDestroySession.
 #pragma once
 
-#include "commfuncrecords.h"
+#include "interfaces/commfuncrecords.h"
 
 #include <cstdint>
 

@@ -6,12 +6,12 @@
 // The slot order is the binary interface.
 #pragma once
 
-#include "commfuncrecords.h"
-#include "ibasecommitemfunccomponent.h"
-#include "ibasesessionentityfunccomponent.h"
-#include "icommfunccallback.h"
-#include "imaincommitemchannelcallback.h"
-#include "imainsessionentitychannelcallback.h"
+#include "interfaces/commfuncrecords.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "interfaces/ibasesessionentityfunccomponent.h"
+#include "interfaces/icommfunccallback.h"
+#include "interfaces/imaincommitemchannelcallback.h"
+#include "interfaces/imainsessionentitychannelcallback.h"
 
 #include <cstdint>
 

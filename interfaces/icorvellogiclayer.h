@@ -5,7 +5,7 @@
 // CorvelLogicInitialize, never inside the call itself. Ports are 16-bit.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicLayerCallback;
 class ICorvelLogicMiscellaneousProcessObjectCallback;

@@ -1,7 +1,7 @@
 // The face on which the core object reports its own events.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicMiscellaneousProcessObject;
 class ICorvelLogicP2PControlUnitObject;

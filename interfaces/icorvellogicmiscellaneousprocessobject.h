@@ -1,7 +1,7 @@
 // The service channel: carries one logic-layer message per send.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 class ICorvelLogicMiscellaneousProcessObject
 {

@@ -2,7 +2,7 @@
 // call per service message.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 class ICorvelLogicMiscellaneousProcessObjectCallback
 {

@@ -2,7 +2,7 @@
 // called from the sound engine's thread.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicP2PConfEntityObject
 {

@@ -1,7 +1,7 @@
 // A conference object of the core library (one per kind: creating or joined).
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicP2PConfManageObject_Assist_Callback;
 

@@ -3,7 +3,7 @@
 // nickname as a zero-terminated UTF-8 text; its length comes with it.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicP2PConfEntityObject;
 class IBaseCorvelLogicP2PConfEntityObjectCallback;

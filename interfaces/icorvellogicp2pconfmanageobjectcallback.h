@@ -1,7 +1,7 @@
 // The face on which a conference object reports its session.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicP2PConfManageObjectCallback
 {

@@ -2,7 +2,7 @@
 // Slot 0 is not used by the logic layer.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicP2PControlUnitObject
 {

@@ -3,7 +3,7 @@
 // (unit type, cluster id, unit id).
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ICorvelLogicP2PControlUnitObjectCallback
 {

@@ -7,7 +7,7 @@
 // that cannot be carried (texts longer than their message allows).
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class ISendalLogicObjectCallback;
 class IAudioSessionCallback;

@@ -4,7 +4,7 @@
 // handled and -1 when it was dropped; the logic layer ignores the value.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class IAudioSessionCallObject;
 

@@ -3,7 +3,7 @@
 // compiler; the operation order below is the binary interface.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 // Called by the sound manager on the audio kit's own threads.
 class I_soundmgr_callback

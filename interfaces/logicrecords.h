@@ -2,7 +2,7 @@
 // client, and the lists of them. Layouts are fixed: the sizes are checked.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 #include <cstring>
 #include <vector>

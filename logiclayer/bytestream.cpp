@@ -1,4 +1,4 @@
-#include "bytestream.h"
+#include "logiclayer/bytestream.h"
 
 #include <QString>
 

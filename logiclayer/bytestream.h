@@ -6,7 +6,7 @@
 // refused with one check at its end.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "chatreassembly.h"
+#include "logiclayer/chatreassembly.h"
 
 #include <algorithm>
 #include <cstring>

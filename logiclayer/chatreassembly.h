@@ -15,7 +15,7 @@
 // of entries, and entries that never complete expire.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <cstdint>
 #include <vector>

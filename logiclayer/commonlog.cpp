@@ -1,6 +1,6 @@
-#include "commonlog.h"
+#include "logiclayer/commonlog.h"
 
-#include "programdir.h"
+#include "platform/programdir.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // Lines read "time:HH:MM:SS.mmm,msg:<text>(<thread id>)".
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The four entry points of SendalLogicDll, resolved by name by the client.
-#include "isendallogiccallobject.h"
-#include "sendalmaincallobject.h"
+#include "interfaces/isendallogiccallobject.h"
+#include "logiclayer/sendalmaincallobject.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
-#include "sendalmaincallobject.h"
+#include "logiclayer/sendalmaincallobject.h"
 
-#include "commonlog.h"
-#include "messagewindow.h"
-#include "tick.h"
+#include "logiclayer/commonlog.h"
+#include "platform/messagewindow.h"
+#include "platform/tick.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,15 +8,15 @@
 // thread: it and everything that ends a voice session share m_AudioSendLock.
 #pragma once
 
-#include "bytestream.h"
-#include "chatreassembly.h"
-#include "corvelcorelogic.h"
-#include "iaudiosessioncallback.h"
-#include "iaudiosessioncallobject.h"
-#include "isendallogiccallobject.h"
-#include "isendallogicobjectcallback.h"
-#include "libraryloader.h"
-#include "logicrecords.h"
+#include "logiclayer/bytestream.h"
+#include "logiclayer/chatreassembly.h"
+#include "interfaces/corvelcorelogic.h"
+#include "interfaces/iaudiosessioncallback.h"
+#include "interfaces/iaudiosessioncallobject.h"
+#include "interfaces/isendallogiccallobject.h"
+#include "interfaces/isendallogicobjectcallback.h"
+#include "platform/libraryloader.h"
+#include "interfaces/logicrecords.h"
 
 #include <deque>
 #include <memory>

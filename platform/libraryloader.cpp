@@ -1,5 +1,5 @@
-#include "libraryloader.h"
-#include "programdir.h"
+#include "platform/libraryloader.h"
+#include "platform/programdir.h"
 
 #include <cctype>
 #include <dlfcn.h>

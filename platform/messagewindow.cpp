@@ -1,4 +1,4 @@
-#include "messagewindow.h"
+#include "platform/messagewindow.h"
 
 #include <QThread>
 #include <QTimer>

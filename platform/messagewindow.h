@@ -3,7 +3,7 @@
 // delivered to its handler on that thread by that thread's event loop.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "namedmutex.h"
-#include "programdir.h"
+#include "platform/namedmutex.h"
+#include "platform/programdir.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "windowbus.h"
-#include "programdir.h"
+#include "platform/windowbus.h"
+#include "platform/programdir.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

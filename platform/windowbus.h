@@ -4,7 +4,7 @@
 // change takes effect at once. A message is (msg, wParam, lParam).
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 #include <QObject>
 #include <QString>

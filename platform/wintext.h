@@ -1,7 +1,7 @@
 // QString <-> UTF-16 buffer conversions for the Windows-style records.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 #include <QString>
 

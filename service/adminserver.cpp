@@ -1,6 +1,6 @@
-#include "adminserver.h"
+#include "service/adminserver.h"
 
-#include "servicehost.h"
+#include "service/servicehost.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,8 +1,8 @@
-#include "conferencehub.h"
+#include "service/conferencehub.h"
 
-#include "ibasesessionentityfunccomponent.h"
-#include "kernelframes.h"
-#include "wirewriter.h"
+#include "interfaces/ibasesessionentityfunccomponent.h"
+#include "outside/corelogic/kernelframes.h"
+#include "service/wirewriter.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>

@@ -7,9 +7,9 @@
 // minute.
 #pragma once
 
-#include "commkernelhost.h"
-#include "logicrecords.h"
-#include "sessionchannel.h"
+#include "outside/corelogic/commkernelhost.h"
+#include "interfaces/logicrecords.h"
+#include "outside/corelogic/sessionchannel.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // oxu-service: the local service the core-logic library talks to.
-#include "adminserver.h"
-#include "servicehost.h"
+#include "service/adminserver.h"
+#include "service/servicehost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

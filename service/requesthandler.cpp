@@ -1,7 +1,7 @@
-#include "requesthandler.h"
+#include "service/requesthandler.h"
 
-#include "wirereader.h"
-#include "wirewriter.h"
+#include "service/wirereader.h"
+#include "service/wirewriter.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 // that name the asker's own id are refused with -1 when it differs.
 #pragma once
 
-#include "servicestore.h"
+#include "service/servicestore.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "servicehost.h"
+#include "service/servicehost.h"
 
-#include "ibasecommitemfunccomponent.h"
-#include "kernelframes.h"
-#include "wirereader.h"
-#include "wirewriter.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "outside/corelogic/kernelframes.h"
+#include "service/wirereader.h"
+#include "service/wirewriter.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -4,12 +4,12 @@
 // Everything runs on the thread that calls Start.
 #pragma once
 
-#include "alonechannel.h"
-#include "commkernelhost.h"
-#include "conferencehub.h"
-#include "requesthandler.h"
-#include "serviceoptions.h"
-#include "servicestore.h"
+#include "outside/corelogic/alonechannel.h"
+#include "outside/corelogic/commkernelhost.h"
+#include "service/conferencehub.h"
+#include "service/requesthandler.h"
+#include "service/serviceoptions.h"
+#include "service/servicestore.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "servicestore.h"
+#include "service/servicestore.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -3,7 +3,7 @@
 // offline and verification messages, failed sign-ins, and settings.
 #pragma once
 
-#include "userrecord.h"
+#include "service/userrecord.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "wirereader.h"
+#include "service/wirereader.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "wirewriter.h"
+#include "service/wirewriter.h"
 
 #include <QtEndian>
 

@@ -2,13 +2,13 @@
 // messages from one chat manager to another joined by a fake communication
 // manager (the receiver's window shows and records every message, the
 // sender's resend state ends with the arrival answer).
-#include "chatmgr.h"
-#include "chatpayload.h"
-#include "chatpeople.h"
-#include "currentuserinfo.h"
-#include "pentagon.h"
-#include "userdatabase.h"
-#include "wintext.h"
+#include "client/chat/chatmgr.h"
+#include "client/chat/chatpayload.h"
+#include "tests/client/chatmgr/chatpeople.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/pentagon.h"
+#include "client/bridge/userdatabase.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

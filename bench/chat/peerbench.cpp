@@ -9,16 +9,16 @@
 //
 // The driver starts the service and two copies of itself in the roles
 // "receive" and "send"; the receiver prints the figures.
-#include "application.h"
-#include "chathistorywidget.h"
-#include "chatmgr.h"
-#include "chatrecordsedit.h"
-#include "chatwindow.h"
-#include "commmgr.h"
-#include "currentuserinfo.h"
-#include "globalsettings.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/shell/application.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/chatmgr.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/chat/chatwindow.h"
+#include "client/bridge/commmgr.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/globalsettings.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QCoreApplication>
 #include <QDir>

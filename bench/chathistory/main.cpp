@@ -2,11 +2,11 @@
 // contact (plus a few of another): generating the database, counting and
 // opening the contact on its last page, turning to the first page, and
 // keyword searches over every record (few hits, many hits).
-#include "chathistorycarrier.h"
-#include "chathistorymanager.h"
-#include "chathistoryview.h"
-#include "controlbarwidget.h"
-#include "historyfixture.h"
+#include "client/chat/chathistorycarrier.h"
+#include "client/chat/chathistorymanager.h"
+#include "client/chat/chathistoryview.h"
+#include "client/chat/controlbarwidget.h"
+#include "tests/client/chathistory/historyfixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // and 5 % of datagrams dropped: the kernel's reliable stream session (server
 // to one member) and ENet's reliable channel moving the same messages in the
 // same run. Prints both and the ratio kernel / ENet.
-#include "commfunctesthost.h"
-#include "datagramlossinjector.h"
-#include "sessiongroupmgr.h"
+#include "tests/commkernel/commfunctesthost.h"
+#include "commkernel/datagramlossinjector.h"
+#include "commkernel/sessiongroupmgr.h"
 
 #include <enet/enet.h>
 

@@ -1,7 +1,7 @@
 // Settings store timings: the start-up seeding of the defaults, the copy
 // made for an account after its login, reads and single writes. Each figure
 // is the median of the rounds, in milliseconds.
-#include "globalsettings.h"
+#include "client/shell/globalsettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // percentiles of the measured latencies.
 #pragma once
 
-#include "servicetestsupport.h"
+#include "tests/service/servicetestsupport.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

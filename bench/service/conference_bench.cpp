@@ -4,7 +4,7 @@
 // each packet to every other member. Reports the packets delivered, their
 // send-to-delivery latency, and the rate of one member sending as fast as the
 // service takes it.
-#include "benchservice.h"
+#include "bench/service/benchservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

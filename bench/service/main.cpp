@@ -3,7 +3,7 @@
 // messages to the next one (a ring) with at most WINDOW of its messages on
 // the way. Reports messages per second and the send-to-delivery latency
 // under that load, and the latency of single messages on an idle relay.
-#include "benchservice.h"
+#include "bench/service/benchservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

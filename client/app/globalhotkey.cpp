@@ -1,4 +1,4 @@
-#include "globalhotkey.h"
+#include "client/app/globalhotkey.h"
 
 #include <QGuiApplication>
 

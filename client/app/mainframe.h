@@ -7,9 +7,9 @@
 // demand. GUI thread only.
 #pragma once
 
-#include "logicrecords.h"
-#include "picturebkwndmodel.h"
-#include "recorditem.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
+#include "client/shell/recorditem.h"
 
 #include <QList>
 #include <QMap>

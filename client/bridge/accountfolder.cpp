@@ -1,6 +1,6 @@
-#include "accountfolder.h"
+#include "client/bridge/accountfolder.h"
 
-#include "programdir.h"
+#include "platform/programdir.h"
 
 #include <QDir>
 

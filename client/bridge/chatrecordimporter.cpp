@@ -1,6 +1,6 @@
-#include "chatrecordimporter.h"
+#include "client/bridge/chatrecordimporter.h"
 
-#include "commonlog.h"
+#include "client/shell/commonlog.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -5,11 +5,11 @@
 // broadcast record, and starts and ends every login. GUI thread only.
 #pragma once
 
-#include "iaudiosessioncallback.h"
-#include "iaudiosessioncallobject.h"
-#include "isendallogiccallobject.h"
-#include "isendallogicobjectcallback.h"
-#include "logicrecords.h"
+#include "interfaces/iaudiosessioncallback.h"
+#include "interfaces/iaudiosessioncallobject.h"
+#include "interfaces/isendallogiccallobject.h"
+#include "interfaces/isendallogicobjectcallback.h"
+#include "interfaces/logicrecords.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "commnotices.h"
+#include "client/bridge/commnotices.h"
 
-#include "messagewindow.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // other parts of the client.
 #pragma once
 
-#include "icommnotices.h"
+#include "client/bridge/icommnotices.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
-#include "forwarddialogue.h"
+#include "client/bridge/forwarddialogue.h"
 
-#include "encryptionmgr.h"
-#include "ipeerclock.h"
-#include "peermessagecodec.h"
-#include "pentagon.h"
+#include "client/shell/encryptionmgr.h"
+#include "client/bridge/ipeerclock.h"
+#include "client/bridge/peermessagecodec.h"
+#include "client/shell/pentagon.h"
 
 #include <QRegularExpression>
 

@@ -9,7 +9,7 @@
 // password is enciphered and never leaves this class in clear.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 // the layer answers through the manager's signals and call object.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QString>
 

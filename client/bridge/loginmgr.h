@@ -6,10 +6,10 @@
 // 35-second countdown before an automatic relogin after the connection broke.
 #pragma once
 
-#include "logicrecords.h"
-#include "recentuserinfo.h"
-#include "visualvalidation.h"
-#include "widgets/messagewindow.h"
+#include "interfaces/logicrecords.h"
+#include "client/bridge/recentuserinfo.h"
+#include "client/bridge/visualvalidation.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "peerclock.h"
+#include "client/bridge/peerclock.h"
 
-#include "tick.h"
+#include "platform/tick.h"
 
 #include <QTimer>
 

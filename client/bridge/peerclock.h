@@ -2,7 +2,7 @@
 // the event loop (a wait never blocks the thread).
 #pragma once
 
-#include "ipeerclock.h"
+#include "client/bridge/ipeerclock.h"
 
 class PeerClock final : public IPeerClock
 {

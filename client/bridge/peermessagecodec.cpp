@@ -1,7 +1,7 @@
-#include "peermessagecodec.h"
+#include "client/bridge/peermessagecodec.h"
 
-#include "bytestream.h"
-#include "wintext.h"
+#include "client/shell/bytestream.h"
+#include "platform/wintext.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 // refused whole rather than cut.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "peermessagedispatcher.h"
+#include "client/bridge/peermessagedispatcher.h"
 
-#include "accountfolder.h"
-#include "bytestream.h"
-#include "commmgr.h"
-#include "commonlog.h"
-#include "icommnotices.h"
-#include "peerclock.h"
-#include "peermessagecodec.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/bridge/accountfolder.h"
+#include "client/shell/bytestream.h"
+#include "client/bridge/commmgr.h"
+#include "client/shell/commonlog.h"
+#include "client/bridge/icommnotices.h"
+#include "client/bridge/peerclock.h"
+#include "client/bridge/peermessagecodec.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <atomic>
 

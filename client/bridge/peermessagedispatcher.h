@@ -9,8 +9,8 @@
 // GUI thread only (the manager hands callbacks over to it).
 #pragma once
 
-#include "forwarddialogue.h"
-#include "ipeermessagelayer.h"
+#include "client/bridge/forwarddialogue.h"
+#include "client/bridge/ipeermessagelayer.h"
 
 #include <QObject>
 #include <QString>

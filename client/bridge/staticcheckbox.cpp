@@ -1,4 +1,4 @@
-#include "staticcheckbox.h"
+#include "client/bridge/staticcheckbox.h"
 
 #include <QMouseEvent>
 

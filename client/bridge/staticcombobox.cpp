@@ -1,4 +1,4 @@
-#include "staticcombobox.h"
+#include "client/bridge/staticcombobox.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "sysbroadcastfile.h"
+#include "client/bridge/sysbroadcastfile.h"
 
-#include "commonlog.h"
+#include "client/shell/commonlog.h"
 
 #include <QDomImplementation>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "userdatabase.h"
+#include "client/bridge/userdatabase.h"
 
-#include "commonlog.h"
+#include "client/shell/commonlog.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "usersfile.h"
+#include "client/bridge/usersfile.h"
 
-#include "accountfolder.h"
-#include "iencryptionmgr.h"
+#include "client/bridge/accountfolder.h"
+#include "client/shell/iencryptionmgr.h"
 
 #include <QFile>
 #include <QFileInfo>

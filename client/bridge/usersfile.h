@@ -10,7 +10,7 @@
 // as it always was, so older files and other writers stay readable.
 #pragma once
 
-#include "recentuserinfo.h"
+#include "client/bridge/recentuserinfo.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "verificationpicture.h"
+#include "client/bridge/verificationpicture.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,9 +1,9 @@
-#include "visualvalidation.h"
+#include "client/bridge/visualvalidation.h"
 
-#include "clearlineedit.h"
-#include "colorfullabel.h"
-#include "labelbutton.h"
-#include "verificationpicture.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/colorfullabel.h"
+#include "client/shell/widgets/labelbutton.h"
+#include "client/bridge/verificationpicture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

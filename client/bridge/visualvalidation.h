@@ -3,7 +3,7 @@
 // unlock it.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class ClearLineEdit;
 class ColorfulLabel;

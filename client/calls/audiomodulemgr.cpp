@@ -1,4 +1,4 @@
-#include "audiomodulemgr.h"
+#include "client/calls/audiomodulemgr.h"
 
 AudioModuleMgr::AudioModuleMgr(QWidget* parent)
     : QWidget(parent)

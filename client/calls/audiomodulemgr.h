@@ -2,7 +2,7 @@
 // its callback face. Voice is not carried yet; packets are counted.
 #pragma once
 
-#include "isoundmgr.h"
+#include "interfaces/isoundmgr.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "dialmgr.h"
+#include "client/calls/dialmgr.h"
 
-#include "pentagon.h"
-#include "programdir.h"
-#include "wintext.h"
+#include "client/shell/pentagon.h"
+#include "platform/programdir.h"
+#include "platform/wintext.h"
 
 #include <QEvent>
 #include <QFile>

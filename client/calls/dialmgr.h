@@ -3,7 +3,7 @@
 // account's remembered-numbers file is removed at logout.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "eboxmodulemgr.h"
+#include "client/calls/eboxmodulemgr.h"
 
 EBoxModuleMgr::EBoxModuleMgr(QWidget* parent)
     : QWidget(parent)

@@ -1,11 +1,11 @@
-#include "sessionmgr.h"
+#include "client/calls/sessionmgr.h"
 
-#include "audiomodulemgr.h"
-#include "eboxmodulemgr.h"
-#include "messagewindow.h"
-#include "pentagon.h"
-#include "voipmodulemgr.h"
-#include "wintext.h"
+#include "client/calls/audiomodulemgr.h"
+#include "client/calls/eboxmodulemgr.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/shell/pentagon.h"
+#include "client/calls/voipmodulemgr.h"
+#include "platform/wintext.h"
 
 #include <QEvent>
 #include <QLabel>

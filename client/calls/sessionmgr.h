@@ -4,10 +4,10 @@
 // a session is started in the signed-in state and ended from the page.
 #pragma once
 
-#include "iaudiosessioncallback.h"
-#include "iaudiosessioncallobject.h"
-#include "logicrecords.h"
-#include "recorditem.h"
+#include "interfaces/iaudiosessioncallback.h"
+#include "interfaces/iaudiosessioncallobject.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/recorditem.h"
 
 #include <QString>
 #include <QWidget>

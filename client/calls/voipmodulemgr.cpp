@@ -1,4 +1,4 @@
-#include "voipmodulemgr.h"
+#include "client/calls/voipmodulemgr.h"
 
 VoIPModuleMgr::VoIPModuleMgr(QWidget* parent)
     : QWidget(parent)

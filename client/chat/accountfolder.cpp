@@ -1,6 +1,6 @@
-#include "accountfolder.h"
+#include "client/chat/accountfolder.h"
 
-#include "programdir.h"
+#include "platform/programdir.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "chatcontacttreewidget.h"
+#include "client/chat/chatcontacttreewidget.h"
 
-#include "chathistoryview.h"
-#include "historylook.h"
-#include "pentagon.h"
-#include "wintext.h"
-#include "widgets/messagewindow.h"
+#include "client/chat/chathistoryview.h"
+#include "client/chat/historylook.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QEvent>
 #include <QHeaderView>

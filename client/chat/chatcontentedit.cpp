@@ -1,10 +1,10 @@
-#include "chatcontentedit.h"
+#include "client/chat/chatcontentedit.h"
 
-#include "accountfolder.h"
-#include "chateditwidget.h"
-#include "emoticonswidget.h"
-#include "messagehtml.h"
-#include "noframetoolbar.h"
+#include "client/chat/accountfolder.h"
+#include "client/chat/chateditwidget.h"
+#include "client/chat/emoticonswidget.h"
+#include "client/chat/messagehtml.h"
+#include "client/shell/widgets/noframetoolbar.h"
 
 #include <QAction>
 #include <QColorDialog>

@@ -3,7 +3,7 @@
 // cleaned HTML; keeps the user's colour and font in "font.ini".
 #pragma once
 
-#include "emoticon.h"
+#include "client/chat/emoticon.h"
 
 #include <QColor>
 #include <QFont>

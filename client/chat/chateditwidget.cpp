@@ -1,7 +1,7 @@
-#include "chateditwidget.h"
+#include "client/chat/chateditwidget.h"
 
-#include "messagehtml.h"
-#include "pentagon.h"
+#include "client/chat/messagehtml.h"
+#include "client/shell/pentagon.h"
 
 #include <QDragEnterEvent>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "chatfont.h"
+#include "client/chat/chatfont.h"
 
 #include <QColor>
 #include <QRegularExpression>

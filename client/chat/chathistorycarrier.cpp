@@ -1,7 +1,7 @@
-#include "chathistorycarrier.h"
+#include "client/chat/chathistorycarrier.h"
 
-#include "chathistorycarriertitle.h"
-#include "chathistoryview.h"
+#include "client/chat/chathistorycarriertitle.h"
+#include "client/chat/chathistoryview.h"
 
 #include <QVBoxLayout>
 

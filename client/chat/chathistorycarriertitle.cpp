@@ -1,4 +1,4 @@
-#include "chathistorycarriertitle.h"
+#include "client/chat/chathistorycarriertitle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "chathistorydelegate.h"
+#include "client/chat/chathistorydelegate.h"
 
 ChatHistoryDelegate::ChatHistoryDelegate(QObject* parent)
     : QItemDelegate(parent)

@@ -1,8 +1,8 @@
-#include "chathistoryitem.h"
+#include "client/chat/chathistoryitem.h"
 
-#include "chathistorywidget.h"
-#include "htmlsanitizer.h"
-#include "commonbutton.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/htmlsanitizer.h"
+#include "client/shell/widgets/commonbutton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>

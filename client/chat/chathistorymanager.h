@@ -3,8 +3,8 @@
 // the contacts of the selected group. Searches, clears and refreshes.
 #pragma once
 
-#include "picturebkwndmodel.h"
-#include "logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
+#include "interfaces/logicrecords.h"
 
 #include <QString>
 #include <QVariant>

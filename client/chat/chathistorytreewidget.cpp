@@ -1,7 +1,7 @@
-#include "chathistorytreewidget.h"
+#include "client/chat/chathistorytreewidget.h"
 
-#include "chathistoryitem.h"
-#include "historylook.h"
+#include "client/chat/chathistoryitem.h"
+#include "client/chat/historylook.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
-#include "chathistoryview.h"
+#include "client/chat/chathistoryview.h"
 
-#include "customchathistorysqlquerymodel.h"
-#include "historylook.h"
-#include "pentagon.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
+#include "client/chat/historylook.h"
+#include "client/shell/pentagon.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "chathistorywidget.h"
+#include "client/chat/chathistorywidget.h"
 
-#include "htmlsanitizer.h"
+#include "client/chat/htmlsanitizer.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

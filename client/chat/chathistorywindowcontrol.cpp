@@ -1,7 +1,7 @@
-#include "chathistorywindowcontrol.h"
+#include "client/chat/chathistorywindowcontrol.h"
 
-#include "chatcontacttreewidget.h"
-#include "chathistorymanager.h"
+#include "client/chat/chatcontacttreewidget.h"
+#include "client/chat/chathistorymanager.h"
 
 #include <QCoreApplication>
 #include <QEvent>

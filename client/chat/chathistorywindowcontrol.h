@@ -4,7 +4,7 @@
 // never handed out again.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QList>
 #include <QObject>

@@ -1,12 +1,12 @@
-#include "chatmgr.h"
+#include "client/chat/chatmgr.h"
 
-#include "chathistorymanager.h"
-#include "chathistorywindowcontrol.h"
-#include "chatpayload.h"
-#include "currentuserinfo.h"
-#include "customtimer.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/chat/chathistorymanager.h"
+#include "client/chat/chathistorywindowcontrol.h"
+#include "client/chat/chatpayload.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/widgets/customtimer.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QCoreApplication>

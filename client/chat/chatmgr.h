@@ -7,10 +7,10 @@
 // contact's window. Everything runs on the GUI thread.
 #pragma once
 
-#include "chatwindow.h"
-#include "htmlparser.h"
-#include "ihtmlparser.h"
-#include "logicrecords.h"
+#include "client/chat/chatwindow.h"
+#include "client/chat/htmlparser.h"
+#include "client/chat/ihtmlparser.h"
+#include "interfaces/logicrecords.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "chatnodetreeview.h"
+#include "client/chat/chatnodetreeview.h"
 
-#include "customcontactsqlquerymodel.h"
-#include "historylook.h"
-#include "pentagon.h"
+#include "client/shell/customcontactsqlquerymodel.h"
+#include "client/chat/historylook.h"
+#include "client/shell/pentagon.h"
 
 #include <QHeaderView>
 

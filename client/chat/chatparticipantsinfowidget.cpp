@@ -1,6 +1,6 @@
-#include "chatparticipantsinfowidget.h"
+#include "client/chat/chatparticipantsinfowidget.h"
 
-#include "osdbutton.h"
+#include "client/shell/widgets/osdbutton.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

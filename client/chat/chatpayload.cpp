@@ -1,8 +1,8 @@
-#include "chatpayload.h"
+#include "client/chat/chatpayload.h"
 
-#include "bytestream.h"
-#include "globalidlist.h"
-#include "wintext.h"
+#include "client/shell/bytestream.h"
+#include "client/shell/globalidlist.h"
+#include "platform/wintext.h"
 
 #include <cstring>
 

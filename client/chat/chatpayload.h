@@ -8,7 +8,7 @@
 // the block.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,14 +1,14 @@
-#include "chatrecordsedit.h"
+#include "client/chat/chatrecordsedit.h"
 
-#include "chathistorywidget.h"
-#include "abstractbtn.h"
-#include "customfonttoolbar.h"
-#include "embedtipwidget.h"
-#include "htmlsanitizer.h"
-#include "inputimmediatetipwidget.h"
-#include "participantinfowidget.h"
-#include "timertip.h"
-#include "wintext.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/chat/customfonttoolbar.h"
+#include "client/chat/embedtipwidget.h"
+#include "client/chat/htmlsanitizer.h"
+#include "client/chat/inputimmediatetipwidget.h"
+#include "client/chat/participantinfowidget.h"
+#include "client/chat/timertip.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QComboBox>

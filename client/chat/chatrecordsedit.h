@@ -2,8 +2,8 @@
 // it and the font bar, and the writer of the chat records.
 #pragma once
 
-#include "logicrecords.h"
-#include "messagestyle.h"
+#include "interfaces/logicrecords.h"
+#include "client/chat/messagestyle.h"
 
 #include <QDateTime>
 #include <QFont>

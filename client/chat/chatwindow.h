@@ -4,8 +4,8 @@
 // chat manager.
 #pragma once
 
-#include "logicrecords.h"
-#include "picturebkwndmodel.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "chatwiretext.h"
+#include "client/chat/chatwiretext.h"
 
-#include "chatfont.h"
-#include "htmlsanitizer.h"
-#include "messagehtml.h"
+#include "client/chat/chatfont.h"
+#include "client/chat/htmlsanitizer.h"
+#include "client/chat/messagehtml.h"
 
 namespace {
 constexpr qsizetype kMaxBody = 899;

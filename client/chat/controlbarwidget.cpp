@@ -1,8 +1,8 @@
-#include "controlbarwidget.h"
+#include "client/chat/controlbarwidget.h"
 
-#include "chathistoryview.h"
-#include "customtoolbutton.h"
-#include "historylook.h"
+#include "client/chat/chathistoryview.h"
+#include "client/shell/widgets/customtoolbutton.h"
+#include "client/chat/historylook.h"
 
 #include <QComboBox>
 #include <QEvent>

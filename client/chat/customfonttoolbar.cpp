@@ -1,6 +1,6 @@
-#include "customfonttoolbar.h"
+#include "client/chat/customfonttoolbar.h"
 
-#include "tiplook.h"
+#include "client/chat/tiplook.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "embedtipwidget.h"
+#include "client/chat/embedtipwidget.h"
 
-#include "abstractbtn.h"
-#include "tiplook.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/chat/tiplook.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

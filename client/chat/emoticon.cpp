@@ -1,4 +1,4 @@
-#include "emoticon.h"
+#include "client/chat/emoticon.h"
 
 QString Emoticon::htmlCode() const
 {

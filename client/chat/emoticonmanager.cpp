@@ -1,7 +1,7 @@
-#include "emoticonmanager.h"
+#include "client/chat/emoticonmanager.h"
 
-#include "htmltokenizer.h"
-#include "programdir.h"
+#include "client/chat/htmltokenizer.h"
+#include "platform/programdir.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

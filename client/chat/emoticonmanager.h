@@ -3,7 +3,7 @@
 // between emoticon texts and their pictures in message HTML.
 #pragma once
 
-#include "emoticon.h"
+#include "client/chat/emoticon.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "emoticonsbutton.h"
+#include "client/chat/emoticonsbutton.h"
 
 EmoticonsButton::EmoticonsButton(QWidget* parent)
     : QToolButton(parent)

@@ -1,7 +1,7 @@
 // One emoticon in the pop-up grid.
 #pragma once
 
-#include "emoticon.h"
+#include "client/chat/emoticon.h"
 
 #include <QToolButton>
 

@@ -1,7 +1,7 @@
-#include "emoticonswidget.h"
+#include "client/chat/emoticonswidget.h"
 
-#include "emoticonmanager.h"
-#include "emoticonsbutton.h"
+#include "client/chat/emoticonmanager.h"
+#include "client/chat/emoticonsbutton.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

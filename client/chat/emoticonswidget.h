@@ -1,7 +1,7 @@
 // The emoticon pop-up of the input box: the set in a grid of ten a row.
 #pragma once
 
-#include "emoticon.h"
+#include "client/chat/emoticon.h"
 
 #include <QFrame>
 

@@ -1,6 +1,6 @@
-#include "historylook.h"
+#include "client/chat/historylook.h"
 
-#include "customtoolbutton.h"
+#include "client/shell/widgets/customtoolbutton.h"
 
 #include <QHeaderView>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
-#include "htmlparser.h"
+#include "client/chat/htmlparser.h"
 
-#include "chatfont.h"
-#include "htmltokenizer.h"
-#include "programdir.h"
+#include "client/chat/chatfont.h"
+#include "client/chat/htmltokenizer.h"
+#include "platform/programdir.h"
 
 namespace {
 constexpr int kFaceCount = 40;

@@ -2,7 +2,7 @@
 // ("`@0" .. "~^9"), for the chat manager to implement IHtmlParser with.
 #pragma once
 
-#include "ihtmlparser.h"
+#include "client/chat/ihtmlparser.h"
 
 #include <QHash>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "htmlsanitizer.h"
+#include "client/chat/htmlsanitizer.h"
 
-#include "chatfont.h"
-#include "emoticonmanager.h"
-#include "htmltokenizer.h"
-#include "programdir.h"
+#include "client/chat/chatfont.h"
+#include "client/chat/emoticonmanager.h"
+#include "client/chat/htmltokenizer.h"
+#include "platform/programdir.h"
 
 #include <QDir>
 #include <QRegularExpression>

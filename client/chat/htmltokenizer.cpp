@@ -1,4 +1,4 @@
-#include "htmltokenizer.h"
+#include "client/chat/htmltokenizer.h"
 
 #include <algorithm>
 

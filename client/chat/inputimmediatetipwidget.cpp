@@ -1,6 +1,6 @@
-#include "inputimmediatetipwidget.h"
+#include "client/chat/inputimmediatetipwidget.h"
 
-#include "tiplook.h"
+#include "client/chat/tiplook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

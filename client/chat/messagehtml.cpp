@@ -1,7 +1,7 @@
-#include "messagehtml.h"
+#include "client/chat/messagehtml.h"
 
-#include "emoticonmanager.h"
-#include "htmltokenizer.h"
+#include "client/chat/emoticonmanager.h"
+#include "client/chat/htmltokenizer.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>

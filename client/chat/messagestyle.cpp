@@ -1,6 +1,6 @@
-#include "messagestyle.h"
+#include "client/chat/messagestyle.h"
 
-#include "commonlog.h"
+#include "client/shell/commonlog.h"
 
 #include <QFile>
 

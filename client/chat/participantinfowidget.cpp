@@ -1,7 +1,7 @@
-#include "participantinfowidget.h"
+#include "client/chat/participantinfowidget.h"
 
-#include "tiplook.h"
-#include "wintext.h"
+#include "client/chat/tiplook.h"
+#include "platform/wintext.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

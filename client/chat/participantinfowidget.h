@@ -2,7 +2,7 @@
 // login id and intro.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "recorddetailtipwidget.h"
+#include "client/chat/recorddetailtipwidget.h"
 
-#include "customchathistorysqlquerymodel.h"
-#include "historylook.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
+#include "client/chat/historylook.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "timertip.h"
+#include "client/chat/timertip.h"
 
-#include "tiplook.h"
+#include "client/chat/tiplook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "tiplook.h"
+#include "client/chat/tiplook.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "accountxmlfile.h"
+#include "client/contacts/accountxmlfile.h"
 
-#include "commonlog.h"
-#include "pentagon.h"
-#include "programdir.h"
+#include "client/shell/commonlog.h"
+#include "client/shell/pentagon.h"
+#include "platform/programdir.h"
 
 #include <QDateTime>
 #include <QDomImplementation>

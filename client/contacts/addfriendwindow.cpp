@@ -1,10 +1,10 @@
-#include "addfriendwindow.h"
+#include "client/contacts/addfriendwindow.h"
 
-#include "commonbutton.h"
-#include "osdbutton.h"
-#include "qmtextedit.h"
-#include "separator.h"
-#include "wintext.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/osdbutton.h"
+#include "client/contacts/qmtextedit.h"
+#include "client/shell/widgets/separator.h"
+#include "platform/wintext.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

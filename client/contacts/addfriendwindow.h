@@ -12,9 +12,9 @@
 // the peer only when the user confirmed with OK: see AgreedAnswerAddsPeer.
 #pragma once
 
-#include "addfriendmsgtype.h"
-#include "logicrecords.h"
-#include "picturebkwndmodel.h"
+#include "client/contacts/addfriendmsgtype.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QMap>
 #include <QString>

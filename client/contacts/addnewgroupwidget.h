@@ -3,7 +3,7 @@
 // after every close.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class ClearLineEdit;
 class CommonButton;

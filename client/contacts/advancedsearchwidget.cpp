@@ -1,14 +1,14 @@
-#include "advancedsearchwidget.h"
+#include "client/contacts/advancedsearchwidget.h"
 
-#include "bytestream.h"
-#include "clearlineedit.h"
-#include "commonbutton.h"
-#include "icountrylist.h"
-#include "pentagon.h"
-#include "separator.h"
-#include "utf8buffer.h"
-#include "widgets/messagewindow.h"
-#include "wintext.h"
+#include "client/shell/bytestream.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/icountrylist.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/widgets/separator.h"
+#include "client/shell/utf8buffer.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "platform/wintext.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -12,8 +12,8 @@
 // e-mail only.
 #pragma once
 
-#include "logicrecords.h"
-#include "picturebkwndmodel.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "contactinfo.h"
+#include "client/contacts/contactinfo.h"
 
-#include "commonbutton.h"
-#include "pentagon.h"
-#include "separator.h"
-#include "wintext.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/widgets/separator.h"
+#include "platform/wintext.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -8,8 +8,8 @@
 // further right and down.
 #pragma once
 
-#include "logicrecords.h"
-#include "picturebkwndmodel.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QString>
 

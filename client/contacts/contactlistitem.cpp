@@ -1,9 +1,9 @@
-#include "contactlistitem.h"
+#include "client/contacts/contactlistitem.h"
 
-#include "abstractbtn.h"
-#include "noresponseclickedlabel.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/noresponseclickedlabel.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QDataStream>
 #include <QDrag>

@@ -8,7 +8,7 @@
 // and deletes itself afterwards.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QWidget>
 

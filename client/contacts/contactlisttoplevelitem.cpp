@@ -1,4 +1,4 @@
-#include "contactlisttoplevelitem.h"
+#include "client/contacts/contactlisttoplevelitem.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // It keeps each member's presence, keyed by unit id, to count who is online.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QHash>
 #include <QWidget>

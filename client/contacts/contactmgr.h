@@ -14,8 +14,8 @@
 // for one of ours (and ours never for chat's).
 #pragma once
 
-#include "addfriendmsgtype.h"
-#include "logicrecords.h"
+#include "client/contacts/addfriendmsgtype.h"
+#include "interfaces/logicrecords.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,7 +1,7 @@
-#include "contactslistwidget.h"
+#include "client/contacts/contactslistwidget.h"
 
-#include "contactlistitem.h"
-#include "wintext.h"
+#include "client/contacts/contactlistitem.h"
+#include "platform/wintext.h"
 
 #include <QHeaderView>
 

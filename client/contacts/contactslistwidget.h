@@ -3,7 +3,7 @@
 // window keeps two of them and moves rows between them).
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QTreeWidget>
 

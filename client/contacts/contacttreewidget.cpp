@@ -1,14 +1,14 @@
-#include "contacttreewidget.h"
+#include "client/contacts/contacttreewidget.h"
 
-#include "addnewgroupwidget.h"
-#include "commonmenu.h"
-#include "contactlistitem.h"
-#include "contactlisttoplevelitem.h"
-#include "customaction.h"
-#include "messagewindow.h"
-#include "modifygroupwidget.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/contacts/addnewgroupwidget.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/contacts/contactlistitem.h"
+#include "client/contacts/contactlisttoplevelitem.h"
+#include "client/shell/widgets/customaction.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/contacts/modifygroupwidget.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QActionGroup>
 #include <QApplication>

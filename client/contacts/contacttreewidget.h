@@ -10,8 +10,8 @@
 // answers arrive.
 #pragma once
 
-#include "logicrecords.h"
-#include "pinyintable.h"
+#include "interfaces/logicrecords.h"
+#include "client/contacts/pinyintable.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "historyitemwidget.h"
+#include "client/contacts/historyitemwidget.h"
 
-#include "wintext.h"
+#include "platform/wintext.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // the list beneath, which selects, opens menus and handles double clicks.
 #pragma once
 
-#include "recorditem.h"
+#include "client/shell/recorditem.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "historymanager.h"
+#include "client/contacts/historymanager.h"
 
-#include "clearlineedit.h"
-#include "historymanagertreewidget.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/contacts/historymanagertreewidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

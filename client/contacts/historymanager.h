@@ -3,8 +3,8 @@
 // page destroys it at logout.
 #pragma once
 
-#include "logicrecords.h"
-#include "picturebkwndmodel.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class ClearLineEdit;
 class HistoryManagerTreeWidget;

@@ -4,8 +4,8 @@
 // time the window shows or the history page changes the file.
 #pragma once
 
-#include "accountxmlfile.h"
-#include "recorditem.h"
+#include "client/contacts/accountxmlfile.h"
+#include "client/shell/recorditem.h"
 
 #include <QDomElement>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "historymgr.h"
+#include "client/contacts/historymgr.h"
 
-#include "clearlineedit.h"
-#include "historymanager.h"
-#include "historytreewidget.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/contacts/historymanager.h"
+#include "client/contacts/historytreewidget.h"
 
 #include <QEvent>
 #include <QLabel>

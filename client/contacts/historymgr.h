@@ -4,8 +4,8 @@
 // logout.
 #pragma once
 
-#include "logicrecords.h"
-#include "recorditem.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/recorditem.h"
 
 #include <QPointer>
 #include <QWidget>

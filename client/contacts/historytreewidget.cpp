@@ -1,10 +1,10 @@
-#include "historytreewidget.h"
+#include "client/contacts/historytreewidget.h"
 
-#include "commonmenu.h"
-#include "historyitemwidget.h"
-#include "pentagon.h"
-#include "recordlisthelper.h"
-#include "wintext.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/contacts/historyitemwidget.h"
+#include "client/shell/pentagon.h"
+#include "client/contacts/recordlisthelper.h"
+#include "platform/wintext.h"
 
 #include <QContextMenuEvent>
 

@@ -7,8 +7,8 @@
 // step through the file and signal_ManagerShouldReload.
 #pragma once
 
-#include "accountxmlfile.h"
-#include "recorditem.h"
+#include "client/contacts/accountxmlfile.h"
+#include "client/shell/recorditem.h"
 
 #include <QDomElement>
 #include <QHash>

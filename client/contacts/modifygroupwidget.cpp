@@ -1,8 +1,8 @@
-#include "modifygroupwidget.h"
+#include "client/contacts/modifygroupwidget.h"
 
-#include "clearlineedit.h"
-#include "commonbutton.h"
-#include "separator.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/separator.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // discards the dialog.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class ClearLineEdit;
 class CommonButton;

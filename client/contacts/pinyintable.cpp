@@ -1,4 +1,4 @@
-#include "pinyintable.h"
+#include "client/contacts/pinyintable.h"
 
 #include <QFile>
 #include <QStringDecoder>

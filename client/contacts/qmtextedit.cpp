@@ -1,4 +1,4 @@
-#include "qmtextedit.h"
+#include "client/contacts/qmtextedit.h"
 
 #include <QKeyEvent>
 

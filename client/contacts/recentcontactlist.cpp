@@ -1,11 +1,11 @@
-#include "recentcontactlist.h"
+#include "client/contacts/recentcontactlist.h"
 
-#include "commonmenu.h"
-#include "contactlistitem.h"
-#include "historytreewidget.h"
-#include "pentagon.h"
-#include "recordlisthelper.h"
-#include "wintext.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/contacts/contactlistitem.h"
+#include "client/contacts/historytreewidget.h"
+#include "client/shell/pentagon.h"
+#include "client/contacts/recordlisthelper.h"
+#include "platform/wintext.h"
 
 #include <QContextMenuEvent>
 

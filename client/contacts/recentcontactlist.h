@@ -4,8 +4,8 @@
 // id; an append moves a listed contact to the top and keeps the list at 31.
 #pragma once
 
-#include "accountxmlfile.h"
-#include "logicrecords.h"
+#include "client/contacts/accountxmlfile.h"
+#include "interfaces/logicrecords.h"
 
 #include <QDomElement>
 #include <QHash>

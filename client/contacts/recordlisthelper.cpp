@@ -1,6 +1,6 @@
-#include "recordlisthelper.h"
+#include "client/contacts/recordlisthelper.h"
 
-#include "pentagon.h"
+#include "client/shell/pentagon.h"
 
 #include <QGuiApplication>
 #include <QMenu>

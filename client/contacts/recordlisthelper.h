@@ -4,8 +4,8 @@
 // screen, the call list they hand on and the shared message box.
 #pragma once
 
-#include "logicrecords.h"
-#include "messagewindow.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QDomElement>
 #include <QString>

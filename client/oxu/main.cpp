@@ -1,11 +1,11 @@
 // The client program: one instance per user; a later start shows the running
 // client's main window and ends.
-#include "application.h"
-#include "clientstartup.h"
-#include "globalsettings.h"
-#include "mainframe.h"
-#include "programdir.h"
-#include "singleinstance.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstartup.h"
+#include "client/shell/globalsettings.h"
+#include "client/app/mainframe.h"
+#include "platform/programdir.h"
+#include "client/shell/singleinstance.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "flashplayer.h"
+#include "client/settings/flashplayer.h"
 
 FlashPlayer::FlashPlayer(QWidget* parent)
     : QWidget(parent)

@@ -1,4 +1,4 @@
-#include "pagedwindow.h"
+#include "client/settings/pagedwindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

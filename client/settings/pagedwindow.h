@@ -2,7 +2,7 @@
 // frame of the settings and profile windows.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QStringList>
 

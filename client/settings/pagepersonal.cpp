@@ -1,4 +1,4 @@
-#include "pagepersonal.h"
+#include "client/settings/pagepersonal.h"
 
 PagePersonal* PagePersonal::s_instance = nullptr;
 

@@ -1,4 +1,4 @@
-#include "profilewnd.h"
+#include "client/settings/profilewnd.h"
 
 ProfileWnd::ProfileWnd()
     : PagedWindow(kPageCount)

@@ -3,8 +3,8 @@
 // service's answers on and reports when it is closed.
 #pragma once
 
-#include "logicrecords.h"
-#include "pagedwindow.h"
+#include "interfaces/logicrecords.h"
+#include "client/settings/pagedwindow.h"
 
 class ProfileWnd : public PagedWindow
 {

@@ -1,6 +1,6 @@
-#include "settingswnd.h"
+#include "client/settings/settingswnd.h"
 
-#include "pentagon.h"
+#include "client/shell/pentagon.h"
 
 SettingsWnd::SettingsWnd()
     : PagedWindow(kPageCount)

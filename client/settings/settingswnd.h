@@ -3,7 +3,7 @@
 // the window shows its pages and reports when it is closed.
 #pragma once
 
-#include "pagedwindow.h"
+#include "client/settings/pagedwindow.h"
 
 class SettingsWnd : public PagedWindow
 {

@@ -1,4 +1,4 @@
-#include "weblinkmgr.h"
+#include "client/settings/weblinkmgr.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "client/shell/application.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "bytestream.h"
+#include "client/shell/bytestream.h"
 
-#include "commonlog.h"
+#include "client/shell/commonlog.h"
 
 #include <QString>
 

@@ -11,7 +11,7 @@
 // packing a message and drops it when false.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 #include <cstddef>
 

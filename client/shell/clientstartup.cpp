@@ -1,6 +1,6 @@
-#include "clientstartup.h"
+#include "client/shell/clientstartup.h"
 
-#include "application.h"
+#include "client/shell/application.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

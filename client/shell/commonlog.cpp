@@ -1,6 +1,6 @@
-#include "commonlog.h"
+#include "client/shell/commonlog.h"
 
-#include "programdir.h"
+#include "platform/programdir.h"
 
 #include <QString>
 

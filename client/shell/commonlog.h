@@ -3,7 +3,7 @@
 // created, so logging is switched on by creating it.
 #pragma once
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 // Lines below this level are dropped.
 constexpr int COMMON_LOG_MIN_LEVEL = 100;

@@ -1,6 +1,6 @@
-#include "countrylist.h"
+#include "client/shell/countrylist.h"
 
-#include "countrydata.h"
+#include "client/shell/countrydata.h"
 
 CountryList::CountryList(QWidget* parent)
     : QWidget(parent)

@@ -3,7 +3,7 @@
 // the country names are translated.
 #pragma once
 
-#include "icountrylist.h"
+#include "client/shell/icountrylist.h"
 
 #include <QWidget>
 

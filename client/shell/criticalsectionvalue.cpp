@@ -1,4 +1,4 @@
-#include "criticalsectionvalue.h"
+#include "client/shell/criticalsectionvalue.h"
 
 int CriticalSectionValue::SetValue(int value)
 {

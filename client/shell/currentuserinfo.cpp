@@ -1,4 +1,4 @@
-#include "currentuserinfo.h"
+#include "client/shell/currentuserinfo.h"
 
 int CurrentUserInfo::SetUserInfo(const StructFriendInfo& info)
 {

@@ -3,7 +3,7 @@
 // and the friend, presence and group maps. GUI thread only.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QMap>
 #include <QPair>

@@ -1,4 +1,4 @@
-#include "customchathistorysqlquerymodel.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
 
 namespace {
 const int kAvatarColumn = 2;

@@ -1,6 +1,6 @@
-#include "customcontactsqlquerymodel.h"
+#include "client/shell/customcontactsqlquerymodel.h"
 
-#include "customchathistorysqlquerymodel.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
 
 namespace {
 const int kPictureColumn = 2;

@@ -1,4 +1,4 @@
-#include "descipher.h"
+#include "client/shell/descipher.h"
 
 #include <cstring>
 

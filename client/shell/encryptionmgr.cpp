@@ -1,4 +1,4 @@
-#include "encryptionmgr.h"
+#include "client/shell/encryptionmgr.h"
 
 #include <QSettings>
 

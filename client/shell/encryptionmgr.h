@@ -3,8 +3,8 @@
 // value so far was written with) unless one is passed in.
 #pragma once
 
-#include "descipher.h"
-#include "iencryptionmgr.h"
+#include "client/shell/descipher.h"
+#include "client/shell/iencryptionmgr.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "globalidlist.h"
+#include "client/shell/globalidlist.h"
 
-#include "bytestream.h"
+#include "client/shell/bytestream.h"
 
 bool ReadGlobalIdList(CByteStream& in, DWORD count, CLogicGlobalIDArray& out)
 {

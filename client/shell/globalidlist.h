@@ -2,7 +2,7 @@
 // words each, unit type first, then cluster, then unit id.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 class CByteStream;
 

@@ -1,4 +1,4 @@
-#include "globalsettings.h"
+#include "client/shell/globalsettings.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "pentagon.h"
+#include "client/shell/pentagon.h"
 
 Pentagon::Pentagon()
 {

@@ -4,12 +4,12 @@
 // beyond emptying the contacts when the client state drops to signed out.
 #pragma once
 
-#include "criticalsectionvalue.h"
-#include "currentuserinfo.h"
-#include "globalsettings.h"
-#include "ipentagon.h"
-#include "soundmodule.h"
-#include "sqlmodelholder.h"
+#include "client/shell/criticalsectionvalue.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/globalsettings.h"
+#include "client/shell/ipentagon.h"
+#include "client/shell/soundmodule.h"
+#include "client/shell/sqlmodelholder.h"
 
 class Pentagon : public IPentagon
 {

@@ -1,4 +1,4 @@
-#include "recorditem.h"
+#include "client/shell/recorditem.h"
 
 RecordItem::RecordItem()
     : m_nKind(0)

@@ -2,7 +2,7 @@
 // window; copied by value through signals.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QDateTime>
 #include <QMetaType>

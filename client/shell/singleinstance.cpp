@@ -1,6 +1,6 @@
-#include "singleinstance.h"
+#include "client/shell/singleinstance.h"
 
-#include "windowbus.h"
+#include "platform/windowbus.h"
 
 #include <chrono>
 #include <thread>

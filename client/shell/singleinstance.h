@@ -5,7 +5,7 @@
 // main window (message 24, wParam 1002) and ends.
 #pragma once
 
-#include "namedmutex.h"
+#include "platform/namedmutex.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "soundmodule.h"
+#include "client/shell/soundmodule.h"
 
-#include "libraryloader.h"
-#include "programdir.h"
-#include "wintext.h"
+#include "platform/libraryloader.h"
+#include "platform/programdir.h"
+#include "platform/wintext.h"
 
 namespace {
 

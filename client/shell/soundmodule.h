@@ -3,7 +3,7 @@
 // questions of the client's audio code. GUI thread only.
 #pragma once
 
-#include "isoundmgr.h"
+#include "interfaces/isoundmgr.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "sqlmodelholder.h"
+#include "client/shell/sqlmodelholder.h"
 
-#include "customchathistorysqlquerymodel.h"
-#include "customcontactsqlquerymodel.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
+#include "client/shell/customcontactsqlquerymodel.h"
 
 #include <QSqlQuery>
 

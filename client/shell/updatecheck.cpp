@@ -1,7 +1,7 @@
-#include "updatecheck.h"
+#include "client/shell/updatecheck.h"
 
-#include "programdir.h"
-#include "windowbus.h"
+#include "platform/programdir.h"
+#include "platform/windowbus.h"
 
 #include <QDir>
 #include <QDomDocument>

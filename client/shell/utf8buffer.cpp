@@ -1,4 +1,4 @@
-#include "utf8buffer.h"
+#include "client/shell/utf8buffer.h"
 
 #include <QByteArray>
 

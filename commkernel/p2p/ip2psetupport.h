@@ -4,7 +4,7 @@
 // sockets; tests implement it with recorders and a manual clock.
 #pragma once
 
-#include "transferunitinfo.h"
+#include "commkernel/p2p/transferunitinfo.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "lastactionstepinfo.h"
+#include "commkernel/p2p/lastactionstepinfo.h"
 
-#include "kernellog.h"
+#include "commkernel/kernellog.h"
 
 namespace commkernel {
 

@@ -3,8 +3,8 @@
 // is accepted. Guarded by its own lock (the item's step lock).
 #pragma once
 
-#include "globalid.h"
-#include "p2pidentities.h"
+#include "commkernel/globalid.h"
+#include "commkernel/p2p/p2pidentities.h"
 
 #include <cstdint>
 #include <mutex>

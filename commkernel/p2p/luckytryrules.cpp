@@ -1,4 +1,4 @@
-#include "luckytryrules.h"
+#include "commkernel/p2p/luckytryrules.h"
 
 namespace commkernel {
 

@@ -4,7 +4,7 @@
 // small state the comm item keeps under its socket lock.
 #pragma once
 
-#include "globalid.h"
+#include "commkernel/globalid.h"
 
 #include <cstdint>
 

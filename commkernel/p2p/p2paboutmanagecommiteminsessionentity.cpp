@@ -1,4 +1,4 @@
-#include "p2paboutmanagecommiteminsessionentity.h"
+#include "commkernel/p2p/p2paboutmanagecommiteminsessionentity.h"
 
 namespace commkernel {
 

@@ -4,8 +4,8 @@
 // later, from timer 210, never under the lock.
 #pragma once
 
-#include "commitemfactory.h"
-#include "ibasesessionentity.h"
+#include "commkernel/commitemfactory.h"
+#include "commkernel/ibasesessionentity.h"
 
 #include <memory>
 #include <mutex>

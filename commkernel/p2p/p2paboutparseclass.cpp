@@ -1,6 +1,6 @@
-#include "p2paboutparseclass.h"
+#include "commkernel/p2p/p2paboutparseclass.h"
 
-#include "kernellog.h"
+#include "commkernel/kernellog.h"
 
 namespace commkernel {
 

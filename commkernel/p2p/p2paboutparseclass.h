@@ -4,8 +4,8 @@
 // through a transfer unit. Pure functions; they keep no state.
 #pragma once
 
-#include "globalid.h"
-#include "netaboutinfo.h"
+#include "commkernel/globalid.h"
+#include "commkernel/p2p/netaboutinfo.h"
 
 namespace commkernel {
 

@@ -1,8 +1,8 @@
-#include "p2pconnectionsetup.h"
+#include "commkernel/p2p/p2pconnectionsetup.h"
 
-#include "framedefs.h"
-#include "kernellog.h"
-#include "p2paboutparseclass.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/p2p/p2paboutparseclass.h"
 
 #include <cstring>
 

@@ -12,13 +12,13 @@
 // owner entity is called.
 #pragma once
 
-#include "ip2psetupport.h"
-#include "lastactionstepinfo.h"
-#include "luckytryrules.h"
-#include "netaboutinfo.h"
-#include "p2pidentities.h"
-#include "p2ppdu.h"
-#include "transferunitinfo.h"
+#include "commkernel/p2p/ip2psetupport.h"
+#include "commkernel/p2p/lastactionstepinfo.h"
+#include "commkernel/p2p/luckytryrules.h"
+#include "commkernel/p2p/netaboutinfo.h"
+#include "commkernel/p2p/p2pidentities.h"
+#include "commkernel/p2p/p2ppdu.h"
+#include "commkernel/p2p/transferunitinfo.h"
 
 #include <cstdint>
 #include <mutex>

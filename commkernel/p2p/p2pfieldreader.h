@@ -2,10 +2,10 @@
 // field reader plus the identity and address records built of its fields.
 #pragma once
 
-#include "netaboutinfo.h"
-#include "p2pidentities.h"
-#include "pdufieldreader.h"
-#include "transferunitinfo.h"
+#include "commkernel/p2p/netaboutinfo.h"
+#include "commkernel/p2p/p2pidentities.h"
+#include "commkernel/pdufieldreader.h"
+#include "commkernel/p2p/transferunitinfo.h"
 
 namespace commkernel {
 

@@ -3,8 +3,8 @@
 // that both ends of one P2P session share.
 #pragma once
 
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <cstdint>
 

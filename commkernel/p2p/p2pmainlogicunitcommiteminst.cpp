@@ -1,12 +1,12 @@
-#include "p2pmainlogicunitcommiteminst.h"
+#include "commkernel/p2p/p2pmainlogicunitcommiteminst.h"
 
-#include "bytestream.h"
-#include "frameformat.h"
-#include "framedefs.h"
-#include "highsocketudp.h"
-#include "kernellog.h"
-#include "p2pmainlogicunitsessionentity.h"
-#include "sessiondataframe.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/highsocketudp.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/p2p/p2pmainlogicunitsessionentity.h"
+#include "commkernel/sessiondataframe.h"
 
 #include <arpa/inet.h>
 

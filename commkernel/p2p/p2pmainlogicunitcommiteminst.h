@@ -4,9 +4,9 @@
 // path that application frames take once the set-up has chosen a socket.
 #pragma once
 
-#include "ibasecommiteminterface.h"
-#include "ip2psetupport.h"
-#include "p2pconnectionsetup.h"
+#include "commkernel/ibasecommiteminterface.h"
+#include "commkernel/p2p/ip2psetupport.h"
+#include "commkernel/p2p/p2pconnectionsetup.h"
 
 #include <map>
 #include <memory>

@@ -1,14 +1,14 @@
-#include "p2pmainlogicunitsessionentity.h"
+#include "commkernel/p2p/p2pmainlogicunitsessionentity.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "kernellog.h"
-#include "p2pfieldreader.h"
-#include "p2paboutparseclass.h"
-#include "p2pmainlogicunitcommiteminst.h"
-#include "piercercalculate.h"
-#include "sessionblocksender.h"
-#include "streamsendbuffermanage.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/p2p/p2pfieldreader.h"
+#include "commkernel/p2p/p2paboutparseclass.h"
+#include "commkernel/p2p/p2pmainlogicunitcommiteminst.h"
+#include "commkernel/p2p/piercercalculate.h"
+#include "commkernel/sessionblocksender.h"
+#include "commkernel/streamsendbuffermanage.h"
 
 #include <arpa/inet.h>
 

@@ -10,11 +10,11 @@
 // locks.
 #pragma once
 
-#include "netaboutinfo.h"
-#include "p2paboutmanagecommiteminsessionentity.h"
-#include "p2pidentities.h"
-#include "p2prouteheader.h"
-#include "transferunitinfo.h"
+#include "commkernel/p2p/netaboutinfo.h"
+#include "commkernel/p2p/p2paboutmanagecommiteminsessionentity.h"
+#include "commkernel/p2p/p2pidentities.h"
+#include "commkernel/p2p/p2prouteheader.h"
+#include "commkernel/p2p/transferunitinfo.h"
 
 #include <string>
 #include <vector>

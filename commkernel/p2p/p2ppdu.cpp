@@ -1,9 +1,9 @@
-#include "p2ppdu.h"
+#include "commkernel/p2p/p2ppdu.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "netorderfield.h"
-#include "p2pfieldreader.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/netorderfield.h"
+#include "commkernel/p2p/p2pfieldreader.h"
 
 #include <cstring>
 

@@ -13,9 +13,9 @@
 // are ignored.
 #pragma once
 
-#include "netaboutinfo.h"
-#include "p2pidentities.h"
-#include "transferunitinfo.h"
+#include "commkernel/p2p/netaboutinfo.h"
+#include "commkernel/p2p/p2pidentities.h"
+#include "commkernel/p2p/transferunitinfo.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "p2prouteheader.h"
+#include "commkernel/p2p/p2prouteheader.h"
 
-#include "bytestream.h"
+#include "commkernel/bytestream.h"
 
 namespace commkernel {
 

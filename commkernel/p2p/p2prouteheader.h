@@ -3,7 +3,7 @@
 // reader checks every count against the bytes it has.
 #pragma once
 
-#include "globalid.h"
+#include "commkernel/globalid.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "piercercalculate.h"
+#include "commkernel/p2p/piercercalculate.h"
 
 namespace commkernel {
 

@@ -1,9 +1,9 @@
-#include "udpcheckclientcommiteminst.h"
+#include "commkernel/udpcheck/udpcheckclientcommiteminst.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "highsocketudp.h"
-#include "kernellog.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/highsocketudp.h"
+#include "commkernel/kernellog.h"
 
 #include <arpa/inet.h>
 

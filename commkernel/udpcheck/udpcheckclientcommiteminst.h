@@ -14,8 +14,8 @@
 // class m x 0x100 (1 to 5) + protection level p x 0x10000 (1 to 4).
 #pragma once
 
-#include "udpcheckcommitembase.h"
-#include "udpcheckpdu.h"
+#include "commkernel/udpcheck/udpcheckcommitembase.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
 #include <functional>
 #include <memory>

@@ -7,7 +7,7 @@
 //
 // --own is the host's own address (what an unchanged public address is
 // compared with); by default the address this host sends to the server from.
-#include "udpcheckclientcommiteminst.h"
+#include "commkernel/udpcheck/udpcheckclientcommiteminst.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "udpcheckcommitembase.h"
+#include "commkernel/udpcheck/udpcheckcommitembase.h"
 
-#include "framedefs.h"
-#include "highsocketudp.h"
-#include "kernellog.h"
-#include "udpcheckpdu.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/highsocketudp.h"
+#include "commkernel/kernellog.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
 namespace commkernel {
 

@@ -12,7 +12,7 @@
 // before deletion, never from inside a handler or callback of the item.
 #pragma once
 
-#include "ibasecommiteminterface.h"
+#include "commkernel/ibasecommiteminterface.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "udpcheckpdu.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
-#include "bytestream.h"
-#include "framedefs.h"
-#include "frameheader.h"
-#include "netorderfield.h"
-#include "pdufieldreader.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameheader.h"
+#include "commkernel/netorderfield.h"
+#include "commkernel/pdufieldreader.h"
 
 #include <cstring>
 

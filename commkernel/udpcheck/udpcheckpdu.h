@@ -11,8 +11,8 @@
 // answers false when the payload is too short; it never reads past it.
 #pragma once
 
-#include "globalid.h"
-#include "sessionid.h"
+#include "commkernel/globalid.h"
+#include "commkernel/sessionid.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "udpcheckservercommiteminst.h"
+#include "commkernel/udpcheck/udpcheckservercommiteminst.h"
 
-#include "framedefs.h"
-#include "highsocketudp.h"
-#include "kernellog.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/highsocketudp.h"
+#include "commkernel/kernellog.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -9,8 +9,8 @@
 // addresses a stranger names.
 #pragma once
 
-#include "udpcheckcommitembase.h"
-#include "udpcheckpdu.h"
+#include "commkernel/udpcheck/udpcheckcommitembase.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 //
 // Prints "listening ..." once its sockets are open and "peers ready N"
 // whenever the number of linked peers with a known port list changes.
-#include "udpcheckservercommiteminst.h"
+#include "commkernel/udpcheck/udpcheckservercommiteminst.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "alonechannel.h"
+#include "outside/corelogic/alonechannel.h"
 
 int AloneChannel::OnCommItemChannelRecvDataCallback(const uint8_t* pData, uint32_t dwLength, int nPeerSlot,
     uint32_t, uint16_t)

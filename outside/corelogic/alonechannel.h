@@ -2,7 +2,7 @@
 // application frame into its type and payload and hands them on.
 #pragma once
 
-#include "imaincommitemchannelcallback.h"
+#include "interfaces/imaincommitemchannelcallback.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "commkernelhost.h"
+#include "outside/corelogic/commkernelhost.h"
 
-#include "libraryloader.h"
+#include "platform/libraryloader.h"
 
 #include <QTimer>
 

@@ -4,7 +4,7 @@
 // so every kernel callback arrives there.
 #pragma once
 
-#include "icommfuncobjectcall.h"
+#include "interfaces/icommfuncobjectcall.h"
 
 #include <QString>
 

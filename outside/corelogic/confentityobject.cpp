@@ -1,6 +1,6 @@
-#include "confentityobject.h"
+#include "outside/corelogic/confentityobject.h"
 
-#include "kernelframes.h"
+#include "outside/corelogic/kernelframes.h"
 
 namespace {
 // About two seconds of 20 ms packets; beyond that the link is not keeping up.

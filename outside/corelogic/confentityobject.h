@@ -3,7 +3,7 @@
 // thread drains into the conference connection.
 #pragma once
 
-#include "icorvellogicp2pconfentityobject.h"
+#include "interfaces/icorvellogicp2pconfentityobject.h"
 
 #include <QByteArray>
 

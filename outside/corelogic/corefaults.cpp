@@ -1,4 +1,4 @@
-#include "corefaults.h"
+#include "outside/corelogic/corefaults.h"
 
 #include <QStringList>
 

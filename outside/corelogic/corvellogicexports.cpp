@@ -1,5 +1,5 @@
 // Entry points of the core-logic library, resolved by name by the logic layer.
-#include "corvellogiclayer.h"
+#include "outside/corelogic/corvellogiclayer.h"
 
 extern "C" {
 

@@ -1,14 +1,14 @@
-#include "corvellogiclayer.h"
+#include "outside/corelogic/corvellogiclayer.h"
 
-#include "ibasecommitemfunccomponent.h"
-#include "icorvellogiclayercallback.h"
-#include "icorvellogicmiscellaneousprocessobjectcallback.h"
-#include "icorvellogicp2pcontrolunitobjectcallback.h"
-#include "kernelframes.h"
-#include "p2pconfmanageobject.h"
-#include "p2pcontrolunitobject.h"
-#include "servicechannelobject.h"
-#include "wintext.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "interfaces/icorvellogiclayercallback.h"
+#include "interfaces/icorvellogicmiscellaneousprocessobjectcallback.h"
+#include "interfaces/icorvellogicp2pcontrolunitobjectcallback.h"
+#include "outside/corelogic/kernelframes.h"
+#include "outside/corelogic/p2pconfmanageobject.h"
+#include "outside/corelogic/p2pcontrolunitobject.h"
+#include "outside/corelogic/servicechannelobject.h"
+#include "platform/wintext.h"
 
 #include <QObject>
 #include <QTimer>

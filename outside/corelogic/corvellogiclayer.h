@@ -6,9 +6,9 @@
 // kernel session with the service's conference server.
 #pragma once
 
-#include "commkernelhost.h"
-#include "corefaults.h"
-#include "icorvellogiclayer.h"
+#include "outside/corelogic/commkernelhost.h"
+#include "outside/corelogic/corefaults.h"
+#include "interfaces/icorvellogiclayer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "p2pconfmanageobject.h"
+#include "outside/corelogic/p2pconfmanageobject.h"
 
-#include "ibasecorvellogicp2pconfentityobjectcallback.h"
-#include "icommfuncobjectcall.h"
-#include "icorvellogicp2pconfmanageobject_assist_callback.h"
-#include "icorvellogicp2pconfmanageobjectcallback.h"
-#include "kernelframes.h"
-#include "wintext.h"
+#include "interfaces/ibasecorvellogicp2pconfentityobjectcallback.h"
+#include "interfaces/icommfuncobjectcall.h"
+#include "interfaces/icorvellogicp2pconfmanageobject_assist_callback.h"
+#include "interfaces/icorvellogicp2pconfmanageobjectcallback.h"
+#include "outside/corelogic/kernelframes.h"
+#include "platform/wintext.h"
 
 #include <QtEndian>
 

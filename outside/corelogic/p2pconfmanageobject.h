@@ -6,9 +6,9 @@
 // the faces through `post`.
 #pragma once
 
-#include "confentityobject.h"
-#include "icorvellogicp2pconfmanageobject.h"
-#include "sessionchannel.h"
+#include "outside/corelogic/confentityobject.h"
+#include "interfaces/icorvellogicp2pconfmanageobject.h"
+#include "outside/corelogic/sessionchannel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "p2pcontrolunitobject.h"
+#include "outside/corelogic/p2pcontrolunitobject.h"
 
-#include "ibasecommitemfunccomponent.h"
-#include "kernelframes.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "outside/corelogic/kernelframes.h"
 
 #include <QtEndian>
 

@@ -5,8 +5,8 @@
 // frames; the service stamps the sender on what it passes on.
 #pragma once
 
-#include "alonechannel.h"
-#include "icorvellogicp2pcontrolunitobject.h"
+#include "outside/corelogic/alonechannel.h"
+#include "interfaces/icorvellogicp2pcontrolunitobject.h"
 
 #include <QByteArray>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "servicechannelobject.h"
+#include "outside/corelogic/servicechannelobject.h"
 
-#include "ibasecommitemfunccomponent.h"
-#include "kernelframes.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "outside/corelogic/kernelframes.h"
 
 ServiceChannelObject::ServiceChannelObject(
     ICorvelLogicMiscellaneousProcessObjectCallback* pFace, QString addressText, int nPort)

@@ -3,8 +3,8 @@
 // answers come back one message per call, on the owner's thread.
 #pragma once
 
-#include "alonechannel.h"
-#include "icorvellogicmiscellaneousprocessobject.h"
+#include "outside/corelogic/alonechannel.h"
+#include "interfaces/icorvellogicmiscellaneousprocessobject.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "sessionchannel.h"
+#include "outside/corelogic/sessionchannel.h"
 
 #include <QThread>
 

@@ -4,8 +4,8 @@
 // the owner's thread first, so the handlers always run there.
 #pragma once
 
-#include "imainsessionentitychannelcallback.h"
-#include "logicrecords.h"
+#include "interfaces/imainsessionentitychannelcallback.h"
+#include "interfaces/logicrecords.h"
 
 #include <QByteArray>
 #include <QObject>

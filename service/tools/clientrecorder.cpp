@@ -1,4 +1,4 @@
-#include "clientrecorder.h"
+#include "service/tools/clientrecorder.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // and reports the events the driver waits for.
 #pragma once
 
-#include "isendallogicobjectcallback.h"
+#include "interfaces/isendallogicobjectcallback.h"
 
 #include <functional>
 #include <string>

@@ -4,10 +4,10 @@
 // chats. Exit codes: 0 done, 1 sign-in refused, 2 usage or loading error,
 // 3 signed out by the service, 4 no answer in time, 5 a chat send failed,
 // 6 a conference failed.
-#include "clientrecorder.h"
-#include "voiceprobe.h"
-#include "isendallogiccallobject.h"
-#include "libraryloader.h"
+#include "service/tools/clientrecorder.h"
+#include "service/tools/voiceprobe.h"
+#include "interfaces/isendallogiccallobject.h"
+#include "platform/libraryloader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "voiceprobe.h"
+#include "service/tools/voiceprobe.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -4,8 +4,8 @@
 // engine would.
 #pragma once
 
-#include "iaudiosessioncallback.h"
-#include "iaudiosessioncallobject.h"
+#include "interfaces/iaudiosessioncallback.h"
+#include "interfaces/iaudiosessioncallobject.h"
 
 #include <atomic>
 #include <functional>

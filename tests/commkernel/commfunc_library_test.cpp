@@ -2,8 +2,8 @@
 // simple-call library uses, stand-alone UDP and TCP connections exchanging
 // application data inside the timer pump, and server and client sessions on
 // loopback joining, exchanging data and leaving.
-#include "commfunctesthost.h"
-#include "libraryloader.h"
+#include "tests/commkernel/commfunctesthost.h"
+#include "platform/libraryloader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // condition holds (bounded in time).
 #pragma once
 
-#include "icommfuncobjectcall.h"
+#include "interfaces/icommfuncobjectcall.h"
 
 #include <arpa/inet.h>
 

@@ -1,12 +1,12 @@
 // Byte stream, frame layouts, the header check, TCP reassembly and a bounded
 // random-input run over every parser of received frames.
-#include "bytestream.h"
-#include "frameassembler.h"
-#include "framedefs.h"
-#include "frameformat.h"
-#include "frameheader.h"
-#include "highsocketudp.h"
-#include "recordingowner.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/frameassembler.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/frameheader.h"
+#include "commkernel/highsocketudp.h"
+#include "tests/commkernel/recordingowner.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The kernel's log lines: level threshold, line format, files and folder.
-#include "kernellog.h"
+#include "commkernel/kernellog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A clock the test moves by hand.
 #pragma once
 
-#include "kernelclock.h"
+#include "commkernel/kernelclock.h"
 
 #include <atomic>
 

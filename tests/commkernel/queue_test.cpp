@@ -1,8 +1,8 @@
 // Message queue: timer table, timers against their periods, command records,
 // and commands from many threads delivered in per-thread order.
-#include "framedefs.h"
-#include "manualclock.h"
-#include "msgqueuemanage.h"
+#include "commkernel/framedefs.h"
+#include "tests/commkernel/manualclock.h"
+#include "commkernel/msgqueuemanage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // An owner of high sockets that records every callback, for tests.
 #pragma once
 
-#include "commitemcallbackforhighsocket.h"
+#include "commkernel/commitemcallbackforhighsocket.h"
 
 #include <atomic>
 #include <chrono>

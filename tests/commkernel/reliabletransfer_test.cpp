@@ -2,9 +2,9 @@
 // socket layer's loss seam dropping, doubling and reordering datagrams:
 // block data with resend, the reliable stream's send window, and a large
 // message over TCP.
-#include "commfunctesthost.h"
-#include "datagramlossinjector.h"
-#include "sessiongroupmgr.h"
+#include "tests/commkernel/commfunctesthost.h"
+#include "commkernel/datagramlossinjector.h"
+#include "commkernel/sessiongroupmgr.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

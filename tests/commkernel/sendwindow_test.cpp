@@ -1,13 +1,13 @@
 // The send side of session channels against a recording entity (the send
 // window's acknowledgements and -749, the block resend store and its
 // requests) and bounded random input over the block and stream receive paths.
-#include "buffermanageblock.h"
-#include "buffermanagestream.h"
-#include "bytestream.h"
-#include "manualclock.h"
-#include "sessiondataframe.h"
-#include "streamrecvdataassistant.h"
-#include "streamsendbuffermanage.h"
+#include "commkernel/buffermanageblock.h"
+#include "commkernel/buffermanagestream.h"
+#include "commkernel/bytestream.h"
+#include "tests/commkernel/manualclock.h"
+#include "commkernel/sessiondataframe.h"
+#include "commkernel/streamrecvdataassistant.h"
+#include "commkernel/streamsendbuffermanage.h"
 
 #include <gtest/gtest.h>
 

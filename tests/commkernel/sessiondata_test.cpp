@@ -1,17 +1,17 @@
 // Receive-side parsers and buffers of session data, fed malformed and
 // hostile input: frame bodies, block pieces, stream framing, history lists,
 // and random datagrams thrown at a live server session.
-#include "buffermanageblock.h"
-#include "buffermanagestream.h"
-#include "bytestream.h"
-#include "commfunctesthost.h"
-#include "dealwithdata.h"
-#include "framedefs.h"
-#include "normalclientsessionentity.h"
-#include "normalservercommiteminst.h"
-#include "sessiondataframe.h"
-#include "sessiongroupmgr.h"
-#include "streamrecvdataassistant.h"
+#include "commkernel/buffermanageblock.h"
+#include "commkernel/buffermanagestream.h"
+#include "commkernel/bytestream.h"
+#include "tests/commkernel/commfunctesthost.h"
+#include "commkernel/dealwithdata.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/normalclientsessionentity.h"
+#include "commkernel/normalservercommiteminst.h"
+#include "commkernel/sessiondataframe.h"
+#include "commkernel/sessiongroupmgr.h"
+#include "commkernel/streamrecvdataassistant.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

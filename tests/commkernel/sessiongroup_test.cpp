@@ -2,12 +2,12 @@
 // numbers, uninitialise and destroy, a silent server and an unanswered
 // announcement on a manual clock, member expiry, and frames forged by a
 // stranger.
-#include "commfunctesthost.h"
-#include "framedefs.h"
-#include "frameformat.h"
-#include "manualclock.h"
-#include "normalserversessionentity.h"
-#include "sessiongroupmgr.h"
+#include "tests/commkernel/commfunctesthost.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "tests/commkernel/manualclock.h"
+#include "commkernel/normalserversessionentity.h"
+#include "commkernel/sessiongroupmgr.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -1,13 +1,13 @@
 // High sockets on loopback: UDP frames, acknowledgements, status reports and
 // notices, keep-alive and dead-peer rules on a manual clock, and TCP frames
 // reassembled from a byte stream with bad peers closed one by one.
-#include "framedefs.h"
-#include "frameformat.h"
-#include "frameheader.h"
-#include "highsockettcp.h"
-#include "highsocketudp.h"
-#include "manualclock.h"
-#include "recordingowner.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameformat.h"
+#include "commkernel/frameheader.h"
+#include "commkernel/highsockettcp.h"
+#include "commkernel/highsocketudp.h"
+#include "tests/commkernel/manualclock.h"
+#include "tests/commkernel/recordingowner.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

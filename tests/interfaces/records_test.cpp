@@ -1,4 +1,4 @@
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <gtest/gtest.h>
 

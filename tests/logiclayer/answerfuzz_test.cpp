@@ -1,8 +1,8 @@
 // Bounded random input over the service-answer dispatcher and the stream's
 // readers: whatever the bytes, nothing reads or writes out of bounds (built
 // with AddressSanitizer and UBSan) and the layer stays consistent.
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

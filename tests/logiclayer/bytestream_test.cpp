@@ -1,7 +1,7 @@
 // Record layouts that cross the library boundary, and the message stream's
 // writing, reading and refusals.
-#include "bytestream.h"
-#include "icorvellogicp2pconfmanageobject.h"
+#include "logiclayer/bytestream.h"
+#include "interfaces/icorvellogicp2pconfmanageobject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The layer's debug-line writer: where lines go, when, and their form.
-#include "commonlog.h"
-#include "testsupport.h"
+#include "logiclayer/commonlog.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fake core library's entry points. Built twice: once complete, once
 // without DestroyCorvelLogicObject.
-#include "fakecorvelcore.h"
+#include "tests/logiclayer/fakecorvelcore.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -5,7 +5,7 @@
 // one definition.
 #pragma once
 
-#include "corvelcorelogic.h"
+#include "interfaces/corvelcorelogic.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,7 +1,7 @@
 // The call object's binding of the core library and the login stages,
 // driven against the scriptable fake core through the event loop.
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

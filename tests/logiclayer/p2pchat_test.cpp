@@ -1,8 +1,8 @@
 // Chat and peer data between two logic-layer objects over a fake wire: the
 // cutting of long chat, its reassembly by sender, tick and index, the
 // answers to every arrival, and the checks on what a peer sends.
-#include "chatreassembly.h"
-#include "wirepeers.h"
+#include "logiclayer/chatreassembly.h"
+#include "tests/logiclayer/wirepeers.h"
 
 #include <gtest/gtest.h>
 

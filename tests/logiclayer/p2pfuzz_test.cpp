@@ -3,9 +3,9 @@
 // is read or written out of bounds (built with AddressSanitizer and UBSan),
 // the reassembly table stays within its limits, and what is delivered is
 // either a payload as it came or a chat joined from its own pieces.
-#include "chatreassembly.h"
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "logiclayer/chatreassembly.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Records every callback the logic layer makes into the client.
 #pragma once
 
-#include "isendallogicobjectcallback.h"
+#include "interfaces/isendallogicobjectcallback.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // Requests made while no service channel exists wait in a queue, are sent in
 // the order they were made when the channel arrives, and the channel goes
 // when the last answer has come.
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every service request the client sends, byte for byte, and every answer
 // the service gives, parsed into the client's callbacks.
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // writer for scripted service answers, white-box access and the fake core.
 #pragma once
 
-#include "fakecorvelcore.h"
-#include "libraryloader.h"
-#include "messagewindow.h"
-#include "recordingcallback.h"
-#include "sendalmaincallobject.h"
+#include "tests/logiclayer/fakecorvelcore.h"
+#include "platform/libraryloader.h"
+#include "platform/messagewindow.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "logiclayer/sendalmaincallobject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // joins and leaves sessions. Built with ThreadSanitizer (OXU_TSAN=ON): no
 // data race, and once LeaveAudioSession has returned no send reaches the
 // entity of the session that was left.
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Voice sessions between two logic-layer objects over a fake wire core:
 // creating, joining, voice from one member to the other, leaving, and the
 // ways a session can fail without leaving the layer unable to start another.
-#include "wirepeers.h"
+#include "tests/logiclayer/wirepeers.h"
 
 #include <gtest/gtest.h>
 

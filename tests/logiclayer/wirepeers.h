@@ -6,9 +6,9 @@
 // joining members hear of each other, and voice goes to every other member.
 #pragma once
 
-#include "iaudiosessioncallback.h"
-#include "recordingcallback.h"
-#include "testsupport.h"
+#include "interfaces/iaudiosessioncallback.h"
+#include "tests/logiclayer/recordingcallback.h"
+#include "tests/logiclayer/testsupport.h"
 
 #include <deque>
 #include <mutex>

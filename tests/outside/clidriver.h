@@ -3,7 +3,7 @@
 // until a line shows up or it ends.
 #pragma once
 
-#include "../service/servicetestsupport.h"
+#include "tests/service/servicetestsupport.h"
 
 namespace servicetest {
 

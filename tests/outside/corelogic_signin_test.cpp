@@ -4,13 +4,13 @@
 // Also the library on its own: notifications arrive later, never inside the
 // call that caused them; the own profile reaches watchers as a notice; a
 // conference member takes voice only from the service.
-#include "clidriver.h"
+#include "tests/outside/clidriver.h"
 
-#include "corvelcorelogic.h"
-#include "ibasecorvellogicp2pconfentityobjectcallback.h"
-#include "icorvellogicp2pconfmanageobject_assist_callback.h"
-#include "icorvellogicp2pconfmanageobjectcallback.h"
-#include "libraryloader.h"
+#include "interfaces/corvelcorelogic.h"
+#include "interfaces/ibasecorvellogicp2pconfentityobjectcallback.h"
+#include "interfaces/icorvellogicp2pconfmanageobject_assist_callback.h"
+#include "interfaces/icorvellogicp2pconfmanageobjectcallback.h"
+#include "platform/libraryloader.h"
 
 #include <gtest/gtest.h>
 

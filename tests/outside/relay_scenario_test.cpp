@@ -2,7 +2,7 @@
 // library and the service: a chat is relayed and acknowledged, a chat to an
 // offline friend fails with -20, a vanished service is a broken connection
 // (-10) for both, and every told fault of the P2P unit shows its own path.
-#include "clidriver.h"
+#include "tests/outside/clidriver.h"
 
 #include <gtest/gtest.h>
 

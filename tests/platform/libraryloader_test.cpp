@@ -1,4 +1,4 @@
-#include "libraryloader.h"
+#include "platform/libraryloader.h"
 
 #include <gtest/gtest.h>
 

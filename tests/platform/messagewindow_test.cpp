@@ -1,5 +1,5 @@
-#include "messagewindow.h"
-#include "qtapp.h"
+#include "platform/messagewindow.h"
+#include "tests/platform/qtapp.h"
 
 #include <QThread>
 

@@ -1,5 +1,5 @@
-#include "namedmutex.h"
-#include "qtapp.h"
+#include "platform/namedmutex.h"
+#include "tests/platform/qtapp.h"
 
 #include <QProcess>
 

@@ -2,8 +2,8 @@
 //   platform_peer lock NAME        takes the named mutex, prints "locked", holds it until stdin closes
 //   platform_peer window TITLE     registers TITLE, prints "ready", prints each message received, quits on WM_QUIT
 //   platform_peer post TITLE MSG W  posts (MSG, W, 0) to TITLE; exit code 0 when delivered
-#include "namedmutex.h"
-#include "windowbus.h"
+#include "platform/namedmutex.h"
+#include "platform/windowbus.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
-#include "programdir.h"
-#include "tick.h"
-#include "wintext.h"
+#include "platform/programdir.h"
+#include "platform/tick.h"
+#include "platform/wintext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "qtapp.h"
-#include "windowbus.h"
+#include "tests/platform/qtapp.h"
+#include "platform/windowbus.h"
 
 #include <QProcess>
 

@@ -3,7 +3,7 @@
 // token, member events and voice from the service only, the creator alone
 // ending one, and one nobody joins going after its (shortened) lifetime.
 // Also the own-profile notice to watchers.
-#include "servicetestsupport.h"
+#include "tests/service/servicetestsupport.h"
 
 #include <gtest/gtest.h>
 

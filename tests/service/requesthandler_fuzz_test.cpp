@@ -2,10 +2,10 @@
 // truncated messages of every request type, against an in-memory store.
 // Nothing crashes, every answer starts with its answer type, and the stored
 // accounts are untouched by requests that named nobody.
-#include "requesthandler.h"
-#include "servicestore.h"
-#include "wirereader.h"
-#include "wirewriter.h"
+#include "service/requesthandler.h"
+#include "service/servicestore.h"
+#include "service/wirereader.h"
+#include "service/wirewriter.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 // Every service request/answer pair against a running oxu-service, as a
 // table of cases; each case signs in on its own kernel connection.
-#include "servicetestsupport.h"
+#include "tests/service/servicetestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The service under bad input: raw garbage on its TCP ports, well-framed
 // messages with random or lying contents, oversized frames. It keeps
 // running, keeps its data, and its data survives a restart.
-#include "servicetestsupport.h"
+#include "tests/service/servicetestsupport.h"
 
 #include <QRandomGenerator>
 #include <QTcpSocket>

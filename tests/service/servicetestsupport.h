@@ -4,14 +4,14 @@
 // kernel as the core-logic library does. Every wait is bounded.
 #pragma once
 
-#include "alonechannel.h"
-#include "commkernelhost.h"
-#include "ibasecommitemfunccomponent.h"
-#include "ibasesessionentityfunccomponent.h"
-#include "kernelframes.h"
-#include "sessionchannel.h"
-#include "wirereader.h"
-#include "wirewriter.h"
+#include "outside/corelogic/alonechannel.h"
+#include "outside/corelogic/commkernelhost.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "interfaces/ibasesessionentityfunccomponent.h"
+#include "outside/corelogic/kernelframes.h"
+#include "outside/corelogic/sessionchannel.h"
+#include "service/wirereader.h"
+#include "service/wirewriter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "catalogue.h"
+#include "tools/icongen/catalogue.h"
 
-#include "iconpainter.h"
+#include "tools/icongen/iconpainter.h"
 
 #include <QPainterPath>
 

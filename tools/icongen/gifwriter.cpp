@@ -1,4 +1,4 @@
-#include "gifwriter.h"
+#include "tools/icongen/gifwriter.h"
 
 #include <QHash>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "iconpainter.h"
+#include "tools/icongen/iconpainter.h"
 
 #include <QPainterPath>
 

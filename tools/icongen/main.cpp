@@ -3,8 +3,8 @@
 // icons.qrc beside them; --sheet also renders all pictures on one page for
 // review, --zoom the small ones enlarged, --frames every frame of each
 // animation as read back from its GIF.
-#include "catalogue.h"
-#include "gifwriter.h"
+#include "tools/icongen/catalogue.h"
+#include "tools/icongen/gifwriter.h"
 
 #include <QDir>
 #include <QFile>

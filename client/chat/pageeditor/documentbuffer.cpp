@@ -1,4 +1,4 @@
-#include "documentbuffer.h"
+#include "client/chat/pageeditor/documentbuffer.h"
 
 #include <QFile>
 

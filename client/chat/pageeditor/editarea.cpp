@@ -1,7 +1,7 @@
-#include "editarea.h"
+#include "client/chat/pageeditor/editarea.h"
 
-#include "pagelog.h"
-#include "pdocument.h"
+#include "client/chat/pageeditor/pagelog.h"
+#include "client/chat/pageeditor/pdocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

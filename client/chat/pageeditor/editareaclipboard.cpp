@@ -1,9 +1,9 @@
 // EditArea: clipboard data, image insertion, drag and drop.
-#include "editarea.h"
+#include "client/chat/pageeditor/editarea.h"
 
-#include "pagelog.h"
-#include "pdocument.h"
-#include "texteditmimedata.h"
+#include "client/chat/pageeditor/pagelog.h"
+#include "client/chat/pageeditor/pdocument.h"
+#include "client/chat/pageeditor/texteditmimedata.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

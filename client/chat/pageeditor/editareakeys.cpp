@@ -1,8 +1,8 @@
 // EditArea: the keyboard. One ordered table of tests decides whether a key is
 // a command, a cursor movement, an editing key or text.
-#include "editarea.h"
+#include "client/chat/pageeditor/editarea.h"
 
-#include "pdocument.h"
+#include "client/chat/pageeditor/pdocument.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>

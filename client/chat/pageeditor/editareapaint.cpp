@@ -1,8 +1,8 @@
 // EditArea: painting of the desk, the sheet, the rulers and the cursor.
-#include "editarea.h"
+#include "client/chat/pageeditor/editarea.h"
 
-#include "pagelog.h"
-#include "pdocument.h"
+#include "client/chat/pageeditor/pagelog.h"
+#include "client/chat/pageeditor/pdocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>

@@ -1,3 +1,3 @@
-#include "pagelog.h"
+#include "client/chat/pageeditor/pagelog.h"
 
 Q_LOGGING_CATEGORY(lcPageEditor, "oxu.pageeditor")

@@ -1,6 +1,6 @@
-#include "pdocument.h"
+#include "client/chat/pageeditor/pdocument.h"
 
-#include "documentbuffer.h"
+#include "client/chat/pageeditor/documentbuffer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "texteditmimedata.h"
+#include "client/chat/pageeditor/texteditmimedata.h"
 
 QTextEditMimeData::QTextEditMimeData(const QTextDocumentFragment& fragment)
     : fragment(fragment)

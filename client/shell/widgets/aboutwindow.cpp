@@ -1,4 +1,4 @@
-#include "aboutwindow.h"
+#include "client/shell/widgets/aboutwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

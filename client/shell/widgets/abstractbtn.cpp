@@ -1,4 +1,4 @@
-#include "abstractbtn.h"
+#include "client/shell/widgets/abstractbtn.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "btnlabel.h"
+#include "client/shell/widgets/btnlabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "cachedpixmap.h"
+#include "client/shell/widgets/cachedpixmap.h"
 
 #include <QImage>
 #include <QPixmapCache>

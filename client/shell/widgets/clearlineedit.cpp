@@ -1,6 +1,6 @@
-#include "clearlineedit.h"
+#include "client/shell/widgets/clearlineedit.h"
 
-#include "lineeditbutton.h"
+#include "client/shell/widgets/lineeditbutton.h"
 
 #include <QEnterEvent>
 #include <QIcon>

@@ -2,7 +2,7 @@
 // While the hint shows it is the field's real text: text() returns it.
 #pragma once
 
-#include "iconlineedit.h"
+#include "client/shell/widgets/iconlineedit.h"
 
 #include <QPalette>
 

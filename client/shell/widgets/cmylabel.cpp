@@ -1,4 +1,4 @@
-#include "cmylabel.h"
+#include "client/shell/widgets/cmylabel.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "cmylineedit.h"
+#include "client/shell/widgets/cmylineedit.h"
 
 #include <QPainter>
 

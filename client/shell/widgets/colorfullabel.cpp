@@ -1,4 +1,4 @@
-#include "colorfullabel.h"
+#include "client/shell/widgets/colorfullabel.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,4 +1,4 @@
-#include "commonbutton.h"
+#include "client/shell/widgets/commonbutton.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

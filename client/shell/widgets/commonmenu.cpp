@@ -1,4 +1,4 @@
-#include "commonmenu.h"
+#include "client/shell/widgets/commonmenu.h"
 
 CommonMenu::CommonMenu(QWidget* parent)
     : QMenu(parent)

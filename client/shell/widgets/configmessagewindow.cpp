@@ -1,8 +1,8 @@
-#include "configmessagewindow.h"
+#include "client/shell/widgets/configmessagewindow.h"
 
-#include "abstractbtn.h"
-#include "btnlabel.h"
-#include "labelbutton.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/btnlabel.h"
+#include "client/shell/widgets/labelbutton.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // key. Un-ticking emits nothing, so a stored answer is never taken back here.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class AbstractBtn;
 class LabelButton;

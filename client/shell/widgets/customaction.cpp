@@ -1,4 +1,4 @@
-#include "customaction.h"
+#include "client/shell/widgets/customaction.h"
 
 CustomAction::CustomAction(QObject* parent)
     : QAction(parent)

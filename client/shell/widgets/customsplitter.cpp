@@ -1,6 +1,6 @@
-#include "customsplitter.h"
+#include "client/shell/widgets/customsplitter.h"
 
-#include "customsplitterhandle.h"
+#include "client/shell/widgets/customsplitterhandle.h"
 
 CustomSplitter::CustomSplitter(Qt::Orientation orientation, QWidget* parent)
     : QSplitter(orientation, parent)

@@ -1,4 +1,4 @@
-#include "customsplitterhandle.h"
+#include "client/shell/widgets/customsplitterhandle.h"
 
 CustomSplitterHandle::CustomSplitterHandle(Qt::Orientation orientation, QSplitter* parent)
     : QSplitterHandle(orientation, parent)

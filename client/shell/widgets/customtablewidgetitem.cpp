@@ -1,6 +1,6 @@
-#include "customtablewidgetitem.h"
+#include "client/shell/widgets/customtablewidgetitem.h"
 
-#include "osdbutton.h"
+#include "client/shell/widgets/osdbutton.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

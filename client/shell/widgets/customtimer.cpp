@@ -1,4 +1,4 @@
-#include "customtimer.h"
+#include "client/shell/widgets/customtimer.h"
 
 CustomTimer::CustomTimer(const QVariant& value, QObject* parent)
     : QTimer(parent)

@@ -1,6 +1,6 @@
-#include "customtoolbutton.h"
+#include "client/shell/widgets/customtoolbutton.h"
 
-#include "abstractbtn.h"
+#include "client/shell/widgets/abstractbtn.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>

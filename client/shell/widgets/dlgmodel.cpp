@@ -1,4 +1,4 @@
-#include "dlgmodel.h"
+#include "client/shell/widgets/dlgmodel.h"
 
 DlgModel::DlgModel(QWidget* parent)
     : PictureBkWndModel(parent)

@@ -1,7 +1,7 @@
 // Plain framed dialog: logo, title and Close, not resizable.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class DlgModel : public PictureBkWndModel
 {

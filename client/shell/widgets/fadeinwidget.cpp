@@ -1,6 +1,6 @@
-#include "fadeinwidget.h"
+#include "client/shell/widgets/fadeinwidget.h"
 
-#include "labelbutton.h"
+#include "client/shell/widgets/labelbutton.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

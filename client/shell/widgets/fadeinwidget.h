@@ -4,9 +4,9 @@
 // it is closed, or hidden or deleted by its owner.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
-#include <logicrecords.h>
+#include "interfaces/logicrecords.h"
 
 class LabelButton;
 class QPropertyAnimation;

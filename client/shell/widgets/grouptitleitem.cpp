@@ -1,4 +1,4 @@
-#include "grouptitleitem.h"
+#include "client/shell/widgets/grouptitleitem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "headlist.h"
+#include "client/shell/widgets/headlist.h"
 
 HeadList::HeadList(QWidget* parent)
     : QListWidget(parent)

@@ -1,4 +1,4 @@
-#include "hotkeylineedit.h"
+#include "client/shell/widgets/hotkeylineedit.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

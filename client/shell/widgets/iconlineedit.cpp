@@ -1,6 +1,6 @@
-#include "iconlineedit.h"
+#include "client/shell/widgets/iconlineedit.h"
 
-#include "lineeditbutton.h"
+#include "client/shell/widgets/lineeditbutton.h"
 
 #include <QStyle>
 

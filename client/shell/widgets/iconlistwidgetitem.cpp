@@ -1,6 +1,6 @@
-#include "iconlistwidgetitem.h"
+#include "client/shell/widgets/iconlistwidgetitem.h"
 
-#include "noresponseclickedlabel.h"
+#include "client/shell/widgets/noresponseclickedlabel.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>

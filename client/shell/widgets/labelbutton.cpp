@@ -1,8 +1,8 @@
-#include "labelbutton.h"
+#include "client/shell/widgets/labelbutton.h"
 
-#include "abstractbtn.h"
-#include "btnlabel.h"
-#include "cachedpixmap.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/btnlabel.h"
+#include "client/shell/widgets/cachedpixmap.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

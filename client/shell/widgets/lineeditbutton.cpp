@@ -1,4 +1,4 @@
-#include "lineeditbutton.h"
+#include "client/shell/widgets/lineeditbutton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

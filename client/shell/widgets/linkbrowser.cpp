@@ -1,4 +1,4 @@
-#include "linkbrowser.h"
+#include "client/shell/widgets/linkbrowser.h"
 
 #include <QDesktopServices>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "messagewindow.h"
+#include "client/shell/widgets/messagewindow.h"
 
-#include "commonbutton.h"
+#include "client/shell/widgets/commonbutton.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

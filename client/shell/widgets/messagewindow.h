@@ -5,8 +5,8 @@
 // ShowMessage. The box is application-modal; ShowMessage does not block.
 #pragma once
 
-#include "picturebkwndmodel.h"
-#include "singleton.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
+#include "client/shell/widgets/singleton.h"
 
 class CommonButton;
 class QButtonGroup;

@@ -1,4 +1,4 @@
-#include "noframetoolbar.h"
+#include "client/shell/widgets/noframetoolbar.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "noresponseclickedlabel.h"
+#include "client/shell/widgets/noresponseclickedlabel.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "osdbutton.h"
+#include "client/shell/widgets/osdbutton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "passwdlineedit.h"
+#include "client/shell/widgets/passwdlineedit.h"
 
 #include <QContextMenuEvent>
 

@@ -1,7 +1,7 @@
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
-#include "abstractbtn.h"
-#include "cachedpixmap.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/cachedpixmap.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
-#include "popupwidget.h"
+#include "client/shell/widgets/popupwidget.h"
 
-#include "commonbutton.h"
-#include "linkbrowser.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/linkbrowser.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // the window again, centred and scrolled to the top.
 #pragma once
 
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 class CommonButton;
 class LinkBrowser;

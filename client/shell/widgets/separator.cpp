@@ -1,4 +1,4 @@
-#include "separator.h"
+#include "client/shell/widgets/separator.h"
 
 Separator::Separator(QWidget* parent)
     : QLabel(parent)

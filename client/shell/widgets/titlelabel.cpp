@@ -1,6 +1,6 @@
-#include "titlelabel.h"
+#include "client/shell/widgets/titlelabel.h"
 
-#include "abstractbtn.h"
+#include "client/shell/widgets/abstractbtn.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "tooltiplineedit.h"
+#include "client/shell/widgets/tooltiplineedit.h"
 
-#include "lineeditbutton.h"
+#include "client/shell/widgets/lineeditbutton.h"
 
 #include <QIcon>
 

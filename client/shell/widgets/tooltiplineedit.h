@@ -3,7 +3,7 @@
 // after languageChanged sets the hint.
 #pragma once
 
-#include "iconlineedit.h"
+#include "client/shell/widgets/iconlineedit.h"
 
 #include <QPalette>
 

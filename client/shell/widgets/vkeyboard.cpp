@@ -1,4 +1,4 @@
-#include "vkeyboard.h"
+#include "client/shell/widgets/vkeyboard.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

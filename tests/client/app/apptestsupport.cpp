@@ -1,11 +1,11 @@
-#include "apptestsupport.h"
+#include "tests/client/app/apptestsupport.h"
 
-#include "application.h"
-#include "commmgr.h"
-#include "pentagon.h"
-#include "recorditem.h"
-#include "widgets/messagewindow.h"
-#include "wintext.h"
+#include "client/shell/application.h"
+#include "client/bridge/commmgr.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/recorditem.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "platform/wintext.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>

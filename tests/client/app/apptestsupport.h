@@ -5,8 +5,8 @@
 // clean hub and settings store.
 #pragma once
 
-#include "logicrecords.h"
-#include "mainframe.h"
+#include "interfaces/logicrecords.h"
+#include "client/app/mainframe.h"
 
 #include <QByteArray>
 #include <QList>

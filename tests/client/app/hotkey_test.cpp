@@ -1,5 +1,5 @@
 // The system-wide hot key's key and modifier mapping, and its null backend.
-#include "globalhotkey.h"
+#include "client/app/globalhotkey.h"
 
 #include <gtest/gtest.h>
 

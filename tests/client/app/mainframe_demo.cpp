@@ -2,13 +2,13 @@
 // with a few friends, a balance and a waiting message) on a real display and
 // saves screenshots of both into the folder given as the argument. An optional
 // second argument picks a language key ("oxu_ZH", "oxu_TR", "oxu_EN").
-#include "application.h"
-#include "commmgr.h"
-#include "globalhotkey.h"
-#include "globalsettings.h"
-#include "mainframe.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/shell/application.h"
+#include "client/bridge/commmgr.h"
+#include "client/app/globalhotkey.h"
+#include "client/shell/globalsettings.h"
+#include "client/app/mainframe.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QDir>
 #include <QElapsedTimer>

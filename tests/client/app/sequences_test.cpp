@@ -1,22 +1,22 @@
 // Sign-in, voice session start and end, logout by the user, logout after an
 // error, quit, close and the show requests.
-#include "apptestsupport.h"
+#include "tests/client/app/apptestsupport.h"
 
-#include "abstractbtn.h"
-#include "commmgr.h"
-#include "commonbutton.h"
-#include "configmessagewindow.h"
-#include "contactmgr.h"
-#include "dialmgr.h"
-#include "flashplayer.h"
-#include "loginmgr.h"
-#include "pentagon.h"
-#include "profilewnd.h"
-#include "sessionmgr.h"
-#include "updatecheck.h"
-#include "windowbus.h"
-#include "widgets/messagewindow.h"
-#include "settingswnd.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/bridge/commmgr.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/configmessagewindow.h"
+#include "client/contacts/contactmgr.h"
+#include "client/calls/dialmgr.h"
+#include "client/settings/flashplayer.h"
+#include "client/bridge/loginmgr.h"
+#include "client/shell/pentagon.h"
+#include "client/settings/profilewnd.h"
+#include "client/calls/sessionmgr.h"
+#include "client/shell/updatecheck.h"
+#include "platform/windowbus.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/settings/settingswnd.h"
 
 #include <QAction>
 #include <QCloseEvent>

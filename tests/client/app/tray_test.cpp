@@ -1,13 +1,13 @@
 // Presence menu, message reminders with the flashing tray icon, the hot key
 // and the header's nickname.
-#include "apptestsupport.h"
+#include "tests/client/app/apptestsupport.h"
 
-#include "chatmgr.h"
-#include "commonbutton.h"
-#include "commonmenu.h"
-#include "contactmgr.h"
-#include "globalhotkey.h"
-#include "pentagon.h"
+#include "client/chat/chatmgr.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/contacts/contactmgr.h"
+#include "client/app/globalhotkey.h"
+#include "client/shell/pentagon.h"
 
 #include <QAction>
 #include <QTimer>

@@ -1,22 +1,22 @@
 // Every manager connection: each signal is emitted once with empty values and
 // the slots it reaches directly must be exactly the expected ones, in order.
-#include "apptestsupport.h"
+#include "tests/client/app/apptestsupport.h"
 
-#include "aboutwindow.h"
-#include "abstractbtn.h"
-#include "chatmgr.h"
-#include "commmgr.h"
-#include "commonbutton.h"
-#include "configmessagewindow.h"
-#include "contactmgr.h"
-#include "dialmgr.h"
-#include "historymanager.h"
-#include "historymgr.h"
-#include "loginmgr.h"
-#include "osdbutton.h"
-#include "profilewnd.h"
-#include "sessionmgr.h"
-#include "settingswnd.h"
+#include "client/shell/widgets/aboutwindow.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/chat/chatmgr.h"
+#include "client/bridge/commmgr.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/configmessagewindow.h"
+#include "client/contacts/contactmgr.h"
+#include "client/calls/dialmgr.h"
+#include "client/contacts/historymanager.h"
+#include "client/contacts/historymgr.h"
+#include "client/bridge/loginmgr.h"
+#include "client/shell/widgets/osdbutton.h"
+#include "client/settings/profilewnd.h"
+#include "client/calls/sessionmgr.h"
+#include "client/settings/settingswnd.h"
 
 #include <QAction>
 #include <QActionGroup>

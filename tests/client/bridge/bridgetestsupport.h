@@ -3,11 +3,11 @@
 // written into the same event list as the calls.
 #pragma once
 
-#include "commmgr.h"
-#include "icommnotices.h"
-#include "pentagon.h"
-#include "recordingcallobject.h"
-#include "userdatabase.h"
+#include "client/bridge/commmgr.h"
+#include "client/bridge/icommnotices.h"
+#include "client/shell/pentagon.h"
+#include "tests/client/bridge/recordingcallobject.h"
+#include "client/bridge/userdatabase.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
-#include "bytestream.h"
+#include "client/shell/bytestream.h"
 
 #include <QSqlQuery>
 #include <QCoreApplication>

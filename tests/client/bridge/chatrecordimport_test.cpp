@@ -1,6 +1,6 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
-#include "chatrecordimporter.h"
+#include "client/bridge/chatrecordimporter.h"
 
 #include <QFile>
 #include <QSqlQuery>

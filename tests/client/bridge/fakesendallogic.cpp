@@ -1,6 +1,6 @@
 // A stand-in logic-layer library: its call object records the calls, and two
 // extra entry points let the test see what the client handed it.
-#include "recordingcallobject.h"
+#include "tests/client/bridge/recordingcallobject.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,6 +1,6 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
-#include "libraryloader.h"
+#include "platform/libraryloader.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
-#include "accountfolder.h"
+#include "client/bridge/accountfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

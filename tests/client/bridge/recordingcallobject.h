@@ -3,8 +3,8 @@
 // order of calls and signals.
 #pragma once
 
-#include "isendallogiccallobject.h"
-#include "isendallogicobjectcallback.h"
+#include "interfaces/isendallogiccallobject.h"
+#include "interfaces/isendallogicobjectcallback.h"
 
 #include <cstdio>
 #include <string>

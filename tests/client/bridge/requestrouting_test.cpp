@@ -1,6 +1,6 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
-#include "ipeermessagelayer.h"
+#include "client/bridge/ipeermessagelayer.h"
 
 #include <functional>
 

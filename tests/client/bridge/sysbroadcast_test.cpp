@@ -1,6 +1,6 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
-#include "sysbroadcastfile.h"
+#include "client/bridge/sysbroadcastfile.h"
 
 #include <QFile>
 

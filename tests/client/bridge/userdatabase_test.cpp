@@ -1,4 +1,4 @@
-#include "bridgetestsupport.h"
+#include "tests/client/bridge/bridgetestsupport.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -25,15 +25,15 @@
 // Prepare(...)/NeedPasswd(...)/NeedNumber(...)/Dial(...)/EndForwardSession,
 // the call signals as IncomingCall(...)/Busy(...),
 // "logout-by-error", "error ...".
-#include "commmgr.h"
-#include "commnotices.h"
-#include "encryptionmgr.h"
-#include "ipeermessagelayer.h"
-#include "peerrecorders.h"
-#include "peermessagecodec.h"
-#include "peermessagedispatcher.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/bridge/commmgr.h"
+#include "client/bridge/commnotices.h"
+#include "client/shell/encryptionmgr.h"
+#include "client/bridge/ipeermessagelayer.h"
+#include "tests/client/peer/peerrecorders.h"
+#include "client/bridge/peermessagecodec.h"
+#include "client/bridge/peermessagedispatcher.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -7,8 +7,8 @@
 // dialogue asked for is refused, as is every other unasked step; wrong
 // passwords lock that caller out (and no one else) until the lock-out ends;
 // no forwarding password is written anywhere.
-#include "liveservice.h"
-#include "peerprocess.h"
+#include "tests/client/bridgelive/liveservice.h"
+#include "tests/client/bridgelive/peerprocess.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "liveprogramfolder.h"
+#include "tests/client/bridgelive/liveprogramfolder.h"
 
 #include <QDir>
 #include <QDirIterator>

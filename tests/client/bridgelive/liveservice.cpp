@@ -1,6 +1,6 @@
-#include "liveservice.h"
+#include "tests/client/bridgelive/liveservice.h"
 
-#include "liveprogramfolder.h"
+#include "tests/client/bridgelive/liveprogramfolder.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "peerprocess.h"
+#include "tests/client/bridgelive/peerprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,7 +3,7 @@
 // standard input; every line it prints is kept. Every wait is bounded.
 #pragma once
 
-#include "liveprogramfolder.h"
+#include "tests/client/bridgelive/liveprogramfolder.h"
 
 #include <QProcess>
 #include <QString>

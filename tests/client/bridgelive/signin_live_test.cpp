@@ -5,12 +5,12 @@
 // the friend list and the service centre arrive, the broadcast is recorded.
 // Refused sign-ins carry the service's codes and leave the client signed
 // out. The service runs on a loopback address of this test's own.
-#include "commmgr.h"
-#include "liveprogramfolder.h"
-#include "liveservice.h"
-#include "messagewindow.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/bridge/commmgr.h"
+#include "tests/client/bridgelive/liveprogramfolder.h"
+#include "tests/client/bridgelive/liveservice.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,19 +1,19 @@
 // The message pane, its tips, the participants panel, the rich-text
 // browser's link policy, the emoticon grid and the chat records.
-#include "chathistorywidget.h"
-#include "abstractbtn.h"
-#include "chatparticipantsinfowidget.h"
-#include "chatrecordsedit.h"
-#include "customfonttoolbar.h"
-#include "embedtipwidget.h"
-#include "emoticonsbutton.h"
-#include "emoticonswidget.h"
-#include "inputimmediatetipwidget.h"
-#include "osdbutton.h"
-#include "participantinfowidget.h"
-#include "timertip.h"
-#include "programdir.h"
-#include "wintext.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/chat/chatparticipantsinfowidget.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/chat/customfonttoolbar.h"
+#include "client/chat/embedtipwidget.h"
+#include "client/chat/emoticonsbutton.h"
+#include "client/chat/emoticonswidget.h"
+#include "client/chat/inputimmediatetipwidget.h"
+#include "client/shell/widgets/osdbutton.h"
+#include "client/chat/participantinfowidget.h"
+#include "client/chat/timertip.h"
+#include "platform/programdir.h"
+#include "platform/wintext.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

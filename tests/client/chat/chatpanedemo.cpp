@@ -1,11 +1,11 @@
 // Shows a message pane with a short conversation, emoticons, a link and the
 // tips, and saves a screenshot: chat_pane_demo <pane.png> [<emoticons.png>].
 // Run under Xvfb.
-#include "chatrecordsedit.h"
-#include "chatwiretext.h"
-#include "emoticonswidget.h"
-#include "messagehtml.h"
-#include "wintext.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/chat/chatwiretext.h"
+#include "client/chat/emoticonswidget.h"
+#include "client/chat/messagehtml.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QDateTime>

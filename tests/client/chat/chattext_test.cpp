@@ -1,12 +1,12 @@
 // Chat text conversions on real editor output and on hostile peer input.
-#include "chatfont.h"
-#include "chatwiretext.h"
-#include "emoticonmanager.h"
-#include "htmlparser.h"
-#include "htmlsanitizer.h"
-#include "messagehtml.h"
-#include "messagestyle.h"
-#include "programdir.h"
+#include "client/chat/chatfont.h"
+#include "client/chat/chatwiretext.h"
+#include "client/chat/emoticonmanager.h"
+#include "client/chat/htmlparser.h"
+#include "client/chat/htmlsanitizer.h"
+#include "client/chat/messagehtml.h"
+#include "client/chat/messagestyle.h"
+#include "platform/programdir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Shows the "Chat Records" window over a small generated account: two
 // groups, a stranger, and a contact with 250 records on its last page with
 // one record picked. With --shot FILE it saves the window and quits.
-#include "chathistorymanager.h"
-#include "chathistorycarrier.h"
-#include "chathistoryview.h"
-#include "chatcontacttreewidget.h"
-#include "controlbarwidget.h"
-#include "clearlineedit.h"
-#include "historyfixture.h"
+#include "client/chat/chathistorymanager.h"
+#include "client/chat/chathistorycarrier.h"
+#include "client/chat/chathistoryview.h"
+#include "client/chat/chatcontacttreewidget.h"
+#include "client/chat/controlbarwidget.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "tests/client/chathistory/historyfixture.h"
 
 #include <QApplication>
 #include <QScreen>

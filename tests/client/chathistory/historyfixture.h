@@ -3,10 +3,10 @@
 // and chat records written quickly (one transaction per batch).
 #pragma once
 
-#include "customchathistorysqlquerymodel.h"
-#include "pentagon.h"
-#include "userdatabase.h"
-#include "wintext.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
+#include "client/shell/pentagon.h"
+#include "client/bridge/userdatabase.h"
+#include "platform/wintext.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

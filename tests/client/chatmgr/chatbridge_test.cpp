@@ -2,15 +2,15 @@
 // recording logic layer: the receiving manager reads the sender's payload,
 // drops its repeat, and the arrival answer and the offline fallback find the
 // sender's message.
-#include "chatmgr.h"
-#include "chatpeople.h"
-#include "chathistorywidget.h"
-#include "chatrecordsedit.h"
-#include "commmgr.h"
-#include "icommnotices.h"
-#include "pentagon.h"
-#include "recordingcallobject.h"
-#include "userdatabase.h"
+#include "client/chat/chatmgr.h"
+#include "tests/client/chatmgr/chatpeople.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/bridge/commmgr.h"
+#include "client/bridge/icommnotices.h"
+#include "client/shell/pentagon.h"
+#include "tests/client/bridge/recordingcallobject.h"
+#include "client/bridge/userdatabase.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -1,16 +1,16 @@
 // The chat manager on a scripted fake communication manager: what it sends,
 // resends, saves offline, drops as repeats, and what it shows and records.
-#include "chatcontentedit.h"
-#include "chateditwidget.h"
-#include "chatmgr.h"
-#include "chatpayload.h"
-#include "chatpeople.h"
-#include "chathistorywidget.h"
-#include "chatrecordsedit.h"
-#include "currentuserinfo.h"
-#include "pentagon.h"
-#include "userdatabase.h"
-#include "wintext.h"
+#include "client/chat/chatcontentedit.h"
+#include "client/chat/chateditwidget.h"
+#include "client/chat/chatmgr.h"
+#include "client/chat/chatpayload.h"
+#include "tests/client/chatmgr/chatpeople.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/pentagon.h"
+#include "client/bridge/userdatabase.h"
+#include "platform/wintext.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>

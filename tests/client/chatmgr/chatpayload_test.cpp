@@ -1,7 +1,7 @@
 // The chat payload: golden bytes, the 900-byte limit, message numbers and
 // reading of damaged blocks.
-#include "chatpayload.h"
-#include "chatpeople.h"
+#include "client/chat/chatpayload.h"
+#include "tests/client/chatmgr/chatpeople.h"
 
 #include <gtest/gtest.h>
 

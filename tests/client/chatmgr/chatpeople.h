@@ -1,8 +1,8 @@
 // Users and ids for the chat manager's tests and benchmark.
 #pragma once
 
-#include "logicrecords.h"
-#include "wintext.h"
+#include "interfaces/logicrecords.h"
+#include "platform/wintext.h"
 
 #include <QString>
 

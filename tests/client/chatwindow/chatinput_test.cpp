@@ -1,9 +1,9 @@
 // The chat input box: input limit, paste, hot keys, packing, colour and
 // font kept in "font.ini".
-#include "chatcontentedit.h"
-#include "chateditwidget.h"
-#include "pentagon.h"
-#include "programdir.h"
+#include "client/chat/chatcontentedit.h"
+#include "client/chat/chateditwidget.h"
+#include "client/shell/pentagon.h"
+#include "platform/programdir.h"
 
 #include <QAction>
 #include <QDir>

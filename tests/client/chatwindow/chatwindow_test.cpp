@@ -1,18 +1,18 @@
 // The chat window: send and receive paths, contact-state checks before a
 // telephone call, "sets.ini", screen shakes and the send row.
-#include "chatcontentedit.h"
-#include "chatparticipantsinfowidget.h"
-#include "commonbutton.h"
-#include "chateditwidget.h"
-#include "chathistorywidget.h"
-#include "chatrecordsedit.h"
-#include "chatwindow.h"
-#include "commonmenu.h"
-#include "pentagon.h"
-#include "programdir.h"
-#include "timertip.h"
-#include "widgets/messagewindow.h"
-#include "wintext.h"
+#include "client/chat/chatcontentedit.h"
+#include "client/chat/chatparticipantsinfowidget.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/chat/chateditwidget.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/chat/chatwindow.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/shell/pentagon.h"
+#include "platform/programdir.h"
+#include "client/chat/timertip.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "platform/wintext.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // A chat window after one sent and one received message, saved as a
 // screenshot: chat_window_demo <window.png>. Run under Xvfb.
-#include "chatcontentedit.h"
-#include "chateditwidget.h"
-#include "chatwindow.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/chat/chatcontentedit.h"
+#include "client/chat/chateditwidget.h"
+#include "client/chat/chatwindow.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 // GoogleTest main with a QApplication. The program folder and the settings
 // folder are private temporary folders, so "font.ini", "sets.ini" and the
 // hot-key setting never touch a real profile.
-#include "pentagon.h"
+#include "client/shell/pentagon.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The add-friend window: parts per type and per privacy mode, what OK,
 // Cancel, Return and a close request emit, the verification text limit and
 // the window's end.
-#include "addfriendwindow.h"
-#include "cardstestutil.h"
-#include "commonbutton.h"
-#include "qmtextedit.h"
+#include "client/contacts/addfriendwindow.h"
+#include "tests/client/contactcards/cardstestutil.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/contacts/qmtextedit.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,10 +1,10 @@
 // The search window: the request block against golden bytes, the country
 // list, results, the summary, and the Search/Stop state.
-#include "advancedsearchwidget.h"
-#include "cardstestutil.h"
-#include "clearlineedit.h"
-#include "commonbutton.h"
-#include "widgets/messagewindow.h"
+#include "client/contacts/advancedsearchwidget.h"
+#include "tests/client/contactcards/cardstestutil.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 // Records and helpers shared by the card and window tests.
 #pragma once
 
-#include "logicrecords.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QCoreApplication>
 #include <QEvent>

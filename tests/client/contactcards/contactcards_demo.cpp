@@ -2,15 +2,15 @@
 // needs a verification text, a peer who refuses everyone), a contact card and
 // the search window with results into PNGs in the given folder, for a look at
 // the real thing under Xvfb.
-#include "addfriendwindow.h"
-#include "cardstestutil.h"
-#include "advancedsearchwidget.h"
-#include "clearlineedit.h"
-#include "contactinfo.h"
-#include "countrylist.h"
-#include "pentagon.h"
-#include "qmtextedit.h"
-#include "wintext.h"
+#include "client/contacts/addfriendwindow.h"
+#include "tests/client/contactcards/cardstestutil.h"
+#include "client/contacts/advancedsearchwidget.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/contacts/contactinfo.h"
+#include "client/shell/countrylist.h"
+#include "client/shell/pentagon.h"
+#include "client/contacts/qmtextedit.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The contact card: fields, title, keyboard selection, the cascade, reuse
 // and the details kept back until the contact check allows them.
-#include "cardstestutil.h"
-#include "commonbutton.h"
-#include "contactinfo.h"
+#include "tests/client/contactcards/cardstestutil.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/contacts/contactinfo.h"
 
 #include <QButtonGroup>
 #include <QLabel>

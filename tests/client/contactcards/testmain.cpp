@@ -1,7 +1,7 @@
 // One QApplication for the whole run; settings go to a private folder, and
 // the hub gets the client's country list, as the main window gives it.
-#include "countrylist.h"
-#include "pentagon.h"
+#include "client/shell/countrylist.h"
+#include "client/shell/pentagon.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,11 +3,11 @@
 // the page with a pinyin filter typed, and an incoming request window.
 // Usage: contactmgr_demo OUTPUT.png  (writes OUTPUT.png, OUTPUT-filter.png and
 // OUTPUT-request.png)
-#include "addfriendwindow.h"
-#include "clearlineedit.h"
-#include "contactmgr.h"
-#include "contactstestutil.h"
-#include "fakecommbridge.h"
+#include "client/contacts/addfriendwindow.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/contacts/contactmgr.h"
+#include "tests/client/contacts/contactstestutil.h"
+#include "tests/client/contactmgr/fakecommbridge.h"
 
 #include <QApplication>
 #include <QEnterEvent>

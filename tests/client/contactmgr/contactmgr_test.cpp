@@ -1,15 +1,15 @@
 // The contact page driven through a fake communication bridge wired as the
 // main window wires the real one.
-#include "addfriendwindow.h"
-#include "contactinfo.h"
-#include "contactmgr.h"
-#include "contactstestutil.h"
-#include "contacttreewidget.h"
-#include "fakecommbridge.h"
-#include "clearlineedit.h"
-#include "commonbutton.h"
-#include "messagewindow.h"
-#include "qmtextedit.h"
+#include "client/contacts/addfriendwindow.h"
+#include "client/contacts/contactinfo.h"
+#include "client/contacts/contactmgr.h"
+#include "tests/client/contacts/contactstestutil.h"
+#include "client/contacts/contacttreewidget.h"
+#include "tests/client/contactmgr/fakecommbridge.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/contacts/qmtextedit.h"
 
 #include <QComboBox>
 #include <QEnterEvent>

@@ -1,8 +1,8 @@
-#include "fakecommbridge.h"
+#include "tests/client/contactmgr/fakecommbridge.h"
 
-#include "contactmgr.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/contacts/contactmgr.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // every request the page sends. Wired with the main window's signatures.
 #pragma once
 
-#include "logicrecords.h"
+#include "interfaces/logicrecords.h"
 
 #include <QList>
 #include <QObject>

@@ -6,12 +6,12 @@
 // of 李四 onto "Colleagues", driven from outside (xdotool): it prints where
 // to press and where to release, then "moved" and exits 0 once the contact
 // landed there and the tree has settled.
-#include "addnewgroupwidget.h"
-#include "contactlistitem.h"
-#include "modifygroupwidget.h"
-#include "contacttreewidget.h"
-#include "pentagon.h"
-#include "wintext.h"
+#include "client/contacts/addnewgroupwidget.h"
+#include "client/contacts/contactlistitem.h"
+#include "client/contacts/modifygroupwidget.h"
+#include "client/contacts/contacttreewidget.h"
+#include "client/shell/pentagon.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,8 +1,8 @@
 // The new-group and rename-group dialogs.
-#include "addnewgroupwidget.h"
-#include "clearlineedit.h"
-#include "commonbutton.h"
-#include "modifygroupwidget.h"
+#include "client/contacts/addnewgroupwidget.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/contacts/modifygroupwidget.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 // Contact rows, group rows and the flat contacts list.
-#include "abstractbtn.h"
-#include "contactlistitem.h"
-#include "contactlisttoplevelitem.h"
-#include "contactslistwidget.h"
-#include "contactstestutil.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/contacts/contactlistitem.h"
+#include "client/contacts/contactlisttoplevelitem.h"
+#include "client/contacts/contactslistwidget.h"
+#include "tests/client/contacts/contactstestutil.h"
 
 #include <QDrag>
 #include <QEnterEvent>

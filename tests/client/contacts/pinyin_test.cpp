@@ -1,5 +1,5 @@
 // The pinyin table: GBK entries, file order, several readings, the resource.
-#include "pinyintable.h"
+#include "client/contacts/pinyintable.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>

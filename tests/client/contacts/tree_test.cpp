@@ -1,15 +1,15 @@
 // The contact tree: placement, service centres, presence and order, filters,
 // moves by drop and by menu, menus, phone checks, deletes and group changes.
-#include "addnewgroupwidget.h"
-#include "clearlineedit.h"
-#include "commonbutton.h"
-#include "contactlistitem.h"
-#include "contactlisttoplevelitem.h"
-#include "contactstestutil.h"
-#include "contacttreewidget.h"
-#include "customaction.h"
-#include "messagewindow.h"
-#include "modifygroupwidget.h"
+#include "client/contacts/addnewgroupwidget.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/contacts/contactlistitem.h"
+#include "client/contacts/contactlisttoplevelitem.h"
+#include "tests/client/contacts/contactstestutil.h"
+#include "client/contacts/contacttreewidget.h"
+#include "client/shell/widgets/customaction.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/contacts/modifygroupwidget.h"
 
 #include <QDrag>
 #include <QDropEvent>

@@ -2,13 +2,13 @@
 // the history page, the history window and the recent-contacts list:
 //   history_demo OUTPUT_DIR   (history_page.png, history_window.png,
 //                              recent_contacts.png, history_page_empty.png)
-#include "historymanager.h"
-#include "historymanagertreewidget.h"
-#include "historymgr.h"
-#include "historytreewidget.h"
-#include "pentagon.h"
-#include "recentcontactlist.h"
-#include "wintext.h"
+#include "client/contacts/historymanager.h"
+#include "client/contacts/historymanagertreewidget.h"
+#include "client/contacts/historymgr.h"
+#include "client/contacts/historytreewidget.h"
+#include "client/shell/pentagon.h"
+#include "client/contacts/recentcontactlist.h"
+#include "platform/wintext.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,17 +1,17 @@
 // The history page, the history window and the event log file in a private
 // program folder.
-#include "historytestutil.h"
+#include "tests/client/history/historytestutil.h"
 
-#include "accountxmlfile.h"
-#include "clearlineedit.h"
-#include "historyitemwidget.h"
-#include "historymanager.h"
-#include "historymanagertreewidget.h"
-#include "historymgr.h"
-#include "historytreewidget.h"
-#include "commonbutton.h"
-#include "commonmenu.h"
-#include "messagewindow.h"
+#include "client/contacts/accountxmlfile.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/contacts/historyitemwidget.h"
+#include "client/contacts/historymanager.h"
+#include "client/contacts/historymanagertreewidget.h"
+#include "client/contacts/historymgr.h"
+#include "client/contacts/historytreewidget.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -2,10 +2,10 @@
 // small builders of records and contacts.
 #pragma once
 
-#include "logicrecords.h"
-#include "pentagon.h"
-#include "recorditem.h"
-#include "wintext.h"
+#include "interfaces/logicrecords.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/recorditem.h"
+#include "platform/wintext.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -1,11 +1,11 @@
 // The recent-contacts list and its file in a private program folder.
-#include "historytestutil.h"
+#include "tests/client/history/historytestutil.h"
 
-#include "commonmenu.h"
-#include "contactlistitem.h"
-#include "commonbutton.h"
-#include "messagewindow.h"
-#include "recentcontactlist.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/contacts/contactlistitem.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/contacts/recentcontactlist.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "historytestutil.h"
-#include "recordlisthelper.h"
+#include "tests/client/history/historytestutil.h"
+#include "client/contacts/recordlisthelper.h"
 
 #include <QTreeWidget>
 

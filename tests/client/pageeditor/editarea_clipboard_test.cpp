@@ -1,7 +1,7 @@
 // Clipboard data, image insertion, drag and drop.
-#include "pageeditortesting.h"
+#include "tests/client/pageeditor/pageeditortesting.h"
 
-#include "texteditmimedata.h"
+#include "client/chat/pageeditor/texteditmimedata.h"
 
 #include <QClipboard>
 #include <QDrag>

@@ -1,5 +1,5 @@
 // The keyboard command table.
-#include "pageeditortesting.h"
+#include "tests/client/pageeditor/pageeditortesting.h"
 
 #include <QClipboard>
 #include <QTextBlock>

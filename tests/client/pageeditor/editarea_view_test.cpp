@@ -1,6 +1,6 @@
 // The view: layout and zoom rules, rulers and margin dragging, mouse
 // selection, wheel, context menu and painting.
-#include "pageeditortesting.h"
+#include "tests/client/pageeditor/pageeditortesting.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>

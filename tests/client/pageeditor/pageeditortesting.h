@@ -3,8 +3,8 @@
 // reads "index.html" from the current folder).
 #pragma once
 
-#include "editarea.h"
-#include "pdocument.h"
+#include "client/chat/pageeditor/editarea.h"
+#include "client/chat/pageeditor/pdocument.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "pageeditortesting.h"
+#include "tests/client/pageeditor/pageeditortesting.h"
 
-#include "documentbuffer.h"
+#include "client/chat/pageeditor/documentbuffer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QSignalSpy>

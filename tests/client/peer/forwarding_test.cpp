@@ -2,11 +2,11 @@
 // the dialogue, a scripted keypad on the calling side answers each prompt,
 // and a wire carries every peer message from one manager's logic layer to
 // the other's callback. Waits run on a clock the test moves.
-#include "forwardingpair.h"
-#include "peertestsupport.h"
+#include "tests/client/peer/forwardingpair.h"
+#include "tests/client/peer/peertestsupport.h"
 
-#include "commonlog.h"
-#include "programdir.h"
+#include "client/shell/commonlog.h"
+#include "platform/programdir.h"
 
 #include <QDir>
 #include <QFile>

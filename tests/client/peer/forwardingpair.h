@@ -5,10 +5,10 @@
 // forwarding settings under the signed-in account "12345".
 #pragma once
 
-#include "encryptionmgr.h"
-#include "peermessagecodec.h"
-#include "peermessagedispatcher.h"
-#include "peerrecorders.h"
+#include "client/shell/encryptionmgr.h"
+#include "client/bridge/peermessagecodec.h"
+#include "client/bridge/peermessagedispatcher.h"
+#include "tests/client/peer/peerrecorders.h"
 
 #include <deque>
 

@@ -1,7 +1,7 @@
 // The peer-message dispatcher against a recording logic layer: golden bytes
 // of every message the client writes, and a table of received messages with
 // the client state, privacy and friendship they meet.
-#include "peertestsupport.h"
+#include "tests/client/peer/peertestsupport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 // logic layer's own headers can use it.
 #pragma once
 
-#include "../bridge/bridgetestsupport.h"
-#include "ipeerclock.h"
+#include "tests/client/bridge/bridgetestsupport.h"
+#include "client/bridge/ipeerclock.h"
 
 #include <QPointer>
 

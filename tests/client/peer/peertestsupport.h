@@ -3,10 +3,10 @@
 // at a time as the real layer would (never inside the sender's own call).
 #pragma once
 
-#include "bytestream.h"
-#include "peermessagecodec.h"
-#include "peerrecorders.h"
-#include "peermessagedispatcher.h"
+#include "client/shell/bytestream.h"
+#include "client/bridge/peermessagecodec.h"
+#include "tests/client/peer/peerrecorders.h"
+#include "client/bridge/peermessagedispatcher.h"
 
 #include <QPointer>
 

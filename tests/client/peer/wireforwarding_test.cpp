@@ -3,8 +3,8 @@
 // tests' wire core, so every peer message travels wrapped in its P2P
 // message, is unwrapped with the sender the core vouches for, and is
 // acknowledged, as between two clients.
-#include "forwardingpair.h"
-#include "wirepeers.h"
+#include "tests/client/peer/forwardingpair.h"
+#include "tests/logiclayer/wirepeers.h"
 
 namespace {
 

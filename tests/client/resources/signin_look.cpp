@@ -2,9 +2,9 @@
 // out and while signing in, and saves both as PNG into the folder given as
 // the argument (offscreen or on a real display):
 //   QT_QPA_PLATFORM=offscreen <build>/tests/signin_look /tmp/out
-#include "globalsettings.h"
-#include "loginmgr.h"
-#include "widgets/picturebkwndmodel.h"
+#include "client/shell/globalsettings.h"
+#include "client/bridge/loginmgr.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QApplication>
 #include <QComboBox>

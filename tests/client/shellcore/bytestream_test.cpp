@@ -1,5 +1,5 @@
-#include "bytestream.h"
-#include "utf8buffer.h"
+#include "client/shell/bytestream.h"
+#include "client/shell/utf8buffer.h"
 
 #include <gtest/gtest.h>
 

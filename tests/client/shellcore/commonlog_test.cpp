@@ -1,6 +1,6 @@
-#include "bytestream.h"
-#include "commonlog.h"
-#include "programdir.h"
+#include "client/shell/bytestream.h"
+#include "client/shell/commonlog.h"
+#include "platform/programdir.h"
 
 #include <QDir>
 #include <QFile>

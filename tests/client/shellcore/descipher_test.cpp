@@ -1,5 +1,5 @@
-#include "descipher.h"
-#include "encryptionmgr.h"
+#include "client/shell/descipher.h"
+#include "client/shell/encryptionmgr.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "application.h"
-#include "countrylist.h"
+#include "client/shell/application.h"
+#include "client/shell/countrylist.h"
 
 #include <QDir>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "countrylist.h"
+#include "client/shell/countrylist.h"
 
 #include <gtest/gtest.h>
 

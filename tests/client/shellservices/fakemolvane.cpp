@@ -1,4 +1,4 @@
-#include "fakemolvane.h"
+#include "tests/client/shellservices/fakemolvane.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // log outlives every unload of the library.
 #pragma once
 
-#include "isoundmgr.h"
+#include "interfaces/isoundmgr.h"
 
 struct FakeMolvaneLog
 {

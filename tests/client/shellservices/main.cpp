@@ -1,6 +1,6 @@
 // One application object for the whole run, with the settings store in a
 // private temporary folder.
-#include "application.h"
+#include "client/shell/application.h"
 
 #include <QTemporaryDir>
 

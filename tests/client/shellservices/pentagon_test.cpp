@@ -1,8 +1,8 @@
-#include "customchathistorysqlquerymodel.h"
-#include "customcontactsqlquerymodel.h"
-#include "pentagon.h"
-#include "recorditem.h"
-#include "wintext.h"
+#include "client/shell/customchathistorysqlquerymodel.h"
+#include "client/shell/customcontactsqlquerymodel.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/recorditem.h"
+#include "platform/wintext.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

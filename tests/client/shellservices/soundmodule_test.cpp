@@ -1,5 +1,5 @@
-#include "fakemolvane.h"
-#include "soundmodule.h"
+#include "tests/client/shellservices/fakemolvane.h"
+#include "client/shell/soundmodule.h"
 
 #include <QFile>
 #include <QTemporaryDir>

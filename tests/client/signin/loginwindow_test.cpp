@@ -1,12 +1,12 @@
-#include "signintestsupport.h"
+#include "tests/client/signin/signintestsupport.h"
 
-#include "currentuserinfo.h"
-#include "pentagon.h"
-#include "clearlineedit.h"
-#include "commonmenu.h"
-#include "verificationpicture.h"
-#include "staticcheckbox.h"
-#include "vkeyboard.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/commonmenu.h"
+#include "client/bridge/verificationpicture.h"
+#include "client/bridge/staticcheckbox.h"
+#include "client/shell/widgets/vkeyboard.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // One application for the whole run, with private settings, program and
 // runtime folders.
-#include "globalsettings.h"
+#include "client/shell/globalsettings.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,11 +1,11 @@
-#include "signintestsupport.h"
+#include "tests/client/signin/signintestsupport.h"
 
-#include "accountfolder.h"
-#include "currentuserinfo.h"
-#include "globalsettings.h"
-#include "pentagon.h"
-#include "widgets/messagewindow.h"
-#include "wintext.h"
+#include "client/bridge/accountfolder.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/globalsettings.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "platform/wintext.h"
 
 #include <QCoreApplication>
 #include <QDir>

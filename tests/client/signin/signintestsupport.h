@@ -2,8 +2,8 @@
 // store, a signed-out hub, and a fresh login window.
 #pragma once
 
-#include "loginmgr.h"
-#include "logicrecords.h"
+#include "client/bridge/loginmgr.h"
+#include "interfaces/logicrecords.h"
 
 #include <QString>
 #include <QStringList>

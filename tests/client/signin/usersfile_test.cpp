@@ -1,11 +1,11 @@
-#include "signintestsupport.h"
+#include "tests/client/signin/signintestsupport.h"
 
-#include "accountfolder.h"
-#include "encryptionmgr.h"
-#include "globalsettings.h"
-#include "pentagon.h"
-#include "staticcheckbox.h"
-#include "usersfile.h"
+#include "client/bridge/accountfolder.h"
+#include "client/shell/encryptionmgr.h"
+#include "client/shell/globalsettings.h"
+#include "client/shell/pentagon.h"
+#include "client/bridge/staticcheckbox.h"
+#include "client/bridge/usersfile.h"
 
 #include <QComboBox>
 #include <QDir>

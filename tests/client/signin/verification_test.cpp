@@ -1,6 +1,6 @@
-#include "clearlineedit.h"
-#include "verificationpicture.h"
-#include "visualvalidation.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/bridge/verificationpicture.h"
+#include "client/bridge/visualvalidation.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The application font the client starts with.
-#include "clientstartup.h"
+#include "client/shell/clientstartup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The single-instance guard: the first start holds the mutex and takes show
 // requests on its fixed endpoint; a later start asks it to show itself, also
 // while its window carries another title.
-#include "singleinstance.h"
-#include "windowbus.h"
+#include "client/shell/singleinstance.h"
+#include "platform/windowbus.h"
 
 #include <QSignalSpy>
 #include <QTest>

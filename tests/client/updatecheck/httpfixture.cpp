@@ -1,4 +1,4 @@
-#include "httpfixture.h"
+#include "tests/client/updatecheck/httpfixture.h"
 
 #include <QHostAddress>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // One application object for the run, with the settings store and the
 // window bus in private temporary folders (the start-up tests share it).
-#include "application.h"
+#include "client/shell/application.h"
 
 #include <QTemporaryDir>
 

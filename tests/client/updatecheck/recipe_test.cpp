@@ -1,5 +1,5 @@
 // Reading recipe files and comparing the server's recipe with the client's.
-#include "updatecheck.h"
+#include "client/shell/updatecheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>

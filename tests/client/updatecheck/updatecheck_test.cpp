@@ -1,8 +1,8 @@
 // The update check against a loopback HTTP server: what each answer of the
 // server leads to, checks that overlap, and the updater's restart.
-#include "httpfixture.h"
-#include "updatecheck.h"
-#include "windowbus.h"
+#include "tests/client/updatecheck/httpfixture.h"
+#include "client/shell/updatecheck.h"
+#include "platform/windowbus.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "widgetevents.h"
+#include "tests/client/widgets/widgetevents.h"
 
-#include "abstractbtn.h"
-#include "colorfullabel.h"
-#include "commonbutton.h"
-#include "labelbutton.h"
-#include "noframetoolbar.h"
-#include "osdbutton.h"
-#include "separator.h"
-#include "titlelabel.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/colorfullabel.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/labelbutton.h"
+#include "client/shell/widgets/noframetoolbar.h"
+#include "client/shell/widgets/osdbutton.h"
+#include "client/shell/widgets/separator.h"
+#include "client/shell/widgets/titlelabel.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
-#include "widgetevents.h"
+#include "tests/client/widgets/widgetevents.h"
 
-#include "abstractbtn.h"
-#include "picturebkwndmodel.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
 
 #include <QApplication>
 #include <QGridLayout>

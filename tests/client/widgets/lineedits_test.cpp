@@ -1,12 +1,12 @@
-#include "widgetevents.h"
+#include "tests/client/widgets/widgetevents.h"
 
-#include "clearlineedit.h"
-#include "cmylineedit.h"
-#include "hotkeylineedit.h"
-#include "iconlineedit.h"
-#include "lineeditbutton.h"
-#include "passwdlineedit.h"
-#include "tooltiplineedit.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/cmylineedit.h"
+#include "client/shell/widgets/hotkeylineedit.h"
+#include "client/shell/widgets/iconlineedit.h"
+#include "client/shell/widgets/lineeditbutton.h"
+#include "client/shell/widgets/passwdlineedit.h"
+#include "client/shell/widgets/tooltiplineedit.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

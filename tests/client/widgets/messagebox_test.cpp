@@ -1,11 +1,11 @@
-#include "widgetevents.h"
+#include "tests/client/widgets/widgetevents.h"
 
-#include "abstractbtn.h"
-#include "btnlabel.h"
-#include "commonbutton.h"
-#include "configmessagewindow.h"
-#include "labelbutton.h"
-#include "messagewindow.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/btnlabel.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/configmessagewindow.h"
+#include "client/shell/widgets/labelbutton.h"
+#include "client/shell/widgets/messagewindow.h"
 
 #include <QCheckBox>
 #include <QLabel>

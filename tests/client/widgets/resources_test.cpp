@@ -38,7 +38,7 @@ TEST(IconSet, PicturesAreCompiledInUnderTheirNames)
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_100.png")));
 }
 
-#include "cachedpixmap.h"
+#include "client/shell/widgets/cachedpixmap.h"
 
 #include <QPixmapCache>
 

@@ -2,15 +2,15 @@
 // confirmation box on a real display, then saves screenshots into the folder
 // given as the argument (whole screen plus one picture per window, a hovered
 // Close button and the maximised window).
-#include "abstractbtn.h"
-#include "clearlineedit.h"
-#include "colorfullabel.h"
-#include "commonbutton.h"
-#include "configmessagewindow.h"
-#include "labelbutton.h"
-#include "messagewindow.h"
-#include "picturebkwndmodel.h"
-#include "separator.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/clearlineedit.h"
+#include "client/shell/widgets/colorfullabel.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/configmessagewindow.h"
+#include "client/shell/widgets/labelbutton.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
+#include "client/shell/widgets/separator.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // About box: form, placement, close on any press, retranslation.
-#include "aboutwindow.h"
-#include "testsupport.h"
+#include "client/shell/widgets/aboutwindow.h"
+#include "tests/client/widgets2/testsupport.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // Group title band, link tile, head-portrait list, plain dialog and the
 // pass-through label.
-#include "dlgmodel.h"
-#include "grouptitleitem.h"
-#include "headlist.h"
-#include "iconlistwidgetitem.h"
-#include "noresponseclickedlabel.h"
-#include "testsupport.h"
+#include "client/shell/widgets/dlgmodel.h"
+#include "client/shell/widgets/grouptitleitem.h"
+#include "client/shell/widgets/headlist.h"
+#include "client/shell/widgets/iconlistwidgetitem.h"
+#include "client/shell/widgets/noresponseclickedlabel.h"
+#include "tests/client/widgets2/testsupport.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,11 +1,11 @@
 // Notice window, broadcast window and the broadcast's link browser.
-#include "btnlabel.h"
-#include "commonbutton.h"
-#include "fadeinwidget.h"
-#include "labelbutton.h"
-#include "linkbrowser.h"
-#include "popupwidget.h"
-#include "testsupport.h"
+#include "client/shell/widgets/btnlabel.h"
+#include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/fadeinwidget.h"
+#include "client/shell/widgets/labelbutton.h"
+#include "client/shell/widgets/linkbrowser.h"
+#include "client/shell/widgets/popupwidget.h"
+#include "tests/client/widgets2/testsupport.h"
 
 #include <QDesktopServices>
 #include <QFile>

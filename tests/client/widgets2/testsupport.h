@@ -2,7 +2,7 @@
 // with its context, and pixel reads of rendered widgets.
 #pragma once
 
-#include "widgetevents.h"
+#include "tests/client/widgets/widgetevents.h"
 
 #include <QApplication>
 #include <QImage>

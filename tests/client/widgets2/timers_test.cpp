@@ -1,11 +1,11 @@
 // Value timer, self-reporting action and the invisible splitter.
-#include "customaction.h"
-#include "customsplitter.h"
-#include "customsplitterhandle.h"
-#include "customtablewidgetitem.h"
-#include "customtimer.h"
-#include "osdbutton.h"
-#include "testsupport.h"
+#include "client/shell/widgets/customaction.h"
+#include "client/shell/widgets/customsplitter.h"
+#include "client/shell/widgets/customsplitterhandle.h"
+#include "client/shell/widgets/customtablewidgetitem.h"
+#include "client/shell/widgets/customtimer.h"
+#include "client/shell/widgets/osdbutton.h"
+#include "tests/client/widgets2/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Flat tool button: click rule, hover and press shading, label styles.
-#include "customtoolbutton.h"
-#include "testsupport.h"
+#include "client/shell/widgets/customtoolbutton.h"
+#include "tests/client/widgets2/testsupport.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Digit keyboard: every rebuild moves every digit, the same seed from the
 // same arrangement gives the same arrangement, keys report their digit.
-#include "testsupport.h"
-#include "vkeyboard.h"
+#include "tests/client/widgets2/testsupport.h"
+#include "client/shell/widgets/vkeyboard.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 // real display and saves screenshots into the folder given as the argument:
 // the notice half revealed and fully shown, the whole screen with both
 // pop-ups, each window alone, and the about box on the screen.
-#include "aboutwindow.h"
-#include "fadeinwidget.h"
-#include "linkbrowser.h"
-#include "popupwidget.h"
+#include "client/shell/widgets/aboutwindow.h"
+#include "client/shell/widgets/fadeinwidget.h"
+#include "client/shell/widgets/linkbrowser.h"
+#include "client/shell/widgets/popupwidget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The P2P session entity on its own: members and their comm items, links
 // made ready by the set-up or by a transfer unit, the relation roster, the
 // route header writer, and what it refuses from peers.
-#include "manualclock.h"
-#include "p2pmainlogicunitsessionentity.h"
-#include "p2pnode.h"
+#include "tests/commkernel/manualclock.h"
+#include "commkernel/p2p/p2pmainlogicunitsessionentity.h"
+#include "tests/commkernel/p2p/p2pnode.h"
 
-#include "bytestream.h"
-#include "commitemfactory.h"
-#include "framedefs.h"
-#include "ownidentityblock.h"
+#include "commkernel/bytestream.h"
+#include "commkernel/commitemfactory.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/ownidentityblock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Set-up PDUs: golden bytes, refusal of short or foreign payloads, round
 // trips, the server's relay form, and random input to every reader.
-#include "framedefs.h"
-#include "p2ppdu.h"
-#include "p2prouteheader.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/p2p/p2ppdu.h"
+#include "commkernel/p2p/p2prouteheader.h"
 
-#include "netorder.h"
+#include "tests/commkernel/p2p/netorder.h"
 
 #include <gtest/gtest.h>
 

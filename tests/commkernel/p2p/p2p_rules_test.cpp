@@ -1,11 +1,11 @@
 // NAT strategy codes, same-LAN test, transfer decision, roles, the step
 // conflict rules and the LuckyTry scan and role tables.
-#include "lastactionstepinfo.h"
-#include "luckytryrules.h"
-#include "p2paboutparseclass.h"
-#include "piercercalculate.h"
+#include "commkernel/p2p/lastactionstepinfo.h"
+#include "commkernel/p2p/luckytryrules.h"
+#include "commkernel/p2p/p2paboutparseclass.h"
+#include "commkernel/p2p/piercercalculate.h"
 
-#include "netorder.h"
+#include "tests/commkernel/p2p/netorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Two members of a P2P session on loopback addresses of their own: they
 // exchange their addresses through a real conference server, set up the
 // direct path over real UDP sockets and exchange data both ways directly.
-#include "p2pnode.h"
+#include "tests/commkernel/p2p/p2pnode.h"
 
-#include "framedefs.h"
-#include "p2prouteheader.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/p2p/p2prouteheader.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

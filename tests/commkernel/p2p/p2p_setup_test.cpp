@@ -1,12 +1,12 @@
 // The set-up of a direct path between two members, run between two set-up
 // objects over an in-process network with a conference server that relays
 // as the real one does, simple NAT models and a manual clock. No sockets.
-#include "framedefs.h"
-#include "p2paboutparseclass.h"
-#include "p2pconnectionsetup.h"
-#include "p2ppdu.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/p2p/p2paboutparseclass.h"
+#include "commkernel/p2p/p2pconnectionsetup.h"
+#include "commkernel/p2p/p2ppdu.h"
 
-#include "netorder.h"
+#include "tests/commkernel/p2p/netorder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 //
 //   p2plab-member --local L --unit U --nat W --wan A --server A:P --peer U:W:WAN:LAN
 //                 [--transfer-unit A:Q] --members-file F [--count N] [--duration S]
-#include "p2pnode.h"
+#include "tests/commkernel/p2p/p2pnode.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // gives each member is written to a file the members read.
 //
 //   p2plab-server --address A --conf-port P --unit-port Q --members-file F --duration S
-#include "p2pnode.h"
+#include "tests/commkernel/p2p/p2pnode.h"
 
 #include <cstdio>
 #include <cstdlib>

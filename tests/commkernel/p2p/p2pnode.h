@@ -5,11 +5,11 @@
 // as a caller does) and records the data it receives.
 #pragma once
 
-#include "commfunctesthost.h"
-#include "netaboutinfo.h"
-#include "p2pmainlogicunitsessionentity.h"
-#include "sessiongroupmgr.h"
-#include "transferunitinfo.h"
+#include "tests/commkernel/commfunctesthost.h"
+#include "commkernel/p2p/netaboutinfo.h"
+#include "commkernel/p2p/p2pmainlogicunitsessionentity.h"
+#include "commkernel/sessiongroupmgr.h"
+#include "commkernel/p2p/transferunitinfo.h"
 
 #include <arpa/inet.h>
 

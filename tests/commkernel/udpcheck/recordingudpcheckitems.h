@@ -2,8 +2,8 @@
 // test can drive their handlers and timers directly and see what goes out.
 #pragma once
 
-#include "udpcheckclientcommiteminst.h"
-#include "udpcheckservercommiteminst.h"
+#include "commkernel/udpcheck/udpcheckclientcommiteminst.h"
+#include "commkernel/udpcheck/udpcheckservercommiteminst.h"
 
 #include <arpa/inet.h>
 #include <cstdint>

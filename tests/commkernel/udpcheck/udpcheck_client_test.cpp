@@ -1,9 +1,9 @@
 // The check client's step machine driven by scripted answers: no sockets,
 // no threads; the test runs the timer and feeds the answers itself.
-#include "framedefs.h"
-#include "bytestream.h"
-#include "recordingudpcheckitems.h"
-#include "udpcheckpdu.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/bytestream.h"
+#include "tests/commkernel/udpcheck/recordingudpcheckitems.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
 #include <gtest/gtest.h>
 

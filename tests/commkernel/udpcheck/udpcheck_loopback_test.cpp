@@ -1,7 +1,7 @@
 // Real check servers on 127.0.0.2 and 127.0.0.3 and a real client on
 // loopback, each on its own threads and sockets.
-#include "framedefs.h"
-#include "recordingudpcheckitems.h"
+#include "commkernel/framedefs.h"
+#include "tests/commkernel/udpcheck/recordingudpcheckitems.h"
 
 #include <gtest/gtest.h>
 

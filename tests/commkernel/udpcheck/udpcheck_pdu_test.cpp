@@ -1,10 +1,10 @@
 // Wire layout of the UDP check PDUs, and the readers and handlers fed with
 // truncated and random bytes (built with the sanitizers).
-#include "framedefs.h"
-#include "frameheader.h"
-#include "bytestream.h"
-#include "recordingudpcheckitems.h"
-#include "udpcheckpdu.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/frameheader.h"
+#include "commkernel/bytestream.h"
+#include "tests/commkernel/udpcheck/recordingudpcheckitems.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The check server's handlers and timer, driven directly: its sockets are
 // bound on loopback but what it sends is recorded, and its clock is moved
 // by hand.
-#include "../manualclock.h"
-#include "framedefs.h"
-#include "bytestream.h"
-#include "recordingudpcheckitems.h"
-#include "udpcheckpdu.h"
+#include "tests/commkernel/manualclock.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/bytestream.h"
+#include "tests/commkernel/udpcheck/recordingudpcheckitems.h"
+#include "commkernel/udpcheck/udpcheckpdu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs the page editor on its own. Without --folder it works in a fresh
 // temporary folder holding a sample "index.html" and its picture, since the
 // editor reads "index.html" from the current folder.
-#include "editarea.h"
+#include "client/chat/pageeditor/editarea.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
