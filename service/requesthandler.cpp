@@ -3,33 +3,14 @@
 #include "service/wirereader.h"
 #include "service/wirewriter.h"
 
+#include "interfaces/reservedunitids.h"
+
 #include <QDateTime>
 
+using namespace serviceprotocol;
+using Type = MessageType;
+
 namespace {
-
-// Text limits of the receiving buffers: every text stays one byte below.
-constexpr int LIMIT_LOGIN = 99;
-constexpr int LIMIT_SHORT = 51;  // nickname, country, province, city, group name, phone name
-constexpr int LIMIT_LONG = 99;   // e-mail, phone, cellphone, home page, phone number
-constexpr int LIMIT_INTRO = 303;
-constexpr int LIMIT_PASSWORD = 37;
-constexpr int LIMIT_COUNTRY_KEY = 64;
-constexpr int LIMIT_COUNTRY_CODE = 32;
-constexpr int LIMIT_TIME = 40;
-constexpr int LIMIT_OFFLINE_TEXT = 1800;
-constexpr int LIMIT_URL = 200;
-constexpr int LIMIT_BROADCAST = 2048;
-constexpr int LIMIT_REMOVED_LOGIN = 195;
-constexpr int LIMIT_LOGIN_REQUEST = 161;
-
-constexpr int RESULT_OK = 0;
-constexpr int RESULT_REFUSED = -1;
-constexpr int RESULT_WRONG_OLD_PASSWORD = -7;
-constexpr int RESULT_UNKNOWN_ACCOUNT = -15;
-constexpr int RESULT_WRONG_PASSWORD = -16;
-constexpr int RESULT_LOCKED = -44;
-constexpr int RESULT_EXISTS = -2;
-constexpr int PRESENCE_OFFLINE = 1;
 
 struct PhoneFields {
     PhoneItem item;
@@ -39,10 +20,10 @@ struct PhoneFields {
 PhoneFields ReadPhone(WireReader& in)
 {
     PhoneFields f;
-    f.item.name = in.LStr(LIMIT_SHORT);
-    f.item.number = in.LStr(LIMIT_LONG);
-    f.item.countryKey = in.LStr(LIMIT_COUNTRY_KEY);
-    f.item.countryCode = in.LStr(LIMIT_COUNTRY_CODE);
+    f.item.name = in.LStr(PHONE_NAME_BYTES);
+    f.item.number = in.LStr(PHONE_NUMBER_BYTES);
+    f.item.countryKey = in.LStr(COUNTRY_KEY_BYTES);
+    f.item.countryCode = in.LStr(COUNTRY_CODE_BYTES);
     f.item.code = in.Int();
     f.ok = in.Ok();
     return f;
@@ -56,29 +37,29 @@ RequestHandler::RequestHandler(ServiceStore& store)
 {
 }
 
-QByteArray RequestHandler::Header(int type, int result, int flag)
+QByteArray RequestHandler::Header(MessageType type, int result, int flag)
 {
     WireWriter w;
-    w.Int(type).Int(result).Int(flag);
+    w.Type(type).Int(result).Int(flag);
     return w.Data();
 }
 
 void RequestHandler::WriteId(WireWriter& w, qint64 id, bool clusterFirst)
 {
     if (clusterFirst)
-        w.Id(id ? ID_CLUSTER : 0, id ? ID_UNIT_TYPE : 0, int(id));
+        w.Id(id ? USER_CLUSTER : 0, id ? USER_UNIT_TYPE : 0, int(id));
     else
-        w.Id(id ? ID_UNIT_TYPE : 0, id ? ID_CLUSTER : 0, int(id));
+        w.Id(id ? USER_UNIT_TYPE : 0, id ? USER_CLUSTER : 0, int(id));
 }
 
 void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r, bool contactForm)
 {
     // The user record carries length-prefixed texts and the id type first;
     // the add-contact record 0-terminated texts and the id cluster first.
-    const std::pair<const QString*, int> texts[] = { { &r.login, LIMIT_LOGIN }, { &r.nickname, LIMIT_SHORT },
-        { &r.country, LIMIT_SHORT }, { &r.province, LIMIT_SHORT }, { &r.city, LIMIT_SHORT },
-        { &r.email, LIMIT_LONG }, { &r.phone, LIMIT_LONG }, { &r.cellphone, LIMIT_LONG },
-        { &r.homepage, LIMIT_LONG }, { &r.intro, LIMIT_INTRO } };
+    const std::pair<const QString*, int> texts[] = { { &r.login, LOGIN_ID_BYTES }, { &r.nickname, NICKNAME_BYTES },
+        { &r.country, AREA_BYTES }, { &r.province, AREA_BYTES }, { &r.city, AREA_BYTES },
+        { &r.email, LONG_FIELD_BYTES }, { &r.phone, LONG_FIELD_BYTES }, { &r.cellphone, LONG_FIELD_BYTES },
+        { &r.homepage, LONG_FIELD_BYTES }, { &r.intro, INTRO_BYTES } };
     for (const auto& t : texts) {
         if (contactForm)
             w.Str(*t.first, t.second);
@@ -100,7 +81,8 @@ qint64 RequestHandler::ReadId(WireReader& in, bool clusterFirst)
     const int a = in.Int(), b = in.Int(), unit = in.Int();
     const int type = clusterFirst ? b : a;
     const int cluster = clusterFirst ? a : b;
-    if (!in.Ok() || type != ID_UNIT_TYPE || cluster != ID_CLUSTER || unit <= 0)
+    if (!in.Ok() || type != USER_UNIT_TYPE || cluster != USER_CLUSTER
+        || !reservedunitids::IsServiceUnitID(unit))
         return 0;
     return unit;
 }
@@ -110,51 +92,53 @@ QList<QByteArray> RequestHandler::Handle(qint64 asker, const QByteArray& message
     if (signedIn)
         *signedIn = 0;
     WireReader in(message);
-    const uint32_t type = in.U32();
+    const auto type = MessageType(in.U32());
     if (!in.Ok())
         return {};
     switch (type) {
-    case 15100: return Login(in, signedIn);
-    case 15102: return FriendList(asker, in);
-    case 15104: return UserById(asker, in);
-    case 15106: return SearchByLogin(asker, in);
-    case 15108: return UserByLogin(asker, in);
-    case 15110: return UpdateProfile(asker, in);
-    case 15112: return UpdatePassword(asker, in);
-    case 15114: return Balance(asker, in);
-    case 15116: return AddContact(asker, in);
-    case 15118: return RemoveFriend(asker, in);
-    case 15124: return AdvancedSearch(asker, in);
-    case 15126: return GroupList(asker, in);
-    case 15128: return CreateGroup(asker, in);
-    case 15130: return DeleteGroup(asker, in);
-    case 15132: return RenameGroup(asker, in);
-    case 15134: return ChangeGroup(asker, in);
-    case 15136: return QueryUser(asker, in);
-    case 15140: return PhoneBook(asker, in);
-    case 15142: return AddPhone(asker, in);
-    case 15144: return DeletePhone(asker, in);
-    case 15146: return ReplacePhone(asker, in);
-    case 15148: return OfflineMessages(asker, in);
-    case 15150: return SaveOffline(asker, in);
-    case 15152: return SettingText(asker, in, 15153, QStringLiteral("url_base"), LIMIT_URL);
-    case 15154: return SettingText(asker, in, 15155, QStringLiteral("broadcast"), LIMIT_BROADCAST);
-    case 15156: return SetPrivacy(asker, in);
-    case 15158: return GetPrivacy(asker, in);
-    case 15160: return SaveVerify(asker, in);
-    case 15162: return VerifyMessages(asker, in);
-    case 15164: return ServiceCentres(asker, in);
-    case 15166: return IsContact(asker, in);
+    case Type::Login: return Login(in, signedIn);
+    case Type::GetFriendList: return FriendList(asker, in);
+    case Type::GetUserInfoByGlobalID: return UserById(asker, in);
+    case Type::SearchUserByLoginID: return SearchByLogin(asker, in);
+    case Type::GetUserInfoByLoginID: return UserByLogin(asker, in);
+    case Type::UpdateProfile: return UpdateProfile(asker, in);
+    case Type::UpdatePasswd: return UpdatePassword(asker, in);
+    case Type::CheckBalance: return Balance(asker, in);
+    case Type::AddContact: return AddContact(asker, in);
+    case Type::RemoveFriend: return RemoveFriend(asker, in);
+    case Type::AdvancedSearch: return AdvancedSearch(asker, in);
+    case Type::GetGroupList: return GroupList(asker, in);
+    case Type::CreateNewGroup: return CreateGroup(asker, in);
+    case Type::DelGroup: return DeleteGroup(asker, in);
+    case Type::RenameGroup: return RenameGroup(asker, in);
+    case Type::ChangeUserGroup: return ChangeGroup(asker, in);
+    case Type::QueryCertainUser: return QueryUser(asker, in);
+    case Type::GetPhoneBook: return PhoneBook(asker, in);
+    case Type::AddPhoneNumber: return AddPhone(asker, in);
+    case Type::DelPhoneNumber: return DeletePhone(asker, in);
+    case Type::UpdateNumberInfo: return ReplacePhone(asker, in);
+    case Type::GetOfflineMsg: return OfflineMessages(asker, in);
+    case Type::SaveOfflineMsg: return SaveOffline(asker, in);
+    case Type::QueryPersonalUrl:
+        return SettingText(asker, in, Type::QueryPersonalUrlResponse, QStringLiteral("url_base"), PERSONAL_URL_BYTES);
+    case Type::GetSystemBroadcast:
+        return SettingText(asker, in, Type::GetSystemBroadcastResponse, QStringLiteral("broadcast"), BROADCAST_BYTES);
+    case Type::SetUserPrivacy: return SetPrivacy(asker, in);
+    case Type::GetUserPrivacy: return GetPrivacy(asker, in);
+    case Type::SendVerifyOfflineMsg: return SaveVerify(asker, in);
+    case Type::GetVerifyOfflineMsg: return VerifyMessages(asker, in);
+    case Type::GetServiceCenter: return ServiceCentres(asker, in);
+    case Type::CheckIsContact: return IsContact(asker, in);
     default: return {}; // peer messages and unknown types are not ours to answer
     }
 }
 
 RequestHandler::Answers RequestHandler::Login(WireReader& in, qint64* signedIn)
 {
-    const QString account = in.Str(LIMIT_LOGIN_REQUEST);
-    const QString password = in.Str(LIMIT_LOGIN_REQUEST);
+    const QString account = in.Str(LOGIN_REQUEST_TEXT_BYTES);
+    const QString password = in.Str(LOGIN_REQUEST_TEXT_BYTES);
     WireWriter w;
-    w.Int(15101);
+    w.Type(Type::LoginResponse);
     std::optional<UserRecord> user;
     if (in.Ok() && ServiceStore::ValidLogin(account))
         user = m_store.FindByLogin(account);
@@ -185,25 +169,25 @@ RequestHandler::Answers RequestHandler::FriendList(qint64 asker, WireReader& in)
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15103, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetFriendListResponse, RESULT_REFUSED, flag) };
     const QList<UserRecord> friends = m_store.Friends(asker);
     const int total = int(friends.size());
     const int packets = total <= FRIENDS_PER_PACKET ? 1 : (total + FRIENDS_PER_PACKET - 1) / FRIENDS_PER_PACKET;
     Answers out;
     for (int p = 0; p < packets; ++p) {
         WireWriter w;
-        w.Int(15103).Int(RESULT_OK).Int(flag).Int(total).Int(packets);
+        w.Type(Type::GetFriendListResponse).Int(RESULT_OK).Int(flag).Int(total).Int(packets);
         const int first = p * FRIENDS_PER_PACKET;
         const int n = std::min(FRIENDS_PER_PACKET, total - first);
         if (packets != 1)
             w.Int(n);
         for (int i = first; i < first + n; ++i) {
             const UserRecord& f = friends.at(i);
-            w.LStr(f.login, LIMIT_LOGIN)
-                .LStr(f.nickname, LIMIT_SHORT)
-                .LStr(f.phone, LIMIT_LONG)
-                .LStr(f.cellphone, LIMIT_LONG)
-                .LStr(f.intro, LIMIT_INTRO)
+            w.LStr(f.login, LOGIN_ID_BYTES)
+                .LStr(f.nickname, NICKNAME_BYTES)
+                .LStr(f.phone, LONG_FIELD_BYTES)
+                .LStr(f.cellphone, LONG_FIELD_BYTES)
+                .LStr(f.intro, INTRO_BYTES)
                 .Int(f.picture)
                 .Int(f.group);
             WriteId(w, f.id);
@@ -221,9 +205,9 @@ RequestHandler::Answers RequestHandler::UserById(qint64 asker, WireReader& in)
     if (in.Ok() && asker > 0 && id > 0)
         user = m_store.FindById(id);
     if (!user)
-        return { Refused(15105, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetUserInfoByGlobalIDResponse, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15105).Int(RESULT_OK).Int(flag);
+    w.Type(Type::GetUserInfoByGlobalIDResponse).Int(RESULT_OK).Int(flag);
     WriteUser(w, *user);
     return { w.Data() };
 }
@@ -231,16 +215,16 @@ RequestHandler::Answers RequestHandler::UserById(qint64 asker, WireReader& in)
 RequestHandler::Answers RequestHandler::SearchByLogin(qint64 asker, WireReader& in)
 {
     const int flag = in.Int();
-    const QString login = in.Str(LIMIT_LOGIN);
+    const QString login = in.Str(LOGIN_ID_BYTES);
     if (!in.Ok() || asker <= 0)
-        return { Refused(15107, RESULT_REFUSED, flag) };
+        return { Refused(Type::SearchUserByLoginIDResponse, RESULT_REFUSED, flag) };
     std::optional<UserRecord> user;
     if (ServiceStore::ValidLogin(login))
         user = m_store.FindByLogin(login);
     if (user && user->visibility == 2 && user->id != asker)
         user.reset();
     WireWriter w;
-    w.Int(15107).Int(RESULT_OK).Int(flag).Int(user ? 1 : 0);
+    w.Type(Type::SearchUserByLoginIDResponse).Int(RESULT_OK).Int(flag).Int(user ? 1 : 0);
     if (user)
         WriteUser(w, *user);
     return { w.Data() };
@@ -249,14 +233,14 @@ RequestHandler::Answers RequestHandler::SearchByLogin(qint64 asker, WireReader& 
 RequestHandler::Answers RequestHandler::UserByLogin(qint64 asker, WireReader& in)
 {
     const int flag = in.Int();
-    const QString login = in.Str(LIMIT_LOGIN);
+    const QString login = in.Str(LOGIN_ID_BYTES);
     std::optional<UserRecord> user;
     if (in.Ok() && asker > 0 && ServiceStore::ValidLogin(login))
         user = m_store.FindByLogin(login);
     if (!user)
-        return { Refused(15109, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetUserInfoByLoginIDResponse, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15109).Int(RESULT_OK).Int(flag);
+    w.Type(Type::GetUserInfoByLoginIDResponse).Int(RESULT_OK).Int(flag);
     WriteUser(w, *user);
     return { w.Data() };
 }
@@ -266,38 +250,39 @@ RequestHandler::Answers RequestHandler::UpdateProfile(qint64 asker, WireReader& 
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15111, RESULT_REFUSED, flag) };
+        return { Refused(Type::UpdateProfileResponse, RESULT_REFUSED, flag) };
     std::optional<UserRecord> user = m_store.FindById(asker);
     UserRecord r = user.value_or(UserRecord());
-    r.nickname = in.LStr(LIMIT_SHORT);
-    r.country = in.LStr(LIMIT_SHORT);
-    r.province = in.LStr(LIMIT_SHORT);
-    r.city = in.LStr(LIMIT_SHORT);
-    r.email = in.LStr(LIMIT_LONG);
-    r.homepage = in.LStr(LIMIT_LONG);
-    r.phone = in.LStr(LIMIT_LONG);
-    r.cellphone = in.LStr(LIMIT_LONG);
-    r.intro = in.LStr(LIMIT_INTRO);
+    r.nickname = in.LStr(NICKNAME_BYTES);
+    r.country = in.LStr(AREA_BYTES);
+    r.province = in.LStr(AREA_BYTES);
+    r.city = in.LStr(AREA_BYTES);
+    r.email = in.LStr(LONG_FIELD_BYTES);
+    r.homepage = in.LStr(LONG_FIELD_BYTES);
+    r.phone = in.LStr(LONG_FIELD_BYTES);
+    r.cellphone = in.LStr(LONG_FIELD_BYTES);
+    r.intro = in.LStr(INTRO_BYTES);
     r.age = in.Int();
     r.gender = in.Int();
     r.picture = in.Int();
     if (!user || !in.Ok() || r.nickname.trimmed().isEmpty() || r.age < 0 || r.age > 200 || r.gender < 0
         || r.gender > 2 || r.picture < 0)
-        return { Refused(15111, RESULT_REFUSED, flag) };
-    return { Header(15111, m_store.UpdateProfile(r) ? RESULT_OK : RESULT_REFUSED, flag) };
+        return { Refused(Type::UpdateProfileResponse, RESULT_REFUSED, flag) };
+    return { Header(Type::UpdateProfileResponse, m_store.UpdateProfile(r) ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::UpdatePassword(qint64 asker, WireReader& in)
 {
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
-    const QString oldPassword = in.Str(LIMIT_PASSWORD);
-    const QString newPassword = in.Str(LIMIT_PASSWORD);
+    const QString oldPassword = in.Str(PASSWORD_BYTES);
+    const QString newPassword = in.Str(PASSWORD_BYTES);
     if (!own || !in.Ok() || newPassword.isEmpty())
-        return { Refused(15113, RESULT_REFUSED, flag) };
+        return { Refused(Type::UpdatePasswdResponse, RESULT_REFUSED, flag) };
     if (!m_store.CheckPassword(asker, oldPassword))
-        return { Refused(15113, RESULT_WRONG_OLD_PASSWORD, flag) };
-    return { Header(15113, m_store.SetPassword(asker, newPassword) ? RESULT_OK : RESULT_REFUSED, flag) };
+        return { Refused(Type::UpdatePasswdResponse, RESULT_WRONG_OLD_PASSWORD, flag) };
+    const bool ok = m_store.SetPassword(asker, newPassword);
+    return { Header(Type::UpdatePasswdResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::Balance(qint64 asker, WireReader& in)
@@ -308,7 +293,7 @@ RequestHandler::Answers RequestHandler::Balance(qint64 asker, WireReader& in)
     std::optional<UserRecord> user;
     if (own && in.Ok())
         user = m_store.FindById(asker);
-    w.Int(15115).Int(user ? RESULT_OK : RESULT_REFUSED).Int(flag);
+    w.Type(Type::CheckBalanceResponse).Int(user ? RESULT_OK : RESULT_REFUSED).Int(flag);
     w.Int(user ? user->balance : 0).Int(user ? user->price : -1);
     return { w.Data() };
 }
@@ -330,7 +315,7 @@ RequestHandler::Answers RequestHandler::AddContact(qint64 asker, WireReader& in)
     }
     const UserRecord r = result == RESULT_OK ? *user : UserRecord();
     WireWriter w;
-    w.Int(15117).Int(result).Int(flag);
+    w.Type(Type::AddContactResponse).Int(result).Int(flag);
     WriteUser(w, r, true);
     w.Int(0);
     return { w.Data() };
@@ -350,7 +335,7 @@ RequestHandler::Answers RequestHandler::RemoveFriend(qint64 asker, WireReader& i
             result = RESULT_OK;
     }
     WireWriter w;
-    w.Int(15119).Int(result).Int(flag).Str(login, LIMIT_REMOVED_LOGIN);
+    w.Type(Type::RemoveFriendResponse).Int(result).Int(flag).Str(login, REMOVED_LOGIN_ID_BYTES);
     WriteId(w, in.Ok() ? other : 0);
     return { w.Data() };
 }
@@ -359,30 +344,30 @@ RequestHandler::Answers RequestHandler::AdvancedSearch(qint64 asker, WireReader&
 {
     const int flag = in.Int();
     SearchQuery q;
-    q.login = in.LStr(LIMIT_LOGIN);
-    q.nickname = in.LStr(LIMIT_SHORT);
-    q.email = in.LStr(LIMIT_LONG);
+    q.login = in.LStr(LOGIN_ID_BYTES);
+    q.nickname = in.LStr(NICKNAME_BYTES);
+    q.email = in.LStr(LONG_FIELD_BYTES);
     // The country's place in the client's list: 0 is its first entry, "any
     // country", whose shown name must not become a condition.
     const uint32_t countryIndex = in.U32();
-    q.country = in.LStr(LIMIT_SHORT);
+    q.country = in.LStr(AREA_BYTES);
     if (countryIndex == 0)
         q.country.clear();
-    q.province = in.LStr(LIMIT_SHORT);
-    q.city = in.LStr(LIMIT_SHORT);
+    q.province = in.LStr(AREA_BYTES);
+    q.city = in.LStr(AREA_BYTES);
     q.gender = in.Int();
     q.ageUpper = in.Int();
     q.ageLower = in.Int();
     if (!in.Ok() || asker <= 0)
-        return { Refused(15125, RESULT_REFUSED, flag) };
+        return { Refused(Type::AdvancedSearchResponse, RESULT_REFUSED, flag) };
     QList<UserRecord> found = m_store.Search(q, MAX_SEARCH_RESULTS + 1);
     found.removeIf([asker](const UserRecord& r) { return r.id == asker; });
     if (found.size() > MAX_SEARCH_RESULTS)
         found.resize(MAX_SEARCH_RESULTS);
     WireWriter w;
-    w.Int(15125).Int(RESULT_OK).Int(flag).Int(int(found.size()));
+    w.Type(Type::AdvancedSearchResponse).Int(RESULT_OK).Int(flag).Int(int(found.size()));
     for (const UserRecord& r : found) {
-        w.LStr(r.login, LIMIT_LOGIN).LStr(r.nickname, LIMIT_SHORT).Int(r.picture);
+        w.LStr(r.login, LOGIN_ID_BYTES).LStr(r.nickname, NICKNAME_BYTES).Int(r.picture);
         WriteId(w, r.id);
     }
     return { w.Data() };
@@ -393,12 +378,12 @@ RequestHandler::Answers RequestHandler::GroupList(qint64 asker, WireReader& in)
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15127, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetGroupListResponse, RESULT_REFUSED, flag) };
     const auto groups = m_store.Groups(asker);
     WireWriter w;
-    w.Int(15127).Int(RESULT_OK).Int(flag).Int(int(groups.size()));
+    w.Type(Type::GetGroupListResponse).Int(RESULT_OK).Int(flag).Int(int(groups.size()));
     for (const auto& g : groups)
-        w.Int(g.first).LStr(g.second, LIMIT_SHORT);
+        w.Int(g.first).LStr(g.second, GROUP_NAME_BYTES);
     return { w.Data() };
 }
 
@@ -406,14 +391,14 @@ RequestHandler::Answers RequestHandler::CreateGroup(qint64 asker, WireReader& in
 {
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
-    const QString name = in.LStr(LIMIT_SHORT);
+    const QString name = in.LStr(GROUP_NAME_BYTES);
     if (!own || !in.Ok() || name.trimmed().isEmpty() || m_store.GroupCount(asker) >= MAX_GROUPS)
-        return { Refused(15129, RESULT_REFUSED, flag) };
+        return { Refused(Type::CreateNewGroupResponse, RESULT_REFUSED, flag) };
     const int index = m_store.CreateGroup(asker, name);
     if (index < 0)
-        return { Refused(15129, RESULT_REFUSED, flag) };
+        return { Refused(Type::CreateNewGroupResponse, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15129).Int(RESULT_OK).Int(flag).Int(index).Str(name, LIMIT_SHORT);
+    w.Type(Type::CreateNewGroupResponse).Int(RESULT_OK).Int(flag).Int(index).Str(name, GROUP_NAME_BYTES);
     return { w.Data() };
 }
 
@@ -423,9 +408,9 @@ RequestHandler::Answers RequestHandler::DeleteGroup(qint64 asker, WireReader& in
     const int flag = in.Int();
     const int index = in.Int();
     if (!own || !in.Ok() || !m_store.DeleteGroup(asker, index))
-        return { Refused(15131, RESULT_REFUSED, flag) };
+        return { Refused(Type::DelGroupResponse, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15131).Int(RESULT_OK).Int(flag).Int(index);
+    w.Type(Type::DelGroupResponse).Int(RESULT_OK).Int(flag).Int(index);
     return { w.Data() };
 }
 
@@ -434,11 +419,11 @@ RequestHandler::Answers RequestHandler::RenameGroup(qint64 asker, WireReader& in
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     const int index = in.Int();
-    const QString name = in.LStr(LIMIT_SHORT);
+    const QString name = in.LStr(GROUP_NAME_BYTES);
     if (!own || !in.Ok() || name.trimmed().isEmpty() || !m_store.RenameGroup(asker, index, name))
-        return { Refused(15133, RESULT_REFUSED, flag) };
+        return { Refused(Type::RenameGroupResponse, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15133).Int(RESULT_OK).Int(flag).Int(index).Str(name, LIMIT_SHORT);
+    w.Type(Type::RenameGroupResponse).Int(RESULT_OK).Int(flag).Int(index).Str(name, GROUP_NAME_BYTES);
     return { w.Data() };
 }
 
@@ -454,7 +439,7 @@ RequestHandler::Answers RequestHandler::ChangeGroup(qint64 asker, WireReader& in
     if (own && in.Ok() && other > 0 && to != 1 && m_store.HasGroup(asker, to) && m_store.IsFriend(asker, other))
         result = m_store.MoveFriend(asker, other, to) ? RESULT_OK : RESULT_REFUSED;
     WireWriter w;
-    w.Int(15135).Int(result).Int(flag);
+    w.Type(Type::ChangeUserGroupResponse).Int(result).Int(flag);
     WriteId(w, in.Ok() ? other : 0);
     w.Int(from).Int(to);
     return { w.Data() };
@@ -467,7 +452,7 @@ RequestHandler::Answers RequestHandler::QueryUser(qint64 asker, WireReader& in)
     const qint64 other = ReadId(in);
     const bool ok = own && in.Ok() && other > 0 && m_store.FindById(other).has_value();
     WireWriter w;
-    w.Int(15137).Int(ok ? RESULT_OK : RESULT_REFUSED).Int(flag);
+    w.Type(Type::QueryCertainUserResponse).Int(ok ? RESULT_OK : RESULT_REFUSED).Int(flag);
     w.Int(ok && presenceOf ? presenceOf(other) : PRESENCE_OFFLINE);
     return { w.Data() };
 }
@@ -477,22 +462,22 @@ RequestHandler::Answers RequestHandler::PhoneBook(qint64 asker, WireReader& in)
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15141, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetPhoneBookResponse, RESULT_REFUSED, flag) };
     const QList<PhoneItem> items = m_store.PhoneBook(asker);
     Answers out;
     if (items.isEmpty()) {
         WireWriter w;
-        w.Int(15141).Int(RESULT_OK).Int(flag).Int(0);
+        w.Type(Type::GetPhoneBookResponse).Int(RESULT_OK).Int(flag).Int(0);
         out.append(w.Data());
     }
     for (const PhoneItem& p : items) {
         WireWriter w;
-        w.Int(15141).Int(RESULT_OK).Int(flag).Int(int(items.size()));
+        w.Type(Type::GetPhoneBookResponse).Int(RESULT_OK).Int(flag).Int(int(items.size()));
         w.Int(p.index)
-            .LStr(p.name, LIMIT_SHORT)
-            .LStr(p.number, LIMIT_LONG)
-            .LStr(p.countryKey, LIMIT_COUNTRY_KEY)
-            .LStr(p.countryCode, LIMIT_COUNTRY_CODE)
+            .LStr(p.name, PHONE_NAME_BYTES)
+            .LStr(p.number, PHONE_NUMBER_BYTES)
+            .LStr(p.countryKey, COUNTRY_KEY_BYTES)
+            .LStr(p.countryCode, COUNTRY_CODE_BYTES)
             .Int(p.code);
         out.append(w.Data());
     }
@@ -511,7 +496,7 @@ RequestHandler::Answers RequestHandler::AddPhone(qint64 asker, WireReader& in)
         result = index > 0 ? RESULT_OK : RESULT_REFUSED;
     }
     WireWriter w;
-    w.Int(15143).Int(result).Int(flag).Int(result == RESULT_OK ? index : 0);
+    w.Type(Type::AddPhoneNumberResponse).Int(result).Int(flag).Int(result == RESULT_OK ? index : 0);
     return { w.Data() };
 }
 
@@ -521,7 +506,7 @@ RequestHandler::Answers RequestHandler::DeletePhone(qint64 asker, WireReader& in
     const int flag = in.Int();
     const int index = in.Int();
     const bool ok = own && in.Ok() && m_store.DeletePhone(asker, index);
-    return { Header(15145, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    return { Header(Type::DelPhoneNumberResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::ReplacePhone(qint64 asker, WireReader& in)
@@ -532,7 +517,7 @@ RequestHandler::Answers RequestHandler::ReplacePhone(qint64 asker, WireReader& i
     PhoneFields f = ReadPhone(in);
     f.item.index = index;
     const bool ok = own && f.ok && !f.item.number.isEmpty() && m_store.ReplacePhone(asker, f.item);
-    return { Header(15147, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    return { Header(Type::UpdateNumberInfoResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader& in)
@@ -540,16 +525,16 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15149, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetOfflineMsgResponse, RESULT_REFUSED, flag) };
     const QList<OfflineMessage> messages = m_store.TakeOfflineChat(asker, MESSAGES_PER_ANSWER);
     WireWriter w;
-    w.Int(15149).Int(RESULT_OK).Int(flag).Int(messages.isEmpty() ? 0 : 1);
+    w.Type(Type::GetOfflineMsgResponse).Int(RESULT_OK).Int(flag).Int(messages.isEmpty() ? 0 : 1);
     if (!messages.isEmpty()) {
         w.Int(messages.first().chatId).Int(int(messages.size()));
         for (const OfflineMessage& m : messages) {
-            w.Int(m.receiverCount).Bytes(m.receivers).Str(m.time, LIMIT_TIME);
+            w.Int(m.receiverCount).Bytes(m.receivers).Str(m.time, TIME_BYTES);
             WriteId(w, m.sender);
-            w.Str(m.text, LIMIT_OFFLINE_TEXT);
+            w.Str(m.text, OFFLINE_TEXT_BYTES);
         }
     }
     return { w.Data() };
@@ -563,7 +548,7 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     m.chatId = in.Int();
     const uint32_t count = in.U32();
     if (!own || !in.Ok() || count > MAX_OFFLINE_RECEIVERS)
-        return { Refused(15151, RESULT_REFUSED, flag) };
+        return { Refused(Type::SaveOfflineMsgResponse, RESULT_REFUSED, flag) };
     WireWriter ids;
     for (uint32_t i = 0; i < count; ++i) {
         const int a = in.Int(), b = in.Int(), c = in.Int();
@@ -571,24 +556,24 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     }
     m.receivers = ids.Data();
     m.receiverCount = int(count);
-    m.time = in.Str(LIMIT_TIME);
+    m.time = in.Str(TIME_BYTES);
     const qint64 receiver = ReadId(in);
-    m.text = in.Str(LIMIT_OFFLINE_TEXT);
+    m.text = in.Str(OFFLINE_TEXT_BYTES);
     m.sender = asker;
     const bool ok = in.Ok() && receiver > 0 && m_store.FindById(receiver).has_value()
         && m_store.OfflineCount(receiver) < MAX_STORED_PER_RECEIVER && m_store.StoreOffline(receiver, m);
-    return { Header(15151, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    return { Header(Type::SaveOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::SettingText(
-    qint64 asker, WireReader& in, int answerType, const QString& key, int limit)
+    qint64 asker, WireReader& in, MessageType answerType, const QString& key, int limit)
 {
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
         return { Refused(answerType, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(answerType).Int(RESULT_OK).Int(flag).Str(m_store.Setting(key), limit);
+    w.Type(answerType).Int(RESULT_OK).Int(flag).Str(m_store.Setting(key), limit);
     return { w.Data() };
 }
 
@@ -599,7 +584,7 @@ RequestHandler::Answers RequestHandler::SetPrivacy(qint64 asker, WireReader& in)
     const int visibility = in.Int();
     const int privacy = in.Int();
     const bool ok = own && in.Ok() && visibility >= 0 && visibility <= 2 && m_store.SetPrivacy(asker, visibility, privacy);
-    return { Header(15157, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    return { Header(Type::SetUserPrivacyResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::GetPrivacy(qint64 asker, WireReader& in)
@@ -611,9 +596,9 @@ RequestHandler::Answers RequestHandler::GetPrivacy(qint64 asker, WireReader& in)
     if (own && in.Ok() && other > 0)
         user = m_store.FindById(other);
     if (!user)
-        return { Refused(15159, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetUserPrivacyResponse, RESULT_REFUSED, flag) };
     WireWriter w;
-    w.Int(15159).Int(RESULT_OK).Int(flag);
+    w.Type(Type::GetUserPrivacyResponse).Int(RESULT_OK).Int(flag);
     WriteId(w, user->id);
     w.Int(user->visibility).Int(user->privacy);
     return { w.Data() };
@@ -625,13 +610,13 @@ RequestHandler::Answers RequestHandler::SaveVerify(qint64 asker, WireReader& in)
     const int flag = in.Int();
     const qint64 receiver = ReadId(in);
     VerifyMessage m;
-    m.time = in.Str(LIMIT_TIME);
-    m.text = in.Str(LIMIT_OFFLINE_TEXT);
+    m.time = in.Str(TIME_BYTES);
+    m.text = in.Str(OFFLINE_TEXT_BYTES);
     m.type = in.Int();
     m.sender = asker;
     const bool ok = own && in.Ok() && receiver > 0 && receiver != asker && m_store.FindById(receiver).has_value()
         && m_store.VerifyCount(receiver) < MAX_STORED_PER_RECEIVER && m_store.StoreVerify(receiver, m);
-    return { Header(15161, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    return { Header(Type::SendVerifyOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
 RequestHandler::Answers RequestHandler::VerifyMessages(qint64 asker, WireReader& in)
@@ -639,14 +624,14 @@ RequestHandler::Answers RequestHandler::VerifyMessages(qint64 asker, WireReader&
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15163, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetVerifyOfflineMsgResponse, RESULT_REFUSED, flag) };
     const QList<VerifyMessage> messages = m_store.TakeVerify(asker, MESSAGES_PER_ANSWER);
     WireWriter w;
-    w.Int(15163).Int(RESULT_OK).Int(flag).Int(int(messages.size()));
+    w.Type(Type::GetVerifyOfflineMsgResponse).Int(RESULT_OK).Int(flag).Int(int(messages.size()));
     for (const VerifyMessage& m : messages) {
         const UserRecord sender = m_store.FindById(m.sender).value_or(UserRecord());
-        w.Str(m.time, LIMIT_TIME).Str(m.text, LIMIT_OFFLINE_TEXT).Int(m.type);
-        w.Str(sender.login, LIMIT_LOGIN).Str(sender.nickname, LIMIT_SHORT).Int(sender.picture);
+        w.Str(m.time, TIME_BYTES).Str(m.text, OFFLINE_TEXT_BYTES).Int(m.type);
+        w.Str(sender.login, LOGIN_ID_BYTES).Str(sender.nickname, NICKNAME_BYTES).Int(sender.picture);
         WriteId(w, sender.id);
     }
     return { w.Data() };
@@ -657,13 +642,13 @@ RequestHandler::Answers RequestHandler::ServiceCentres(qint64 asker, WireReader&
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
     if (!own || !in.Ok())
-        return { Refused(15165, RESULT_REFUSED, flag) };
+        return { Refused(Type::GetServiceCenterResponse, RESULT_REFUSED, flag) };
     const QList<UserRecord> centres = m_store.ServiceCentres(MAX_SERVICE_CENTRES);
     WireWriter w;
-    w.Int(15165).Int(RESULT_OK).Int(flag).Int(int(centres.size()));
+    w.Type(Type::GetServiceCenterResponse).Int(RESULT_OK).Int(flag).Int(int(centres.size()));
     for (const UserRecord& r : centres) {
-        w.Str(r.login, LIMIT_LOGIN).Str(r.nickname, LIMIT_SHORT).Int(r.picture);
-        w.Str(r.phone, LIMIT_LONG).Str(r.cellphone, LIMIT_LONG);
+        w.Str(r.login, LOGIN_ID_BYTES).Str(r.nickname, NICKNAME_BYTES).Int(r.picture);
+        w.Str(r.phone, LONG_FIELD_BYTES).Str(r.cellphone, LONG_FIELD_BYTES);
         WriteId(w, r.id);
     }
     return { w.Data() };
@@ -678,7 +663,7 @@ RequestHandler::Answers RequestHandler::IsContact(qint64 asker, WireReader& in)
     if (own && in.Ok() && other > 0)
         user = m_store.FindById(other);
     WireWriter w;
-    w.Int(15167).Int(user ? RESULT_OK : RESULT_REFUSED).Int(flag);
+    w.Type(Type::CheckIsContactResponse).Int(user ? RESULT_OK : RESULT_REFUSED).Int(flag);
     WriteId(w, user ? user->id : 0);
     w.Int(user ? user->visibility : 0).Int(user ? user->privacy : 0);
     w.Int(user && m_store.IsFriend(user->id, asker) ? 1 : 0);

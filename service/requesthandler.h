@@ -4,6 +4,7 @@
 // that name the asker's own id are refused with -1 when it differs.
 #pragma once
 
+#include "interfaces/serviceprotocol.h"
 #include "service/servicestore.h"
 
 #include <QByteArray>
@@ -19,16 +20,14 @@ class RequestHandler
 public:
     explicit RequestHandler(ServiceStore& store);
 
-    // Account signed in by a 15100 of this message (0 when none).
+    // Account signed in by a login request in this message (0 when none).
     QList<QByteArray> Handle(qint64 asker, const QByteArray& message, qint64* signedIn);
 
-    // Presence of a user as the relay knows it (answer 15137).
+    // Presence of a user as the relay knows it (the QueryCertainUser answer).
     std::function<int(qint64 id)> presenceOf;
     // Clock in milliseconds (tests move it).
     std::function<qint64()> now;
 
-    static constexpr int ID_UNIT_TYPE = 1;
-    static constexpr int ID_CLUSTER = 1;
     static constexpr int LOCK_FAILURES = 6;
     static constexpr qint64 LOCK_WINDOW_MS = 10 * 60 * 1000;
     static constexpr int MAX_GROUPS = 50;
@@ -65,8 +64,10 @@ private:
     Answers ReplacePhone(qint64 asker, WireReader& in);
     Answers OfflineMessages(qint64 asker, WireReader& in);
     Answers SaveOffline(qint64 asker, WireReader& in);
-    // 15152 and 15154: one stored text (the personal-URL base, the broadcast).
-    Answers SettingText(qint64 asker, WireReader& in, int answerType, const QString& key, int limit);
+    // QueryPersonalUrl and GetSystemBroadcast: one stored text (the
+    // personal-URL base, the broadcast).
+    Answers SettingText(
+        qint64 asker, WireReader& in, serviceprotocol::MessageType answerType, const QString& key, int limit);
     Answers SetPrivacy(qint64 asker, WireReader& in);
     Answers GetPrivacy(qint64 asker, WireReader& in);
     Answers SaveVerify(qint64 asker, WireReader& in);
@@ -81,8 +82,11 @@ private:
     static qint64 ReadId(WireReader& in, bool clusterFirst = false);
     static void WriteUser(WireWriter& w, const UserRecord& r, bool contactForm = false);
     static void WriteId(WireWriter& w, qint64 id, bool clusterFirst = false);
-    static QByteArray Header(int type, int result, int flag);
-    static QByteArray Refused(int type, int result, int flag) { return Header(type, result, flag); }
+    static QByteArray Header(serviceprotocol::MessageType type, int result, int flag);
+    static QByteArray Refused(serviceprotocol::MessageType type, int result, int flag)
+    {
+        return Header(type, result, flag);
+    }
 
     ServiceStore& m_store;
 };

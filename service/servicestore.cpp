@@ -1,5 +1,7 @@
 #include "service/servicestore.h"
 
+#include "interfaces/serviceprotocol.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
@@ -124,9 +126,11 @@ qint64 ServiceStore::AddAccount(const UserRecord& r, const QString& password, QS
             *error = QStringLiteral("a login id is 1 to 9 digits");
         return 0;
     }
-    if (password.isEmpty() || password.toUtf8().size() > 36) {
+    // One byte stays for the terminator of the change-password request.
+    constexpr int maxPassword = serviceprotocol::PASSWORD_BYTES - 1;
+    if (password.isEmpty() || password.toUtf8().size() > maxPassword) {
         if (error)
-            *error = QStringLiteral("a password is 1 to 36 UTF-8 bytes");
+            *error = QStringLiteral("a password is 1 to %1 UTF-8 bytes").arg(maxPassword);
         return 0;
     }
     QByteArray salt(SALT_BYTES, Qt::Uninitialized);

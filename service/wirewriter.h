@@ -2,6 +2,8 @@
 // texts (str) and length-prefixed UTF-8 texts (lstr).
 #pragma once
 
+#include "interfaces/serviceprotocol.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,7 @@ class WireWriter
 public:
     WireWriter& U32(uint32_t value);
     WireWriter& Int(int value) { return U32(uint32_t(value)); }
+    WireWriter& Type(serviceprotocol::MessageType type) { return U32(serviceprotocol::ToWire(type)); }
     // A text cut to stay below `limit` bytes (so a terminator fits the
     // receiver's buffer); cut on a character boundary.
     WireWriter& Str(const QString& text, int limit);

@@ -29,7 +29,7 @@ constexpr int KERNEL_LOST_SILENT = 2; // the kernel's "nothing received in time"
 constexpr int CONFERENCE_UNAVAILABLE = -1;
 constexpr int FAULT_DROP_MS = 500;
 constexpr int FAULT_DELAY_MS = 300;
-constexpr quint32 CHAT_ARRIVED = 15121;
+constexpr quint32 CHAT_ARRIVED = serviceprotocol::ToWire(serviceprotocol::MessageType::P2PChatArrived);
 // Notice word of a watched user's new profile (with its length).
 constexpr int PEER_PROFILE_CHANGED = 1;
 

@@ -3,6 +3,8 @@
 // frames and bounds every message, so a type and a payload is all we add).
 #pragma once
 
+#include "interfaces/serviceprotocol.h"
+
 #include <cstdint>
 
 namespace corelink {
@@ -64,10 +66,10 @@ constexpr int UDP_CHECK_PORT = 22186;
 constexpr int CONFERENCE_PORT = 19990;
 
 constexpr int TOKEN_BYTES = 24;
-constexpr int PRESENCE_OFFLINE = 1;
-// Ids of the service's users: unit type 1, cluster 1, unit id the account's.
-constexpr int USER_UNIT_TYPE = 1;
-constexpr int USER_CLUSTER = 1;
+constexpr int PRESENCE_OFFLINE = serviceprotocol::PRESENCE_OFFLINE;
+// Ids of the service's users: unit id the account's.
+constexpr int USER_UNIT_TYPE = serviceprotocol::USER_UNIT_TYPE;
+constexpr int USER_CLUSTER = serviceprotocol::USER_CLUSTER;
 // The check number the kernel gives a stand-alone server's peer that closed.
 constexpr int PEER_CLOSED_MARK = -100;
 constexpr int RELAY_RECEIVER_OFFLINE = -20;
