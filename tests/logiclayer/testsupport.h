@@ -150,58 +150,58 @@ inline void PointProgramDirAt(const std::string& dir)
 
 namespace logiclayer {
 
-// White-box access to the call object's members.
+// White-box access to the call object's parts.
 struct SendalMainCallObjectProbe
 {
     CSendalMainCallObject& o;
-    int State() const { return o.m_nCurLoginStatus; }
-    void SetState(int s) { o.m_nCurLoginStatus = s; }
-    int ChannelUse() const { return o.m_nChannelUseCount; }
-    size_t QueueSize() const { return o.m_RequestQueue.size(); }
+    int State() const { return int(o.m_Context.status); }
+    void SetState(int s) { o.m_Context.status = LoginStatus(s); }
+    int ChannelUse() const { return o.m_Queue.m_nChannelUseCount; }
+    size_t QueueSize() const { return o.m_Queue.m_RequestQueue.size(); }
     std::vector<int> QueueKinds() const
     {
         std::vector<int> kinds;
-        for (const QueuedRequest& e : o.m_RequestQueue)
+        for (const QueuedRequest& e : o.m_Queue.m_RequestQueue)
             kinds.push_back(e.nKind);
         return kinds;
     }
-    bool HasChannel() const { return o.m_pServerChannel != nullptr; }
-    bool HasP2PUnit() const { return o.m_pP2PControlUnit != nullptr; }
-    bool HasCore() const { return o.m_pCorvelLogicLayer != nullptr; }
+    bool HasChannel() const { return o.m_Queue.m_pServerChannel != nullptr; }
+    bool HasP2PUnit() const { return o.m_Context.pP2PControlUnit != nullptr; }
+    bool HasCore() const { return o.m_Context.pCore != nullptr; }
     bool HasTimer() const { return o.m_pTimerWnd && o.m_pTimerWnd->HasTimer(reinterpret_cast<uintptr_t>(&o)); }
-    const LOGICGLOBALID& MyID() const { return o.m_MyGlobalID; }
-    const WCHAR* MyNickName() const { return o.m_szMyNickName; }
+    const LOGICGLOBALID& MyID() const { return o.m_Context.myGlobalID; }
+    const WCHAR* MyNickName() const { return o.m_Context.szMyNickName; }
     // Binds a core object and callback without loading a library.
     void Attach(ICorvelLogicLayer* core, ISendalLogicObjectCallback* cb)
     {
-        o.m_pCorvelLogicLayer = core;
-        o.m_pCallback = cb;
+        o.m_Context.pCore.reset(core);
+        o.m_Context.pCallback = cb;
         core->CorvelLogicInitialize(static_cast<ICorvelLogicLayerCallback*>(&o));
     }
-    void SetChannel(ICorvelLogicMiscellaneousProcessObject* channel) { o.m_pServerChannel = channel; }
-    void SetChannelUse(int n) { o.m_nChannelUseCount = n; }
+    void SetChannel(ICorvelLogicMiscellaneousProcessObject* channel) { o.m_Queue.m_pServerChannel = channel; }
+    void SetChannelUse(int n) { o.m_Queue.m_nChannelUseCount = n; }
     // Logged in as `id` with `nick`, the P2P unit in place (when given).
     void SetLoggedIn(const LOGICGLOBALID& id, const char16_t* nick, ICorvelLogicP2PControlUnitObject* unit)
     {
-        o.m_nCurLoginStatus = CURLOGINSTATUS_KASETUPSUCCESS;
-        o.m_MyGlobalID = id;
-        o.m_MyInfo.globalID = id;
-        platform::WideCopy(o.m_szMyNickName, MY_NICKNAME_LEN, nick);
-        o.m_pP2PControlUnit = unit;
+        o.m_Context.status = LoginStatus::KaSetupSuccess;
+        o.m_Context.myGlobalID = id;
+        o.m_Context.myInfo.globalID = id;
+        platform::WideCopy(o.m_Context.szMyNickName, MY_NICKNAME_LEN, nick);
+        o.m_Context.pP2PControlUnit = unit;
     }
-    void SetP2PUnit(ICorvelLogicP2PControlUnitObject* unit) { o.m_pP2PControlUnit = unit; }
-    void SetServerAddress(const char16_t* addr) { platform::WideCopy(o.m_szServerAddr, SERVER_ADDR_LEN, addr); }
-    size_t ReassemblyEntries() const { return o.m_ChatReassembly.Size(); }
-    size_t FriendListCollected() const { return o.m_FriendListCollect.size(); }
-    size_t SearchCollected() const { return o.m_SearchCollect.size(); }
-    size_t PhoneBookCollected() const { return o.m_PhoneBookCollect.size(); }
-    bool JoinActive() const { return o.m_bJoinAudioSessionActive != FALSE; }
-    bool CreateActive() const { return o.m_bCreateAudioSessionActive != FALSE; }
-    bool HasJoinedConference() const { return o.m_pCorvelLogicP2PConfManageObjectClassForJoin != nullptr; }
+    void SetP2PUnit(ICorvelLogicP2PControlUnitObject* unit) { o.m_Context.pP2PControlUnit = unit; }
+    void SetServerAddress(const char16_t* addr) { platform::WideCopy(o.m_Context.szServerAddr, SERVER_ADDR_LEN, addr); }
+    size_t ReassemblyEntries() const { return o.m_Chat.m_ChatReassembly.Size(); }
+    size_t FriendListCollected() const { return o.m_Answers.m_FriendListCollect.Items(); }
+    size_t SearchCollected() const { return o.m_Answers.m_SearchCollect.Items(); }
+    size_t PhoneBookCollected() const { return o.m_Answers.m_PhoneBookCollect.Items(); }
+    bool JoinActive() const { return o.m_Voice.m_bJoinAudioSessionActive != FALSE; }
+    bool CreateActive() const { return o.m_Voice.m_bCreateAudioSessionActive != FALSE; }
+    bool HasJoinedConference() const { return o.m_Voice.m_pCorvelLogicP2PConfManageObjectClassForJoin != nullptr; }
     bool HasEntity() const
     {
-        std::lock_guard<std::mutex> lock(o.m_AudioSendLock);
-        return o.m_pConfEntity != nullptr;
+        std::lock_guard<std::mutex> lock(o.m_Voice.m_AudioSendLock);
+        return o.m_Voice.m_pConfEntity != nullptr;
     }
 };
 

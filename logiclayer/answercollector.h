@@ -1,0 +1,55 @@
+// Collects the items of an answer that the service sends in several
+// messages (the friend list in packets, search results and the phone book
+// one item per message) until the answer is whole. At most
+// MAX_COLLECTED_ITEMS are kept; an answer that would pass it is broken, and
+// the caller fails it. Lives in the answer readers, on the call object's
+// thread.
+#pragma once
+
+#include "logiclayer/logicconstants.h"
+
+#include <cstddef>
+
+namespace logiclayer {
+
+template <typename ItemArray>
+class CAnswerCollector
+{
+public:
+    // Takes the items of one message; false (and nothing taken) when the
+    // answer would grow beyond the limit.
+    bool Take(const ItemArray& part)
+    {
+        if (m_Items.size() + part.size() > MAX_COLLECTED_ITEMS)
+            return false;
+        m_Items.insert(m_Items.end(), part.begin(), part.end());
+        ++m_nMessages;
+        return true;
+    }
+
+    bool Take(const typename ItemArray::value_type& item) { return Take(ItemArray {item}); }
+
+    size_t Items() const { return m_Items.size(); }
+    size_t Messages() const { return m_nMessages; }
+
+    // Hands over the whole answer and starts over.
+    ItemArray Finish()
+    {
+        ItemArray whole;
+        whole.swap(m_Items);
+        Clear();
+        return whole;
+    }
+
+    void Clear()
+    {
+        m_Items.RemoveAll();
+        m_nMessages = 0;
+    }
+
+private:
+    ItemArray m_Items;
+    size_t m_nMessages = 0;
+};
+
+} // namespace logiclayer
