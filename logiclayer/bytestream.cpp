@@ -24,11 +24,11 @@ CByteStream::CByteStream(BYTE* pBuffer, DWORD dwCapacity, bool bNetworkOrder)
 
 CByteStream::CByteStream(DWORD dwCapacity, bool bNetworkOrder)
     : m_bNetworkOrder(bNetworkOrder)
-    , m_bOwnsBuffer(true)
     , m_bWritable(true)
 {
     if (dwCapacity > 0) {
-        m_pBuffer = new (std::nothrow) BYTE[dwCapacity];
+        m_pOwnedBuffer.reset(new (std::nothrow) BYTE[dwCapacity]);
+        m_pBuffer = m_pOwnedBuffer.get();
         if (m_pBuffer) {
             std::memset(m_pBuffer, 0, dwCapacity);
             m_dwLimit = dwCapacity;
@@ -38,11 +38,7 @@ CByteStream::CByteStream(DWORD dwCapacity, bool bNetworkOrder)
     }
 }
 
-CByteStream::~CByteStream()
-{
-    if (m_bOwnsBuffer)
-        delete[] m_pBuffer;
-}
+CByteStream::~CByteStream() = default;
 
 bool CByteStream::Fail()
 {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace logiclayer {
@@ -87,11 +88,12 @@ private:
     bool CanWrite(DWORD n) const;
     bool CanRead(DWORD n) const;
 
+    // The buffer of the owning constructor; m_pBuffer points into it.
+    std::unique_ptr<BYTE[]> m_pOwnedBuffer;
     BYTE* m_pBuffer = nullptr;
     DWORD m_dwPosition = 0;
     DWORD m_dwLimit = 0;
     bool m_bNetworkOrder = true;
-    bool m_bOwnsBuffer = false;
     bool m_bWritable = false;
     bool m_bFailed = false;
 };
