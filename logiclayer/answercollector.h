@@ -6,6 +6,7 @@
 // thread.
 #pragma once
 
+#include "logiclayer/bytestream.h"
 #include "logiclayer/logicconstants.h"
 
 #include <cstddef>
@@ -39,6 +40,27 @@ public:
         whole.swap(m_Items);
         Clear();
         return whole;
+    }
+
+    // For answers of one item per message, each announcing the total:
+    // reads this message's item with `readItem` (a reader of
+    // servicerecords). False while more messages are to come; true when the
+    // answer is whole, in `whole`, or broken, with the stream failed.
+    template <typename ReadItem>
+    bool TakeOneOfTotal(CByteStream& body, DWORD dwTotal, ReadItem readItem, ItemArray& whole)
+    {
+        typename ItemArray::value_type item;
+        if (dwTotal > MAX_COLLECTED_ITEMS)
+            body.Skip(body.GetRemaining() + 1); // marks the stream failed
+        else if (readItem(body, item)) {
+            if (!Take(item))
+                body.Skip(body.GetRemaining() + 1);
+            else if (Items() < dwTotal)
+                return false;
+            else
+                whole = Finish();
+        }
+        return true;
     }
 
     void Clear()

@@ -14,6 +14,20 @@ namespace {
 // Room for one header or piece of a chat sent in pieces.
 constexpr DWORD CHAT_PIECE_BUFFER = 1024;
 
+// Reads what a chat or data message carries before its payload: the claimed
+// sender, the nickname and the payload length. False for a broken head, a
+// length beyond the received bytes or a sender other than the one the core
+// vouches for.
+bool ReadMessageHead(CByteStream& body, const LOGICGLOBALID& sender, WCHAR (&szNickName)[PEER_NICKNAME_BUFFER],
+                     DWORD& n)
+{
+    LOGICGLOBALID claimed;
+    body.ReadID(claimed);
+    body.ReadString(szNickName, PEER_NICKNAME_BUFFER, PEER_NICKNAME_BUFFER);
+    body.ReadDWORD(n);
+    return body.IsGood() && n <= body.GetRemaining() && claimed == sender;
+}
+
 } // namespace
 
 CP2PChat::CP2PChat(CLogicContext& context)
@@ -158,14 +172,10 @@ int CP2PChat::OnRecvP2PData(int nSenderUnitType, int nSenderClusterId, int nSend
 
 void CP2PChat::OnRecvChatDataPacket(const LOGICGLOBALID& sender, int nDiffFlag, CByteStream& body)
 {
-    LOGICGLOBALID claimed;
     WCHAR szNickName[PEER_NICKNAME_BUFFER] = {};
     DWORD n = 0;
-    body.ReadID(claimed);
-    body.ReadString(szNickName, PEER_NICKNAME_BUFFER, PEER_NICKNAME_BUFFER);
-    body.ReadDWORD(n);
     // Broken, or claiming a sender the core does not vouch for: no answer.
-    if (body.IsFailed() || n == 0 || n > body.GetRemaining() || claimed != sender)
+    if (!ReadMessageHead(body, sender, szNickName, n) || n == 0)
         return;
     const BYTE* payload = body.GetCurrent();
 
@@ -190,13 +200,9 @@ void CP2PChat::OnRecvChatDataPacket(const LOGICGLOBALID& sender, int nDiffFlag, 
 
 void CP2PChat::OnRecvDataPacket(const LOGICGLOBALID& sender, int nDiffFlag, CByteStream& body)
 {
-    LOGICGLOBALID claimed;
     WCHAR szNickName[PEER_NICKNAME_BUFFER] = {};
     DWORD n = 0;
-    body.ReadID(claimed);
-    body.ReadString(szNickName, PEER_NICKNAME_BUFFER, PEER_NICKNAME_BUFFER);
-    body.ReadDWORD(n);
-    if (body.IsFailed() || n > body.GetRemaining() || claimed != sender)
+    if (!ReadMessageHead(body, sender, szNickName, n))
         return;
     // The client gets its own copy: the received bytes are the core's.
     std::vector<BYTE> data(body.GetCurrent(), body.GetCurrent() + n);

@@ -188,19 +188,9 @@ void CServiceAnswers::OnSearchUserResponse(CByteStream& body)
     if (body.IsGood() && nResult == 0)
         body.ReadDWORD(dwTotal);
     CFriendInfoArray results;
-    if (body.IsGood() && nResult == 0 && dwTotal > 0) {
-        StructFriendInfo info;
-        if (dwTotal > MAX_COLLECTED_ITEMS)
-            body.Skip(body.GetRemaining() + 1);
-        else if (ReadUserRecord(body, info)) {
-            if (!m_SearchCollect.Take(info))
-                body.Skip(body.GetRemaining() + 1);
-            else if (m_SearchCollect.Items() < dwTotal)
-                return; // one record per message: more follow
-            else
-                results = m_SearchCollect.Finish();
-        }
-    }
+    if (body.IsGood() && nResult == 0 && dwTotal > 0
+        && !m_SearchCollect.TakeOneOfTotal(body, dwTotal, ReadUserRecord, results))
+        return; // one record per message: more follow
     m_SearchCollect.Clear();
     if (body.IsFailed()) {
         nResult = ANSWER_MALFORMED;
@@ -456,19 +446,9 @@ void CServiceAnswers::OnGetPhoneBookResponse(CByteStream& body)
     if (body.IsGood() && nResult == 0)
         body.ReadDWORD(dwTotal);
     CPhoneBookItemArray items;
-    if (body.IsGood() && nResult == 0 && dwTotal > 0) {
-        StructPhoneBookItem item;
-        if (dwTotal > MAX_COLLECTED_ITEMS)
-            body.Skip(body.GetRemaining() + 1);
-        else if (ReadPhoneBookItem(body, item)) {
-            if (!m_PhoneBookCollect.Take(item))
-                body.Skip(body.GetRemaining() + 1);
-            else if (m_PhoneBookCollect.Items() < dwTotal)
-                return; // one item per message: more follow
-            else
-                items = m_PhoneBookCollect.Finish();
-        }
-    }
+    if (body.IsGood() && nResult == 0 && dwTotal > 0
+        && !m_PhoneBookCollect.TakeOneOfTotal(body, dwTotal, ReadPhoneBookItem, items))
+        return; // one item per message: more follow
     m_PhoneBookCollect.Clear();
     if (body.IsFailed()) {
         nResult = ANSWER_MALFORMED;
