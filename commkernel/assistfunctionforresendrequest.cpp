@@ -31,7 +31,7 @@ int CAssistFunctionForResendRequest::StorePreparedData(int32_t dataIndex, int32_
         || !frame || length < 24)
         return -50;
     Record& r = m_records[Modulo(dataIndex, RECORD_COUNT)];
-    if (r.nDataIndexSrc != -1 && dataIndex < r.nDataIndexSrc)
+    if (r.nDataIndexSrc != NO_DATA_INDEX && dataIndex < r.nDataIndexSrc)
         return -5;
     if (dataIndex != r.nDataIndexSrc) {
         r.nDataIndexSrc = dataIndex;

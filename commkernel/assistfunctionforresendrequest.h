@@ -3,6 +3,7 @@
 // for lost data items gets them again.
 #pragma once
 
+#include "commkernel/framedefs.h"
 #include "commkernel/globalid.h"
 #include "commkernel/senddatamanagecomponent.h"
 
@@ -35,13 +36,13 @@ public:
 
 private:
     struct Record {
-        int32_t nDataIndexSrc = -1;
+        int32_t nDataIndexSrc = int32_t(NO_DATA_INDEX);
         int32_t nFirstPiecePos = 0;
         int32_t nSplitCount = 0;
         std::vector<MemberSendItem> dests;
     };
     struct PieceSlot {
-        int32_t nDataIndex = -1;
+        int32_t nDataIndex = int32_t(NO_DATA_INDEX);
         int32_t nPieceIndex = -1;
         uint32_t nResendCount = 0;
         std::vector<uint8_t> frame;

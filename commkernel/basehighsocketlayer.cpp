@@ -181,7 +181,7 @@ int IBaseHighSocketLayer::SendBlockAckFrame(const uint8_t* header, uint32_t addr
     uint8_t ack[FRAME_HEADER_SIZE];
     std::memcpy(ack, header, sizeof ack);
     MakeBlockAckFrame(ack, OwnGlobalID());
-    return SendFrame(ack, sizeof ack, address, port, -1);
+    return SendFrame(ack, sizeof ack, address, port, NO_PEER_SLOT);
 }
 
 ThreadHandle IBaseHighSocketLayer::StartWorkerThread()

@@ -87,7 +87,7 @@ int CBufferManageBlock::PutPiece(const SessionDataPiece& piece)
     if (index < m_nNextDataIndex)
         return -5;
     Slot& slot = m_slots[size_t(index % int64_t(m_slots.size()))];
-    if (slot.nState == 2) {
+    if (slot.state == SlotState::COMPLETE) {
         if (slot.nDataIndex == index)
             return -10;
         WriteCommonLog(LOGFILE_FINALERROR, 10000,
@@ -98,8 +98,8 @@ int CBufferManageBlock::PutPiece(const SessionDataPiece& piece)
     }
     if (index < slot.nDataIndex)
         return -20;
-    if (index > slot.nDataIndex || slot.nState == 0) {
-        slot.nState = 1;
+    if (index > slot.nDataIndex || slot.state == SlotState::EMPTY) {
+        slot.state = SlotState::GATHERING;
         slot.nDataIndex = index;
         slot.nPriority = piece.nPriority;
         slot.nPieceCount = count;
@@ -107,7 +107,7 @@ int CBufferManageBlock::PutPiece(const SessionDataPiece& piece)
         slot.buffer.assign(size_t(total), 0);
         slot.have.assign(size_t(count), false);
     }
-    if (slot.nState != 1)
+    if (slot.state != SlotState::GATHERING)
         return -1;
     if (slot.nPriority != piece.nPriority || slot.nPieceCount != count || int64_t(slot.buffer.size()) != total)
         return -3;
@@ -120,9 +120,9 @@ int CBufferManageBlock::PutPiece(const SessionDataPiece& piece)
             slot.buffer.begin() + int64_t(piece.nPieceIndex) * SESSION_PIECE_SIZE);
     if (slot.nReceived < slot.nPieceCount)
         return 0;
-    slot.nState = 2;
+    slot.state = SlotState::COMPLETE;
     m_nHighestIndex = std::max(m_nHighestIndex, index);
-    if (m_nNextDataIndex == -1)
+    if (m_nNextDataIndex == NO_DATA_INDEX)
         m_nNextDataIndex = index;
     if (slot.nPriority == DATA_PRIORITYLEVEL_HIGH) {
         m_highPriority.insert(std::upper_bound(m_highPriority.begin(), m_highPriority.end(), index), index);
@@ -135,7 +135,7 @@ int CBufferManageBlock::PutPiece(const SessionDataPiece& piece)
 bool CBufferManageBlock::IsComplete(int64_t index) const
 {
     const Slot& slot = m_slots[size_t(index % int64_t(m_slots.size()))];
-    return slot.nState == 2 && slot.nDataIndex == index;
+    return slot.state == SlotState::COMPLETE && slot.nDataIndex == index;
 }
 
 int CBufferManageBlock::CheckAndRequestResend(const SessionDataPiece& piece, bool includeOwn)
@@ -144,7 +144,7 @@ int CBufferManageBlock::CheckAndRequestResend(const SessionDataPiece& piece, boo
         return -5;
     if (!m_assist)
         return -10;
-    if (m_nNextDataIndex == -1)
+    if (m_nNextDataIndex == NO_DATA_INDEX)
         return -15;
     const int64_t upTo = includeOwn ? int64_t(piece.nDataIndex) : int64_t(piece.nDataIndex) - 1;
     if (m_nNextDataIndex > upTo)
@@ -200,7 +200,7 @@ void CBufferManageBlock::Deliver(Slot& slot)
         if (it != m_highPriority.end())
             m_highPriority.erase(it);
     }
-    slot.nState = 0;
+    slot.state = SlotState::EMPTY;
     slot.nReceived = 0;
     slot.have.clear();
     slot.buffer.clear();
@@ -208,11 +208,11 @@ void CBufferManageBlock::Deliver(Slot& slot)
 
 void CBufferManageBlock::DeliverInOrder(int64_t limit)
 {
-    if (m_nNextDataIndex == -1)
+    if (m_nNextDataIndex == NO_DATA_INDEX)
         return;
     while (m_nNextDataIndex <= limit && !IsStopRequested()) {
         Slot& slot = m_slots[size_t(m_nNextDataIndex % int64_t(m_slots.size()))];
-        if (slot.nState == 2 && slot.nDataIndex == m_nNextDataIndex) {
+        if (slot.state == SlotState::COMPLETE && slot.nDataIndex == m_nNextDataIndex) {
             Deliver(slot);
             ++m_nNextDataIndex;
             continue;
@@ -235,7 +235,7 @@ int CBufferManageBlock::CheckoutBufferData()
     std::lock_guard g(m_lock);
     if (m_nStyle == CHECKBUFFER_STYLE_ACTIVE)
         return -5;
-    if (m_nNextDataIndex == -1 || m_nNextDataIndex > m_nHighestIndex)
+    if (m_nNextDataIndex == NO_DATA_INDEX || m_nNextDataIndex > m_nHighestIndex)
         return 0;
     DeliverInOrder(m_nHighestIndex);
     if (m_bHaveLastPiece && m_nNextDataIndex <= m_lastPiece.nDataIndex
@@ -249,9 +249,9 @@ int CBufferManageBlock::SetNextDataIndex(int previous, int next, int force)
     std::lock_guard g(m_lock);
     // Once data went out, the index never moves back: what was delivered
     // would be expected (and delivered) again.
-    if (m_bDelivered && m_nNextDataIndex != -1 && next < m_nNextDataIndex)
+    if (m_bDelivered && m_nNextDataIndex != NO_DATA_INDEX && next < m_nNextDataIndex)
         return -10;
-    if (m_nNextDataIndex == -1 || previous == -1) {
+    if (m_nNextDataIndex == NO_DATA_INDEX || previous == NO_DATA_INDEX) {
         m_nNextDataIndex = next;
         return 0;
     }

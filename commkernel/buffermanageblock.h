@@ -7,6 +7,7 @@
 // style 3 on the buffer's own thread.
 #pragma once
 
+#include "commkernel/framedefs.h"
 #include "commkernel/globalid.h"
 #include "commkernel/msgqueuemanage.h"
 #include "commkernel/recvbuffermanage.h"
@@ -46,9 +47,12 @@ public:
         uint32_t) override;
 
 private:
+    // A slot is empty, gathers the pieces of one item, or holds a whole item
+    // until it is delivered.
+    enum class SlotState : int { EMPTY = 0, GATHERING = 1, COMPLETE = 2 };
     struct Slot {
-        int nState = 0;
-        int64_t nDataIndex = -1;
+        SlotState state = SlotState::EMPTY;
+        int64_t nDataIndex = NO_DATA_INDEX;
         int nPriority = -1;
         int nPieceCount = 0;
         int nReceived = 0;
@@ -73,8 +77,8 @@ private:
     IBufferManageAssistFunction* m_assist = nullptr;
     std::vector<Slot> m_slots;
     int m_nBufferDeep = 0;
-    int64_t m_nNextDataIndex = -1;
-    int64_t m_nHighestIndex = -1;
+    int64_t m_nNextDataIndex = NO_DATA_INDEX;
+    int64_t m_nHighestIndex = NO_DATA_INDEX;
     std::vector<int64_t> m_highPriority;
     bool m_bFirstPass = true;
     bool m_bDelivered = false;

@@ -17,7 +17,7 @@ CBufferManageStream::CBufferManageStream(IBufferManageCallback* callback, int ch
 int CBufferManageStream::Accept(int64_t seq, bool start, const uint8_t* data, uint32_t length)
 {
     bool gap = false;
-    if (m_nNextDataIndex == -1) {
+    if (m_nNextDataIndex == NO_DATA_INDEX) {
         if (!start)
             return -4;
     } else if (seq < m_nNextDataIndex) {
@@ -75,7 +75,7 @@ int CBufferManageStream::FillWithData(const SessionDataPiece& piece)
     const bool start = piece.nStartFlag == 1;
     // The sender's socket acknowledged every frame that reached us, so a
     // reliable stream keeps what it cannot take yet rather than refuse it.
-    if (m_bReliable && (m_nNextDataIndex == -1 ? !start : seq > m_nNextDataIndex)) {
+    if (m_bReliable && (m_nNextDataIndex == NO_DATA_INDEX ? !start : seq > m_nNextDataIndex)) {
         if (m_held.count(seq))
             return -1;
         HeldFrame f;
@@ -116,9 +116,9 @@ int CBufferManageStream::SetNextDataIndex(int previous, int next, int force)
 {
     std::lock_guard g(m_lock);
     // The index never moves back over frames already taken.
-    if (m_nNextDataIndex != -1 && next < m_nNextDataIndex)
+    if (m_nNextDataIndex != NO_DATA_INDEX && next < m_nNextDataIndex)
         return -5;
-    if (m_nNextDataIndex == -1 || previous == -1 || force == 1 || m_nNextDataIndex == int64_t(previous) + 1) {
+    if (m_nNextDataIndex == NO_DATA_INDEX || previous == NO_DATA_INDEX || force == 1 || m_nNextDataIndex == int64_t(previous) + 1) {
         m_nNextDataIndex = next;
         DrainHeld();
         return 0;

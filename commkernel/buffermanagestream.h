@@ -7,6 +7,7 @@
 // many pile up does the stream resynchronise like an unreliable one.
 #pragma once
 
+#include "commkernel/framedefs.h"
 #include "commkernel/globalid.h"
 #include "commkernel/recvbuffermanage.h"
 
@@ -53,7 +54,7 @@ private:
     std::mutex m_lock;
     std::deque<Chunk> m_chunks;
     size_t m_nPending = 0;
-    int64_t m_nNextDataIndex = -1;
+    int64_t m_nNextDataIndex = NO_DATA_INDEX;
     bool m_bWaitStart = false;
     bool m_bReliable = false;
     std::map<int64_t, HeldFrame> m_held;

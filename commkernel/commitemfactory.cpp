@@ -5,31 +5,32 @@
 
 namespace commkernel {
 
-IBaseCommItemInterface* CCommItemFactory::CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
+void CommItemDeleter::operator()(IBaseCommItemInterface* item) const
+{
+    CCommItemFactory::DestroyCommItem(item);
+}
+
+CommItemPtr CCommItemFactory::CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
     const char* localAddress, uint16_t localPort, int itemIndex, int sessionSlots, int reportFlag, int standAlone)
 {
-    auto* item = new CNormalServerCommItemInst(m_clock);
+    CommItemPtr item(new CNormalServerCommItemInst(m_clock));
     item->InitCommItem(identity, COMMITEM_NORMALSERVER, itemIndex, sessionSlots, standAlone);
     if (item->CreateNewHighSocketLayerInst(socketType, localAddress, localPort, reportFlag, 0, nullptr, 0) != 0
-        || !item->MainSocket()) {
-        DestroyCommItem(item);
+        || !item->MainSocket())
         return nullptr;
-    }
     return item;
 }
 
-IBaseCommItemInterface* CCommItemFactory::CreateNewClientCommItem(OwnIdentityBlock* identity, int socketType,
+CommItemPtr CCommItemFactory::CreateNewClientCommItem(OwnIdentityBlock* identity, int socketType,
     const char* localAddress, uint16_t localPort, const char* remoteAddress, uint16_t remotePort, int itemIndex,
     int announce, int standAlone)
 {
-    auto* item = new CNormalClientCommItemInst(m_clock);
+    CommItemPtr item(new CNormalClientCommItemInst(m_clock));
     item->InitCommItem(identity, COMMITEM_NORMALCLIENT, itemIndex, 1, standAlone);
     if (item->CreateNewHighSocketLayerInst(socketType, localAddress, localPort, announce, 0, remoteAddress, remotePort)
             != 0
-        || !item->MainSocket()) {
-        DestroyCommItem(item);
+        || !item->MainSocket())
         return nullptr;
-    }
     return item;
 }
 

@@ -5,7 +5,15 @@
 
 #include "commkernel/ibasecommiteminterface.h"
 
+#include <memory>
+
 namespace commkernel {
+
+// A comm item is stopped (threads, socket, sessions) before it is freed.
+struct CommItemDeleter {
+    void operator()(IBaseCommItemInterface* item) const;
+};
+using CommItemPtr = std::unique_ptr<IBaseCommItemInterface, CommItemDeleter>;
 
 class CCommItemFactory {
 public:
@@ -15,9 +23,9 @@ public:
     }
     void SetClock(IKernelClock* clock) { m_clock = clock; }
 
-    IBaseCommItemInterface* CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
+    CommItemPtr CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
         const char* localAddress, uint16_t localPort, int itemIndex, int sessionSlots, int reportFlag, int standAlone);
-    IBaseCommItemInterface* CreateNewClientCommItem(OwnIdentityBlock* identity, int socketType,
+    CommItemPtr CreateNewClientCommItem(OwnIdentityBlock* identity, int socketType,
         const char* localAddress, uint16_t localPort, const char* remoteAddress, uint16_t remotePort, int itemIndex,
         int announce, int standAlone);
     // Stops the item (threads, socket, sessions) and frees it.

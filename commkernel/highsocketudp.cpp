@@ -124,7 +124,7 @@ int CHighSocketUDP::OnReportTimer()
     const uint32_t now = Now();
     if (TickElapsed(now, m_lastReportSent) > REPORT_INTERVAL_MS || TickElapsed(now, m_lastNoticeRecv) > REPORT_INTERVAL_MS) {
         m_lastReportSent = now;
-        SendStatusReportFrame(GetPeerAddressWord(), GetPeerPortWord(), -1);
+        SendStatusReportFrame(GetPeerAddressWord(), GetPeerPortWord(), NO_PEER_SLOT);
     }
     return 0;
 }
@@ -214,7 +214,7 @@ void CHighSocketUDP::HandleDatagram(const uint8_t* data, size_t length, uint32_t
         if (!m_acceptReportData) {
             if (payloadLength < 4)
                 return;
-            SendNoticeFrame(sourceAddress, LoadBE32(payload), sourcePort, -1);
+            SendNoticeFrame(sourceAddress, LoadBE32(payload), sourcePort, NO_PEER_SLOT);
             break;
         }
         StatusReportFields f;
@@ -225,7 +225,7 @@ void CHighSocketUDP::HandleDatagram(const uint8_t* data, size_t length, uint32_t
                    sourceAddress, sourcePort, f.nMemberCheckNum, f.nRoundTripTime, f.pReportData1,
                    f.nReportData1Length, f.pReportData2, f.nReportData2Length)
                 == 0)
-            SendNoticeFrame(sourceAddress, f.nSenderTick, sourcePort, -1);
+            SendNoticeFrame(sourceAddress, f.nSenderTick, sourcePort, NO_PEER_SLOT);
         break;
     }
     case FRAMECLASS_STATUSNOTICE: {

@@ -111,8 +111,8 @@ int IBaseCommItemInterface::LockCertainSessionEntityRecord(int checkNum, const S
     IBaseSessionEntity** entity)
 {
     std::lock_guard g(m_itemLock);
-    if (index == -1) {
-        if (checkNum != -1)
+    if (index == FIND_BY_SESSIONID) {
+        if (checkNum != FIND_BY_SESSIONID)
             return -5;
         for (size_t i = 0; i < m_ArraySessionEntityExt.size(); ++i) {
             auto& r = m_ArraySessionEntityExt[i];
@@ -350,7 +350,7 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
     }
     int delivered = 0;
     if (deliver) {
-        SessionRecordGuard guard(this, -1, f.sessionID, -1);
+        SessionRecordGuard guard(this, f.sessionID);
         IBaseSessionEntity* entity = guard.Entity();
         if (!entity)
             return;
@@ -380,7 +380,7 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
         }
     }
     if (relay && (delivered == 0 || m_nKind != COMMITEM_NORMALSERVER)) {
-        SessionRecordGuard guard(this, -1, f.sessionID, -1);
+        SessionRecordGuard guard(this, f.sessionID);
         if (IBaseSessionEntity* entity = guard.Entity())
             entity->RelayMemberData(sender, senderMemberIndex, f.pFromDests, f.nFromDestsLength, m_nItemIndex, word7,
                 word8, address, port, peerSlot);

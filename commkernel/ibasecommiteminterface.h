@@ -39,6 +39,8 @@ struct SessionEntityExtRecord {
 class IBaseCommItemInterface : public IMsgQueueManage, public ICommItemCallbackForHighSocket {
 public:
     static constexpr uint32_t DETACH_WAIT_MS = 300;
+    // The record index and check number that look a session up by its ID.
+    static constexpr int FIND_BY_SESSIONID = -1;
 
     explicit IBaseCommItemInterface(IKernelClock* clock = nullptr);
     ~IBaseCommItemInterface() override;
@@ -80,7 +82,8 @@ public:
     int AttachSessionEntityRecord(const SessionID& sessionID, IBaseSessionEntity* entity, int alsoToSocket);
     int DetachSessionEntityRecord(const SessionID& sessionID);
     int FindSessionEntityRecord(const SessionID& sessionID, int& index, int& checkNum);
-    // Index -1 (check -1) finds by SessionID. The index, or -2/-5/-6/-7.
+    // Index and check FIND_BY_SESSIONID find by SessionID. The index, or
+    // -2/-5/-6/-7.
     int LockCertainSessionEntityRecord(int checkNum, const SessionID& sessionID, int index,
         IBaseSessionEntity** entity = nullptr);
     int UnlockSessionEntityRecord(int index);
@@ -156,6 +159,12 @@ public:
         m_index = item->LockCertainSessionEntityRecord(checkNum, id, index, &m_entity);
         if (m_index < 0)
             m_entity = nullptr;
+    }
+    // The record of the session with that ID.
+    SessionRecordGuard(IBaseCommItemInterface* item, const SessionID& id)
+        : SessionRecordGuard(item, IBaseCommItemInterface::FIND_BY_SESSIONID, id,
+              IBaseCommItemInterface::FIND_BY_SESSIONID)
+    {
     }
     ~SessionRecordGuard()
     {

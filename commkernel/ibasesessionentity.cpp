@@ -580,7 +580,7 @@ int IBaseSessionEntity::DealwithRecvHistory(int, const GlobalID& sender, int cha
     if (record->nHistoryNumber >= h0)
         return -2;
     std::vector<std::pair<int32_t, int32_t>> pairs { { -1, d0 } };
-    if (record->nHistoryNumber != -1) {
+    if (record->nHistoryNumber != NO_DATA_INDEX) {
         bool matched = false;
         for (uint32_t i = 0; i < e && !matched; ++i) {
             int32_t h = 0, d = 0, w = 0;

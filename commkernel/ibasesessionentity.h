@@ -186,7 +186,7 @@ protected:
         bool bInUse = false;
         GlobalID sender;
         int nChannel = 0;
-        int nHistoryNumber = -1;
+        int nHistoryNumber = int(NO_DATA_INDEX);
         uint32_t nLastTick = 0;
         std::unique_ptr<CStreamRecvDataAssistant> assistant;
         std::unique_ptr<IBaseRecvBufferManage> buffer;

@@ -16,44 +16,46 @@ int CManageCommItemInSessionEntity::AllocCommItemRecord(int kind)
 {
     std::lock_guard g(m_commItemLock);
     for (int i = 0; i < COMMITEM_TABLE_SIZE; ++i) {
-        if (m_arrCommItems[i].nState == 0) {
-            m_arrCommItems[i] = CommItemRecord { 1, kind, nullptr };
+        if (m_arrCommItems[i].state == RecordState::FREE) {
+            m_arrCommItems[i] = CommItemRecord { RecordState::RESERVED, kind, nullptr, nullptr };
             return i;
         }
     }
     return -1;
 }
 
-int CManageCommItemInSessionEntity::AttachCommItemRecord(int index, int kind, IBaseCommItemInterface* item)
+int CManageCommItemInSessionEntity::AttachCommItemRecord(int index, int kind, CommItemPtr& item)
 {
     std::lock_guard g(m_commItemLock);
     if (index < 0 || index >= COMMITEM_TABLE_SIZE)
         return -1;
     CommItemRecord& r = m_arrCommItems[index];
-    if (r.nState != 1 || r.nKind != kind || r.pItem)
+    if (r.state != RecordState::RESERVED || r.nKind != kind || r.pItem)
         return -2;
-    r.nState = 4;
-    r.pItem = item;
+    r.state = RecordState::IN_USE;
+    r.pItem = item.get();
+    r.pOwnedItem = std::move(item);
     ++m_nActiveCommItems;
     return 0;
 }
 
 int CManageCommItemInSessionEntity::FreeCommItemRecord(int index)
 {
-    IBaseCommItemInterface* item = nullptr;
+    CommItemPtr item;
     {
         std::lock_guard g(m_commItemLock);
         if (index < 0 || index >= COMMITEM_TABLE_SIZE)
             return -1;
         CommItemRecord& r = m_arrCommItems[index];
-        if (r.nState == 0)
+        if (r.state == RecordState::FREE)
             return -2;
-        if (r.nState == 4)
+        if (r.state == RecordState::IN_USE)
             --m_nActiveCommItems;
-        item = r.pItem;
+        item = std::move(r.pOwnedItem);
         r = CommItemRecord {};
     }
-    CCommItemFactory::DestroyCommItem(item);
+    // Stopped and freed outside the table lock.
+    item.reset();
     return 0;
 }
 
@@ -70,14 +72,14 @@ int CManageCommItemInSessionEntity::AttachToPureServerConnection(IBaseCommItemIn
         std::lock_guard g(m_commItemLock);
         if (m_nActiveCommItems > 0)
             return -1;
-        if (m_nAttachState == 2)
+        if (m_nAttachState == AttachState::OWN_ITEMS)
             return -2;
         for (int i = 0; i < COMMITEM_TABLE_SIZE && index < 0; ++i)
-            if (m_arrCommItems[i].nState == 0)
+            if (m_arrCommItems[i].state == RecordState::FREE)
                 index = i;
         if (index < 0)
             return -5;
-        m_arrCommItems[index] = CommItemRecord { 4, COMMITEM_NORMALSERVER, serverItem };
+        m_arrCommItems[index] = CommItemRecord { RecordState::IN_USE, COMMITEM_NORMALSERVER, serverItem, nullptr };
         ++m_nActiveCommItems;
     }
     if (serverItem->AttachSessionEntityRecord(GetSessionID(), this, 0) != 0) {
@@ -87,32 +89,34 @@ int CManageCommItemInSessionEntity::AttachToPureServerConnection(IBaseCommItemIn
         return -5;
     }
     serverItem->FindSessionEntityRecord(GetSessionID(), m_nAttachRecordIndex, m_nAttachRecordCheckNum);
-    m_nAttachState = 1;
+    m_nAttachState = AttachState::PURE_SERVER;
     return index;
 }
 
 int CManageCommItemInSessionEntity::ReleaseAllCommItems()
 {
-    std::vector<IBaseCommItemInterface*> items;
-    int attachState = 0;
+    std::vector<IBaseCommItemInterface*> borrowed;
+    std::vector<CommItemPtr> owned;
     {
         std::lock_guard g(m_commItemLock);
-        attachState = m_nAttachState;
         for (auto& r : m_arrCommItems) {
-            if (r.nState == 4 && r.pItem)
-                items.push_back(r.pItem);
+            if (r.state == RecordState::IN_USE && r.pItem) {
+                if (r.pOwnedItem)
+                    owned.push_back(std::move(r.pOwnedItem));
+                else
+                    borrowed.push_back(r.pItem);
+            }
             r = CommItemRecord {};
         }
         m_nActiveCommItems = 0;
         m_bLiveMarker = false;
     }
-    // Outside the table lock: a socket thread may be sending through it.
-    for (IBaseCommItemInterface* item : items) {
-        if (attachState == 1)
-            item->DetachSessionEntityRecord(GetSessionID());
-        else
-            CCommItemFactory::DestroyCommItem(item);
-    }
+    // Outside the table lock: a socket thread may be sending through it. The
+    // pure server connection's item stays with its owner: the session only
+    // leaves it.
+    for (IBaseCommItemInterface* item : borrowed)
+        item->DetachSessionEntityRecord(GetSessionID());
+    owned.clear();
     return 0;
 }
 
@@ -120,7 +124,7 @@ int CManageCommItemInSessionEntity::SendThroughCommItem(int index, const uint8_t
     uint32_t address, uint16_t port, int peerSlot)
 {
     std::lock_guard g(m_commItemLock);
-    if (index < 0 || index >= COMMITEM_TABLE_SIZE || m_arrCommItems[index].nState != 4 || !m_arrCommItems[index].pItem)
+    if (index < 0 || index >= COMMITEM_TABLE_SIZE || m_arrCommItems[index].state != RecordState::IN_USE || !m_arrCommItems[index].pItem)
         return -5;
     return m_arrCommItems[index].pItem->SendFrameOnMainSocket(frame, length, address, port, peerSlot);
 }
@@ -129,7 +133,7 @@ int CManageCommItemInSessionEntity::FirstActiveCommItemIndex() const
 {
     std::lock_guard g(m_commItemLock);
     for (int i = 0; i < COMMITEM_TABLE_SIZE; ++i)
-        if (m_arrCommItems[i].nState == 4 && m_arrCommItems[i].pItem)
+        if (m_arrCommItems[i].state == RecordState::IN_USE && m_arrCommItems[i].pItem)
             return i;
     return -1;
 }

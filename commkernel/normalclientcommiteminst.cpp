@@ -179,8 +179,8 @@ int CNormalClientCommItemInst::SendLeaveSessionRequest(int answerWanted)
     IBaseSessionEntity* entity = SessionEntity();
     if (!entity)
         return -1;
-    if (answerWanted == 1 && m_nLeaveState == 0) {
-        m_nLeaveState = 1;
+    if (answerWanted == 1 && m_nLeaveState == LeaveState::NONE) {
+        m_nLeaveState = LeaveState::AWAITING_ANSWER;
         m_nLeaveTries = 0;
     }
     std::vector<uint8_t> pdu;
@@ -264,7 +264,7 @@ int CNormalClientCommItemInst::HandleParticularControlLevelPDU(uint32_t pduType,
             s.ReadInt(w);
         if (s.IsFailed() || !entity || !(sid == entity->GetSessionID()))
             return 0;
-        if (m_nLeaveState.exchange(2) != 2)
+        if (m_nLeaveState.exchange(LeaveState::DONE) != LeaveState::DONE)
             entity->LeaveSessionComplete();
         return 0;
     }
@@ -308,9 +308,9 @@ int CNormalClientCommItemInst::HandleCommItemTimer()
             SendIAmOKRequest();
         }
     }
-    if (m_nLeaveState == 1 && entity) {
+    if (m_nLeaveState == LeaveState::AWAITING_ANSWER && entity) {
         if (++m_nLeaveTries > MAX_TRIES) {
-            if (m_nLeaveState.exchange(2) != 2)
+            if (m_nLeaveState.exchange(LeaveState::DONE) != LeaveState::DONE)
                 entity->LeaveSessionComplete();
         } else {
             SendLeaveSessionRequest(1);

@@ -53,7 +53,10 @@ private:
     std::atomic<bool> m_bInitActionComplete { false };
     std::atomic<int> m_nCheckNumber { 0 };
     std::atomic<int> m_nMemberIndex { -1 };
-    std::atomic<int> m_nLeaveState { 0 };
+    // Leaving: not asked, waiting for the server's answer, done (the entity
+    // has been told once).
+    enum class LeaveState : int { NONE = 0, AWAITING_ANSWER = 1, DONE = 2 };
+    std::atomic<LeaveState> m_nLeaveState { LeaveState::NONE };
     std::atomic<int> m_nLeaveTries { 0 };
     std::atomic<bool> m_bPreparedReported { false };
 };

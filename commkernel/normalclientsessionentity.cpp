@@ -52,16 +52,17 @@ int CNormalClientSessionEntity::CreateNewCommItemInstance(int socketType, const 
     const int index = AllocCommItemRecord(COMMITEM_NORMALCLIENT);
     if (index < 0)
         return -5;
-    IBaseCommItemInterface* item = m_pFunCommItemAbout->CreateNewClientCommItem(m_pOwnIdentity, socketType,
-        localAddress, localPort, remoteAddress, remotePort, index, 1, 0);
-    if (!item) {
+    CommItemPtr owned = m_pFunCommItemAbout->CreateNewClientCommItem(m_pOwnIdentity, socketType, localAddress,
+        localPort, remoteAddress, remotePort, index, 1, 0);
+    if (!owned) {
         FreeCommItemRecord(index);
         return -15;
     }
+    IBaseCommItemInterface* item = owned.get();
     item->AttachSessionEntityRecord(GetSessionID(), this, 1);
-    const int result = AttachCommItemRecord(index, COMMITEM_NORMALCLIENT, item);
+    const int result = AttachCommItemRecord(index, COMMITEM_NORMALCLIENT, owned);
     if (result != 0) {
-        CCommItemFactory::DestroyCommItem(item);
+        owned.reset();
         FreeCommItemRecord(index);
         return result;
     }
@@ -75,7 +76,7 @@ int CNormalClientSessionEntity::SessionEntityDoDestoryPrepareAction(int graceful
     {
         std::lock_guard g(m_commItemLock);
         for (auto& r : m_arrCommItems)
-            if (r.nState == 4 && r.pItem)
+            if (r.state == RecordState::IN_USE && r.pItem)
                 item = dynamic_cast<CNormalClientCommItemInst*>(r.pItem);
     }
     if (!item)
@@ -161,7 +162,7 @@ int CNormalClientSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
         return 0;
     std::lock_guard g(m_commItemLock);
     for (auto& r : m_arrCommItems)
-        if (r.nState == 4 && r.pItem)
+        if (r.state == RecordState::IN_USE && r.pItem)
             return r.pItem->DealwithConnectionData(data, length);
     return 0;
 }
@@ -173,7 +174,7 @@ int CNormalClientSessionEntity::MemberJoinedInSession(const GlobalID& id, int, u
     for (const auto& m : m_memberList)
         if (m.entry.id == id && m.entry.nExtInfo == memberIndex)
             return 0;
-    m_memberList.push_back(ClientMember { MemberEntry { id, memberIndex }, 4 });
+    m_memberList.push_back(ClientMember { MemberEntry { id, memberIndex }, RecordState::IN_USE });
     return 0;
 }
 
@@ -181,7 +182,7 @@ int CNormalClientSessionEntity::MemberLeftSession(const GlobalID& id, int index,
 {
     std::lock_guard g(m_memberLock);
     for (auto it = m_memberList.begin(); it != m_memberList.end(); ++it) {
-        if (it->nState == 4 && it->entry.id == id && it->entry.nExtInfo == index) {
+        if (it->state == RecordState::IN_USE && it->entry.id == id && it->entry.nExtInfo == index) {
             m_memberList.erase(it);
             return 0;
         }

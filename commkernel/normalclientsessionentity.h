@@ -55,7 +55,7 @@ public:
 private:
     struct ClientMember {
         MemberEntry entry;
-        int nState = 4;
+        RecordState state = RecordState::IN_USE;
     };
     std::atomic<uint32_t> m_nRoundTripTime { 5 };
     std::atomic<bool> m_bCloseReported { false };

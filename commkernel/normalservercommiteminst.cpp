@@ -43,24 +43,6 @@ void AppendGlobalID(std::vector<uint8_t>& out, const GlobalID& id)
     AppendBE32(out, uint32_t(id.nUnitID));
 }
 
-uint32_t PartnerOf(uint32_t type)
-{
-    switch (type) {
-    case PDUTYPE_P2PCONNECTION_TELLMEYOURINFOANDIWANTTOCONNECTYOU_REQUEST:
-        return PDUTYPE_P2PCONNECTION_GIVETHATMANYOURINFO_REQUEST;
-    case PDUTYPE_P2PCONNECTION_SHOWYOUMYINFOANDIWAITYOURCONNECTION_REQUEST:
-        return PDUTYPE_P2PCONNECTION_CONNECTTOTHATMAN_REQUEST;
-    case PDUTYPE_P2PCONNECTION_SUCCESSANNOUNCEMENTBYCONFSVR_REQUEST:
-        return PDUTYPE_P2PCONNECTION_SUCCESSANNOUNCEMENTBYCONFSVR_NOTICE;
-    case PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_REQUEST:
-        return PDUTYPE_P2PCONNECTION_USETHISTRANSFERSVR_APPLY;
-    case PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_RESPONSE:
-        return PDUTYPE_P2PCONNECTION_USETHISTRANSFERSVR_RESPONSE;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 CNormalServerCommItemInst::CNormalServerCommItemInst(IKernelClock* clock)
@@ -168,7 +150,7 @@ int CNormalServerCommItemInst::DealwithMemberInfoAnnounceRequest(const uint8_t* 
     const uint8_t* memberData = s.Remaining() ? payload + s.GetCurPos() : nullptr;
     const uint32_t memberDataLength = uint32_t(s.Remaining());
 
-    SessionRecordGuard guard(this, -1, sid, -1);
+    SessionRecordGuard guard(this, sid);
     IBaseSessionEntity* entity = guard.Entity();
     if (!entity)
         return SendMemberInfoAnnouncementResponse(-899, sid, -1, -1, address, port, peerSlot);
@@ -195,7 +177,7 @@ int CNormalServerCommItemInst::DealwithIAmOKRequest(const uint8_t* payload, uint
     s.ReadInt(checkNum);
     if (s.IsFailed())
         return -1;
-    SessionRecordGuard guard(this, -1, sid, -1);
+    SessionRecordGuard guard(this, sid);
     IBaseSessionEntity* entity = guard.Entity();
     SendIAmOKResponse(entity ? -1 : -899, sid, address, port, peerSlot);
     if (entity)
@@ -221,7 +203,7 @@ int CNormalServerCommItemInst::DealwithLeaveSessionRequest(const uint8_t* payloa
     WriteCommonLog(nullptr, 20, "Recv PDUTYPE_LEAVESESSION_REQUEST and nUnitID=%d", member.nUnitID);
     int result = -899;
     {
-        SessionRecordGuard guard(this, -1, sid, -1);
+        SessionRecordGuard guard(this, sid);
         if (IBaseSessionEntity* entity = guard.Entity()) {
             // Only the member's own connection may end its stay.
             if (entity->CheckMemberSource(member, index, address, port, peerSlot) != 0)
@@ -246,7 +228,7 @@ int CNormalServerCommItemInst::DealwithP2PConnectionIsThisUserInSessionRequest(c
     ReadGlobalID(s, asked);
     if (s.IsFailed())
         return -1;
-    SessionRecordGuard guard(this, -1, sid, -1);
+    SessionRecordGuard guard(this, sid);
     IBaseSessionEntity* entity = guard.Entity();
     if (!entity)
         return -5;
@@ -262,7 +244,7 @@ int CNormalServerCommItemInst::DealwithP2PConnectionIsThisUserInSessionRequest(c
         index);
     WriteCommonLog(nullptr, 100, "TTTTTTTT Enter SendP2PConnectionIsThisUserInSessionResponse");
     std::vector<uint8_t> pdu;
-    AppendBE32(pdu, PDUTYPE_P2PCONNECTION_ISTHISUSERINSESSION_RESPONSE);
+    AppendBE32(pdu, PairedPduType(PDUTYPE_P2PCONNECTION_ISTHISUSERINSESSION_REQUEST));
     AppendBE32(pdu, uint32_t(result));
     AppendGlobalID(pdu, asked);
     AppendBE32(pdu, uint32_t(index));
@@ -292,7 +274,7 @@ int CNormalServerCommItemInst::DealwithP2PConnectionAboutRequest(uint32_t pduTyp
     uint16_t destPort = 0;
     int ret = 0;
     {
-        SessionRecordGuard guard(this, -1, sid, -1);
+        SessionRecordGuard guard(this, sid);
         IBaseSessionEntity* entity = guard.Entity();
         if (!entity)
             return -5;
@@ -315,7 +297,7 @@ int CNormalServerCommItemInst::DealwithP2PConnectionAboutRequest(uint32_t pduTyp
         AppendBE32(pdu, uint32_t(destIndex));
         return SendControlPDU(pdu, address, port, peerSlot);
     }
-    AppendBE32(pdu, PartnerOf(pduType));
+    AppendBE32(pdu, PairedPduType(pduType));
     pdu.insert(pdu.end(), payload + 32, payload + length);
     if (pduType == PDUTYPE_P2PCONNECTION_SHOWYOUMYINFOANDIWAITYOURCONNECTION_REQUEST) {
         pdu.push_back(uint8_t(port >> 8));
@@ -323,8 +305,8 @@ int CNormalServerCommItemInst::DealwithP2PConnectionAboutRequest(uint32_t pduTyp
     }
     WriteCommonLog(nullptr, 100,
         "OOOOOOOO Call SendP2PConnectionAbout_Response and nPDUType=%d--ulRemoteAddrNetOrder=%d--nRemotePortNetOrder=%d",
-        int(PartnerOf(pduType)), int(destAddress), int(destPort));
-    return SendControlPDU(pdu, destAddress, destPort, -1);
+        int(PairedPduType(pduType)), int(destAddress), int(destPort));
+    return SendControlPDU(pdu, destAddress, destPort, NO_PEER_SLOT);
 }
 
 int CNormalServerCommItemInst::SendMemberInfoAnnouncementResponse(int result, const SessionID& sessionID,
@@ -332,7 +314,7 @@ int CNormalServerCommItemInst::SendMemberInfoAnnouncementResponse(int result, co
 {
     WriteCommonLog(nullptr, 10, "SendMemberInfoAnnouncementResponse");
     std::vector<uint8_t> pdu;
-    AppendBE32(pdu, PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE);
+    AppendBE32(pdu, PairedPduType(PDUTYPE_MEMBERINFOANNOUNCE_REQUEST));
     AppendBE32(pdu, uint32_t(result));
     if (result == 0) {
         AppendSessionID(pdu, sessionID);
@@ -349,18 +331,20 @@ int CNormalServerCommItemInst::SendMemberInfoAnnouncementResponse(int result, co
 int CNormalServerCommItemInst::SendIAmOKResponse(int result, const SessionID& sessionID, uint32_t address,
     uint16_t port, int peerSlot)
 {
-    std::vector<uint8_t> pdu;
-    AppendBE32(pdu, PDUTYPE_IAMOK_RESPONSE);
-    AppendBE32(pdu, uint32_t(result));
-    AppendSessionID(pdu, sessionID);
-    return SendControlPDU(pdu, address, port, peerSlot);
+    return SendResultAnswer(PDUTYPE_IAMOK_REQUEST, result, sessionID, address, port, peerSlot);
 }
 
 int CNormalServerCommItemInst::SendLeaveSessionResponse(int result, const SessionID& sessionID, uint32_t address,
     uint16_t port, int peerSlot)
 {
+    return SendResultAnswer(PDUTYPE_LEAVESESSION_REQUEST, result, sessionID, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::SendResultAnswer(uint32_t requestType, int result, const SessionID& sessionID,
+    uint32_t address, uint16_t port, int peerSlot)
+{
     std::vector<uint8_t> pdu;
-    AppendBE32(pdu, PDUTYPE_LEAVESESSION_RESPONSE);
+    AppendBE32(pdu, PairedPduType(requestType));
     AppendBE32(pdu, uint32_t(result));
     AppendSessionID(pdu, sessionID);
     return SendControlPDU(pdu, address, port, peerSlot);
@@ -418,7 +402,7 @@ int CNormalServerCommItemInst::DealwithStatusReport(const SessionID& sessionID, 
 {
     if (m_bStandAlone)
         return 0;
-    SessionRecordGuard guard(this, -1, sessionID, -1);
+    SessionRecordGuard guard(this, sessionID);
     if (IBaseSessionEntity* entity = guard.Entity())
         return entity->MemberStatusReport(sessionID, sender, memberIndex, address, port, checkNum, roundTripTime,
             data, length);

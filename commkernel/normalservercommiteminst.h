@@ -30,6 +30,9 @@ public:
     int SendMemberCheckNotice(const GlobalID& member, uint32_t address, uint16_t port, int peerSlot);
 
 private:
+    // The answer to a request whose answer is its result and the session.
+    int SendResultAnswer(uint32_t requestType, int result, const SessionID& sessionID, uint32_t address,
+        uint16_t port, int peerSlot);
     int DealwithMemberInfoAnnounceRequest(const uint8_t* payload, uint32_t length, uint32_t address, uint16_t port,
         int peerSlot);
     int DealwithIAmOKRequest(const uint8_t* payload, uint32_t length, uint32_t address, uint16_t port, int peerSlot);

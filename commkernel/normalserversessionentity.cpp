@@ -9,6 +9,11 @@
 
 namespace commkernel {
 
+bool CNormalServerSessionEntity::HoldsMember(const MemberRecord& r, const GlobalID& id)
+{
+    return (r.state == MemberState::JOINED || r.state == MemberState::READY) && r.id == id;
+}
+
 CNormalServerSessionEntity::CNormalServerSessionEntity(IKernelClock* clock)
     : CManageCommItemInSessionEntity(clock)
 {
@@ -51,7 +56,7 @@ int CNormalServerSessionEntity::CreateNewCommItemInstance(int socketType, const 
         std::lock_guard g(m_commItemLock);
         if (!m_bLiveMarker)
             return -1;
-        if (m_nAttachState == 1)
+        if (m_nAttachState == AttachState::PURE_SERVER)
             return -2;
     }
     if (m_nTransferType == 0)
@@ -65,24 +70,24 @@ int CNormalServerSessionEntity::CreateNewCommItemInstance(int socketType, const 
     const int index = AllocCommItemRecord(COMMITEM_NORMALSERVER);
     if (index < 0)
         return -10;
-    IBaseCommItemInterface* item = m_pFunCommItemAbout->CreateNewServerCommItem(m_pOwnIdentity, socketType,
-        localAddress, localPort, index, 1, m_bNeedMemberManage, 0);
+    CommItemPtr owned = m_pFunCommItemAbout->CreateNewServerCommItem(m_pOwnIdentity, socketType, localAddress,
+        localPort, index, 1, m_bNeedMemberManage, 0);
     WriteCommonLog(nullptr, 10, "******After call m_pFunCommItemAbout->CreateNewServerCommItem return %d*********",
-        item ? 0 : -1);
-    if (!item) {
+        owned ? 0 : -1);
+    if (!owned) {
         FreeCommItemRecord(index);
         return -15;
     }
-    item->AttachSessionEntityRecord(GetSessionID(), this, 0);
-    item->StartCommItemInstanceAction();
-    const int result = AttachCommItemRecord(index, COMMITEM_NORMALSERVER, item);
+    owned->AttachSessionEntityRecord(GetSessionID(), this, 0);
+    owned->StartCommItemInstanceAction();
+    const int result = AttachCommItemRecord(index, COMMITEM_NORMALSERVER, owned);
     if (result != 0) {
-        CCommItemFactory::DestroyCommItem(item);
+        owned.reset();
         FreeCommItemRecord(index);
         return result;
     }
     std::lock_guard g(m_commItemLock);
-    m_nAttachState = 2;
+    m_nAttachState = AttachState::OWN_ITEMS;
     return 0;
 }
 
@@ -115,7 +120,7 @@ int CNormalServerSessionEntity::MatchMemberConnection(const GlobalID& id, int in
         if (index >= 0 && size_t(index) != i)
             continue;
         const MemberRecord& r = m_members[i];
-        if ((r.nState != MEMBER_JOINED && r.nState != MEMBER_READY) || !(r.id == id))
+        if (!HoldsMember(r, id))
             continue;
         if (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : (r.ulAddress == address && (!port || r.nPort == *port)))
             return 0;
@@ -131,23 +136,23 @@ std::vector<MemberSendItem> CNormalServerSessionEntity::ResolveDests(const std::
     if (dests.empty()) {
         for (int i = 0; i <= last; ++i) {
             const MemberRecord& r = m_members[size_t(i)];
-            if (r.nState == MEMBER_READY && (!skipFlagged || !(r.nMemberValue & 0x10000)))
+            if (r.state == MemberState::READY && (!skipFlagged || !(r.nMemberValue & MEMBERVALUE_NOT_IN_SENDS_TO_ALL)))
                 out.push_back(MemberSendItem { i, r.id });
         }
         return out;
     }
     for (const auto& d : dests) {
-        if (d.nExtInfo == -1) {
+        if (d.nExtInfo == ANY_MEMBER_INDEX) {
             for (size_t i = 0; i < m_members.size(); ++i) {
                 const MemberRecord& r = m_members[i];
-                if ((r.nState == MEMBER_READY || r.nState == MEMBER_JOINED) && r.id == d.id) {
+                if (HoldsMember(r, d.id)) {
                     out.push_back(MemberSendItem { int(i), r.id });
                     break;
                 }
             }
         } else if (d.nExtInfo >= 0 && size_t(d.nExtInfo) < m_members.size()) {
             const MemberRecord& r = m_members[size_t(d.nExtInfo)];
-            if ((r.nState == MEMBER_READY || r.nState == MEMBER_JOINED) && r.id == d.id)
+            if (HoldsMember(r, d.id))
                 out.push_back(MemberSendItem { d.nExtInfo, r.id });
         }
     }
@@ -275,7 +280,7 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
             const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
             for (int i = 0; i <= last; ++i) {
                 const MemberRecord& r = m_members[size_t(i)];
-                if (r.nState == MEMBER_READY && !(r.id == sender))
+                if (r.state == MemberState::READY && !(r.id == sender))
                     members.push_back(MemberSendItem { i, r.id });
             }
         }
@@ -301,7 +306,7 @@ int CNormalServerSessionEntity::SendFrameToMembers(const std::vector<MemberSendI
     std::lock_guard g(m_memberLock);
     for (const auto& m : members) {
         const bool valid = m.nRecordIndex >= 0 && size_t(m.nRecordIndex) < m_members.size()
-            && m_members[size_t(m.nRecordIndex)].nState == MEMBER_READY && m_members[size_t(m.nRecordIndex)].id == m.id;
+            && m_members[size_t(m.nRecordIndex)].state == MemberState::READY && m_members[size_t(m.nRecordIndex)].id == m.id;
         if (!valid) {
             if (failed)
                 failed->push_back(m);
@@ -340,7 +345,7 @@ int CNormalServerSessionEntity::OnSendBufferError(int errorCode, const uint8_t* 
         int checkNum = -1;
         {
             std::lock_guard g(m_memberLock);
-            if (index < 0 || size_t(index) >= m_members.size() || m_members[size_t(index)].nState != MEMBER_READY
+            if (index < 0 || size_t(index) >= m_members.size() || m_members[size_t(index)].state != MemberState::READY
                 || !(m_members[size_t(index)].id == id))
                 continue;
             checkNum = m_members[size_t(index)].nCheckNum;
@@ -357,7 +362,7 @@ int CNormalServerSessionEntity::CallGetCertainMemberWANAboutInfo(const GlobalID&
     if (index < 0 || index >= m_nMaxMemberCount || size_t(index) >= m_members.size())
         return -10;
     const MemberRecord& r = m_members[size_t(index)];
-    if (r.nState != MEMBER_READY)
+    if (r.state != MemberState::READY)
         return -15;
     if (!(r.id == id))
         return -20;
@@ -371,7 +376,7 @@ int CNormalServerSessionEntity::GetCertainMemberIndex(const GlobalID& id, int& i
     std::lock_guard g(m_memberLock);
     const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
     for (int i = 0; i <= last; ++i) {
-        if (m_members[size_t(i)].nState == MEMBER_READY && m_members[size_t(i)].id == id) {
+        if (m_members[size_t(i)].state == MemberState::READY && m_members[size_t(i)].id == id) {
             index = i;
             return 0;
         }
@@ -404,10 +409,10 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
     bool alreadyHere = false;
     for (size_t i = 0; i < m_members.size(); ++i) {
         MemberRecord& r = m_members[i];
-        if (r.nState == MEMBER_FREE) {
+        if (r.state == MemberState::FREE) {
             if (freeIndex < 0)
                 freeIndex = int(i);
-        } else if (sameIndex < 0 && (r.nState == MEMBER_JOINED || r.nState == MEMBER_READY) && r.id == id) {
+        } else if (sameIndex < 0 && HoldsMember(r, id)) {
             sameIndex = int(i);
             WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberJoinedInSession--find same member already joined i=%d",
                 int(i));
@@ -425,7 +430,7 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
         index = sameIndex;
     } else {
         if (sameIndex >= 0) {
-            m_members[size_t(sameIndex)].nState = MEMBER_REPLACED;
+            m_members[size_t(sameIndex)].state = MemberState::REPLACED;
             SendCheckNotice(m_members[size_t(sameIndex)]);
         }
         if (freeIndex < 0) {
@@ -439,7 +444,7 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
         index = freeIndex;
         m_nMaxActiveMemberRecordIndex = std::max(m_nMaxActiveMemberRecordIndex, index);
         MemberRecord& r = m_members[size_t(index)];
-        r.nState = MEMBER_JOINED;
+        r.state = MemberState::JOINED;
         r.nRecordIndex = index;
         r.nMemberIndex = index;
         r.id = id;
@@ -470,8 +475,8 @@ int CNormalServerSessionEntity::MemberIsCompleteAttendNow(const GlobalID& id, in
         std::lock_guard g(m_memberLock);
         if (index >= 0 && size_t(index) < m_members.size()) {
             MemberRecord& r = m_members[size_t(index)];
-            if (r.nState == MEMBER_JOINED && r.id == id && r.nCheckNum == checkNum) {
-                r.nState = MEMBER_READY;
+            if (r.state == MemberState::JOINED && r.id == id && r.nCheckNum == checkNum) {
+                r.state = MemberState::READY;
                 r.nLastSeen = Now();
                 result = 0;
                 WriteCommonLog(nullptr, 20, "CNormalServerSessionEntity::MemberIsCompleteAttendNow set %d to ready", index);
@@ -511,7 +516,7 @@ void CNormalServerSessionEntity::RemoveCertainMemberWithoutCheck(int index)
     r.nRoundTripTime = 5;
     if (index == m_nMaxActiveMemberRecordIndex) {
         int i = index - 1;
-        while (i >= 0 && m_members[size_t(i)].nState == MEMBER_FREE)
+        while (i >= 0 && m_members[size_t(i)].state == MemberState::FREE)
             --i;
         m_nMaxActiveMemberRecordIndex = i;
         WriteCommonLog(nullptr, 10, "After adjust m_nMaxActiveMemberRecordIndex=%d", i);
@@ -530,8 +535,8 @@ int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index,
         if (index < 0 || size_t(index) >= m_members.size())
             return -5;
         MemberRecord& r = m_members[size_t(index)];
-        if (r.nState != MEMBER_FREE && r.id == id && r.nMemberIndex == index && r.nCheckNum == checkNum) {
-            shouldCallback = r.nState == MEMBER_READY;
+        if (r.state != MemberState::FREE && r.id == id && r.nMemberIndex == index && r.nCheckNum == checkNum) {
+            shouldCallback = r.state == MemberState::READY;
             roles = r.roles;
             ReleaseMemberRoles(roles, id, index);
             RemoveCertainMemberWithoutCheck(index);
@@ -576,12 +581,12 @@ int CNormalServerSessionEntity::HandleSessionEntityMainTimerLoop(uint32_t timerI
         std::lock_guard g(m_memberLock);
         for (size_t i = 0; i < m_members.size(); ++i) {
             const MemberRecord& r = m_members[i];
-            if (r.nState == MEMBER_FREE)
+            if (r.state == MemberState::FREE)
                 continue;
-            if (r.nState == MEMBER_REPLACED)
+            if (r.state == MemberState::REPLACED)
                 SendCheckNotice(r);
             const uint32_t age = TickElapsed(now, r.nLastSeen);
-            if ((r.nState == MEMBER_READY && age >= READY_EXPIRE_MS) || (r.nState != MEMBER_READY && age >= JOINED_EXPIRE_MS))
+            if ((r.state == MemberState::READY && age >= READY_EXPIRE_MS) || (r.state != MemberState::READY && age >= JOINED_EXPIRE_MS))
                 expired.push_back(Expired { r.id, int(i), r.nCheckNum });
         }
     }
@@ -598,12 +603,12 @@ int CNormalServerSessionEntity::MemberStatusReport(const SessionID& sessionID, c
     if (!(sessionID == GetSessionID()))
         return -1;
     std::lock_guard g(m_memberLock);
-    if (index < 0 || size_t(index) >= m_members.size() || m_members[size_t(index)].nState == MEMBER_FREE)
+    if (index < 0 || size_t(index) >= m_members.size() || m_members[size_t(index)].state == MemberState::FREE)
         return -2;
     MemberRecord& r = m_members[size_t(index)];
     if (!(r.id == id) || uint32_t(r.nCheckNum) != checkNum)
         return -1;
-    if (r.nState == MEMBER_REPLACED) {
+    if (r.state == MemberState::REPLACED) {
         SendCheckNotice(r);
         return -4;
     }
@@ -633,7 +638,7 @@ int CNormalServerSessionEntity::SessionEntityConnectionClosedNotice(int commItem
         const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
         for (int i = 0; i <= last; ++i) {
             const MemberRecord& r = m_members[size_t(i)];
-            if (r.nState != MEMBER_FREE && r.nCommItemRecordIndex == commItemIndex && r.nPeerSlot == peerSlot) {
+            if (r.state != MemberState::FREE && r.nCommItemRecordIndex == commItemIndex && r.nPeerSlot == peerSlot) {
                 id = r.id;
                 index = i;
                 checkNum = r.nCheckNum;
@@ -658,10 +663,10 @@ int CNormalServerSessionEntity::SendResendRequest(uint32_t sinceAccepted, uint32
         std::lock_guard g(m_memberLock);
         int index = -1;
         if (recordIndexHint >= 0 && size_t(recordIndexHint) < m_members.size()
-            && m_members[size_t(recordIndexHint)].nState == MEMBER_READY && m_members[size_t(recordIndexHint)].id == member)
+            && m_members[size_t(recordIndexHint)].state == MemberState::READY && m_members[size_t(recordIndexHint)].id == member)
             index = recordIndexHint;
         for (size_t i = 0; index < 0 && i < m_members.size(); ++i)
-            if (m_members[i].nState == MEMBER_READY && m_members[i].id == member
+            if (m_members[i].state == MemberState::READY && m_members[i].id == member
                 && m_members[i].nCommItemRecordIndex == commItemRecordIndex)
                 index = int(i);
         if (index < 0)

@@ -16,14 +16,19 @@ public:
     static constexpr uint32_t JOINED_EXPIRE_MS = 105000;
     // Two report intervals without a report from the recorded address.
     static constexpr uint32_t ADDRESS_CHANGE_QUIET_MS = 15000;
+    // A member whose announced value has this bit is left out of sends to
+    // every member.
+    static constexpr int32_t MEMBERVALUE_NOT_IN_SENDS_TO_ALL = 0x10000;
 
-    enum MemberState { MEMBER_FREE = 0, MEMBER_JOINED = 1, MEMBER_READY = 4, MEMBER_REPLACED = 5 };
+    // A member record: free, joined (announced, not yet confirmed), ready,
+    // or replaced by the same member's newer record until it is purged.
+    enum class MemberState : int { FREE = 0, JOINED = 1, READY = 4, REPLACED = 5 };
 
     struct MemberRecord {
         int nRecordIndex = 0;
         GlobalID id;
         int nMemberIndex = 0;
-        int nState = MEMBER_FREE;
+        MemberState state = MemberState::FREE;
         int32_t nMemberValue = 0;
         std::vector<int32_t> roles;
         std::vector<uint8_t> data;
@@ -77,11 +82,15 @@ public:
     bool GetMemberRecord(int index, MemberRecord& out) const;
 
 private:
-    // Destinations of a send: every ready member (not flagged out of sends
-    // to all) for an empty list, else the listed ones that match a record.
+    // The record holds that member, joined or ready.
+    static bool HoldsMember(const MemberRecord& r, const GlobalID& id);
+    // 0 when the member (at that index unless negative) is joined or ready
+    // and its connection is that peer slot, or that address and port.
     int MatchMemberConnection(const GlobalID& id, int index, uint32_t address, const uint16_t* port,
         int peerSlot) const;
     static bool ReadRouteHeaderHops(const uint8_t* data, uint32_t length, std::vector<MemberEntry>& hops);
+    // Destinations of a send: every ready member (not flagged out of sends
+    // to all) for an empty list, else the listed ones that match a record.
     std::vector<MemberSendItem> ResolveDests(const std::vector<MemberEntry>& dests, bool skipFlagged) const;
     void SendCheckNotice(const MemberRecord& r);
     void RemoveCertainMemberWithoutCheck(int index);

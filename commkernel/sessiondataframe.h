@@ -3,6 +3,7 @@
 // its kind. Every field of a received frame is read bounds-checked.
 #pragma once
 
+#include "commkernel/framedefs.h"
 #include "commkernel/globalid.h"
 #include "commkernel/sessionid.h"
 
@@ -18,10 +19,10 @@ constexpr uint32_t SESSION_PIECE_SIZE = 1088;
 // datagrams.
 constexpr uint32_t SESSION_FRAME_BUFFER = 1696;
 
-// A destination entry: GlobalID and the member index (or -1).
+// A destination entry: GlobalID and the member index (or ANY_MEMBER_INDEX).
 struct MemberEntry {
     GlobalID id;
-    int32_t nExtInfo = -1;
+    int32_t nExtInfo = ANY_MEMBER_INDEX;
 };
 
 // Words that follow the kind word of a data frame.

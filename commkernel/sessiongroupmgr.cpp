@@ -52,13 +52,6 @@ SessionID MakeSessionID(int a, int b, int c, int d)
     return s;
 }
 
-void DeleteEntity(IBaseSessionEntity* entity)
-{
-    // The entity classes have virtual destructors; deleting through the base
-    // runs the right one.
-    delete entity;
-}
-
 } // namespace
 
 CSessionGroupMgr::CSessionGroupMgr(IKernelClock* clock)
@@ -74,11 +67,8 @@ CSessionGroupMgr::~CSessionGroupMgr()
 {
     if (m_bInitialized && (!m_bUninitialized || m_bUninitPending))
         UninitializeNow();
-    for (auto& list : m_assists) {
-        for (auto* a : list)
-            delete a;
+    for (auto& list : m_assists)
         list.clear();
-    }
 }
 
 void CSessionGroupMgr::SetKernelClock(IKernelClock* clock)
@@ -110,7 +100,8 @@ int CSessionGroupMgr::CommFuncObjectInitialize(ICommFuncCallback* pCallback, int
         THREADPRIORITY_NORMAL };
     for (int kind = 1; kind <= 4; ++kind)
         for (int i = 0; i < nCountAssist; ++i)
-            Assists(kind).push_back(new CSessionMgrNewThreadEnvAssistClass(kind, priorities[kind - 1], this, m_clock));
+            Assists(kind).push_back(
+                std::make_unique<CSessionMgrNewThreadEnvAssistClass>(kind, priorities[kind - 1], this, m_clock));
     {
         std::lock_guard g(m_sessionTableLock);
         m_sessions.resize(m_sessions.size() + size_t(nSessionTableSize));
@@ -178,14 +169,14 @@ int CSessionGroupMgr::UninitializeNow()
 {
     m_bUninitPending = false;
     for (int kind : { 2, 3, 4, 1 }) {
-        for (auto* a : Assists(kind)) {
+        for (auto& a : Assists(kind)) {
             a->StopEnvironment();
-            delete a;
+            a.reset();
         }
         Assists(kind).clear();
     }
     for (auto& r : m_sessions) {
-        if ((r.nState == 4 || r.nState == 5) && r.pEntity) {
+        if ((r.state == RecordState::IN_USE || r.state == RecordState::CLOSING) && r.pEntity) {
             r.pEntity->SessionEntityDoDestoryPrepareAction(0);
             DestroySession(r.nSessionKey, r.sessionID);
         }
@@ -216,9 +207,9 @@ int CSessionGroupMgr::FindFreeSessionRecord(const SessionID& sessionID) const
         return -100;
     int freeIndex = -1;
     for (size_t i = 0; i < m_sessions.size(); ++i) {
-        if (m_sessions[i].nState == 4 && m_sessions[i].sessionID == sessionID)
+        if (m_sessions[i].state == RecordState::IN_USE && m_sessions[i].sessionID == sessionID)
             return -10;
-        if (freeIndex < 0 && m_sessions[i].nState == 0)
+        if (freeIndex < 0 && m_sessions[i].state == RecordState::FREE)
             freeIndex = int(i);
     }
     return freeIndex < 0 ? -100 : freeIndex;
@@ -228,7 +219,8 @@ int CSessionGroupMgr::FindSessionRecord(int key, const SessionID& sessionID, boo
 {
     for (size_t i = 0; i < m_sessions.size(); ++i) {
         const auto& r = m_sessions[i];
-        if ((r.nState == 4 || (closingToo && r.nState == 5)) && r.nSessionKey == key && r.sessionID == sessionID)
+        if ((r.state == RecordState::IN_USE || (closingToo && r.state == RecordState::CLOSING)) && r.nSessionKey == key
+            && r.sessionID == sessionID)
             return int(i);
     }
     return -1;
@@ -238,19 +230,19 @@ int CSessionGroupMgr::CreateSessionEntity(int index, int kind, int maxMembers, i
     int optionBits, IMainSessionEntityChannelCallback* callback, int recvTimerMode)
 {
     SessionRecord& r = m_sessions[size_t(index)];
-    IBaseSessionEntity* entity = nullptr;
+    std::unique_ptr<IBaseSessionEntity> entity;
     if (kind == SESSIONENTITY_NORMALSERVER || kind == SESSIONENTITY_NORMALCLIENT) {
-        CManageCommItemInSessionEntity* managed = nullptr;
+        std::unique_ptr<CManageCommItemInSessionEntity> managed;
         if (kind == SESSIONENTITY_NORMALSERVER)
-            managed = new CNormalServerSessionEntity(m_clock);
+            managed = std::make_unique<CNormalServerSessionEntity>(m_clock);
         else
-            managed = new CNormalClientSessionEntity(m_clock);
+            managed = std::make_unique<CNormalClientSessionEntity>(m_clock);
         managed->SetCommItemFactory(m_pFactory.get());
-        entity = managed;
+        entity = std::move(managed);
     } else if (kind == SESSIONENTITY_P2PMAINLOGIC) {
-        auto* p2p = new CP2PMainLogicUnitSessionEntity(m_clock);
+        auto p2p = std::make_unique<CP2PMainLogicUnitSessionEntity>(m_clock);
         p2p->SetCommItemFactory(m_pFactory.get());
-        entity = p2p;
+        entity = std::move(p2p);
     } else {
         return -10;
     }
@@ -259,9 +251,10 @@ int CSessionGroupMgr::CreateSessionEntity(int index, int kind, int maxMembers, i
     entity->AddP2PAssistInts(m_P2PAssistInts);
     entity->InitSessionEntity(m_pOwnIdentity.get(), index, r.nSessionKey, r.sessionID, maxMembers, transferType,
         needMemberManage, optionBits, callback, recvTimerMode, this);
+    auto component = std::make_unique<CSessionEntityFuncComponent>(entity.get());
     std::lock_guard g(m_sessionTableLock);
-    r.pEntity = entity;
-    r.pComponent = new CSessionEntityFuncComponent(entity);
+    r.pEntity = std::move(entity);
+    r.pComponent = std::move(component);
     return 0;
 }
 
@@ -284,7 +277,7 @@ int CSessionGroupMgr::CommFuncCreateNewSession(int nSessionKey, int nSessionID0,
     SessionRecord& r = m_sessions[size_t(index)];
     {
         std::lock_guard g(m_sessionTableLock);
-        r.nState = 4;
+        r.state = RecordState::IN_USE;
         r.sessionID = sid;
         r.nSessionKey = nSessionKey;
         r.nTransferType = nTransferType;
@@ -327,18 +320,18 @@ int CSessionGroupMgr::CommFuncAttachNewConnectionToSession(int nSessionKey, int 
         remote.get(), uint16_t(nRemotePort));
 }
 
-int CSessionGroupMgr::AddCommItemRecord(int kind, IBaseCommItemInterface* item, CCommItemFuncComponent* component,
+int CSessionGroupMgr::AddCommItemRecord(int kind, CommItemPtr& item, std::unique_ptr<CCommItemFuncComponent>& component,
     IMainCommItemChannelCallback* callback, int* index, int* checkNum)
 {
     for (size_t i = 0; i < m_connections.size(); ++i) {
         ConnectionRecord& r = m_connections[i];
-        if (r.nState != 0)
+        if (r.state != RecordState::FREE)
             continue;
-        r.nState = 4;
+        r.state = RecordState::IN_USE;
         ++r.nConnectionCheckNum;
         r.nKind = kind;
-        r.pItem = item;
-        r.pComponent = component;
+        r.pItem = std::move(item);
+        r.pComponent = std::move(component);
         r.pCallback = callback;
         if (index)
             *index = int(i);
@@ -357,15 +350,13 @@ int CSessionGroupMgr::RemoveCommItemRecord(int index, int checkNum)
     if (!IsConnectionValid(index, checkNum))
         return -1;
     ConnectionRecord& r = m_connections[size_t(index)];
-    delete r.pComponent;
-    r.pComponent = nullptr;
-    CCommItemFactory::DestroyCommItem(r.pItem);
-    r.pItem = nullptr;
+    r.pComponent.reset();
+    r.pItem.reset();
     if (r.pCheck) {
         r.pCheck->Stop();
         r.pCheck.reset();
     }
-    r.nState = 0;
+    r.state = RecordState::FREE;
     r.nKind = 0;
     r.pCallback = nullptr;
     return 0;
@@ -373,7 +364,8 @@ int CSessionGroupMgr::RemoveCommItemRecord(int index, int checkNum)
 
 bool CSessionGroupMgr::IsConnectionValid(int index, int checkNum) const
 {
-    return index >= 0 && size_t(index) < m_connections.size() && m_connections[size_t(index)].nState == 4
+    return index >= 0 && size_t(index) < m_connections.size()
+        && m_connections[size_t(index)].state == RecordState::IN_USE
         && m_connections[size_t(index)].nConnectionCheckNum == checkNum;
 }
 
@@ -386,15 +378,16 @@ int CSessionGroupMgr::CommFuncCreateNewPureServerConnection(int nSocketType, con
     if (nLocalPort < 0 || nLocalPort > 65535 || nMaxSessionCount < 0)
         return -2;
     const AddressText local(pszLocalAddress);
-    IBaseCommItemInterface* item = m_pFactory->CreateNewServerCommItem(m_pOwnIdentity.get(), nSocketType, local.get(),
+    CommItemPtr item = m_pFactory->CreateNewServerCommItem(m_pOwnIdentity.get(), nSocketType, local.get(),
         uint16_t(nLocalPort), 0, nMaxSessionCount, 1, 0);
     if (!item)
         return -2;
-    if (AddCommItemRecord(COMMITEM_NORMALSERVER, item, nullptr, nullptr, pnConnectionIndex, pnConnectionCheckNum) < 0) {
-        CCommItemFactory::DestroyCommItem(item);
+    IBaseCommItemInterface* started = item.get();
+    std::unique_ptr<CCommItemFuncComponent> noComponent;
+    if (AddCommItemRecord(COMMITEM_NORMALSERVER, item, noComponent, nullptr, pnConnectionIndex, pnConnectionCheckNum)
+        < 0)
         return -5;
-    }
-    item->StartCommItemInstanceAction();
+    started->StartCommItemInstanceAction();
     return 0;
 }
 
@@ -406,7 +399,7 @@ int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKe
     if (nConnectionIndex < 0 || size_t(nConnectionIndex) >= m_connections.size())
         return -1;
     ConnectionRecord& c = m_connections[size_t(nConnectionIndex)];
-    if (c.nState == 0)
+    if (c.state == RecordState::FREE)
         return -2;
     // A stale reference must not attach to whatever reuses the record.
     if (!c.pItem || c.nKind != COMMITEM_NORMALSERVER || c.pComponent || c.nConnectionCheckNum != nConnectionCheckNum)
@@ -421,21 +414,22 @@ int CSessionGroupMgr::CommFuncAttachSessionToPureServerConnection(int nSessionKe
     SessionRecord& r = m_sessions[size_t(index)];
     {
         std::lock_guard g(m_sessionTableLock);
-        r.nState = 4;
+        r.state = RecordState::IN_USE;
         r.sessionID = sid;
         r.nSessionKey = nSessionKey;
         r.nTransferType = nTransferType;
     }
     CreateSessionEntity(index, SESSIONENTITY_NORMALSERVER, nMaxMemberCount, nTransferType, bNeedMemberManage,
         nOptionBits, pCallback, nRecvTimerMode);
-    auto* entity = static_cast<CManageCommItemInSessionEntity*>(r.pEntity);
-    if (entity->AttachToPureServerConnection(c.pItem) < 0) {
+    auto* entity = static_cast<CManageCommItemInSessionEntity*>(r.pEntity.get());
+    if (entity->AttachToPureServerConnection(c.pItem.get()) < 0) {
         // No session slot left on the connection: the record is freed again.
         entity->SessionEntityDestroyPrepare();
-        DeleteEntity(entity);
-        delete r.pComponent;
-        std::lock_guard g(m_sessionTableLock);
-        r = SessionRecord {};
+        SessionRecord freed;
+        {
+            std::lock_guard g(m_sessionTableLock);
+            std::swap(freed, r);
+        }
         return -100;
     }
     entity->NotifySessionPreparedOK(0);
@@ -446,7 +440,9 @@ int CSessionGroupMgr::AddCheckRecord(int kind, std::unique_ptr<IAloneUDPCheckCon
     int* checkNum)
 {
     int i = -1, c = -1;
-    if (AddCommItemRecord(kind, nullptr, nullptr, nullptr, &i, &c) < 0) {
+    CommItemPtr noItem;
+    std::unique_ptr<CCommItemFuncComponent> noComponent;
+    if (AddCommItemRecord(kind, noItem, noComponent, nullptr, &i, &c) < 0) {
         check->Stop();
         return -15;
     }
@@ -512,24 +508,24 @@ IBaseCommItemFuncComponent* CSessionGroupMgr::CommFuncCreateNewAloneConnection(i
     if (!m_pFactory || nLocalPort < 0 || nLocalPort > 65535 || nRemotePort < 0 || nRemotePort > 65535)
         return nullptr;
     const AddressText local(pszLocalAddress), remote(pszRemoteAddress);
-    IBaseCommItemInterface* item = nullptr;
+    CommItemPtr owned;
     if (nMode == 1)
-        item = m_pFactory->CreateNewServerCommItem(m_pOwnIdentity.get(), nSocketType, local.get(), uint16_t(nLocalPort),
-            -1, 1, 0, 1);
+        owned = m_pFactory->CreateNewServerCommItem(m_pOwnIdentity.get(), nSocketType, local.get(), uint16_t(nLocalPort),
+            STANDALONE_ITEM_INDEX, 1, 0, 1);
     else if (nMode == 2)
-        item = m_pFactory->CreateNewClientCommItem(m_pOwnIdentity.get(), nSocketType, local.get(), uint16_t(nLocalPort),
-            remote.get(), uint16_t(nRemotePort), -1, 0, 1);
-    if (!item)
+        owned = m_pFactory->CreateNewClientCommItem(m_pOwnIdentity.get(), nSocketType, local.get(), uint16_t(nLocalPort),
+            remote.get(), uint16_t(nRemotePort), STANDALONE_ITEM_INDEX, 0, 1);
+    if (!owned)
         return nullptr;
-    auto* component = new CCommItemFuncComponent(item);
+    IBaseCommItemInterface* item = owned.get();
+    auto ownedComponent = std::make_unique<CCommItemFuncComponent>(item);
+    CCommItemFuncComponent* component = ownedComponent.get();
     int index = -1, checkNum = -1;
-    if (AddCommItemRecord(nMode == 1 ? COMMITEM_NORMALSERVER : COMMITEM_NORMALCLIENT, item, component, pCallback,
+    // On failure the item and face are still ours and are freed here.
+    if (AddCommItemRecord(nMode == 1 ? COMMITEM_NORMALSERVER : COMMITEM_NORMALCLIENT, owned, ownedComponent, pCallback,
             &index, &checkNum)
-        < 0) {
-        CCommItemFactory::DestroyCommItem(item);
-        delete component;
+        < 0)
         return nullptr;
-    }
     item->SetOwnerQueue(this, index, checkNum);
     item->StartCommItemInstanceAction();
     if (pnConnectionIndex)
@@ -547,7 +543,7 @@ int CSessionGroupMgr::CommFuncDestroySession(int nSessionKey, int nSessionID0, i
     const int index = FindSessionRecord(nSessionKey, sid, false);
     if (index < 0)
         return -1;
-    if (IBaseSessionEntity* entity = m_sessions[size_t(index)].pEntity)
+    if (IBaseSessionEntity* entity = m_sessions[size_t(index)].pEntity.get())
         entity->SessionEntityDoDestoryPrepareAction(nDestroyMode != 1 ? 1 : 0);
     if (nDestroyMode == 1)
         RequestDestroySession(nSessionKey, sid);
@@ -560,7 +556,7 @@ void CSessionGroupMgr::RequestDestroySession(int key, const SessionID& sessionID
         const int index = FindSessionRecord(key, sessionID, true);
         if (index >= 0) {
             std::lock_guard g(m_sessionTableLock);
-            m_sessions[size_t(index)].nState = 5;
+            m_sessions[size_t(index)].state = RecordState::CLOSING;
         }
         m_deferredDestroy.emplace_back(key, sessionID);
         return;
@@ -574,7 +570,7 @@ int CSessionGroupMgr::DestroySession(int key, const SessionID& sessionID)
     const int index = FindSessionRecord(key, sessionID, true);
     if (index >= 0) {
         SessionRecord& r = m_sessions[size_t(index)];
-        if (IBaseSessionEntity* entity = r.pEntity) {
+        if (IBaseSessionEntity* entity = r.pEntity.get()) {
             const size_t n = Assists(1).size();
             if (n > 0) {
                 for (int kind : { 2, 3, 4, 1 })
@@ -583,16 +579,15 @@ int CSessionGroupMgr::DestroySession(int key, const SessionID& sessionID)
                             r.sessionID);
             }
             entity->SessionEntityDestroyPrepare();
+            std::unique_ptr<IBaseSessionEntity> doomed;
             {
                 std::lock_guard g(m_sessionTableLock);
-                r.pEntity = nullptr;
+                doomed = std::move(r.pEntity);
             }
-            DeleteEntity(entity);
         }
-        delete r.pComponent;
+        r.pComponent.reset();
         std::lock_guard g(m_sessionTableLock);
-        r.pComponent = nullptr;
-        r.nState = 0;
+        r.state = RecordState::FREE;
         r.sessionID = SessionID {};
     }
     WriteCommonLog(nullptr, 800, "CSessionGroupMgr::DestroySession 99999999999 bFind=%d", int(index >= 0));
@@ -699,9 +694,9 @@ int CSessionGroupMgr::DealwithSessionAssistAction(int kind, int sessionIndex, co
         if (sessionIndex < 0 || size_t(sessionIndex) >= m_sessions.size())
             return -5;
         const SessionRecord& r = m_sessions[size_t(sessionIndex)];
-        if (r.nState != 4 || !(r.sessionID == sessionID) || !r.pEntity)
+        if (r.state != RecordState::IN_USE || !(r.sessionID == sessionID) || !r.pEntity)
             return 0;
-        entity = r.pEntity;
+        entity = r.pEntity.get();
     }
     // The entity stays: it leaves this environment, under the
     // environment's lock that the caller holds, before it is deleted.
@@ -739,7 +734,7 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
     ++m_nDispatchDepth;
     if (command >= MSGQUEUE_COMMANDID_TIMER && command <= MSGQUEUE_COMMANDID_SESSION_MEMBERLEFT) {
         for (size_t i = 0; i < m_sessions.size(); ++i) {
-            if (m_sessions[i].nState == 4 && m_sessions[i].pEntity
+            if (m_sessions[i].state == RecordState::IN_USE && m_sessions[i].pEntity
                 && m_sessions[i].pEntity->HandleGroupCommand(subValue, data1, length1, command - MSGQUEUE_COMMANDID_TIMER)
                     == 0)
                 break;
@@ -764,7 +759,7 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
         s.ReadInt(reason);
         s.ReadInt(slot);
         if (!s.IsFailed() && m_pCallback)
-            m_pCallback->CommFuncConnectionClosed(reason, slot, -100);
+            m_pCallback->CommFuncConnectionClosed(reason, slot, SERVER_PEER_CLOSED_CHECKNUM);
         break;
     }
     case MSGQUEUE_COMMANDID_CONNECTIONDATA: {
@@ -795,9 +790,9 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
         if (s.IsFailed() || index < 0 || size_t(index) >= m_sessions.size())
             break;
         SessionRecord& r = m_sessions[size_t(index)];
-        if (r.nState != 4 || r.nSessionKey != key || !(r.sessionID == sid))
+        if (r.state != RecordState::IN_USE || r.nSessionKey != key || !(r.sessionID == sid))
             break;
-        IBaseSessionEntityFuncComponent* component = r.pComponent;
+        IBaseSessionEntityFuncComponent* component = r.pComponent.get();
         if (result != 0) {
             DestroySession(key, sid);
             component = nullptr;
@@ -819,11 +814,11 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
         if (s.IsFailed() || index < 0 || size_t(index) >= m_sessions.size())
             break;
         SessionRecord& r = m_sessions[size_t(index)];
-        if (r.nState != 4 || r.nSessionKey != key || !(r.sessionID == sid))
+        if (r.state != RecordState::IN_USE || r.nSessionKey != key || !(r.sessionID == sid))
             break;
         {
             std::lock_guard g(m_sessionTableLock);
-            r.nState = 5;
+            r.state = RecordState::CLOSING;
         }
         if (m_pCallback)
             m_pCallback->CommFuncSessionClosed(key, sid.w[0], sid.w[1], sid.w[2], sid.w[3], reason);
@@ -868,12 +863,12 @@ size_t CSessionGroupMgr::AssistCount(int kind) const
 
 int CSessionGroupMgr::SessionState(int index) const
 {
-    return index >= 0 && size_t(index) < m_sessions.size() ? m_sessions[size_t(index)].nState : -1;
+    return index >= 0 && size_t(index) < m_sessions.size() ? int(m_sessions[size_t(index)].state) : -1;
 }
 
 IBaseSessionEntity* CSessionGroupMgr::SessionEntity(int index) const
 {
-    return index >= 0 && size_t(index) < m_sessions.size() ? m_sessions[size_t(index)].pEntity : nullptr;
+    return index >= 0 && size_t(index) < m_sessions.size() ? m_sessions[size_t(index)].pEntity.get() : nullptr;
 }
 
 } // namespace commkernel

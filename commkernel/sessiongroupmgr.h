@@ -5,11 +5,15 @@
 
 #include "commkernel/aloneudpcheckfactory.h"
 #include "commkernel/commitemfactory.h"
-#include "interfaces/icommfuncobjectcall.h"
+#include "commkernel/commitemfunccomponent.h"
+#include "commkernel/ibasesessionentity.h"
 #include "commkernel/msgqueuemanage.h"
 #include "commkernel/ownidentityblock.h"
+#include "commkernel/recordstate.h"
+#include "commkernel/sessionentityfunccomponent.h"
 #include "commkernel/sessionmgrnewthreadenvassistclass.h"
 #include "commkernel/sessionsnewthreadenvassist.h"
+#include "interfaces/icommfuncobjectcall.h"
 
 #include <memory>
 #include <mutex>
@@ -17,10 +21,6 @@
 #include <vector>
 
 namespace commkernel {
-
-class IBaseSessionEntity;
-class CSessionEntityFuncComponent;
-class CCommItemFuncComponent;
 
 class CSessionGroupMgr : public IMsgQueueManage, public ICommFuncObjectCall, public ISessionsNewThreadEnvAssist {
 public:
@@ -88,24 +88,29 @@ public:
     // operations 13 and 14 fail).
     void SetUDPCheckFactory(IAloneUDPCheckFactory* factory) { m_pUDPCheckFactory = factory; }
     size_t AssistCount(int kind) const;
+    // The record's RecordState value, -1 for an index outside the table.
     int SessionState(int index) const;
     IBaseSessionEntity* SessionEntity(int index) const;
 
 private:
+    // A session's entity and the caller's face of it are owned here; the
+    // face is handed to the caller, who uses it until the session is closed.
     struct SessionRecord {
-        int nState = 0; // 0 free, 4 in use, 5 closing
+        RecordState state = RecordState::FREE; // free, in use or closing
         SessionID sessionID;
-        IBaseSessionEntity* pEntity = nullptr;
+        std::unique_ptr<IBaseSessionEntity> pEntity;
         int nSessionKey = 0;
-        CSessionEntityFuncComponent* pComponent = nullptr;
+        std::unique_ptr<CSessionEntityFuncComponent> pComponent;
         int nTransferType = 0;
     };
+    // A connection's comm item (or check item) and face are owned here; the
+    // callback is the caller's.
     struct ConnectionRecord {
-        int nState = 0;
+        RecordState state = RecordState::FREE; // free or in use
         int nConnectionCheckNum = 0;
         int nKind = 0;
-        IBaseCommItemInterface* pItem = nullptr;
-        CCommItemFuncComponent* pComponent = nullptr;
+        CommItemPtr pItem;
+        std::unique_ptr<CCommItemFuncComponent> pComponent;
         IMainCommItemChannelCallback* pCallback = nullptr;
         std::unique_ptr<IAloneUDPCheckConnection> pCheck;
     };
@@ -117,12 +122,14 @@ private:
         int optionBits, IMainSessionEntityChannelCallback* callback, int recvTimerMode);
     int DestroySession(int key, const SessionID& sessionID);
     void RequestDestroySession(int key, const SessionID& sessionID);
-    int AddCommItemRecord(int kind, IBaseCommItemInterface* item, CCommItemFuncComponent* component,
+    // Takes the item and face when a record is free; otherwise they stay with
+    // the caller.
+    int AddCommItemRecord(int kind, CommItemPtr& item, std::unique_ptr<CCommItemFuncComponent>& component,
         IMainCommItemChannelCallback* callback, int* index, int* checkNum);
     int AddCheckRecord(int kind, std::unique_ptr<IAloneUDPCheckConnection> check, int* index, int* checkNum);
     int RemoveCommItemRecord(int index, int checkNum);
     void AddToAssists(int index);
-    std::vector<CSessionMgrNewThreadEnvAssistClass*>& Assists(int kind) { return m_assists[kind - 1]; }
+    std::vector<std::unique_ptr<CSessionMgrNewThreadEnvAssistClass>>& Assists(int kind) { return m_assists[kind - 1]; }
     bool IsConnectionValid(int index, int checkNum) const;
 
     IKernelClock* m_clock;
@@ -142,7 +149,7 @@ private:
     IAloneUDPCheckFactory* m_pUDPCheckFactory = nullptr;
     bool m_bUninitialized = false;
     bool m_bInitialized = false;
-    std::vector<CSessionMgrNewThreadEnvAssistClass*> m_assists[4];
+    std::vector<std::unique_ptr<CSessionMgrNewThreadEnvAssistClass>> m_assists[4];
     std::thread::id m_creatorThread;
     // Sessions the caller destroyed from inside a callback of the session
     // itself are freed when that callback has returned.

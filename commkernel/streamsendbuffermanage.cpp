@@ -98,12 +98,12 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         const auto slotOf = [&] { return &m_window[m_nSendCounter % m_window.size()]; };
         // The window is full while the slot of the next number still waits
         // for acknowledgements; an acknowledgement or the worker frees it.
-        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->nState == 1 && m_nInFlight < MAX_IN_FLIGHT; }))
+        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->state == SlotState::FREE && m_nInFlight < MAX_IN_FLIGHT; }))
             return -500;
         WindowSlot& slot = *slotOf();
         sequence = m_nSendCounter++;
         WriteHeader(frame, sequence);
-        slot.nState = 2;
+        slot.state = SlotState::AWAITING_ACK;
         ++m_nInFlight;
         slot.nSequence = sequence;
         slot.pending = members;
@@ -272,7 +272,7 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     if (m_window.empty())
         return -5;
     WindowSlot& slot = m_window[uint32_t(sequence) % m_window.size()];
-    if (slot.nState != 2 || slot.nSequence != uint32_t(sequence))
+    if (slot.state != SlotState::AWAITING_ACK || slot.nSequence != uint32_t(sequence))
         return 0;
     if (!slot.bAnyAck) {
         auto it = std::find_if(slot.pending.begin(), slot.pending.end(), [&](const MemberSendItem& m) { return m.id == member; });
@@ -285,7 +285,7 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     slot = WindowSlot {};
     --m_nInFlight;
     m_windowFreed.notify_all();
-    while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].nState == 1)
+    while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
         ++m_nAckCursor;
     if (m_nAckCursor == m_nSendCounter || int32_t(uint32_t(sequence) - m_nAckCursor) < 3)
         return 0;
@@ -314,7 +314,7 @@ void CStreamSendBufferManage::RunWindow()
         const uint32_t now = Now();
         for (uint32_t seq = m_nAckCursor; seq != m_nSendCounter; ++seq) {
             WindowSlot& slot = m_window[seq % m_window.size()];
-            if (slot.nState != 2 || slot.nSequence != seq)
+            if (slot.state != SlotState::AWAITING_ACK || slot.nSequence != seq)
                 continue;
             if (slot.nSendCount >= MAX_SENDS) {
                 silent.push_back(slot.pending);
@@ -330,7 +330,7 @@ void CStreamSendBufferManage::RunWindow()
             slot.nLastSendTick = now;
             resend.emplace_back(slot.pending, slot.frame);
         }
-        while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].nState == 1)
+        while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
             ++m_nAckCursor;
         if (!silent.empty())
             m_windowFreed.notify_all();
@@ -529,7 +529,7 @@ int CStreamSendBufferManage::RunAssistant(int kind)
 size_t CStreamSendBufferManage::PendingFrames() const
 {
     std::lock_guard g(m_windowLock);
-    return size_t(std::count_if(m_window.begin(), m_window.end(), [](const WindowSlot& s) { return s.nState == 2; }));
+    return size_t(std::count_if(m_window.begin(), m_window.end(), [](const WindowSlot& s) { return s.state == SlotState::AWAITING_ACK; }));
 }
 
 size_t CStreamSendBufferManage::ResendAssistantCount() const

@@ -75,8 +75,10 @@ public:
     size_t ResendAssistantCount() const;
 
 private:
+    // A window slot is free or holds a frame that waits for acknowledgements.
+    enum class SlotState : int { FREE = 1, AWAITING_ACK = 2 };
     struct WindowSlot {
-        int nState = 1;
+        SlotState state = SlotState::FREE;
         uint32_t nSequence = 0;
         uint32_t nLastSendTick = 0;
         uint32_t nSendCount = 0;

@@ -17,9 +17,9 @@ int CP2PAboutManageCommItemInSessionEntity::AllocCommItemRecord(int kind)
 {
     for (int i = 0; i < COMMITEM_TABLE_SIZE; ++i) {
         CommItemRecord& r = m_arrCommItems[i];
-        if (r.nState == 0) {
+        if (r.state == RecordState::FREE) {
             r = CommItemRecord {};
-            r.nState = 1;
+            r.state = RecordState::RESERVED;
             r.nKind = kind;
             return i;
         }
@@ -27,17 +27,16 @@ int CP2PAboutManageCommItemInSessionEntity::AllocCommItemRecord(int kind)
     return -1;
 }
 
-int CP2PAboutManageCommItemInSessionEntity::AttachCommItemRecord(int index, int kind, IBaseCommItemInterface* item,
-    int value)
+int CP2PAboutManageCommItemInSessionEntity::AttachCommItemRecord(int index, int kind, CommItemPtr item, int value)
 {
     if (!InTable(index))
         return -1;
     CommItemRecord& r = m_arrCommItems[index];
-    if (r.nState != 1 || r.nKind != kind || r.pItem)
+    if (r.state != RecordState::RESERVED || r.nKind != kind || r.pItem)
         return -2;
-    r.pItem = item;
+    r.pItem = std::move(item);
     r.nValue = value;
-    r.nState = 4;
+    r.state = RecordState::IN_USE;
     return 0;
 }
 
@@ -46,10 +45,10 @@ int CP2PAboutManageCommItemInSessionEntity::ReleaseCommItemRecord(int index)
     if (!InTable(index))
         return -1;
     CommItemRecord& r = m_arrCommItems[index];
-    if (r.nState == 0)
+    if (r.state == RecordState::FREE)
         return -2;
     if (r.pItem)
-        m_releasedItems.push_back(r.pItem);
+        m_releasedItems.push_back(std::move(r.pItem));
     r = CommItemRecord {};
     return 0;
 }
@@ -58,7 +57,7 @@ int CP2PAboutManageCommItemInSessionEntity::SetCommItemRoundTripTime(int index, 
 {
     if (!InTable(index))
         return -1;
-    if (m_arrCommItems[index].nState != 4)
+    if (m_arrCommItems[index].state != RecordState::IN_USE)
         return -2;
     m_arrCommItems[index].nRoundTripTime = value;
     return 0;
@@ -68,47 +67,46 @@ int CP2PAboutManageCommItemInSessionEntity::GetCommItemRecordKind(int index) con
 {
     if (!InTable(index))
         return -1;
-    if (m_arrCommItems[index].nState != 4)
+    if (m_arrCommItems[index].state != RecordState::IN_USE)
         return -2;
     return m_arrCommItems[index].nKind;
 }
 
 IBaseCommItemInterface* CP2PAboutManageCommItemInSessionEntity::ItemAt(int index) const
 {
-    if (!InTable(index) || m_arrCommItems[index].nState != 4)
+    if (!InTable(index) || m_arrCommItems[index].state != RecordState::IN_USE)
         return nullptr;
-    return m_arrCommItems[index].pItem;
+    return m_arrCommItems[index].pItem.get();
 }
 
 int CP2PAboutManageCommItemInSessionEntity::ReleaseAllCommItems()
 {
-    std::vector<IBaseCommItemInterface*> items;
+    std::vector<CommItemPtr> items;
     {
         std::lock_guard g(m_CriticalSectionForP2PAboutAll);
         for (auto& r : m_arrCommItems) {
-            if (r.nState == 4 && r.pItem)
-                items.push_back(r.pItem);
+            if (r.state == RecordState::IN_USE && r.pItem)
+                items.push_back(std::move(r.pItem));
             r = CommItemRecord {};
         }
-        items.insert(items.end(), m_releasedItems.begin(), m_releasedItems.end());
+        for (auto& item : m_releasedItems)
+            items.push_back(std::move(item));
         m_releasedItems.clear();
         m_pLiveMarker.reset();
     }
     // Outside the lock: a stopping item's threads may be waiting for it.
-    for (IBaseCommItemInterface* item : items)
-        CCommItemFactory::DestroyCommItem(item);
+    items.clear();
     return 0;
 }
 
 int CP2PAboutManageCommItemInSessionEntity::DeleteReleasedCommItems()
 {
-    std::vector<IBaseCommItemInterface*> items;
+    std::vector<CommItemPtr> items;
     {
         std::lock_guard g(m_CriticalSectionForP2PAboutAll);
         items.swap(m_releasedItems);
     }
-    for (IBaseCommItemInterface* item : items)
-        CCommItemFactory::DestroyCommItem(item);
+    items.clear();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "commkernel/commitemfactory.h"
 #include "commkernel/ibasesessionentity.h"
+#include "commkernel/recordstate.h"
 
 #include <memory>
 #include <mutex>
@@ -25,7 +26,8 @@ public:
 
     // The caller holds the entity lock for these.
     int AllocCommItemRecord(int kind);
-    int AttachCommItemRecord(int index, int kind, IBaseCommItemInterface* item, int value);
+    // Takes the item (freed at once when the record was not reserved for it).
+    int AttachCommItemRecord(int index, int kind, CommItemPtr item, int value);
     int ReleaseCommItemRecord(int index);
     int SetCommItemRoundTripTime(int index, int value);
     int GetCommItemRecordKind(int index) const;
@@ -35,9 +37,9 @@ public:
 
 protected:
     struct CommItemRecord {
-        int nState = 0; // 0 free, 1 reserved, 4 in use
+        RecordState state = RecordState::FREE; // free, reserved or in use
         int nKind = 0;
-        IBaseCommItemInterface* pItem = nullptr;
+        CommItemPtr pItem;
         int nRoundTripTime = INITIAL_ROUNDTRIP;
         int nValue = 0;
     };
@@ -48,7 +50,7 @@ protected:
     CCommItemFactory* m_pFunCommItemAbout = nullptr;
     mutable std::recursive_mutex m_CriticalSectionForP2PAboutAll;
     CommItemRecord m_arrCommItems[COMMITEM_TABLE_SIZE];
-    std::vector<IBaseCommItemInterface*> m_releasedItems;
+    std::vector<CommItemPtr> m_releasedItems;
     std::unique_ptr<int> m_pLiveMarker;
 };
 

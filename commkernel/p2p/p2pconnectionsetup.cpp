@@ -65,8 +65,8 @@ void CP2PConnectionSetup::SetP2PNecessaryInfo(const Config& config)
 // is the smaller, so that one end of the pair asks.
 void CP2PConnectionSetup::UpdateNeedPrepare()
 {
-    const bool send = m_cfg.nCommItemFlags & 1;
-    const bool recv = m_cfg.nCommItemFlags & 16;
+    const bool send = m_cfg.nCommItemFlags & P2PITEM_SEND;
+    const bool recv = m_cfg.nCommItemFlags & P2PITEM_RECV;
     if ((send && !recv) || (send && recv && OwnIDSmaller()))
         m_bNeedPrepareP2PTransferUnit = 1;
 }
@@ -267,7 +267,7 @@ void CP2PConnectionSetup::DoSomeThingBeforeSendConnectToYou(bool fromTimer, cons
 
 void CP2PConnectionSetup::SendStepAnnouncement(const GlobalIDPasswd& key)
 {
-    if (m_cfg.nCommItemFlags == 16 && m_nMyRetStrategy == 51)
+    if (m_cfg.nCommItemFlags == P2PITEM_RECV && m_nMyRetStrategy == 51)
         SendSuccessAnnouncementByConfSvr(key);
     else
         SendSuccessDirectly(0, true, PeerAddr(), PeerPort(), 0, key);
@@ -568,7 +568,8 @@ int CP2PConnectionSetup::DealwithUseThisTransferSvrApply(const CP2PPdu::Relayed&
     m_TransferUnitInfo = r.unit;
     if (!m_bTransferUnitPrepared) {
         m_bTransferUnitPrepared = 1;
-        m_port.P2PTransferUnitPrepareNow(m_TransferUnitInfo, m_cfg.nCommItemFlags & 1, (m_cfg.nCommItemFlags >> 4) & 1);
+        m_port.P2PTransferUnitPrepareNow(m_TransferUnitInfo, (m_cfg.nCommItemFlags & P2PITEM_SEND) != 0,
+            (m_cfg.nCommItemFlags & P2PITEM_RECV) != 0);
     }
     SendConsultTransferUnit(PDUTYPE_P2PCONNECTION_CONSULTTRANSFERUNITINFO_RESPONSE);
     return 0;
@@ -581,7 +582,8 @@ int CP2PConnectionSetup::DealwithUseThisTransferSvrResponse(const CP2PPdu::Relay
         return -10;
     if (r.unit == m_TransferUnitInfo && !m_bTransferUnitPrepared) {
         m_bTransferUnitPrepared = 1;
-        m_port.P2PTransferUnitPrepareNow(m_TransferUnitInfo, m_cfg.nCommItemFlags & 1, (m_cfg.nCommItemFlags >> 4) & 1);
+        m_port.P2PTransferUnitPrepareNow(m_TransferUnitInfo, (m_cfg.nCommItemFlags & P2PITEM_SEND) != 0,
+            (m_cfg.nCommItemFlags & P2PITEM_RECV) != 0);
     }
     return 0;
 }

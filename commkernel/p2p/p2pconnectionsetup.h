@@ -25,6 +25,14 @@
 
 namespace commkernel {
 
+// What a P2P comm item carries for its member (its flags, which also travel
+// in the set-up PDUs' flags word): sending, receiving, or both.
+constexpr int P2PITEM_SEND = 1;
+constexpr int P2PITEM_RECV = 16;
+constexpr int P2PITEM_SEND_RECV = P2PITEM_SEND | P2PITEM_RECV;
+// The flags with which a transfer unit's client item reports a round trip.
+constexpr int P2PITEM_TRANSFERUNIT = -1;
+
 class CP2PConnectionSetup {
 public:
     struct Config {
@@ -37,7 +45,7 @@ public:
         SessionID confSessionID;
         P2PSessionCheckWords check;
         int nSetupMode = 1;            // 1 active, 2 passive
-        int nCommItemFlags = 17;       // 1 send, 16 receive
+        int nCommItemFlags = P2PITEM_SEND_RECV;
         int bInSameLAN = 0;
         int bMustByTransfer = 0;
         int bByTransferAndTryP2P = 0;

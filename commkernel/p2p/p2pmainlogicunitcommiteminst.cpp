@@ -280,7 +280,7 @@ int CP2PMainLogicUnitCommItemInst::SendPdu(int socketNumber, const std::vector<u
         return -5;
     CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
     WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
-    return socket->SendFrame(frame.GetBuffer(), uint32_t(frame.GetSize()), addrNetOrder, portNetOrder, -1);
+    return socket->SendFrame(frame.GetBuffer(), uint32_t(frame.GetSize()), addrNetOrder, portNetOrder, NO_PEER_SLOT);
 }
 
 void CP2PMainLogicUnitCommItemInst::ProbeConfServer(int socketNumber)
@@ -289,7 +289,7 @@ void CP2PMainLogicUnitCommItemInst::ProbeConfServer(int socketNumber)
     if (!socket || m_ulConfSvrAddrNetOrder == 0 || m_nConfSvrPortNetOrder == 0)
         return;
     const std::vector<uint8_t> probe(CONFSERVER_PROBE_SIZE, 0x12);
-    socket->SendFrame(probe.data(), uint32_t(probe.size()), m_ulConfSvrAddrNetOrder, m_nConfSvrPortNetOrder, -1);
+    socket->SendFrame(probe.data(), uint32_t(probe.size()), m_ulConfSvrAddrNetOrder, m_nConfSvrPortNetOrder, NO_PEER_SLOT);
 }
 
 void CP2PMainLogicUnitCommItemInst::SetSocketPeer(int socketNumber, uint32_t addrNetOrder, uint16_t portNetOrder)

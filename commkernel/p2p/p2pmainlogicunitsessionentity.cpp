@@ -211,7 +211,17 @@ int CP2PMainLogicUnitSessionEntity::FindMemberRecord(const GlobalIDExt& member) 
 {
     for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
         const P2PMemberRecord& r = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        if (r.nRecordStatus == 4 && r.id == member)
+        if (r.recordState == RecordState::IN_USE && r.id == member)
+            return i;
+    }
+    return -1;
+}
+
+int CP2PMainLogicUnitSessionEntity::FindMemberByGlobalID(const GlobalID& member) const
+{
+    for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
+        const P2PMemberRecord& r = m_ArrayP2PMainLogicSessionMemberInfo[i];
+        if (r.recordState == RecordState::IN_USE && r.id.id == member)
             return i;
     }
     return -1;
@@ -224,6 +234,7 @@ int CP2PMainLogicUnitSessionEntity::MakeP2PCommItem(int memberIndex, const Globa
     if (index < 0)
         return -1;
     auto* item = new CP2PMainLogicUnitCommItemInst(Clock());
+    CommItemPtr owned(item);
     item->InitCommItem(m_pOwnIdentity, COMMITEM_P2PMAINLOGICUNIT, index, 1, 0);
     CP2PMainLogicUnitCommItemInst::NecessaryInfo n;
     n.pEntity = this;
@@ -248,13 +259,13 @@ int CP2PMainLogicUnitSessionEntity::MakeP2PCommItem(int memberIndex, const Globa
             0, 0, 0, nullptr, 0)
             != 0
         || !item->MainSocket()) {
-        CCommItemFactory::DestroyCommItem(item);
+        owned.reset();
         m_arrCommItems[index] = CommItemRecord {};
         return -1;
     }
     item->AttachSessionEntityRecord(m_SessionID, this, 1);
     item->StartCommItemInstanceAction();
-    AttachCommItemRecord(index, COMMITEM_P2PMAINLOGICUNIT, item, 0);
+    AttachCommItemRecord(index, COMMITEM_P2PMAINLOGICUNIT, std::move(owned), 0);
     return index;
 }
 
@@ -272,7 +283,7 @@ int CP2PMainLogicUnitSessionEntity::FindAndAddWhenNotFindCertainMemberFromMember
     int freeRecord = -1;
     for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
         const P2PMemberRecord& r = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        if (r.nRecordStatus == 4) {
+        if (r.recordState == RecordState::IN_USE) {
             if (r.id == member)
                 return i;
             if (r.id.id == member.id)
@@ -300,12 +311,12 @@ int CP2PMainLogicUnitSessionEntity::FindAndAddWhenNotFindCertainMemberFromMember
         d.bShouldSeperateSendAndRecv, d.bInSameLAN);
     int sendItem = -1, recvItem = -1;
     if (d.bShouldSeperateSendAndRecv) {
-        sendItem = MakeP2PCommItem(index, member, info, setupMode, 1, d.bSendMustByTransfer, d.bSendByTransferAndTryP2P,
+        sendItem = MakeP2PCommItem(index, member, info, setupMode, P2PITEM_SEND, d.bSendMustByTransfer, d.bSendByTransferAndTryP2P,
             d.bInSameLAN);
-        recvItem = MakeP2PCommItem(index, member, info, setupMode, 16, d.bRecvMustByTransfer,
+        recvItem = MakeP2PCommItem(index, member, info, setupMode, P2PITEM_RECV, d.bRecvMustByTransfer,
             d.bRecvByTransferAndTryP2P, d.bInSameLAN);
     } else {
-        sendItem = MakeP2PCommItem(index, member, info, setupMode, 17, d.bSendMustByTransfer,
+        sendItem = MakeP2PCommItem(index, member, info, setupMode, P2PITEM_SEND_RECV, d.bSendMustByTransfer,
             d.bSendByTransferAndTryP2P, d.bInSameLAN);
         recvItem = sendItem;
     }
@@ -316,7 +327,7 @@ int CP2PMainLogicUnitSessionEntity::FindAndAddWhenNotFindCertainMemberFromMember
             ReleaseCommItemRecord(sendItem);
         if (recvItem >= 0 && recvItem != sendItem)
             ReleaseCommItemRecord(recvItem);
-        if (index == m_nMaxActiveMemberRecordIndexP2P && m_ArrayP2PMainLogicSessionMemberInfo[index].nRecordStatus != 4)
+        if (index == m_nMaxActiveMemberRecordIndexP2P && m_ArrayP2PMainLogicSessionMemberInfo[index].recordState != RecordState::IN_USE)
             --m_nMaxActiveMemberRecordIndexP2P;
         return -5;
     }
@@ -327,7 +338,7 @@ int CP2PMainLogicUnitSessionEntity::FindAndAddWhenNotFindCertainMemberFromMember
     const uint32_t now = Now();
     r.sendLinks.assign(1, P2PLinkEntry { sendItem, 0, READYSTATUS_PREPARE, now });
     r.recvLinks.assign(1, P2PLinkEntry { recvItem, 0, READYSTATUS_PREPARE, now });
-    r.nRecordStatus = 4;
+    r.recordState = RecordState::IN_USE;
     return index;
 }
 
@@ -400,7 +411,8 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_PassP2PAboutData_DuringCon
             if (index < 0)
                 return 0;
         }
-        const int bSelectSendCommItem = (flags >> 4) & 1;
+        // The sender's item receives: the set-up belongs to our sending one.
+        const int bSelectSendCommItem = (flags & P2PITEM_RECV) != 0;
         WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL, "&&&&&&&&&&&&&&& bSelectSendCommItem=%d", bSelectSendCommItem);
         const P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[index];
         const auto& links = bSelectSendCommItem ? m.sendLinks : m.recvLinks;
@@ -408,7 +420,7 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_PassP2PAboutData_DuringCon
             const int kind = GetCommItemRecordKind(links[j].nCommItemIndex);
             if (bSelectSendCommItem)
                 WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL, "&&&&&&&&&&&&&&& j=%d--nCommItemType=%d--nReadyStatus=%d",
-                    int(j), kind, links[j].nReadyStatus);
+                    int(j), kind, int(links[j].nReadyStatus));
             if (kind == COMMITEM_P2PMAINLOGICUNIT && links[j].nReadyStatus == READYSTATUS_PREPARE) {
                 target = ItemAt(links[j].nCommItemIndex);
                 break;
@@ -461,7 +473,7 @@ int CP2PMainLogicUnitSessionEntity::P2PConnectionSetupComplete(int flag, const G
     }
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     P2PMemberRecord& r = m_ArrayP2PMainLogicSessionMemberInfo[memberIndex];
-    if (r.nRecordStatus != 4 || !(r.id == member))
+    if (r.recordState != RecordState::IN_USE || !(r.id == member))
         return -10;
     if (GetCommItemRecordKind(commItemIndex) != kind)
         return -15;
@@ -515,11 +527,12 @@ int CP2PMainLogicUnitSessionEntity::P2PTransferUnitPrepareNow(int flag, const Gl
         in_addr a {};
         a.s_addr = unit.TransferUnitAddrNetOrder;
         inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-        IBaseCommItemInterface* item = m_pFunCommItemAbout
+        CommItemPtr owned = m_pFunCommItemAbout
             ? m_pFunCommItemAbout->CreateNewClientCommItem(m_pOwnIdentity, m_nConnectionKind,
                   m_localAddress.empty() ? nullptr : m_localAddress.c_str(), 0, dotted, ntohs(unit.nTransferUnitPort), g2,
                   1, 0)
             : nullptr;
+        IBaseCommItemInterface* item = owned.get();
         WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
             "TTTTTTTT P2PTransferUnitPrepareNow--call m_pFunCommItemAbout->CreateNewClientCommItem return %p--"
             "TransferUnitAddrNetOrder=%u---nTransferUnitPort=%u",
@@ -529,7 +542,7 @@ int CP2PMainLogicUnitSessionEntity::P2PTransferUnitPrepareNow(int flag, const Gl
             return -20;
         }
         item->AttachSessionEntityRecord(m_SessionID, this, 1);
-        AttachCommItemRecord(g2, COMMITEM_NORMALCLIENT, item, int(unit.nUnitWord));
+        AttachCommItemRecord(g2, COMMITEM_NORMALCLIENT, std::move(owned), int(unit.nUnitWord));
         item->StartCommItemInstanceAction();
     } else {
         SendCheckWhetherUserIsInSessionRequest(g2, m.id.id, unit.nSessionWords);
@@ -577,7 +590,7 @@ void CP2PMainLogicUnitSessionEntity::CheckTransferLinks()
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
         const P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        if (m.nRecordStatus != 4)
+        if (m.recordState != RecordState::IN_USE)
             continue;
         for (const auto* links : { &m.sendLinks, &m.recvLinks }) {
             for (const auto& l : *links) {
@@ -603,10 +616,8 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_CheckMemberWhetherInSessio
     if (!r.Ok() || result != 0)
         return -5;
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
-    for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
+    if (const int i = FindMemberByGlobalID(member); i >= 0) {
         P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        if (m.nRecordStatus != 4 || !(m.id.id == member))
-            continue;
         auto complete = [&](std::vector<P2PLinkEntry>& links, const char* line) {
             bool needNotComplete = false;
             int chosen = -1;
@@ -629,7 +640,6 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_CheckMemberWhetherInSessio
         complete(m.recvLinks,
             "TTTTTTTT Dealwith_PassPara_CheckMemberWhetherInSessionResponse Recv bNeedNotComplete=%d and nCount=%d and "
             "nIndexLocal=%d");
-        break;
     }
     return 0;
 }
@@ -661,20 +671,18 @@ int CP2PMainLogicUnitSessionEntity::UpdateRoundTripTimeFromNotice(const GlobalID
     if (flag != 0)
         return 0;
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
-    for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
+    if (const int i = FindMemberByGlobalID(member); i >= 0) {
         P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        if (m.nRecordStatus != 4 || !(m.id.id == member))
-            continue;
         auto update = [&](std::vector<P2PLinkEntry>& links, int kind) {
             for (const auto& l : links)
                 if (l.nReadyStatus == READYSTATUS_READY && GetCommItemRecordKind(l.nCommItemIndex) == kind)
                     SetCommItemRoundTripTime(l.nCommItemIndex, int(roundTripTime));
         };
-        if (commItemFlags == -1)
+        if (commItemFlags == P2PITEM_TRANSFERUNIT)
             update(m.sendLinks, COMMITEM_NORMALCLIENT);
-        else if (commItemFlags & 1)
+        else if (commItemFlags & P2PITEM_SEND)
             update(m.sendLinks, COMMITEM_P2PMAINLOGICUNIT);
-        else if (commItemFlags & 16)
+        else if (commItemFlags & P2PITEM_RECV)
             update(m.recvLinks, COMMITEM_P2PMAINLOGICUNIT);
         return 0;
     }
@@ -688,11 +696,7 @@ int CP2PMainLogicUnitSessionEntity::AcceptSessionData(int commItemIndex, const G
 {
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     const int kind = GetCommItemRecordKind(commItemIndex);
-    bool known = false;
-    for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT && !known; ++i) {
-        const P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        known = m.nRecordStatus == 4 && m.id.id == dataSender;
-    }
+    const bool known = FindMemberByGlobalID(dataSender) >= 0;
     // A direct path carries frames of its peer only (its own data or data
     // it relays); a transfer unit relays members' data.
     const bool ok = known && (kind == COMMITEM_NORMALCLIENT || kind == COMMITEM_P2PMAINLOGICUNIT);
@@ -788,7 +792,7 @@ int CP2PMainLogicUnitSessionEntity::AppendRelationRoutes(const std::vector<Relat
         if (e.nMemberRecord < 0 || e.nMemberRecord >= MEMBER_RECORD_COUNT)
             continue;
         const P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[e.nMemberRecord];
-        if (m.nRecordStatus != 4 || (!IsZero(origin) && m.id.id == origin))
+        if (m.recordState != RecordState::IN_USE || (!IsZero(origin) && m.id.id == origin))
             continue;
         // A member an earlier list already reached is not named twice.
         if (std::find(covered.begin(), covered.end(), e.nMemberRecord) != covered.end())
@@ -875,7 +879,7 @@ int CP2PMainLogicUnitSessionEntity::SendFrameToMembers(const std::vector<MemberS
         const int rtt = m_arrCommItems[m.nRecordIndex].nRoundTripTime;
         if (pacing && !PacingAllowsSend(elapsed, uint32_t(rtt)))
             continue;
-        if (item->SendApplicationFrame(frame, length, -1, 0, 0) == 0)
+        if (item->SendApplicationFrame(frame, length, NO_PEER_SLOT, 0, 0) == 0)
             result = 0;
         else if (failed)
             failed->push_back(m);
@@ -985,10 +989,7 @@ int CP2PMainLogicUnitSessionEntity::RelayMemberData(const GlobalID& sender, int3
     // that sent the frame.
     {
         std::lock_guard g(m_CriticalSectionForP2PAboutAll);
-        bool known = false;
-        for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT && !known; ++i)
-            known = m_ArrayP2PMainLogicSessionMemberInfo[i].nRecordStatus == 4
-                && m_ArrayP2PMainLogicSessionMemberInfo[i].id.id == received.origin;
+        const bool known = FindMemberByGlobalID(received.origin) >= 0;
         const bool direct = GetCommItemRecordKind(commItemIndex) == COMMITEM_P2PMAINLOGICUNIT;
         if (!known || (direct && !(received.origin == sender))) {
             WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
@@ -1033,7 +1034,7 @@ int CP2PMainLogicUnitSessionEntity::SendResendRequest(uint32_t sinceAccepted, ui
     if (!InTable(commItemRecordIndex))
         return -5;
     const CommItemRecord& rec = m_arrCommItems[commItemRecordIndex];
-    if (rec.nState != 4)
+    if (rec.state != RecordState::IN_USE)
         return -10;
     if (!rec.pItem)
         return -15;
@@ -1043,7 +1044,7 @@ int CP2PMainLogicUnitSessionEntity::SendResendRequest(uint32_t sinceAccepted, ui
         return -20;
     std::vector<uint8_t> frame;
     WriteSessionDataFrame(frame, word7, word8, word13, request, length);
-    rec.pItem->SendApplicationFrame(frame.data(), uint32_t(frame.size()), -1, 0, 0);
+    rec.pItem->SendApplicationFrame(frame.data(), uint32_t(frame.size()), NO_PEER_SLOT, 0, 0);
     return 0;
 }
 
@@ -1053,15 +1054,12 @@ bool CP2PMainLogicUnitSessionEntity::GetMemberLinks(const GlobalID& member, std:
     std::vector<P2PLinkEntry>& recv) const
 {
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
-    for (int i = 0; i <= m_nMaxActiveMemberRecordIndexP2P && i < MEMBER_RECORD_COUNT; ++i) {
-        const P2PMemberRecord& m = m_ArrayP2PMainLogicSessionMemberInfo[i];
-        if (m.nRecordStatus == 4 && m.id.id == member) {
-            send = m.sendLinks;
-            recv = m.recvLinks;
-            return true;
-        }
-    }
-    return false;
+    const int i = FindMemberByGlobalID(member);
+    if (i < 0)
+        return false;
+    send = m_ArrayP2PMainLogicSessionMemberInfo[i].sendLinks;
+    recv = m_ArrayP2PMainLogicSessionMemberInfo[i].recvLinks;
+    return true;
 }
 
 int CP2PMainLogicUnitSessionEntity::MemberRecordCount() const
@@ -1069,7 +1067,7 @@ int CP2PMainLogicUnitSessionEntity::MemberRecordCount() const
     std::lock_guard g(m_CriticalSectionForP2PAboutAll);
     int n = 0;
     for (const auto& m : m_ArrayP2PMainLogicSessionMemberInfo)
-        n += m.nRecordStatus == 4;
+        n += m.recordState == RecordState::IN_USE;
     return n;
 }
 

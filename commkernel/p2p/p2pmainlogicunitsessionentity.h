@@ -30,7 +30,9 @@ public:
     static constexpr uint32_t RETIRED_RELATION_KEEP_MS = 60;
     static constexpr uint32_t ROUTE_BUFFER_SIZE = 288;
 
-    enum ReadyStatus { READYSTATUS_PREPARE = 1, READYSTATUS_READY = 2, READYSTATUS_READY_FLAGGED = 3 };
+    // A link being set up, ready, or ready for the comm item's other use.
+    enum class ReadyStatus : int { READYSTATUS_PREPARE = 1, READYSTATUS_READY = 2, READYSTATUS_READY_FLAGGED = 3 };
+    using enum ReadyStatus;
     enum PassParaCommand : uint32_t {
         PASSPARA_RELATIONROSTER = 2,
         PASSPARA_MEMBERSLEFT = 3,
@@ -44,13 +46,13 @@ public:
     struct P2PLinkEntry {
         int nCommItemIndex = -1;
         int nMemberIndexOnUnit = 0;
-        int nReadyStatus = READYSTATUS_PREPARE;
+        ReadyStatus nReadyStatus = READYSTATUS_PREPARE;
         uint32_t nTick = 0;
     };
     struct P2PMemberRecord {
         int nIndex = 0;
         GlobalIDExt id;
-        int nRecordStatus = 0; // 0 free, 4 in use
+        RecordState recordState = RecordState::FREE; // free or in use
         NetAboutInfo info;
         std::vector<P2PLinkEntry> sendLinks;
         std::vector<P2PLinkEntry> recvLinks;
@@ -144,6 +146,8 @@ public:
 private:
     NetAboutInfo OwnNetAboutInfo() const;
     int FindMemberRecord(const GlobalIDExt& member) const;
+    // The in-use member record of that GlobalID (any extension), or -1.
+    int FindMemberByGlobalID(const GlobalID& member) const;
     // Makes one P2P comm item for a member; its record index or -1.
     int MakeP2PCommItem(int memberIndex, const GlobalIDExt& member, const NetAboutInfo& info, int setupMode,
         int flags, int mustByTransfer, int tryP2P, int sameLAN);

@@ -13,11 +13,13 @@ namespace {
 constexpr int LOGLEVEL = 100;
 using Pdu = CUDPCheckPdu;
 
+using CheckState = CUDPCheckClientCommItemInst::CheckState;
+
 struct StepRule {
-    int state;
-    int limit;      // sends before giving up
-    int wait;       // timer runs skipped after each send
-    int onLimit;    // state after the last unanswered send
+    CheckState state;
+    int limit;          // sends before giving up
+    int wait;           // timer runs skipped after each send
+    CheckState onLimit; // state after the last unanswered send
 };
 
 // States that send a request, with their limits.
@@ -33,7 +35,7 @@ constexpr StepRule STEP_RULES[] = {
     { CUDPCheckClientCommItemInst::STATE_EXTCHECK_GETWANPORT, 4, 3, CUDPCheckClientCommItemInst::STATE_EXTCHECK_FAILED },
 };
 
-const StepRule* FindRule(int state)
+const StepRule* FindRule(CheckState state)
 {
     for (const auto& r : STEP_RULES) {
         if (r.state == state)
@@ -104,7 +106,7 @@ int CUDPCheckClientCommItemInst::StartCommItemInstanceAction()
 {
     {
         std::lock_guard g(m_stepLock);
-        if (m_state <= 0) {
+        if (m_state <= STATE_NONE) {
             m_state = STATE_RESOURCE;
             m_tries = 0;
         }
@@ -119,9 +121,9 @@ int CUDPCheckClientCommItemInst::StopCommItemInstanceAction()
     KillTimer(TIMER_COMMITEM);
     // The queue thread first, as it sends through the sockets.
     StopAllThreads();
-    DestroySocket(m_socket5);
-    DestroySocket(m_socket2);
-    DestroySocket(m_socket1);
+    m_socket5.reset();
+    m_socket2.reset();
+    m_socket1.reset();
     ShutdownMainSocket();
     return 0;
 }
@@ -132,11 +134,11 @@ CHighSocketUDP* CUDPCheckClientCommItemInst::SocketByNumber(int socketNumber)
     case SOCKETNUMBER_MAIN:
         return MainUdpSocket();
     case SOCKETNUMBER_1:
-        return m_socket1;
+        return m_socket1.get();
     case SOCKETNUMBER_2:
-        return m_socket2;
+        return m_socket2.get();
     case SOCKETNUMBER_5:
-        return m_socket5;
+        return m_socket5.get();
     default:
         return nullptr;
     }
@@ -149,13 +151,13 @@ int CUDPCheckClientCommItemInst::MakeExtCheckSocket()
     return m_socket5 ? 0 : -1;
 }
 
-int CUDPCheckClientCommItemInst::State() const
+CUDPCheckClientCommItemInst::CheckState CUDPCheckClientCommItemInst::State() const
 {
     std::lock_guard g(m_stepLock);
     return m_state;
 }
 
-void CUDPCheckClientCommItemInst::MoveTo(int s)
+void CUDPCheckClientCommItemInst::MoveTo(CheckState s)
 {
     std::lock_guard g(m_stepLock);
     if (m_state < s) {
@@ -165,7 +167,7 @@ void CUDPCheckClientCommItemInst::MoveTo(int s)
     }
 }
 
-bool CUDPCheckClientCommItemInst::AcceptIn(int from, int to) const
+bool CUDPCheckClientCommItemInst::AcceptIn(CheckState from, CheckState to) const
 {
     std::lock_guard g(m_stepLock);
     return m_state >= from && m_state <= to;
@@ -197,7 +199,8 @@ int CUDPCheckClientCommItemInst::HandleCommItemTimer()
         --m_waitTicks;
         return 0;
     }
-    int state = 0, tries = 0;
+    CheckState state = STATE_NONE;
+    int tries = 0;
     Pdu::Endpoint server, udpCheck, otherUdpCheck, diffIp;
     {
         std::lock_guard g(m_stepLock);
@@ -385,7 +388,7 @@ void CUDPCheckClientCommItemInst::DealwithWanCheckResponse(const uint8_t* p, uin
     if (!Pdu::ReadSeenSource(p, n, r) || !AcceptIn(STATE_WANCHECK, STATE_WANCHECK_FAILED))
         return;
     const uint32_t own = Identity() ? Identity()->GetB() : 0;
-    int next = STATE_SECONDCHECK;
+    CheckState next = STATE_SECONDCHECK;
     {
         std::lock_guard g(m_stepLock);
         m_wan = r.seen;
@@ -401,7 +404,7 @@ void CUDPCheckClientCommItemInst::DealwithSecondCheckResponse(const uint8_t* p, 
     Pdu::SeenSourceResponse r;
     if (!Pdu::ReadSeenSource(p, n, r) || !AcceptIn(STATE_SECONDCHECK, STATE_SECONDCHECK_FAILED))
         return;
-    int next = STATE_THIRDCHECK;
+    CheckState next = STATE_THIRDCHECK;
     {
         std::lock_guard g(m_stepLock);
         m_portSeenByDiffIp = r.seen.port;
@@ -421,7 +424,7 @@ void CUDPCheckClientCommItemInst::DealwithThirdCheckResponse(const uint8_t* p, u
     Pdu::SeenSourceResponse r;
     if (!Pdu::ReadSeenSource(p, n, r) || !AcceptIn(STATE_THIRDCHECK, STATE_THIRDCHECK_FAILED))
         return;
-    int next = STATE_DIFFIPCHECK;
+    CheckState next = STATE_DIFFIPCHECK;
     {
         std::lock_guard g(m_stepLock);
         m_portSeenByOther = r.seen.port;
@@ -440,7 +443,7 @@ void CUDPCheckClientCommItemInst::DealwithDiffIpResponse(const uint8_t* p, uint3
     Pdu::ProtectLevelResponse r;
     if (!Pdu::ReadDiffIpResponse(p, n, r) || !AcceptIn(STATE_DIFFIPCHECK, STATE_DIFFIPCHECK_FAILED))
         return;
-    int next = STATE_OTHERCHECK1;
+    CheckState next = STATE_OTHERCHECK1;
     {
         std::lock_guard g(m_stepLock);
         if (r.result != 0) {

@@ -44,7 +44,10 @@ public:
         RESULT_NO_VALID_STATUS = -1000,
     };
 
-    enum State : int {
+    // The step machine's states, in the order the check moves through them
+    // (the machine only ever moves forward).
+    enum class CheckState : int {
+        STATE_NONE = 0,
         STATE_RESOURCE = 1,
         STATE_RESOURCE_FAILED = 2,
         STATE_WANCHECK = 3,
@@ -64,6 +67,7 @@ public:
         STATE_EXTCHECK_FAILED = 17,
         STATE_COMPLETE = 69,
     };
+    using enum CheckState;
 
     // Result, NAT status word (-1 on failure), public address and port of
     // the main socket in network order (0 on failure). Called on the item's
@@ -101,7 +105,7 @@ public:
     void SetServer(uint32_t addrNetOrder, uint16_t portNetOrder);
 
     // Findings so far, for hosts and tests.
-    int State() const;
+    CheckState State() const;
     int32_t BuildNatStatus() const;
     uint32_t WanAddress() const { return m_wan.addr; }
     uint16_t WanPort() const { return m_wan.port; }
@@ -113,10 +117,10 @@ protected:
 
 private:
     // Moves forward to `s` only; a late answer never moves the machine back.
-    void MoveTo(int s);
+    void MoveTo(CheckState s);
     // An answer is taken only while the machine waits for it (or has just
     // given up on it).
-    bool AcceptIn(int from, int to) const;
+    bool AcceptIn(CheckState from, CheckState to) const;
     void DoCallbackToDoAnnouncement(int32_t result);
     uint32_t TryNumber() const { return uint32_t(m_tries + 1); }
 
@@ -130,12 +134,12 @@ private:
     void DealwithExtCheckTellResponse(const uint8_t* p, uint32_t n);
     void DealwithExtCheckGetWanPortResponse(const uint8_t* p, uint32_t n);
 
-    CHighSocketUDP* m_socket1 = nullptr;
-    CHighSocketUDP* m_socket2 = nullptr;
-    CHighSocketUDP* m_socket5 = nullptr;
+    std::unique_ptr<CHighSocketUDP> m_socket1;
+    std::unique_ptr<CHighSocketUDP> m_socket2;
+    std::unique_ptr<CHighSocketUDP> m_socket5;
 
     mutable std::mutex m_stepLock;
-    int m_state = 0;
+    CheckState m_state = STATE_NONE;
     int m_tries = 0;
     int m_waitTicks = 0;
 

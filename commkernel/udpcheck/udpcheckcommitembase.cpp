@@ -37,39 +37,27 @@ int CUDPCheckCommItemBase::SendPdu(int socketNumber, const std::vector<uint8_t>&
     return socket->SendFrame(frame.data(), uint32_t(frame.size()), address, port, -1);
 }
 
-CHighSocketUDP* CUDPCheckCommItemBase::MakeSocket(const char* address, uint16_t port, int socketNumber)
+std::unique_ptr<CHighSocketUDP> CUDPCheckCommItemBase::MakeSocket(const char* address, uint16_t port,
+    int socketNumber)
 {
-    auto* socket = new CHighSocketUDP(Clock());
-    if (socket->CreateSocket(address, port) != 0) {
-        delete socket;
+    auto socket = std::make_unique<CHighSocketUDP>(Clock());
+    if (socket->CreateSocket(address, port) != 0)
         return nullptr;
-    }
     socket->SetOwner(m_pOwnIdentity, this, socketNumber);
-    if (socket->StartSocket(0) != 0) {
-        socket->ShutdownHighSocket();
-        delete socket;
+    if (socket->StartSocket(0) != 0)
         return nullptr;
-    }
     return socket;
-}
-
-void CUDPCheckCommItemBase::DestroySocket(CHighSocketUDP*& socket)
-{
-    if (!socket)
-        return;
-    socket->ShutdownHighSocket();
-    delete socket;
-    socket = nullptr;
 }
 
 CHighSocketUDP* CUDPCheckCommItemBase::MakeMainSocket(const char* address, uint16_t port, int socketNumber)
 {
-    CHighSocketUDP* socket = MakeSocket(address, port, socketNumber);
+    std::unique_ptr<CHighSocketUDP> socket = MakeSocket(address, port, socketNumber);
+    CHighSocketUDP* made = socket.get();
     if (socket) {
-        m_pMainSocket.reset(socket);
+        m_pMainSocket = std::move(socket);
         m_nSocketType = SOCKETTYPE_UDP;
     }
-    return socket;
+    return made;
 }
 
 CHighSocketUDP* CUDPCheckCommItemBase::MainUdpSocket() const

@@ -15,6 +15,7 @@
 #include "commkernel/ibasecommiteminterface.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace commkernel {
@@ -45,9 +46,9 @@ protected:
     virtual CHighSocketUDP* SocketByNumber(int socketNumber) = 0;
 
     // A UDP socket bound to the dotted address (any when empty) and the port
-    // in host order, owned by the caller and started; null when binding fails.
-    CHighSocketUDP* MakeSocket(const char* address, uint16_t port, int socketNumber);
-    static void DestroySocket(CHighSocketUDP*& socket);
+    // in host order, started; null when binding fails. Freeing it shuts it
+    // down.
+    std::unique_ptr<CHighSocketUDP> MakeSocket(const char* address, uint16_t port, int socketNumber);
     // Makes the main socket, kept by the comm-item base; null on failure.
     CHighSocketUDP* MakeMainSocket(const char* address, uint16_t port, int socketNumber);
     CHighSocketUDP* MainUdpSocket() const;

@@ -85,7 +85,7 @@ int CUDPCheckServerCommItemInst::CreateNewUDPCheckHighSockets(const char* localA
     for (int i = 0; i < count; ++i) {
         // The port just taken is tried again first, as the search always
         // did; the search is bounded so a bad address cannot hang creation.
-        CHighSocketUDP* socket = nullptr;
+        std::unique_ptr<CHighSocketUDP> socket;
         for (int step = 0; step <= MAX_PORT_SEARCH_STEPS && port <= 65535; ++step) {
             socket = MakeSocket(localAddress, uint16_t(port), SOCKETNUMBER_FIRSTCHECK + i);
             if (socket)
@@ -95,7 +95,8 @@ int CUDPCheckServerCommItemInst::CreateNewUDPCheckHighSockets(const char* localA
         }
         if (!socket)
             return -1;
-        m_checkSockets.push_back(UDPCheckHighSocketInfo { socket, socket->GetLocalPort() });
+        const uint16_t localPort = socket->GetLocalPort();
+        m_checkSockets.push_back(UDPCheckHighSocketInfo { std::move(socket), localPort });
     }
     return 0;
 }
@@ -156,9 +157,8 @@ int CUDPCheckServerCommItemInst::StopCommItemInstanceAction()
         std::lock_guard g(m_checkSocketLock);
         sockets.swap(m_checkSockets);
     }
-    for (auto& s : sockets)
-        DestroySocket(s.socket);
-    DestroySocket(m_linkSocket);
+    sockets.clear();
+    m_linkSocket.reset();
     ShutdownMainSocket();
     std::lock_guard g(m_peerLock);
     for (auto& p : m_peers)
@@ -171,12 +171,12 @@ CHighSocketUDP* CUDPCheckServerCommItemInst::SocketByNumber(int socketNumber)
     if (socketNumber == SOCKETNUMBER_MAIN)
         return MainUdpSocket();
     if (socketNumber == SOCKETNUMBER_LINK)
-        return m_linkSocket;
+        return m_linkSocket.get();
     if (socketNumber < SOCKETNUMBER_FIRSTCHECK)
         return nullptr;
     std::lock_guard g(m_checkSocketLock);
     const size_t index = size_t(socketNumber - SOCKETNUMBER_FIRSTCHECK);
-    return index < m_checkSockets.size() ? m_checkSockets[index].socket : nullptr;
+    return index < m_checkSockets.size() ? m_checkSockets[index].socket.get() : nullptr;
 }
 
 int CUDPCheckServerCommItemInst::CheckIndexOfSocket(int socketNumber) const
@@ -387,13 +387,11 @@ int CUDPCheckServerCommItemInst::HandleParticularControlLevelPDU(uint32_t pduTyp
     case PDUTYPE_UDPCHECK_WANIPCHECK_REQUEST:
         WriteCommonLog(nullptr, LOGLEVEL,
             "*********CUDPCheckServerCommItemInst::DealwithUDPCheckWANIPCheckRequest*********");
-        DealwithSeenSourceRequest(PDUTYPE_UDPCHECK_WANIPCHECK_RESPONSE, socketNumber, from, fromPort);
+        DealwithSeenSourceRequest(PairedPduType(pduType), socketNumber, from, fromPort);
         break;
     case PDUTYPE_UDPCHECK_SECONDCHECK_REQUEST:
-        DealwithSeenSourceRequest(PDUTYPE_UDPCHECK_SECONDCHECK_RESPONSE, socketNumber, from, fromPort);
-        break;
     case PDUTYPE_UDPCHECK_THIRDCHECK_REQUEST:
-        DealwithSeenSourceRequest(PDUTYPE_UDPCHECK_THIRDCHECK_RESPONSE, socketNumber, from, fromPort);
+        DealwithSeenSourceRequest(PairedPduType(pduType), socketNumber, from, fromPort);
         break;
     case PDUTYPE_UDPCHECK_NATPROTECTLEVEL_DIFFIPUDPCHECK_REQUEST:
         DealwithNatProtectLevelDiffIPUDPCheck(p, n, from, fromPort);
@@ -405,15 +403,13 @@ int CUDPCheckServerCommItemInst::HandleParticularControlLevelPDU(uint32_t pduTyp
             SendNatProtectLevelDiffIPUDPCheckResponse(p, n);
         break;
     case PDUTYPE_UDPCHECK_NATPROTECTLEVEL_OTHERUDPCHECK0_REQUEST:
-        DealWithNatProtectLevelOtherUDPCheck(PDUTYPE_UDPCHECK_NATPROTECTLEVEL_OTHERUDPCHECK0_RESPONSE, p, n,
-            socketNumber, from, fromPort);
+        DealWithNatProtectLevelOtherUDPCheck(PairedPduType(pduType), p, n, socketNumber, from, fromPort);
         break;
     case PDUTYPE_UDPCHECK_NATPROTECTLEVEL_OTHERUDPCHECK1_REQUEST:
         WriteCommonLog(nullptr, LOGLEVEL,
             "-----------Enter CUDPCheckServerCommItemInst::DealWithNatProtectLevelOtherUDPCheck1 and nHighSocketDiffFlag=%d---------",
             socketNumber);
-        DealWithNatProtectLevelOtherUDPCheck(PDUTYPE_UDPCHECK_NATPROTECTLEVEL_OTHERUDPCHECK1_RESPONSE, p, n,
-            socketNumber, from, fromPort);
+        DealWithNatProtectLevelOtherUDPCheck(PairedPduType(pduType), p, n, socketNumber, from, fromPort);
         break;
     case PDUTYPE_UDPCHECK_EXTCHECK_TELLDIFFIPUDPCHECKTOSENDSCOUT_REQUEST:
         DealwithExtCheckTellDiffIPUDPCheckToSendScoutRequest(p, n, socketNumber, from, fromPort);

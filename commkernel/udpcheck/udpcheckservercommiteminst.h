@@ -40,11 +40,14 @@ public:
     static constexpr uint32_t SCOUT_REQUEST_WINDOW_MS = 10000;
     static constexpr size_t SCOUT_SOURCE_TABLE_SIZE = 256;
 
-    enum PeerState { PEER_FREE = 0, PEER_LINKING = 1, PEER_LINKED = 2 };
+    // Another check server: no record, announced and waiting for its
+    // answer, or linked.
+    enum class PeerState : int { PEER_FREE = 0, PEER_LINKING = 1, PEER_LINKED = 2 };
+    using enum PeerState;
 
     // One other check server as this one knows it.
     struct OtherUDPCheckServerInfo {
-        int state = PEER_FREE;
+        PeerState state = PEER_FREE;
         GlobalID globalID;
         int32_t index = -1;
         uint32_t addrNetOrder = 0;
@@ -55,7 +58,7 @@ public:
     };
 
     struct UDPCheckHighSocketInfo {
-        CHighSocketUDP* socket = nullptr;
+        std::unique_ptr<CHighSocketUDP> socket;
         uint16_t portNetOrder = 0;
     };
 
@@ -147,7 +150,7 @@ private:
     };
     std::vector<ScoutSource> m_scoutSources; // queue thread only
 
-    CHighSocketUDP* m_linkSocket = nullptr;
+    std::unique_ptr<CHighSocketUDP> m_linkSocket;
 
     mutable std::mutex m_checkSocketLock;
     std::vector<UDPCheckHighSocketInfo> m_checkSockets;

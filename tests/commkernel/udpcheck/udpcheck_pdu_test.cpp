@@ -179,7 +179,7 @@ TEST(UdpCheckPdu, RandomInputToReadersAndHandlers)
     ASSERT_EQ(server.CreateNewUDPCheckHighSockets("127.0.0.1", 0, 2), 0);
     ASSERT_EQ(server.ConnectToOtherUDPCheckServer("127.0.0.3", 19302), 0);
     server.Feed(Pdu::LinkAnswerPdu(SessionID {}, GlobalID { 3, 0, 2 }), 2, peer, Port(19302));
-    ASSERT_EQ(server.PeerTable()[0].state, int(RecordingServer::PEER_LINKED));
+    ASSERT_EQ(int(server.PeerTable()[0].state), int(RecordingServer::PEER_LINKED));
 
     size_t sent = 0;
     for (int round = 0; round < 3000; ++round) {

@@ -162,11 +162,11 @@ TEST(UdpCheckServer, LinkProtocolOverTime)
     // An answer from another port, or a stranger, links nothing.
     s.item.Feed(Pdu::LinkAnswerPdu(SessionID {}, GlobalID { 3, 0, 2 }), 2, peer, Port(19399));
     s.item.Feed(Pdu::LinkAnswerPdu(SessionID {}, GlobalID { 3, 0, 2 }), 2, Ip("198.51.100.1"), Port(19302));
-    EXPECT_EQ(s.item.PeerTable()[0].state, int(Server::PEER_LINKING));
+    EXPECT_EQ(int(s.item.PeerTable()[0].state), int(Server::PEER_LINKING));
     EXPECT_TRUE(s.item.Take().empty());
 
     s.item.Feed(Pdu::LinkAnswerPdu(SessionID {}, GlobalID { 3, 0, 2 }), 2, peer, Port(19302));
-    EXPECT_EQ(s.item.PeerTable()[0].state, int(Server::PEER_LINKED));
+    EXPECT_EQ(int(s.item.PeerTable()[0].state), int(Server::PEER_LINKED));
     a = Only(s.item.Take());
     ASSERT_EQ(a.type, uint32_t(PDUTYPE_UDPCHECK_SERVERPORTS_REQUEST));
     Pdu::ServerPorts ask;
@@ -179,7 +179,7 @@ TEST(UdpCheckServer, LinkProtocolOverTime)
     wrong.ports = { Port(1) };
     s.item.Feed(Pdu::ServerPortsResponsePdu(wrong), 2, peer, Port(19302));
     s.item.Feed(Pdu::ServerPortsResponsePdu(ask), 2, peer, Port(19302));
-    EXPECT_EQ(s.item.PeerTable()[0].state, int(Server::PEER_LINKED));
+    EXPECT_EQ(int(s.item.PeerTable()[0].state), int(Server::PEER_LINKED));
     EXPECT_TRUE(s.item.PeerTable()[0].checkPorts.empty());
     s.item.Feed(Pdu::ResourceRequest(), 1, kClient, kClientPort);
     EXPECT_EQ(int32_t(LoadBE32(Only(s.item.Take()).Body())), -15);
@@ -197,7 +197,7 @@ TEST(UdpCheckServer, LinkProtocolOverTime)
     // No refresh for 150 s: linking again, announcements resume.
     s.clock.Advance(150000);
     s.item.HandleCommItemTimer();
-    EXPECT_EQ(s.item.PeerTable()[0].state, int(Server::PEER_LINKING));
+    EXPECT_EQ(int(s.item.PeerTable()[0].state), int(Server::PEER_LINKING));
     s.item.Take();
     s.clock.Advance(1500);
     s.item.HandleCommItemTimer();
