@@ -1,0 +1,350 @@
+#include "service/gateway/callnode.h"
+
+#include "darvic/gatewaymessages.h"
+#include "service/gateway/cardbook.h"
+#include "service/gateway/gatewayeventlog.h"
+#include "service/gateway/numberingplan.h"
+#include "service/gateway/simplecallbinding.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTimer>
+
+using namespace darvic::gateway;
+
+namespace {
+
+constexpr int NODE_UNIT_TYPE = 88;
+constexpr int PROBE_SESSION_KEY = 1;
+constexpr int MAX_PENDING_CALLS = 64;
+constexpr int VOICE_SESSIONS = 2 * MAX_PENDING_CALLS;
+constexpr int SESSION_MEMBERS = 64;
+constexpr int PROBE_CHANNEL = 5;
+// After a node-close scenario the node listens again after this pause.
+constexpr int RELISTEN_MS = 500;
+// A peer slot of a stand-alone server is reported with this second key.
+constexpr int PEER_SLOT_KEY = -100;
+
+QString FromU16(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+} // namespace
+
+CallNode::CallNode(int index, const NodeOptions& node, const Shared& shared)
+    : m_nIndex(index)
+    , m_node(node)
+    , m_shared(shared)
+    , m_random(quint32(index * 7919 + node.port))
+{
+}
+
+CallNode::~CallNode()
+{
+    m_calls.clear();
+    m_shared.binding->Destroy(m_pObject);
+}
+
+void CallNode::Log(const QString& event, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("node"), QStringLiteral("%1:%2").arg(m_node.address).arg(m_node.port));
+    m_shared.log->Write(QStringLiteral("node"), event, fields);
+}
+
+bool CallNode::Start(QString* error)
+{
+    m_pObject = m_shared.binding->Create(NODE_UNIT_TYPE, m_shared.options->groupID, m_nIndex + 1, this, error);
+    if (!m_pObject)
+        return false;
+    const std::u16string address = m_node.address.toStdU16String();
+    const int voicePort = m_node.port + VOICE_PORT_OFFSET;
+    if (m_pObject->FuncCreatePureServerConnection(
+            SIMPLECALL_UDP, address.c_str(), voicePort, VOICE_SESSIONS, &m_nVoiceKey1, &m_nVoiceKey2)
+        != 0) {
+        *error = QStringLiteral("node %1: cannot listen on UDP %1:%2").arg(m_node.address).arg(voicePort);
+        return false;
+    }
+    if (m_pObject->FuncAttachSessionToPureServerConnection(m_nVoiceKey1, m_nVoiceKey2, PROBE_SESSION_KEY, 0, 0, 0,
+            PROBE_STREAM_ID, SIMPLECALL_UDP, SIMPLECALL_DELIVER_IN_TICK, SESSION_MEMBERS, this)
+        != 0) {
+        *error = QStringLiteral("node %1: no probe session").arg(m_node.address);
+        return false;
+    }
+    if (!ListenForCalls(error))
+        return false;
+    Log(QStringLiteral("listening"), { { QStringLiteral("voice_port"), voicePort } });
+    return true;
+}
+
+bool CallNode::ListenForCalls(QString* error)
+{
+    const std::u16string address = m_node.address.toStdU16String();
+    m_pCalls = m_pObject->FuncCreateAloneConnection(
+        1, SIMPLECALL_TCP, address.c_str(), m_node.port, nullptr, 0, this, &m_nCallsKey1, &m_nCallsKey2);
+    if (!m_pCalls && error)
+        *error = QStringLiteral("node: cannot listen on TCP %1:%2").arg(m_node.address).arg(m_node.port);
+    return m_pCalls != nullptr;
+}
+
+int CallNode::FuncCommNewSessionPreparedOK(int nSessionKey, int, int, int, int, int nResult,
+    IWendmarkSimpleCallSessionAboutSendComponent* pSend)
+{
+    if (nSessionKey == PROBE_SESSION_KEY) {
+        m_pProbeSession = nResult == 0 ? pSend : nullptr;
+        Log(QStringLiteral("probe_session"), { { QStringLiteral("result"), nResult } });
+        return 0;
+    }
+    for (auto& [slot, call] : m_calls) {
+        if (call->StreamID() == nSessionKey) {
+            call->SetVoiceSession(nResult == 0 ? pSend : nullptr);
+            Log(QStringLiteral("voice_session"),
+                { { QStringLiteral("stream"), nSessionKey }, { QStringLiteral("result"), nResult } });
+        }
+    }
+    return 0;
+}
+
+int CallNode::FuncCommSessionClosed(int nSessionKey, int, int, int, int, int nReason)
+{
+    if (nSessionKey == PROBE_SESSION_KEY)
+        m_pProbeSession = nullptr;
+    Log(QStringLiteral("session_closed"), { { QStringLiteral("key"), nSessionKey }, { QStringLiteral("reason"), nReason } });
+    return 0;
+}
+
+int CallNode::FuncCommConnectionClosed(int nKey1, int nKey2, int nReason)
+{
+    if (nKey2 == PEER_SLOT_KEY) {
+        Log(QStringLiteral("peer_closed"), { { QStringLiteral("peer"), nKey1 }, { QStringLiteral("reason"), nReason } });
+        EndCall(nKey1, QStringLiteral("peer closed"));
+    } else if (nKey1 == m_nCallsKey1 && nKey2 == m_nCallsKey2) {
+        m_pCalls = nullptr;
+    }
+    return 0;
+}
+
+int CallNode::FuncCommConnectionData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot, uint32_t, uint16_t)
+{
+    const int32_t length = int32_t(std::min<uint32_t>(dwLength, INT32_MAX));
+    switch (PeekType(pData, length)) {
+    case MSG_CALL_REQUEST:
+        OnCallRequest(nPeerSlot, pData, dwLength);
+        break;
+    case MSG_DTMF:
+        OnDtmf(nPeerSlot, pData, dwLength);
+        break;
+    case MSG_HANG_UP:
+        OnHangUp(nPeerSlot, pData, dwLength);
+        break;
+    default:
+        Log(QStringLiteral("unexpected"), { { QStringLiteral("peer"), nPeerSlot },
+                                              { QStringLiteral("type"), PeekType(pData, length) },
+                                              { QStringLiteral("length"), qint64(dwLength) } });
+        break;
+    }
+    return 0;
+}
+
+void CallNode::SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJsonObject logged)
+{
+    logged.insert(QStringLiteral("dir"), QStringLiteral("out"));
+    logged.insert(QStringLiteral("peer"), peerSlot);
+    logged.insert(QStringLiteral("type"), PeekType(message.data(), int32_t(message.size())));
+    const int r = m_pCalls ? m_pCalls->SendData(message.data(), uint32_t(message.size()), peerSlot, 0, 0)
+                           : SIMPLECALL_NO_CHANNEL;
+    if (r != 0)
+        logged.insert(QStringLiteral("send_result"), r);
+    Log(QStringLiteral("message"), logged);
+}
+
+void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
+{
+    CallRequest request;
+    if (!Decode(data, int32_t(std::min<uint32_t>(length, INT32_MAX)), &request)) {
+        Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), MSG_CALL_REQUEST } });
+        return;
+    }
+    const QString number = FromU16(request.number);
+    Log(QStringLiteral("message"),
+        { { QStringLiteral("dir"), QStringLiteral("in") }, { QStringLiteral("peer"), peerSlot },
+            { QStringLiteral("type"), MSG_CALL_REQUEST }, { QStringLiteral("account"), FromU16(request.account) },
+            { QStringLiteral("number"), number }, { QStringLiteral("show_number"), FromU16(request.showNumber) } });
+    const int session = m_nNextSessionNumber++;
+    if (m_calls.count(peerSlot) || int(m_calls.size()) >= MAX_PENDING_CALLS) {
+        SendToPeer(peerSlot, Encode(CallResult { RESULT_PORT_BUSY, session }),
+            { { QStringLiteral("result"), RESULT_PORT_BUSY }, { QStringLiteral("session"), session } });
+        return;
+    }
+    int result = m_shared.cards->Check(FromU16(request.account), FromU16(request.password));
+    const CallScenario scenario = m_shared.plan->ScenarioOf(number);
+    if (result == RESULT_CONNECTED && request.showNumber.empty())
+        result = RESULT_NO_SHOW_NUMBER;
+    if (result == RESULT_CONNECTED && scenario == CallScenario::Busy)
+        result = RESULT_PORT_BUSY;
+    if (result == RESULT_CONNECTED && scenario == CallScenario::Blocked)
+        result = RESULT_NUMBER_BLOCKED;
+    Log(QStringLiteral("call"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("session"), session },
+                                   { QStringLiteral("number"), number },
+                                   { QStringLiteral("scenario"), NumberingPlan::NameOf(scenario) },
+                                   { QStringLiteral("card_result"), result } });
+    if (result != RESULT_CONNECTED) {
+        SendToPeer(peerSlot, Encode(CallResult { result, session }),
+            { { QStringLiteral("result"), result }, { QStringLiteral("session"), session } });
+        if (m_shared.onCallEnded)
+            m_shared.onCallEnded();
+        return;
+    }
+    const int stream = m_nNextStreamID++;
+    auto call = std::make_unique<NodeCall>(peerSlot, session, stream, scenario);
+    NodeCall& c = *call;
+    m_calls[peerSlot] = std::move(call);
+    if (!m_shared.options->recordDir.isEmpty()) {
+        QString error;
+        const QString path = QDir(m_shared.options->recordDir)
+                                 .filePath(QStringLiteral("call-%1-%2-%3.wav").arg(m_node.port).arg(session).arg(stream));
+        if (!c.StartRecording(path, &error))
+            Log(QStringLiteral("record_failed"), { { QStringLiteral("error"), error } });
+    }
+    PlayScenario(c);
+}
+
+void CallNode::PlayScenario(NodeCall& call)
+{
+    const int slot = call.PeerSlot();
+    const int session = call.SessionNumber();
+    const int stream = call.StreamID();
+    const int group = m_shared.options->groupID;
+    if (m_pObject->FuncAttachSessionToPureServerConnection(m_nVoiceKey1, m_nVoiceKey2, stream, 0, 0, 0, stream,
+            SIMPLECALL_UDP, SIMPLECALL_DELIVER_IN_TICK, SESSION_MEMBERS, &call)
+        == 0) {
+        SendToPeer(slot, Encode(VoiceChannel { group, stream }),
+            { { QStringLiteral("group"), group }, { QStringLiteral("stream"), stream } });
+    } else {
+        Log(QStringLiteral("voice_session_refused"), { { QStringLiteral("stream"), stream } });
+    }
+    SendToPeer(slot, Encode(CallResult { RESULT_CONNECTED, session }),
+        { { QStringLiteral("result"), RESULT_CONNECTED }, { QStringLiteral("session"), session } });
+    const GatewayOptions& o = *m_shared.options;
+    QObject* context = call.TimerContext();
+    if (call.Scenario() == CallScenario::NoAnswer) {
+        QTimer::singleShot(o.noAnswerDelayMs, context, [this, slot] { Answer(slot, 0); });
+        return;
+    }
+    QTimer::singleShot(o.answerDelayMs, context, [this, slot] { Answer(slot, 1); });
+    if (call.Scenario() == CallScenario::FarEndHangUp) {
+        QTimer::singleShot(o.answerDelayMs + o.hangUpDelayMs, context, [this, slot] {
+            SendToPeer(slot, Encode(FarEndHangUp { 0, u"far end hung up" }), { { QStringLiteral("value"), 0 } });
+        });
+    } else if (call.Scenario() == CallScenario::NodeClose) {
+        QTimer::singleShot(o.answerDelayMs + o.hangUpDelayMs, &m_timers, [this] { CloseNodeConnection(); });
+    }
+}
+
+void CallNode::Answer(int peerSlot, int answered)
+{
+    auto it = m_calls.find(peerSlot);
+    if (it == m_calls.end())
+        return;
+    SendToPeer(peerSlot, Encode(darvic::gateway::Answer { answered, answered ? u"answered" : u"no answer" }),
+        { { QStringLiteral("answered"), answered } });
+    if (answered && it->second->Scenario() == CallScenario::AnswerPrompt && m_shared.prompt)
+        it->second->StartPrompt(*m_shared.prompt);
+}
+
+void CallNode::OnDtmf(int peerSlot, const uint8_t* data, uint32_t length)
+{
+    Dtmf m;
+    if (!Decode(data, int32_t(std::min<uint32_t>(length, INT32_MAX)), &m)) {
+        Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), MSG_DTMF } });
+        return;
+    }
+    auto it = m_calls.find(peerSlot);
+    Log(QStringLiteral("message"),
+        { { QStringLiteral("dir"), QStringLiteral("in") }, { QStringLiteral("peer"), peerSlot },
+            { QStringLiteral("type"), MSG_DTMF }, { QStringLiteral("session"), m.session },
+            { QStringLiteral("digits"), FromU16(m.digits) },
+            { QStringLiteral("known_session"), it != m_calls.end() && it->second->SessionNumber() == m.session } });
+}
+
+void CallNode::OnHangUp(int peerSlot, const uint8_t* data, uint32_t length)
+{
+    HangUp m;
+    if (!Decode(data, int32_t(std::min<uint32_t>(length, INT32_MAX)), &m)) {
+        Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), MSG_HANG_UP } });
+        return;
+    }
+    auto it = m_calls.find(peerSlot);
+    const bool known = it != m_calls.end() && it->second->SessionNumber() == m.session;
+    Log(QStringLiteral("message"),
+        { { QStringLiteral("dir"), QStringLiteral("in") }, { QStringLiteral("peer"), peerSlot },
+            { QStringLiteral("type"), MSG_HANG_UP }, { QStringLiteral("session"), m.session },
+            { QStringLiteral("known_session"), known } });
+    // Only the caller's own session number ends its call.
+    if (known)
+        EndCall(peerSlot, QStringLiteral("hang-up"));
+}
+
+void CallNode::CloseNodeConnection()
+{
+    Log(QStringLiteral("node_connection_closed"));
+    if (m_pCalls)
+        m_pObject->FuncCloseConnection(m_nCallsKey1, m_nCallsKey2);
+    m_pCalls = nullptr;
+    std::vector<int> peers;
+    for (const auto& [slot, call] : m_calls)
+        peers.push_back(slot);
+    for (int slot : peers)
+        EndCall(slot, QStringLiteral("node connection closed"));
+    QTimer::singleShot(RELISTEN_MS, &m_timers, [this] {
+        QString error;
+        if (!ListenForCalls(&error))
+            Log(QStringLiteral("listen_failed"), { { QStringLiteral("error"), error } });
+    });
+}
+
+void CallNode::EndCall(int peerSlot, const QString& why)
+{
+    auto it = m_calls.find(peerSlot);
+    if (it == m_calls.end())
+        return;
+    std::unique_ptr<NodeCall> call = std::move(it->second);
+    m_calls.erase(it);
+    m_pObject->FuncDestroySession(call->StreamID(), 0, 0, 0, call->StreamID());
+    QJsonObject summary = call->Summary();
+    summary.insert(QStringLiteral("peer"), peerSlot);
+    summary.insert(QStringLiteral("why"), why);
+    call.reset();
+    Log(QStringLiteral("call_end"), summary);
+    if (m_shared.onCallEnded)
+        m_shared.onCallEnded();
+}
+
+int CallNode::FuncCommSessionData(const uint8_t* pData, uint32_t dwLength, int, int nSenderUnitType,
+    int nSenderClusterID, int nSenderUnitID, int)
+{
+    Probe probe;
+    const QJsonArray member { nSenderUnitType, nSenderClusterID, nSenderUnitID };
+    if (!Decode(pData, int32_t(std::min<uint32_t>(dwLength, INT32_MAX)), &probe)) {
+        Log(QStringLiteral("unexpected_probe_data"), { { QStringLiteral("member"), member } });
+        return 0;
+    }
+    const bool dropped = m_node.probeDropPercent > 0 && int(m_random.bounded(100)) < m_node.probeDropPercent;
+    Log(QStringLiteral("message"),
+        { { QStringLiteral("dir"), QStringLiteral("in") }, { QStringLiteral("type"), MSG_PROBE },
+            { QStringLiteral("member"), member }, { QStringLiteral("dropped"), dropped } });
+    if (dropped)
+        return 0;
+    const CommFuncMemberEntry to { nSenderUnitType, nSenderClusterID, nSenderUnitID, -1 };
+    auto answer = [this, to, member] {
+        if (!m_pProbeSession)
+            return;
+        const std::vector<uint8_t> m = Encode(ProbeAnswer { m_node.probeValue });
+        m_pProbeSession->SendSessionData(m.data(), uint32_t(m.size()), &to, 1, PROBE_CHANNEL, 0);
+        Log(QStringLiteral("message"),
+            { { QStringLiteral("dir"), QStringLiteral("out") }, { QStringLiteral("type"), MSG_PROBE_ANSWER },
+                { QStringLiteral("member"), member }, { QStringLiteral("value"), m_node.probeValue } });
+    };
+    if (m_node.probeDelayMs > 0)
+        QTimer::singleShot(m_node.probeDelayMs, &m_timers, answer);
+    else
+        answer();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// One call node of the gateway stand-in: takes call requests over TCP on its
+// port, checks the card, plays the scenario the numbering plan gives the
+// number (messages 46, 12, 15, 16, or closing the connection), logs DTMF and
+// hang-ups, and on its port + 1000 (UDP) answers probes (with the configured
+// value, delay and drop rate) and carries each call's voice session.
+// Runs on the thread that starts it, on its own simple-call main object.
+#pragma once
+
+#include "interfaces/iwendmarksimplecall.h"
+#include "service/gateway/gatewayoptions.h"
+#include "service/gateway/nodecall.h"
+
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CardBook;
+class GatewayEventLog;
+class NumberingPlan;
+class SimpleCallBinding;
+
+class CallNode : public IWendmarkSimpleCallback,
+                 public IWendmarkSimpleCallConnectionAboutCallback,
+                 public IWendmarkSimpleCallSessionAboutCallback
+{
+public:
+    struct Shared {
+        const GatewayOptions* options = nullptr;
+        SimpleCallBinding* binding = nullptr;
+        GatewayEventLog* log = nullptr;
+        const NumberingPlan* plan = nullptr;
+        CardBook* cards = nullptr;
+        const std::vector<int16_t>* prompt = nullptr;
+        // Called when a call at this node has ended.
+        std::function<void()> onCallEnded;
+    };
+
+    CallNode(int index, const NodeOptions& node, const Shared& shared);
+    virtual ~CallNode();
+    bool Start(QString* error);
+
+    // IWendmarkSimpleCallback
+    int FuncCommNewSessionPreparedOK(int nSessionKey, int, int, int, int, int nResult,
+        IWendmarkSimpleCallSessionAboutSendComponent* pSend) override;
+    int FuncCommSessionClosed(int nSessionKey, int, int, int, int, int nReason) override;
+    int FuncCommConnectionClosed(int nKey1, int nKey2, int nReason) override;
+    // IWendmarkSimpleCallConnectionAboutCallback: the call messages
+    int FuncCommConnectionData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot, uint32_t, uint16_t) override;
+    // IWendmarkSimpleCallSessionAboutCallback: the probe session
+    int FuncCommSessionMemberEvent(int, int, int, int, int) override { return 0; }
+    int FuncCommSessionData(const uint8_t* pData, uint32_t dwLength, int, int nSenderUnitType, int nSenderClusterID,
+        int nSenderUnitID, int) override;
+
+private:
+    bool ListenForCalls(QString* error);
+    void OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length);
+    void OnDtmf(int peerSlot, const uint8_t* data, uint32_t length);
+    void OnHangUp(int peerSlot, const uint8_t* data, uint32_t length);
+    void PlayScenario(NodeCall& call);
+    void Answer(int peerSlot, int answered);
+    void SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJsonObject logged);
+    void CloseNodeConnection();
+    void EndCall(int peerSlot, const QString& why);
+    void Log(const QString& event, QJsonObject fields = {});
+
+    const int m_nIndex;
+    const NodeOptions m_node;
+    const Shared m_shared;
+    QObject m_timers;
+    QRandomGenerator m_random;
+    IWendmarkSimpleCall* m_pObject = nullptr;
+    IWendmarkSimpleCallConnectionAboutSendComponent* m_pCalls = nullptr;
+    int m_nCallsKey1 = -1, m_nCallsKey2 = -1;
+    int m_nVoiceKey1 = -1, m_nVoiceKey2 = -1;
+    IWendmarkSimpleCallSessionAboutSendComponent* m_pProbeSession = nullptr;
+    std::map<int, std::unique_ptr<NodeCall>> m_calls; // by peer slot
+    int m_nNextSessionNumber = 1;
+    int m_nNextStreamID = 2001;
+};
