@@ -16,8 +16,10 @@ namespace {
 
 constexpr int NODE_UNIT_TYPE = 88;
 constexpr int PROBE_SESSION_KEY = 1;
-constexpr int MAX_PENDING_CALLS = 64;
-constexpr int VOICE_SESSIONS = 2 * MAX_PENDING_CALLS;
+// The probe session and one voice session a call: the kernel's session
+// table (and its threads) is sized for them.
+constexpr int MAX_PENDING_CALLS = 16;
+constexpr int NODE_SESSIONS = MAX_PENDING_CALLS + 4;
 constexpr int SESSION_MEMBERS = 64;
 constexpr int PROBE_CHANNEL = 5;
 // After a node-close scenario the node listens again after this pause.
@@ -51,13 +53,13 @@ void CallNode::Log(const QString& event, QJsonObject fields)
 
 bool CallNode::Start(QString* error)
 {
-    m_pObject = m_shared.binding->Create(NODE_UNIT_TYPE, m_shared.options->groupID, m_nIndex + 1, this, error);
+    m_pObject = m_shared.binding->Create(NODE_UNIT_TYPE, m_shared.options->groupID, m_nIndex + 1, NODE_SESSIONS, this, error);
     if (!m_pObject)
         return false;
     const std::u16string address = m_node.address.toStdU16String();
     const int voicePort = m_node.port + VOICE_PORT_OFFSET;
     if (m_pObject->FuncCreatePureServerConnection(
-            SIMPLECALL_UDP, address.c_str(), voicePort, VOICE_SESSIONS, &m_nVoiceKey1, &m_nVoiceKey2)
+            SIMPLECALL_UDP, address.c_str(), voicePort, NODE_SESSIONS, &m_nVoiceKey1, &m_nVoiceKey2)
         != 0) {
         *error = QStringLiteral("node %1: cannot listen on UDP %1:%2").arg(m_node.address).arg(voicePort);
         return false;

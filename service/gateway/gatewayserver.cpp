@@ -26,7 +26,7 @@ GatewayServer::~GatewayServer() { m_binding.Destroy(m_pObject); }
 
 bool GatewayServer::Start(QString* error)
 {
-    m_pObject = m_binding.Create(SERVER_UNIT_TYPE, m_options.groupID, 0, this, error);
+    m_pObject = m_binding.Create(SERVER_UNIT_TYPE, m_options.groupID, 0, 1, this, error);
     if (!m_pObject)
         return false;
     const std::u16string address = m_options.serverAddress.toStdU16String();

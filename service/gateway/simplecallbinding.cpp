@@ -19,7 +19,7 @@ bool SimpleCallBinding::Load(QString* error)
 }
 
 IWendmarkSimpleCall* SimpleCallBinding::Create(
-    int unitType, int clusterID, int unitID, IWendmarkSimpleCallback* callback, QString* error)
+    int unitType, int clusterID, int unitID, int sessions, IWendmarkSimpleCallback* callback, QString* error)
 {
     IWendmarkSimpleCall* object = m_create ? m_create() : nullptr;
     if (!object) {
@@ -27,7 +27,7 @@ IWendmarkSimpleCall* SimpleCallBinding::Create(
             *error = QStringLiteral("no simple-call main object");
         return nullptr;
     }
-    const int r = object->FuncInitialize(unitType, clusterID, unitID, callback, 1);
+    const int r = object->FuncInitialize(unitType, clusterID, unitID, callback, sessions);
     if (r != 0) {
         m_destroy(object);
         if (error)

@@ -12,10 +12,10 @@ class SimpleCallBinding
 {
 public:
     bool Load(QString* error);
-    // A new main object bound to its kernel with the identity; null with a
-    // reason on failure.
-    IWendmarkSimpleCall* Create(int unitType, int clusterID, int unitID, IWendmarkSimpleCallback* callback,
-        QString* error);
+    // A new main object bound to its kernel with the identity, room for
+    // `sessions` sessions; null with a reason on failure.
+    IWendmarkSimpleCall* Create(int unitType, int clusterID, int unitID, int sessions,
+        IWendmarkSimpleCallback* callback, QString* error);
     void Destroy(IWendmarkSimpleCall* object);
 
 private:

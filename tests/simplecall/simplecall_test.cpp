@@ -6,74 +6,20 @@
 #include "platform/libraryloader.h"
 #include "tests/commkernel/commfunctesthost.h"
 #include "tests/simplecall/recordingsimplecaller.h"
-
-#include <QCoreApplication>
+#include "tests/simplecall/simplecalltestsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
-
-QCoreApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "simplecall_test";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? app : QCoreApplication::instance();
-}
-
-std::string ProgramDir()
-{
-    const char* dir = std::getenv("OXU_TEST_PROGRAM_DIR");
-    return dir ? dir : "";
-}
-
-// Runs the thread's event loop (and any raw kernel objects) until `done`
-// holds or the time is up.
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000,
-    const std::vector<ICommFuncObjectCall*>& raw = {})
-{
-    App();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        for (auto* o : raw)
-            o->CommFuncObjectTimerPump();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-// Lets the event loop run for a while (to see that nothing more comes).
-void Settle(int ms) { WaitUntil([] { return false; }, ms); }
-
-struct SimpleCallLibrary {
-    platform::Library lib;
-    PFN_CreateSimpleCallMainObject create = nullptr;
-    PFN_DestroySimpleCallMainObject destroy = nullptr;
-
-    bool Load(const std::string& folder)
-    {
-        if (!lib.Load("WendmarkSimpleLogicCall", folder))
-            return false;
-        create = reinterpret_cast<PFN_CreateSimpleCallMainObject>(lib.Symbol("CreateSimpleCallMainObject"));
-        destroy = reinterpret_cast<PFN_DestroySimpleCallMainObject>(lib.Symbol("DestroySimpleCallMainObject"));
-        return create && destroy && lib.Symbol("SimpleCallInitialize") && lib.Symbol("SimpleCallUninitialize");
-    }
-};
 
 class SimpleCallTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        App();
-        ASSERT_TRUE(m_library.Load(ProgramDir())) << m_library.lib.ErrorString();
+        TestApp();
+        ASSERT_TRUE(m_library.Load(TestProgramDir())) << m_library.lib.ErrorString();
     }
     void TearDown() override
     {
@@ -137,7 +83,7 @@ TEST_P(SimpleCallConnectionTest, CarriesType10101BothWaysOnTheOwnerThreadAndDrop
     // A plain kernel peer sends another application type, then ours: only
     // ours arrives.
     platform::Library kernel;
-    ASSERT_TRUE(kernel.Load("CorvelCommNut", ProgramDir())) << kernel.ErrorString();
+    ASSERT_TRUE(kernel.Load("CorvelCommNut", TestProgramDir())) << kernel.ErrorString();
     auto createRaw = reinterpret_cast<PFN_CreateCommFuncObject>(kernel.Symbol("CreateCommFuncObject"));
     auto destroyRaw = reinterpret_cast<PFN_DestroyCommFuncObject>(kernel.Symbol("DestroyCommFuncObject"));
     ASSERT_TRUE(createRaw && destroyRaw);

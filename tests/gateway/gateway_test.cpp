@@ -1,0 +1,269 @@
+// The gateway stand-in as a program, driven by a scripted caller on the
+// simple-call library: card check, node list, probes, call, DTMF "5" and
+// hang-up in the order the IP-call module uses them, as the event log shows;
+// and the codes of the scenarios and card checks that end a call.
+#include "darvic/gatewayprotocol.h"
+#include "tests/gateway/scriptedcallclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace darvic::gateway;
+
+namespace {
+
+const std::u16string SERVER = u"127.0.42.20";
+constexpr int SERVER_PORT = GATEWAY_SERVER_PORT;
+const std::u16string ACCOUNT = u"420042";
+const std::u16string PASSWORD = u"card-pass";
+
+QString Bin(const char* program)
+{
+    return QString::fromStdString(TestProgramDir()) + QLatin1Char('/') + QLatin1String(program);
+}
+
+class GatewayTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TestApp();
+        s_dir = new QTemporaryDir();
+        ASSERT_TRUE(s_dir->isValid());
+        const QString db = s_dir->filePath(QStringLiteral("service.db"));
+        ASSERT_EQ(QProcess::execute(Bin("oxu-service"),
+                      { QStringLiteral("--db"), db, QStringLiteral("--add-account"), QString::fromStdU16String(ACCOUNT),
+                          QString::fromStdU16String(PASSWORD), QStringLiteral("Card") }),
+            0);
+        s_gateway = new QProcess();
+        s_gateway->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The second node has the better weight but answers no probe; the
+        // first answers every one and must be chosen.
+        s_gateway->start(Bin("oxu-gateway"),
+            { QStringLiteral("--listen"), QString::fromStdU16String(SERVER), QStringLiteral("--port"),
+                QString::number(SERVER_PORT), QStringLiteral("--node"), QStringLiteral("127.0.42.20:24250:5:50"),
+                QStringLiteral("--node"), QStringLiteral("127.0.42.21:24260:1:50:100"), QStringLiteral("--db"), db,
+                QStringLiteral("--log"), LogPath(), QStringLiteral("--record-dir"), s_dir->filePath(QStringLiteral("rec")),
+                QStringLiteral("--answer-ms"), QStringLiteral("200"), QStringLiteral("--no-answer-ms"),
+                QStringLiteral("300"), QStringLiteral("--hang-up-ms"), QStringLiteral("600"),
+                QStringLiteral("--max-seconds"), QStringLiteral("240") });
+        ASSERT_TRUE(s_gateway->waitForStarted(10000));
+        ASSERT_TRUE(WaitUntil([] { return s_gateway->state() != QProcess::Running || s_gateway->canReadLine(); }, 20000));
+        ASSERT_TRUE(s_gateway->readLine().startsWith("oxu-gateway listening"));
+        ASSERT_TRUE(s_library.Load(TestProgramDir())) << s_library.lib.ErrorString();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_gateway) {
+            s_gateway->terminate();
+            if (!s_gateway->waitForFinished(10000))
+                s_gateway->kill();
+            s_gateway->waitForFinished(5000);
+        }
+        delete s_gateway;
+        s_gateway = nullptr;
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static QString LogPath() { return s_dir->filePath(QStringLiteral("events.jsonl")); }
+
+    // The log's lines from `from` on.
+    static QList<QJsonObject> LogFrom(int from)
+    {
+        QFile f(LogPath());
+        QList<QJsonObject> out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        int n = 0;
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine();
+            if (n++ >= from)
+                out.append(QJsonDocument::fromJson(line).object());
+        }
+        return out;
+    }
+    static int LogLines() { return int(LogFrom(0).size()); }
+
+    // A call's caller up to the call request.
+    bool Dial(ScriptedCallClient& client, const std::u16string& number, const std::u16string& password = PASSWORD,
+        const std::u16string& account = ACCOUNT)
+    {
+        if (!client.CheckCard(SERVER, SERVER_PORT, number))
+            return false;
+        const int node = client.ProbeAndChoose();
+        return node >= 0 && client.RequestCall(size_t(node), account, password, number, u"999");
+    }
+
+    static QTemporaryDir* s_dir;
+    static QProcess* s_gateway;
+    static SimpleCallLibrary s_library;
+};
+
+QTemporaryDir* GatewayTest::s_dir = nullptr;
+QProcess* GatewayTest::s_gateway = nullptr;
+SimpleCallLibrary GatewayTest::s_library;
+
+// "in 7", "out 8", ...: the direction and type of each message line; a run
+// of probes and their answers is one "probes".
+std::string MessageOrder(const QList<QJsonObject>& lines)
+{
+    QStringList out;
+    for (const QJsonObject& o : lines) {
+        if (o.value(QStringLiteral("event")).toString() != QLatin1String("message"))
+            continue;
+        const int type = o.value(QStringLiteral("type")).toInt();
+        const QString entry = type == MSG_PROBE || type == MSG_PROBE_ANSWER
+            ? QStringLiteral("probes")
+            : o.value(QStringLiteral("dir")).toString() + QLatin1Char(' ') + QString::number(type);
+        if (out.isEmpty() || out.last() != entry)
+            out.append(entry);
+    }
+    return out.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(GatewayTest, ACallRunsCardCheckNodeListProbesCallDtmfAndHangUpInOrder)
+{
+    const int start = LogLines();
+    ScriptedCallClient client(s_library);
+    ASSERT_TRUE(client.CheckCard(SERVER, SERVER_PORT, u"100"));
+    ASSERT_EQ(client.Nodes().items.size(), 1u);
+    ASSERT_EQ(client.Nodes().items[0].nodes.size(), 2u);
+    const int node = client.ProbeAndChoose();
+    EXPECT_EQ(node, 0);
+    EXPECT_GT(client.ProbeAnswers(0), 20);
+    EXPECT_EQ(client.ProbeAnswers(1), 0);
+    ASSERT_TRUE(client.RequestCall(size_t(node), ACCOUNT, PASSWORD, u"100", u"999"));
+    ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_CALL_RESULT) && client.Has(MSG_VOICE_CHANNEL); }));
+    EXPECT_EQ(client.LastResult().result, RESULT_CONNECTED);
+    ASSERT_TRUE(client.OpenVoice());
+    ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_ANSWER); }));
+    EXPECT_EQ(client.LastAnswer().answered, 1);
+    client.SendVoice(25);
+    EXPECT_TRUE(WaitUntil([&] { return client.VoicePacketsBack() >= 20; }, 5000)) << client.VoicePacketsBack();
+    ASSERT_TRUE(client.SendDtmf(u"5"));
+    ASSERT_TRUE(client.HangUp());
+
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto lines = LogFrom(start);
+        return std::any_of(lines.begin(), lines.end(),
+            [](const QJsonObject& o) { return o.value(QStringLiteral("event")).toString() == QLatin1String("call_end"); });
+    }));
+    const QList<QJsonObject> lines = LogFrom(start);
+    EXPECT_EQ(MessageOrder(lines), "in 7, out 8, probes, in 10, out 46, out 12, out 15, in 11, in 13");
+    for (const QJsonObject& o : lines) {
+        const int type = o.value(QStringLiteral("type")).toInt();
+        EXPECT_FALSE(o.contains(QStringLiteral("password"))) << "a password reached the log";
+        if (type == MSG_DTMF) {
+            EXPECT_EQ(o.value(QStringLiteral("digits")).toString(), QStringLiteral("5"));
+        }
+        if (type == MSG_HANG_UP || type == MSG_DTMF) {
+            EXPECT_TRUE(o.value(QStringLiteral("known_session")).toBool());
+        }
+        if (o.value(QStringLiteral("event")).toString() == QLatin1String("call_end")) {
+            EXPECT_GE(o.value(QStringLiteral("voice_packets_in")).toInt(), 20);
+            EXPECT_EQ(o.value(QStringLiteral("voice_bad_packets_in")).toInt(), 0);
+            EXPECT_GT(o.value(QStringLiteral("voice_rms")).toDouble(), 1000.0);
+            EXPECT_GE(o.value(QStringLiteral("recorded_samples")).toInt(), 20 * 640);
+        }
+    }
+    const QStringList wavs = QDir(s_dir->filePath(QStringLiteral("rec"))).entryList({ QStringLiteral("*.wav") });
+    EXPECT_EQ(wavs.size(), 1);
+}
+
+struct EndingCase {
+    const char* name;
+    std::u16string number;
+    std::u16string account;
+    std::u16string password;
+    int result;       // of message 12
+    int answered;     // of message 15, -1 when none comes
+    bool farHangUp;   // message 16 follows
+};
+
+class GatewayEndingTest : public GatewayTest, public testing::WithParamInterface<EndingCase> {
+};
+
+TEST_P(GatewayEndingTest, TheNodeSendsTheScenariosCodes)
+{
+    const EndingCase c = GetParam();
+    ScriptedCallClient client(s_library);
+    ASSERT_TRUE(Dial(client, c.number, c.password, c.account));
+    ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_CALL_RESULT); }));
+    EXPECT_EQ(client.LastResult().result, c.result);
+    if (c.answered >= 0) {
+        ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_ANSWER); }));
+        EXPECT_EQ(client.LastAnswer().answered, c.answered);
+    }
+    if (c.farHangUp) {
+        EXPECT_TRUE(WaitUntil([&] { return client.Has(MSG_FAR_HANG_UP); }));
+    }
+    Settle(c.result == RESULT_CONNECTED ? 100 : 800);
+    if (c.result != RESULT_CONNECTED) {
+        // A refused call gets its result alone.
+        EXPECT_EQ(client.ReceivedTypes(), std::vector<int32_t> { MSG_CALL_RESULT });
+    } else {
+        EXPECT_TRUE(client.Has(MSG_VOICE_CHANNEL));
+    }
+    client.HangUp();
+    Settle(100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, GatewayEndingTest,
+    testing::Values(EndingCase { "Busy", u"200", ACCOUNT, PASSWORD, RESULT_PORT_BUSY, -1, false },
+        EndingCase { "Blocked", u"400", ACCOUNT, PASSWORD, RESULT_NUMBER_BLOCKED, -1, false },
+        EndingCase { "FarEndHangUp", u"500", ACCOUNT, PASSWORD, RESULT_CONNECTED, 1, true },
+        EndingCase { "NoAnswer", u"300", ACCOUNT, PASSWORD, RESULT_CONNECTED, 0, false },
+        EndingCase { "UnknownCard", u"100", u"420043", PASSWORD, RESULT_CARD_UNKNOWN, -1, false },
+        EndingCase { "WrongPassword", u"100", ACCOUNT, u"not-it", RESULT_WRONG_PASSWORD, -1, false }),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GatewayTest, NodeCloseScenarioClosesTheConnectionAndTheNodeTakesCallsAgain)
+{
+    {
+        ScriptedCallClient client(s_library);
+        ASSERT_TRUE(Dial(client, u"600"));
+        ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_ANSWER); }));
+        EXPECT_TRUE(WaitUntil([&] { return client.NodeConnectionClosed(); }, 15000));
+    }
+    Settle(800);
+    ScriptedCallClient again(s_library);
+    ASSERT_TRUE(Dial(again, u"100-555 1"));
+    ASSERT_TRUE(WaitUntil([&] { return again.Has(MSG_CALL_RESULT); }));
+    EXPECT_EQ(again.LastResult().result, RESULT_CONNECTED);
+    again.HangUp();
+    Settle(100);
+}
+
+TEST_F(GatewayTest, MalformedMessagesAreLoggedAndTheGatewayGoesOn)
+{
+    const int start = LogLines();
+    ScriptedCallClient client(s_library);
+    ASSERT_TRUE(client.CheckCard(SERVER, SERVER_PORT, u"100"));
+    // A card check cut short, one claiming a huge text, and another type.
+    const Bytes check = Encode(CardCheck { u"100" });
+    ASSERT_TRUE(client.SendRawToServer(Bytes(check.begin(), check.begin() + 10)));
+    ASSERT_TRUE(client.SendRawToServer(Bytes(check.begin(), check.end() - 1)));
+    ASSERT_TRUE(client.SendRawToServer(Encode(HangUp { 1 })));
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto lines = LogFrom(start);
+        return std::count_if(lines.begin(), lines.end(),
+                   [](const QJsonObject& o) { return o.value(QStringLiteral("event")).toString() == QLatin1String("unexpected"); })
+            == 3;
+    }));
+    ASSERT_TRUE(client.RequestCall(0, ACCOUNT, PASSWORD, u"100", u"999"));
+    ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_CALL_RESULT); }));
+    client.HangUp();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto lines = LogFrom(start);
+        return std::any_of(lines.begin(), lines.end(),
+            [](const QJsonObject& o) { return o.value(QStringLiteral("event")).toString() == QLatin1String("call_end"); });
+    }));
+    EXPECT_EQ(s_gateway->state(), QProcess::Running);
+}
+
+} // namespace
