@@ -221,11 +221,19 @@ void CSimpleCallMainObj::RemoveConnection(std::vector<ConnectionEntry>::iterator
     m_connections.erase(it);
 }
 
-CSimpleCallSessionManage* CSimpleCallMainObj::NewSessionHandler(
-    int nDeliveryMode, int key, const std::array<int, 4>& id, IWendmarkSimpleCallSessionAboutCallback* callback)
+int CSimpleCallMainObj::NewSessionHandler(int nType, int nDeliveryMode, int key, const std::array<int, 4>& id,
+    IWendmarkSimpleCallSessionAboutCallback* callback, CSimpleCallSessionManage** handler)
 {
+    if (!m_pKernel)
+        return SIMPLECALL_NO_KERNEL;
+    if (!TransferType(nType) || !ValidDeliveryMode(nDeliveryMode))
+        return SIMPLECALL_NO_INITIALIZE;
+    // A session is listed once.
+    if (FindSession(key, id) != m_sessions.end())
+        return SIMPLECALL_NO_UNINITIALIZE;
     m_sessionHandlers.push_back(std::make_unique<CSimpleCallSessionManage>(this, nDeliveryMode, key, id, callback));
-    return m_sessionHandlers.back().get();
+    *handler = m_sessionHandlers.back().get();
+    return 0;
 }
 
 int CSimpleCallMainObj::FuncCreatePureServerConnection(
@@ -250,14 +258,10 @@ int CSimpleCallMainObj::FuncAttachSessionToPureServerConnection(int nKey1, int n
     int nSessionID0, int nSessionID1, int nSessionID2, int nSessionID3, int nType, int nDeliveryMode,
     int nMaxMemberCount, IWendmarkSimpleCallSessionAboutCallback* pCallback)
 {
-    if (!m_pKernel)
-        return SIMPLECALL_NO_KERNEL;
-    if (!TransferType(nType) || !ValidDeliveryMode(nDeliveryMode))
-        return SIMPLECALL_NO_INITIALIZE;
     const std::array<int, 4> id { nSessionID0, nSessionID1, nSessionID2, nSessionID3 };
-    if (FindSession(nSessionKey, id) != m_sessions.end())
-        return SIMPLECALL_NO_UNINITIALIZE;
-    CSimpleCallSessionManage* handler = NewSessionHandler(nDeliveryMode, nSessionKey, id, pCallback);
+    CSimpleCallSessionManage* handler = nullptr;
+    if (const int refused = NewSessionHandler(nType, nDeliveryMode, nSessionKey, id, pCallback, &handler))
+        return refused;
     const int r = m_pKernel->CommFuncAttachSessionToPureServerConnection(nSessionKey, nSessionID0, nSessionID1,
         nSessionID2, nSessionID3, nMaxMemberCount, TransferType(nType), 1, 0, handler,
         KernelReceiveMode(nType, nDeliveryMode), nKey1, nKey2);
@@ -273,14 +277,10 @@ int CSimpleCallMainObj::FuncCreateClientSession(int nSessionKey, int nSessionID0
     int nSessionID3, int nType, int nDeliveryMode, const char16_t* pszLocalAddress, int nLocalPort,
     const char16_t* pszAddress, int nPort, IWendmarkSimpleCallSessionAboutCallback* pCallback)
 {
-    if (!m_pKernel)
-        return SIMPLECALL_NO_KERNEL;
-    if (!TransferType(nType) || !ValidDeliveryMode(nDeliveryMode))
-        return SIMPLECALL_NO_INITIALIZE;
     const std::array<int, 4> id { nSessionID0, nSessionID1, nSessionID2, nSessionID3 };
-    if (FindSession(nSessionKey, id) != m_sessions.end())
-        return SIMPLECALL_NO_UNINITIALIZE;
-    CSimpleCallSessionManage* handler = NewSessionHandler(nDeliveryMode, nSessionKey, id, pCallback);
+    CSimpleCallSessionManage* handler = nullptr;
+    if (const int refused = NewSessionHandler(nType, nDeliveryMode, nSessionKey, id, pCallback, &handler))
+        return refused;
     if (m_pKernel->CommFuncCreateNewSession(nSessionKey, nSessionID0, nSessionID1, nSessionID2, nSessionID3,
             CLIENT_SESSION_MEMBERS, TransferType(nType), 1, SESSION_KIND_CLIENT, 0, handler,
             KernelReceiveMode(nType, nDeliveryMode))

@@ -86,8 +86,9 @@ private:
     std::vector<ConnectionEntry>::iterator FindConnection(int key1, int key2);
     void RemoveSession(std::vector<SessionEntry>::iterator it);
     void RemoveConnection(std::vector<ConnectionEntry>::iterator it);
-    CSimpleCallSessionManage* NewSessionHandler(int nDeliveryMode, int key, const std::array<int, 4>& id,
-        IWendmarkSimpleCallSessionAboutCallback* callback);
+    // The handler of a new session, or the code that refuses it.
+    int NewSessionHandler(int nType, int nDeliveryMode, int key, const std::array<int, 4>& id,
+        IWendmarkSimpleCallSessionAboutCallback* callback, CSimpleCallSessionManage** handler);
 
     std::unique_ptr<platform::MessageWindow> m_window;
     platform::Library m_kernelLibrary;

@@ -145,6 +145,17 @@ int CallNode::FuncCommConnectionData(const uint8_t* pData, uint32_t dwLength, in
     return 0;
 }
 
+template <typename Message>
+bool CallNode::DecodeFromPeer(int peerSlot, const uint8_t* data, uint32_t length, Message* m)
+{
+    const int32_t n = int32_t(std::min<uint32_t>(length, INT32_MAX));
+    if (Decode(data, n, m))
+        return true;
+    Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), PeekType(data, n) },
+                                         { QStringLiteral("length"), qint64(length) } });
+    return false;
+}
+
 void CallNode::SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJsonObject logged)
 {
     logged.insert(QStringLiteral("dir"), QStringLiteral("out"));
@@ -160,10 +171,8 @@ void CallNode::SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJs
 void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
 {
     CallRequest request;
-    if (!Decode(data, int32_t(std::min<uint32_t>(length, INT32_MAX)), &request)) {
-        Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), MSG_CALL_REQUEST } });
+    if (!DecodeFromPeer(peerSlot, data, length, &request))
         return;
-    }
     const QString number = FromU16(request.number);
     Log(QStringLiteral("message"),
         { { QStringLiteral("dir"), QStringLiteral("in") }, { QStringLiteral("peer"), peerSlot },
@@ -254,10 +263,8 @@ void CallNode::Answer(int peerSlot, int answered)
 void CallNode::OnDtmf(int peerSlot, const uint8_t* data, uint32_t length)
 {
     Dtmf m;
-    if (!Decode(data, int32_t(std::min<uint32_t>(length, INT32_MAX)), &m)) {
-        Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), MSG_DTMF } });
+    if (!DecodeFromPeer(peerSlot, data, length, &m))
         return;
-    }
     auto it = m_calls.find(peerSlot);
     Log(QStringLiteral("message"),
         { { QStringLiteral("dir"), QStringLiteral("in") }, { QStringLiteral("peer"), peerSlot },
@@ -269,10 +276,8 @@ void CallNode::OnDtmf(int peerSlot, const uint8_t* data, uint32_t length)
 void CallNode::OnHangUp(int peerSlot, const uint8_t* data, uint32_t length)
 {
     HangUp m;
-    if (!Decode(data, int32_t(std::min<uint32_t>(length, INT32_MAX)), &m)) {
-        Log(QStringLiteral("malformed"), { { QStringLiteral("peer"), peerSlot }, { QStringLiteral("type"), MSG_HANG_UP } });
+    if (!DecodeFromPeer(peerSlot, data, length, &m))
         return;
-    }
     auto it = m_calls.find(peerSlot);
     const bool known = it != m_calls.end() && it->second->SessionNumber() == m.session;
     Log(QStringLiteral("message"),

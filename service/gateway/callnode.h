@@ -62,6 +62,9 @@ private:
     void OnHangUp(int peerSlot, const uint8_t* data, uint32_t length);
     void PlayScenario(NodeCall& call);
     void Answer(int peerSlot, int answered);
+    // Decodes a peer's message; a malformed one is logged and false.
+    template <typename Message>
+    bool DecodeFromPeer(int peerSlot, const uint8_t* data, uint32_t length, Message* m);
     void SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJsonObject logged);
     void CloseNodeConnection();
     void EndCall(int peerSlot, const QString& why);

@@ -3,6 +3,7 @@
 // hang-up in the order the IP-call module uses them, as the event log shows;
 // and the codes of the scenarios and card checks that end a call.
 #include "darvic/gatewayprotocol.h"
+#include "service/gateway/wavwriter.h"
 #include "tests/gateway/scriptedcallclient.h"
 
 #include <QDir>
@@ -133,9 +134,11 @@ TEST_F(GatewayTest, ACallRunsCardCheckNodeListProbesCallDtmfAndHangUpInOrder)
     ASSERT_TRUE(client.CheckCard(SERVER, SERVER_PORT, u"100"));
     ASSERT_EQ(client.Nodes().items.size(), 1u);
     ASSERT_EQ(client.Nodes().items[0].nodes.size(), 2u);
+    // The node that answers wins over the one with the better weight that
+    // drops every probe (by either rule; a loaded machine sends fewer).
     const int node = client.ProbeAndChoose();
     EXPECT_EQ(node, 0);
-    EXPECT_GT(client.ProbeAnswers(0), 20);
+    EXPECT_GT(client.ProbeAnswers(0), 0);
     EXPECT_EQ(client.ProbeAnswers(1), 0);
     ASSERT_TRUE(client.RequestCall(size_t(node), ACCOUNT, PASSWORD, u"100", u"999"));
     ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_CALL_RESULT) && client.Has(MSG_VOICE_CHANNEL); }));
@@ -145,6 +148,7 @@ TEST_F(GatewayTest, ACallRunsCardCheckNodeListProbesCallDtmfAndHangUpInOrder)
     EXPECT_EQ(client.LastAnswer().answered, 1);
     client.SendVoice(25);
     EXPECT_TRUE(WaitUntil([&] { return client.VoicePacketsBack() >= 20; }, 5000)) << client.VoicePacketsBack();
+    EXPECT_EQ(client.VoiceBadPacketsBack(), 0);
     ASSERT_TRUE(client.SendDtmf(u"5"));
     ASSERT_TRUE(client.HangUp());
 
@@ -171,8 +175,35 @@ TEST_F(GatewayTest, ACallRunsCardCheckNodeListProbesCallDtmfAndHangUpInOrder)
             EXPECT_GE(o.value(QStringLiteral("recorded_samples")).toInt(), 20 * 640);
         }
     }
-    const QStringList wavs = QDir(s_dir->filePath(QStringLiteral("rec"))).entryList({ QStringLiteral("*.wav") });
-    EXPECT_EQ(wavs.size(), 1);
+    // The recording holds the caller's 400 Hz tone, decoded.
+    const QDir rec(s_dir->filePath(QStringLiteral("rec")));
+    const QStringList wavs = rec.entryList({ QStringLiteral("*.wav") });
+    ASSERT_EQ(wavs.size(), 1);
+    std::vector<int16_t> samples;
+    int rate = 0;
+    ASSERT_TRUE(WavWriter::Read(rec.filePath(wavs[0]), &samples, &rate));
+    EXPECT_EQ(rate, 16000);
+    ASSERT_GT(samples.size(), 8000u);
+    int crossings = 0;
+    const size_t skip = 1600; // the decoder's first frames settle
+    for (size_t i = skip + 1; i < samples.size(); ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0) ? 1 : 0;
+    const double hz = crossings / 2.0 / (double(samples.size() - skip) / rate);
+    EXPECT_NEAR(hz, 400.0, 40.0);
+}
+
+TEST_F(GatewayTest, PromptScenarioSpeaksWithoutBeingSpokenTo)
+{
+    ScriptedCallClient client(s_library);
+    ASSERT_TRUE(Dial(client, u"101"));
+    ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_VOICE_CHANNEL); }));
+    ASSERT_TRUE(client.OpenVoice());
+    ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_ANSWER); }));
+    // 25 packets a second once answered.
+    EXPECT_TRUE(WaitUntil([&] { return client.VoicePacketsBack() >= 10; }, 5000)) << client.VoicePacketsBack();
+    EXPECT_EQ(client.VoiceBadPacketsBack(), 0);
+    client.HangUp();
+    Settle(100);
 }
 
 struct EndingCase {

@@ -129,7 +129,10 @@ struct ScriptedCallClient::Probe : SessionToNode {
 struct ScriptedCallClient::Voice : SessionToNode {
     using SessionToNode::SessionToNode;
     std::atomic<int> packetsBack { 0 };
+    std::atomic<int> badPacketsBack { 0 };
+    // Encodes on the owner thread; the other decodes on the kernel's.
     std::unique_ptr<VoiceCodec> codec = VoiceCodec::Make();
+    std::unique_ptr<VoiceCodec> decoder = VoiceCodec::Make();
 };
 
 ScriptedCallClient::ScriptedCallClient(SimpleCallLibrary& library)
@@ -285,7 +288,12 @@ bool ScriptedCallClient::OpenVoice()
         return false;
     m_voice = std::make_unique<Voice>(m_library);
     Voice* v = m_voice.get();
-    v->callbacks.onData = [v](const uint8_t*, uint32_t) { ++v->packetsBack; };
+    v->callbacks.onData = [v](const uint8_t* d, uint32_t n) {
+        std::vector<int16_t> pcm;
+        ++v->packetsBack;
+        if (!v->decoder->Decode(d, int(n), &pcm))
+            ++v->badPacketsBack;
+    };
     if (!v->Open(record->address, record->port, m_voiceChannel.group, m_voiceChannel.stream))
         return false;
     return WaitUntil([v] { return v->prepared != 0; }, 10000) && v->prepared == 1;
@@ -305,6 +313,8 @@ void ScriptedCallClient::SendVoice(int packets)
 }
 
 int ScriptedCallClient::VoicePacketsBack() const { return m_voice ? m_voice->packetsBack.load() : 0; }
+
+int ScriptedCallClient::VoiceBadPacketsBack() const { return m_voice ? m_voice->badPacketsBack.load() : 0; }
 
 bool ScriptedCallClient::SendDtmf(const std::u16string& digits)
 {

@@ -47,7 +47,9 @@ public:
     bool OpenVoice();
     // Sends `packets` voice packets of a tone, one every 40 ms.
     void SendVoice(int packets);
+    // Voice packets that came back, and those of them that did not decode.
     int VoicePacketsBack() const;
+    int VoiceBadPacketsBack() const;
     bool SendDtmf(const std::u16string& digits);
     bool HangUp();
     bool NodeConnectionClosed() const;

@@ -171,6 +171,32 @@ TEST_F(SimpleCallTest, SessionDataComesInTheTickInModeTwoAndAtOnceOnAKernelThrea
     EXPECT_EQ(bCaller.Events("sessdata")[0].thread, std::this_thread::get_id());
     EXPECT_EQ(bCaller.Events("sessdata")[0].unitType, 9);
 
+    // A plain kernel member sends another application type, then ours: the
+    // server's caller gets only ours.
+    platform::Library kernel;
+    ASSERT_TRUE(kernel.Load("CorvelCommNut", TestProgramDir())) << kernel.ErrorString();
+    auto createRaw = reinterpret_cast<PFN_CreateCommFuncObject>(kernel.Symbol("CreateCommFuncObject"));
+    auto destroyRaw = reinterpret_cast<PFN_DestroyCommFuncObject>(kernel.Symbol("DestroyCommFuncObject"));
+    ASSERT_TRUE(createRaw && destroyRaw);
+    CommFuncTestHost rawHost;
+    ICommFuncObjectCall* raw = createRaw();
+    ASSERT_EQ(raw->CommFuncObjectInitialize(&rawHost, 1, 9), 0);
+    raw->CommFuncSetOwnGlobalID(333, 5, 1000);
+    ASSERT_EQ(raw->CommFuncCreateNewSession(0, 0, 0, 0, 1000, 100, 3, 1, 2, 0, &rawHost, 3), 0);
+    ASSERT_EQ(raw->CommFuncAttachNewConnectionToSession(0, 0, 0, 0, 1000, 2, nullptr, 0, address, port), 0);
+    ASSERT_TRUE(WaitUntil([&] { return rawHost.Count("prepared") == 1; }, 10000, { raw }));
+    IBaseSessionEntityFuncComponent* rawSession = rawHost.Events("prepared")[0].component;
+    ASSERT_NE(rawSession, nullptr);
+    EXPECT_EQ(rawSession->SendSessionData(10102, Bytes("other"), 5, 0, nullptr, 0, 5, 1), 0);
+    EXPECT_EQ(rawSession->SendSessionData(SIMPLECALL_APPLICATION_TYPE, Bytes("mine"), 4, 0, nullptr, 0, 5, 1), 0);
+    EXPECT_TRUE(WaitUntil([&] { return serverCaller.Count("sessdata") == 2; }, 10000, { raw }));
+    Settle(150);
+    ASSERT_EQ(serverCaller.Count("sessdata"), 2u);
+    EXPECT_EQ(serverCaller.Events("sessdata")[1].data, "mine");
+    EXPECT_EQ(serverCaller.Events("sessdata")[1].unitType, 333);
+    raw->CommFuncObjectUninitialize();
+    destroyRaw(raw);
+
     EXPECT_EQ(a->FuncDestroySession(0, 0, 0, 0, 1000), 0);
     EXPECT_EQ(a->FuncDestroySession(0, 0, 0, 0, 1000), SIMPLECALL_NO_INITIALIZE);
     EXPECT_EQ(aSession->SendSessionData(Bytes("late"), 4, nullptr, 0, 5, 1), SIMPLECALL_NO_CHANNEL);
