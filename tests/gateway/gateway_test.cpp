@@ -270,6 +270,39 @@ TEST_F(GatewayTest, NodeCloseScenarioClosesTheConnectionAndTheNodeTakesCallsAgai
     Settle(100);
 }
 
+TEST_F(GatewayTest, AGatewayBoundToOneCallEndsByItselfAfterIt)
+{
+    const QString log = s_dir->filePath(QStringLiteral("bounded.jsonl"));
+    QProcess bounded;
+    bounded.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bounded.start(Bin("oxu-gateway"),
+        { QStringLiteral("--listen"), QStringLiteral("127.0.42.22"), QStringLiteral("--node"),
+            QStringLiteral("127.0.42.22:24270"), QStringLiteral("--db"), s_dir->filePath(QStringLiteral("service.db")),
+            QStringLiteral("--log"), log, QStringLiteral("--max-calls"), QStringLiteral("1"),
+            QStringLiteral("--max-seconds"), QStringLiteral("60") });
+    ASSERT_TRUE(bounded.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return bounded.canReadLine(); }, 20000));
+    {
+        ScriptedCallClient client(s_library);
+        ASSERT_TRUE(client.CheckCard(u"127.0.42.22", SERVER_PORT, u"200"));
+        ASSERT_TRUE(client.RequestCall(0, ACCOUNT, PASSWORD, u"200", u"999"));
+        ASSERT_TRUE(WaitUntil([&] { return client.Has(MSG_CALL_RESULT); }));
+        EXPECT_EQ(client.LastResult().result, RESULT_PORT_BUSY);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return bounded.state() == QProcess::NotRunning; }, 15000));
+    if (bounded.state() != QProcess::NotRunning) {
+        bounded.kill();
+        bounded.waitForFinished(5000);
+    }
+    EXPECT_EQ(bounded.exitCode(), 0);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    const QJsonObject last = QJsonDocument::fromJson(lines.last()).object();
+    EXPECT_EQ(last.value(QStringLiteral("event")).toString(), QStringLiteral("stop"));
+    EXPECT_EQ(last.value(QStringLiteral("why")).toString(), QStringLiteral("max-calls"));
+}
+
 TEST_F(GatewayTest, MalformedMessagesAreLoggedAndTheGatewayGoesOn)
 {
     const int start = LogLines();
