@@ -306,6 +306,8 @@ void MainFrame::SetSoundPlayer(std::function<void(const QString&)> player)
         m_contactMgr->setSoundPlayer(m_soundPlayer);
     if (m_chatMgr)
         m_chatMgr->setSoundPlayer(m_soundPlayer);
+    if (m_dialMgr)
+        m_dialMgr->setSoundPlayer(m_soundPlayer);
 }
 
 MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)

@@ -1,7 +1,7 @@
 #include "client/contacts/historymanagertreewidget.h"
 
 #include "client/shell/widgets/commonmenu.h"
-#include "client/contacts/historyitemwidget.h"
+#include "client/calls/historyitemwidget.h"
 #include "client/contacts/historytreewidget.h"
 #include "client/contacts/recordlisthelper.h"
 #include "platform/wintext.h"

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QStackedLayout>
 #include <QTest>
 #include <QUrl>
@@ -45,11 +46,11 @@ TEST_F(TextsTest, SwitchersChangePageOnLeftClickOnly)
     EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchHistory), kBar + "history_cur.png");
     EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchContact), kBar + "contact_normal.png");
 
-    frame->dialMgr()->scrollArea()->verticalScrollBar()->setRange(0, 100);
-    frame->dialMgr()->scrollArea()->verticalScrollBar()->setValue(50);
+    frame->dialMgr()->rulesText()->verticalScrollBar()->setRange(0, 100);
+    frame->dialMgr()->rulesText()->verticalScrollBar()->setValue(50);
     QTest::mouseClick(frame->switcher(MainFrame::SwitchDial), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(frame->pages()->currentWidget(), frame->dialMgr());
-    EXPECT_EQ(frame->dialMgr()->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(frame->dialMgr()->rulesText()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchHistory), kBar + "history_normal.png");
     EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchDial), kBar + "dial_cur.png");
 

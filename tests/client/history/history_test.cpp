@@ -4,7 +4,7 @@
 
 #include "client/contacts/accountxmlfile.h"
 #include "client/shell/widgets/clearlineedit.h"
-#include "client/contacts/historyitemwidget.h"
+#include "client/calls/historyitemwidget.h"
 #include "client/contacts/historymanager.h"
 #include "client/contacts/historymanagertreewidget.h"
 #include "client/contacts/historymgr.h"

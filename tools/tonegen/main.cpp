@@ -1,0 +1,109 @@
+// Writes the key tones of the dial pad and the error prompt into the folder
+// given as the argument: "sound_0.wav" to "sound_9.wav", "sound_star.wav"
+// and "sound_pound.wav" are the standard two-frequency (DTMF) pairs of their
+// keys, "error.wav" two short falling beeps. 8 kHz, 16-bit mono, each tone
+// faded in and out so that it does not click.
+#include "client/calls/wavfile.h"
+
+#include "platform/wintext.h"
+
+#include <QDir>
+#include <QString>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kRate = 8000;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Tone
+{
+    double low;
+    double high;  // 0: a single frequency
+    int millis;
+};
+
+void Append(std::vector<int16_t>& samples, const Tone& tone, double level)
+{
+    const int count = int(kRate * tone.millis / 1000);
+    const int fade = int(kRate * 0.008);
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / kRate;
+        double v = std::sin(2 * kPi * tone.low * t);
+        if (tone.high > 0)
+            v = 0.5 * (v + std::sin(2 * kPi * tone.high * t));
+        const double ramp = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
+        samples.push_back(int16_t(std::lround(v * ramp * level * 32767)));
+    }
+}
+
+void AppendSilence(std::vector<int16_t>& samples, int millis)
+{
+    samples.insert(samples.end(), size_t(kRate * millis / 1000), 0);
+}
+
+bool Save(const QString& path, const std::vector<int16_t>& samples)
+{
+    WAVEFORMATEX format;
+    format.wFormatTag = WavFile::FormatPcm;
+    format.nChannels = 1;
+    format.nSamplesPerSec = kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = kRate * 2;
+    std::vector<BYTE> bytes;
+    for (int16_t s : samples) {
+        bytes.push_back(BYTE(uint16_t(s) & 0xFF));
+        bytes.push_back(BYTE(uint16_t(s) >> 8));
+    }
+    WavFile wav;
+    UINT wrote = 0;
+    return wav.Open(platform::WideOf(path), &format, WavFile::ModeWrite) == WavFile::ResultOk
+        && wav.Write(UINT(bytes.size()), bytes.data(), &wrote) == WavFile::ResultOk && wav.Close() == WavFile::ResultOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tonegen OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    // Row and column frequencies of the twelve keys.
+    const struct
+    {
+        const char* name;
+        double row;
+        double column;
+    } keys[] = {{"1", 697, 1209}, {"2", 697, 1336}, {"3", 697, 1477}, {"4", 770, 1209},
+                {"5", 770, 1336}, {"6", 770, 1477}, {"7", 852, 1209}, {"8", 852, 1336},
+                {"9", 852, 1477}, {"star", 941, 1209}, {"0", 941, 1336}, {"pound", 941, 1477}};
+    int failures = 0;
+    for (const auto& key : keys) {
+        std::vector<int16_t> samples;
+        Append(samples, {key.row, key.column, 150}, 0.6);
+        const QString name = QStringLiteral("sound_%1.wav").arg(QLatin1String(key.name));
+        if (!Save(out.filePath(name), samples)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            ++failures;
+        }
+    }
+    std::vector<int16_t> error;
+    Append(error, {520, 0, 120}, 0.5);
+    AppendSilence(error, 60);
+    Append(error, {390, 0, 180}, 0.5);
+    if (!Save(out.filePath(QStringLiteral("error.wav")), error)) {
+        std::fprintf(stderr, "cannot write error.wav\n");
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
