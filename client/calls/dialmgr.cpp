@@ -466,10 +466,8 @@ void DialMgr::slot_RememberInput()
     // that signed out stays gone.
     if (!m_completer || !SignedIn())
         return;
-    QAbstractItemModel* old = m_completer->model();
+    // The completer deletes the model it replaces, as the model is its child.
     m_completer->setModel(rememberNumber(RememberedNumbersPath(Pentagon::GetCurrentUser()->GetAccount())));
-    if (old && old->parent() == m_completer)
-        delete old;
 }
 
 QStringListModel* DialMgr::rememberNumber(const QString& path)

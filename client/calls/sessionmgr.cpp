@@ -60,6 +60,7 @@ bool SessionMgr::BeginSession(const QString& peers)
 
 void SessionMgr::slot_StartSession(CFriendInfoArray participants)
 {
+    m_receivedCalls.append(participants);
     QStringList names;
     for (const StructFriendInfo& person : participants) {
         const QString nick = platform::FromWide(person.szNickName, NICKNAME_LEN);
@@ -109,7 +110,10 @@ void SessionMgr::slot_OnAudioSessionCreated(int, LPTSTR, unsigned short, LOGICSE
 void SessionMgr::slot_OnAudioSessionJoined(int, LOGICSESSIONID, IAudioSessionCallObject*) {}
 void SessionMgr::slot_OnGetIncomingCall(LPTSTR, unsigned short, LOGICSESSIONID, CParticipantsArray) {}
 void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int, int, StructFriendInfo&) {}
-void SessionMgr::slot_DialCertainBtn(int) {}
+void SessionMgr::slot_DialCertainBtn(int key)
+{
+    m_receivedKeys.append(key);
+}
 
 void SessionMgr::changeEvent(QEvent* event)
 {

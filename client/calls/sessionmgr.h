@@ -9,6 +9,7 @@
 #include "interfaces/logicrecords.h"
 #include "client/shell/recorditem.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,11 @@ public:
     VoIPModuleMgr* voipModuleMgr() const { return m_voip; }
     bool inSession() const { return m_inSession; }
     QPushButton* hangupButton() const { return m_hangupBtn; }
+    // What the dial page handed over so far: the participants of each call
+    // and each key value. The IP-call path that will place them is not here
+    // yet; these lists let the page's callers see what arrived.
+    const QList<CFriendInfoArray>& receivedCalls() const { return m_receivedCalls; }
+    const QList<int>& receivedKeys() const { return m_receivedKeys; }
 
 signals:
     void signal_OnGetCertainUserInfoByGlobalID_Contact(int, int, StructFriendInfo&);
@@ -90,4 +96,6 @@ private:
     QPushButton* m_hangupBtn = nullptr;
     QString m_peers;
     bool m_inSession = false;
+    QList<CFriendInfoArray> m_receivedCalls;
+    QList<int> m_receivedKeys;
 };
