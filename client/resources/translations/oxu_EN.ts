@@ -250,6 +250,74 @@
     </message>
 </context>
 <context>
+    <name>CModifyCellPhone</name>
+    <message>
+        <source>Modify cellphone number</source>
+        <translation>Modify cellphone number</translation>
+    </message>
+    <message>
+        <source>Input cellphone number of this contact. The maximum length is 18 numbers.</source>
+        <translation>Input cellphone number of this contact. The maximum length is 18 numbers.</translation>
+    </message>
+</context>
+<context>
+    <name>CModifyFixedphone</name>
+    <message>
+        <source>Modify fixed phone number</source>
+        <translation>Modify fixed phone number</translation>
+    </message>
+    <message>
+        <source>Input fixed phone number of this contact. The maximum length is 18 numbers.</source>
+        <translation>Input fixed phone number of this contact. The maximum length is 18 numbers.</translation>
+    </message>
+</context>
+<context>
+    <name>CallRecordMenu</name>
+    <message>
+        <source>View History</source>
+        <translation>View History</translation>
+    </message>
+    <message>
+        <source>Clear Recent Calls</source>
+        <translation>Clear Recent Calls</translation>
+    </message>
+</context>
+<context>
+    <name>CallRuleText</name>
+    <message>
+        <source>Domestic fixed-line telephone/cellphone</source>
+        <translation>Domestic fixed-line telephone/cellphone</translation>
+    </message>
+    <message>
+        <source>Area code</source>
+        <translation>Area code</translation>
+    </message>
+    <message>
+        <source>fixed-line telephone number (or little smart number)</source>
+        <translation>fixed-line telephone number (or little smart number)</translation>
+    </message>
+    <message>
+        <source>Input number directly, without zero</source>
+        <translation>Input number directly, without zero</translation>
+    </message>
+    <message>
+        <source>Foreign fixed-line telephone/cellphone</source>
+        <translation>Foreign fixed-line telephone/cellphone</translation>
+    </message>
+    <message>
+        <source>International code</source>
+        <translation>International code</translation>
+    </message>
+    <message>
+        <source>Fixed-line telephone number</source>
+        <translation>Fixed-line telephone number</translation>
+    </message>
+    <message>
+        <source>Cellphone number </source>
+        <translation>Cellphone number </translation>
+    </message>
+</context>
+<context>
     <name>ChatContactTreeWidget</name>
     <message>
         <source>Service Center</source>
@@ -1801,16 +1869,48 @@ who you are interested. Support Pinyin.</translation>
 <context>
     <name>DialMgr</name>
     <message>
-        <source>Phone number</source>
-        <translation>Phone number</translation>
+        <source>Step I : Select the country/region</source>
+        <translation>Step I : Select the country/region</translation>
     </message>
     <message>
-        <source>Call</source>
-        <translation>Call</translation>
+        <source>Step II : Enter the phone number</source>
+        <translation>Step II : Enter the phone number</translation>
     </message>
     <message>
-        <source>Call records</source>
-        <translation>Call records</translation>
+        <source>For example:</source>
+        <translation>For example:</translation>
+    </message>
+    <message>
+        <source>Show/Hide call rule details</source>
+        <translation>Show/Hide call rule details</translation>
+    </message>
+    <message>
+        <source>Enter the phone number in accordance with the sample</source>
+        <translation>Enter the phone number in accordance with the sample</translation>
+    </message>
+    <message>
+        <source>Call this number</source>
+        <translation>Call this number</translation>
+    </message>
+    <message>
+        <source>Open phone book</source>
+        <translation>Open phone book</translation>
+    </message>
+    <message>
+        <source>View History</source>
+        <translation>View History</translation>
+    </message>
+    <message>
+        <source>Phone number can not be empty, please check your input.</source>
+        <translation>Phone number can not be empty, please check your input.</translation>
+    </message>
+    <message>
+        <source>The number you entered is too short. Please correct the number.</source>
+        <translation>The number you entered is too short. Please correct the number.</translation>
+    </message>
+    <message>
+        <source>The number you entered is invalid. Please correct the number and try again.</source>
+        <translation>The number you entered is invalid. Please correct the number and try again.</translation>
     </message>
 </context>
 <context>
@@ -2398,6 +2498,37 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Input the new name of the group in the edit and click Modify button.</source>
         <translation>Input the new name of the group in the edit and click Modify button.</translation>
+    </message>
+</context>
+<context>
+    <name>ModifyPhoneDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Show/Hide call rule details</source>
+        <translation>Show/Hide call rule details</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>Country/Region</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>The number can not be empty. Please correct your input and try again.</source>
+        <translation>The number can not be empty. Please correct your input and try again.</translation>
+    </message>
+    <message>
+        <source>The number is invalid. Please correct your input and try again.</source>
+        <translation>The number is invalid. Please correct your input and try again.</translation>
     </message>
 </context>
 <context>

@@ -250,6 +250,74 @@
     </message>
 </context>
 <context>
+    <name>CModifyCellPhone</name>
+    <message>
+        <source>Modify cellphone number</source>
+        <translation>修改手機號碼</translation>
+    </message>
+    <message>
+        <source>Input cellphone number of this contact. The maximum length is 18 numbers.</source>
+        <translation>輸入該聯絡人的手機號碼，最多 18 位數字。</translation>
+    </message>
+</context>
+<context>
+    <name>CModifyFixedphone</name>
+    <message>
+        <source>Modify fixed phone number</source>
+        <translation>修改固定電話號碼</translation>
+    </message>
+    <message>
+        <source>Input fixed phone number of this contact. The maximum length is 18 numbers.</source>
+        <translation>輸入該聯絡人的固定電話號碼，最多 18 位數字。</translation>
+    </message>
+</context>
+<context>
+    <name>CallRecordMenu</name>
+    <message>
+        <source>View History</source>
+        <translation>查看通話記錄</translation>
+    </message>
+    <message>
+        <source>Clear Recent Calls</source>
+        <translation>清除最近通話</translation>
+    </message>
+</context>
+<context>
+    <name>CallRuleText</name>
+    <message>
+        <source>Domestic fixed-line telephone/cellphone</source>
+        <translation>國內固定電話/手機</translation>
+    </message>
+    <message>
+        <source>Area code</source>
+        <translation>區號</translation>
+    </message>
+    <message>
+        <source>fixed-line telephone number (or little smart number)</source>
+        <translation>固定電話號碼（或小靈通號碼）</translation>
+    </message>
+    <message>
+        <source>Input number directly, without zero</source>
+        <translation>直接輸入號碼，不加零</translation>
+    </message>
+    <message>
+        <source>Foreign fixed-line telephone/cellphone</source>
+        <translation>國外固定電話/手機</translation>
+    </message>
+    <message>
+        <source>International code</source>
+        <translation>國際區號</translation>
+    </message>
+    <message>
+        <source>Fixed-line telephone number</source>
+        <translation>固定電話號碼</translation>
+    </message>
+    <message>
+        <source>Cellphone number </source>
+        <translation>手機號碼 </translation>
+    </message>
+</context>
+<context>
     <name>ChatContactTreeWidget</name>
     <message>
         <source>Service Center</source>
@@ -1801,16 +1869,48 @@ who you are interested. Support Pinyin.</source>
 <context>
     <name>DialMgr</name>
     <message>
-        <source>Phone number</source>
-        <translation>電話號碼</translation>
+        <source>Step I : Select the country/region</source>
+        <translation>第一步：選擇國家/地區</translation>
     </message>
     <message>
-        <source>Call</source>
-        <translation>撥打</translation>
+        <source>Step II : Enter the phone number</source>
+        <translation>第二步：輸入電話號碼</translation>
     </message>
     <message>
-        <source>Call records</source>
-        <translation>通話記錄</translation>
+        <source>For example:</source>
+        <translation>例如：</translation>
+    </message>
+    <message>
+        <source>Show/Hide call rule details</source>
+        <translation>顯示/隱藏撥號規則</translation>
+    </message>
+    <message>
+        <source>Enter the phone number in accordance with the sample</source>
+        <translation>請按範例輸入電話號碼</translation>
+    </message>
+    <message>
+        <source>Call this number</source>
+        <translation>撥打此號碼</translation>
+    </message>
+    <message>
+        <source>Open phone book</source>
+        <translation>打開電話簿</translation>
+    </message>
+    <message>
+        <source>View History</source>
+        <translation>查看通話記錄</translation>
+    </message>
+    <message>
+        <source>Phone number can not be empty, please check your input.</source>
+        <translation>電話號碼不能為空，請檢查您的輸入。</translation>
+    </message>
+    <message>
+        <source>The number you entered is too short. Please correct the number.</source>
+        <translation>您輸入的號碼太短，請更正號碼。</translation>
+    </message>
+    <message>
+        <source>The number you entered is invalid. Please correct the number and try again.</source>
+        <translation>您輸入的號碼無效，請更正後重試。</translation>
     </message>
 </context>
 <context>
@@ -2398,6 +2498,37 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Input the new name of the group in the edit and click Modify button.</source>
         <translation>在編輯框中輸入群組的新名稱，然後按一下「修改」按鈕。</translation>
+    </message>
+</context>
+<context>
+    <name>ModifyPhoneDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Show/Hide call rule details</source>
+        <translation>顯示/隱藏撥號規則</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>國家/地區</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>無</translation>
+    </message>
+    <message>
+        <source>The number can not be empty. Please correct your input and try again.</source>
+        <translation>號碼不能為空，請更正您的輸入後重試。</translation>
+    </message>
+    <message>
+        <source>The number is invalid. Please correct your input and try again.</source>
+        <translation>號碼無效，請更正您的輸入後重試。</translation>
     </message>
 </context>
 <context>

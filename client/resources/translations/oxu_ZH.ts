@@ -250,6 +250,74 @@
     </message>
 </context>
 <context>
+    <name>CModifyCellPhone</name>
+    <message>
+        <source>Modify cellphone number</source>
+        <translation>修改手机号码</translation>
+    </message>
+    <message>
+        <source>Input cellphone number of this contact. The maximum length is 18 numbers.</source>
+        <translation>输入该联系人的手机号码，最多 18 位数字。</translation>
+    </message>
+</context>
+<context>
+    <name>CModifyFixedphone</name>
+    <message>
+        <source>Modify fixed phone number</source>
+        <translation>修改固定电话号码</translation>
+    </message>
+    <message>
+        <source>Input fixed phone number of this contact. The maximum length is 18 numbers.</source>
+        <translation>输入该联系人的固定电话号码，最多 18 位数字。</translation>
+    </message>
+</context>
+<context>
+    <name>CallRecordMenu</name>
+    <message>
+        <source>View History</source>
+        <translation>查看通话记录</translation>
+    </message>
+    <message>
+        <source>Clear Recent Calls</source>
+        <translation>清除最近通话</translation>
+    </message>
+</context>
+<context>
+    <name>CallRuleText</name>
+    <message>
+        <source>Domestic fixed-line telephone/cellphone</source>
+        <translation>国内固定电话/手机</translation>
+    </message>
+    <message>
+        <source>Area code</source>
+        <translation>区号</translation>
+    </message>
+    <message>
+        <source>fixed-line telephone number (or little smart number)</source>
+        <translation>固定电话号码（或小灵通号码）</translation>
+    </message>
+    <message>
+        <source>Input number directly, without zero</source>
+        <translation>直接输入号码，不加零</translation>
+    </message>
+    <message>
+        <source>Foreign fixed-line telephone/cellphone</source>
+        <translation>国外固定电话/手机</translation>
+    </message>
+    <message>
+        <source>International code</source>
+        <translation>国际区号</translation>
+    </message>
+    <message>
+        <source>Fixed-line telephone number</source>
+        <translation>固定电话号码</translation>
+    </message>
+    <message>
+        <source>Cellphone number </source>
+        <translation>手机号码 </translation>
+    </message>
+</context>
+<context>
     <name>ChatContactTreeWidget</name>
     <message>
         <source>Service Center</source>
@@ -1801,16 +1869,48 @@ who you are interested. Support Pinyin.</source>
 <context>
     <name>DialMgr</name>
     <message>
-        <source>Phone number</source>
-        <translation>电话号码</translation>
+        <source>Step I : Select the country/region</source>
+        <translation>第一步：选择国家/地区</translation>
     </message>
     <message>
-        <source>Call</source>
-        <translation>呼叫</translation>
+        <source>Step II : Enter the phone number</source>
+        <translation>第二步：输入电话号码</translation>
     </message>
     <message>
-        <source>Call records</source>
-        <translation>通话记录</translation>
+        <source>For example:</source>
+        <translation>例如：</translation>
+    </message>
+    <message>
+        <source>Show/Hide call rule details</source>
+        <translation>显示/隐藏拨号规则</translation>
+    </message>
+    <message>
+        <source>Enter the phone number in accordance with the sample</source>
+        <translation>请按示例输入电话号码</translation>
+    </message>
+    <message>
+        <source>Call this number</source>
+        <translation>拨打此号码</translation>
+    </message>
+    <message>
+        <source>Open phone book</source>
+        <translation>打开电话簿</translation>
+    </message>
+    <message>
+        <source>View History</source>
+        <translation>查看通话记录</translation>
+    </message>
+    <message>
+        <source>Phone number can not be empty, please check your input.</source>
+        <translation>电话号码不能为空，请检查您的输入。</translation>
+    </message>
+    <message>
+        <source>The number you entered is too short. Please correct the number.</source>
+        <translation>您输入的号码太短，请更正号码。</translation>
+    </message>
+    <message>
+        <source>The number you entered is invalid. Please correct the number and try again.</source>
+        <translation>您输入的号码无效，请更正后重试。</translation>
     </message>
 </context>
 <context>
@@ -2398,6 +2498,37 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Input the new name of the group in the edit and click Modify button.</source>
         <translation>在编辑框中输入分组的新名称，然后单击“修改”按钮。</translation>
+    </message>
+</context>
+<context>
+    <name>ModifyPhoneDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Show/Hide call rule details</source>
+        <translation>显示/隐藏拨号规则</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>国家/地区</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>The number can not be empty. Please correct your input and try again.</source>
+        <translation>号码不能为空，请更正您的输入后重试。</translation>
+    </message>
+    <message>
+        <source>The number is invalid. Please correct your input and try again.</source>
+        <translation>号码无效，请更正您的输入后重试。</translation>
     </message>
 </context>
 <context>
