@@ -1,5 +1,8 @@
 #include "client/chat/chatwindow.h"
 
+#include "client/calls/cmodifycellphone.h"
+#include "client/calls/cmodifyfixedphone.h"
+
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/chat/accountfolder.h"
 #include "client/chat/chatcontentedit.h"
@@ -91,6 +94,10 @@ ChatWindow::ChatWindow()
     , m_clock(monotonicMs)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    m_cellphoneDialog = std::make_unique<CModifyCellPhone>();
+    m_fixedphoneDialog = std::make_unique<CModifyFixedphone>();
+    connect(m_cellphoneDialog.get(), &ModifyPhoneDialog::signal_Modify, this, &ChatWindow::slot_ModifyCellphone);
+    connect(m_fixedphoneDialog.get(), &ModifyPhoneDialog::signal_Modify, this, &ChatWindow::slot_ModifyFixedPhone);
     setupUi();
     retranslateUi();
     setupLayout();
@@ -371,6 +378,8 @@ void ChatWindow::setContactState(int presence)
 void ChatWindow::setCountryList(const CountryTable& countries)
 {
     m_countries = countries;
+    m_cellphoneDialog->setCountryList(countries);
+    m_fixedphoneDialog->setCountryList(countries);
 }
 
 void ChatWindow::activate()

@@ -13,8 +13,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class AbstractBtn;
+class CModifyCellPhone;
+class CModifyFixedphone;
 class ChatContentEdit;
 class ChatParticipantsInfoWidget;
 class ChatRecordsEdit;
@@ -75,6 +78,8 @@ public:
     AbstractBtn* switchButton() const { return m_switchBtn; }
     CustomToolButton* phoneButton() const { return m_phoneBtn; }
     CustomToolButton* cellphoneButton() const { return m_cellphoneBtn; }
+    CModifyCellPhone* cellphoneDialog() const { return m_cellphoneDialog.get(); }
+    CModifyFixedphone* fixedphoneDialog() const { return m_fixedphoneDialog.get(); }
     CustomToolButton* audioButton() const { return m_audioBtn; }
     CustomToolButton* recordButton() const { return m_recordBtn; }
     CommonButton* sendButton() const { return m_sendBtn; }
@@ -169,6 +174,9 @@ private:
     StructFriendInfo m_contact;
     StructFriendInfo m_self;
     CountryTable m_countries;
+    // The contact's number dialogs: windows of their own, freed with this one.
+    std::unique_ptr<CModifyCellPhone> m_cellphoneDialog;
+    std::unique_ptr<CModifyFixedphone> m_fixedphoneDialog;
 
     QString m_privacyText;
     QString m_noPhoneText;

@@ -1,5 +1,8 @@
 // The chat window: send and receive paths, contact-state checks before a
 // telephone call, "sets.ini", screen shakes and the send row.
+#include "client/calls/cmodifycellphone.h"
+#include "client/calls/cmodifyfixedphone.h"
+#include "client/shell/widgets/clearlineedit.h"
 #include "client/chat/chatcontentedit.h"
 #include "client/chat/chatparticipantsinfowidget.h"
 #include "client/shell/widgets/commonbutton.h"
@@ -16,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -363,6 +367,25 @@ TEST_F(ChatWindowTest, ContactWithoutNicknameUsesLoginId)
     m_window->slot_OnCheckIsCertainUserContact(300, 0, bare.globalID, 0, 0, 1);
     ASSERT_EQ(call.GetSize(), 2);
     EXPECT_EQ(wide(call[0].szNickName, NICKNAME_LEN), QStringLiteral("x9"));
+}
+
+TEST_F(ChatWindowTest, NumberDialogsWriteTheContactsNumbers)
+{
+    m_window->setCountryList({{QStringLiteral("China"), QStringLiteral("0086")},
+                              {QStringLiteral("United Kingdom"), QStringLiteral("0044")}});
+    CModifyCellPhone* cell = m_window->cellphoneDialog();
+    CModifyFixedphone* fixed = m_window->fixedphoneDialog();
+    ASSERT_TRUE(cell && fixed);
+    EXPECT_EQ(cell->parent(), nullptr);
+    EXPECT_EQ(cell->countryBox()->count(), 3);
+    cell->showNumber(QStringLiteral("0044"), QStringLiteral("7700900123"));
+    QTest::keyClick(cell->numberEdit(), Qt::Key_Return);
+    EXPECT_FALSE(cell->isVisible());
+    EXPECT_EQ(m_window->storedPhone(QStringLiteral("Cellphone")),
+              qMakePair(QStringLiteral("0044"), QStringLiteral("7700900123")));
+    fixed->showNumber(QString(), QStringLiteral("1088886666"));
+    fixed->okButton()->click();
+    EXPECT_EQ(m_window->storedPhone(QStringLiteral("Fixedphone")), qMakePair(QString(), QStringLiteral("1088886666")));
 }
 
 TEST_F(ChatWindowTest, SetsIniTable)
