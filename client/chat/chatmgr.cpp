@@ -144,6 +144,7 @@ ChatWindow* ChatMgr::createChatWindow(int chatId, const StructFriendInfo& contac
     w->setParticipants(contact, self);
     w->setContactState(User()->GetFriendStatus(contact.globalID));
     w->setCountryList(m_countries);
+    w->setSoundPlayer(m_soundPlayer);
     m_windows.insert(contact.globalID.nUnitID, w);
     emit signal_AppendRecentContact(contact);
     if (++m_createdWindows > kTrimEveryWindows) {

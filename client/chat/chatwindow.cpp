@@ -382,6 +382,12 @@ void ChatWindow::setCountryList(const CountryTable& countries)
     m_fixedphoneDialog->setCountryList(countries);
 }
 
+void ChatWindow::setSoundPlayer(const std::function<void(const QString&)>& player)
+{
+    m_cellphoneDialog->setSoundPlayer(player);
+    m_fixedphoneDialog->setSoundPlayer(player);
+}
+
 void ChatWindow::activate()
 {
     m_input->setOwnLoginId(loginOf(m_self));

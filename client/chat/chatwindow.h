@@ -53,6 +53,8 @@ public:
     void updateOwnInfo(const StructFriendInfo& self);
     void setContactState(int presence);
     void setCountryList(const CountryTable& countries);
+    // The error sound of the number dialogs goes through the shell's sound path.
+    void setSoundPlayer(const std::function<void(const QString&)>& player);
     void activate();
     void showReceivedMessage(const QString& text, const QString& sentTime);
     void showInputNowTip();
