@@ -15,4 +15,6 @@ void CallRuleText::Fill(QTextEdit* edit)
     edit->append(QStringLiteral("<font style='font-weight:bold'>%1:</font>").arg(tr("Foreign fixed-line telephone/cellphone")));
     edit->append(fixed + intl + tr("International code") + plus + tr("Area code") + plus + tr("Fixed-line telephone number"));
     edit->append(cell + intl + tr("International code") + plus + tr("Cellphone number "));
+    // Appending leaves the view at the last line; a reader starts at the top.
+    edit->moveCursor(QTextCursor::Start);
 }

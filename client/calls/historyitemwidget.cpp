@@ -31,6 +31,12 @@ HistoryItemWidget::HistoryItemWidget(const RecordItem& record, QWidget* parent)
     m_dateLabel = new NoResponseClickedLabel(this);
     m_dateLabel->setObjectName(QStringLiteral("dateLabel"));
     m_dateLabel->setTextFormat(Qt::RichText);
+    // The grey line is one size smaller, so start and duration fit the
+    // narrow main window.
+    QFont small = m_dateLabel->font();
+    if (small.pointSizeF() > 8)
+        small.setPointSizeF(small.pointSizeF() - 1);
+    m_dateLabel->setFont(small);
     // Long names are cut by the narrow main window, not widened by it.
     for (QLabel* line : {static_cast<QLabel*>(m_nameLabel), static_cast<QLabel*>(m_dateLabel)})
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

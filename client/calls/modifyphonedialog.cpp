@@ -43,9 +43,10 @@ ModifyPhoneDialog::ModifyPhoneDialog(int width, QWidget* parent)
     SetWindowStyle(1);
     setWindowModality(Qt::ApplicationModal);
 
+    // Dark text: the framed window's background here is light, not the dark
+    // picture that white text was made for.
     m_description = new QLabel(this);
     m_description->setWordWrap(true);
-    m_description->setPalette(WhiteText(m_description->palette()));
     m_ruleBtn = new CommonButton(this);
     m_ruleBtn->setFixedHeight(20);
     m_ruleBtn->setPalette(WhiteText(m_ruleBtn->palette()));
@@ -57,13 +58,14 @@ ModifyPhoneDialog::ModifyPhoneDialog(int width, QWidget* parent)
     ruleLayout->setContentsMargins(0, 0, 0, 0);
     ruleLayout->addWidget(m_ruleText);
     m_countryCaption = new QLabel(this);
-    m_countryCaption->setFixedWidth(90);
+    // At least 90 wide: a longer translation is not cut.
+    m_countryCaption->setMinimumWidth(90);
     m_countryBox = new QComboBox(this);
     m_countryBox->setEditable(false);
     m_countryBox->setFixedWidth(170);
     m_codeLabel = new QLabel(this);
     m_codeLabel->setObjectName(QStringLiteral("codeLabel"));
-    m_codeLabel->setFixedWidth(90);
+    m_codeLabel->setMinimumWidth(90);
     m_numberEdit = new ClearLineEdit(this);
     m_numberEdit->setFixedWidth(170);
     m_numberEdit->setMaxLength(18);
@@ -116,8 +118,11 @@ ModifyPhoneDialog::ModifyPhoneDialog(int width, QWidget* parent)
 
     QGridLayout* grid = GetGridLayout();
     grid->addLayout(content, 1, 0);
+    // The window always takes the size its content asks for, so the rule
+    // panel changes its height; the column keeps it at its width.
     grid->setSizeConstraint(QLayout::SetFixedSize);
     grid->setContentsMargins(5, 5, 5, 5);
+    grid->setColumnMinimumWidth(0, width - 10);
     setFixedWidth(width);
     hide();
 }
