@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -344,6 +345,60 @@ TEST_F(WavFileTest, ProgramSoundResourceIsTheFallback)
     EXPECT_EQ(wav.GetSize(), 16u);
     EXPECT_EQ(wav.Close(), WavFile::ResultOk);
     EXPECT_EQ(wav.Open(u"nothing-by-this-name.wav", nullptr, WavFile::ModeRead), WavFile::ResultFail);
+}
+
+} // namespace
+
+namespace {
+
+// Energy of one frequency in the samples (Goertzel).
+double Power(const std::vector<int16_t>& samples, double frequency, double rate)
+{
+    const double coeff = 2 * std::cos(2 * 3.14159265358979323846 * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : samples) {
+        const double s = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+
+// The key tones the build synthesises are the standard pairs of their keys.
+TEST(KeyTones, EachKeyToneHoldsItsRowAndColumnFrequency)
+{
+    const struct
+    {
+        const char* name;
+        double row;
+        double column;
+    } keys[] = {{"1", 697, 1209}, {"2", 697, 1336}, {"3", 697, 1477}, {"4", 770, 1209},
+                {"5", 770, 1336}, {"6", 770, 1477}, {"7", 852, 1209}, {"8", 852, 1336},
+                {"9", 852, 1477}, {"star", 941, 1209}, {"0", 941, 1336}, {"pound", 941, 1477}};
+    const double all[] = {697, 770, 852, 941, 1209, 1336, 1477};
+    for (const auto& key : keys) {
+        const QString path = QStringLiteral(OXU_TEST_SOUND_DIR "/sound_%1.wav").arg(QLatin1String(key.name));
+        WavFile wav;
+        ASSERT_EQ(wav.Open(platform::WideOf(path), nullptr, WavFile::ModeRead), WavFile::ResultOk) << key.name;
+        ASSERT_EQ(wav.GetFormat()->wBitsPerSample, 16);
+        std::vector<BYTE> bytes(wav.GetSize());
+        DWORD got = 0;
+        ASSERT_EQ(wav.Read(bytes.data(), DWORD(bytes.size()), &got), WavFile::ResultOk);
+        ASSERT_GT(got, 1000u);
+        std::vector<int16_t> samples(got / 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        const double rate = wav.GetFormat()->nSamplesPerSec;
+        const double weakestOwn = std::min(Power(samples, key.row, rate), Power(samples, key.column, rate));
+        for (double f : all) {
+            if (f != key.row && f != key.column) {
+                EXPECT_GT(weakestOwn, 100 * Power(samples, f, rate)) << key.name << " at " << f;
+            }
+        }
+    }
+    WavFile error;
+    EXPECT_EQ(error.Open(platform::WideOf(QStringLiteral(OXU_TEST_SOUND_DIR "/error.wav")), nullptr, WavFile::ModeRead),
+              WavFile::ResultOk);
 }
 
 } // namespace
