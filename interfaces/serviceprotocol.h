@@ -186,6 +186,15 @@ constexpr int32_t RESULT_LOCKED = -44;            // login: too many wrong passw
 constexpr int32_t USER_UNIT_TYPE = 1;
 constexpr int32_t USER_CLUSTER = 1;
 
+// Group indexes: 0 "My Friends" and 1 the service centres are built into
+// the client and never sent; the groups users make start at 2.
+constexpr int32_t DEFAULT_GROUP = 0;
+constexpr int32_t SERVICE_CENTER_GROUP = 1;
+constexpr int32_t FIRST_CUSTOM_GROUP = 2;
+
+// Visibility of a user's record: a hidden user is left out of searches.
+constexpr int32_t VISIBILITY_HIDDEN = 2;
+
 // Presence a user has when not signed in (answer to QueryCertainUser).
 constexpr int32_t PRESENCE_OFFLINE = 1;
 

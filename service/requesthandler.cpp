@@ -221,7 +221,7 @@ RequestHandler::Answers RequestHandler::SearchByLogin(qint64 asker, WireReader& 
     std::optional<UserRecord> user;
     if (ServiceStore::ValidLogin(login))
         user = m_store.FindByLogin(login);
-    if (user && user->visibility == 2 && user->id != asker)
+    if (user && user->visibility == VISIBILITY_HIDDEN && user->id != asker)
         user.reset();
     WireWriter w;
     w.Type(Type::SearchUserByLoginIDResponse).Int(RESULT_OK).Int(flag).Int(user ? 1 : 0);
@@ -311,7 +311,7 @@ RequestHandler::Answers RequestHandler::AddContact(qint64 asker, WireReader& in)
         if (m_store.IsFriend(asker, other))
             result = RESULT_EXISTS;
         else
-            result = m_store.AddFriend(asker, other, 0) ? RESULT_OK : RESULT_REFUSED;
+            result = m_store.AddFriend(asker, other, DEFAULT_GROUP) ? RESULT_OK : RESULT_REFUSED;
     }
     const UserRecord r = result == RESULT_OK ? *user : UserRecord();
     WireWriter w;
@@ -435,8 +435,9 @@ RequestHandler::Answers RequestHandler::ChangeGroup(qint64 asker, WireReader& in
     const int to = in.Int();
     const qint64 other = ReadId(in);
     int result = RESULT_REFUSED;
-    // Group 1 holds the service centres and takes no friend.
-    if (own && in.Ok() && other > 0 && to != 1 && m_store.HasGroup(asker, to) && m_store.IsFriend(asker, other))
+    // The service centres' group takes no friend.
+    if (own && in.Ok() && other > 0 && to != SERVICE_CENTER_GROUP && m_store.HasGroup(asker, to)
+        && m_store.IsFriend(asker, other))
         result = m_store.MoveFriend(asker, other, to) ? RESULT_OK : RESULT_REFUSED;
     WireWriter w;
     w.Type(Type::ChangeUserGroupResponse).Int(result).Int(flag);
@@ -583,7 +584,8 @@ RequestHandler::Answers RequestHandler::SetPrivacy(qint64 asker, WireReader& in)
     const int flag = in.Int();
     const int visibility = in.Int();
     const int privacy = in.Int();
-    const bool ok = own && in.Ok() && visibility >= 0 && visibility <= 2 && m_store.SetPrivacy(asker, visibility, privacy);
+    const bool ok = own && in.Ok() && visibility >= 0 && visibility <= VISIBILITY_HIDDEN
+        && m_store.SetPrivacy(asker, visibility, privacy);
     return { Header(Type::SetUserPrivacyResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 

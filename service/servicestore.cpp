@@ -19,7 +19,7 @@ namespace {
 constexpr int PBKDF2_ITERATIONS = 20000;
 constexpr int SALT_BYTES = 16;
 constexpr int HASH_BYTES = 32;
-constexpr int FIRST_CUSTOM_GROUP = 2;
+using serviceprotocol::FIRST_CUSTOM_GROUP;
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, login TEXT UNIQUE NOT NULL,"
@@ -254,7 +254,9 @@ QList<UserRecord> ServiceStore::ServiceCentres(int max)
 
 QList<UserRecord> ServiceStore::Search(const SearchQuery& s, int max)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM accounts WHERE visibility <> 2").arg(QLatin1String(kUserColumns));
+    QString sql = QStringLiteral("SELECT %1 FROM accounts WHERE visibility <> %2")
+                      .arg(QLatin1String(kUserColumns))
+                      .arg(serviceprotocol::VISIBILITY_HIDDEN);
     QVariantList values;
     QStringList keys;
     if (!s.login.isEmpty()) {
@@ -387,7 +389,7 @@ int ServiceStore::GroupCount(qint64 owner) { return int(Groups(owner).size()); }
 
 bool ServiceStore::HasGroup(qint64 owner, int index)
 {
-    if (index == 0)
+    if (index == serviceprotocol::DEFAULT_GROUP)
         return true;
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral("SELECT 1 FROM groups WHERE owner = ? AND idx = ?"));
