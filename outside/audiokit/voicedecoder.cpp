@@ -1,0 +1,89 @@
+#include "outside/audiokit/voicedecoder.h"
+
+#include <speex/speex.h>
+
+#include <algorithm>
+
+namespace audiokit {
+
+namespace {
+// A longer gap is a new talk spurt, not a loss worth filling.
+constexpr uint32_t kMaxConcealSamples = kSampleRate;
+}
+
+VoiceDecoder::VoiceDecoder()
+{
+    m_state = speex_decoder_init(&speex_wb_mode);
+    int enhance = 1;
+    speex_decoder_ctl(m_state, SPEEX_SET_ENH, &enhance);
+    auto* bits = new SpeexBits;
+    speex_bits_init(bits);
+    m_bits = bits;
+}
+
+VoiceDecoder::~VoiceDecoder()
+{
+    auto* bits = static_cast<SpeexBits*>(m_bits);
+    speex_bits_destroy(bits);
+    delete bits;
+    speex_decoder_destroy(m_state);
+}
+
+void VoiceDecoder::Reset()
+{
+    int reset = 0;
+    speex_decoder_ctl(m_state, SPEEX_RESET_STATE, &reset);
+    m_started = false;
+    m_nextTimestamp = 0;
+}
+
+bool VoiceDecoder::DecodeFrame(const uint8_t* data, size_t size, int16_t* out)
+{
+    if (!data || size == 0 || size > kMaxFrameBytes) {
+        Conceal(out);
+        return false;
+    }
+    auto* bits = static_cast<SpeexBits*>(m_bits);
+    // speex_bits_read_from copies the bytes into its own buffer.
+    speex_bits_read_from(bits, reinterpret_cast<const char*>(data), int(size));
+    if (speex_decode_int(m_state, bits, out) != 0) {
+        Conceal(out);
+        return false;
+    }
+    return true;
+}
+
+void VoiceDecoder::Conceal(int16_t* out)
+{
+    speex_decode_int(m_state, nullptr, out);
+}
+
+bool VoiceDecoder::DecodePacket(const void* data, size_t size, std::vector<int16_t>& pcm, std::string* error)
+{
+    VoicePacket packet;
+    if (!packet.Parse(data, size, error))
+        return false;
+    const uint32_t ts = packet.header.timestamp;
+    if (m_started) {
+        const int32_t ahead = int32_t(ts - m_nextTimestamp);
+        if (ahead < 0)
+            return true; // late or repeated: its time has passed
+        if (uint32_t(ahead) <= kMaxConcealSamples) {
+            for (uint32_t gap = 0; gap + kFrameSamples <= uint32_t(ahead); gap += kFrameSamples) {
+                const size_t at = pcm.size();
+                pcm.resize(at + kFrameSamples);
+                Conceal(pcm.data() + at);
+            }
+        }
+    }
+    for (const auto& frame : packet.frames) {
+        const size_t at = pcm.size();
+        pcm.resize(at + kFrameSamples);
+        DecodeFrame(frame.data, frame.size, pcm.data() + at);
+    }
+    m_started = true;
+    m_nextTimestamp = ts + uint32_t(packet.frames.size() * kFrameSamples);
+    return true;
+}
+
+} // namespace audiokit

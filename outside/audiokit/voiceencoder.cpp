@@ -1,0 +1,81 @@
+#include "outside/audiokit/voiceencoder.h"
+
+#include <speex/speex.h>
+
+#include <algorithm>
+
+namespace audiokit {
+
+VoiceEncoder::VoiceEncoder(uint32_t streamId, int quality, int framesPerPacket)
+    : m_streamId(streamId)
+    , m_framesPerPacket(std::clamp(framesPerPacket, 1, kMaxFrames))
+{
+    m_state = speex_encoder_init(&speex_wb_mode);
+    int q = std::clamp(quality, 0, 10);
+    speex_encoder_ctl(m_state, SPEEX_SET_QUALITY, &q);
+    int complexity = 3;
+    speex_encoder_ctl(m_state, SPEEX_SET_COMPLEXITY, &complexity);
+    auto* bits = new SpeexBits;
+    speex_bits_init(bits);
+    m_bits = bits;
+}
+
+VoiceEncoder::~VoiceEncoder()
+{
+    auto* bits = static_cast<SpeexBits*>(m_bits);
+    speex_bits_destroy(bits);
+    delete bits;
+    speex_encoder_destroy(m_state);
+}
+
+void VoiceEncoder::Reset()
+{
+    m_sequence = 0;
+    m_timestamp = 0;
+    m_frames.clear();
+    m_pending.clear();
+    int reset = 0;
+    speex_encoder_ctl(m_state, SPEEX_RESET_STATE, &reset);
+}
+
+bool VoiceEncoder::EncodeFrame(const int16_t* pcm, std::vector<uint8_t>& packet)
+{
+    auto* bits = static_cast<SpeexBits*>(m_bits);
+    // speex_encode_int takes a non-const buffer.
+    int16_t frame[kFrameSamples];
+    std::copy(pcm, pcm + kFrameSamples, frame);
+    speex_bits_reset(bits);
+    speex_encode_int(m_state, frame, bits);
+    std::vector<uint8_t> coded(kMaxFrameBytes);
+    const int n = speex_bits_write(bits, reinterpret_cast<char*>(coded.data()), int(coded.size()));
+    coded.resize(size_t(std::max(n, 1)));
+    m_frames.push_back(std::move(coded));
+    if (int(m_frames.size()) < m_framesPerPacket)
+        return false;
+
+    VoicePacketHeader header;
+    header.streamId = m_streamId;
+    header.sequence = m_sequence++;
+    header.timestamp = m_timestamp;
+    m_timestamp += uint32_t(kFrameSamples * m_frames.size());
+    packet = VoicePacket::Build(header, m_frames);
+    m_frames.clear();
+    return !packet.empty();
+}
+
+std::vector<std::vector<uint8_t>> VoiceEncoder::Encode(const int16_t* pcm, size_t samples)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    m_pending.insert(m_pending.end(), pcm, pcm + samples);
+    size_t pos = 0;
+    std::vector<uint8_t> packet;
+    while (m_pending.size() - pos >= size_t(kFrameSamples)) {
+        if (EncodeFrame(m_pending.data() + pos, packet))
+            packets.push_back(std::move(packet));
+        pos += kFrameSamples;
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + long(pos));
+    return packets;
+}
+
+} // namespace audiokit

@@ -1,0 +1,64 @@
+// The voice packet of codec 42 (Speex wideband, 16 kHz mono): one small header
+// of our own and the coded frames. Every writer and reader of the packet goes
+// through this header, so the layout is named once.
+//
+//   offset size  field
+//   0      1     version (kVersion)
+//   1      1     codec type (kCodecSpeexWb = 42)
+//   2      1     frame count (1 .. kMaxFrames; the engine sends 2)
+//   3      1     flags (0)
+//   4      4     stream id, big-endian
+//   8      2     sequence number, big-endian, +1 per packet
+//   10     4     timestamp of the first frame, in samples at 16 kHz, big-endian
+//   14     ...   per frame: one length byte, then that many coded bytes
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace audiokit {
+
+constexpr int kSampleRate = 16000;
+constexpr int kFrameSamples = 320;          // 20 ms at 16 kHz
+constexpr int kFramesPerPacket = 2;         // 40 ms a packet, 25 packets a second
+constexpr int kCodecSpeexWb = 42;
+constexpr uint8_t kVersion = 1;
+constexpr size_t kHeaderSize = 14;
+constexpr int kMaxFrames = 8;
+constexpr size_t kMaxFrameBytes = 255;
+constexpr size_t kMaxPacketSize = kHeaderSize + kMaxFrames * (1 + kMaxFrameBytes);
+
+struct VoicePacketHeader
+{
+    uint8_t codec = kCodecSpeexWb;
+    uint8_t flags = 0;
+    uint32_t streamId = 0;
+    uint16_t sequence = 0;
+    uint32_t timestamp = 0;
+};
+
+// A parsed packet: the header and the coded frames, pointing into the
+// caller's bytes (valid while they are).
+struct VoicePacket
+{
+    VoicePacketHeader header;
+    struct Frame
+    {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    std::vector<Frame> frames;
+
+    // Reads `size` bytes and nothing past them. False (with a reason in
+    // `error` when given) for a short, long or foreign packet.
+    bool Parse(const void* bytes, size_t size, std::string* error = nullptr);
+
+    // Builds a packet from a header and the coded frames; empty when a frame
+    // is empty or longer than kMaxFrameBytes, or there are no/too many frames.
+    static std::vector<uint8_t> Build(const VoicePacketHeader& header,
+                                      const std::vector<std::vector<uint8_t>>& frames);
+};
+
+} // namespace audiokit

@@ -1,0 +1,42 @@
+# A 1 kHz tone made by sox goes through kitencode and kitdecode (with 5 %
+# loss); sox's statistics of the result must show the tone.
+find_program(SOX sox REQUIRED)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${rc}): ${out} ${err}")
+  endif()
+  set(run_out "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+run(${SOX} -n -r 44100 -c 2 -b 16 ${WORK}/tone.wav synth 3 sine 1000 vol 0.25)
+run(${ENCODE} --stream 77 ${WORK}/tone.wav ${WORK}/tone.pkt)
+if(NOT run_out MATCHES "^75 packets, stream 77")
+  message(FATAL_ERROR "kitencode said: ${run_out}")
+endif()
+run(${DECODE} --loss 5 --seed 3 ${WORK}/tone.pkt ${WORK}/back.wav)
+if(NOT run_out MATCHES "75 packets, [1-9][0-9]* dropped, 0 bad")
+  message(FATAL_ERROR "kitdecode said: ${run_out}")
+endif()
+run(${SOX} ${WORK}/back.wav -n trim 0.5 2 stat)
+string(REGEX MATCH "Rough   frequency: +([0-9]+)" _ "${run_out}")
+set(freq ${CMAKE_MATCH_1})
+string(REGEX MATCH "RMS +amplitude: +([0-9.]+)" _ "${run_out}")
+set(rms ${CMAKE_MATCH_1})
+if(NOT freq OR freq LESS 950 OR freq GREATER 1050)
+  message(FATAL_ERROR "decoded tone at ${freq} Hz, not 1000: ${run_out}")
+endif()
+# 0.25 peak is 0.177 RMS; concealment may soften a little.
+if(rms LESS 0.12 OR rms GREATER 0.22)
+  message(FATAL_ERROR "decoded tone RMS ${rms}, expected about 0.177")
+endif()
+
+# A missing input is refused with a message.
+execute_process(COMMAND ${DECODE} ${WORK}/missing.pkt ${WORK}/x.wav RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "cannot open")
+  message(FATAL_ERROR "a missing packet file was not reported: ${rc} ${err}")
+endif()
+message(STATUS "tools: ${freq} Hz, RMS ${rms}")
