@@ -1,0 +1,56 @@
+// One incoming voice stream of the engine: a jitter buffer that puts the
+// frames of arriving packets back in order and plays them a fixed time
+// (kPlayoutDelayFrames) after the first one arrived, and a decoder that fills
+// lost frames by concealment. Packets arrive on any thread; the engine's
+// playback thread takes one 20 ms frame at a time.
+#pragma once
+
+#include "outside/audiokit/voicedecoder.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace audiokit {
+
+class PlaybackChannel
+{
+public:
+    explicit PlaybackChannel(int id);
+    ~PlaybackChannel();
+    PlaybackChannel(const PlaybackChannel&) = delete;
+    PlaybackChannel& operator=(const PlaybackChannel&) = delete;
+
+    int Id() const { return m_id; }
+
+    // False for a packet that does not parse (it is dropped).
+    bool Put(const void* data, size_t size);
+    // The next kFrameSamples samples: decoded, concealed, or silence while
+    // the stream is idle.
+    void NextFrame(int16_t* out);
+
+    // Counters for the engine's quality figures.
+    uint32_t FramesPlayed() const { return m_played; }
+    uint32_t FramesConcealed() const { return m_concealed; }
+
+private:
+    void ResetLocked();
+
+    const int m_id;
+    std::mutex m_mutex;
+    // Coded frames waiting, by timestamp.
+    std::map<uint32_t, std::vector<uint8_t>> m_frames;
+    uint32_t m_playTimestamp = 0;
+    VoiceDecoder m_decoder;
+    bool m_active = false;
+    bool m_playing = false;
+    bool m_haveStream = false;
+    uint32_t m_streamId = 0;
+    uint32_t m_lastTimestamp = 0;
+    int m_missing = 0;
+    uint32_t m_played = 0;
+    uint32_t m_concealed = 0;
+};
+
+} // namespace audiokit
