@@ -3,13 +3,13 @@
 // -> playback, mixing, loss, echo cancellation, and the threads ending with
 // Stop. The same tests run in a ThreadSanitizer build of the libraries.
 #include "interfaces/isoundmgr.h"
-#include "outside/audiokit/voicedecoder.h"
 #include "outside/audiokit/voiceencoder.h"
 #include "outside/audiokit/voicepacket.h"
 #include "outside/audiokit/wavreader.h"
 #include "outside/audiokit/wavwriter.h"
 #include "platform/libraryloader.h"
 #include "tests/outside/audiokit/signalanalysis.h"
+#include "tests/soundmgr/soundmgrtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,67 +32,15 @@ namespace {
 
 constexpr int kRate = 16000;
 
-// Collects the packets of the record channel; optionally plays them back
-// into a key of the same sound manager (a loop through the network).
-class Recorder : public I_soundmgr_callback
-{
-public:
-    void OnRecordedData(const void* data, int length) override
-    {
-        std::lock_guard lock(mutex);
-        if (inCallback.exchange(true))
-            overlapping = true;
-        threadId = std::this_thread::get_id();
-        const auto* p = static_cast<const uint8_t*>(data);
-        packets.emplace_back(p, p + length);
-        if (loopTo && (lossEvery == 0 || packets.size() % size_t(lossEvery) != 0))
-            loopTo->ReceiveAudio(data, length, loopKey);
-        ++count;
-        inCallback = false;
-    }
-    void Reserved(int, int) override {}
-
-    std::vector<std::vector<uint8_t>> Packets()
-    {
-        std::lock_guard lock(mutex);
-        return packets;
-    }
-
-    std::mutex mutex;
-    std::vector<std::vector<uint8_t>> packets;
-    std::atomic<int> count {0};
-    std::atomic<bool> inCallback {false};
-    bool overlapping = false;
-    std::thread::id threadId;
-    ISoundMgr* loopTo = nullptr;
-    int loopKey = 0;
-    int lossEvery = 0;
-};
-
-std::string LibDir()
-{
-#ifdef SOUNDMGR_TEST_LIB_DIR
-    return SOUNDMGR_TEST_LIB_DIR;
-#else
-    const char* dir = std::getenv("OXU_TEST_PROGRAM_DIR");
-    return dir ? dir : ".";
-#endif
-}
+using soundmgrtest::DecodeAll;
+using soundmgrtest::LibDir;
+using soundmgrtest::Recorder;
 
 std::vector<int16_t> ReadWav(const fs::path& path)
 {
     audiokit::WavReader r;
     EXPECT_TRUE(r.Load(path.string())) << r.Error();
     return r.Samples();
-}
-
-std::vector<int16_t> DecodeAll(const std::vector<std::vector<uint8_t>>& packets)
-{
-    audiokit::VoiceDecoder d;
-    std::vector<int16_t> pcm;
-    for (const auto& p : packets)
-        d.DecodePacket(p.data(), p.size(), pcm);
-    return pcm;
 }
 
 class SoundMgrTest : public ::testing::Test
@@ -422,12 +370,16 @@ TEST_F(SoundMgrTest, StartUsesTheDevicesItIsGiven)
             "[playback]\nname=Volnex-580 Out\nsink=box.wav\n");
     Recorder rec;
     Init(&rec);
-    rec.loopTo = mgr;
-    rec.loopKey = 1;
     // Playback index first, then capture, as the client passes them.
     ASSERT_EQ(mgr->Start(1, 1, 16000, 3), 0);
     mgr->BindPlaybackChannel(2, 1, 1);
-    Run(2.0);
+    audiokit::VoiceEncoder far(1);
+    auto next = Clock::now();
+    for (const auto& p : far.Encode(Tone(700, 2.0, 6000).data(), 2 * kRate)) {
+        mgr->ReceiveAudio(p.data(), int(p.size()), 1);
+        next += std::chrono::milliseconds(40);
+        std::this_thread::sleep_until(next);
+    }
     mgr->Stop();
     // The capture device at 48 kHz is converted to 16 kHz.
     const auto sent = DecodeAll(rec.Packets());
@@ -435,7 +387,7 @@ TEST_F(SoundMgrTest, StartUsesTheDevicesItIsGiven)
     EXPECT_NEAR(DominantFrequency(sent.data() + kRate / 2, sent.size() - kRate / 2), 2000, 20);
     const auto box = ReadWav(dir / "box.wav");
     ASSERT_GT(box.size(), size_t(kRate));
-    EXPECT_NEAR(DominantFrequency(box.data() + box.size() / 2, box.size() / 2), 2000, 20);
+    EXPECT_NEAR(DominantFrequency(box.data() + box.size() / 2, box.size() / 4), 700, 20);
     EXPECT_FALSE(fs::exists(dir / "speakers.wav"));
 }
 

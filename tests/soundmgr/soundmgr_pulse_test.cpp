@@ -1,0 +1,223 @@
+// The sound manager through the kit's pulse backend against a real, headless
+// PulseAudio server that the test starts in a folder of its own: two null
+// sinks (one of them the e-box's "Volnex-580 Line") and a pipe source fed
+// with a tone. Recorded packets must carry the tone; played packets must come
+// out of the chosen sink, as its monitor shows.
+#include "interfaces/isoundmgr.h"
+#include "outside/audiokit/voiceencoder.h"
+#include "outside/audiokit/voicepacket.h"
+#include "platform/libraryloader.h"
+#include "tests/outside/audiokit/signalanalysis.h"
+#include "tests/soundmgr/soundmgrtestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace audiotest;
+using namespace soundmgrtest;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 16000;
+
+// A program started by the test, ended by its pid.
+class Child
+{
+public:
+    bool Start(const std::vector<std::string>& argv, const std::string& stdoutFile)
+    {
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!stdoutFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            m_pid = -1;
+        return m_pid > 0;
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > until) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_pid = -1;
+    }
+
+    ~Child() { Stop(); }
+
+private:
+    pid_t m_pid = -1;
+};
+
+int IndexOf(ISoundMgr* mgr, bool capture, const std::u16string& name)
+{
+    const int count = capture ? mgr->GetRecordDeviceCount() : mgr->GetPlaybackDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        WCHAR buf[SOUNDMGR_DEVICE_NAME_LEN];
+        capture ? mgr->GetRecordDeviceName(i, buf) : mgr->GetPlaybackDeviceName(i, buf);
+        if (std::u16string(buf) == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(SoundMgrPulseTest, RecordsAndPlaysThroughAHeadlessPulseAudioServer)
+{
+    const fs::path dir = fs::temp_directory_path() / ("soundmgr_pulse_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string socket = (dir / "native").string();
+    const std::string fifo = (dir / "mic.fifo").string();
+    ::setenv("HOME", dir.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    ::setenv("OXU_AUDIO_BACKEND", "pulse", 1);
+    ::setenv("OXU_AUDIO_DENOISE", "0", 1);
+
+    Child server;
+    ASSERT_TRUE(server.Start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                              "--log-target=stderr", "--log-level=error",
+                              "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                              "-L", "module-null-sink sink_name=speakers sink_properties=device.description=Speakers",
+                              "-L", "module-null-sink sink_name=volnex sink_properties=device.description=Volnex-580_Line",
+                              "-L", "module-pipe-source source_name=mic file=" + fifo +
+                                        " format=s16le rate=16000 channels=1 source_properties=device.description=Mic"},
+                             {}))
+        << "pulseaudio could not be started (is the pulseaudio package installed?)";
+    const auto until = Clock::now() + std::chrono::seconds(15);
+    while (!(fs::exists(socket) && fs::exists(fifo)) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(socket) && fs::exists(fifo)) << "the PulseAudio server did not come up";
+
+    // The microphone: a 1 kHz tone written into the pipe source in real time.
+    std::atomic<bool> feeding {true};
+    std::thread feeder([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const auto tone = Tone(1000, 1.0, 8000);
+        auto next = Clock::now();
+        size_t pos = 0;
+        for (int block = 0; feeding && block < 1500; ++block) { // at most 30 s
+            int16_t chunk[320];
+            for (auto& s : chunk) {
+                s = tone[pos];
+                pos = (pos + 1) % tone.size();
+            }
+            if (::write(fd, chunk, sizeof chunk) < 0)
+                break;
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        ::close(fd);
+    });
+
+    platform::Library library;
+    ASSERT_TRUE(library.Load("Molvane", LibDir())) << library.ErrorString();
+    auto create = reinterpret_cast<PFN_create_sound>(library.Symbol("create_sound"));
+    auto destroy = reinterpret_cast<PFN_destroy_sound>(library.Symbol("destroy_sound"));
+    ASSERT_TRUE(create && destroy);
+    Recorder rec;
+    ISoundMgr* mgr = create();
+    ASSERT_EQ(mgr->Init(&rec, 1, 0), 0);
+
+    // Sources without the sinks' monitors; sinks by their descriptions.
+    const int mic = IndexOf(mgr, true, u"Mic");
+    const int speakers = IndexOf(mgr, false, u"Speakers");
+    const int volnex = IndexOf(mgr, false, u"Volnex-580_Line");
+    EXPECT_EQ(mgr->GetRecordDeviceCount(), 1);
+    EXPECT_EQ(mgr->GetPlaybackDeviceCount(), 2);
+    ASSERT_GE(mic, 0);
+    ASSERT_GE(speakers, 0);
+    ASSERT_GE(volnex, 0);
+
+    // Record from the pipe source.
+    ASSERT_EQ(mgr->Start(speakers, mic, 16000, 77), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    mgr->Stop();
+    const auto packets = rec.Packets();
+    ASSERT_GT(packets.size(), 40u);
+    audiokit::VoicePacket first;
+    ASSERT_TRUE(first.Parse(packets[0].data(), packets[0].size()));
+    EXPECT_EQ(first.header.streamId, 77u);
+    const auto sent = DecodeAll(packets);
+    ASSERT_GT(sent.size(), size_t(kRate));
+    const size_t from = sent.size() / 2;
+    EXPECT_NEAR(DominantFrequency(sent.data() + from, sent.size() - from), 1000, 20);
+    EXPECT_GT(ToneAmplitude(sent.data() + from, sent.size() - from, 1000), 4000);
+
+    // Play a 700 Hz stream into the e-box's sink and listen at its monitor.
+    const fs::path heard = dir / "volnex.raw";
+    Child listener;
+    ASSERT_TRUE(listener.Start({"parec", "-d", "volnex.monitor", "--rate=16000", "--channels=1", "--format=s16le",
+                                "--raw", "--latency-msec=20"},
+                               heard.string()))
+        << "parec could not be started (pulseaudio-utils)";
+    // Let the listener connect before the sound starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(mgr->Start(volnex, mic, 16000, 77), 0);
+    mgr->BindPlaybackChannel(2, 1, 9);
+    audiokit::VoiceEncoder far(9);
+    auto next = Clock::now();
+    for (const auto& p : far.Encode(Tone(700, 2.5, 6000).data(), size_t(2.5 * kRate))) {
+        mgr->ReceiveAudio(p.data(), int(p.size()), 9);
+        next += std::chrono::milliseconds(40);
+        std::this_thread::sleep_until(next);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    mgr->Stop();
+    listener.Stop();
+    mgr->Uninit();
+    destroy();
+    feeding = false;
+    feeder.join();
+    server.Stop();
+
+    std::ifstream in(heard, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    ASSERT_GT(out.size(), size_t(kRate));
+    size_t start = 0;
+    while (start < out.size() && std::abs(out[start]) < 500)
+        ++start;
+    ASSERT_LT(start + size_t(1.5 * kRate), out.size()) << "nothing came out of the Volnex-580 sink";
+    const int16_t* mid = out.data() + start + kRate / 4;
+    EXPECT_NEAR(DominantFrequency(mid, kRate), 700, 20);
+    EXPECT_NEAR(ToneAmplitude(mid, kRate, 700), 6000, 6000 * 0.35);
+    fs::remove_all(dir);
+}
