@@ -100,20 +100,29 @@ void AudioEngine::StopThreads()
     m_backend.reset();
 }
 
-int AudioEngine::Stop(int)
+bool AudioEngine::OnCaptureThread() const
 {
     if (m_captureThread.joinable() && m_captureThread.get_id() == std::this_thread::get_id()) {
-        // Joining itself is impossible; a sink must stop the engine from its
-        // own thread.
-        std::fprintf(stderr, "audio kit: Stop called from the engine's capture thread is ignored\n");
-        return -1;
+        // A thread cannot join itself: the engine is stopped from its owner's
+        // thread, never from inside a sink call.
+        std::fprintf(stderr, "audio kit: stopping from the engine's own capture thread is ignored\n");
+        return true;
     }
+    return false;
+}
+
+int AudioEngine::Stop(int)
+{
+    if (OnCaptureThread())
+        return -1;
     StopThreads();
     return 0;
 }
 
 int AudioEngine::DeleteAllChannels()
 {
+    if (OnCaptureThread())
+        return -1;
     if (m_running)
         StopThreads();
     m_capture.reset();

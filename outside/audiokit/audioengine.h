@@ -43,6 +43,7 @@ private:
     void CaptureLoop(std::unique_ptr<CaptureStream> device);
     void PlaybackLoop(std::unique_ptr<PlaybackStream> device);
     void StopThreads();
+    bool OnCaptureThread() const;
 
     std::atomic<IAudioEngineSink*> m_sink {nullptr};
     int m_framesPerPacket = 2;

@@ -6,6 +6,10 @@
 
 namespace audiokit {
 
+namespace {
+constexpr int kExpectedLossPercent = 40;
+}
+
 VoiceEncoder::VoiceEncoder(uint32_t streamId, int quality, int framesPerPacket)
     : m_streamId(streamId)
     , m_framesPerPacket(std::clamp(framesPerPacket, 1, kMaxFrames))
@@ -15,6 +19,11 @@ VoiceEncoder::VoiceEncoder(uint32_t streamId, int quality, int framesPerPacket)
     speex_encoder_ctl(m_state, SPEEX_SET_QUALITY, &q);
     int complexity = 3;
     speex_encoder_ctl(m_state, SPEEX_SET_COMPLEXITY, &complexity);
+    // Lean less on the previous frame, so a decoder that lost frames falls
+    // back in step instead of drifting (with steady tones Speex's predictor
+    // otherwise grows without bound after a loss).
+    int expectedLossPercent = kExpectedLossPercent;
+    speex_encoder_ctl(m_state, SPEEX_SET_PLC_TUNING, &expectedLossPercent);
     auto* bits = new SpeexBits;
     speex_bits_init(bits);
     m_bits = bits;

@@ -465,3 +465,36 @@ TEST_F(SoundMgrTest, NoCallbackAfterStopReturns)
     Run(0.2);
     EXPECT_EQ(rec.count.load(), atUninit);
 }
+
+// A copy of the library in a folder without the kit: Init fails and every
+// operation answers as for a manager without kit.
+TEST_F(SoundMgrTest, WithoutTheKitEverythingAnswersEmpty)
+{
+    const fs::path alone = dir / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(fs::path(library.Path()), alone / "libMolvane.so");
+    platform::Library copy;
+    ASSERT_TRUE(copy.Load("Molvane", alone.string())) << copy.ErrorString();
+    auto createAlone = reinterpret_cast<PFN_create_sound>(copy.Symbol("create_sound"));
+    auto destroyAlone = reinterpret_cast<PFN_destroy_sound>(copy.Symbol("destroy_sound"));
+    ASSERT_TRUE(createAlone && destroyAlone);
+    ISoundMgr* m = createAlone();
+    ASSERT_NE(m, nullptr);
+    Recorder rec;
+    EXPECT_EQ(m->Init(&rec, 1, 0), -1);
+    EXPECT_EQ(m->GetRecordDeviceCount(), -1);
+    EXPECT_EQ(m->GetPlaybackDeviceCount(), -1);
+    WCHAR name[SOUNDMGR_DEVICE_NAME_LEN] = {u'x', 0};
+    EXPECT_EQ(m->GetRecordDeviceName(0, name), 0);
+    EXPECT_EQ(name[0], u'x');
+    EXPECT_EQ(m->GetMicVolume(), 0);
+    EXPECT_EQ(m->GetSpeakerVolume(), 0);
+    m->SetMicVolume(10);
+    EXPECT_EQ(m->Start(0, 0, 16000, 1), -1);
+    EXPECT_EQ(m->Stop(), 0);
+    EXPECT_EQ(m->BindPlaybackChannel(1, 1, 5), 0);
+    EXPECT_EQ(m->ReceiveAudio("x", 1, 5), 0);
+    EXPECT_EQ(m->Uninit(), 0);
+    EXPECT_EQ(destroyAlone(), 0);
+    EXPECT_EQ(rec.count.load(), 0);
+}

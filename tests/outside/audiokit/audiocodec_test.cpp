@@ -169,6 +169,12 @@ TEST(VoiceCodecTest, FivePercentLossIsConcealedWithoutGaps)
     EXPECT_GT(MinWindowRms(pcm.data() + from, pcm.size() - from), 0.12 * nominal);
     EXPECT_LT(ShareOfWindowsBelow(pcm.data() + from, pcm.size() - from, 0.3 * nominal), 0.1);
     EXPECT_NEAR(DominantFrequency(pcm.data() + from, pcm.size() - from), 1000, 20);
+    // The decoder falls back in step after each loss instead of drifting
+    // into ever louder sound.
+    int peak = 0;
+    for (size_t i = from; i < pcm.size(); ++i)
+        peak = std::max(peak, std::abs(int(pcm[i])));
+    EXPECT_LT(peak, 8000 * 1.3);
 }
 
 TEST(VoiceCodecTest, LateAndRepeatedPacketsAreIgnored)
