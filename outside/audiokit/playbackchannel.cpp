@@ -5,12 +5,12 @@
 namespace audiokit {
 
 namespace {
-// Frames buffered before the first is played: room for 60 ms of network jitter.
+// Buffered before the first frame is played: room for 60 ms of network jitter.
 constexpr uint32_t kPlayoutDelayFrames = 3;
 // More than this waiting (a sender whose clock runs fast) and the oldest go.
-constexpr size_t kMaxBufferedFrames = 15;
+constexpr size_t kMaxBufferedPackets = 8;
 // Lost frames beyond this are silence rather than ever fainter guesses.
-constexpr int kMaxConcealedFrames = 5;
+constexpr int kMaxConcealedFrames = 6;
 // After this many frames without a packet the stream counts as ended.
 constexpr int kIdleFrames = 25;
 // A timestamp this far from the last one starts a new stream.
@@ -31,7 +31,9 @@ PlaybackChannel::~PlaybackChannel() = default;
 
 void PlaybackChannel::ResetLocked()
 {
-    m_frames.clear();
+    m_packets.clear();
+    m_decoded.clear();
+    m_decodedPos = 0;
     m_decoder.Reset();
     m_active = false;
     m_playing = false;
@@ -57,18 +59,17 @@ bool PlaybackChannel::Put(const void* data, size_t size)
         m_playing = false;
         m_playTimestamp = ts;
     }
-    for (size_t i = 0; i < packet.frames.size(); ++i) {
-        const uint32_t frameTs = ts + uint32_t(i * kFrameSamples);
-        if (m_playing && Before(frameTs, m_playTimestamp))
-            continue; // its time has passed
-        if (!m_playing && Before(frameTs, m_playTimestamp))
-            m_playTimestamp = frameTs; // an earlier frame arrived late, before playing began
-        const auto& f = packet.frames[i];
-        m_frames[frameTs].assign(f.data, f.data + f.size);
+    if (Before(ts, m_playTimestamp)) {
+        if (m_playing)
+            return true; // its time has passed
+        m_playTimestamp = ts; // an earlier packet, late, before playing began
     }
-    while (m_frames.size() > kMaxBufferedFrames) {
-        m_frames.erase(m_frames.begin());
-        m_playTimestamp = m_frames.begin()->first;
+    m_packets[ts] = Waiting {packet.frameCount, std::vector<uint8_t>(packet.payload, packet.payload + packet.payloadSize)};
+    while (m_packets.size() > kMaxBufferedPackets) {
+        m_packets.erase(m_packets.begin());
+        m_playTimestamp = m_packets.begin()->first;
+        m_decoded.clear();
+        m_decodedPos = 0;
     }
     return true;
 }
@@ -82,32 +83,47 @@ void PlaybackChannel::NextFrame(int16_t* out)
     }
     if (!m_playing) {
         // Wait until the playout delay has filled.
-        if (m_frames.empty() || m_frames.rbegin()->first - m_playTimestamp < kPlayoutDelayFrames * kFrameSamples - kFrameSamples) {
+        const bool filled = !m_packets.empty()
+            && m_packets.rbegin()->first + uint32_t(m_packets.rbegin()->second.frames * kFrameSamples)
+                    - m_playTimestamp >= kPlayoutDelayFrames * kFrameSamples;
+        if (!filled) {
             std::fill(out, out + kFrameSamples, int16_t(0));
             return;
         }
         m_playing = true;
     }
-    const auto it = m_frames.find(m_playTimestamp);
-    if (it != m_frames.end()) {
-        m_decoder.DecodeFrame(it->second.data(), it->second.size(), out);
-        m_frames.erase(it);
-        m_missing = 0;
-        ++m_played;
-    } else {
-        ++m_missing;
-        if (m_missing <= kMaxConcealedFrames) {
-            m_decoder.Conceal(out);
-            ++m_concealed;
+    if (m_decodedPos >= m_decoded.size()) {
+        m_decoded.clear();
+        m_decodedPos = 0;
+        const auto it = m_packets.find(m_playTimestamp);
+        if (it != m_packets.end()) {
+            m_lastFrames = it->second.frames;
+            m_decoded.resize(size_t(m_lastFrames) * kFrameSamples);
+            m_decoder.DecodeFrames(it->second.bits.data(), it->second.bits.size(), m_lastFrames, m_decoded.data());
+            m_packets.erase(it);
+            m_missing = 0;
+            m_played += uint32_t(m_lastFrames);
         } else {
-            std::fill(out, out + kFrameSamples, int16_t(0));
+            // A lost packet: as long as the last one, concealed or silent.
+            m_decoded.resize(size_t(m_lastFrames) * kFrameSamples);
+            for (int f = 0; f < m_lastFrames; ++f) {
+                int16_t* frame = m_decoded.data() + size_t(f) * kFrameSamples;
+                if (++m_missing <= kMaxConcealedFrames) {
+                    m_decoder.Conceal(frame);
+                    ++m_concealed;
+                } else {
+                    std::fill(frame, frame + kFrameSamples, int16_t(0));
+                }
+            }
         }
+        m_playTimestamp += uint32_t(m_lastFrames * kFrameSamples);
+        // Packets whose time passed are dropped.
+        while (!m_packets.empty() && Before(m_packets.begin()->first, m_playTimestamp))
+            m_packets.erase(m_packets.begin());
     }
-    m_playTimestamp += kFrameSamples;
-    // Frames whose time passed (should none be left behind) are dropped.
-    while (!m_frames.empty() && Before(m_frames.begin()->first, m_playTimestamp))
-        m_frames.erase(m_frames.begin());
-    if (m_missing >= kIdleFrames)
+    std::copy(m_decoded.begin() + long(m_decodedPos), m_decoded.begin() + long(m_decodedPos + kFrameSamples), out);
+    m_decodedPos += kFrameSamples;
+    if (m_missing >= kIdleFrames && m_decodedPos >= m_decoded.size())
         ResetLocked();
 }
 

@@ -1,6 +1,6 @@
 // One incoming voice stream of the engine: a jitter buffer that puts the
-// frames of arriving packets back in order and plays them a fixed time
-// (kPlayoutDelayFrames) after the first one arrived, and a decoder that fills
+// packets back in order and plays them a fixed time (kPlayoutDelayFrames)
+// after the first one arrived, and a decoder that fills
 // lost frames by concealment. Packets arrive on any thread; the engine's
 // playback thread takes one 20 ms frame at a time.
 #pragma once
@@ -39,9 +39,18 @@ private:
 
     const int m_id;
     std::mutex m_mutex;
-    // Coded frames waiting, by timestamp.
-    std::map<uint32_t, std::vector<uint8_t>> m_frames;
+    struct Waiting
+    {
+        int frames = 0;
+        std::vector<uint8_t> bits;
+    };
+    // Coded packets waiting, by timestamp.
+    std::map<uint32_t, Waiting> m_packets;
+    // Decoded samples of the packet being played.
+    std::vector<int16_t> m_decoded;
+    size_t m_decodedPos = 0;
     uint32_t m_playTimestamp = 0;
+    int m_lastFrames = kFramesPerPacket;
     VoiceDecoder m_decoder;
     bool m_active = false;
     bool m_playing = false;

@@ -37,20 +37,20 @@ void VoiceDecoder::Reset()
     m_nextTimestamp = 0;
 }
 
-bool VoiceDecoder::DecodeFrame(const uint8_t* data, size_t size, int16_t* out)
+bool VoiceDecoder::DecodeFrames(const uint8_t* data, size_t size, int frames, int16_t* out)
 {
-    if (!data || size == 0 || size > kMaxFrameBytes) {
-        Conceal(out);
-        return false;
-    }
     auto* bits = static_cast<SpeexBits*>(m_bits);
-    // speex_bits_read_from copies the bytes into its own buffer.
-    speex_bits_read_from(bits, reinterpret_cast<const char*>(data), int(size));
-    if (speex_decode_int(m_state, bits, out) != 0) {
-        Conceal(out);
-        return false;
+    bool ok = data && size > 0 && size <= size_t(frames) * kMaxFrameBytes;
+    if (ok) // speex_bits_read_from copies the bytes into its own buffer.
+        speex_bits_read_from(bits, reinterpret_cast<const char*>(data), int(size));
+    for (int f = 0; f < frames; ++f) {
+        int16_t* frame = out + size_t(f) * kFrameSamples;
+        if (!ok || speex_bits_remaining(bits) <= 0 || speex_decode_int(m_state, bits, frame) != 0) {
+            ok = false;
+            Conceal(frame);
+        }
     }
-    return true;
+    return ok;
 }
 
 void VoiceDecoder::Conceal(int16_t* out)
@@ -76,13 +76,11 @@ bool VoiceDecoder::DecodePacket(const void* data, size_t size, std::vector<int16
             }
         }
     }
-    for (const auto& frame : packet.frames) {
-        const size_t at = pcm.size();
-        pcm.resize(at + kFrameSamples);
-        DecodeFrame(frame.data, frame.size, pcm.data() + at);
-    }
+    const size_t at = pcm.size();
+    pcm.resize(at + size_t(packet.frameCount) * kFrameSamples);
+    DecodeFrames(packet.payload, packet.payloadSize, packet.frameCount, pcm.data() + at);
     m_started = true;
-    m_nextTimestamp = ts + uint32_t(packet.frames.size() * kFrameSamples);
+    m_nextTimestamp = ts + uint32_t(packet.frameCount * kFrameSamples);
     return true;
 }
 

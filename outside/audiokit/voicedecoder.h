@@ -19,9 +19,10 @@ public:
     VoiceDecoder(const VoiceDecoder&) = delete;
     VoiceDecoder& operator=(const VoiceDecoder&) = delete;
 
-    // One coded frame into kFrameSamples samples. False when the bits do not
-    // decode; `out` then holds a concealed frame.
-    bool DecodeFrame(const uint8_t* data, size_t size, int16_t* out);
+    // The bit stream of a packet holding `frames` frames into
+    // frames * kFrameSamples samples. False when the bits do not decode; the
+    // frames they do not hold are concealed.
+    bool DecodeFrames(const uint8_t* bits, size_t size, int frames, int16_t* out);
     // A frame that never arrived: Speex's extrapolation, fading to silence.
     void Conceal(int16_t* out);
 

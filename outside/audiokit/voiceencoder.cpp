@@ -41,7 +41,8 @@ void VoiceEncoder::Reset()
 {
     m_sequence = 0;
     m_timestamp = 0;
-    m_frames.clear();
+    m_framesInBits = 0;
+    speex_bits_reset(static_cast<SpeexBits*>(m_bits));
     m_pending.clear();
     int reset = 0;
     speex_encoder_ctl(m_state, SPEEX_RESET_STATE, &reset);
@@ -53,22 +54,21 @@ bool VoiceEncoder::EncodeFrame(const int16_t* pcm, std::vector<uint8_t>& packet)
     // speex_encode_int takes a non-const buffer.
     int16_t frame[kFrameSamples];
     std::copy(pcm, pcm + kFrameSamples, frame);
-    speex_bits_reset(bits);
+    if (m_framesInBits == 0)
+        speex_bits_reset(bits);
     speex_encode_int(m_state, frame, bits);
-    std::vector<uint8_t> coded(kMaxFrameBytes);
-    const int n = speex_bits_write(bits, reinterpret_cast<char*>(coded.data()), int(coded.size()));
-    coded.resize(size_t(std::max(n, 1)));
-    m_frames.push_back(std::move(coded));
-    if (int(m_frames.size()) < m_framesPerPacket)
+    if (++m_framesInBits < m_framesPerPacket)
         return false;
 
+    uint8_t coded[kMaxFrames * kMaxFrameBytes];
+    const int n = speex_bits_write(bits, reinterpret_cast<char*>(coded), int(sizeof coded));
     VoicePacketHeader header;
     header.streamId = m_streamId;
     header.sequence = m_sequence++;
     header.timestamp = m_timestamp;
-    m_timestamp += uint32_t(kFrameSamples * m_frames.size());
-    packet = VoicePacket::Build(header, m_frames);
-    m_frames.clear();
+    m_timestamp += uint32_t(kFrameSamples * m_framesInBits);
+    packet = VoicePacket::Build(header, m_framesInBits, coded, size_t(std::max(n, 0)));
+    m_framesInBits = 0;
     return !packet.empty();
 }
 

@@ -36,7 +36,7 @@ private:
     int m_framesPerPacket;
     uint16_t m_sequence = 0;
     uint32_t m_timestamp = 0;
-    std::vector<std::vector<uint8_t>> m_frames;
+    int m_framesInBits = 0;
     std::vector<int16_t> m_pending;
 };
 

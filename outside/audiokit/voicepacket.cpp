@@ -28,9 +28,11 @@ bool Fail(std::string* error, const char* reason)
 
 bool VoicePacket::Parse(const void* bytes, size_t size, std::string* error)
 {
-    frames.clear();
-    if (!bytes || size < kHeaderSize)
-        return Fail(error, "packet shorter than its header");
+    frameCount = 0;
+    payload = nullptr;
+    payloadSize = 0;
+    if (!bytes || size <= kHeaderSize)
+        return Fail(error, "packet without coded frames");
     if (size > kMaxPacketSize)
         return Fail(error, "packet longer than any voice packet");
     const auto* p = static_cast<const uint8_t*>(bytes);
@@ -41,52 +43,36 @@ bool VoicePacket::Parse(const void* bytes, size_t size, std::string* error)
     const int count = p[2];
     if (count < 1 || count > kMaxFrames)
         return Fail(error, "bad frame count");
+    if (size - kHeaderSize > size_t(count) * kMaxFrameBytes)
+        return Fail(error, "more coded bytes than the frames can hold");
     header.codec = p[1];
     header.flags = p[3];
     header.streamId = ReadU32(p + 4);
     header.sequence = uint16_t((p[8] << 8) | p[9]);
     header.timestamp = ReadU32(p + 10);
-
-    std::vector<Frame> found;
-    size_t pos = kHeaderSize;
-    for (int i = 0; i < count; ++i) {
-        if (pos >= size)
-            return Fail(error, "packet cut short before a frame");
-        const size_t len = p[pos++];
-        if (len == 0)
-            return Fail(error, "empty frame");
-        if (len > size - pos)
-            return Fail(error, "frame runs past the end of the packet");
-        found.push_back({p + pos, len});
-        pos += len;
-    }
-    if (pos != size)
-        return Fail(error, "bytes after the last frame");
-    frames = std::move(found);
+    frameCount = count;
+    payload = p + kHeaderSize;
+    payloadSize = size - kHeaderSize;
     return true;
 }
 
-std::vector<uint8_t> VoicePacket::Build(const VoicePacketHeader& header,
-                                        const std::vector<std::vector<uint8_t>>& frames)
+std::vector<uint8_t> VoicePacket::Build(const VoicePacketHeader& header, int frameCount, const uint8_t* payload,
+                                        size_t payloadSize)
 {
-    if (frames.empty() || frames.size() > size_t(kMaxFrames))
+    if (frameCount < 1 || frameCount > kMaxFrames || !payload || payloadSize == 0
+        || payloadSize > size_t(frameCount) * kMaxFrameBytes)
         return {};
     std::vector<uint8_t> out;
-    out.reserve(kHeaderSize + frames.size() * 64);
+    out.reserve(kHeaderSize + payloadSize);
     out.push_back(kVersion);
     out.push_back(header.codec);
-    out.push_back(uint8_t(frames.size()));
+    out.push_back(uint8_t(frameCount));
     out.push_back(header.flags);
     PutU32(out, header.streamId);
     out.push_back(uint8_t(header.sequence >> 8));
     out.push_back(uint8_t(header.sequence));
     PutU32(out, header.timestamp);
-    for (const auto& f : frames) {
-        if (f.empty() || f.size() > kMaxFrameBytes)
-            return {};
-        out.push_back(uint8_t(f.size()));
-        out.insert(out.end(), f.begin(), f.end());
-    }
+    out.insert(out.end(), payload, payload + payloadSize);
     return out;
 }
 

@@ -10,7 +10,7 @@
 //   4      4     stream id, big-endian
 //   8      2     sequence number, big-endian, +1 per packet
 //   10     4     timestamp of the first frame, in samples at 16 kHz, big-endian
-//   14     ...   per frame: one length byte, then that many coded bytes
+//   14     ...   the coded frames, one after the other in one Speex bit stream
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,9 @@ constexpr int kCodecSpeexWb = 42;
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeaderSize = 14;
 constexpr int kMaxFrames = 8;
-constexpr size_t kMaxFrameBytes = 255;
-constexpr size_t kMaxPacketSize = kHeaderSize + kMaxFrames * (1 + kMaxFrameBytes);
+// The most one wideband frame takes at the highest quality is well below this.
+constexpr size_t kMaxFrameBytes = 128;
+constexpr size_t kMaxPacketSize = kHeaderSize + kMaxFrames * kMaxFrameBytes;
 
 struct VoicePacketHeader
 {
@@ -39,26 +40,23 @@ struct VoicePacketHeader
     uint32_t timestamp = 0;
 };
 
-// A parsed packet: the header and the coded frames, pointing into the
-// caller's bytes (valid while they are).
+// A parsed packet: the header, the frame count and the coded bit stream,
+// pointing into the caller's bytes (valid while they are).
 struct VoicePacket
 {
     VoicePacketHeader header;
-    struct Frame
-    {
-        const uint8_t* data = nullptr;
-        size_t size = 0;
-    };
-    std::vector<Frame> frames;
+    int frameCount = 0;
+    const uint8_t* payload = nullptr;
+    size_t payloadSize = 0;
 
     // Reads `size` bytes and nothing past them. False (with a reason in
     // `error` when given) for a short, long or foreign packet.
     bool Parse(const void* bytes, size_t size, std::string* error = nullptr);
 
-    // Builds a packet from a header and the coded frames; empty when a frame
-    // is empty or longer than kMaxFrameBytes, or there are no/too many frames.
-    static std::vector<uint8_t> Build(const VoicePacketHeader& header,
-                                      const std::vector<std::vector<uint8_t>>& frames);
+    // Builds a packet; empty for no or too many frames, or a payload that is
+    // empty or longer than the frames can take.
+    static std::vector<uint8_t> Build(const VoicePacketHeader& header, int frameCount, const uint8_t* payload,
+                                      size_t payloadSize);
 };
 
 } // namespace audiokit

@@ -244,7 +244,7 @@ TEST_F(ToneRoundTrip, ToneGoesThroughRecordPacketsPlaybackAndFile)
         audiokit::VoicePacket vp;
         ASSERT_TRUE(vp.Parse(p.data(), p.size()));
         EXPECT_EQ(vp.header.streamId, 4242u);
-        EXPECT_EQ(vp.frames.size(), 2u);
+        EXPECT_EQ(vp.frameCount, 2);
     }
     EXPECT_NE(rec.threadId, std::this_thread::get_id());
     EXPECT_FALSE(rec.overlapping);

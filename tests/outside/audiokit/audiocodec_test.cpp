@@ -8,6 +8,7 @@
 #include "outside/audiokit/voicepacket.h"
 #include "outside/audiokit/wavreader.h"
 #include "outside/audiokit/wavwriter.h"
+#include "service/gateway/speexvoicecodec.h"
 #include "tests/outside/audiokit/signalanalysis.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(VoicePacketTest, EncoderSendsTwentyFivePacketsASecondWithStreamSequenceAndT
         EXPECT_EQ(p.header.codec, kCodecSpeexWb);
         EXPECT_EQ(p.header.sequence, uint16_t(i));
         EXPECT_EQ(p.header.timestamp, uint32_t(i * 640));
-        ASSERT_EQ(p.frames.size(), 2u);
+        ASSERT_EQ(p.frameCount, 2);
     }
     // The stream id sits big-endian at offset 4 of every packet.
     EXPECT_EQ(packets[0][4], 0x01);
@@ -68,12 +69,11 @@ TEST(VoicePacketTest, MalformedPacketsAreRefusedWithAReason)
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}});
-    cases.push_back({"header only, cut", std::vector<uint8_t>(good.begin(), good.begin() + 10)});
-    cases.push_back({"cut in the first frame", std::vector<uint8_t>(good.begin(), good.begin() + 20)});
-    cases.push_back({"cut by one byte", std::vector<uint8_t>(good.begin(), good.end() - 1)});
-    auto trailing = good;
-    trailing.push_back(0);
-    cases.push_back({"trailing byte", trailing});
+    cases.push_back({"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 10)});
+    cases.push_back({"header without frames", std::vector<uint8_t>(good.begin(), good.begin() + kHeaderSize)});
+    auto overlong = good;
+    overlong.resize(kHeaderSize + 2 * kMaxFrameBytes + 1, 0x55);
+    cases.push_back({"more bytes than two frames can hold", overlong});
     auto version = good;
     version[0] = 9;
     cases.push_back({"version", version});
@@ -86,12 +86,6 @@ TEST(VoicePacketTest, MalformedPacketsAreRefusedWithAReason)
     auto manyFrames = good;
     manyFrames[2] = 200;
     cases.push_back({"frame count past the limit", manyFrames});
-    auto longFrame = good;
-    longFrame[kHeaderSize] = 255;
-    cases.push_back({"frame length past the end", longFrame});
-    auto emptyFrame = good;
-    emptyFrame[kHeaderSize] = 0;
-    cases.push_back({"empty frame", emptyFrame});
     cases.push_back({"huge", std::vector<uint8_t>(100000, 1)});
 
     for (const auto& c : cases) {
@@ -99,13 +93,23 @@ TEST(VoicePacketTest, MalformedPacketsAreRefusedWithAReason)
         std::string error;
         EXPECT_FALSE(p.Parse(c.bytes.data(), c.bytes.size(), &error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
-        EXPECT_TRUE(p.frames.empty()) << c.what;
+        EXPECT_EQ(p.frameCount, 0) << c.what;
         // The decoder refuses it the same way and appends nothing.
         VoiceDecoder d;
         std::vector<int16_t> pcm;
         EXPECT_FALSE(d.DecodePacket(c.bytes.data(), c.bytes.size(), pcm)) << c.what;
         EXPECT_TRUE(pcm.empty()) << c.what;
     }
+}
+
+TEST(VoicePacketTest, CutBitStreamIsConcealedNotMisread)
+{
+    const auto good = EncodeAll(Tone(440, 0.04, 8000), 7).at(0);
+    VoiceDecoder d;
+    std::vector<int16_t> pcm;
+    // The header still reads; the frames the bits no longer hold are filled.
+    EXPECT_TRUE(d.DecodePacket(good.data(), kHeaderSize + 3, pcm));
+    EXPECT_EQ(pcm.size(), size_t(2 * kFrameSamples));
 }
 
 TEST(VoicePacketTest, RandomBytesNeverCrashTheReaderOrTheDecoder)
@@ -186,6 +190,30 @@ TEST(VoiceCodecTest, LateAndRepeatedPacketsAreIgnored)
     ASSERT_TRUE(d.DecodePacket(packets[2].data(), packets[2].size(), pcm));
     ASSERT_TRUE(d.DecodePacket(packets[3].data(), packets[3].size(), pcm));
     EXPECT_EQ(pcm.size(), 640u);
+}
+
+// The IP-call gateway stand-in codes voice on its own; both ends must read
+// each other's packets.
+TEST(VoiceCodecTest, GatewayAndKitReadEachOthersPackets)
+{
+    const auto tone = Tone(1000, 1.0, 8000);
+    SpeexVoiceCodec gateway;
+    std::vector<int16_t> heardByGateway;
+    for (const auto& p : EncodeAll(tone, 5))
+        ASSERT_TRUE(gateway.Decode(p.data(), int(p.size()), &heardByGateway));
+    VoiceDecoder kit;
+    std::vector<int16_t> heardByKit;
+    for (size_t at = 0; at + 640 <= tone.size(); at += 640) {
+        const auto p = gateway.Encode(tone.data() + at, 9);
+        VoicePacket parsed;
+        ASSERT_TRUE(parsed.Parse(p.data(), p.size()));
+        EXPECT_EQ(parsed.header.streamId, 9u);
+        ASSERT_TRUE(kit.DecodePacket(p.data(), p.size(), heardByKit));
+    }
+    for (const auto* pcm : {&heardByGateway, &heardByKit}) {
+        ASSERT_EQ(pcm->size(), tone.size());
+        EXPECT_NEAR(ToneAmplitude(pcm->data() + 4000, 8000, 1000), 8000, 8000 * 0.3);
+    }
 }
 
 TEST(ResamplerTest, ConvertsRateAndKeepsTheTone)
