@@ -15,7 +15,9 @@ constexpr int kTailSamples = kSampleRate / 5; // 200 ms of room
 // The reference runs this many frames ahead of the capture that uses it,
 // so the echo in a captured frame always comes after its reference.
 constexpr size_t kReferenceLead = 2;
-constexpr size_t kMaxReference = 8;
+// As long as a room or a device may hold sound, so a thread that stalls for a
+// moment does not shift the reference against the echo.
+constexpr size_t kMaxReference = kReferenceLead + 50;
 }
 
 CapturePipeline::CapturePipeline(uint32_t streamId, int framesPerPacket)
@@ -58,8 +60,9 @@ bool CapturePipeline::Process(const int16_t* frame, float gain, std::vector<uint
         {
             std::lock_guard lock(m_refMutex);
             if (m_reference.empty()) {
-                // Playback fell behind: restore the lead with silence.
-                m_reference.resize(kReferenceLead, Frame {});
+                // Playback fell behind: silence was played meanwhile; restore
+                // the lead so the reference stays ahead of its echo.
+                m_reference.resize(kReferenceLead + 1, Frame {});
             }
             ref = m_reference.front();
             m_reference.pop_front();
