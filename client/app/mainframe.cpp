@@ -308,6 +308,8 @@ void MainFrame::SetSoundPlayer(std::function<void(const QString&)> player)
         m_chatMgr->setSoundPlayer(m_soundPlayer);
     if (m_dialMgr)
         m_dialMgr->setSoundPlayer(m_soundPlayer);
+    if (m_loginMgr)
+        m_loginMgr->SetSoundPlayer(m_soundPlayer);
 }
 
 MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)

@@ -6,6 +6,7 @@
 #include "client/app/mainframe.h"
 #include "platform/programdir.h"
 #include "client/shell/singleinstance.h"
+#include "client/shell/soundplayer.h"
 
 int main(int argc, char** argv)
 {
@@ -22,7 +23,9 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
+        SoundPlayer sounds;
         MainFrame frame;
+        frame.SetSoundPlayer(sounds.Player());
         // QApplication::quit() first asks every window to close, and the main
         // window only hides on close, which would cancel the quit. Quitting
         // (and accepting an update) ends the event loop directly.
