@@ -4,6 +4,7 @@
 #include "client/shell/clientstartup.h"
 #include "client/shell/globalsettings.h"
 #include "client/app/mainframe.h"
+#include "platform/crashhandler.h"
 #include "platform/programdir.h"
 #include "client/shell/singleinstance.h"
 #include "client/shell/soundplayer.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
     const SingleInstance::Role role = instance.Start();
     if (role != SingleInstance::Role::First)
         return SingleInstance::ExitCode(role);
+
+    // A crash leaves a report in the program folder and starts the reporter.
+    platform::CrashHandler::Install(platform::ProgramDir());
 
     Application app(argc, argv);
     // Every later reader finds every key.

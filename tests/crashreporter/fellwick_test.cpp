@@ -1,0 +1,364 @@
+// The crash reporter's dialog driven as a user would (fields typed, OK
+// clicked) against a real FTP server on 127.0.0.1:21 of the test's private
+// network, from a temporary program folder with a dump folder.
+#include "client/shell/application.h"
+#include "crashreporter/detailview.h"
+#include "crashreporter/fellwick.h"
+#include "tests/crashreporter/ftpserver.h"
+#include "tests/crashreporter/testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kReport("OXU crash report\nSignal:\t\t11 (SIGSEGV)\n\nBacktrace:\n/opt/oxu/Oxu(+0x1234) [0x5555]\n");
+const char* kOkText = "OK(&O)";
+
+// Types any text, not only ASCII, as key presses with text.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (char& c : data)
+        c = char(QRandomGenerator::global()->generate());
+    return data;
+}
+
+bool WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A program folder with a dump folder holding a report and a core file, and
+// the report server's settings.
+class FellwickTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prog = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(m_prog->isValid());
+        qputenv("OXU_PROGRAM_DIR", Prog().toUtf8());
+        ASSERT_TRUE(QDir(Prog()).mkdir(QStringLiteral("dump")));
+        m_core = RandomBytes(300 * 1024);
+        ASSERT_TRUE(WriteFile(Dump(QStringLiteral("crash.txt")), kReport));
+        ASSERT_TRUE(WriteFile(Dump(QStringLiteral("core")), m_core));
+        WriteSettings(QString::fromLatin1(FtpServer::kPassword));
+    }
+
+    void TearDown() override { qunsetenv("OXU_PROGRAM_DIR"); }
+
+    QString Prog() const { return m_prog->path(); }
+    QString Dump(const QString& name) const { return Prog() + QStringLiteral("/dump/") + name; }
+    bool DumpExists() const { return QDir(Prog() + QStringLiteral("/dump")).exists(); }
+
+    void WriteSettings(const QString& password)
+    {
+        const QByteArray ini = "[UpdateServer]\naddress=127.0.0.1\nusername=" + QByteArray(FtpServer::kUser)
+            + "\npassword=" + password.toUtf8() + "\n";
+        ASSERT_TRUE(WriteFile(Prog() + QStringLiteral("/settings.ini"), ini));
+    }
+
+    static QList<QLineEdit*> Fields(Fellwick& dialog) { return dialog.findChildren<QLineEdit*>(); }
+
+    static QAbstractButton* Button(Fellwick& dialog, const char* text)
+    {
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+            if (b->text() == QString::fromUtf8(text))
+                return b;
+        return nullptr;
+    }
+
+    // Clicks OK and runs the program's event loop until it ends; answers a
+    // message box with OK and keeps its text. The exit code, or 99 when the
+    // program did not end.
+    int PressOk(Fellwick& dialog)
+    {
+        QAbstractButton* ok = Button(dialog, kOkText);
+        if (!ok)
+            return -99;
+        // The program's own loop: the dialog ends it with QCoreApplication::exit.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (box && box->isVisible()) {
+                    m_message = box->text();
+                    ++m_messages;
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+        });
+        watch.start(50);
+        QTimer stuck;
+        stuck.setSingleShot(true);
+        QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        stuck.start(60000);
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        return QApplication::exec();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_prog;
+    QByteArray m_core;
+    QString m_message;
+    int m_messages = 0;
+};
+
+QByteArray UserBlock(const QStringList& f, const QString& operation)
+{
+    return ("\n*****USER INFORMATION*****\n\nOXU Card:\t" + f[0] + "\nName:\t\t" + f[1] + "\nCellphone:\t" + f[2]
+            + "\nFixedphone:\t" + f[3] + "\nEmail:\t\t" + f[4] + "\nAddress:\t" + f[5] + "\nOperation:\t"
+            + operation + "\n")
+        .toUtf8();
+}
+
+TEST_F(FellwickTest, OkSendsBothFilesWithTheUsersBlockAndRemovesTheDumpFolder)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+    Fellwick dialog;
+    dialog.show();
+    qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
+    const QStringList values {QStringLiteral("10086"), QStringLiteral("王小明 Ann"), QStringLiteral("13800000000"),
+                              QStringLiteral("010-1234567"), QStringLiteral("ann@example.org"),
+                              QStringLiteral("Room 5, 1 Road East")};
+    const QList<QLineEdit*> fields = Fields(dialog);
+    ASSERT_EQ(fields.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        TypeText(fields[i], values[i]);
+    QTextEdit* operation = dialog.findChild<QTextEdit*>();
+    operation->clear();
+    TypeText(operation, QStringLiteral("Opened a chat <b>window</b>"));
+
+    EXPECT_EQ(PressOk(dialog), 0) << m_message.toStdString() << server.Log().toStdString();
+    EXPECT_EQ(m_messages, 0) << m_message.toStdString();
+    EXPECT_EQ(server.Files(), QStringList({QStringLiteral("core"), QStringLiteral("crash.txt")}));
+    EXPECT_EQ(server.Received(QStringLiteral("core")), m_core);
+    const QByteArray sent = server.Received(QStringLiteral("crash.txt"));
+    EXPECT_TRUE(sent.startsWith(kReport));
+    EXPECT_EQ(sent.mid(kReport.size()), UserBlock(values, QStringLiteral("Opened a chat <b>window</b>")));
+    EXPECT_FALSE(DumpExists());
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(FellwickTest, EmptyFieldsGiveEmptyLinesAndTheUntouchedPromptIsSent)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+    Fellwick dialog;
+    dialog.show();
+    qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
+    EXPECT_EQ(PressOk(dialog), 0) << m_message.toStdString();
+    const QByteArray sent = server.Received(QStringLiteral("crash.txt"));
+    EXPECT_EQ(sent.mid(kReport.size()),
+              UserBlock(QStringList(6, QString()), QStringLiteral("What's your operation when the program crash?")));
+    EXPECT_TRUE(sent.contains("\nName:\t\t\n"));
+    EXPECT_FALSE(DumpExists());
+}
+
+struct SendFailure
+{
+    const char* name;
+    bool serverRuns;
+    bool writable;
+    const char* password;
+    bool settingsFile;
+    const char* message;
+};
+
+TEST_F(FellwickTest, AFailedSendKeepsTheDumpFolderAndSaysWhy)
+{
+    const SendFailure cases[] = {
+        {"log-in refused", true, true, "not-the-password", true, "The report server refused the log-in"},
+        {"upload refused", true, false, FtpServer::kPassword, true, "The report server did not accept core, crash.txt"},
+        {"no server", false, true, FtpServer::kPassword, true, "The report server could not be reached"},
+        {"no settings.ini", false, true, FtpServer::kPassword, false, "there is no settings.ini"},
+    };
+    for (const SendFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_message.clear();
+        m_messages = 0;
+        SetUp();
+        WriteSettings(QString::fromLatin1(c.password));
+        if (!c.settingsFile)
+            QFile::remove(Prog() + QStringLiteral("/settings.ini"));
+        std::unique_ptr<FtpServer> server;
+        if (c.serverRuns) {
+            server = std::make_unique<FtpServer>(c.writable);
+            ASSERT_TRUE(server->Problem().isEmpty()) << server->Problem().toStdString();
+        }
+
+        Fellwick dialog;
+        dialog.show();
+        qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
+        TypeText(Fields(dialog)[1], QStringLiteral("Ann"));
+        EXPECT_EQ(PressOk(dialog), 1);
+        EXPECT_EQ(m_messages, 1);
+        EXPECT_TRUE(m_message.contains(QString::fromUtf8(c.message))) << m_message.toStdString();
+        EXPECT_TRUE(m_message.contains(QStringLiteral("kept in"))) << m_message.toStdString();
+        EXPECT_FALSE(m_message.contains(QString::fromLatin1(c.password)));
+        // Nothing is lost: both files stay, the report with the user's words.
+        ASSERT_TRUE(DumpExists());
+        EXPECT_EQ(ReadFile(Dump(QStringLiteral("core"))), m_core);
+        const QByteArray report = ReadFile(Dump(QStringLiteral("crash.txt")));
+        EXPECT_TRUE(report.startsWith(kReport));
+        EXPECT_TRUE(report.contains("\nName:\t\tAnn\n"));
+        if (server) {
+            EXPECT_TRUE(server->Files().isEmpty());
+        }
+    }
+}
+
+TEST_F(FellwickTest, AFolderThatIsNoCrashDumpIsClearedWithoutSending)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+    ASSERT_TRUE(WriteFile(Dump(QStringLiteral("third.bin")), "3"));
+    Fellwick dialog;
+    dialog.show();
+    qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
+    EXPECT_EQ(PressOk(dialog), 0);
+    EXPECT_EQ(m_messages, 0);
+    EXPECT_TRUE(server.Files().isEmpty());
+    EXPECT_FALSE(DumpExists());
+}
+
+TEST_F(FellwickTest, RestartWithoutSendingStartsTheClientAndClears)
+{
+    const QString marker = Prog() + QStringLiteral("/client.started");
+    const QString client = Prog() + QStringLiteral("/Oxu");
+    ASSERT_TRUE(WriteFile(client, "#!/bin/sh\npwd > \"$PWD/client.started\"\n"));
+    QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Fellwick dialog;
+    dialog.show();
+    qobject_cast<QCheckBox*>(Button(dialog, "Send Report(&S)"))->setChecked(false);
+    EXPECT_EQ(PressOk(dialog), 0);
+    EXPECT_FALSE(DumpExists());
+    ASSERT_TRUE(SpinUntil([&] { return QFile::exists(marker); }));
+    EXPECT_EQ(ReadFile(marker).trimmed(), QFile::encodeName(Prog()));
+}
+
+TEST_F(FellwickTest, ClosingTheDialogDiscardsTheReport)
+{
+    Fellwick dialog;
+    dialog.show();
+    dialog.close();
+    EXPECT_FALSE(DumpExists());
+}
+
+TEST_F(FellwickTest, ALanguageChangeRetitlesButKeepsTheUsersWords)
+{
+    Application::loadTranslations(qEnvironmentVariable("OXU_TEST_PROGRAM_DIR") + QStringLiteral("/dumperlang"));
+    ASSERT_TRUE(Application::availableLanguages().contains(QStringLiteral("fellwick_TR")));
+    Fellwick typed;
+    Fellwick untouched;
+    QTextEdit* words = typed.findChild<QTextEdit*>();
+    words->setPlainText(QStringLiteral("I was dialling"));
+    QComboBox* languages = typed.findChild<QComboBox*>();
+    ASSERT_EQ(languages->count(), 3);
+    EXPECT_EQ(languages->itemText(1), QStringLiteral("Chinese Traditional (繁体中文)"));
+
+    languages->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(words->toPlainText(), QStringLiteral("I was dialling"));
+    EXPECT_EQ(untouched.findChild<QTextEdit*>()->toPlainText(), QStringLiteral("程式崩潰時您正在進行什麼操作？"));
+    EXPECT_EQ(Button(typed, "重新啟動 OXU") != nullptr, true);
+
+    languages->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(untouched.findChild<QTextEdit*>()->toPlainText(), QStringLiteral("What's your operation when the program crash?"));
+    EXPECT_NE(Button(untouched, kOkText), nullptr);
+    Application::setLanguage(QString());
+}
+
+TEST_F(FellwickTest, TheReportViewShowsTheReportAsPlainTextAndReloadsIt)
+{
+    const QByteArray report = kReport + "<b>not bold</b> & <i>x</i>\n";
+    ASSERT_TRUE(WriteFile(Dump(QStringLiteral("crash.txt")), report));
+    Fellwick dialog;
+    dialog.show();
+    QAbstractButton* detail = Button(dialog, "View Detail(&D)");
+    ASSERT_NE(detail, nullptr);
+    detail->click();
+    auto views = [] {
+        QList<DetailView*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<DetailView*>(w))
+                found << v;
+        return found;
+    };
+    ASSERT_EQ(views().size(), 1);
+    DetailView* view = views().first();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isModal());
+    EXPECT_EQ(view->size(), QSize(600, 650));
+    EXPECT_EQ(view->Text(), QString::fromUtf8(report));
+    view->close();
+
+    // The same view again, with the file as it is now.
+    ASSERT_TRUE(WriteFile(Dump(QStringLiteral("crash.txt")), "changed\n"));
+    detail->click();
+    ASSERT_EQ(views().size(), 1);
+    EXPECT_EQ(views().first(), view);
+    EXPECT_EQ(view->Text(), QStringLiteral("changed\n"));
+    view->close();
+}
+
+TEST_F(FellwickTest, WithoutAReportTheViewOpensEmpty)
+{
+    ASSERT_TRUE(QFile::remove(Dump(QStringLiteral("crash.txt"))));
+    DetailView view;
+    view.ShowReport(QString());
+    EXPECT_TRUE(view.Text().isEmpty());
+    view.close();
+}
+
+TEST_F(FellwickTest, TheReportPrintsToPdf)
+{
+    DetailView view;
+    view.LoadReport(QStringLiteral("crash.txt"));
+    const QString pdf = Prog() + QStringLiteral("/report.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    view.Print(&printer);
+    const QByteArray data = ReadFile(pdf);
+    EXPECT_TRUE(data.startsWith("%PDF-"));
+    EXPECT_GE(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 1)
+        << data.left(2000).toStdString();
+    EXPECT_TRUE(data.trimmed().endsWith("%%EOF"));
+}
+
+} // namespace
