@@ -8,9 +8,9 @@
 #       dialog, its report view opens and closes, OK (Alt+O) sends: both files
 #       arrive, the report ends with the user's block, the dump folder is
 #       gone, exit code 0.
-#   fellwick_e2e.sh refused <program folder> [screenshot folder]
-#       the server refuses the log-in: a message says so, the dump folder
-#       stays with both files, exit code 1.
+#   fellwick_e2e.sh refused|refused-upload <program folder> [screenshot folder]
+#       the server refuses the log-in, or the upload: a message says so, the
+#       dump folder stays with both files, exit code 1.
 #   fellwick_e2e.sh crash <program folder> [screenshot folder]
 #       the client is sent SIGSEGV: it dies of it, leaves a report with a
 #       backtrace in its dump folder and Fellwick shows its dialog.
@@ -87,7 +87,10 @@ export QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 PASSWORD=s3cret-pass
-/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p 21 -u reporter -P "$PASSWORD" -d "$T/ftp" -w >"$T/ftp.log" 2>&1 &
+# Write access, except where the upload is to be refused.
+WRITE=-w
+[ "$MODE" = refused-upload ] && WRITE=
+/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p 21 -u reporter -P "$PASSWORD" -d "$T/ftp" $WRITE >"$T/ftp.log" 2>&1 &
 PIDS+=($!)
 ftp_up() { /usr/bin/python3 -c 'import socket; socket.create_connection(("127.0.0.1", 21), 1).close()' 2>/dev/null; }
 wait_for 100 ftp_up || { say "FAIL: the FTP server did not start"; cat "$T/ftp.log"; exit 1; }
@@ -148,7 +151,8 @@ send)
   shot "$VIEW" fellwick-report-view
   xdotool mousemove --window "$VIEW" 300 300 click 1
   xdotool key Escape
-  wait_for 50 bash -c "! xdotool search --onlyvisible --pid $FPID --name '^崩溃报告\$' >/dev/null 2>&1" || fail "the report view did not close"
+  view_gone() { [ -z "$(xdotool search --all --onlyvisible --pid "$FPID" --name '^崩溃报告$' 2>/dev/null)" ]; }
+  wait_for 50 view_gone || fail "the report view did not close"
   xdotool mousemove --window "$DIALOG" 300 40 click 1
   sleep 0.3
   xdotool key alt+o
@@ -165,8 +169,8 @@ send)
   [ -e "$P/dump" ] && fail "the dump folder is still there"
   wait_for 50 test -f "$T/client.started" || fail "the client was not restarted"
   ;;
-refused)
-  settings wrong-password
+refused|refused-upload)
+  if [ "$MODE" = refused ]; then settings wrong-password; else settings "$PASSWORD"; fi
   make_dump
   start_fellwick
   xdotool key alt+o
@@ -174,7 +178,7 @@ refused)
   sleep 1
   wait_for 100 find_dialog "$FPID" '^OXU Fellwick$' || fail "no message box"
   BOX=$WIN
-  shot "$BOX" fellwick-refused-message
+  shot "$BOX" "fellwick-$MODE-message"
   xdotool mousemove --window "$BOX" 20 20 click 1
   xdotool key Return
   wait_fellwick
