@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -359,6 +359,25 @@ TEST_F(FellwickTest, TheReportPrintsToPdf)
     EXPECT_GE(data.count("/Type /Page\n") + data.count("/Type /Page\r") + data.count("/Type /Page "), 1)
         << data.left(2000).toStdString();
     EXPECT_TRUE(data.trimmed().endsWith("%%EOF"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FellwickProgram, WithoutADumpFolderItEndsAtOnceWithMinusOne)
+{
+    QTemporaryDir prog;
+    QProcess fellwick;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OXU_PROGRAM_DIR"), prog.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    fellwick.setProcessEnvironment(env);
+    fellwick.start(qEnvironmentVariable("OXU_TEST_PROGRAM_DIR") + QStringLiteral("/Fellwick"), {});
+    ASSERT_TRUE(fellwick.waitForFinished(20000)) << fellwick.errorString().toStdString();
+    EXPECT_EQ(fellwick.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fellwick.exitCode(), 255);
+    EXPECT_TRUE(QDir(prog.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace
