@@ -84,6 +84,7 @@ PIDS+=($!)
 wait_for 100 test -s "$T/display" || { say "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$T/display")"
 export QT_QPA_PLATFORM=xcb
+wait_for 50 xdotool getdisplaygeometry >/dev/null 2>&1 || { say "FAIL: the display $DISPLAY does not answer"; cat "$T/xvfb.log"; exit 1; }
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 PASSWORD=s3cret-pass
