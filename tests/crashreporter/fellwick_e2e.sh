@@ -192,9 +192,24 @@ refused|refused-upload)
 crash)
   [ -x "$BIN/Oxu" ] || { say "FAIL: no client program in $BIN"; exit 1; }
   rm -f "$P/settings.ini"
-  (cd "$T" && exec "$P/Oxu") >"$T/oxu.log" 2>&1 &
-  OPID=$!
-  wait_for 300 find_dialog "$OPID" '^OXU' || { fail "the client shows no window"; cat "$T/oxu.log"; exit 1; }
+  # On a loaded machine the client has been seen to miss the display at its
+  # start; such a start (which its own crash handler reports) is retried.
+  for attempt in 1 2 3; do
+    rm -rf "$P/dump"
+    (cd "$T" && exec "$P/Oxu") >"$T/oxu.log" 2>&1 &
+    OPID=$!
+    PIDS+=($OPID)
+    wait_for 300 find_dialog "$OPID" '^OXU' && break
+    say "start $attempt of the client showed no window (display answers: $(xdotool getdisplaygeometry 2>&1))"
+    cat "$T/oxu.log"
+    kill "$OPID" 2>/dev/null
+    wait "$OPID" 2>/dev/null
+    # A reporter its crash handler started goes too.
+    for w in $(xdotool search --all --onlyvisible --name '^OXU Fellwick$' 2>/dev/null); do
+      kill "$(xdotool getwindowpid "$w")" 2>/dev/null
+    done
+    [ "$attempt" = 3 ] && { fail "the client shows no window"; exit 1; }
+  done
   sleep 1
   kill -SEGV "$OPID"
   wait "$OPID"; RC=$?
