@@ -4,7 +4,7 @@
 // sender's resend state ends with the arrival answer).
 #include "client/chat/chatmgr.h"
 #include "client/chat/chatpayload.h"
-#include "tests/client/chatmgr/chatpeople.h"
+#include "tests/client/chat/mgr/chatpeople.h"
 #include "client/shell/currentuserinfo.h"
 #include "client/shell/pentagon.h"
 #include "client/bridge/userdatabase.h"

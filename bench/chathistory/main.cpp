@@ -6,7 +6,7 @@
 #include "client/chat/chathistorymanager.h"
 #include "client/chat/chathistoryview.h"
 #include "client/chat/controlbarwidget.h"
-#include "tests/client/chathistory/historyfixture.h"
+#include "tests/client/chat/history/historyfixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,270 @@
+#include "tests/client/bridge/signin/signintestsupport.h"
+
+#include "client/bridge/accountfolder.h"
+#include "client/shell/encryptionmgr.h"
+#include "client/shell/globalsettings.h"
+#include "client/shell/pentagon.h"
+#include "client/bridge/staticcheckbox.h"
+#include "client/bridge/usersfile.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+namespace {
+struct Entry
+{
+    QString loginId;
+    QString nickname;
+    int picture;
+    QString storedPassword;
+};
+
+QList<Entry> FileEntries(const QString& path, QString* recent)
+{
+    QSettings file(path, QSettings::IniFormat);
+    *recent = file.value(QStringLiteral("RecentLogin/user_loginid")).toString();
+    QList<Entry> entries;
+    const int size = file.beginReadArray(QStringLiteral("Users"));
+    for (int i = 0; i < size; ++i) {
+        file.setArrayIndex(i);
+        entries.append({file.value(QStringLiteral("user_loginid")).toString(),
+                        file.value(QStringLiteral("user_nickname")).toString(),
+                        file.value(QStringLiteral("picture_index")).toInt(),
+                        file.value(QStringLiteral("user_password")).toString()});
+    }
+    file.endArray();
+    return entries;
+}
+
+QStringList LoginIds(const QList<Entry>& entries)
+{
+    QStringList ids;
+    for (const Entry& e : entries)
+        ids << e.loginId;
+    return ids;
+}
+} // namespace
+
+class UsersFileTest : public SignInTest
+{
+protected:
+    // A successful login of `loginId` through the window.
+    void LogIn(const QString& loginId, const QString& nickname, const QString& password, bool remember,
+               int picture = 4)
+    {
+        login->accountBox()->setEditText(loginId);
+        login->passwordEdit()->setText(password);
+        login->rememberBox()->setChecked(remember);
+        login->slot_OnLogined(0, Person(loginId, nickname, picture));
+    }
+};
+
+TEST_F(UsersFileTest, FirstStartCreatesAnEmptyOwnerOnlyFile)
+{
+    NewWindow();
+    QString recent;
+    EXPECT_TRUE(FileEntries(UsersIni(), &recent).isEmpty());
+    EXPECT_EQ(recent, QStringLiteral("N/A"));
+    EXPECT_EQ(QSettings(UsersIni(), QSettings::IniFormat).value(QStringLiteral("Users/size")).toInt(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(UsersIni()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("New User"));
+}
+
+TEST_F(UsersFileTest, SaveAppendsOnceAndUpdatesInPlace)
+{
+    NewWindow();
+    LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("pw1"), true, 4);
+    QString recent;
+    QList<Entry> entries = FileEntries(UsersIni(), &recent);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(recent, QStringLiteral("1001"));
+    EXPECT_TRUE(QFileInfo(ProgramFolder() + QStringLiteral("/1001")).isDir());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(UsersIni()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Cipher text, never the password itself.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(entries[0].storedPassword).hasMatch());
+    QFile raw(UsersIni());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("pw1"));
+
+    // The same user again: no second entry; nickname and picture follow the
+    // answer, the password is forgotten with the box clear.
+    LogIn(QStringLiteral("1001"), QStringLiteral("Anne"), QStringLiteral("pw1"), false, 9);
+    entries = FileEntries(UsersIni(), &recent);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].nickname, QStringLiteral("Anne"));
+    EXPECT_EQ(entries[0].picture, 9);
+    EXPECT_TRUE(entries[0].storedPassword.isEmpty());
+    EXPECT_TRUE(login->passwordEdit()->text().isEmpty());
+
+    // A non-ASCII nickname survives a restart.
+    LogIn(QStringLiteral("2002"), QStringLiteral("王小明"), QStringLiteral("pw2"), true, 1);
+    NewWindow();
+    ASSERT_EQ(login->recentUsers().size(), 2);
+    EXPECT_EQ(login->recentUsers().at(1).nickname, QStringLiteral("王小明"));
+    EXPECT_EQ(login->accountBox()->currentText(), QStringLiteral("2002"));
+    EXPECT_EQ(login->passwordEdit()->text(), QStringLiteral("pw2"));
+    EXPECT_TRUE(login->rememberBox()->isChecked());
+}
+
+TEST_F(UsersFileTest, DeleteOneOfThreeKeepsTheOrderAndRemovesItsData)
+{
+    NewWindow();
+    LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("a"), true);
+    LogIn(QStringLiteral("2002"), QStringLiteral("Bob"), QStringLiteral("b"), true);
+    LogIn(QStringLiteral("3003"), QStringLiteral("Cid"), QStringLiteral("c"), true);
+    GlobalSettings* settings = Pentagon::GetGlobalSettings();
+    settings->SeedAccountSettings(QStringLiteral("2002"));
+    settings->SetValue(QStringLiteral("2002"), QStringLiteral("2002"));
+    QFile db(ProgramFolder() + QStringLiteral("/2002/msg"));
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.close();
+
+    NewWindow();
+    EXPECT_EQ(login->accountBox()->currentText(), QStringLiteral("3003"));
+    login->accountBox()->setCurrentIndex(1);
+    ASSERT_EQ(login->accountBox()->currentText(), QStringLiteral("2002"));
+    login->deleteUserInfo(QStringLiteral("2002"));
+
+    QString recent;
+    const QList<Entry> entries = FileEntries(UsersIni(), &recent);
+    EXPECT_EQ(LoginIds(entries), (QStringList{QStringLiteral("1001"), QStringLiteral("3003")}));
+    EXPECT_EQ(recent, QStringLiteral("1001"));
+    // Passwords are enciphered again, not lost.
+    NewWindow();
+    EXPECT_EQ(login->recentUsers().at(1).password, QStringLiteral("c"));
+    EXPECT_FALSE(QFileInfo::exists(ProgramFolder() + QStringLiteral("/2002")));
+    EXPECT_FALSE(settings->Contains(QStringLiteral("2002")));
+    EXPECT_FALSE(settings->Contains(QStringLiteral("2002/MicVol")));
+    EXPECT_EQ(login->accountBox()->count(), 2);
+
+    // Deleting the rest leaves nothing behind.
+    login->accountBox()->setCurrentIndex(0);
+    login->deleteUserInfo(QStringLiteral("1001"));
+    login->deleteUserInfo(QStringLiteral("3003"));
+    EXPECT_TRUE(FileEntries(UsersIni(), &recent).isEmpty());
+    EXPECT_EQ(recent, QStringLiteral("N/A"));
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("New User"));
+}
+
+TEST_F(UsersFileTest, LoginIdsThatAreNoAccountNameReachNoPath)
+{
+    // A hand-edited file naming folders outside the program folder.
+    QDir().mkpath(ProgramFolder() + QStringLiteral("/keep"));
+    QFile keep(ProgramFolder() + QStringLiteral("/keep/file"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    {
+        QSettings file(UsersIni(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("RecentLogin/user_loginid"), QStringLiteral(".."));
+        file.beginWriteArray(QStringLiteral("Users"));
+        const QStringList ids = {QStringLiteral(".."), QStringLiteral("/tmp"), QString(), QStringLiteral("keep/.."),
+                                 QStringLiteral("5005")};
+        for (int i = 0; i < ids.size(); ++i) {
+            file.setArrayIndex(i);
+            file.setValue(QStringLiteral("user_loginid"), ids[i]);
+            file.setValue(QStringLiteral("isAutoLogin"), 2);
+        }
+        file.endArray();
+    }
+    NewWindow();
+    ASSERT_EQ(login->recentUsers().size(), 1);
+    EXPECT_EQ(login->recentUsers().at(0).loginId, QStringLiteral("5005"));
+    // Deleting ".." removes nothing outside its own (absent) folder.
+    login->deleteUserInfo(QStringLiteral(".."));
+    LoginMgr::removeUserFolder(ProgramFolder() + QStringLiteral("/keep/.."));
+    LoginMgr::removeUserFolder(ProgramFolder());
+    EXPECT_TRUE(QFileInfo::exists(ProgramFolder() + QStringLiteral("/keep/file")));
+    EXPECT_TRUE(QFileInfo::exists(UsersIni()));
+}
+
+TEST_F(UsersFileTest, AutoLoginOnlyForTheRecentUser)
+{
+    NewWindow();
+    LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("a"), true);
+    login->autoLoginBox()->setChecked(true);
+    LogIn(QStringLiteral("2002"), QStringLiteral("Bob"), QStringLiteral("b"), true);
+    login->autoLoginBox()->setChecked(false);
+    LogIn(QStringLiteral("3003"), QStringLiteral("Cid"), QStringLiteral("c"), true);
+
+    // Recent is 3003, which has no auto-login: nothing at start.
+    login = std::make_unique<LoginMgr>();
+    QSignalSpy none(login.get(), SIGNAL(signal_Login(QString,QString,int)));
+    login->loadUserList();
+    EXPECT_EQ(none.count(), 0);
+
+    QSettings(UsersIni(), QSettings::IniFormat).setValue(QStringLiteral("RecentLogin/user_loginid"), QStringLiteral("2002"));
+    login = std::make_unique<LoginMgr>();
+    QSignalSpy logins(login.get(), SIGNAL(signal_Login(QString,QString,int)));
+    login->loadUserList();
+    ASSERT_EQ(logins.count(), 1);
+    EXPECT_EQ(logins.at(0).at(0).toString(), QStringLiteral("2002"));
+    EXPECT_EQ(logins.at(0).at(1).toString(), QStringLiteral("b"));
+}
+
+TEST_F(UsersFileTest, NicknameCutAndStoredStates)
+{
+    NewWindow();
+    login->stateMenu();
+    LogIn(QStringLiteral("1001"), QStringLiteral("abcdefghij"), QStringLiteral("a"), true);
+    LogIn(QStringLiteral("2002"), QStringLiteral("abcdefghijk"), QStringLiteral("b"), true);
+    {
+        QSettings file(UsersIni(), QSettings::IniFormat);
+        file.beginWriteArray(QStringLiteral("Users"), 2);
+        file.setArrayIndex(0);
+        file.setValue(QStringLiteral("login_state"), 2);
+        file.setArrayIndex(1);
+        file.setValue(QStringLiteral("login_state"), 5);
+        file.endArray();
+    }
+    NewWindow();
+    login->accountBox()->setCurrentIndex(0);
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(login->currentState(), 2);
+    EXPECT_EQ(login->avatarPicture(), QStringLiteral(":/MainFrame/Resources/avatar/128x128/default_128x128_4.png"));
+    // State 5 is no state: the current one stays.
+    login->accountBox()->setCurrentIndex(1);
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("abcdefghij..."));
+    EXPECT_EQ(login->currentState(), 2);
+}
+
+// Passwords of every character come back unchanged, through the file too;
+// values written the old way still read.
+TEST_F(UsersFileTest, PasswordRoundTripIncludingDollar)
+{
+    EncryptionMgr cipher;
+    UsersFile file(UsersIni(), &cipher);
+    const QStringList passwords = {QStringLiteral("a$b"),     QStringLiteral("$"),        QStringLiteral("abc$"),
+                                   QStringLiteral("$$$$$$$$$"), QStringLiteral("%24"),   QStringLiteral("\x01x"),
+                                   QStringLiteral("pä$ß"),    QStringLiteral("plain12"), QStringLiteral("12345678")};
+    for (const QString& password : passwords) {
+        const QString stored = file.EncodePassword(password);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9a-f]{16})+$")).match(stored).hasMatch())
+            << password.toStdString();
+        EXPECT_EQ(file.DecodePassword(stored), password) << password.toStdString();
+    }
+    // Old values: the password enciphered as it stands.
+    EXPECT_EQ(file.DecodePassword(QString::fromLatin1(cipher.Encrypt("old9pass"))), QStringLiteral("old9pass"));
+    // A password without '$' is stored as before, so other readers agree.
+    EXPECT_EQ(cipher.DecryptString(file.EncodePassword(QStringLiteral("plain12"))), QStringLiteral("plain12"));
+    EXPECT_TRUE(file.DecodePassword(QStringLiteral("zz")).isEmpty());
+
+    NewWindow();
+    login->slot_OnLogined(0, Person(QStringLiteral("1001"), QStringLiteral("Ann")));
+    login->passwordEdit()->setText(QStringLiteral("$a$b$"));
+    login->rememberBox()->setChecked(true);
+    login->slot_OnLogined(0, Person(QStringLiteral("1001"), QStringLiteral("Ann")));
+    NewWindow();
+    EXPECT_EQ(login->passwordEdit()->text(), QStringLiteral("$a$b$"));
+}

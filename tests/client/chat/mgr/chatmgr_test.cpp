@@ -1,0 +1,472 @@
+// The chat manager on a scripted fake communication manager: what it sends,
+// resends, saves offline, drops as repeats, and what it shows and records.
+#include "client/chat/chatcontentedit.h"
+#include "client/chat/chateditwidget.h"
+#include "client/chat/chatmgr.h"
+#include "client/chat/chatpayload.h"
+#include "tests/client/chat/mgr/chatpeople.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/chatrecordsedit.h"
+#include "client/shell/currentuserinfo.h"
+#include "client/shell/pentagon.h"
+#include "client/bridge/userdatabase.h"
+#include "platform/wintext.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString wire(const QString& body)
+{
+    return QStringLiteral("Arial&9&50&0&#000000&") + body;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(2);
+    return done();
+}
+
+struct Sent
+{
+    int number = 0;
+    QByteArray payload;
+    LOGICGLOBALID receiver;
+};
+
+struct SavedOffline
+{
+    int number = 0;
+    int chatId = 0;
+    CLogicGlobalIDArray participants;
+    QString time;
+    LOGICGLOBALID sender;
+    LOGICGLOBALID receiver;
+    QString text;
+};
+
+// Stands where the communication manager stands: records every request of
+// the manager and lets a test answer the way the logic layer would.
+struct FakeBridge
+{
+    QList<Sent> sent;
+    QList<SavedOffline> saved;
+    QList<QPair<int, LOGICGLOBALID>> lookups;
+    QList<int> reminders;
+    QStringList sounds;
+    std::function<void(const Sent&)> onSend;
+
+    void attach(ChatMgr& mgr)
+    {
+        QObject::connect(&mgr, &ChatMgr::signal_SendChatDataToCertainUser, &mgr,
+                         [this](int n, LPBYTE data, DWORD size, LOGICGLOBALID to) {
+                             sent.append({n, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), to});
+                             if (onSend)
+                                 onSend(sent.constLast());
+                         });
+        QObject::connect(&mgr, &ChatMgr::signal_SaveOfflineMsg, &mgr,
+                         [this](int n, int chatId, CLogicGlobalIDArray ids, LPCTSTR time, LOGICGLOBALID from,
+                                LOGICGLOBALID to, LPCTSTR text) {
+                             saved.append({n, chatId, ids, platform::FromWide(time), from, to,
+                                           platform::FromWide(text)});
+                         });
+        QObject::connect(&mgr, &ChatMgr::signal_GetCertainUserInfoByGlobalID, &mgr,
+                         [this](int flag, LOGICGLOBALID id) { lookups.append({flag, id}); });
+        QObject::connect(&mgr, &ChatMgr::signal_MsgReminder, &mgr,
+                         [this](StructFriendInfo f) { reminders.append(f.globalID.nUnitID); });
+        mgr.setSoundPlayer([this](const QString& path) { sounds << path; });
+        mgr.setAlerter([](QWidget*, int) {});
+    }
+
+    int sendsOf(int number) const
+    {
+        int n = 0;
+        for (const Sent& s : sent)
+            n += s.number == number;
+        return n;
+    }
+};
+
+class ChatMgrTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
+        m_self = person(QStringLiteral("sam.k"), QStringLiteral("Sam"), gid(2, 7, 11));
+        m_friend = person(QStringLiteral("lina88"), QStringLiteral("Lina"), gid(2, 7, 99));
+        m_stranger = person(QStringLiteral("zed"), QStringLiteral("Zed"), gid(2, 7, 555));
+        Pentagon::GetCurrentUser()->SetUserInfo(m_self);
+        Pentagon::GetCurrentUser()->SetPrivacy(0);
+        Pentagon::GetCurrentUser()->AddFriend(m_friend);
+        m_mgr = std::make_unique<ChatMgr>();
+        m_mgr->setResendInterval(5);
+        m_mgr->setOfflineWait(30, 60);
+        m_bridge.attach(*m_mgr);
+    }
+
+    void TearDown() override
+    {
+        m_mgr.reset();
+        UserDatabase::Close();
+        Pentagon::GetCurrentUser()->ClearContacts();
+        Pentagon::GetCurrentUser()->SetPrivacy(0);
+    }
+
+    void send(const QString& body, const StructFriendInfo& to = StructFriendInfo())
+    {
+        const StructFriendInfo& contact = to.globalID.nUnitID ? to : m_friend;
+        const std::u16string text = wire(body).toStdU16String();
+        m_mgr->slot_SendMsg(text.c_str(), contact, 11000);
+    }
+
+    void receive(int number, const StructFriendInfo& from, const QString& body, int chatId = 99000)
+    {
+        QByteArray text = wire(body).toUtf8();
+        text.append('\0');
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(text.data()), DWORD(text.size()), from, chatId, ids);
+    }
+
+    void offline(int chatId, const StructFriendInfo& from, const QString& time, const QString& body, int total)
+    {
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        const std::u16string t = time.toStdU16String();
+        const std::u16string b = wire(body).toStdU16String();
+        m_mgr->slot_RecvOfflineMsg(0, 0, chatId, ids, t.c_str(), from.globalID, m_self.globalID, b.c_str(), total);
+    }
+
+    QString shownIn(int unitId) const
+    {
+        ChatWindow* w = m_mgr->chatWindow(unitId);
+        return w ? w->records()->view()->toPlainText() : QString();
+    }
+
+    static int count(const QString& sql)
+    {
+        QSqlQuery q(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    StructFriendInfo m_self;
+    StructFriendInfo m_friend;
+    StructFriendInfo m_stranger;
+    std::unique_ptr<ChatMgr> m_mgr;
+    FakeBridge m_bridge;
+};
+
+TEST_F(ChatMgrTest, SendsThePayloadWithNumberAndReceiver)
+{
+    m_mgr->setClock([] { return QDateTime(QDate(2026, 12, 31), QTime(23, 0, 0)); });
+    const int before = ChatMgr::packedMessageCount();
+    send(QStringLiteral("one"));
+    send(QStringLiteral("two"));
+    ASSERT_EQ(m_bridge.sent.size(), 2);
+    EXPECT_EQ(m_bridge.sent[0].number, 3600 - before);
+    EXPECT_EQ(m_bridge.sent[1].number, 3600 - before - 1);
+    EXPECT_EQ(m_bridge.sent[0].receiver, m_friend.globalID);
+    const QByteArray golden = QByteArray::fromHex("00002af8"        // chat id 11000
+                                                  "73616d2e6b00"    // "sam.k"
+                                                  "53616d00"        // "Sam"
+                                                  "00000001" "00000000"
+                                                  "00000007" "00000002" "0000000b" // cluster, type, unit
+                                                  "00000001" "00000002" "00000007" "00000063")
+                              + wire(QStringLiteral("one")).toUtf8() + QByteArray(1, 0);
+    EXPECT_EQ(m_bridge.sent[0].payload.toHex(), golden.toHex());
+    EXPECT_EQ(m_mgr->pendingCount(), 2);
+    EXPECT_EQ(m_mgr->resendTimerCount(), 2);
+}
+
+TEST_F(ChatMgrTest, WhatTheUserTypesLeavesWithTheWindowsChatId)
+{
+    m_mgr->slot_StartChat(m_friend);
+    ChatWindow* w = m_mgr->chatWindow(99);
+    ASSERT_NE(w, nullptr);
+    w->input()->editor()->setPlainText(QStringLiteral("typed by hand"));
+    w->input()->slot_PackMsg();
+    ASSERT_EQ(m_bridge.sent.size(), 1);
+    ChatPayload p;
+    ASSERT_TRUE(p.parse(reinterpret_cast<const uint8_t*>(m_bridge.sent[0].payload.constData()),
+                        DWORD(m_bridge.sent[0].payload.size())));
+    EXPECT_EQ(p.chatId, w->chatId());
+    EXPECT_EQ(p.loginId, QStringLiteral("sam.k"));
+    EXPECT_TRUE(p.text.endsWith(QStringLiteral("&<div>typed by hand</div>"))) << p.text.toStdString();
+    EXPECT_EQ(p.participants.GetSize(), 1);
+    EXPECT_EQ(m_bridge.sent[0].receiver, m_friend.globalID);
+}
+
+TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
+{
+    m_mgr->slot_StartChat(m_friend);
+    StructFriendInfo self = m_self;
+    platform::ToWide(QString(30, u'n'), self.szNickName, NICKNAME_LEN);
+    Pentagon::GetCurrentUser()->SetUserInfo(self);
+    send(QString(844 - wire(QString()).size(), u'x').replace(0, 6, QStringLiteral("toolng")));
+    EXPECT_TRUE(m_bridge.sent.isEmpty());
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("toolng")));
+}
+
+TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
+{
+    // Answered during the first send itself, and after the second resend.
+    for (int answeredAt : {1, 3}) {
+        m_bridge.sent.clear();
+        m_bridge.onSend = [this, answeredAt](const Sent& s) {
+            if (m_bridge.sendsOf(s.number) == answeredAt)
+                m_mgr->slot_OnRecvChatDataArriveResponse(s.number, s.receiver, nullptr);
+        };
+        send(QStringLiteral("hello"));
+        const int number = m_bridge.sent[0].number;
+        ASSERT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }));
+        QTest::qWait(60);
+        EXPECT_EQ(m_bridge.sendsOf(number), answeredAt);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+        // A late repeat of the confirmation changes nothing.
+        m_mgr->slot_OnRecvChatDataArriveResponse(number, m_friend.globalID, nullptr);
+        EXPECT_EQ(m_bridge.sendsOf(number), answeredAt);
+    }
+}
+
+TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenShowsAsFailed)
+{
+    m_mgr->slot_StartChat(m_friend);
+    send(QStringLiteral("nobody home"));
+    const int number = m_bridge.sent[0].number;
+    ASSERT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }));
+    QTest::qWait(40);
+    EXPECT_EQ(m_bridge.sendsOf(number), 1 + ChatMgr::MaxResends);
+    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+    // The window showed it when it was sent; now it says it did not leave.
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("nobody home")));
+}
+
+TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
+{
+    m_mgr->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)); });
+    m_mgr->slot_StartChat(m_friend);
+    send(QStringLiteral("later"));
+    const int number = m_bridge.sent[0].number;
+    // Other codes, or numbers not pending, change nothing.
+    m_mgr->slot_SendDataIncludeChatDataFailed(-5, number);
+    m_mgr->slot_SendDataIncludeChatDataFailed(-20, number + 1000);
+    EXPECT_EQ(m_mgr->resendTimerCount(), 1);
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
+
+    m_mgr->slot_SendDataIncludeChatDataFailed(-20, number);
+    ASSERT_EQ(m_bridge.saved.size(), 1);
+    const SavedOffline& s = m_bridge.saved[0];
+    EXPECT_EQ(s.number, number);
+    EXPECT_EQ(s.chatId, 11000);
+    ASSERT_EQ(s.participants.GetSize(), 1);
+    EXPECT_EQ(s.participants.GetAt(0), m_friend.globalID);
+    EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12"));
+    EXPECT_EQ(s.sender, m_self.globalID);
+    EXPECT_EQ(s.receiver, m_friend.globalID);
+    EXPECT_EQ(s.text, wire(QStringLiteral("later")));
+    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+    EXPECT_EQ(m_mgr->pendingCount(), 1);
+    const int sends = m_bridge.sent.size();
+    QTest::qWait(40);
+    EXPECT_EQ(m_bridge.sent.size(), sends);
+    m_mgr->slot_OnSaveOfflineMsg(number, 0);
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+
+    // A save the server refused shows the message as failed.
+    send(QStringLiteral("refused"));
+    const int second = m_bridge.sent.constLast().number;
+    m_mgr->slot_SendDataIncludeChatDataFailed(-20, second);
+    m_mgr->slot_OnSaveOfflineMsg(second, 7);
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("refused")));
+    EXPECT_FALSE(shownIn(99).contains(QStringLiteral("later")));
+}
+
+TEST_F(ChatMgrTest, RepeatsAreKnownBySenderAndNumberTogether)
+{
+    receive(500, m_friend, QStringLiteral("from lina"));
+    receive(500, m_friend, QStringLiteral("from lina"));
+    receive(500, m_stranger, QStringLiteral("from zed"));
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("from lina")), 1);
+    EXPECT_EQ(shownIn(555).count(QStringLiteral("from zed")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 2);
+    // Hidden new windows: the main window is told instead.
+    EXPECT_EQ(m_bridge.reminders, (QList<int>{99, 555}));
+    EXPECT_FALSE(m_mgr->chatWindow(99)->isVisible());
+    EXPECT_EQ(m_mgr->chatWindow(99)->chatId(), 99000);
+
+    // After 100 newer messages the number is forgotten.
+    for (int i = 0; i < ChatMgr::MaxReceivedNumbers; ++i)
+        receive(1000 + i, m_friend, QStringLiteral("filler"));
+    receive(500, m_friend, QStringLiteral("from lina"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where plain_msg='from lina'")), 2);
+}
+
+TEST_F(ChatMgrTest, ASenderWhoWentAwayIsHeardWithTheNumbersOfHisNextRun)
+{
+    // His client counts its message numbers down from the start again after
+    // it restarts, so a new message can carry an old number.
+    receive(700, m_friend, QStringLiteral("before the restart"));
+    receive(500, m_stranger, QStringLiteral("from zed"));
+    m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, ChatMgr::OfflinePresence);
+    m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, 3);
+    receive(700, m_friend, QStringLiteral("after the restart"));
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("after the restart")), 1);
+    // Repeats are still known, his own and everybody else's.
+    receive(700, m_friend, QStringLiteral("after the restart"));
+    receive(500, m_stranger, QStringLiteral("from zed"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+    // A presence change that is no sign-out forgets nothing.
+    m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, 2);
+    receive(700, m_friend, QStringLiteral("after the restart"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+}
+
+TEST_F(ChatMgrTest, StrangersAreRecordedOnceAndRejectedWhenTheUserSaysSo)
+{
+    receive(1, m_stranger, QStringLiteral("hi"));
+    receive(2, m_stranger, QStringLiteral("again"));
+    receive(3, m_friend, QStringLiteral("friend"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from stranger where stranger_globalid_unitid=555 and "
+                                   "stranger_loginid='zed' and stranger_status=1")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from stranger")), 1);
+    // The second message found his window hidden: a sound and a reminder.
+    EXPECT_EQ(m_bridge.reminders, (QList<int>{555, 555, 99}));
+    EXPECT_EQ(m_bridge.sounds, QStringList{QStringLiteral("./sound/security.wav")});
+
+    const StructFriendInfo other = person(QStringLiteral("ann"), QStringLiteral("Ann"), gid(2, 7, 600));
+    Pentagon::GetCurrentUser()->SetPrivacy(10);
+    receive(9, other, QStringLiteral("blocked"));
+    m_mgr->slot_RecvInputNowTip(other.globalID);
+    m_mgr->slot_FlashCertainChatWindow(other, 600000);
+    EXPECT_EQ(m_mgr->chatWindow(600), nullptr);
+    // Its number stays known: a resend after the setting changed is a repeat.
+    Pentagon::GetCurrentUser()->SetPrivacy(0);
+    receive(9, other, QStringLiteral("blocked"));
+    EXPECT_EQ(m_mgr->chatWindow(600), nullptr);
+}
+
+TEST_F(ChatMgrTest, AnOfflineBatchFromAStrangerAsksOnceAndShowsAllInOrder)
+{
+    offline(4242, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("first"), 3);
+    offline(4242, m_stranger, QStringLiteral("2026-03-01 08:00:02"), QStringLiteral("second"), 3);
+    EXPECT_TRUE(m_bridge.lookups.isEmpty());
+    offline(4242, m_stranger, QStringLiteral("2026-03-01 08:00:03"), QStringLiteral("third"), 3);
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    const int flag = m_bridge.lookups[0].first;
+    EXPECT_EQ(m_bridge.lookups[0].second, m_stranger.globalID);
+    // Its own flag: never one the other managers' answers come under.
+    for (int taken : {0, 1, 100, 101, 102, 200, 300, 4242})
+        EXPECT_NE(flag, taken);
+    EXPECT_EQ(m_mgr->chatWindow(555), nullptr);
+
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(flag, 0, m_stranger);
+    ChatWindow* w = m_mgr->chatWindow(555);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->chatId(), 4242);
+    const QString shown = shownIn(555);
+    EXPECT_LT(shown.indexOf(QStringLiteral("first")), shown.indexOf(QStringLiteral("second")));
+    EXPECT_LT(shown.indexOf(QStringLiteral("second")), shown.indexOf(QStringLiteral("third")));
+    QSqlQuery q(QStringLiteral("select datetime from base_chat_history order by id"));
+    QStringList times;
+    while (q.next())
+        times << q.value(0).toString();
+    EXPECT_EQ(times, (QStringList{QStringLiteral("(2026-03-01 08:00:01)"), QStringLiteral("(2026-03-01 08:00:02)"),
+                                  QStringLiteral("(2026-03-01 08:00:03)")}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from stranger")), 1);
+    EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+    // The same answer again delivers nothing more.
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(flag, 0, m_stranger);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+}
+
+TEST_F(ChatMgrTest, OfflineMessagesNeverStallOnOneLostItem)
+{
+    // Two senders under one chat id; the third item of the batch never
+    // arrives, the friend's goes straight to his window after the wait.
+    offline(77, m_friend, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("from lina"), 3);
+    offline(77, m_stranger, QStringLiteral("2026-03-01 08:00:02"), QStringLiteral("from zed"), 3);
+    ASSERT_TRUE(waitFor([this] { return m_mgr->chatWindow(99) != nullptr; }));
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("from lina")));
+    EXPECT_FALSE(shownIn(99).contains(QStringLiteral("from zed")));
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    // The stranger's record never comes: his message shows all the same.
+    ASSERT_TRUE(waitFor([this] { return m_mgr->chatWindow(555) != nullptr; }));
+    EXPECT_TRUE(shownIn(555).contains(QStringLiteral("from zed")));
+    EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+    // Error answers and empty batches are ignored.
+    m_mgr->slot_RecvOfflineMsg(0, -3, 0, CLogicGlobalIDArray(), u"", LOGICGLOBALID(), LOGICGLOBALID(), u"", 0);
+    EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+}
+
+TEST_F(ChatMgrTest, LogoutStopsEveryTimerAndForgetsTheAccountsTraffic)
+{
+    send(QStringLiteral("one"));
+    send(QStringLiteral("two"));
+    offline(5, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("waiting"), 1);
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    receive(42, m_friend, QStringLiteral("seen"));
+    ASSERT_EQ(m_mgr->resendTimerCount(), 2);
+
+    m_mgr->slot_Logout();
+    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+    EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+    EXPECT_TRUE(m_mgr->chatWindowIds().isEmpty());
+    const int sends = m_bridge.sent.size();
+    QTest::qWait(80);
+    EXPECT_EQ(m_bridge.sent.size(), sends);
+    // Late answers for the old account find nothing to act on.
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, m_stranger);
+    m_mgr->slot_OnRecvChatDataArriveResponse(m_bridge.sent[0].number, m_friend.globalID, nullptr);
+    EXPECT_TRUE(m_mgr->chatWindowIds().isEmpty());
+    // The next account starts without the old received numbers.
+    receive(42, m_friend, QStringLiteral("seen"));
+    EXPECT_NE(m_mgr->chatWindow(99), nullptr);
+}
+
+TEST_F(ChatMgrTest, WindowsKeepTheirChatIdAndClosedOnesAreDeletedLater)
+{
+    const int before = m_mgr->chatWindowIds().size();
+    m_mgr->slot_StartChat(m_friend);
+    ChatWindow* w = m_mgr->chatWindow(99);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->chatId() / 1000, 11);
+    EXPECT_TRUE(w->isVisible());
+    const int id = w->chatId();
+    receive(7, m_friend, QStringLiteral("other id"), 123456);
+    EXPECT_EQ(w->chatId(), id);
+    // A second start shows the same window and tells the main window.
+    QList<int> viewed;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_ViewMsgInitiatively, m_mgr.get(),
+                     [&viewed](LOGICGLOBALID g) { viewed << g.nUnitID; });
+    m_mgr->slot_StartChat(m_friend);
+    EXPECT_EQ(viewed, QList<int>{99});
+    EXPECT_EQ(m_mgr->activateChatWindow(m_friend.globalID), 0);
+    EXPECT_EQ(m_mgr->activateChatWindow(m_stranger.globalID), -1);
+
+    w->close();
+    EXPECT_NE(m_mgr->chatWindow(99), nullptr);
+    QCoreApplication::sendPostedEvents(m_mgr.get(), ChatMgr::DeleteChatWindowEvent);
+    EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
+    EXPECT_EQ(m_mgr->chatWindowIds().size(), before);
+}
+
+} // namespace

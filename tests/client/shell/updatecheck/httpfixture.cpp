@@ -1,0 +1,64 @@
+#include "tests/client/shell/updatecheck/httpfixture.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+HttpFixture::HttpFixture(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &HttpFixture::OnConnection);
+}
+
+bool HttpFixture::Listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QByteArray HttpFixture::Response(int status, const QByteArray& body, const QByteArray& extraHeaders)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Connection: close\r\n" + extraHeaders + "\r\n";
+    return head + body;
+}
+
+void HttpFixture::OnConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const int end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> words = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            const int index = int(m_requests.size());
+            m_requests.append(words.size() > 1 ? QString::fromLatin1(words[1]) : QString());
+            buffer->clear();
+            QByteArray answer = m_answers.isEmpty() ? Response(500, {}) : m_answers.value(index, m_answers.last());
+            const int delay = m_delays.value(index, 0);
+            QPointer<QTcpSocket> target(socket);
+            const Mode mode = m_mode;
+            QTimer::singleShot(delay, this, [target, answer, mode] {
+                if (!target)
+                    return;
+                if (mode == Mode::DropAfterRequest) {
+                    target->abort();
+                    return;
+                }
+                if (mode == Mode::DropMidBody) {
+                    // The promised length never arrives.
+                    target->write(answer.left(answer.size() - 5));
+                    target->flush();
+                    target->abort();
+                    return;
+                }
+                target->write(answer);
+                target->disconnectFromHost();
+            });
+        });
+    }
+}
