@@ -1,6 +1,6 @@
 #include "client/bridge/commmgr.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/shell/bytestream.h"
 #include "client/bridge/chatrecordimporter.h"
 #include "client/bridge/commnotices.h"

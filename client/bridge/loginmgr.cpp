@@ -1,6 +1,6 @@
 #include "client/bridge/loginmgr.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/shell/application.h"
 #include "client/shell/widgets/colorfullabel.h"
 #include "client/shell/widgets/commonbutton.h"

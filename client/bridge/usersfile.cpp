@@ -1,6 +1,6 @@
 #include "client/bridge/usersfile.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/shell/iencryptionmgr.h"
 
 #include <QFile>

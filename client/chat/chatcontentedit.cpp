@@ -1,6 +1,6 @@
 #include "client/chat/chatcontentedit.h"
 
-#include "client/chat/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/chat/chateditwidget.h"
 #include "client/chat/emoticonswidget.h"
 #include "client/chat/messagehtml.h"
@@ -138,7 +138,7 @@ void ChatContentEdit::applySavedStyle()
 QString ChatContentEdit::iniPath(bool forWriting) const
 {
     const QString name = QString::fromLatin1(kFontIni);
-    return forWriting ? AccountFolder::writablePath(m_loginId, name) : AccountFolder::filePath(m_loginId, name);
+    return forWriting ? AccountFolder::WritableFilePath(m_loginId, name) : AccountFolder::FilePath(m_loginId, name);
 }
 
 void ChatContentEdit::saveColor(uint argb)

@@ -4,7 +4,7 @@
 #include "client/calls/cmodifyfixedphone.h"
 
 #include "client/shell/widgets/abstractbtn.h"
-#include "client/chat/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/chat/chatcontentedit.h"
 #include "client/chat/chatfont.h"
 #include "client/chat/chatparticipantsinfowidget.h"
@@ -581,7 +581,7 @@ void ChatWindow::slot_SendGetMyInfoRequest()
 
 void ChatWindow::writePhone(const QString& group, const QString& country, const QString& number)
 {
-    const QString path = AccountFolder::writablePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
+    const QString path = AccountFolder::WritableFilePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
     if (path.isEmpty())
         return;
     QSettings ini(path, QSettings::IniFormat);
@@ -594,7 +594,7 @@ void ChatWindow::writePhone(const QString& group, const QString& country, const 
 
 QPair<QString, QString> ChatWindow::storedPhone(const QString& group) const
 {
-    const QString path = AccountFolder::filePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
+    const QString path = AccountFolder::FilePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
     if (path.isEmpty())
         return {};
     QSettings ini(path, QSettings::IniFormat);

@@ -1,6 +1,6 @@
 #include "tests/client/bridge/bridgetestsupport.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

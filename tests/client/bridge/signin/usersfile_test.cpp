@@ -1,6 +1,6 @@
 #include "tests/client/bridge/signin/signintestsupport.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/shell/encryptionmgr.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"

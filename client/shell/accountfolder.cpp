@@ -1,4 +1,4 @@
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 
 #include "platform/programdir.h"
 
@@ -6,12 +6,12 @@
 
 bool AccountFolder::IsValidName(const QString& account)
 {
-    if (account.isEmpty() || account.size() > 98 || account.startsWith(QLatin1Char('.')))
+    if (account.isEmpty() || account.size() > kMaxNameLength || account.startsWith(QLatin1Char('.')))
         return false;
     for (const QChar c : account) {
-        const ushort u = c.unicode();
-        const bool ok = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_'
-            || u == '-' || u == '@' || u == '.';
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
+            || u == u'_' || u == u'-' || u == u'@' || u == u'.';
         if (!ok)
             return false;
     }
@@ -42,4 +42,9 @@ QString AccountFolder::FilePath(const QString& account, const QString& fileName)
 {
     const QString folder = Path(account);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + fileName;
+}
+
+QString AccountFolder::WritableFilePath(const QString& account, const QString& fileName)
+{
+    return Ensure(account) ? FilePath(account, fileName) : QString();
 }
