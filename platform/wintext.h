@@ -29,6 +29,14 @@ inline size_t ToWide(const QString& text, char16_t* dest, size_t capacity)
     return n;
 }
 
+// The same into a fixed field whose size the compiler knows, so no caller
+// writes the size again.
+template <size_t N>
+inline size_t ToWide(const QString& text, char16_t (&dest)[N])
+{
+    return ToWide(text, dest, N);
+}
+
 inline const char16_t* WideOf(const QString& text)
 {
     return reinterpret_cast<const char16_t*>(text.utf16());

@@ -24,6 +24,13 @@
 
 namespace {
 
+// Wide-text buffers handed to the logic layer, terminator included: login
+// account, password and server address, and a "yyyy-MM-dd hh:mm:ss" time.
+constexpr int kAccountUnits = 100;
+constexpr int kPasswordUnits = 20;
+constexpr int kServerAddressUnits = 16;
+constexpr int kTimeUnits = 20;
+
 const char16_t* Wide(const QString& text)
 {
     return reinterpret_cast<const char16_t*>(text.utf16());
@@ -225,7 +232,8 @@ void CommMgr::slot_DoLogin(QString account, QString password, int state)
     int refused = 0;
     if (!AccountFolder::IsValidName(account))
         refused = kLoginRefusedAccount;
-    else if (account.size() >= 100 || password.size() >= 20 || serverAddress.size() >= 16)
+    else if (account.size() >= kAccountUnits || password.size() >= kPasswordUnits
+             || serverAddress.size() >= kServerAddressUnits)
         refused = kLoginRefusedInput;
     if (refused != 0) {
         WriteCommonLog(nullptr, 1000, u"CommMgr: login refused before sending (%d)", refused);
@@ -234,12 +242,12 @@ void CommMgr::slot_DoLogin(QString account, QString password, int state)
         return;
     }
 
-    WCHAR server[16] = {};
-    WCHAR accountBuf[100] = {};
-    WCHAR passwordBuf[20] = {};
-    platform::ToWide(serverAddress, server, 16);
-    platform::ToWide(account, accountBuf, 100);
-    platform::ToWide(password, passwordBuf, 20);
+    WCHAR server[kServerAddressUnits] = {};
+    WCHAR accountBuf[kAccountUnits] = {};
+    WCHAR passwordBuf[kPasswordUnits] = {};
+    platform::ToWide(serverAddress, server);
+    platform::ToWide(account, accountBuf);
+    platform::ToWide(password, passwordBuf);
 
     SetSharedState(1);
     const int result = m_callObject ? m_callObject->Login(accountBuf, passwordBuf, server, kLoginPort) : -5;
@@ -660,8 +668,8 @@ void CommMgr::slot_SendVerifyIdentifyOfflineMsg(int nDiffFlag, LOGICGLOBALID rec
 {
     StructFriendInfo own;
     Hub()->GetUserInfo(own);
-    WCHAR time[20] = {};
-    platform::ToWide(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), time, 20);
+    WCHAR time[kTimeUnits] = {};
+    platform::ToWide(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), time);
     if (m_callObject)
         m_callObject->SendVerifyIdentifyOfflineMsg(nDiffFlag, time, own.globalID, receiver, lpszText, kind);
 }
@@ -815,8 +823,8 @@ int CommMgr::OnRecvChatData(int nDiffFlag, BYTE* lpData, DWORD dwDataSize, LOGIC
         if (!ReadGlobalIdList(in, DWORD(count), participants))
             return -1;
         StructFriendInfo record;
-        platform::ToWide(loginId, record.szLoginID, LOGIN_ID_LEN);
-        platform::ToWide(nickname, record.szNickName, NICKNAME_LEN);
+        platform::ToWide(loginId, record.szLoginID);
+        platform::ToWide(nickname, record.szNickName);
         record.nPictureIndex = int32_t(picture);
         record.globalID.nClusterId = int32_t(cluster);
         record.globalID.nUnitType = int32_t(unitType);

@@ -121,8 +121,8 @@ bool ReadParticipant(CByteStream& in, PeerMessageCodec::IdOrder order, CONCISEIN
     in.ReadDWORD(picture).ReadDWORD(initiator).ReadDWORD(first).ReadDWORD(second).ReadDWORD(unitId);
     if (!in.IsOk())
         return false;
-    platform::ToWide(loginId, p.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(nickname, p.szNickName, NICKNAME_LEN);
+    platform::ToWide(loginId, p.szLoginID);
+    platform::ToWide(nickname, p.szNickName);
     p.nPictureIndex = int32_t(picture);
     p.nInitiator = int32_t(initiator);
     if (order == PeerMessageCodec::IdOrder::ClusterFirst) {
@@ -146,8 +146,8 @@ bool ReadSenderCard(CByteStream& in, PeerSenderCard& out)
     if (!in.IsOk())
         return false;
     out.record = StructFriendInfo();
-    platform::ToWide(loginId, out.record.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(nickname, out.record.szNickName, NICKNAME_LEN);
+    platform::ToWide(loginId, out.record.szLoginID);
+    platform::ToWide(nickname, out.record.szNickName);
     out.record.nPictureIndex = int32_t(picture);
     return true;
 }

@@ -306,7 +306,7 @@ int PeerMessageDispatcher::OnCallRequest(CByteStream& in, const LOGICGLOBALID& s
         return Dropped(u"malformed", type, sender);
     Pentagon::GetSharedState()->SetValue(3);
     WCHAR address[PEER_ADDRESS_LEN];
-    platform::ToWide(request.address, address, PEER_ADDRESS_LEN);
+    platform::ToWide(request.address, address);
     emit m_mgr->signal_OnGetIncomingCall(address, request.port, request.session, request.participants);
     return 0;
 }

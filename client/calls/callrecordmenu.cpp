@@ -1,6 +1,6 @@
 #include "client/calls/callrecordmenu.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
 #include "client/calls/callrecordmenuitem.h"
 #include "client/shell/pentagon.h"
 

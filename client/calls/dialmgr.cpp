@@ -1,6 +1,7 @@
 #include "client/calls/dialmgr.h"
 
-#include "client/bridge/accountfolder.h"
+#include "client/shell/accountfolder.h"
+#include "client/shell/phoneparticipant.h"
 #include "client/bridge/staticcombobox.h"
 #include "client/calls/callrecordmenu.h"
 #include "client/calls/callrecordmenuitem.h"
@@ -40,7 +41,6 @@ const char kResources[] = ":/MainFrame/Resources/";
 const char kDefaultCode[] = "0086";
 const char kErrorSound[] = "sound/error.wav";
 const char kDateFormat[] = "yyyy-MM-dd hh:mm:ss";
-constexpr int kPhoneNumberMark = -911;
 
 // The twelve keys in grid order: picture stem, text put into the entry,
 // tone file stem, value sent.
@@ -412,13 +412,7 @@ void DialMgr::placeCall(const QString& name, const QString& code, const QString&
     for (const char* drop : {" ", "-", "(", ")", "*", "#"})
         dialled.remove(QLatin1String(drop));
 
-    StructFriendInfo party;
-    platform::ToWide(dialled, party.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(name, party.szNickName, NICKNAME_LEN);
-    party.nPictureIndex = kPhoneNumberMark;
-    party.globalID.nUnitType = kPhoneNumberMark;
-    party.globalID.nClusterId = kPhoneNumberMark;
-    party.globalID.nUnitID = kPhoneNumberMark;
+    const StructFriendInfo party = PhoneParticipant(dialled, name);
     StructFriendInfo self;
     Pentagon::GetCurrentUser()->GetUserInfo(self);
     CFriendInfoArray participants;
@@ -445,7 +439,7 @@ void DialMgr::slot_MenuItemTriggered(QAction* action)
 void DialMgr::slot_AddRecord(RecordItem record)
 {
     for (const StructFriendInfo& p : record.m_participants) {
-        if (p.globalID.nUnitID != kPhoneNumberMark)
+        if (p.globalID.nUnitID != reservedunitids::PHONE_NUMBER_UNIT_ID)
             continue;
         const CallRecordMenuItem entry(platform::FromWide(p.szLoginID, LOGIN_ID_LEN),
                                        record.m_startTime.toString(QLatin1String(kDateFormat)),

@@ -596,7 +596,7 @@ StructFriendInfo ChatMgr::minimalRecord(const LOGICGLOBALID& id)
 {
     StructFriendInfo r;
     r.globalID = id;
-    platform::ToWide(QString::number(id.nUnitID), r.szNickName, NICKNAME_LEN);
+    platform::ToWide(QString::number(id.nUnitID), r.szNickName);
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/accountfolder.h"
+#include "client/shell/phoneparticipant.h"
 #include "client/chat/chatcontentedit.h"
 #include "client/chat/chatfont.h"
 #include "client/chat/chatparticipantsinfowidget.h"
@@ -542,13 +543,7 @@ void ChatWindow::slot_OnCheckIsCertainUserContact(int flag, int result, LOGICGLO
         box->ShowMessage();
         return;
     }
-    StructFriendInfo phone;
-    platform::ToWide(number, phone.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(contactName(), phone.szNickName, NICKNAME_LEN);
-    phone.nPictureIndex = -911;
-    phone.globalID.nUnitType = -911;
-    phone.globalID.nClusterId = -911;
-    phone.globalID.nUnitID = -911;
+    const StructFriendInfo phone = PhoneParticipant(number, contactName());
     StructFriendInfo own;
     Pentagon::GetCurrentUser()->GetUserInfo(own);
     emit signal_StartCall(CFriendInfoArray{phone, own});

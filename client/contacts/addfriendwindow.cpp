@@ -335,7 +335,7 @@ void AddFriendWindow::slot_OkBtnClicked()
     case AFM_RECV_REQUEST:
         if (m_reasonEdit->isVisibleTo(this)) {
             WCHAR reason[kReasonBufferUnits] = {};
-            platform::ToWide(m_reasonEdit->text(), reason, kReasonBufferUnits);
+            platform::ToWide(m_reasonEdit->text(), reason);
             emit signal_SendResponseMsg(0, m_peer.globalID, reason, m_response);
         } else {
             emit signal_SendResponseMsg(0, m_peer.globalID, nullptr, m_response);

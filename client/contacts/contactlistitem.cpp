@@ -1,5 +1,6 @@
 #include "client/contacts/contactlistitem.h"
 
+#include "interfaces/reservedunitids.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/noresponseclickedlabel.h"
 #include "client/shell/pentagon.h"
@@ -285,9 +286,9 @@ void ContactListItem::mousePressEvent(QMouseEvent* event)
 void ContactListItem::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    if (m_buttonMode == -100) {
+    if (m_buttonMode == reservedunitids::VOICE_TEST_UNIT_ID) {
         m_callBtn->show();
-    } else if (m_buttonMode == -911) {
+    } else if (m_buttonMode == reservedunitids::PHONE_NUMBER_UNIT_ID) {
         m_callBtn->show();
         m_chatBtn->show();
     } else {

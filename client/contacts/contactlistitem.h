@@ -37,8 +37,8 @@ public:
     void SetState(int state);
     // 0 nickname, 1 login id, 2 "nickname(login id)"; other values keep the text.
     void SetDisplayMode(int mode);
-    // -100 call only, -911 call and chat, anything else all four; applied at
-    // the next hover.
+    // The voice-test id (reservedunitids) call only, the telephone-number id
+    // call and chat, anything else all four; applied at the next hover.
     void SetButtonMode(int mode);
     int ButtonMode() const { return m_buttonMode; }
     bool IsHovered() const { return m_hovered; }

@@ -1,5 +1,6 @@
 #include "client/contacts/contacttreewidget.h"
 
+#include "client/shell/phoneparticipant.h"
 #include "client/contacts/addnewgroupwidget.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/contacts/contactlistitem.h"
@@ -26,8 +27,6 @@ namespace {
 const char kPinyinResource[] = ":/MainFrame/Resources/Pinyin.txt";
 const char kArrowUp[] = ":/MainFrame/Resources/up.png";
 const char kArrowDown[] = ":/MainFrame/Resources/down.png";
-const int kVoiceTestId = -100;
-const int kPhoneParticipantId = -911;
 
 QString OnlinePrefix(int state) { return state == 1 ? QStringLiteral("2") : QStringLiteral("1"); }
 } // namespace
@@ -443,8 +442,8 @@ void ContactTreeWidget::slot_StartAdvancedSearch() { emit signal_StartAdvancedSe
 ContactListItem* ContactTreeWidget::createContactItemWidget(const StructFriendInfo& info)
 {
     auto* w = new ContactListItem(info, nullptr);
-    if (info.globalID.nUnitID == kVoiceTestId)
-        w->SetButtonMode(kVoiceTestId);
+    if (info.globalID.nUnitID == reservedunitids::VOICE_TEST_UNIT_ID)
+        w->SetButtonMode(reservedunitids::VOICE_TEST_UNIT_ID);
     connect(w, &ContactListItem::signal_StartCall, this, &ContactTreeWidget::slot_CallCertainContact);
     connect(w, &ContactListItem::signal_StartChat, this, &ContactTreeWidget::slot_ChatCertainContact);
     connect(w, &ContactListItem::signal_StartCallFixedphone, this,
@@ -601,19 +600,19 @@ void ContactTreeWidget::clearAll()
 void ContactTreeWidget::addVoiceTestContact()
 {
     StructFriendInfo r;
-    platform::ToWide(QStringLiteral("00000"), r.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(QStringLiteral("语音测试"), r.szNickName, NICKNAME_LEN);
-    platform::ToWide(tr("Welcome to use OXU"), r.szIntro, INTRO_LEN);
-    r.nPictureIndex = kVoiceTestId;
-    r.globalID.nUnitType = kVoiceTestId;
-    r.globalID.nClusterId = kVoiceTestId;
-    r.globalID.nUnitID = kVoiceTestId;
+    platform::ToWide(QStringLiteral("00000"), r.szLoginID);
+    platform::ToWide(QStringLiteral("语音测试"), r.szNickName);
+    platform::ToWide(tr("Welcome to use OXU"), r.szIntro);
+    r.nPictureIndex = reservedunitids::VOICE_TEST_UNIT_ID;
+    r.globalID.nUnitType = reservedunitids::VOICE_TEST_UNIT_ID;
+    r.globalID.nClusterId = reservedunitids::VOICE_TEST_UNIT_ID;
+    r.globalID.nUnitID = reservedunitids::VOICE_TEST_UNIT_ID;
     // Built straight into "Service Center": adding it as a friend would move
     // it to "My Friends" and ask the service to regroup a contact that does
     // not exist. Listed with the service centres, so it is never dragged.
-    if (personIndex.contains(kVoiceTestId) || !groupIndex.value(1))
+    if (personIndex.contains(reservedunitids::VOICE_TEST_UNIT_ID) || !groupIndex.value(1))
         return;
-    serviceCenterIds.append(kVoiceTestId);
+    serviceCenterIds.append(reservedunitids::VOICE_TEST_UNIT_ID);
     buildPersonRow(groupIndex.value(1), r, false);
     onFriendStatusChanged(r.globalID, 3);
 }
@@ -907,7 +906,7 @@ QMenu* ContactTreeWidget::prepareContextMenu(QTreeWidgetItem* row)
         return m_groupMenu;
     }
     const bool inServiceGroup = row->parent() == groupIndex.value(1);
-    if (inServiceGroup && row->data(ColumnUnitIdData, Qt::DisplayRole).toInt() == kVoiceTestId)
+    if (inServiceGroup && row->data(ColumnUnitIdData, Qt::DisplayRole).toInt() == reservedunitids::VOICE_TEST_UNIT_ID)
         return m_serviceMenu;
     m_moveToMenu->setEnabled(!inServiceGroup && topLevelItemCount() > 2);
     m_delContactAct->setVisible(!inServiceGroup);
@@ -949,8 +948,8 @@ void ContactTreeWidget::slot_TreeItemDoubleClicked(QTreeWidgetItem* row, int)
     w->GetFriendInfo(&r);
     if (r.globalID.nUnitID < 1) {
         StructFriendInfo plain;
-        platform::ToWide(row->text(ColumnLoginId).mid(1), plain.szLoginID, LOGIN_ID_LEN);
-        platform::ToWide(row->text(ColumnNickname).mid(1), plain.szNickName, NICKNAME_LEN);
+        platform::ToWide(row->text(ColumnLoginId).mid(1), plain.szLoginID);
+        platform::ToWide(row->text(ColumnNickname).mid(1), plain.szNickName);
         plain.globalID.nUnitID = row->text(ColumnUnitId).toInt();
         r = plain;
     }
@@ -963,7 +962,7 @@ void ContactTreeWidget::slot_TreeItemDoubleClicked(QTreeWidgetItem* row, int)
         list.Add(r);
         list.Add(ownRecord());
         emit signal_StartCall(list);
-    } else if (r.globalID.nUnitID == kVoiceTestId) {
+    } else if (r.globalID.nUnitID == reservedunitids::VOICE_TEST_UNIT_ID) {
         slot_StartCall();
     } else {
         emit signal_StartChat(r);
@@ -996,7 +995,7 @@ void ContactTreeWidget::slot_CallCertainContact(StructFriendInfo info)
 {
     if (QTreeWidgetItem* row = personIndex.value(info.globalID.nUnitID))
         setCurrentItem(row);
-    if (info.globalID.nUnitID == kVoiceTestId) {
+    if (info.globalID.nUnitID == reservedunitids::VOICE_TEST_UNIT_ID) {
         emit signal_ServiceCenterStart(info);
         return;
     }
@@ -1078,15 +1077,8 @@ void ContactTreeWidget::slot_OnCheckIsCertainUserContact(int tag, int error, LOG
     if (name.isEmpty())
         name = platform::FromWide(target.szLoginID, LOGIN_ID_LEN);
     if (!number.isEmpty()) {
-        StructFriendInfo phone;
-        platform::ToWide(number, phone.szLoginID, LOGIN_ID_LEN);
-        platform::ToWide(name, phone.szNickName, NICKNAME_LEN);
-        phone.nPictureIndex = kPhoneParticipantId;
-        phone.globalID.nUnitType = kPhoneParticipantId;
-        phone.globalID.nClusterId = kPhoneParticipantId;
-        phone.globalID.nUnitID = kPhoneParticipantId;
         CFriendInfoArray list;
-        list.Add(phone);
+        list.Add(PhoneParticipant(number, name));
         list.Add(ownRecord());
         emit signal_StartCall(list);
         return;

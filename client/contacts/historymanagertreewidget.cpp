@@ -1,5 +1,6 @@
 #include "client/contacts/historymanagertreewidget.h"
 
+#include "interfaces/reservedunitids.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/calls/historyitemwidget.h"
 #include "client/contacts/historytreewidget.h"
@@ -112,7 +113,7 @@ bool HistoryManagerTreeWidget::currentParticipant(StructFriendInfo& out) const
 
 void HistoryManagerTreeWidget::startChatWith(const StructFriendInfo& participant)
 {
-    if (participant.globalID.nUnitID == HistoryTreeWidget::PhoneUnitId) {
+    if (participant.globalID.nUnitID == reservedunitids::PHONE_NUMBER_UNIT_ID) {
         RecordListHelper::ShowInformation(m_phoneChatRefusal);
         return;
     }
@@ -154,7 +155,7 @@ void HistoryManagerTreeWidget::slot_ViewProfile()
     StructFriendInfo p;
     if (!currentParticipant(p))
         return;
-    if (p.globalID.nUnitID == HistoryTreeWidget::PhoneUnitId) {
+    if (p.globalID.nUnitID == reservedunitids::PHONE_NUMBER_UNIT_ID) {
         RecordListHelper::ShowInformation(m_phoneProfileRefusal);
         return;
     }

@@ -1,5 +1,6 @@
 #include "client/contacts/historymgr.h"
 
+#include "interfaces/reservedunitids.h"
 #include "client/shell/widgets/clearlineedit.h"
 #include "client/contacts/historymanager.h"
 #include "client/contacts/historytreewidget.h"
@@ -78,7 +79,7 @@ void HistoryMgr::slot_AddRecord(const RecordItem& record)
         return;
     m_tree->addRecord(record);
     const StructFriendInfo& participant = record.m_participants.front();
-    if (participant.globalID.nUnitID != HistoryTreeWidget::PhoneUnitId)
+    if (participant.globalID.nUnitID != reservedunitids::PHONE_NUMBER_UNIT_ID)
         emit signal_RecentContact(participant);
 }
 

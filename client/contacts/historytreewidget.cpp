@@ -1,5 +1,6 @@
 #include "client/contacts/historytreewidget.h"
 
+#include "interfaces/reservedunitids.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/calls/historyitemwidget.h"
 #include "client/shell/pentagon.h"
@@ -71,8 +72,8 @@ RecordItem HistoryTreeWidget::recordFromElement(const QDomElement& e)
     record.m_duration = QTime::fromString(e.attribute(QStringLiteral("Duration")), Qt::TextDate);
     StructFriendInfo participant;
     // Cut to the fields: a file may hold longer texts than a record can.
-    platform::ToWide(e.attribute(QStringLiteral("LoginId")), participant.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(e.attribute(QStringLiteral("Nickname")), participant.szNickName, NICKNAME_LEN);
+    platform::ToWide(e.attribute(QStringLiteral("LoginId")), participant.szLoginID);
+    platform::ToWide(e.attribute(QStringLiteral("Nickname")), participant.szNickName);
     participant.globalID.nUnitID = RecordListHelper::IntAttribute(e, QStringLiteral("GlobalId"));
     record.m_participants.Add(participant);
     return record;
@@ -97,9 +98,9 @@ QDomElement HistoryTreeWidget::elementFromRecord(QDomDocument& doc, const Record
 StructFriendInfo HistoryTreeWidget::callParticipant(const StructFriendInfo& participant)
 {
     StructFriendInfo p = participant;
-    if (p.globalID.nUnitID == PhoneUnitId) {
-        p.globalID.nUnitType = PhoneUnitId;
-        p.globalID.nClusterId = PhoneUnitId;
+    if (p.globalID.nUnitID == reservedunitids::PHONE_NUMBER_UNIT_ID) {
+        p.globalID.nUnitType = reservedunitids::PHONE_NUMBER_UNIT_ID;
+        p.globalID.nClusterId = reservedunitids::PHONE_NUMBER_UNIT_ID;
     }
     return p;
 }
@@ -252,7 +253,7 @@ bool HistoryTreeWidget::currentParticipant(StructFriendInfo& out) const
 
 void HistoryTreeWidget::startChatWith(const StructFriendInfo& participant)
 {
-    if (participant.globalID.nUnitID == PhoneUnitId) {
+    if (participant.globalID.nUnitID == reservedunitids::PHONE_NUMBER_UNIT_ID) {
         RecordListHelper::ShowInformation(m_phoneChatRefusal);
         return;
     }

@@ -25,9 +25,6 @@ public:
     enum Column { ColumnWidget = 0, ColumnLoginId = 1, ColumnNickname = 2, ColumnStart = 3 };
     // Rows beyond this many are dropped from the view (31 stay shown).
     static constexpr int ShownLimit = 30;
-    // Unit id of a telephone-number participant.
-    static constexpr int PhoneUnitId = -911;
-
     explicit HistoryTreeWidget(QWidget* parent = nullptr);
 
     // Number of "Record" elements of the file; 0 when there is none.
@@ -40,8 +37,8 @@ public:
     // The file's record form, shared with the history window.
     static RecordItem recordFromElement(const QDomElement& element);
     static QDomElement elementFromRecord(QDomDocument& doc, const RecordItem& record);
-    // A participant ready for a call: a telephone number gets -911 in all
-    // three words of its id.
+    // A participant ready for a call: a telephone number gets
+    // reservedunitids::PHONE_NUMBER_UNIT_ID in all three words of its id.
     static StructFriendInfo callParticipant(const StructFriendInfo& participant);
     // The per-account "DBClickAction" (0 chat, other values call).
     static int doubleClickAction();

@@ -1,5 +1,6 @@
 #include "client/contacts/recentcontactlist.h"
 
+#include "client/shell/phoneparticipant.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/contacts/contactlistitem.h"
 #include "client/contacts/historytreewidget.h"
@@ -79,9 +80,9 @@ StructFriendInfo RecentContactList::contactFromElement(const QDomElement& e)
 {
     StructFriendInfo info;
     // Cut to the fields: a file may hold longer texts than a record can.
-    platform::ToWide(e.attribute(QStringLiteral("LoginID")), info.szLoginID, LOGIN_ID_LEN);
-    platform::ToWide(e.attribute(QStringLiteral("Nickname")), info.szNickName, NICKNAME_LEN);
-    platform::ToWide(e.attribute(QStringLiteral("Intro")), info.szIntro, INTRO_LEN);
+    platform::ToWide(e.attribute(QStringLiteral("LoginID")), info.szLoginID);
+    platform::ToWide(e.attribute(QStringLiteral("Nickname")), info.szNickName);
+    platform::ToWide(e.attribute(QStringLiteral("Intro")), info.szIntro);
     info.nPictureIndex = RecordListHelper::IntAttribute(e, QStringLiteral("PicIndex"));
     info.globalID.nClusterId = RecordListHelper::IntAttribute(e, QStringLiteral("ClusterType"));
     info.globalID.nUnitType = RecordListHelper::IntAttribute(e, QStringLiteral("UnitType"));
@@ -380,14 +381,7 @@ void RecentContactList::slot_OnCheckIsCertainUserContact(int flag, int result, L
             number = platform::FromWide(fixed ? known.szPhone : known.szCellphone, LONG_FIELD_LEN);
     }
     if (!number.isEmpty()) {
-        StructFriendInfo phone;
-        platform::ToWide(number, phone.szLoginID, LOGIN_ID_LEN);
-        platform::ToWide(name, phone.szNickName, NICKNAME_LEN);
-        phone.nPictureIndex = HistoryTreeWidget::PhoneUnitId;
-        phone.globalID.nUnitType = HistoryTreeWidget::PhoneUnitId;
-        phone.globalID.nClusterId = HistoryTreeWidget::PhoneUnitId;
-        phone.globalID.nUnitID = HistoryTreeWidget::PhoneUnitId;
-        emit signal_StartCall(RecordListHelper::CallList(phone));
+        emit signal_StartCall(RecordListHelper::CallList(PhoneParticipant(number, name)));
         return;
     }
     RecordListHelper::AskQuestion(this, &RecentContactList::slot_ViewBindPhones, m_noPhoneQuestion);
