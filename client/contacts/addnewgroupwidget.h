@@ -3,39 +3,28 @@
 // after every close.
 #pragma once
 
-#include "client/shell/widgets/picturebkwndmodel.h"
+#include "client/contacts/groupnamedialog.h"
 
-class ClearLineEdit;
-class CommonButton;
-class QLabel;
-class Separator;
-
-class AddNewGroupWidget : public PictureBkWndModel
+class AddNewGroupWidget : public GroupNameDialog
 {
     Q_OBJECT
 public:
     explicit AddNewGroupWidget(QWidget* parent = nullptr);
 
+    // Shown with an empty name.
     void ShowWindow();
 
-    ClearLineEdit* NameEdit() const { return m_nameEdit; }
-    CommonButton* AddButton() const { return m_addBtn; }
+    CommonButton* AddButton() const { return ConfirmButton(); }
 
 signals:
     void signal_CreateNewGroup(const QString& name);
     void signal_CreateNewGroupDlgClose();
 
 public slots:
-    void slot_NameEditTextChanged();
     void slot_AddNewGroup();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void retranslateUi() override;
-
-private:
-    QLabel* m_prompt = nullptr;
-    ClearLineEdit* m_nameEdit = nullptr;
-    Separator* m_separator = nullptr;
-    CommonButton* m_addBtn = nullptr;
+    void NameConfirmed(const QString& name) override;
+    void DialogClosed() override;
 };

@@ -3,41 +3,29 @@
 // discards the dialog.
 #pragma once
 
-#include "client/shell/widgets/picturebkwndmodel.h"
+#include "client/contacts/groupnamedialog.h"
 
-class ClearLineEdit;
-class CommonButton;
-class QLabel;
-class Separator;
-
-class ModifyGroupWidget : public PictureBkWndModel
+class ModifyGroupWidget : public GroupNameDialog
 {
     Q_OBJECT
 public:
     explicit ModifyGroupWidget(QWidget* parent = nullptr);
 
+    // Shown with the group's current name selected.
     void showWithName(const QString& name);
 
-    ClearLineEdit* NameEdit() const { return nameEdit; }
-    CommonButton* ModifyButton() const { return m_modifyBtn; }
-    CommonButton* CancelButton() const { return m_cancelBtn; }
+    CommonButton* ModifyButton() const { return ConfirmButton(); }
+    CommonButton* CancelButton() const { return GroupNameDialog::CancelButton(); }
 
 signals:
     void signal_RenameGroup(const QString& name);
     void signal_RenameGroupDlgClose();
 
 public slots:
-    void slot_NameEditTextChanged();
     void slot_RenameGroup();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void retranslateUi() override;
-
-private:
-    QLabel* m_prompt = nullptr;
-    ClearLineEdit* nameEdit = nullptr;
-    CommonButton* m_modifyBtn = nullptr;
-    CommonButton* m_cancelBtn = nullptr;
-    Separator* m_separator = nullptr;
+    void NameConfirmed(const QString& name) override;
+    void DialogClosed() override;
 };
