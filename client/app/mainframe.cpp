@@ -1,6 +1,9 @@
 #include "client/app/mainframe.h"
 
-#include "client/shell/widgets/aboutwindow.h"
+#include "client/app/mainframemenus.h"
+#include "client/app/mainframetray.h"
+#include "client/app/mainframewindows.h"
+
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/contacts/advancedsearchwidget.h"
 #include "client/shell/application.h"
@@ -9,6 +12,9 @@
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/shell/widgets/configmessagewindow.h"
+#include "client/settings/profilewnd.h"
+#include "client/settings/settingswnd.h"
+#include "client/shell/widgets/aboutwindow.h"
 #include "client/contacts/contactmgr.h"
 #include "client/shell/countrylist.h"
 #include "client/calls/dialmgr.h"
@@ -21,9 +27,7 @@
 #include "client/shell/widgets/osdbutton.h"
 #include "client/settings/pagepersonal.h"
 #include "client/shell/pentagon.h"
-#include "client/settings/profilewnd.h"
 #include "client/calls/sessionmgr.h"
-#include "client/settings/settingswnd.h"
 #include "client/shell/updatecheck.h"
 #include "client/settings/weblinkmgr.h"
 #include "client/shell/widgets/messagewindow.h"
@@ -265,10 +269,6 @@ QByteArray SlotText(const char* signature)
     return QByteArray::number(QSLOT_CODE) + signature;
 }
 
-// The flash phase is one for the whole process and is never reset: true
-// when the next tick shows the picture.
-bool g_flashPicturePhase = false;
-
 CurrentUserInfo* Hub()
 {
     return Pentagon::GetCurrentUser();
@@ -349,17 +349,10 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
 
 MainFrame::~MainFrame()
 {
-    // The boxes and the menus without a parent go with the window; the
+    // The windows and the menus without a parent go with the window; the
     // country list and the cipher stay, as the hub hands them out.
-    delete m_quitBox;
-    delete m_balanceBox;
-    delete m_mainMenu;
-    delete m_fileMenu;
-    delete m_toolsMenu;
-    delete m_helpMenu;
-    delete m_settingsWnd;
-    delete m_profileWnd;
-    delete m_aboutWnd;
+    m_windows.reset();
+    m_menus.reset();
 }
 
 void MainFrame::InitManagers()
@@ -383,18 +376,9 @@ void MainFrame::InitManagers()
     ConnectManagers();
     InitMainBar();
 
-    m_flashTimer = new QTimer(this);
-    connect(m_flashTimer, SIGNAL(timeout()), this, SLOT(slot_FlashTrayIcon()));
-
-    m_quitBox = new ConfigMessageWindow(nullptr);
-    m_quitBox->SetType(1);
-    connect(m_quitBox, SIGNAL(CheckConfig(int)), this, SLOT(slot_QuitConfig(int)));
-    connect(m_quitBox, SIGNAL(OKBtnClickedSignal()), this, SLOT(slot_QuitConfirmation()));
-
-    m_balanceBox = new ConfigMessageWindow(nullptr);
-    m_balanceBox->SetType(1);
-    connect(m_balanceBox, SIGNAL(CheckConfig(int)), this, SLOT(slot_BalanceConfig(int)));
-    connect(m_balanceBox, SIGNAL(OKBtnClickedSignal()), this, SLOT(slot_BalanceConfirmation()));
+    m_tray = std::make_unique<MainFrameTray>(this);
+    connect(m_tray->flashTimer(), SIGNAL(timeout()), this, SLOT(slot_FlashTrayIcon()));
+    m_windows = std::make_unique<MainFrameWindows>(this, m_commMgr, m_contactMgr);
 
     m_flashPlayer = new FlashPlayer(this);
 }
@@ -466,125 +450,30 @@ void MainFrame::InitMainBar()
 
 void MainFrame::InitMenus()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Highlight, QColor(197, 231, 246));
-    palette.setColor(QPalette::HighlightedText, Qt::black);
-    auto makeMenu = [&palette](QWidget* parent) {
-        auto* menu = new CommonMenu(parent);
-        menu->setPalette(palette);
-        return menu;
-    };
-    auto makeAction = [this](const QString& icon = QString()) {
-        auto* action = new QAction(this);
-        if (!icon.isEmpty())
-            action->setIcon(QIcon(icon));
-        return action;
-    };
-
-    // Status menu: the four presences in one exclusive group.
-    m_statusMenu = makeMenu(this);
-    m_onlineAction = makeAction(kResources + QStringLiteral("state_online.png"));
-    m_busyAction = makeAction(kResources + QStringLiteral("state_busy.png"));
-    m_hideAction = makeAction(kResources + QStringLiteral("state_offline.png"));
-    m_leaveAction = makeAction(kResources + QStringLiteral("state_leave.png"));
-    m_onlineAction->setData(3);
-    m_busyAction->setData(2);
-    m_hideAction->setData(1);
-    m_leaveAction->setData(4);
-    m_presenceGroup = new QActionGroup(this);
-    m_presenceGroup->setExclusive(true);
-    for (QAction* action : {m_onlineAction, m_busyAction, m_hideAction, m_leaveAction}) {
-        action->setCheckable(true);
-        m_presenceGroup->addAction(action);
-        m_statusMenu->addAction(action);
-    }
-    connect(m_presenceGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_StateChanged(QAction*)));
-
-    m_logoutAction = makeAction();
-    m_logoutAction->setEnabled(false);
-    m_showAction = makeAction();
-    m_quitAction = makeAction();
-    m_networkSettingsAction = makeAction();
-    m_statusMenuAction = m_statusMenu->menuAction();
-    m_statusMenuAction->setEnabled(false);
-    connect(m_showAction, SIGNAL(triggered()), this, SLOT(slot_ShowMainFrame()));
-    connect(m_logoutAction, SIGNAL(triggered()), this, SLOT(slot_OnTriggeredLogout()));
-    connect(m_quitAction, SIGNAL(triggered()), this, SLOT(slot_DoQuit()));
-    connect(m_networkSettingsAction, SIGNAL(triggered()), this, SLOT(slot_ViewNetworkSettings()));
-
-    m_trayMenu = makeMenu(this);
-    m_trayMenu->addAction(m_logoutAction);
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(m_statusMenuAction);
-    m_trayMenu->addAction(m_showAction);
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(m_networkSettingsAction);
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(m_quitAction);
-
-    m_fileMenu = makeMenu(nullptr);
-    m_modifyProfileAction = makeAction();
-    m_modifyPasswdAction = makeAction();
-    connect(m_modifyProfileAction, SIGNAL(triggered()), this, SLOT(slot_DoModifyProfile()));
-    connect(m_modifyPasswdAction, SIGNAL(triggered()), this, SLOT(slot_DoModifyPasswd()));
-    m_fileMenu->addAction(m_logoutAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_statusMenuAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_modifyProfileAction);
-    m_fileMenu->addAction(m_modifyPasswdAction);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_quitAction);
-
-    m_languageMenu = makeMenu(this);
-    m_zhAction = makeAction();
-    m_trAction = makeAction();
-    m_enAction = makeAction();
-    m_zhAction->setData(QStringLiteral("oxu_ZH"));
-    m_trAction->setData(QStringLiteral("oxu_TR"));
-    m_enAction->setData(QStringLiteral("oxu_EN"));
-    m_languageGroup = new QActionGroup(this);
-    m_languageGroup->setExclusive(true);
-    for (QAction* action : {m_zhAction, m_trAction, m_enAction}) {
-        action->setCheckable(true);
-        m_languageGroup->addAction(action);
-        m_languageMenu->addAction(action);
-    }
-    m_enAction->setChecked(true);
-    m_languageMenuAction = m_languageMenu->menuAction();
-    connect(m_languageGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
-
-    m_toolsMenu = makeMenu(nullptr);
-    m_optionsAction = makeAction();
-    connect(m_optionsAction, SIGNAL(triggered()), this, SLOT(slot_OpenSettingDlg()));
-    m_toolsMenu->addAction(m_languageMenuAction);
-    m_toolsMenu->addSeparator();
-    m_toolsMenu->addAction(m_optionsAction);
-
-    m_helpMenu = makeMenu(nullptr);
-    m_aboutAction = makeAction();
-    m_checkUpdateAction = makeAction();
-    connect(m_aboutAction, SIGNAL(triggered()), this, SLOT(slot_About()));
-    connect(m_checkUpdateAction, SIGNAL(triggered()), this, SLOT(slot_CheckUpdateWithRemind()));
-    m_helpMenu->addAction(m_aboutAction);
-
-    m_mainMenu = makeMenu(nullptr);
-    m_fileMenuAction = m_mainMenu->addMenu(m_fileMenu);
-    m_toolsMenuAction = m_mainMenu->addMenu(m_toolsMenu);
-    m_helpMenuAction = m_mainMenu->addMenu(m_helpMenu);
-    m_mainMenu->addSeparator();
-    m_mainMenu->addAction(m_checkUpdateAction);
+    m_menus = std::make_unique<MainFrameMenus>(this);
+    const MainFrameMenus* menus = m_menus.get();
+    connect(menus->presenceGroup(), SIGNAL(triggered(QAction*)), this, SLOT(slot_StateChanged(QAction*)));
+    connect(menus->showAction(), SIGNAL(triggered()), this, SLOT(slot_ShowMainFrame()));
+    connect(menus->logoutAction(), SIGNAL(triggered()), this, SLOT(slot_OnTriggeredLogout()));
+    connect(menus->quitAction(), SIGNAL(triggered()), this, SLOT(slot_DoQuit()));
+    connect(menus->networkSettingsAction(), SIGNAL(triggered()), this, SLOT(slot_ViewNetworkSettings()));
+    connect(menus->modifyProfileAction(), SIGNAL(triggered()), this, SLOT(slot_DoModifyProfile()));
+    connect(menus->modifyPasswdAction(), SIGNAL(triggered()), this, SLOT(slot_DoModifyPasswd()));
+    connect(menus->languageGroup(), SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
+    connect(menus->optionsAction(), SIGNAL(triggered()), this, SLOT(slot_OpenSettingDlg()));
+    connect(menus->aboutAction(), SIGNAL(triggered()), this, SLOT(slot_About()));
+    connect(menus->checkUpdateAction(), SIGNAL(triggered()), this, SLOT(slot_CheckUpdateWithRemind()));
 }
 
 void MainFrame::InitTrayIcon()
 {
-    m_trayIcon = new QSystemTrayIcon(this);
-    m_trayIcon->setContextMenu(m_trayMenu);
-    SetTrayPicture(kResources + QStringLiteral("logo_gray.png"));
-    connect(m_trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+    QSystemTrayIcon* icon = m_tray->icon();
+    icon->setContextMenu(m_menus->trayMenu());
+    m_tray->ShowSignedOut();
+    connect(icon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
             SLOT(slot_IconActivated(QSystemTrayIcon::ActivationReason)));
-    connect(m_trayIcon, SIGNAL(messageClicked()), this, SLOT(slot_MessageClicked()));
-    m_trayIcon->show();
+    connect(icon, SIGNAL(messageClicked()), this, SLOT(slot_MessageClicked()));
+    icon->show();
 
     m_windowBus = new platform::WindowBusEndpoint(this);
     connect(m_windowBus, SIGNAL(messageReceived(quint32,quintptr,qintptr)), this,
@@ -720,13 +609,7 @@ QString MainFrame::ShownNickname(const StructFriendInfo& info)
 
 QString MainFrame::PresenceText(int presence) const
 {
-    switch (presence) {
-    case 1: return m_textHide;
-    case 2: return m_textBusy;
-    case 3: return m_textOnline;
-    case 4: return m_textLeave;
-    default: return QString();
-    }
+    return m_menus->PresenceText(presence);
 }
 
 void MainFrame::UpdateUserDisplay(const StructFriendInfo& info)
@@ -736,7 +619,7 @@ void MainFrame::UpdateUserDisplay(const StructFriendInfo& info)
     const QString picture = kResources + QStringLiteral("avatar/64x64/default_big_%1.png").arg(info.nPictureIndex);
     SetTitles(tr("OXU - %1(%2)").arg(nickname, loginId), tr("OXU (%1)").arg(loginId));
     m_userPictureBtn->setIcon(QIcon(picture));
-    m_trayIcon->setToolTip(tr("OXU %1(%2)").arg(nickname, loginId));
+    m_tray->icon()->setToolTip(tr("OXU %1(%2)").arg(nickname, loginId));
     m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(info), PresenceText(Hub()->GetPresence())));
 }
 
@@ -749,46 +632,21 @@ void MainFrame::SetTitles(const QString& windowTitle, const QString& frameTitle)
         m_windowBus->SetTitle(windowTitle);
 }
 
-QAction* MainFrame::presenceAction(int presence) const
-{
-    switch (presence) {
-    case 1: return m_hideAction;
-    case 2: return m_busyAction;
-    case 3: return m_onlineAction;
-    case 4: return m_leaveAction;
-    default: return nullptr;
-    }
-}
-
-QList<QAction*> MainFrame::languageActions() const
-{
-    return {m_zhAction, m_trAction, m_enAction};
-}
-
-void MainFrame::SetTrayPicture(const QString& path)
-{
-    m_trayPicture = path;
-    m_trayIcon->setIcon(QIcon(path));
-}
-
 void MainFrame::ApplyPresence(const StructFriendInfo& info)
 {
     const int presence = Hub()->GetPresence();
-    QAction* action = presenceAction(presence);
+    QAction* action = m_menus->presenceAction(presence);
     if (!action)
         return;
     m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(info), PresenceText(presence)));
     action->setChecked(true);
-    m_statusMenu->setDefaultAction(action);
+    m_menus->statusMenu()->setDefaultAction(action);
     UpdateTrayIconForPresence();
 }
 
 void MainFrame::UpdateTrayIconForPresence()
 {
-    static const char* const pictures[] = {"logo_hide.png", "logo_busy.png", "logo.png", "logo_leave.png"};
-    const int presence = Hub()->GetPresence();
-    if (presence >= 1 && presence <= 4)
-        SetTrayPicture(kResources + QLatin1String(pictures[presence - 1]));
+    m_tray->ShowPresence(Hub()->GetPresence());
 }
 
 QString MainFrame::AccountKey(const QString& key) const
@@ -837,7 +695,7 @@ void MainFrame::slot_HotkeyActivated(int id)
 void MainFrame::closeEvent(QCloseEvent* event)
 {
     if (Settings()->GetValue(AccountKey(QStringLiteral("ShowHideMsg"))).toInt() == 2)
-        m_trayIcon->showMessage(m_textInformation, m_textCloseTip, QSystemTrayIcon::Information, 0);
+        m_tray->icon()->showMessage(m_textInformation, m_textCloseTip, QSystemTrayIcon::Information, 0);
     // Closing never ends the client. Without a tray the window could not be
     // brought back, so it goes to the task bar instead.
     if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -850,30 +708,12 @@ void MainFrame::closeEvent(QCloseEvent* event)
 void MainFrame::customEvent(QEvent* event)
 {
     switch (int(event->type())) {
-    case EventDeleteSettings: DeleteSettingsWindow(); break;
-    case EventDeleteProfile: DeleteProfileWindow(); break;
-    case EventDeleteAbout: DeleteAboutWindow(); break;
+    case EventDeleteSettings: m_windows->DeleteSettings(); break;
+    case EventDeleteProfile: m_windows->DeleteProfile(); break;
+    case EventDeleteAbout: m_windows->DeleteAbout(); break;
     case EventOpenMedia: m_flashPlayer->openFlash(); break;
     default: break;
     }
-}
-
-void MainFrame::DeleteSettingsWindow()
-{
-    delete m_settingsWnd;
-    m_settingsWnd = nullptr;
-}
-
-void MainFrame::DeleteProfileWindow()
-{
-    delete m_profileWnd;
-    m_profileWnd = nullptr;
-}
-
-void MainFrame::DeleteAboutWindow()
-{
-    delete m_aboutWnd;
-    m_aboutWnd = nullptr;
 }
 
 // ---- Sign-in, sessions, logout and quit ----
@@ -888,11 +728,10 @@ void MainFrame::slot_OnLogined(int result, StructFriendInfo info)
     ApplyPresence(record);
     ShowSignedInWidgets();
     SwitchToPage(m_contactMgr);
-    m_statusMenuAction->setEnabled(true);
-    m_logoutAction->setEnabled(true);
+    m_menus->SetSignedIn(true);
 
     const QString language = Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("Language"))).toString();
-    for (QAction* action : languageActions()) {
+    for (QAction* action : m_menus->languageActions()) {
         if (action->data().toString() == language)
             action->setChecked(true);
     }
@@ -938,13 +777,13 @@ void MainFrame::slot_OnTriggeredLogout()
     m_historyMgr->slot_Logout();
     Trace(QStringLiteral("CommMgr::slot_DoLogout"));
     m_commMgr->slot_DoLogout();
-    if (m_settingsWnd) {
+    if (SettingsWnd* settings = m_windows->settings()) {
         Trace(QStringLiteral("SettingsWnd::slot_Logout"));
-        m_settingsWnd->slot_Logout();
+        settings->slot_Logout();
     }
-    if (m_profileWnd) {
+    if (ProfileWnd* profile = m_windows->profile()) {
         Trace(QStringLiteral("ProfileWnd::slot_Logout"));
-        m_profileWnd->slot_Logout();
+        profile->slot_Logout();
     }
     slot_LogoutOperation();
 }
@@ -961,8 +800,8 @@ void MainFrame::slot_LogoutByError(int error)
     m_contactMgr->slot_Logout();
     Trace(QStringLiteral("HistoryMgr::slot_Logout"));
     m_historyMgr->slot_Logout();
-    DeleteSettingsWindow();
-    DeleteProfileWindow();
+    m_windows->DeleteSettings();
+    m_windows->DeleteProfile();
     slot_LogoutOperation();
 }
 
@@ -971,22 +810,18 @@ void MainFrame::slot_LogoutOperation()
     Trace(QStringLiteral("MainFrame::slot_LogoutOperation"));
     HideSignedInWidgets();
     m_flashPlayer->closeFlash();
-    DeleteSettingsWindow();
-    DeleteProfileWindow();
-    DeleteAboutWindow();
+    m_windows->DeleteSettings();
+    m_windows->DeleteProfile();
+    m_windows->DeleteAbout();
     MessageWindow::Instance()->close();
-    m_quitBox->hide();
-    m_balanceBox->hide();
+    m_windows->quitBox()->hide();
+    m_windows->balanceBox()->hide();
     m_pages->setCurrentWidget(m_loginMgr);
     SetTitles(tr("OXU"), tr("OXU"));
-    m_trayIcon->setToolTip(tr("OXU, Offline"));
-    SetTrayPicture(kResources + QStringLiteral("logo_gray.png"));
-    m_flashTimer->stop();
-    m_pending.clear();
-    m_pendingRecords.clear();
-    m_flashing = false;
-    m_statusMenuAction->setEnabled(false);
-    m_logoutAction->setEnabled(false);
+    m_tray->icon()->setToolTip(tr("OXU, Offline"));
+    m_tray->ShowSignedOut();
+    m_tray->ClearReminders();
+    m_menus->SetSignedIn(false);
     if (!isVisible())
         showMinimized();
 }
@@ -997,9 +832,10 @@ void MainFrame::slot_DoQuit()
         QuitApplication();
         return;
     }
-    m_quitBox->SetText(m_textQuitQuestion);
-    m_quitBox->MoveToScreenCenter(m_quitBox->width(), m_quitBox->height());
-    m_quitBox->show();
+    ConfigMessageWindow* box = m_windows->quitBox();
+    box->SetText(m_textQuitQuestion);
+    box->MoveToScreenCenter(box->width(), box->height());
+    box->show();
     PlaySound(QStringLiteral("sound/error.wav"));
 }
 
@@ -1032,14 +868,16 @@ void MainFrame::QuitApplication()
 
 void MainFrame::slot_StateBtnClicked()
 {
-    m_statusMenu->move(m_stateBtn->mapToGlobal(QPoint(0, m_stateBtn->height())));
-    m_statusMenu->show();
+    CommonMenu* menu = m_menus->statusMenu();
+    menu->move(m_stateBtn->mapToGlobal(QPoint(0, m_stateBtn->height())));
+    menu->show();
 }
 
 void MainFrame::slot_MainMenuBtnClicked()
 {
-    m_mainMenu->move(m_mainMenuBtn->mapToGlobal(QPoint(0, m_mainMenuBtn->height())));
-    m_mainMenu->show();
+    CommonMenu* menu = m_menus->mainMenu();
+    menu->move(m_mainMenuBtn->mapToGlobal(QPoint(0, m_mainMenuBtn->height())));
+    menu->show();
 }
 
 void MainFrame::slot_StateChanged(QAction* action)
@@ -1051,7 +889,7 @@ void MainFrame::slot_StateChanged(QAction* action)
     const int presence = action->data().toInt();
     Hub()->SetPresence(presence);
     UpdateTrayIconForPresence();
-    m_statusMenu->setDefaultAction(action);
+    m_menus->statusMenu()->setDefaultAction(action);
     m_commMgr->setMyStatus(presence);
 }
 
@@ -1069,7 +907,7 @@ void MainFrame::slot_IconActivated(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason != QSystemTrayIcon::DoubleClick)
         return;
-    if (m_flashing)
+    if (m_tray->isFlashing())
         ViewPendingMessage(false, 0);
     else
         slot_ShowMainFrame();
@@ -1080,68 +918,29 @@ void MainFrame::slot_MessageClicked()
     Settings()->SetValue(AccountKey(QStringLiteral("ShowHideMsg")), 0);
 }
 
-QString MainFrame::ReminderPicture(int unitId) const
-{
-    if (unitId < 0)
-        return kResources + QStringLiteral("default_small_sys_msg.png");
-    return kResources
-        + QStringLiteral("avatar/32x32/default_small_%1.png").arg(m_pendingRecords.value(unitId).nPictureIndex);
-}
-
 void MainFrame::slot_MsgReminder(StructFriendInfo info)
 {
-    const int id = info.globalID.nUnitID;
-    if (m_pending.contains(id))
-        return;
-    const bool start = m_pending.isEmpty();
-    m_pending.append(id);
-    m_pendingRecords.insert(id, info);
-    if (start) {
-        SetTrayPicture(ReminderPicture(id));
-        m_flashTimer->start(500);
-        m_flashing = true;
-    }
+    m_tray->AddReminder(info);
 }
 
 void MainFrame::slot_FlashTrayIcon()
 {
-    if (g_flashPicturePhase) {
-        if (!m_pending.isEmpty())
-            SetTrayPicture(ReminderPicture(m_pending.first()));
-    } else {
-        SetTrayPicture(kResources + QStringLiteral("none.png"));
-    }
-    g_flashPicturePhase = !g_flashPicturePhase;
+    m_tray->Flash();
 }
 
 void MainFrame::ViewPendingMessage(bool byChatWindow, int unitId)
 {
-    if (m_pending.isEmpty())
+    int id = 0;
+    StructFriendInfo record;
+    if (!m_tray->TakeReminder(unitId, &id, &record))
         return;
-    int id = unitId;
-    if (id == 0) {
-        id = m_pending.takeFirst();
-    } else {
-        if (!m_pending.contains(id))
-            return;
-        m_pending.removeOne(id);
-    }
-    const StructFriendInfo record = m_pendingRecords.take(id);
     if (!byChatWindow) {
         if (id < 0)
             m_contactMgr->activateAddFriendWindow(record.globalID);
         else
             m_chatMgr->activateChatWindow(record.globalID);
     }
-    if (m_pending.isEmpty()) {
-        UpdateTrayIconForPresence();
-        m_trayIcon->show();
-        m_flashTimer->stop();
-        m_flashing = false;
-        m_pendingRecords.clear();
-    } else {
-        SetTrayPicture(ReminderPicture(m_pending.first()));
-    }
+    m_tray->ShowNextReminder(Hub()->GetPresence());
 }
 
 void MainFrame::slot_ViewMsgInitiatively(LOGICGLOBALID id)
@@ -1241,14 +1040,14 @@ void MainFrame::slot_OnCheckBalance(int flag, int result, int amount, int diviso
     if (result != 0 || (amount > 0 && divisor == 0)) {
         m_balance = kNoBalance;
         if (mention)
-            ShowNotice(m_balanceBox, m_textNoBalanceInfo);
+            ShowNotice(m_windows->balanceBox(), m_textNoBalanceInfo);
         return;
     }
     if (amount > 0) {
         m_balance = divisor == -1 ? double(amount) : double(amount) / double(divisor);
     } else {
         if (mention)
-            ShowNotice(m_balanceBox, m_textBalanceLow);
+            ShowNotice(m_windows->balanceBox(), m_textBalanceLow);
         m_balance = 0.0;
     }
     ShowBalanceText();
@@ -1272,13 +1071,14 @@ void MainFrame::slot_LanguageChanged(QAction* action)
 
 void MainFrame::retranslateUi()
 {
-    disconnect(m_languageGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
+    QActionGroup* languages = m_menus->languageGroup();
+    disconnect(languages, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
     const QString language = Settings()->GetValue(AccountKey(QStringLiteral("Language"))).toString();
-    for (QAction* action : m_languageGroup->actions()) {
+    for (QAction* action : languages->actions()) {
         if (action->data().toString() == language)
             action->setChecked(true);
     }
-    connect(m_languageGroup, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
+    connect(languages, SIGNAL(triggered(QAction*)), this, SLOT(slot_LanguageChanged(QAction*)));
 
     m_countryList->FillCountryTables();
     PagePersonal::reloadInstanceCountryList();
@@ -1292,27 +1092,18 @@ void MainFrame::retranslateUi()
 
     m_textNoBalance = tr("  No balance info  ");
     m_textBalancePrefix = tr("Balance : ");
-    m_textOffline = tr("OXU, Offline");
     m_textQuitQuestion = tr("Would you like to quit OXU?");
     m_textBalanceLow = tr("Sorry, your account balance is not enough.");
     m_textNoBalanceInfo = tr("Sorry, there is no balance info of your account.");
     m_textInformation = tr("Information");
     m_textCloseTip = tr("OXU is still running, you can get the exit option by right click the system icon,"
                         "click message to stop showing this tip next time.");
-    m_textOnline = tr("Online");
-    m_textHide = tr("Hide");
-    m_textBusy = tr("Busy");
-    m_textLeave = tr("Leave");
     m_textUpdateFailed = tr("Check update failed, the current version of your OXU may be outdated.");
     m_textUpdateQuestion = tr("Attention : There are some critical update packages on the download progress, OXU "
                               "will exit and the update program will start OXU after updating done.");
     m_textUpToDate = tr("You OXU is the latest version.");
 
-    m_statusMenu->setTitle(tr("Change Status"));
-    m_onlineAction->setText(m_textOnline);
-    m_hideAction->setText(m_textHide);
-    m_busyAction->setText(m_textBusy);
-    m_leaveAction->setText(m_textLeave);
+    m_menus->Retranslate();
 
     m_userPictureBtn->setToolTip(tr("Modify profile"));
     UpdateUserDisplay(HubRecord());
@@ -1325,25 +1116,8 @@ void MainFrame::retranslateUi()
     m_switchers[SwitchSession]->setToolTip(tr("Switch to Calling Page"));
     m_mainMenuBtn->setText(tr("Menu"));
 
-    m_fileMenu->setTitle(tr("&File"));
-    m_toolsMenu->setTitle(tr("&Tools"));
-    m_helpMenu->setTitle(tr("&Help"));
-    m_modifyProfileAction->setText(tr("Modify Profile..."));
-    m_modifyPasswdAction->setText(tr("Modify Password..."));
-    m_zhAction->setText(tr("Chinese Simplified"));
-    m_trAction->setText(tr("Chinese Traditional"));
-    m_enAction->setText(tr("English"));
-    m_languageMenu->setTitle(tr("Change Language"));
-    m_optionsAction->setText(tr("Options..."));
-    m_aboutAction->setText(tr("About OXU"));
-    m_checkUpdateAction->setText(tr("Check update"));
-    m_showAction->setText(tr("&Show OXU"));
-    m_logoutAction->setText(tr("&Logout"));
-    m_quitAction->setText(tr("&Quit"));
-    m_networkSettingsAction->setText(tr("Network Settings..."));
-
     if (SignedOut()) {
-        m_trayIcon->setToolTip(m_textOffline);
+        m_tray->icon()->setToolTip(tr("OXU, Offline"));
         SetTitles(tr("OXU"), tr("OXU"));
     }
 }
@@ -1354,14 +1128,7 @@ void MainFrame::slot_OpenSettingDlg(int page, QString account)
 {
     if (SignedOut())
         Hub()->SetAccount(account);
-    if (!m_settingsWnd) {
-        m_settingsWnd = new SettingsWnd();
-        connect(m_settingsWnd, SIGNAL(signal_ChangeDisplayMode(int)), m_contactMgr, SLOT(slot_ChangeDisplayMode(int)));
-        connect(m_settingsWnd, SIGNAL(signal_ChangeReadMsgHotkey(int,int)), this,
-                SLOT(slot_ChangeReadMsgHotkey(int,int)));
-        connect(m_settingsWnd, SIGNAL(signal_SettingsWidgetClose()), this, SLOT(slot_SettingsWidgetClose()));
-    }
-    m_settingsWnd->showPage(page);
+    m_windows->Settings()->showPage(page);
 }
 
 void MainFrame::slot_OpenSettingDlg(int page)
@@ -1381,24 +1148,7 @@ void MainFrame::slot_ViewNetworkSettings()
 
 void MainFrame::OpenProfileWindow(int page)
 {
-    if (!m_profileWnd) {
-        m_profileWnd = new ProfileWnd();
-        connect(m_profileWnd, SIGNAL(signal_UpdateProfile(int,LPBYTE,DWORD,StructFriendInfo&)), m_commMgr,
-                SLOT(slot_UpdateProfile(int,LPBYTE,DWORD,StructFriendInfo&)));
-        connect(m_commMgr, SIGNAL(signal_OnModifiedMyInfo(int,int)), m_profileWnd, SLOT(slot_OnModifiedMyInfo(int,int)));
-        connect(m_profileWnd, SIGNAL(signal_UpdatePasswd(int,LPCTSTR,LPCTSTR)), m_commMgr,
-                SLOT(slot_UpdatePasswd(int,LPCTSTR,LPCTSTR)));
-        connect(m_commMgr, SIGNAL(signal_OnModifiedPassword(int,int)), m_profileWnd,
-                SLOT(slot_OnModifiedPassword(int,int)));
-        connect(m_profileWnd, SIGNAL(signal_SetUserPrivacy(int,int,int)), m_commMgr, SLOT(slot_SetUserPrivacy(int,int,int)));
-        connect(m_commMgr, SIGNAL(signal_OnSetPrivacy(int,int)), m_profileWnd, SLOT(slot_OnSetPrivacy(int,int)));
-        connect(m_profileWnd, SIGNAL(signal_GetUserPrivacy(int,LOGICGLOBALID)), m_commMgr,
-                SLOT(slot_GetUserPrivacy(int,LOGICGLOBALID)));
-        connect(m_commMgr, SIGNAL(signal_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)), m_profileWnd,
-                SLOT(slot_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)));
-        connect(m_profileWnd, SIGNAL(singal_ProfileWidgetClose()), this, SLOT(slot_ProfileWidgetClose()));
-    }
-    m_profileWnd->showPage(page);
+    m_windows->Profile()->showPage(page);
 }
 
 void MainFrame::slot_DoModifyProfile()
@@ -1418,11 +1168,7 @@ void MainFrame::slot_DoModifyPasswd()
 
 void MainFrame::slot_About()
 {
-    if (!m_aboutWnd) {
-        m_aboutWnd = new AboutWindow(nullptr);
-        connect(m_aboutWnd, SIGNAL(signal_AboutWidgetClose()), this, SLOT(slot_AboutWidgetClose()));
-    }
-    m_aboutWnd->ShowAbout();
+    m_windows->About()->ShowAbout();
 }
 
 void MainFrame::slot_SettingsWidgetClose()
@@ -1474,7 +1220,7 @@ void MainFrame::slot_CheckUpdateWithRemind()
 
 void MainFrame::ShowUpdateBalloon(const QString& text)
 {
-    m_trayIcon->showMessage(m_textInformation, text, QSystemTrayIcon::Information, 5000);
+    m_tray->icon()->showMessage(m_textInformation, text, QSystemTrayIcon::Information, 5000);
 }
 
 void MainFrame::OnUpdateCheckFailed()

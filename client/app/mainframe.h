@@ -2,9 +2,10 @@
 // window 250 pixels wide showing the login page or one of the signed-in pages
 // (contacts, dial pad, history, portal links, voice session), the user header
 // above and the page switchers below. It creates every top-level manager,
-// makes every connection between them, owns the tray icon, the menus and the
-// system-wide hot key, and opens the settings, profile and about windows on
-// demand. GUI thread only.
+// makes every connection between them, and holds the tray icon
+// (MainFrameTray), the menus (MainFrameMenus), the windows it opens
+// (MainFrameWindows) and the system-wide hot key. Tests look inside through
+// their probe, a friend. GUI thread only.
 #pragma once
 
 #include "interfaces/logicrecords.h"
@@ -18,13 +19,12 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <memory>
 
-class AboutWindow;
 class AbstractBtn;
 class ChatMgr;
 class CommMgr;
 class CommonButton;
-class CommonMenu;
 class ConfigMessageWindow;
 class ContactMgr;
 class CountryList;
@@ -34,15 +34,14 @@ class FlashPlayer;
 class GlobalHotkey;
 class HistoryMgr;
 class LoginMgr;
+class MainFrameMenus;
+class MainFrameTray;
+class MainFrameWindows;
 class OsdButton;
-class ProfileWnd;
 class QAction;
-class QActionGroup;
 class QMouseEvent;
 class QStackedLayout;
-class QTimer;
 class SessionMgr;
-class SettingsWnd;
 class UpdateCheck;
 struct RecipeEntry;
 class WebLinkMgr;
@@ -54,6 +53,8 @@ class WindowBusEndpoint;
 class MainFrame : public PictureBkWndModel
 {
     Q_OBJECT
+    friend class MainFrameProbe;
+
 public:
     // Custom events the window posts to itself.
     enum EventType {
@@ -93,56 +94,6 @@ public:
     // The nickname the header shows: cut to 10 characters plus "...", or the
     // login id when the nickname is empty.
     static QString ShownNickname(const StructFriendInfo& info);
-    // Connections of the managers' table that could not be made (signatures).
-    QStringList FailedConnections() const { return m_failedConnections; }
-
-    LoginMgr* loginMgr() const { return m_loginMgr; }
-    ContactMgr* contactMgr() const { return m_contactMgr; }
-    DialMgr* dialMgr() const { return m_dialMgr; }
-    HistoryMgr* historyMgr() const { return m_historyMgr; }
-    WebLinkMgr* webLinkMgr() const { return m_webLinkMgr; }
-    SessionMgr* sessionMgr() const { return m_sessionMgr; }
-    ChatMgr* chatMgr() const { return m_chatMgr; }
-    CommMgr* commMgr() const { return m_commMgr; }
-    SettingsWnd* settingsWnd() const { return m_settingsWnd; }
-    ProfileWnd* profileWnd() const { return m_profileWnd; }
-    AboutWindow* aboutWnd() const { return m_aboutWnd; }
-    FlashPlayer* mediaControl() const { return m_flashPlayer; }
-    QStackedLayout* pages() const { return m_pages; }
-    AbstractBtn* switcher(int which) const { return m_switchers[which]; }
-    QString switcherPicture(int which) const { return m_switcherPictures[which]; }
-    OsdButton* userPictureBtn() const { return m_userPictureBtn; }
-    CommonButton* balanceBtn() const { return m_balanceBtn; }
-    CommonButton* stateBtn() const { return m_stateBtn; }
-    CommonButton* mainMenuBtn() const { return m_mainMenuBtn; }
-    ConfigMessageWindow* quitBox() const { return m_quitBox; }
-    ConfigMessageWindow* balanceBox() const { return m_balanceBox; }
-    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
-    QString trayPicture() const { return m_trayPicture; }
-    QTimer* flashTimer() const { return m_flashTimer; }
-    bool isFlashing() const { return m_flashing; }
-    QList<int> pendingReminders() const { return m_pending; }
-    double balance() const { return m_balance; }
-    GlobalHotkey* hotkey() const { return m_hotkey; }
-    platform::WindowBusEndpoint* windowBus() const { return m_windowBus; }
-    UpdateCheck* updateCheck() const { return m_updateCheck; }
-    CommonMenu* statusMenu() const { return m_statusMenu; }
-    CommonMenu* trayMenu() const { return m_trayMenu; }
-    CommonMenu* mainMenu() const { return m_mainMenu; }
-    QAction* logoutAction() const { return m_logoutAction; }
-    QAction* showAction() const { return m_showAction; }
-    QAction* quitAction() const { return m_quitAction; }
-    QAction* statusMenuAction() const { return m_statusMenuAction; }
-    QAction* networkSettingsAction() const { return m_networkSettingsAction; }
-    QAction* presenceAction(int presence) const;
-    QActionGroup* languageGroup() const { return m_languageGroup; }
-    QList<QAction*> languageActions() const;
-    QAction* optionsAction() const { return m_optionsAction; }
-    QAction* modifyProfileAction() const { return m_modifyProfileAction; }
-    QAction* modifyPasswdAction() const { return m_modifyPasswdAction; }
-    QAction* aboutAction() const { return m_aboutAction; }
-    QAction* checkUpdateAction() const { return m_checkUpdateAction; }
-
     void retranslateUi() override;
     void PaintExtra(QPainter* painter) override;
 
@@ -221,8 +172,6 @@ private:
     void ApplyPresence(const StructFriendInfo& info);
     void UpdateTrayIconForPresence();
     void ViewPendingMessage(bool byChatWindow, int unitId);
-    void SetTrayPicture(const QString& path);
-    QString ReminderPicture(int unitId) const;
     void SetTitles(const QString& windowTitle, const QString& frameTitle);
     void ShowNotice(ConfigMessageWindow* box, const QString& text);
     void OpenProfileWindow(int page);
@@ -232,9 +181,6 @@ private:
     void OnUpdateFound(const QList<RecipeEntry>& files);
     void OnUpToDate(bool remindLatest);
     void ShowUpdateBalloon(const QString& text);
-    void DeleteSettingsWindow();
-    void DeleteProfileWindow();
-    void DeleteAboutWindow();
     void ShowBalanceText();
     QString PresenceText(int presence) const;
     // "<account>/<key>" when the store holds the account's marker key, else
@@ -252,14 +198,12 @@ private:
     SessionMgr* m_sessionMgr = nullptr;
     ChatMgr* m_chatMgr = nullptr;
     CommMgr* m_commMgr = nullptr;
-    SettingsWnd* m_settingsWnd = nullptr;
-    ProfileWnd* m_profileWnd = nullptr;
     EncryptionMgr* m_encryptionMgr = nullptr;
     QStackedLayout* m_pages = nullptr;
     CountryList* m_countryList = nullptr;
-    ConfigMessageWindow* m_quitBox = nullptr;
-    ConfigMessageWindow* m_balanceBox = nullptr;
-    AboutWindow* m_aboutWnd = nullptr;
+    std::unique_ptr<MainFrameMenus> m_menus;
+    std::unique_ptr<MainFrameTray> m_tray;
+    std::unique_ptr<MainFrameWindows> m_windows;
     AbstractBtn* m_switchers[kSwitcherCount] = {};
     QString m_switcherPictures[kSwitcherCount];
     QWidget* m_pageBeforeSession = nullptr;
@@ -267,58 +211,17 @@ private:
     CommonButton* m_balanceBtn = nullptr;
     CommonButton* m_stateBtn = nullptr;
     CommonButton* m_mainMenuBtn = nullptr;
-    QAction* m_logoutAction = nullptr;
-    QAction* m_showAction = nullptr;
-    QAction* m_quitAction = nullptr;
-    QAction* m_statusMenuAction = nullptr;
-    QAction* m_networkSettingsAction = nullptr;
-    QSystemTrayIcon* m_trayIcon = nullptr;
-    CommonMenu* m_trayMenu = nullptr;
-    CommonMenu* m_statusMenu = nullptr;
-    QAction* m_onlineAction = nullptr;
-    QAction* m_hideAction = nullptr;
-    QAction* m_busyAction = nullptr;
-    QAction* m_leaveAction = nullptr;
-    QActionGroup* m_presenceGroup = nullptr;
-    CommonMenu* m_mainMenu = nullptr;
-    QAction* m_fileMenuAction = nullptr;
-    QAction* m_toolsMenuAction = nullptr;
-    QAction* m_helpMenuAction = nullptr;
-    CommonMenu* m_fileMenu = nullptr;
-    QAction* m_modifyProfileAction = nullptr;
-    QAction* m_modifyPasswdAction = nullptr;
-    CommonMenu* m_toolsMenu = nullptr;
-    QAction* m_optionsAction = nullptr;
-    QAction* m_languageMenuAction = nullptr;
-    CommonMenu* m_languageMenu = nullptr;
-    QAction* m_zhAction = nullptr;
-    QAction* m_trAction = nullptr;
-    QAction* m_enAction = nullptr;
-    QActionGroup* m_languageGroup = nullptr;
-    CommonMenu* m_helpMenu = nullptr;
-    QAction* m_aboutAction = nullptr;
-    QAction* m_checkUpdateAction = nullptr;
     double m_balance = kNoBalance;
-    QList<int> m_pending;
-    QMap<int, StructFriendInfo> m_pendingRecords;
-    QTimer* m_flashTimer = nullptr;
-    bool m_flashing = false;
     FlashPlayer* m_flashPlayer = nullptr;
     bool m_remind = false;
-    QString m_trayPicture;
 
     QString m_textNoBalance;
     QString m_textBalancePrefix;
-    QString m_textOffline;
     QString m_textQuitQuestion;
     QString m_textBalanceLow;
     QString m_textNoBalanceInfo;
     QString m_textInformation;
     QString m_textCloseTip;
-    QString m_textOnline;
-    QString m_textHide;
-    QString m_textBusy;
-    QString m_textLeave;
     QString m_textUpdateFailed;
     QString m_textUpdateQuestion;
     QString m_textUpToDate;

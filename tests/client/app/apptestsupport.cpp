@@ -216,5 +216,5 @@ void MainFrameTest::SignIn(const QString& account, const QString& nickname, int 
     settings->SeedAccountSettings(account);
     settings->SetValue(account, account);
     Pentagon::GetSharedState()->SetValue(2);
-    emit frame->commMgr()->signal_OnLogined(0, me);
+    emit probe().commMgr()->signal_OnLogined(0, me);
 }

@@ -7,6 +7,7 @@
 
 #include "interfaces/logicrecords.h"
 #include "client/app/mainframe.h"
+#include "tests/client/app/mainframeprobe.h"
 
 #include <QByteArray>
 #include <QList>
@@ -57,6 +58,8 @@ protected:
     // communication manager would.
     void SignIn(const QString& account, const QString& nickname, int picture = 3, int presence = 3);
     static StructFriendInfo Person(int unitId, const QString& loginId, const QString& nickname, int picture);
+    // The window's insides.
+    MainFrameProbe probe() const { return MainFrameProbe(*frame); }
 
     std::unique_ptr<MainFrame> frame;
     QStringList trace;

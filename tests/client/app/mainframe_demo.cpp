@@ -7,6 +7,7 @@
 #include "client/app/globalhotkey.h"
 #include "client/shell/globalsettings.h"
 #include "client/app/mainframe.h"
+#include "tests/client/app/mainframeprobe.h"
 #include "client/shell/pentagon.h"
 #include "platform/wintext.h"
 
@@ -94,12 +95,12 @@ int main(int argc, char** argv)
     Pentagon::GetGlobalSettings()->SeedAccountSettings(QStringLiteral("alice"));
     Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("alice"), QStringLiteral("alice"));
     Pentagon::GetSharedState()->SetValue(2);
-    emit frame.commMgr()->signal_OnLogined(0, me);
-    emit frame.commMgr()->signal_OnCheckBalance(0, 0, 12345, 100);
+    emit MainFrameProbe(frame).commMgr()->signal_OnLogined(0, me);
+    emit MainFrameProbe(frame).commMgr()->signal_OnCheckBalance(0, 0, 12345, 100);
     ok = Save(&frame, out + QStringLiteral("/mainframe_signed_in%1.png").arg(suffix)) && ok;
 
     // The system-wide hot key brings the hidden window back (needs xdotool).
-    const bool grabbed = frame.hotkey()->IsRegistered(MainFrame::kHotkeyId);
+    const bool grabbed = MainFrameProbe(frame).hotkey()->IsRegistered(MainFrame::kHotkeyId);
     std::printf("hot key Ctrl+Alt+X grabbed: %s\n", grabbed ? "yes" : "no");
     frame.hide();
     Settle();

@@ -39,34 +39,34 @@ TEST_F(TextsTest, SwitchersChangePageOnLeftClickOnly)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     frame->show();
-    QTest::mouseClick(frame->switcher(MainFrame::SwitchHistory), Qt::RightButton, {}, QPoint(10, 10));
-    EXPECT_EQ(frame->pages()->currentWidget(), frame->contactMgr());
-    QTest::mouseClick(frame->switcher(MainFrame::SwitchHistory), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(frame->pages()->currentWidget(), frame->historyMgr());
-    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchHistory), kBar + "history_cur.png");
-    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchContact), kBar + "contact_normal.png");
+    QTest::mouseClick(probe().switcher(MainFrame::SwitchHistory), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(probe().pages()->currentWidget(), probe().contactMgr());
+    QTest::mouseClick(probe().switcher(MainFrame::SwitchHistory), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(probe().pages()->currentWidget(), probe().historyMgr());
+    EXPECT_EQ(probe().switcherPicture(MainFrame::SwitchHistory), kBar + "history_cur.png");
+    EXPECT_EQ(probe().switcherPicture(MainFrame::SwitchContact), kBar + "contact_normal.png");
 
-    frame->dialMgr()->rulesText()->verticalScrollBar()->setRange(0, 100);
-    frame->dialMgr()->rulesText()->verticalScrollBar()->setValue(50);
-    QTest::mouseClick(frame->switcher(MainFrame::SwitchDial), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(frame->pages()->currentWidget(), frame->dialMgr());
-    EXPECT_EQ(frame->dialMgr()->rulesText()->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchHistory), kBar + "history_normal.png");
-    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchDial), kBar + "dial_cur.png");
+    probe().dialMgr()->rulesText()->verticalScrollBar()->setRange(0, 100);
+    probe().dialMgr()->rulesText()->verticalScrollBar()->setValue(50);
+    QTest::mouseClick(probe().switcher(MainFrame::SwitchDial), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(probe().pages()->currentWidget(), probe().dialMgr());
+    EXPECT_EQ(probe().dialMgr()->rulesText()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(probe().switcherPicture(MainFrame::SwitchHistory), kBar + "history_normal.png");
+    EXPECT_EQ(probe().switcherPicture(MainFrame::SwitchDial), kBar + "dial_cur.png");
 
-    QTest::mouseClick(frame->switcher(MainFrame::SwitchWebLink), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(frame->switcherPicture(MainFrame::SwitchWebLink), kBar + "OXU_cur.png");
-    emit frame->dialMgr()->signal_ViewHistory();
-    EXPECT_EQ(frame->pages()->currentWidget(), frame->historyMgr());
-    frame->pages()->setCurrentWidget(frame->contactMgr());
-    emit frame->sessionMgr()->signal_HighlightRecordItem(RecordItem());
-    EXPECT_EQ(frame->pages()->currentWidget(), frame->historyMgr());
+    QTest::mouseClick(probe().switcher(MainFrame::SwitchWebLink), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(probe().switcherPicture(MainFrame::SwitchWebLink), kBar + "OXU_cur.png");
+    emit probe().dialMgr()->signal_ViewHistory();
+    EXPECT_EQ(probe().pages()->currentWidget(), probe().historyMgr());
+    probe().pages()->setCurrentWidget(probe().contactMgr());
+    emit probe().sessionMgr()->signal_HighlightRecordItem(RecordItem());
+    EXPECT_EQ(probe().pages()->currentWidget(), probe().historyMgr());
 }
 
 TEST_F(TextsTest, BalanceAnswers)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
-    EXPECT_EQ(frame->balanceBtn()->text(), QStringLiteral("  No balance info  "));
+    EXPECT_EQ(probe().balanceBtn()->text(), QStringLiteral("  No balance info  "));
     struct Row
     {
         int flag, result, amount, divisor, mention;
@@ -85,19 +85,19 @@ TEST_F(TextsTest, BalanceAnswers)
     };
     for (const Row& row : rows) {
         Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("alice/BalanceMention"), row.mention);
-        frame->balanceBox()->hide();
+        probe().balanceBox()->hide();
         sounds.clear();
-        emit frame->commMgr()->signal_OnCheckBalance(row.flag, row.result, row.amount, row.divisor);
-        EXPECT_EQ(frame->balanceBtn()->text(), QLatin1String(row.text)) << row.amount << "/" << row.divisor;
-        EXPECT_EQ(frame->balanceBox()->isVisible(), row.notice != nullptr) << row.amount;
+        emit probe().commMgr()->signal_OnCheckBalance(row.flag, row.result, row.amount, row.divisor);
+        EXPECT_EQ(probe().balanceBtn()->text(), QLatin1String(row.text)) << row.amount << "/" << row.divisor;
+        EXPECT_EQ(probe().balanceBox()->isVisible(), row.notice != nullptr) << row.amount;
         if (row.notice) {
-            EXPECT_EQ(frame->balanceBox()->Text(), QLatin1String(row.notice));
+            EXPECT_EQ(probe().balanceBox()->Text(), QLatin1String(row.notice));
             EXPECT_EQ(sounds, QStringList{"sound/error.wav"});
         }
     }
     // A zero divisor carries no balance.
-    EXPECT_EQ(frame->balance(), MainFrame::kNoBalance);
-    emit frame->balanceBox()->CheckConfig(2);
+    EXPECT_EQ(probe().balance(), MainFrame::kNoBalance);
+    emit probe().balanceBox()->CheckConfig(2);
     EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(QStringLiteral("alice/BalanceMention")).toInt(), 2);
 }
 
@@ -114,72 +114,72 @@ TEST_F(TextsTest, LanguageSwitchRelabelsTheWholeWindow)
     // login).
     const Row rows[] = {{0, "oxu_ZH"}, {1, "oxu_TR"}, {2, "oxu_EN"}, {2, "oxu_EN"}, {0, "oxu_ZH"}};
     for (const Row& row : rows) {
-        frame->languageActions().at(row.action)->trigger();
+        probe().languageActions().at(row.action)->trigger();
         QCoreApplication::processEvents();
         const QString account = Pentagon::GetCurrentUser()->GetAccount();
         EXPECT_EQ(Pentagon::GetGlobalSettings()->GetValue(account + QStringLiteral("/Language")).toString(),
                   QLatin1String(row.key));
-        EXPECT_TRUE(frame->languageActions().at(row.action)->isChecked());
+        EXPECT_TRUE(probe().languageActions().at(row.action)->isChecked());
         const QString menu = QCoreApplication::translate("MainFrame", "Menu");
         const QString offline = QCoreApplication::translate("MainFrame", "OXU, Offline");
         const QString quit = QCoreApplication::translate("MainFrame", "&Quit");
-        EXPECT_EQ(frame->mainMenuBtn()->text(), menu);
-        EXPECT_EQ(frame->trayIcon()->toolTip(), offline);
-        EXPECT_EQ(frame->quitAction()->text(), quit);
-        EXPECT_EQ(frame->statusMenu()->title(), QCoreApplication::translate("MainFrame", "Change Status"));
+        EXPECT_EQ(probe().mainMenuBtn()->text(), menu);
+        EXPECT_EQ(probe().trayIcon()->toolTip(), offline);
+        EXPECT_EQ(probe().quitAction()->text(), quit);
+        EXPECT_EQ(probe().statusMenu()->title(), QCoreApplication::translate("MainFrame", "Change Status"));
         if (QLatin1String(row.key) == QLatin1String("oxu_EN"))
             EXPECT_EQ(menu, QStringLiteral("Menu"));
         else
             EXPECT_NE(menu, QStringLiteral("Menu")) << row.key;
     }
-    const QString zhMenu = frame->mainMenuBtn()->text();
-    frame->languageActions().at(1)->trigger();
+    const QString zhMenu = probe().mainMenuBtn()->text();
+    probe().languageActions().at(1)->trigger();
     QCoreApplication::processEvents();
-    EXPECT_NE(frame->mainMenuBtn()->text(), zhMenu);
+    EXPECT_NE(probe().mainMenuBtn()->text(), zhMenu);
     Application::setLanguage(QStringLiteral("oxu_EN"));
     QCoreApplication::processEvents();
 }
 
 TEST_F(TextsTest, SettingsWindowPagesAndAccount)
 {
-    frame->networkSettingsAction()->trigger();
-    ASSERT_NE(frame->settingsWnd(), nullptr);
-    EXPECT_EQ(frame->settingsWnd()->currentPage(), 1);
-    EXPECT_EQ(frame->settingsWnd()->size(), QSize(650, 500));
-    EXPECT_FALSE(frame->settingsWnd()->signedInPagesShown());
+    probe().networkSettingsAction()->trigger();
+    ASSERT_NE(probe().settingsWnd(), nullptr);
+    EXPECT_EQ(probe().settingsWnd()->currentPage(), 1);
+    EXPECT_EQ(probe().settingsWnd()->size(), QSize(650, 500));
+    EXPECT_FALSE(probe().settingsWnd()->signedInPagesShown());
     // Signed out, the menu's empty account replaces the hub's.
     EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QString());
-    frame->optionsAction()->trigger();
-    EXPECT_EQ(frame->settingsWnd()->currentPage(), 0);
-    emit frame->loginMgr()->signal_OpenSettingDlg(1, QStringLiteral("bob"));
+    probe().optionsAction()->trigger();
+    EXPECT_EQ(probe().settingsWnd()->currentPage(), 0);
+    emit probe().loginMgr()->signal_OpenSettingDlg(1, QStringLiteral("bob"));
     EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("bob"));
 
     // Closing and reopening at once gives a new window.
-    QPointer<SettingsWnd> first = frame->settingsWnd();
+    QPointer<SettingsWnd> first = probe().settingsWnd();
     first->close();
     QCoreApplication::sendPostedEvents(frame.get());
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(frame->settingsWnd(), nullptr);
-    frame->optionsAction()->trigger();
-    EXPECT_NE(frame->settingsWnd(), nullptr);
+    EXPECT_EQ(probe().settingsWnd(), nullptr);
+    probe().optionsAction()->trigger();
+    EXPECT_NE(probe().settingsWnd(), nullptr);
 
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
-    emit frame->contactMgr()->signal_Option();
-    EXPECT_TRUE(frame->settingsWnd()->signedInPagesShown());
+    emit probe().contactMgr()->signal_Option();
+    EXPECT_TRUE(probe().settingsWnd()->signedInPagesShown());
     EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("alice"));
 }
 
 TEST_F(TextsTest, ProfileWindowPages)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
-    frame->userPictureBtn()->click();
-    ProfileWnd* profile = frame->profileWnd();
+    probe().userPictureBtn()->click();
+    ProfileWnd* profile = probe().profileWnd();
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->currentPage(), 0);
-    frame->modifyPasswdAction()->trigger();
-    EXPECT_EQ(frame->profileWnd(), profile);
+    probe().modifyPasswdAction()->trigger();
+    EXPECT_EQ(probe().profileWnd(), profile);
     EXPECT_EQ(profile->currentPage(), 1);
-    frame->modifyProfileAction()->trigger();
+    probe().modifyProfileAction()->trigger();
     EXPECT_EQ(profile->currentPage(), 0);
 }
 
@@ -206,10 +206,10 @@ TEST_F(TextsTest, WebLoginLinkIsEncodedAndOpenedOnlyForAWebAddress)
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     Pentagon::GetCurrentUser()->SetPassword(QStringLiteral("p&x#y"));
-    frame->balanceBtn()->click(); // no portal address yet
+    probe().balanceBtn()->click(); // no portal address yet
     EXPECT_TRUE(catcher.urls.isEmpty());
     Pentagon::GetCurrentUser()->SetWebBaseUrl(QStringLiteral("http://portal.example"));
-    frame->balanceBtn()->click();
+    probe().balanceBtn()->click();
     ASSERT_EQ(catcher.urls.size(), 1);
     const QUrl url = catcher.urls.first();
     EXPECT_EQ(url.host(), QStringLiteral("portal.example"));
@@ -224,11 +224,11 @@ TEST_F(TextsTest, ProfileChangeRefreshesTheHeader)
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     StructFriendInfo me = Person(7, QStringLiteral("alice"), QStringLiteral("Alicia"), 2);
     Pentagon::GetCurrentUser()->SetUserInfo(me);
-    emit frame->commMgr()->signal_OnModifiedMyInfo(0, -1);
+    emit probe().commMgr()->signal_OnModifiedMyInfo(0, -1);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU - Alice(alice)"));
-    emit frame->commMgr()->signal_OnModifiedMyInfo(0, 0);
+    emit probe().commMgr()->signal_OnModifiedMyInfo(0, 0);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU - Alicia(alice)"));
-    EXPECT_EQ(frame->stateBtn()->text(), QStringLiteral("Alicia (Online)"));
+    EXPECT_EQ(probe().stateBtn()->text(), QStringLiteral("Alicia (Online)"));
 }
 
 } // namespace

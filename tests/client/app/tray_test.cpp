@@ -30,12 +30,12 @@ TEST_F(TrayTest, PresenceMenuSetsButtonHubAndTrayPicture)
     const Row rows[] = {{2, "Busy", "logo_busy.png"}, {1, "Hide", "logo_hide.png"}, {4, "Leave", "logo_leave.png"},
                         {3, "Online", "logo.png"}};
     for (const Row& row : rows) {
-        QAction* action = frame->presenceAction(row.presence);
+        QAction* action = probe().presenceAction(row.presence);
         action->trigger();
-        EXPECT_EQ(frame->stateBtn()->text(), QStringLiteral("Alice (%1)").arg(QLatin1String(row.text)));
+        EXPECT_EQ(probe().stateBtn()->text(), QStringLiteral("Alice (%1)").arg(QLatin1String(row.text)));
         EXPECT_EQ(Pentagon::GetCurrentUser()->GetPresence(), row.presence);
-        EXPECT_EQ(frame->trayPicture(), kRes + QLatin1String(row.picture));
-        EXPECT_EQ(frame->statusMenu()->defaultAction(), action);
+        EXPECT_EQ(probe().trayPicture(), kRes + QLatin1String(row.picture));
+        EXPECT_EQ(probe().statusMenu()->defaultAction(), action);
         EXPECT_TRUE(action->isChecked());
     }
 }
@@ -43,7 +43,7 @@ TEST_F(TrayTest, PresenceMenuSetsButtonHubAndTrayPicture)
 TEST_F(TrayTest, PresenceOutsideTheRangeKeepsThePicture)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"), 3, 9);
-    EXPECT_EQ(frame->trayPicture(), kRes + "logo_gray.png");
+    EXPECT_EQ(probe().trayPicture(), kRes + "logo_gray.png");
 }
 
 TEST_F(TrayTest, NicknameShownOnTheStateButton)
@@ -56,7 +56,7 @@ TEST_F(TrayTest, NicknameShownOnTheStateButton)
     const Row rows[] = {{"ABCDEFGHIJ", "ABCDEFGHIJ"}, {"ABCDEFGHIJK", "ABCDEFGHIJ..."}, {"", "alice"}};
     for (const Row& row : rows) {
         SignIn(QStringLiteral("alice"), QString::fromUtf8(row.nickname));
-        EXPECT_EQ(frame->stateBtn()->text(), QStringLiteral("%1 (Online)").arg(QLatin1String(row.shown)));
+        EXPECT_EQ(probe().stateBtn()->text(), QStringLiteral("%1 (Online)").arg(QLatin1String(row.shown)));
     }
     // Without a nickname the title keeps the empty nickname.
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU - (alice)"));
@@ -67,89 +67,89 @@ TEST_F(TrayTest, RemindersFromAThenBThenA)
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     const StructFriendInfo a = Person(11, QStringLiteral("a"), QStringLiteral("A"), 4);
     const StructFriendInfo b = Person(12, QStringLiteral("b"), QStringLiteral("B"), 6);
-    emit frame->chatMgr()->signal_MsgReminder(a);
-    emit frame->chatMgr()->signal_MsgReminder(b);
-    emit frame->contactMgr()->signal_MsgReminder(a);
-    EXPECT_EQ(frame->pendingReminders(), (QList<int>{11, 12}));
-    EXPECT_TRUE(frame->isFlashing());
-    EXPECT_TRUE(frame->flashTimer()->isActive());
-    EXPECT_EQ(frame->flashTimer()->interval(), 500);
-    EXPECT_EQ(frame->trayPicture(), kRes + "avatar/32x32/default_small_4.png");
+    emit probe().chatMgr()->signal_MsgReminder(a);
+    emit probe().chatMgr()->signal_MsgReminder(b);
+    emit probe().contactMgr()->signal_MsgReminder(a);
+    EXPECT_EQ(probe().pendingReminders(), (QList<int>{11, 12}));
+    EXPECT_TRUE(probe().isFlashing());
+    EXPECT_TRUE(probe().flashTimer()->isActive());
+    EXPECT_EQ(probe().flashTimer()->interval(), 500);
+    EXPECT_EQ(probe().trayPicture(), kRes + "avatar/32x32/default_small_4.png");
 
     // Ticks alternate between the blank picture and the first sender's.
     QStringList seen;
     for (int i = 0; i < 4; ++i) {
-        EmitWithEmptyArgs(frame->flashTimer(), "timeout()");
-        seen << frame->trayPicture();
+        EmitWithEmptyArgs(probe().flashTimer(), "timeout()");
+        seen << probe().trayPicture();
     }
     EXPECT_EQ(seen[0], seen[2]);
     EXPECT_EQ(seen[1], seen[3]);
     EXPECT_TRUE(seen.contains(kRes + "none.png"));
     EXPECT_TRUE(seen.contains(kRes + "avatar/32x32/default_small_4.png"));
 
-    emit frame->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
-    EXPECT_EQ(frame->pendingReminders(), QList<int>{12});
-    EXPECT_EQ(frame->trayPicture(), kRes + "avatar/32x32/default_small_6.png");
+    emit probe().trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(probe().pendingReminders(), QList<int>{12});
+    EXPECT_EQ(probe().trayPicture(), kRes + "avatar/32x32/default_small_6.png");
     // The hot key takes the next one.
     frame->OnNativeMessage(0x0312, 1000, 0);
-    EXPECT_TRUE(frame->pendingReminders().isEmpty());
-    EXPECT_FALSE(frame->isFlashing());
-    EXPECT_FALSE(frame->flashTimer()->isActive());
-    EXPECT_EQ(frame->trayPicture(), kRes + "logo.png");
+    EXPECT_TRUE(probe().pendingReminders().isEmpty());
+    EXPECT_FALSE(probe().isFlashing());
+    EXPECT_FALSE(probe().flashTimer()->isActive());
+    EXPECT_EQ(probe().trayPicture(), kRes + "logo.png");
 }
 
 TEST_F(TrayTest, SystemNoticeBringsUpTheNoticeWindow)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     auto* notice = new QWidget;
-    frame->contactMgr()->setNoticeWindow(5, notice);
+    probe().contactMgr()->setNoticeWindow(5, notice);
     StructFriendInfo record = Person(-5, QString(), QString(), 0);
-    emit frame->contactMgr()->signal_MsgReminder(record);
-    EXPECT_EQ(frame->trayPicture(), kRes + "default_small_sys_msg.png");
+    emit probe().contactMgr()->signal_MsgReminder(record);
+    EXPECT_EQ(probe().trayPicture(), kRes + "default_small_sys_msg.png");
     EXPECT_FALSE(notice->isVisible());
-    emit frame->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    emit probe().trayIcon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->size(), QSize(250, 350));
-    EXPECT_FALSE(frame->isFlashing());
+    EXPECT_FALSE(probe().isFlashing());
 }
 
 TEST_F(TrayTest, ReadInTheChatWindowTakesOnlyThatSender)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
-    emit frame->chatMgr()->signal_MsgReminder(Person(11, "a", "A", 4));
-    emit frame->chatMgr()->signal_MsgReminder(Person(12, "b", "B", 6));
+    emit probe().chatMgr()->signal_MsgReminder(Person(11, "a", "A", 4));
+    emit probe().chatMgr()->signal_MsgReminder(Person(12, "b", "B", 6));
     LOGICGLOBALID other;
     other.nUnitID = 99;
-    emit frame->chatMgr()->signal_ViewMsgInitiatively(other);
-    EXPECT_EQ(frame->pendingReminders(), (QList<int>{11, 12}));
+    emit probe().chatMgr()->signal_ViewMsgInitiatively(other);
+    EXPECT_EQ(probe().pendingReminders(), (QList<int>{11, 12}));
     LOGICGLOBALID b;
     b.nUnitID = 12;
-    emit frame->chatMgr()->signal_ViewMsgInitiatively(b);
-    EXPECT_EQ(frame->pendingReminders(), QList<int>{11});
-    EXPECT_EQ(frame->trayPicture(), kRes + "avatar/32x32/default_small_4.png");
+    emit probe().chatMgr()->signal_ViewMsgInitiatively(b);
+    EXPECT_EQ(probe().pendingReminders(), QList<int>{11});
+    EXPECT_EQ(probe().trayPicture(), kRes + "avatar/32x32/default_small_4.png");
     // Logout drops what still waits.
-    frame->logoutAction()->trigger();
-    EXPECT_TRUE(frame->pendingReminders().isEmpty());
-    EXPECT_FALSE(frame->flashTimer()->isActive());
+    probe().logoutAction()->trigger();
+    EXPECT_TRUE(probe().pendingReminders().isEmpty());
+    EXPECT_FALSE(probe().flashTimer()->isActive());
 }
 
 TEST_F(TrayTest, DoubleClickWithNothingWaitingShowsTheWindow)
 {
     frame->hide();
-    emit frame->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    emit probe().trayIcon()->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(frame->isVisible());
-    emit frame->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    emit probe().trayIcon()->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(TrayTest, HotkeyChangeWithoutModifiersKeepsTheOldOne)
 {
     // Offscreen there is no key grab; the request must still be harmless.
-    EXPECT_FALSE(frame->hotkey()->HasBackend());
-    EXPECT_FALSE(frame->hotkey()->IsRegistered(MainFrame::kHotkeyId));
+    EXPECT_FALSE(probe().hotkey()->HasBackend());
+    EXPECT_FALSE(probe().hotkey()->IsRegistered(MainFrame::kHotkeyId));
     frame->slot_ChangeReadMsgHotkey(0, 88);
     frame->slot_ChangeReadMsgHotkey(3, 'Q');
-    EXPECT_FALSE(frame->hotkey()->IsRegistered(MainFrame::kHotkeyId));
+    EXPECT_FALSE(probe().hotkey()->IsRegistered(MainFrame::kHotkeyId));
 }
 
 } // namespace

@@ -180,9 +180,9 @@ class WiringTest : public MainFrameTest
 protected:
     QMap<QString, QObject*> Parties() const
     {
-        return {{"Main", frame.get()},         {"Login", frame->loginMgr()},     {"Comm", frame->commMgr()},
-                {"Contact", frame->contactMgr()}, {"Dial", frame->dialMgr()},   {"History", frame->historyMgr()},
-                {"Session", frame->sessionMgr()}, {"Chat", frame->chatMgr()}};
+        return {{"Main", frame.get()},         {"Login", probe().loginMgr()},     {"Comm", probe().commMgr()},
+                {"Contact", probe().contactMgr()}, {"Dial", probe().dialMgr()},   {"History", probe().historyMgr()},
+                {"Session", probe().sessionMgr()}, {"Chat", probe().chatMgr()}};
     }
     QString NameOf(QObject* object) const
     {
@@ -204,7 +204,7 @@ protected:
 
 TEST_F(WiringTest, EveryManagerConnectionIsMade)
 {
-    EXPECT_TRUE(frame->FailedConnections().isEmpty()) << frame->FailedConnections().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(probe().FailedConnections().isEmpty()) << probe().FailedConnections().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(WiringTest, EachSignalReachesItsSlotsInTableOrder)
@@ -240,24 +240,24 @@ TEST_F(WiringTest, MainBarTimerAndBoxesReachTheirSlots)
     };
     const QList<Row> rows = {
         {"Main::slot_ContactSwitcherClicked(QMouseEvent*)",
-         [&] { QTest::mouseClick(frame->switcher(MainFrame::SwitchContact), Qt::LeftButton, {}, QPoint(10, 10)); }},
+         [&] { QTest::mouseClick(probe().switcher(MainFrame::SwitchContact), Qt::LeftButton, {}, QPoint(10, 10)); }},
         {"Main::slot_DialSwitcherClicked(QMouseEvent*)",
-         [&] { QTest::mouseClick(frame->switcher(MainFrame::SwitchDial), Qt::LeftButton, {}, QPoint(10, 10)); }},
+         [&] { QTest::mouseClick(probe().switcher(MainFrame::SwitchDial), Qt::LeftButton, {}, QPoint(10, 10)); }},
         {"Main::slot_HistorySwitcherClicked(QMouseEvent*)",
-         [&] { QTest::mouseClick(frame->switcher(MainFrame::SwitchHistory), Qt::LeftButton, {}, QPoint(10, 10)); }},
+         [&] { QTest::mouseClick(probe().switcher(MainFrame::SwitchHistory), Qt::LeftButton, {}, QPoint(10, 10)); }},
         {"Main::slot_WebLinkSwitcherClicked(QMouseEvent*)",
-         [&] { QTest::mouseClick(frame->switcher(MainFrame::SwitchWebLink), Qt::LeftButton, {}, QPoint(10, 10)); }},
+         [&] { QTest::mouseClick(probe().switcher(MainFrame::SwitchWebLink), Qt::LeftButton, {}, QPoint(10, 10)); }},
         {"Main::slot_SessionSwitcherClicked(QMouseEvent*)",
-         [&] { emit frame->switcher(MainFrame::SwitchSession)->MouseReleased(nullptr); }},
-        {"Main::slot_CheckBalanceBtnClicked()", [&] { frame->balanceBtn()->click(); }},
-        {"Main::slot_UserPictureClicked()", [&] { frame->userPictureBtn()->click(); }},
-        {"Main::slot_StateBtnClicked()", [&] { frame->stateBtn()->click(); }},
-        {"Main::slot_MainMenuBtnClicked()", [&] { frame->mainMenuBtn()->click(); }},
-        {"Main::slot_FlashTrayIcon()", [&] { EmitWithEmptyArgs(frame->flashTimer(), "timeout()"); }},
-        {"Main::slot_QuitConfig(int)", [&] { emit frame->quitBox()->CheckConfig(0); }},
-        {"Main::slot_QuitConfirmation()", [&] { emit frame->quitBox()->OKBtnClickedSignal(); }},
-        {"Main::slot_BalanceConfig(int)", [&] { emit frame->balanceBox()->CheckConfig(0); }},
-        {"Main::slot_BalanceConfirmation()", [&] { emit frame->balanceBox()->OKBtnClickedSignal(); }},
+         [&] { emit probe().switcher(MainFrame::SwitchSession)->MouseReleased(nullptr); }},
+        {"Main::slot_CheckBalanceBtnClicked()", [&] { probe().balanceBtn()->click(); }},
+        {"Main::slot_UserPictureClicked()", [&] { probe().userPictureBtn()->click(); }},
+        {"Main::slot_StateBtnClicked()", [&] { probe().stateBtn()->click(); }},
+        {"Main::slot_MainMenuBtnClicked()", [&] { probe().mainMenuBtn()->click(); }},
+        {"Main::slot_FlashTrayIcon()", [&] { EmitWithEmptyArgs(probe().flashTimer(), "timeout()"); }},
+        {"Main::slot_QuitConfig(int)", [&] { emit probe().quitBox()->CheckConfig(0); }},
+        {"Main::slot_QuitConfirmation()", [&] { emit probe().quitBox()->OKBtnClickedSignal(); }},
+        {"Main::slot_BalanceConfig(int)", [&] { emit probe().balanceBox()->CheckConfig(0); }},
+        {"Main::slot_BalanceConfirmation()", [&] { emit probe().balanceBox()->OKBtnClickedSignal(); }},
     };
     for (const Row& row : rows) {
         SlotRecorder recorder;
@@ -274,20 +274,20 @@ TEST_F(WiringTest, MenuActionsAndTrayReachTheirSlots)
         std::function<void()> act;
     };
     const QList<Row> rows = {
-        {"Main::slot_StateChanged(QAction*)", [&] { frame->presenceAction(2)->trigger(); }},
-        {"Main::slot_ShowMainFrame()", [&] { frame->showAction()->trigger(); }},
-        {"Main::slot_OnTriggeredLogout()", [&] { frame->logoutAction()->setEnabled(true); frame->logoutAction()->trigger(); }},
-        {"Main::slot_DoQuit()", [&] { frame->quitAction()->trigger(); }},
-        {"Main::slot_ViewNetworkSettings()", [&] { frame->networkSettingsAction()->trigger(); }},
-        {"Main::slot_DoModifyProfile()", [&] { frame->modifyProfileAction()->trigger(); }},
-        {"Main::slot_DoModifyPasswd()", [&] { frame->modifyPasswdAction()->trigger(); }},
-        {"Main::slot_LanguageChanged(QAction*)", [&] { frame->languageActions().at(2)->trigger(); }},
-        {"Main::slot_OpenSettingDlg()", [&] { frame->optionsAction()->trigger(); }},
-        {"Main::slot_About()", [&] { frame->aboutAction()->trigger(); }},
-        {"Main::slot_CheckUpdateWithRemind()", [&] { frame->checkUpdateAction()->trigger(); }},
+        {"Main::slot_StateChanged(QAction*)", [&] { probe().presenceAction(2)->trigger(); }},
+        {"Main::slot_ShowMainFrame()", [&] { probe().showAction()->trigger(); }},
+        {"Main::slot_OnTriggeredLogout()", [&] { probe().logoutAction()->setEnabled(true); probe().logoutAction()->trigger(); }},
+        {"Main::slot_DoQuit()", [&] { probe().quitAction()->trigger(); }},
+        {"Main::slot_ViewNetworkSettings()", [&] { probe().networkSettingsAction()->trigger(); }},
+        {"Main::slot_DoModifyProfile()", [&] { probe().modifyProfileAction()->trigger(); }},
+        {"Main::slot_DoModifyPasswd()", [&] { probe().modifyPasswdAction()->trigger(); }},
+        {"Main::slot_LanguageChanged(QAction*)", [&] { probe().languageActions().at(2)->trigger(); }},
+        {"Main::slot_OpenSettingDlg()", [&] { probe().optionsAction()->trigger(); }},
+        {"Main::slot_About()", [&] { probe().aboutAction()->trigger(); }},
+        {"Main::slot_CheckUpdateWithRemind()", [&] { probe().checkUpdateAction()->trigger(); }},
         {"Main::slot_IconActivated(QSystemTrayIcon::ActivationReason)",
-         [&] { emit frame->trayIcon()->activated(QSystemTrayIcon::Trigger); }},
-        {"Main::slot_MessageClicked()", [&] { emit frame->trayIcon()->messageClicked(); }},
+         [&] { emit probe().trayIcon()->activated(QSystemTrayIcon::Trigger); }},
+        {"Main::slot_MessageClicked()", [&] { emit probe().trayIcon()->messageClicked(); }},
     };
     for (const Row& row : rows) {
         SlotRecorder recorder;
@@ -300,15 +300,15 @@ TEST_F(WiringTest, MenuActionsAndTrayReachTheirSlots)
 TEST_F(WiringTest, OnDemandWindowsAreWiredOnceAndHearAfterTheOthers)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
-    frame->modifyProfileAction()->trigger();
-    frame->optionsAction()->trigger();
-    frame->aboutAction()->trigger();
-    ProfileWnd* profile = frame->profileWnd();
-    SettingsWnd* settings = frame->settingsWnd();
-    ASSERT_TRUE(profile && settings && frame->aboutWnd());
+    probe().modifyProfileAction()->trigger();
+    probe().optionsAction()->trigger();
+    probe().aboutAction()->trigger();
+    ProfileWnd* profile = probe().profileWnd();
+    SettingsWnd* settings = probe().settingsWnd();
+    ASSERT_TRUE(profile && settings && probe().aboutWnd());
     // A second opening does not wire the windows again.
-    frame->modifyPasswdAction()->trigger();
-    frame->optionsAction()->trigger();
+    probe().modifyPasswdAction()->trigger();
+    probe().optionsAction()->trigger();
 
     struct Row
     {
@@ -321,18 +321,18 @@ TEST_F(WiringTest, OnDemandWindowsAreWiredOnceAndHearAfterTheOthers)
         {settings, "signal_ChangeReadMsgHotkey(int,int)", {"Main::slot_ChangeReadMsgHotkey(int,int)"}},
         {profile, "signal_UpdateProfile(int,LPBYTE,DWORD,StructFriendInfo&)",
          {"Comm::slot_UpdateProfile(int,LPBYTE,DWORD,StructFriendInfo&)"}},
-        {frame->commMgr(), "signal_OnModifiedMyInfo(int,int)",
+        {probe().commMgr(), "signal_OnModifiedMyInfo(int,int)",
          {"Main::slot_OnModifiedMyInfo(int,int)", "Chat::slot_OnModifiedMyInfo(int,int)",
           "ProfileWnd::slot_OnModifiedMyInfo(int,int)"}},
         {profile, "signal_UpdatePasswd(int,LPCTSTR,LPCTSTR)", {"Comm::slot_UpdatePasswd(int,LPCTSTR,LPCTSTR)"}},
-        {frame->commMgr(), "signal_OnModifiedPassword(int,int)", {"ProfileWnd::slot_OnModifiedPassword(int,int)"}},
+        {probe().commMgr(), "signal_OnModifiedPassword(int,int)", {"ProfileWnd::slot_OnModifiedPassword(int,int)"}},
         {profile, "signal_SetUserPrivacy(int,int,int)", {"Comm::slot_SetUserPrivacy(int,int,int)"}},
-        {frame->commMgr(), "signal_OnSetPrivacy(int,int)", {"ProfileWnd::slot_OnSetPrivacy(int,int)"}},
+        {probe().commMgr(), "signal_OnSetPrivacy(int,int)", {"ProfileWnd::slot_OnSetPrivacy(int,int)"}},
         {profile, "signal_GetUserPrivacy(int,LOGICGLOBALID)", {"Comm::slot_GetUserPrivacy(int,LOGICGLOBALID)"}},
-        {frame->commMgr(), "signal_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)",
+        {probe().commMgr(), "signal_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)",
          {"Contact::slot_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)",
           "ProfileWnd::slot_OnGetPrivacy(int,int,LOGICGLOBALID,int,int)"}},
-        {frame->aboutWnd(), "signal_AboutWidgetClose()", {"Main::slot_AboutWidgetClose()"}},
+        {probe().aboutWnd(), "signal_AboutWidgetClose()", {"Main::slot_AboutWidgetClose()"}},
         {profile, "singal_ProfileWidgetClose()", {"Main::slot_ProfileWidgetClose()"}},
         {settings, "signal_SettingsWidgetClose()", {"Main::slot_SettingsWidgetClose()"}},
     };
@@ -342,11 +342,11 @@ TEST_F(WiringTest, OnDemandWindowsAreWiredOnceAndHearAfterTheOthers)
         EXPECT_EQ(Reached(recorder.Take()), row.expected) << row.signal;
     }
     // The close reports delete the windows once the event loop runs.
-    EXPECT_EQ(frame->settingsWnd(), settings);
+    EXPECT_EQ(probe().settingsWnd(), settings);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(frame->settingsWnd(), nullptr);
-    EXPECT_EQ(frame->profileWnd(), nullptr);
-    EXPECT_EQ(frame->aboutWnd(), nullptr);
+    EXPECT_EQ(probe().settingsWnd(), nullptr);
+    EXPECT_EQ(probe().profileWnd(), nullptr);
+    EXPECT_EQ(probe().aboutWnd(), nullptr);
 }
 
 } // namespace
