@@ -41,4 +41,13 @@ TEST(WideText, RoundTripsAndBoundsFixedFields)
     EXPECT_EQ(platform::WideCopy(field, 2, u"xyz"), 1u);
     EXPECT_EQ(platform::FromWide(field), QStringLiteral("x"));
     EXPECT_TRUE(platform::FromWide(nullptr).isNull());
+
+    // A fixed field passed as such is filled to its own size.
+    char16_t sized[5];
+    EXPECT_EQ(platform::ToWide(text, sized), 4u);
+    EXPECT_EQ(sized[4], 0);
+    EXPECT_EQ(platform::FromWide(sized, 5), text.left(4));
+    char16_t roomy[16];
+    EXPECT_EQ(platform::ToWide(text, roomy), size_t(text.size()));
+    EXPECT_EQ(platform::FromWide(roomy, 16), text);
 }
