@@ -5,6 +5,7 @@
 // key ("oxu_ZH", "oxu_TR", "oxu_EN").
 //   xvfb-run -a -s "-screen 0 1280x1024x24" <build>/tests/calls_demo /tmp/out oxu_ZH
 #include "client/app/mainframe.h"
+#include "tests/client/app/mainframeprobe.h"
 #include "client/bridge/commmgr.h"
 #include "client/calls/callrecordmenu.h"
 #include "client/calls/cmodifycellphone.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
         Pentagon::GetGlobalSettings()->SetValue(GlobalSettings::AccountKey(QStringLiteral("alice"), QStringLiteral("Language")),
                                                 language);
     Pentagon::GetSharedState()->SetValue(2);
-    emit frame.commMgr()->signal_OnLogined(0, me);
+    emit MainFrameProbe(frame).commMgr()->signal_OnLogined(0, me);
     Settle();
     // Switched as the user does it, from the main window's language menu.
     for (QAction* action : frame.findChildren<QAction*>()) {
@@ -128,8 +129,8 @@ int main(int argc, char** argv)
     }
     Settle();
 
-    DialMgr* dial = frame.dialMgr();
-    frame.pages()->setCurrentWidget(dial);
+    DialMgr* dial = MainFrameProbe(frame).dialMgr();
+    MainFrameProbe(frame).pages()->setCurrentWidget(dial);
     dial->numberEdit()->setText(QStringLiteral("2025550"));
     Settle();
     bool ok = Save(&frame, out + QStringLiteral("/dial_page%1.png").arg(suffix));

@@ -5,6 +5,7 @@
 #include "tests/client/calls/callstestsupport.h"
 
 #include "client/app/mainframe.h"
+#include "tests/client/app/mainframeprobe.h"
 #include "client/bridge/commmgr.h"
 #include "client/bridge/staticcombobox.h"
 #include "client/calls/callrecordmenu.h"
@@ -43,7 +44,7 @@ protected:
         StructFriendInfo me;
         Pentagon::GetCurrentUser()->GetUserInfo(me);
         Pentagon::GetGlobalSettings()->SeedAccountSettings(account);
-        emit frame->commMgr()->signal_OnLogined(0, me);
+        emit MainFrameProbe(*frame).commMgr()->signal_OnLogined(0, me);
     }
 
     std::unique_ptr<MainFrame> frame;
@@ -53,8 +54,8 @@ protected:
 TEST_F(DialScenarioTest, DialFromTheMainWindowAndSignOut)
 {
     SignInFrame(QStringLiteral("alice"));
-    DialMgr* dial = frame->dialMgr();
-    SessionMgr* session = frame->sessionMgr();
+    DialMgr* dial = MainFrameProbe(*frame).dialMgr();
+    SessionMgr* session = MainFrameProbe(*frame).sessionMgr();
     const QString numbers = AccountFile("alice", "phonenumbers.txt");
     const QString recent = AccountFile("alice", "recentlyrecords.ini");
 
