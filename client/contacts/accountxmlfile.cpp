@@ -126,6 +126,21 @@ QByteArray AccountXmlFile::serialize() const
     return m_doc.toByteArray(0);
 }
 
+namespace {
+
+AccountXmlFile::SaveObserver& Observer()
+{
+    static AccountXmlFile::SaveObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void AccountXmlFile::SetSaveObserver(SaveObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
 bool AccountXmlFile::save() const
 {
     const QString p = path();
@@ -135,7 +150,11 @@ bool AccountXmlFile::save() const
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     out.write(serialize());
-    return out.commit();
+    if (!out.commit())
+        return false;
+    if (Observer())
+        Observer()(p);
+    return true;
 }
 
 bool AccountXmlFile::remove() const

@@ -12,6 +12,8 @@
 #include <QDomElement>
 #include <QString>
 
+#include <functional>
+
 class AccountXmlFile
 {
 public:
@@ -51,6 +53,10 @@ public:
     // Writes the whole document, indent 0, UTF-8; false (file unchanged)
     // when it cannot be written.
     bool save() const;
+    // Called after every successful save with the file's path: each state
+    // the file passes through on disk (what a stopped program leaves).
+    using SaveObserver = std::function<void(const QString& path)>;
+    static void SetSaveObserver(SaveObserver observer);
     // Deletes the file; true when no file is left.
     bool remove() const;
 

@@ -202,7 +202,10 @@ void RecentContactList::fillFromRecentContacts(const QDomElement& root)
 
 void RecentContactList::appendRecentContact(const StructFriendInfo& contact)
 {
-    removeContact(contact.globalID.nUnitID);
+    // Moving a listed contact to the top is one change and one write: a
+    // save without him first would lose him if the program stopped there.
+    if (QTreeWidgetItem* listed = m_rows.value(contact.globalID.nUnitID); listed && m_elements.contains(listed))
+        removeRowAndElement(listed, Save::Later);
     trimToLimit();
     if (!m_file.exists())
         m_file.startNew();
@@ -231,17 +234,18 @@ void RecentContactList::trimToLimit()
     QTreeWidgetItem* bottom = topLevelItem(topLevelItemCount() - 1);
     if (!m_elements.contains(bottom) || unitIdOf(bottom) == 0)
         return;
-    removeRowAndElement(bottom);
+    removeRowAndElement(bottom, Save::Later);
 }
 
-void RecentContactList::removeRowAndElement(QTreeWidgetItem* row)
+void RecentContactList::removeRowAndElement(QTreeWidgetItem* row, Save save)
 {
     QDomElement root = m_file.root();
     if (root.isNull() || !row)
         return;
     RecordListHelper::DetachElement(root, m_elements.value(row));
     takeRow(row);
-    saveRecentContacts();
+    if (save == Save::Now)
+        saveRecentContacts();
 }
 
 void RecentContactList::slot_RemoveCertainRecord()

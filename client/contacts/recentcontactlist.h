@@ -91,10 +91,13 @@ private:
     void fillFromRecentContacts(const QDomElement& root);
     void insertContactRow(const StructFriendInfo& contact, const QDomElement& element);
     ContactListItem* createContactItem(const StructFriendInfo& contact);
+    // Drops the bottom row when the list is over its limit; not saved.
     void trimToLimit();
     void takeRow(QTreeWidgetItem* row);
-    // The row and its element go; the file is saved.
-    void removeRowAndElement(QTreeWidgetItem* row);
+    // The row and its element go; the file is saved unless the caller saves
+    // the whole change itself (one change, one write).
+    enum class Save { Now, Later };
+    void removeRowAndElement(QTreeWidgetItem* row, Save save = Save::Now);
     bool saveRecentContacts();
     void removeAllRows();
     int unitIdOf(QTreeWidgetItem* row) const;

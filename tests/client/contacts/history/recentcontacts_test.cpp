@@ -5,6 +5,7 @@
 #include "client/contacts/contactlistitem.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
+#include "client/contacts/accountxmlfile.h"
 #include "client/contacts/recentcontactlist.h"
 
 namespace {
@@ -95,6 +96,40 @@ TEST_F(RecentContactsTest, AppendWritesEveryFieldAndMovesAListedContactToTheTop)
     EXPECT_EQ(back.globalID, (LOGICGLOBALID{4, 9, 11}));
     EXPECT_EQ(back.nPictureIndex, 105);
     EXPECT_EQ(platform::FromWide(back.szIntro, INTRO_LEN), QStringLiteral("Hello <i>there</i>"));
+}
+
+// A program stopped after any write leaves the file of that write: moving a
+// contact to the top (and trimming the bottom row on the way) writes once,
+// and every state on disk holds the moved contact.
+TEST_F(RecentContactsTest, MovingAContactToTheTopIsOneWriteThatKeepsHim)
+{
+    struct Case {
+        int listed;     // contacts 1..listed in the file first
+        int moved;      // appended (again, when listed)
+        int trimmed;    // the bottom row that goes on the way (0: none)
+    };
+    for (const Case& c : {Case{1, 1, 0}, Case{3, 2, 0}, Case{31, 40, 1}}) {
+        SCOPED_TRACE(c.listed);
+        QFile::remove(accountFile(QStringLiteral("RecentContact.xml")));
+        RecentContactList list;
+        list.loadRecentContacts();
+        fill(list, 1, c.listed);
+        QList<QList<int>> states;
+        AccountXmlFile::SetSaveObserver([&](const QString& path) {
+            if (path.endsWith(QStringLiteral("/RecentContact.xml")))
+                states << FileUnitIds(fileContacts());
+        });
+        list.appendRecentContact(Contact(c.moved));
+        AccountXmlFile::SetSaveObserver({});
+        ASSERT_EQ(states.size(), 1);
+        EXPECT_EQ(states.first().last(), c.moved);
+        EXPECT_EQ(states.first().count(c.moved), 1);
+        if (c.trimmed != 0) {
+            EXPECT_FALSE(states.first().contains(c.trimmed));
+        }
+        EXPECT_EQ(states.first().size(), std::min(c.listed + (c.moved > c.listed ? 1 : 0), 31));
+        EXPECT_EQ(states.first(), FileUnitIds(fileContacts()));
+    }
 }
 
 TEST_F(RecentContactsTest, TrimKeepsThirtyOneRows)
