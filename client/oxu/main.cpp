@@ -9,6 +9,8 @@
 #include "client/shell/singleinstance.h"
 #include "client/shell/soundplayer.h"
 
+#include <QSettings>
+
 int main(int argc, char** argv)
 {
     // Before the application object: a later start opens no display.
@@ -21,6 +23,10 @@ int main(int argc, char** argv)
     platform::CrashHandler::Install(platform::ProgramDir());
 
     Application app(argc, argv);
+    // Only this instance saves these files: copies left by a save that was
+    // stopped before its rename are stale.
+    ClientStartup::RemoveSaveLeftovers(QString::fromStdString(platform::ProgramDir()),
+                                       QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName());
     // Every later reader finds every key.
     InitGlobalSettingsDefaults();
     ClientStartup::Prepare(QString::fromStdString(platform::ProgramDir()));

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class ClientStartup
 {
@@ -22,4 +23,16 @@ public:
     // and loads the translations of "<dir>/lang". Needs the application
     // object.
     static void Prepare(const QString& programDir);
+
+    // The files the client saves whole (a temporary copy, then a rename),
+    // by folder: the program folder, each account folder in it, and the
+    // folder of the settings file.
+    static QStringList ProgramFolderFiles();
+    static QStringList AccountFolderFiles();
+
+    // Removes the temporary copies that a save stopped before its rename
+    // left behind ("<file>.XXXXXX", six letters or digits, beside one of
+    // the files above, only in those folders); returns how many went.
+    // Nothing else is touched. Call before anything is saved.
+    static int RemoveSaveLeftovers(const QString& programDir, const QString& settingsFile);
 };
