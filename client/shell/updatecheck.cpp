@@ -8,6 +8,7 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -118,7 +119,9 @@ void UpdateCheck::StartRecipeDownload()
 {
     DropRunningDownload();
 
-    auto* file = new QFile(ServerRecipePath());
+    // The answer goes to a temporary copy that replaces the file only when
+    // it is complete: a stop mid-download never leaves half a recipe.
+    auto* file = new QSaveFile(ServerRecipePath());
     if (!file->open(QIODevice::WriteOnly)) {
         delete file;
         return;
@@ -128,7 +131,9 @@ void UpdateCheck::StartRecipeDownload()
     const QString settingsPath = m_programDir + QStringLiteral("/settings.ini");
     if (!QFileInfo::exists(settingsPath)) {
         // No update server is configured: the check never ends.
-        m_recipeFile->close();
+        m_recipeFile->commit();
+        delete m_recipeFile;
+        m_recipeFile = nullptr;
         return;
     }
     QSettings settings(settingsPath, QSettings::IniFormat);
@@ -182,11 +187,10 @@ void UpdateCheck::slot_Finished()
         return;
     slot_ReadyRead();
     const bool failed = reply->error() != QNetworkReply::NoError || HttpStatus(reply) != 200
-        || !m_recipeFile || !m_recipeFile->isOpen() || !m_recipeFile->flush();
+        || !m_recipeFile || !m_recipeFile->isOpen() || !m_recipeFile->commit();
     m_reply.clear();
     reply->deleteLater();
-    if (m_recipeFile)
-        m_recipeFile->close();
+    // Uncommitted, the temporary copy goes with it.
     delete m_recipeFile;
     m_recipeFile = nullptr;
 

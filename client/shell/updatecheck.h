@@ -23,7 +23,7 @@
 #include <QString>
 
 class QDomElement;
-class QFile;
+class QSaveFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -113,7 +113,7 @@ private:
     bool m_remind = false;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
-    QFile* m_recipeFile = nullptr;
+    QSaveFile* m_recipeFile = nullptr;
     QTimer* m_updaterWait = nullptr;
     int m_updaterWaitSteps = 0;
 };

@@ -251,6 +251,24 @@ TEST_F(UpdateCheckTest, ALaterCheckReplacesOneThatStillRuns)
     }
 }
 
+// A program stopped while the answer arrives leaves the recipe of the last
+// check whole: the new one replaces it only when complete.
+TEST_F(UpdateCheckTest, TheKeptRecipeStaysWholeUntilTheNewOneIsComplete)
+{
+    WriteFile(ServerRecipe(), kChangedRecipe);
+    m_http.SetAnswers({HttpFixture::Response(200, kChangedRecipe + QByteArray(" "))});
+    m_http.SetDelays({800});
+    m_check.slot_CheckUpdate();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_http.Requests().isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(ReadFile(ServerRecipe()), kChangedRecipe);
+    EXPECT_EQ(WaitForOutcome(), Outcome::UpdateFound);
+    EXPECT_EQ(ReadFile(ServerRecipe()), kChangedRecipe + QByteArray(" "));
+    // Only the recipe and what the test wrote are in the folder.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("server_recipe.xml"), QStringLiteral("settings.ini")}));
+}
+
 TEST_F(UpdateCheckTest, ARunningUpdaterIsToldToQuitAndTheUpdaterIsStarted)
 {
     QFile::remove(Path(QStringLiteral("settings.ini")));
