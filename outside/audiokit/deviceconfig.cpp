@@ -40,7 +40,7 @@ bool DeviceConfig::Load(const std::string& path, std::string* error)
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
 
     enum class Section { None, Capture, Playback, Room } section = Section::None;
-    FileDeviceSpec* current = nullptr;
+    FileDeviceEntry* current = nullptr;
     std::string line;
     size_t lines = 0;
     while (std::getline(in, line) && ++lines <= kMaxLines) {

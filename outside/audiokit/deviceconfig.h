@@ -26,7 +26,7 @@
 
 namespace audiokit {
 
-struct FileDeviceSpec
+struct FileDeviceEntry
 {
     std::string name;
     std::string path;       // source/fifo for capture, sink for playback
@@ -38,8 +38,8 @@ struct FileDeviceSpec
 
 struct DeviceConfig
 {
-    std::vector<FileDeviceSpec> capture;
-    std::vector<FileDeviceSpec> playback;
+    std::vector<FileDeviceEntry> capture;
+    std::vector<FileDeviceEntry> playback;
     bool room = false;
     int roomDelayMs = 60;
     double roomGain = 0.5;

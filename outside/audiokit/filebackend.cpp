@@ -177,9 +177,9 @@ FileBackend::~FileBackend() = default;
 
 std::vector<DeviceInfo> FileBackend::Devices(DeviceDirection direction)
 {
-    const auto& specs = direction == DeviceDirection::Capture ? m_config.capture : m_config.playback;
+    const auto& entries = direction == DeviceDirection::Capture ? m_config.capture : m_config.playback;
     std::vector<DeviceInfo> out;
-    for (const auto& s : specs)
+    for (const auto& s : entries)
         out.push_back({s.name, s.path});
     return out;
 }
@@ -190,15 +190,15 @@ std::unique_ptr<CaptureStream> FileBackend::OpenCapture(int index)
         return NullBackend::SilentCapture(kSampleRate);
     if (index < 0 || size_t(index) >= m_config.capture.size())
         index = 0;
-    const FileDeviceSpec& spec = m_config.capture[size_t(index)];
-    if (spec.fifo)
-        return std::make_unique<FifoSourceStream>(spec.path, spec.rate > 0 ? spec.rate : kSampleRate, m_room);
+    const FileDeviceEntry& entry = m_config.capture[size_t(index)];
+    if (entry.fifo)
+        return std::make_unique<FifoSourceStream>(entry.path, entry.rate > 0 ? entry.rate : kSampleRate, m_room);
     WavReader wav;
-    if (!wav.Load(spec.path)) {
+    if (!wav.Load(entry.path)) {
         std::fprintf(stderr, "audio kit: %s\n", wav.Error().c_str());
         return std::make_unique<WavSourceStream>(std::vector<int16_t>(), kSampleRate, false, m_room);
     }
-    return std::make_unique<WavSourceStream>(wav.Samples(), wav.SampleRate(), spec.loop, m_room);
+    return std::make_unique<WavSourceStream>(wav.Samples(), wav.SampleRate(), entry.loop, m_room);
 }
 
 std::unique_ptr<PlaybackStream> FileBackend::OpenPlayback(int index)

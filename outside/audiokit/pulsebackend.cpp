@@ -93,13 +93,13 @@ void OnSink(pa_context*, const pa_sink_info* info, int eol, void* user)
         {info->description ? info->description : info->name, info->name});
 }
 
-pa_sample_spec Spec()
+pa_sample_spec SampleFormat()
 {
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kStreamRate;
-    spec.channels = 1;
-    return spec;
+    pa_sample_spec format;
+    format.format = PA_SAMPLE_S16LE;
+    format.rate = kStreamRate;
+    format.channels = 1;
+    return format;
 }
 
 // 20 ms fragments keep a blocked read or write short, so Stop is prompt.
@@ -154,11 +154,11 @@ private:
 
 pa_simple* OpenSimple(pa_stream_direction_t dir, const std::string& device, const char* streamName)
 {
-    const pa_sample_spec spec = Spec();
+    const pa_sample_spec format = SampleFormat();
     const pa_buffer_attr attr = Attributes();
     int err = 0;
     pa_simple* s = pa_simple_new(nullptr, kAppName, dir, device.empty() ? nullptr : device.c_str(), streamName,
-                                 &spec, nullptr, &attr, &err);
+                                 &format, nullptr, &attr, &err);
     if (!s)
         std::fprintf(stderr, "audio kit: pulse stream failed: %s\n", pa_strerror(err));
     return s;
