@@ -2532,6 +2532,68 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>PageGeneral</name>
+    <message>
+        <source>General Settings</source>
+        <translation>General Settings</translation>
+    </message>
+    <message>
+        <source>Set program language to</source>
+        <translation>Set program language to</translation>
+    </message>
+    <message>
+        <source>Start program at system startup</source>
+        <translation>Start program at system startup</translation>
+    </message>
+    <message>
+        <source>Double-click a contact</source>
+        <translation>Double-click a contact</translation>
+    </message>
+    <message>
+        <source>Start a chat</source>
+        <translation>Start a chat</translation>
+    </message>
+    <message>
+        <source>Start a call</source>
+        <translation>Start a call</translation>
+    </message>
+    <message>
+        <source>Display mode of contacts list</source>
+        <translation>Display mode of contacts list</translation>
+    </message>
+    <message>
+        <source>Only nickname</source>
+        <translation>Only nickname</translation>
+    </message>
+    <message>
+        <source>Only username</source>
+        <translation>Only username</translation>
+    </message>
+    <message>
+        <source>Nickname + Username</source>
+        <translation>Nickname + Username</translation>
+    </message>
+    <message>
+        <source>Play music in the login process</source>
+        <translation>Play music in the login process</translation>
+    </message>
+    <message>
+        <source>Choose Font</source>
+        <translation>Choose Font</translation>
+    </message>
+</context>
+<context>
+    <name>PageNetwork</name>
+    <message>
+        <source>Network Settings</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>Server Address</source>
+        <translation>Server Address</translation>
+    </message>
+</context>
+<context>
     <name>ParticipantInfoWidget</name>
     <message>
         <source>Idle</source>
@@ -2712,11 +2774,47 @@ who you are interested. Support Pinyin.</translation>
     </message>
     <message>
         <source>IP Call</source>
-        <translation>IP Call</translation>
+        <translation type="vanished">IP Call</translation>
     </message>
     <message>
         <source>Hot Keys</source>
-        <translation>Hot Keys</translation>
+        <translation type="vanished">Hot Keys</translation>
+    </message>
+    <message>
+        <source>General Settings : Set up all the basics you need to use OXU</source>
+        <translation>General Settings : Set up all the basics you need to use OXU</translation>
+    </message>
+    <message>
+        <source>Network Settings : Set up network settings</source>
+        <translation>Network Settings : Set up network settings</translation>
+    </message>
+    <message>
+        <source>Audio Settings : Set up sound on your computer</source>
+        <translation>Audio Settings : Set up sound on your computer</translation>
+    </message>
+    <message>
+        <source>VoIP Settings : Set up VoIP Settings</source>
+        <translation>VoIP Settings : Set up VoIP Settings</translation>
+    </message>
+    <message>
+        <source>EBox Settings : Set up E-Box Settings</source>
+        <translation>EBox Settings : Set up E-Box Settings</translation>
+    </message>
+    <message>
+        <source>VoIP</source>
+        <translation>VoIP</translation>
+    </message>
+    <message>
+        <source>Hotkeys</source>
+        <translation>Hotkeys</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -2532,6 +2532,68 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PageGeneral</name>
+    <message>
+        <source>General Settings</source>
+        <translation>一般設定</translation>
+    </message>
+    <message>
+        <source>Set program language to</source>
+        <translation>設定程式語言為</translation>
+    </message>
+    <message>
+        <source>Start program at system startup</source>
+        <translation>開機時自動啟動程式</translation>
+    </message>
+    <message>
+        <source>Double-click a contact</source>
+        <translation>雙擊聯絡人時</translation>
+    </message>
+    <message>
+        <source>Start a chat</source>
+        <translation>開始聊天</translation>
+    </message>
+    <message>
+        <source>Start a call</source>
+        <translation>開始通話</translation>
+    </message>
+    <message>
+        <source>Display mode of contacts list</source>
+        <translation>聯絡人清單顯示方式</translation>
+    </message>
+    <message>
+        <source>Only nickname</source>
+        <translation>僅顯示暱稱</translation>
+    </message>
+    <message>
+        <source>Only username</source>
+        <translation>僅顯示使用者名稱</translation>
+    </message>
+    <message>
+        <source>Nickname + Username</source>
+        <translation>暱稱 + 使用者名稱</translation>
+    </message>
+    <message>
+        <source>Play music in the login process</source>
+        <translation>登入過程中播放音樂</translation>
+    </message>
+    <message>
+        <source>Choose Font</source>
+        <translation>選擇字型</translation>
+    </message>
+</context>
+<context>
+    <name>PageNetwork</name>
+    <message>
+        <source>Network Settings</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Server Address</source>
+        <translation>伺服器位址</translation>
+    </message>
+</context>
+<context>
     <name>ParticipantInfoWidget</name>
     <message>
         <source>Idle</source>
@@ -2712,11 +2774,47 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>IP Call</source>
-        <translation>IP 電話</translation>
+        <translation type="vanished">IP 電話</translation>
     </message>
     <message>
         <source>Hot Keys</source>
+        <translation type="vanished">快速鍵</translation>
+    </message>
+    <message>
+        <source>General Settings : Set up all the basics you need to use OXU</source>
+        <translation>一般設定：設定使用 OXU 所需的各項基本選項</translation>
+    </message>
+    <message>
+        <source>Network Settings : Set up network settings</source>
+        <translation>網路設定：設定網路選項</translation>
+    </message>
+    <message>
+        <source>Audio Settings : Set up sound on your computer</source>
+        <translation>音訊設定：設定電腦上的聲音</translation>
+    </message>
+    <message>
+        <source>VoIP Settings : Set up VoIP Settings</source>
+        <translation>IP 電話設定：設定 IP 電話選項</translation>
+    </message>
+    <message>
+        <source>EBox Settings : Set up E-Box Settings</source>
+        <translation>E-Box 設定：設定 E-Box 選項</translation>
+    </message>
+    <message>
+        <source>VoIP</source>
+        <translation>IP 電話</translation>
+    </message>
+    <message>
+        <source>Hotkeys</source>
         <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

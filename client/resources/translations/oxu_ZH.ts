@@ -2532,6 +2532,68 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PageGeneral</name>
+    <message>
+        <source>General Settings</source>
+        <translation>常规设置</translation>
+    </message>
+    <message>
+        <source>Set program language to</source>
+        <translation>设置程序语言为</translation>
+    </message>
+    <message>
+        <source>Start program at system startup</source>
+        <translation>开机时自动启动程序</translation>
+    </message>
+    <message>
+        <source>Double-click a contact</source>
+        <translation>双击联系人时</translation>
+    </message>
+    <message>
+        <source>Start a chat</source>
+        <translation>开始聊天</translation>
+    </message>
+    <message>
+        <source>Start a call</source>
+        <translation>开始通话</translation>
+    </message>
+    <message>
+        <source>Display mode of contacts list</source>
+        <translation>联系人列表显示方式</translation>
+    </message>
+    <message>
+        <source>Only nickname</source>
+        <translation>仅显示昵称</translation>
+    </message>
+    <message>
+        <source>Only username</source>
+        <translation>仅显示用户名</translation>
+    </message>
+    <message>
+        <source>Nickname + Username</source>
+        <translation>昵称 + 用户名</translation>
+    </message>
+    <message>
+        <source>Play music in the login process</source>
+        <translation>登录过程中播放音乐</translation>
+    </message>
+    <message>
+        <source>Choose Font</source>
+        <translation>选择字体</translation>
+    </message>
+</context>
+<context>
+    <name>PageNetwork</name>
+    <message>
+        <source>Network Settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Server Address</source>
+        <translation>服务器地址</translation>
+    </message>
+</context>
+<context>
     <name>ParticipantInfoWidget</name>
     <message>
         <source>Idle</source>
@@ -2712,11 +2774,47 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>IP Call</source>
-        <translation>IP 电话</translation>
+        <translation type="vanished">IP 电话</translation>
     </message>
     <message>
         <source>Hot Keys</source>
+        <translation type="vanished">热键</translation>
+    </message>
+    <message>
+        <source>General Settings : Set up all the basics you need to use OXU</source>
+        <translation>常规设置：设置使用 OXU 所需的各项基本选项</translation>
+    </message>
+    <message>
+        <source>Network Settings : Set up network settings</source>
+        <translation>网络设置：设置网络选项</translation>
+    </message>
+    <message>
+        <source>Audio Settings : Set up sound on your computer</source>
+        <translation>音频设置：设置计算机上的声音</translation>
+    </message>
+    <message>
+        <source>VoIP Settings : Set up VoIP Settings</source>
+        <translation>IP 电话设置：设置 IP 电话选项</translation>
+    </message>
+    <message>
+        <source>EBox Settings : Set up E-Box Settings</source>
+        <translation>E-Box 设置：设置 E-Box 选项</translation>
+    </message>
+    <message>
+        <source>VoIP</source>
+        <translation>IP 电话</translation>
+    </message>
+    <message>
+        <source>Hotkeys</source>
         <translation>热键</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

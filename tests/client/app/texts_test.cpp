@@ -145,7 +145,7 @@ TEST_F(TextsTest, SettingsWindowPagesAndAccount)
     probe().networkSettingsAction()->trigger();
     ASSERT_NE(probe().settingsWnd(), nullptr);
     EXPECT_EQ(probe().settingsWnd()->currentPage(), 1);
-    EXPECT_EQ(probe().settingsWnd()->size(), QSize(650, 500));
+    EXPECT_EQ(probe().settingsWnd()->size(), QSize(650, 550));
     EXPECT_FALSE(probe().settingsWnd()->signedInPagesShown());
     // Signed out, the menu's empty account replaces the hub's.
     EXPECT_EQ(Pentagon::GetCurrentUser()->GetAccount(), QString());
