@@ -19,6 +19,10 @@ PageNetwork::PageNetwork(QWidget* parent)
     // Shown, not edited here. No length limit: a cut address would be saved
     // back by the next Save and break the sign-in.
     m_serverAddEdit->setEnabled(false);
+    // Disabled, yet meant to be read.
+    QPalette pal = m_serverAddEdit->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(64, 64, 64));
+    m_serverAddEdit->setPalette(pal);
     m_serverAddEdit->setMinimumWidth(160);
     connect(m_serverAddEdit, &QLineEdit::textChanged, this, &PageNetwork::slot_ServerAddTextChanged);
 

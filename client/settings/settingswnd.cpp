@@ -73,12 +73,20 @@ SettingsWnd::SettingsWnd(QWidget* parent)
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &SettingsWnd::slot_ChangePage);
 
     QGridLayout* grid = GetGridLayout();
-    auto* header = new QHBoxLayout;
+    // The white description needs a dark ground: the header row is a band
+    // in the title bar's blue.
+    auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("headerBand"));
+    band->setAttribute(Qt::WA_StyledBackground, true);
+    band->setStyleSheet(QStringLiteral("#headerBand { border-radius: 4px; background: qlineargradient(x1:0, y1:0, "
+                                       "x2:0, y2:1, stop:0 rgb(72, 160, 246), stop:1 rgb(38, 128, 228)); }"));
+    auto* header = new QHBoxLayout(band);
+    header->setContentsMargins(6, 4, 6, 4);
     header->addWidget(m_iconLabel);
     header->addWidget(m_descLabel);
     header->addStretch();
     header->addSpacing(20);
-    grid->addLayout(header, 1, 0);
+    grid->addWidget(band, 1, 0);
     auto* body = new QHBoxLayout;
     body->addWidget(m_tree);
     body->addWidget(m_stack, 1);

@@ -1,5 +1,5 @@
-// Draws the settings window's pictures in the client's flat style: a gear
-// for the window's header and one icon per page entry (general, network,
+// Draws the settings window's pictures in the client's flat style: a white
+// gear for the window's header band and one icon per page entry (general, network,
 // audio, VoIP, hot keys, e-box). Writes the PNGs and settings.qrc into the
 // given folder.
 #include <QDir>
@@ -57,8 +57,11 @@ void Gear(QPainter& p, const QColor& body, const QColor& hole)
     p.setPen(Qt::NoPen);
     p.setBrush(body);
     p.drawPath(gear);
-    p.setBrush(hole);
+    if (hole.alpha() == 0)
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setBrush(hole.alpha() == 0 ? QColor(Qt::black) : hole);
     p.drawEllipse(c, 3.6, 3.6);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void General(QPainter& p)
@@ -182,7 +185,8 @@ int main(int argc, char** argv)
         std::function<void(QPainter&)> draw;
     };
     const Picture pictures[] = {
-        {"settings.png", 32, [](QPainter& p) { Gear(p, Blue, White); }},
+        // White, for the blue header band of the window.
+        {"settings.png", 32, [](QPainter& p) { Gear(p, White, Qt::transparent); }},
         {"general.png", 24, General},
         {"network.png", 24, Network},
         {"audio.png", 24, Audio},
