@@ -13,6 +13,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
+#include <QSettings>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -145,6 +147,34 @@ TEST_F(SaveTableTest, SavedDevicesAndOtherKeysAreNeverTouched)
     EXPECT_EQ(Stored(QStringLiteral("alice/MicIndex")).toInt(), 1);
     EXPECT_EQ(Stored(QStringLiteral("alice/SpeakerIndex")).toInt(), 2);
     EXPECT_EQ(Stored(QStringLiteral("alice/MicVol")).toInt(), 35);
+}
+
+TEST_F(SaveTableTest, ADamagedSettingsFileLosesNoReadableValue)
+{
+    UseAccount(QStringLiteral("alice"), true, 2);
+    Store(QStringLiteral("alice/MicIndex"), 1);
+    const QString path = QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("\n\x01\xff a line that is no setting\n[alice]\nDisplayMode=banana\nStartMusic=0\n[broken\n");
+    }
+    const Values before = Snapshot();
+    SettingsWnd window;
+    window.showPage(SettingsWnd::General);
+    EXPECT_EQ(window.pageGeneral()->displayMode(), 2);
+    EXPECT_EQ(window.pageGeneral()->startMusicState(), 0);
+    const Values written = KeysWrittenBy([&] { window.saveButton()->click(); });
+    EXPECT_EQ(written, (Values{{"alice/AutoRunAtStartUp", "2"}, {"alice/DBClickAction", "0"},
+                               {"alice/DisplayMode", "2"}, {"alice/ServerAddress", "127.0.0.1"}}));
+    // Every other value is still there, unchanged.
+    const Values after = Snapshot();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!written.contains(it.key())) {
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(Stored(QStringLiteral("alice/MicIndex")).toInt(), 1);
 }
 
 TEST_F(SaveTableTest, NothingMarkedWritesNothingAndStillCloses)
