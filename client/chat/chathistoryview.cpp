@@ -26,8 +26,6 @@ enum Column {
     ColMsg = 18,
 };
 
-const QChar kLikeEscape = QLatin1Char('\\');
-
 } // namespace
 
 ChatHistoryView::ChatHistoryView(QWidget* parent)
@@ -98,31 +96,19 @@ int ChatHistoryView::RecordCount(const QString& loginId)
     return 0;
 }
 
-QString ChatHistoryView::EscapeLike(const QString& keyword)
-{
-    QString escaped;
-    escaped.reserve(keyword.size());
-    for (QChar c : keyword) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == kLikeEscape)
-            escaped.append(kLikeEscape);
-        escaped.append(c);
-    }
-    return escaped;
-}
-
 int ChatHistoryView::search(int range, const QString& keyword)
 {
     if (range != 0 && range != 1)
         return model() ? model()->rowCount() : 0;
-    // The keyword is bound and its wildcards escaped: it is looked for as
-    // typed, whatever characters it holds.
-    QString statement = QStringLiteral("select * from base_chat_history where plain_msg like ? escape '\\'");
+    // The keyword is bound, so quotes in it are plain text; "%" and "_" keep
+    // their like meaning ("%" alone lists every record of the range).
+    QString statement = QStringLiteral("select * from base_chat_history where plain_msg like ?");
     if (range == 1)
         statement += QStringLiteral(" and chat_participant_loginid=?");
     statement += QStringLiteral(" order by id asc");
     QSqlQuery query;
     query.prepare(statement);
-    query.addBindValue(QStringLiteral("%%1%").arg(EscapeLike(keyword.trimmed())));
+    query.addBindValue(QStringLiteral("%%1%").arg(keyword.trimmed()));
     if (range == 1)
         query.addBindValue(m_loginId);
     query.exec();

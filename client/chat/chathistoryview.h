@@ -30,8 +30,6 @@ public:
 
     // Stored records of one contact; 0 when they cannot be counted.
     static int RecordCount(const QString& loginId);
-    // "%", "_" and the escape character itself match only themselves.
-    static QString EscapeLike(const QString& keyword);
 
 signals:
     void signal_Preview(int senderAvatar, QString senderNickname, QString senderLoginId, int receiverAvatar,

@@ -231,7 +231,7 @@ TEST_F(ChatHistoryTest, RecordsArrivingAfterTheCountStillShowOnTheLastPage)
 
 // ------------------------------------------------------------------ search
 
-TEST_F(ChatHistoryTest, KeywordIsMatchedLiterallyWhateverItHolds)
+TEST_F(ChatHistoryTest, KeywordIsBoundAndKeepsItsLikeWildcards)
 {
     ASSERT_TRUE(db.addRecords(kAlice, 5, QStringLiteral("hello alice")));
     ChatHistoryView* view = nullptr;
@@ -242,10 +242,13 @@ TEST_F(ChatHistoryTest, KeywordIsMatchedLiterallyWhateverItHolds)
         const char* keyword;
         int hits;
     } cases[] = {
-        {0, "%", 1},            // only "100% done"
-        {0, "'", 1},            // only "it's fine"
-        {0, "_", 1},            // only "under_score here"
-        {0, "\\", 1},           // only "back\slash"
+        {0, "%", 9},            // "%" lists every record
+        {0, "_", 9},            // any one character: every non-empty record
+        {0, "100%", 1},
+        {0, "it_s", 1},         // "_" stands for the quote of "it's fine"
+        {0, "under_score", 1},
+        {0, "'", 1},            // only "it's fine": the keyword is bound
+        {0, "\\", 1},           // only "back\slash": no escape character
         {0, "it's", 1},
         {0, "' or '1'='1", 0},
         {0, "HELLO", 5},        // ASCII letters ignore case
@@ -262,7 +265,7 @@ TEST_F(ChatHistoryTest, KeywordIsMatchedLiterallyWhateverItHolds)
     }
     carrier.showNode(2, kAlice, QStringLiteral("Alice"));
     EXPECT_EQ(view->search(1, QStringLiteral("alice")), 5);
-    EXPECT_EQ(view->search(1, QStringLiteral("%")), 0);
+    EXPECT_EQ(view->search(1, QStringLiteral("%")), 5);
     carrier.search(0, QStringLiteral("nothing like this"));
     EXPECT_EQ(carrier.title()->textLabel()->text(), QStringLiteral("Search Result: 0"));
     EXPECT_FALSE(carrier.title()->iconLabel()->pixmap().isNull());
