@@ -291,9 +291,10 @@ int PeerMessageDispatcher::OnRecvData(LPBYTE lpData, DWORD dwDataSize, LOGICGLOB
 int PeerMessageDispatcher::OnCallRequest(CByteStream& in, const LOGICGLOBALID& sender, bool open)
 {
     const DWORD type = open ? PEERMSG_CALL_REQUEST_OPEN : PEERMSG_CALL_REQUEST;
-    // Both forms obey the user's "reject calls from strangers": no answer,
-    // so the caller cannot tell a refusal from absence.
-    if (!Hub()->IsFriend(sender.nUnitID) && RejectsStrangerCalls())
+    // "Reject calls from strangers" holds for the ordinary request only: the
+    // open form is meant to reach the user whatever his privacy word. A
+    // refused request gets no answer, so the caller cannot tell it from absence.
+    if (!open && !Hub()->IsFriend(sender.nUnitID) && RejectsStrangerCalls())
         return Dropped(u"call from a stranger", type, sender);
     if (SharedState() != 2) {
         SendBusyResponse(0, sender);
