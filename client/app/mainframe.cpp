@@ -1240,7 +1240,8 @@ void MainFrame::OnUpdateFound(const QList<RecipeEntry>& files)
     MessageWindow* box = MessageWindow::Instance();
     QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
     connect(box, SIGNAL(OKBtnClickedSignal()), this, SLOT(slot_UpdateNow()));
-    box->SetType(1);
+    // An information box with OK only: closing it leaves the client running.
+    box->SetType(0);
     box->SetText(m_textUpdateQuestion);
     box->ShowMessage();
 }

@@ -61,6 +61,8 @@ TEST_F(SequenceTest, UpdateCheckOutcomes)
     emit probe().updateCheck()->signal_UpdateFound(QList<RecipeEntry>{RecipeEntry{"Oxu", "2", "."}});
     MessageWindow* box = MessageWindow::Instance();
     EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->Type(), 0);
+    EXPECT_FALSE(box->CancelButton()->isVisibleTo(box));
     EXPECT_EQ(box->Text().left(11), QStringLiteral("Attention :"));
     EXPECT_EQ(quits, 0);
     emit box->OKBtnClickedSignal();
