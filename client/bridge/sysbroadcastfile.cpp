@@ -1,8 +1,8 @@
 #include "client/bridge/sysbroadcastfile.h"
 
 #include "client/shell/commonlog.h"
+#include "client/shell/recorddocument.h"
 
-#include <QDomImplementation>
 #include <QFile>
 #include <QSaveFile>
 
@@ -19,11 +19,7 @@ SysBroadcastFile::SysBroadcastFile(const QString& path)
 
 void SysBroadcastFile::StartNewDocument()
 {
-    QDomImplementation impl;
-    m_doc = QDomDocument(impl.createDocumentType(QString::fromLatin1(kRoot), QString(), QString()));
-    m_doc.appendChild(m_doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                        QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" ")));
-    m_doc.appendChild(m_doc.createElement(QString::fromLatin1(kRoot)));
+    m_doc = RecordDocument::Create(QString::fromLatin1(kRoot));
 }
 
 QStringList SysBroadcastFile::ReadTexts(const QDomElement& root)
@@ -76,6 +72,6 @@ bool SysBroadcastFile::Append(const QString& text)
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(m_doc.toByteArray(0));
+    out.write(RecordDocument::Serialize(m_doc));
     return out.commit();
 }

@@ -2,10 +2,10 @@
 
 #include "client/shell/commonlog.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/recorddocument.h"
 #include "platform/programdir.h"
 
 #include <QDateTime>
-#include <QDomImplementation>
 #include <QFile>
 #include <QSaveFile>
 
@@ -50,11 +50,7 @@ bool AccountXmlFile::exists() const
 
 void AccountXmlFile::startNew()
 {
-    QDomImplementation impl;
-    m_doc = QDomDocument(impl.createDocumentType(m_root, QString(), QString()));
-    m_doc.appendChild(
-        m_doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\" ")));
-    m_doc.appendChild(m_doc.createElement(m_root));
+    m_doc = RecordDocument::Create(m_root);
 }
 
 void AccountXmlFile::clear()
@@ -123,7 +119,7 @@ QString AccountXmlFile::XmlSafe(const QString& text)
 
 QByteArray AccountXmlFile::serialize() const
 {
-    return m_doc.toByteArray(0);
+    return RecordDocument::Serialize(m_doc);
 }
 
 namespace {

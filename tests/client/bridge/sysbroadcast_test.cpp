@@ -64,17 +64,27 @@ TEST_F(SysBroadcastTest, UnreadableFileIsMovedAsideNotBlocking)
 TEST_F(SysBroadcastTest, ReaderSkipsForeignElementsAndMissingText)
 {
     const QString path = programDir.path() + "/b.xml";
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><!DOCTYPE SysBroadcast><SysBroadcast>"
-                "<Broadcast Text=\"one\"/><Note Text=\"x\"/><Broadcast/></SysBroadcast>");
+    // Whatever declaration the file had, the saved file starts with the one
+    // declaration line of the record files.
+    for (const QByteArray& declaration : {QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"),
+                                         QByteArray("<?xml version='1.0' encoding='UTF-8'?>"), QByteArray()}) {
+        SCOPED_TRACE(declaration.constData());
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(declaration + "<!DOCTYPE SysBroadcast><SysBroadcast>"
+                                  "<Broadcast Text=\"one\"/><Note Text=\"x\"/><Broadcast/></SysBroadcast>");
+        }
+        SysBroadcastFile file(path);
+        EXPECT_EQ(file.Load(), (QStringList{QStringLiteral("one"), QString()}));
+        ASSERT_TRUE(file.Append(QStringLiteral("two")));
+        SysBroadcastFile again(path);
+        EXPECT_EQ(again.Load(), (QStringList{QStringLiteral("one"), QString(), QStringLiteral("two")}));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readLine(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"));
+        EXPECT_EQ(saved.readAll().count("<?xml"), 0);
     }
-    SysBroadcastFile file(path);
-    EXPECT_EQ(file.Load(), (QStringList{QStringLiteral("one"), QString()}));
-    ASSERT_TRUE(file.Append(QStringLiteral("two")));
-    SysBroadcastFile again(path);
-    EXPECT_EQ(again.Load(), (QStringList{QStringLiteral("one"), QString(), QStringLiteral("two")}));
 }
 
 TEST_F(SysBroadcastTest, BroadcastDuringLoginIsDropped)

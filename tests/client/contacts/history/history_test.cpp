@@ -9,6 +9,7 @@
 #include "client/contacts/historymanagertreewidget.h"
 #include "client/contacts/historymgr.h"
 #include "client/contacts/historytreewidget.h"
+#include "client/contacts/recentcontactlist.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/shell/widgets/messagewindow.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -138,6 +141,61 @@ TEST_F(HistoryTest, ThreeSessionsAreWrittenAndParsedBack)
     EXPECT_EQ(back.globalID.nUnitID, 1001);
     EXPECT_EQ(back.globalID.nUnitType, 0);
     EXPECT_EQ(back.globalID.nClusterId, 0);
+}
+
+// A record file read back keeps whatever declaration it had in the DOM (Qt's
+// reader even rewrites it with single quotes); every save must still start
+// with the one declaration line the files always carry.
+TEST_F(HistoryTest, LoadedRecordFilesAreSavedWithTheirFixedDeclaration)
+{
+    const QByteArray declarations[] = {
+        "<?xml version='1.0' encoding='UTF-8'?>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n",
+        "<?xml version=\"1.0\"?>\n",
+        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n",
+        "",
+    };
+    struct RecordFile {
+        const char* name;
+        const char* root;
+        QByteArray body;
+        std::function<void()> loadAndChange;
+    };
+    HistoryMgr page;
+    RecentContactList recent;
+    const RecordFile files[] = {
+        {"EventLog.xml", "EventLog",
+         "<!DOCTYPE EventLog>\n<EventLog>\n<Record Type=\"0\" StartDateTime=\"2026-02-03 13:20:00\" "
+         "Duration=\"02:00:00\" LoginId=\"bob\" Nickname=\"Bob\" GlobalId=\"1001\"/>\n</EventLog>\n",
+         [&] {
+             page.slot_OnLogined(0, StructFriendInfo());
+             page.slot_AddRecord(Session(0, Person(1002, QStringLiteral("carol"), QStringLiteral("Carol")), kStart,
+                                         QTime(0, 1, 0)));
+         }},
+        {"RecentContact.xml", "RecentContact",
+         "<!DOCTYPE RecentContact>\n<RecentContact>\n<Contact LoginID=\"bob\" Nickname=\"Bob\" Intro=\"\" "
+         "PicIndex=\"3\" UnitID=\"1001\" UnitType=\"1\" ClusterType=\"2\"/>\n</RecentContact>\n",
+         [&] {
+             recent.loadRecentContacts();
+             recent.appendRecentContact(Person(1002, QStringLiteral("carol"), QStringLiteral("Carol")));
+         }},
+    };
+    for (const RecordFile& file : files) {
+        for (const QByteArray& declaration : declarations) {
+            SCOPED_TRACE(std::string(file.name) + " " + declaration.constData());
+            writeFile(QString::fromLatin1(file.name), declaration + file.body);
+            file.loadAndChange();
+            const QByteArray bytes = readFile(QString::fromLatin1(file.name));
+            EXPECT_EQ(bytes.left(bytes.indexOf('\n')), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"));
+            EXPECT_EQ(bytes.count("<?xml"), 1);
+            EXPECT_TRUE(bytes.contains(QByteArray("\n<!DOCTYPE ") + file.root + ">\n"));
+            // Nothing of the loaded file is lost by the change.
+            const QList<QDomElement> rows = parsedChildren(QString::fromLatin1(file.name),
+                                                           QString::fromLatin1(file.root), QString());
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_TRUE(bytes.contains("\"bob\"") && bytes.contains("\"carol\""));
+        }
+    }
 }
 
 TEST_F(HistoryTest, FortyRecordFixtureShowsTheNewestThirtyOne)
