@@ -40,6 +40,9 @@ constexpr int kMaxFlashes = 7;
 constexpr int kTrimEveryWindows = 5;
 constexpr int kDefaultBatchWaitMs = 3000;
 constexpr int kDefaultLookupWaitMs = 10000;
+// Asks for an offline sender's record before his messages are shown under
+// his id alone (and kept from the history until his login id is known).
+constexpr int kMaxLookups = 5;
 const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
 const char* const kAlertSound = "./sound/security.wav";
 
@@ -53,6 +56,11 @@ StructFriendInfo OwnRecord()
     StructFriendInfo self;
     User()->GetUserInfo(self);
     return self;
+}
+
+bool HasLoginId(const StructFriendInfo& record)
+{
+    return record.szLoginID[0] != 0;
 }
 
 } // namespace
@@ -146,7 +154,11 @@ ChatWindow* ChatMgr::createChatWindow(int chatId, const StructFriendInfo& contac
     w->setCountryList(m_countries);
     w->setSoundPlayer(m_soundPlayer);
     m_windows.insert(contact.globalID.nUnitID, w);
-    emit signal_AppendRecentContact(contact);
+    // Messages of a window closed before the contact's login id came.
+    w->adoptHeldRecords(m_heldRecords.take(contact.globalID.nUnitID));
+    // The recent contacts list rows by login id too.
+    if (HasLoginId(contact))
+        emit signal_AppendRecentContact(contact);
     if (++m_createdWindows > kTrimEveryWindows) {
         // Hands freed heap pages back to the system.
         malloc_trim(0);
@@ -212,6 +224,8 @@ void ChatMgr::customEvent(QEvent* event)
     m_windows.remove(unitId);
     if (m_flashWindow == w)
         m_flashWindow = nullptr;
+    if (w->heldRecordCount() > 0)
+        m_heldRecords[unitId] += w->takeHeldRecords();
     delete w;
 }
 
@@ -227,6 +241,7 @@ void ChatMgr::slot_DeleteChatHistoryManager()
 
 void ChatMgr::slot_RefreshContactInfo(StructFriendInfo info)
 {
+    learnSender(info);
     if (ChatWindow* w = m_windows.value(info.globalID.nUnitID))
         w->updateContactInfo(info);
 }
@@ -280,6 +295,9 @@ void ChatMgr::slot_Logout()
     m_batchTotal = 0;
     m_batchTimer.stop();
     m_lookupTimer.stop();
+    m_lateLookups.clear();
+    // The history they wait for is the account's being closed.
+    m_heldRecords.clear();
     m_received.clear();
     m_flashWindow = nullptr;
     m_flashCount = 0;
@@ -452,6 +470,9 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
 
 void ChatMgr::recordStranger(const StructFriendInfo& s)
 {
+    // A row without a login id could never be matched or corrected later.
+    if (!HasLoginId(s))
+        return;
     QSqlQuery count;
     count.prepare(QStringLiteral("select count(id) from stranger where stranger_globalid_unittype=? and "
                                  "stranger_globalid_clusterid=? and stranger_globalid_unitid=?"));
@@ -504,6 +525,7 @@ void ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
 {
     Q_UNUSED(participants);
     const int unitId = sender.globalID.nUnitID;
+    learnSender(sender);
     if (!User()->IsFriend(unitId))
         recordStranger(sender);
     ChatWindow* w = m_windows.value(unitId);
@@ -559,6 +581,7 @@ void ChatMgr::slot_FlashCertainChatWindow(StructFriendInfo sender, int chatId)
     }
     if (m_windowToDelete == unitId)
         m_windowToDelete = 0;
+    learnSender(sender);
     w->setContactState(User()->GetFriendStatus(sender.globalID));
     w->showFlashReceived();
     w->setCountryList(m_countries);
@@ -655,6 +678,7 @@ void ChatMgr::processOfflineBatch()
             continue;
         }
         c.lookupToken = nextLookupToken();
+        c.asks = 1;
         asked = true;
         emit signal_GetCertainUserInfoByGlobalID(c.lookupToken, c.sender);
         ++i;
@@ -681,22 +705,62 @@ void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, Struc
     for (int i = 0; i < m_offline.size(); ++i) {
         if (m_offline[i].lookupToken != flag)
             continue;
-        // The record must be the one asked for.
-        const StructFriendInfo sender =
-            info.globalID == m_offline[i].sender ? info : minimalRecord(m_offline[i].sender);
-        deliverOffline(i, sender);
-        break;
+        // Only the record asked for, with the login id the history files
+        // the messages under; anything else is no answer and is asked again.
+        if (info.globalID == m_offline[i].sender && HasLoginId(info))
+            deliverOffline(i, info);
+        return;
     }
+    // An answer after the messages were shown under the sender's id alone.
+    const auto late = m_lateLookups.constFind(flag);
+    if (late != m_lateLookups.cend() && *late == info.globalID && HasLoginId(info)) {
+        m_lateLookups.erase(late);
+        learnSender(info);
+    }
+}
+
+void ChatMgr::learnSender(const StructFriendInfo& record)
+{
+    if (!HasLoginId(record))
+        return;
+    const int unitId = record.globalID.nUnitID;
+    ChatWindow* w = m_windows.value(unitId);
+    const bool windowWaits = w && !HasLoginId(w->contact());
+    if (!windowWaits && !m_heldRecords.contains(unitId))
+        return;
+    if (!User()->IsFriend(unitId))
+        recordStranger(record);
+    if (windowWaits)
+        w->updateContactInfo(record);
+    const QList<ChatWindow::HeldRecord> held = m_heldRecords.take(unitId);
+    const StructFriendInfo self = OwnRecord();
+    for (const ChatWindow::HeldRecord& r : held)
+        ChatWindow::SaveRecord(r, record, self);
+    emit signal_AppendRecentContact(record);
 }
 
 void ChatMgr::deliverStrandedOffline()
 {
-    // Senders whose record never came: their messages show under their id.
+    bool asked = false;
     for (int i = 0; i < m_offline.size();) {
-        if (m_offline[i].lookupToken == 0) {
+        OfflineConversation& c = m_offline[i];
+        if (c.lookupToken == 0) {
             ++i;
             continue;
         }
-        deliverOffline(i, minimalRecord(m_offline[i].sender));
+        if (c.asks < kMaxLookups) {
+            // Same flag: an answer to an earlier ask still counts.
+            ++c.asks;
+            asked = true;
+            emit signal_GetCertainUserInfoByGlobalID(c.lookupToken, c.sender);
+            ++i;
+            continue;
+        }
+        // The record never came: the messages show under the sender's id,
+        // and their window records them once his login id is known.
+        m_lateLookups.insert(c.lookupToken, c.sender);
+        deliverOffline(i, minimalRecord(c.sender));
     }
+    if (asked)
+        m_lookupTimer.start();
 }

@@ -154,6 +154,7 @@ private:
         LOGICGLOBALID sender;
         QList<StoredOfflineMessage> messages;
         int lookupToken = 0;
+        int asks = 0;
     };
 
     void deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
@@ -169,6 +170,9 @@ private:
     void processOfflineBatch();
     void deliverOffline(int index, const StructFriendInfo& sender);
     void deliverStrandedOffline();
+    // A sender's full record arrived: a window or held records still waiting
+    // for his login id take it and are recorded.
+    void learnSender(const StructFriendInfo& record);
     static StructFriendInfo minimalRecord(const LOGICGLOBALID& id);
     int nextChatId();
     static int nextLookupToken();
@@ -178,6 +182,10 @@ private:
     ChatHistoryWindowControl* m_history = nullptr;
     ChatWindow::CountryTable m_countries;
     QList<OfflineConversation> m_offline;
+    // Lookups given up on, by flag, and the records of closed windows whose
+    // contact's login id is still unknown, by unit id.
+    QHash<int, LOGICGLOBALID> m_lateLookups;
+    QHash<int, QList<ChatWindow::HeldRecord>> m_heldRecords;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
     QVector<ReceivedMessage> m_received;

@@ -249,6 +249,8 @@ bool ChatRecordsEdit::saveChatRecord(const QString& participantLoginId, const QD
                                      const QFont& font, const QString& colour, const QString& plainText,
                                      const QString& html)
 {
+    if (participantLoginId.isEmpty())
+        return false;
     QSqlQuery query;
     if (!query.prepare(QStringLiteral(
             "insert into base_chat_history (chat_participant_loginid, sender_avatar_index, sender_nickname, "

@@ -34,8 +34,9 @@ public:
     void appendMessage(const QString& html, const StructFriendInfo& contact, const StructFriendInfo& self,
                        const QDateTime& time, bool own);
     // One row of base_chat_history; false when the insert failed (the
-    // message is shown all the same).
-    bool saveChatRecord(const QString& participantLoginId, const QDateTime& time, const StructFriendInfo& sender,
+    // message is shown all the same) or, since the history files every row
+    // under it, when the participant's login id is empty.
+    static bool saveChatRecord(const QString& participantLoginId, const QDateTime& time, const StructFriendInfo& sender,
                         const StructFriendInfo& receiver, const QFont& font, const QString& colour,
                         const QString& plainText, const QString& html);
     void setParticipantInfo(const StructFriendInfo& info);

@@ -38,6 +38,7 @@
 #include <QWhatsThis>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -355,6 +356,7 @@ void ChatWindow::setParticipants(const StructFriendInfo& contact, const StructFr
     m_participants->setMyIcon(QIcon(avatar.arg(self.nPictureIndex)));
     m_records->setParticipantInfo(m_contact);
     applyTitle();
+    saveHeldRecords();
 }
 
 void ChatWindow::updateContactInfo(const StructFriendInfo& contact)
@@ -362,6 +364,47 @@ void ChatWindow::updateContactInfo(const StructFriendInfo& contact)
     m_contact = contact;
     m_records->setParticipantInfo(m_contact);
     applyTitle();
+    saveHeldRecords();
+}
+
+bool ChatWindow::SaveRecord(const HeldRecord& r, const StructFriendInfo& contact, const StructFriendInfo& self)
+{
+    const QString participant = loginOf(contact);
+    if (participant.isEmpty())
+        return false;
+    const StructFriendInfo& sender = r.sent ? self : contact;
+    const StructFriendInfo& receiver = r.sent ? contact : self;
+    return ChatRecordsEdit::saveChatRecord(participant, r.time, sender, receiver, r.font, r.colour, r.plainText,
+                                           r.html);
+}
+
+void ChatWindow::saveRecord(const HeldRecord& record)
+{
+    if (loginOf(m_contact).isEmpty()) {
+        m_held.append(record);
+        return;
+    }
+    SaveRecord(record, m_contact, m_self);
+}
+
+void ChatWindow::saveHeldRecords()
+{
+    if (m_held.isEmpty() || loginOf(m_contact).isEmpty())
+        return;
+    const QList<HeldRecord> held = std::exchange(m_held, {});
+    for (const HeldRecord& r : held)
+        SaveRecord(r, m_contact, m_self);
+}
+
+QList<ChatWindow::HeldRecord> ChatWindow::takeHeldRecords()
+{
+    return std::exchange(m_held, {});
+}
+
+void ChatWindow::adoptHeldRecords(const QList<HeldRecord>& records)
+{
+    m_held = records + m_held;
+    saveHeldRecords();
 }
 
 void ChatWindow::updateOwnInfo(const StructFriendInfo& self)
@@ -453,7 +496,7 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     emit signal_SendMsg(text.c_str(), m_contact, m_chatId);
 
     const QString plain = toRecordText(ChatWireText::parse(wire).safeBody(), m_imageWord);
-    m_records->saveChatRecord(loginOf(m_contact), now, m_self, m_contact, font, colour, plain, shown);
+    saveRecord({now, true, font, colour, plain, shown});
     slot_InputNow();
     m_lastSend = m_clock();
 }
@@ -466,8 +509,7 @@ void ChatWindow::showReceivedMessage(const QString& text, const QString& sentTim
     const ChatWireText t = ChatWireText::parse(text);
     const QString shown = t.displayHtml();
     m_records->appendMessage(shown, m_contact, m_self, time, false);
-    m_records->saveChatRecord(loginOf(m_contact), time, m_contact, m_self, t.font(), t.colour,
-                              toRecordText(t.safeBody(), m_imageWord), shown);
+    saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown});
     m_input->setInputFocus();
 }
 

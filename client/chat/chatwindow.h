@@ -7,7 +7,9 @@
 #include "interfaces/logicrecords.h"
 #include "client/shell/widgets/picturebkwndmodel.h"
 
+#include <QDateTime>
 #include <QFont>
+#include <QList>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -43,6 +45,19 @@ public:
     static constexpr int MinFlashGapMs = 3000;
     static constexpr int MaxWireBytes = 844;
 
+    // A message the window showed but could not record yet: the history
+    // files a record under the contact's login id, and an offline sender's
+    // may not be known. Recorded, in order, once it is.
+    struct HeldRecord
+    {
+        QDateTime time;
+        bool sent = false;
+        QFont font;
+        QString colour;
+        QString plainText;
+        QString html;
+    };
+
     ChatWindow();
     ~ChatWindow() override;
 
@@ -60,6 +75,15 @@ public:
     void showInputNowTip();
     void showFlashReceived();
     void showSendFailed(const QString& wireText);
+
+    // Records still waiting for the contact's login id; taking them empties
+    // the window's list, adopting puts them before its own.
+    QList<HeldRecord> takeHeldRecords();
+    void adoptHeldRecords(const QList<HeldRecord>& records);
+    int heldRecordCount() const { return int(m_held.size()); }
+    // One row of the chat history for the conversation of `self` with
+    // `contact`; false (nothing written) while the contact's login id is empty.
+    static bool SaveRecord(const HeldRecord& record, const StructFriendInfo& contact, const StructFriendInfo& self);
 
     void retranslateUi() override;
     void PaintExtra(QPainter* painter) override;
@@ -135,6 +159,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void saveRecord(const HeldRecord& record);
+    void saveHeldRecords();
     void setupUi();
     void setupLayout();
     void applyTitle();
@@ -174,6 +200,7 @@ private:
     qint64 m_lastFlash = -1;  // clock value of the last shake request, -1 before
     int m_chatId = 0;
     StructFriendInfo m_contact;
+    QList<HeldRecord> m_held;
     StructFriendInfo m_self;
     CountryTable m_countries;
     // The contact's number dialogs: windows of their own, freed with this one.

@@ -407,13 +407,107 @@ TEST_F(ChatMgrTest, OfflineMessagesNeverStallOnOneLostItem)
     EXPECT_TRUE(shownIn(99).contains(QStringLiteral("from lina")));
     EXPECT_FALSE(shownIn(99).contains(QStringLiteral("from zed")));
     ASSERT_EQ(m_bridge.lookups.size(), 1);
-    // The stranger's record never comes: his message shows all the same.
+    // The stranger's record never comes: after the last ask his message
+    // shows all the same.
     ASSERT_TRUE(waitFor([this] { return m_mgr->chatWindow(555) != nullptr; }));
     EXPECT_TRUE(shownIn(555).contains(QStringLiteral("from zed")));
     EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+    EXPECT_EQ(m_bridge.lookups.size(), 5);
     // Error answers and empty batches are ignored.
     m_mgr->slot_RecvOfflineMsg(0, -3, 0, CLogicGlobalIDArray(), u"", LOGICGLOBALID(), LOGICGLOBALID(), u"", 0);
     EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+}
+
+// An offline sender's record may come late or not at all: his messages are
+// never filed under an empty login id, and get his own once it is known.
+TEST_F(ChatMgrTest, OfflineMessagesWaitForTheirSendersLoginId)
+{
+    StructFriendInfo wrongId = m_stranger;
+    wrongId.globalID.nUnitID = 556;
+    StructFriendInfo noLogin = m_stranger;
+    noLogin.szLoginID[0] = 0;
+    enum class Then { Nothing, RecordLate, OnlineMessage, RefreshedInfo, ClosedThenOnline };
+    const struct {
+        const char* name;
+        QList<StructFriendInfo> answers;  // given to the first asks, in order
+        bool shownBeforeLoginId;
+        Then then;
+    } cases[] = {
+        {"answered at the third ask", {wrongId, noLogin, m_stranger}, false, Then::Nothing},
+        {"never answered, record comes late", {}, true, Then::RecordLate},
+        {"never answered, he writes again", {}, true, Then::OnlineMessage},
+        {"never answered, his details arrive", {}, true, Then::RefreshedInfo},
+        {"never answered, window closed first", {}, true, Then::ClosedThenOnline},
+    };
+    int number = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_mgr->slot_Logout();
+        QSqlQuery(QStringLiteral("delete from base_chat_history"));
+        QSqlQuery(QStringLiteral("delete from stranger"));
+        m_bridge.lookups.clear();
+        offline(31, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("one"), 2);
+        offline(31, m_stranger, QStringLiteral("2026-03-01 08:00:02"), QStringLiteral("two"), 2);
+        for (const StructFriendInfo& answer : c.answers) {
+            ASSERT_TRUE(waitFor([&] { return !m_bridge.lookups.isEmpty(); }));
+            const int asked = int(m_bridge.lookups.size());
+            EXPECT_EQ(m_mgr->chatWindow(555), nullptr);
+            m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, answer);
+            if (&answer != &c.answers.constLast()) {
+                ASSERT_TRUE(waitFor([&] { return m_bridge.lookups.size() > asked; }));
+            }
+        }
+        ASSERT_TRUE(waitFor([this] { return m_mgr->chatWindow(555) != nullptr; }));
+        ChatWindow* w = m_mgr->chatWindow(555);
+        EXPECT_TRUE(shownIn(555).contains(QStringLiteral("two")));
+        // Every ask of one conversation carries one flag, and they end.
+        const int asks = int(m_bridge.lookups.size());
+        EXPECT_LE(asks, 5);
+        for (const auto& ask : m_bridge.lookups)
+            EXPECT_EQ(ask.first, m_bridge.lookups[0].first);
+        if (c.shownBeforeLoginId) {
+            EXPECT_EQ(asks, 5);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 0);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from stranger")), 0);
+            EXPECT_EQ(w->heldRecordCount(), 2);
+        }
+        switch (c.then) {
+        case Then::Nothing:
+            break;
+        case Then::RecordLate:
+            m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, m_stranger);
+            break;
+        case Then::OnlineMessage:
+            receive(++number, m_stranger, QStringLiteral("three"));
+            break;
+        case Then::RefreshedInfo:
+            m_mgr->slot_RefreshContactInfo(m_stranger);
+            break;
+        case Then::ClosedThenOnline:
+            w->close();
+            QCoreApplication::sendPostedEvents(m_mgr.get());
+            ASSERT_EQ(m_mgr->chatWindow(555), nullptr);
+            receive(++number, m_stranger, QStringLiteral("three"));
+            break;
+        }
+        QTest::qWait(1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where chat_participant_loginid=''")), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from stranger where stranger_loginid=''")), 0);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from stranger where stranger_loginid='zed'")), 1);
+        QSqlQuery q(QStringLiteral("select chat_participant_loginid, sender_loginid, datetime from base_chat_history "
+                                   "order by id"));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ')
+                        + q.value(2).toString();
+        ASSERT_GE(rows.size(), 2);
+        EXPECT_EQ(rows[0], QStringLiteral("zed zed (2026-03-01 08:00:01)"));
+        EXPECT_EQ(rows[1], QStringLiteral("zed zed (2026-03-01 08:00:02)"));
+        EXPECT_EQ(rows.size(), (c.then == Then::OnlineMessage || c.then == Then::ClosedThenOnline) ? 3 : 2);
+        ASSERT_NE(m_mgr->chatWindow(555), nullptr);
+        EXPECT_EQ(m_mgr->chatWindow(555)->heldRecordCount(), 0);
+        EXPECT_EQ(platform::FromWide(m_mgr->chatWindow(555)->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("zed"));
+    }
 }
 
 TEST_F(ChatMgrTest, LogoutStopsEveryTimerAndForgetsTheAccountsTraffic)
