@@ -282,7 +282,12 @@ int CommMgr::LoginFailureExit(int nResult, const StructFriendInfo& record)
 int CommMgr::OnLogined(int nResult, StructFriendInfo* pMyInfo)
 {
     return OnGuiThread([&] {
-        if (SharedState() != 1) {
+        const int state = SharedState();
+        if (state != 1) {
+            // A failure reported while signed in is the layer losing its
+            // service channel: the session is over, as for its loss reports.
+            if (nResult != 0 && (state == 2 || state == 3))
+                return LoseLogin(kLossServiceChannel);
             slot_DoLogout();
             return -1;
         }
@@ -377,18 +382,21 @@ int CommMgr::OnGetServiceCenter(int nDiffFlag, int nResult, CFriendInfoArray* pA
 
 int CommMgr::OnLogoutByError(int nReason)
 {
-    return OnGuiThread([&] {
-        emit signal_LogoutByError(-900);
-        slot_DoLogout();
-        SetSharedState(0);
-        if (nReason == -20)
-            m_notices->ShowMessage(m_logoutMsgNetwork);
-        else if (nReason == -15)
-            m_notices->ShowMessage(m_logoutMsgServer);
-        else if (nReason == -10)
-            emit signal_StartReloginProcess();
-        return 0;
-    });
+    return OnGuiThread([&] { return LoseLogin(nReason); });
+}
+
+int CommMgr::LoseLogin(int reason)
+{
+    emit signal_LogoutByError(-900);
+    slot_DoLogout();
+    SetSharedState(0);
+    if (reason == kLossNetwork)
+        m_notices->ShowMessage(m_logoutMsgNetwork);
+    else if (reason == kLossServer)
+        m_notices->ShowMessage(m_logoutMsgServer);
+    else if (reason == kLossServiceChannel)
+        emit signal_StartReloginProcess();
+    return 0;
 }
 
 // ---------------------------------------------------------------- store

@@ -81,6 +81,10 @@ public:
     // Result of a login refused before it reached the logic layer.
     static constexpr int kLoginRefusedAccount = -15;
     static constexpr int kLoginRefusedInput = -1;
+    // Loss reasons of a signed-in session, as the logic layer reports them.
+    static constexpr int kLossServiceChannel = -10;
+    static constexpr int kLossServer = -15;
+    static constexpr int kLossNetwork = -20;
     static constexpr unsigned short kLoginPort = 18987;
     static constexpr int kCloseDatabaseEvent = 7001;
 
@@ -247,6 +251,9 @@ private:
     int OnGuiThread(Work work);
     bool LoggedIn() const;
     int LoginFailureExit(int nResult, const StructFriendInfo& record);
+    // The signed-in session is gone: every manager is told, and the reason
+    // picks the message box or the relogin.
+    int LoseLogin(int reason);
     QString BroadcastPath() const;
 
     ISendalLogicCallObject* m_callObject = nullptr;

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 
@@ -177,6 +178,26 @@ TEST_F(SequenceTest, ErrorLogoutSkipsTheCommunicationManager)
                                   "MainFrame::slot_LogoutOperation"}));
     EXPECT_EQ(probe().settingsWnd(), nullptr);
     EXPECT_EQ(probe().pages()->currentWidget(), probe().loginMgr());
+}
+
+// The logic layer reports a lost service channel while the user is signed
+// in: the window must not stay signed in on a dead session.
+TEST_F(SequenceTest, ServiceChannelLostWhileSignedInLogsOutAndRelogins)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    ASSERT_EQ(frame->windowTitle(), QStringLiteral("OXU - Alice(alice)"));
+    trace.clear();
+    StructFriendInfo none;
+    EXPECT_EQ(probe().commMgr()->OnLogined(-10, &none), 0);
+    EXPECT_EQ(trace, (QStringList{"SessionMgr::slot_Logout(-900)", "DialMgr::slot_Logout", "ChatMgr::slot_Logout",
+                                  "ContactMgr::slot_Logout", "HistoryMgr::slot_Logout",
+                                  "MainFrame::slot_LogoutOperation"}));
+    EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 0);
+    EXPECT_EQ(probe().pages()->currentWidget(), probe().loginMgr());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU"));
+    ASSERT_NE(probe().loginMgr()->reloginTimer(), nullptr);
+    EXPECT_TRUE(probe().loginMgr()->reloginTimer()->isActive());
+    probe().loginMgr()->reloginTimer()->stop();
 }
 
 TEST_F(SequenceTest, QuitAsksUnlessTheUserChoseNotTo)

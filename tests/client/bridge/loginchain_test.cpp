@@ -133,6 +133,36 @@ TEST_F(LoginChainTest, StrayAnswersOutsideALoginAreDropped)
     EXPECT_EQ(State(), 0);
 }
 
+// The layer reports a lost service channel through the login answer, also
+// while signed in: the window and every manager hear of it as of any loss,
+// and the relogin starts.
+TEST_F(LoginChainTest, ServiceChannelLostWhileSignedInStartsTheRelogin)
+{
+    const Events loss{"signal_LogoutByError(-900)", "Logout", "signal_StartReloginProcess"};
+    const struct {
+        int state;
+        int result;
+        int returned;
+        Events expected;
+    } cases[] = {
+        {2, -10, 0, loss},
+        {3, -10, 0, loss},   // during a voice session too
+        {2, -40, 0, loss},
+        {0, -10, -1, {"Logout"}},  // nothing signed in: no one to tell
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.result);
+        LoginFully();
+        Pentagon::GetSharedState()->SetValue(c.state);
+        events.clear();
+        StructFriendInfo none;
+        EXPECT_EQ(mgr->OnLogined(c.result, &none), c.returned);
+        EXPECT_EQ(events, c.expected);
+        EXPECT_EQ(State(), 0);
+        EXPECT_FALSE(UserDatabase::IsOpen());
+    }
+}
+
 TEST_F(LoginChainTest, LossCodesDecideBoxOrRelogin)
 {
     struct Case
