@@ -291,8 +291,9 @@ TEST_F(ForwardingLiveTest, WrongPasswordsLockOnlyThatCallerOutUntilTheLockOutEnd
     ExpectNoPasswordWritten();
 }
 
-// The call request of type 30 obeys "reject calls from strangers" as type 0
-// does: a stranger's is dropped without an answer, a friend's rings.
+// "Reject calls from strangers" drops a stranger's ordinary call request
+// (type 0) without an answer; the open request (type 30) rings whoever sends
+// it, a stranger's as a friend's.
 TEST_F(ForwardingLiveTest, CallRequestsFromStrangersAreDroppedWhenTheUserRejectsThem)
 {
     const int thirdMark = s_third->Mark();
@@ -301,24 +302,35 @@ TEST_F(ForwardingLiveTest, CallRequestsFromStrangersAreDroppedWhenTheUserRejects
     ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("privacy -1 0 %1 0 100").arg(s_callerId)));
     const int callsMark = s_caller->Mark();
 
-    for (int type : {30, 0}) {
-        s_third->Send(QStringLiteral("call %1 %2").arg(s_callerId).arg(type));
-        ASSERT_TRUE(s_caller->WaitFor(Received(s_thirdId, type, -1))) << type;
-    }
+    s_third->Send(QStringLiteral("call %1 0").arg(s_callerId));
+    ASSERT_TRUE(s_caller->WaitFor(Received(s_thirdId, 0, -1)));
+    s_third->Send(QStringLiteral("call %1 30").arg(s_callerId));
+    ASSERT_TRUE(s_caller->WaitFor(Received(s_thirdId, 30, 0)));
+    s_caller->Settle(200);
+    const QStringList fromStranger = s_caller->Since(callsMark);
+    ASSERT_EQ(fromStranger.size(), 3) << fromStranger.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fromStranger[0], Received(s_thirdId, 0, -1));
+    // The stranger's open request rings, naming him as the participant.
+    EXPECT_TRUE(fromStranger[1].startsWith(QStringLiteral("IncomingCall("))) << fromStranger[1].toStdString();
+    EXPECT_TRUE(fromStranger[1].endsWith(QStringLiteral(":%1)").arg(s_thirdId))) << fromStranger[1].toStdString();
+    EXPECT_EQ(fromStranger[2], Received(s_thirdId, 30, 0));
+
+    // Idle again (the privacy answer shows the state was taken), then the
+    // friend's open request rings too.
+    s_caller->Send(QStringLiteral("state 2"));
+    s_caller->Send(QStringLiteral("privacy 100"));
+    ASSERT_TRUE(s_caller->WaitFor(QStringLiteral("privacy -1 0 %1 0 100").arg(s_callerId)));
+    const int friendMark = s_caller->Mark();
     s_ebox->Send(QStringLiteral("call %1 30").arg(s_callerId));
     ASSERT_TRUE(s_caller->WaitFor(Received(s_eboxId, 30, 0)));
     s_caller->Settle(200);
     s_third->Settle(200);
-
-    const QStringList caller = s_caller->Since(callsMark);
-    ASSERT_EQ(caller.size(), 4) << caller.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(caller[0], Received(s_thirdId, 30, -1));
-    EXPECT_EQ(caller[1], Received(s_thirdId, 0, -1));
-    // The friend's request rings, naming the friend as its participant.
-    EXPECT_TRUE(caller[2].startsWith(QStringLiteral("IncomingCall(127.0.0.27,19990,"))) << caller[2].toStdString();
-    EXPECT_TRUE(caller[2].endsWith(QStringLiteral(",1,27001:Ebox:0:1:%1)").arg(s_eboxId))) << caller[2].toStdString();
-    EXPECT_EQ(caller[3], Received(s_eboxId, 30, 0));
-    // The stranger hears nothing, not even "busy".
+    const QStringList caller = s_caller->Since(friendMark);
+    ASSERT_EQ(caller.size(), 2) << caller.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(caller[0].startsWith(QStringLiteral("IncomingCall(127.0.0.27,19990,"))) << caller[0].toStdString();
+    EXPECT_TRUE(caller[0].endsWith(QStringLiteral(",1,27001:Ebox:0:1:%1)").arg(s_eboxId))) << caller[0].toStdString();
+    EXPECT_EQ(caller[1], Received(s_eboxId, 30, 0));
+    // The refused stranger hears nothing, not even "busy".
     EXPECT_EQ(s_third->Since(thirdMark), QStringList());
 
     s_caller->Send(QStringLiteral("privacy 0"));
