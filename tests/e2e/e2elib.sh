@@ -89,8 +89,13 @@ e2e_start_client() {
     esac
   done
   mkdir -p "$P/prog/debuginfo"
-  # This run's service; English texts so the screenshots read plainly.
-  printf '[General]\nServerAddress=%s\nLanguage=oxu_EN\n' "$ADDR" >"$P/config/OXU/GlobalSettings.conf"
+  # This run's service; English texts so the screenshots read plainly. A
+  # scenario may give the whole settings file in E2E_SETTINGS instead.
+  if [ -n "${E2E_SETTINGS:-}" ]; then
+    printf '%s\n' "$E2E_SETTINGS" >"$P/config/OXU/GlobalSettings.conf"
+  else
+    printf '[General]\nServerAddress=%s\nLanguage=oxu_EN\n' "$ADDR" >"$P/config/OXU/GlobalSettings.conf"
+  fi
   (cd "$P/prog" && OXU_PROGRAM_DIR=$P/prog OXU_RUNTIME_DIR=$P/run XDG_CONFIG_HOME=$P/config HOME=$P/home \
      XDG_RUNTIME_DIR=$P/xdg exec "$P/prog/Oxu") >"$P/oxu.log" 2>&1 &
   CLIENT_PID[$n]=$!
