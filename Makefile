@@ -23,8 +23,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# Ends with a summary of the tests that did not run; OXU_NO_SKIP=1 (as CI runs
+# it) makes any such test fail the run.
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS) --timeout 600
+	scripts/run-tests $(BUILD_DIR) $(JOBS)
 
 run: build
 	BUILD_DIR=$(BUILD_DIR) scripts/run

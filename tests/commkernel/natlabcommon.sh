@@ -8,10 +8,11 @@
 # internet namespace's name) and, for the address-dependent and pooled
 # flavours, SERVER_B; it calls lab_init with its programs, then
 # lab_make_internet with the internet-side addresses. lab_init exits 77
-# (skipped) when namespaces cannot be made.
+# (skipped) when namespaces cannot be made; under OXU_NO_SKIP=1 it fails.
 # shellcheck shell=bash
 
-SKIP=77
+# shellcheck source=../noskip.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../noskip.sh"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/natlab.XXXXXX")
 NAMESPACES=()
 PIDS=()
@@ -47,10 +48,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-skip() {
-    echo "natlab: SKIPPED: $*"
-    exit $SKIP
-}
+skip() { skip_or_fail "natlab: $*"; }
 
 make_ns() {
     ip netns add "$1" || return 1
@@ -65,7 +63,6 @@ lab_init() {
     [ "$(id -u)" -eq 0 ] || skip "needs root to make network namespaces"
     command -v ip >/dev/null || skip "the ip command (iproute2) is missing"
     command -v iptables >/dev/null || skip "iptables is missing (scripts/install-deps installs it)"
-    command -v nft >/dev/null || echo "natlab: nft is missing: the address-restricted NAT is left out"
     local prog
     for prog in "$@"; do
         [ -x "$prog" ] || { echo "natlab: program not found: $prog"; exit 1; }

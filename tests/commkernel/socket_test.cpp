@@ -8,6 +8,7 @@
 #include "commkernel/highsocketudp.h"
 #include "tests/commkernel/manualclock.h"
 #include "tests/commkernel/recordingowner.h"
+#include "tests/noskip.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -506,10 +507,11 @@ TEST(HighSocketTCP, PeerBeyondTheLastSlotIsClosedAtOnce)
 {
     rlimit rl {};
     getrlimit(RLIMIT_NOFILE, &rl);
-    if (rl.rlim_max < 4400)
-        GTEST_SKIP() << "needs 4400 descriptors";
+    // Root may raise the hard limit too.
+    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, 4400);
     rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 4400);
-    setrlimit(RLIMIT_NOFILE, &rl);
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+        OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
 
     TcpListener server;
     std::vector<Fd> peers;

@@ -5,9 +5,11 @@
 #   ADDR   loopback address of this scenario's service (each scenario its own)
 #   TAG    short name used in messages and the temporary folder
 # Then call e2e_require, e2e_start_service SEED_JSON, e2e_start_display and
-# e2e_start_client N. Exit codes: 0 passed, 1 failed, 77 skipped.
+# e2e_start_client N. Exit codes: 0 passed, 1 failed, 77 skipped (a needed
+# tool is missing; under OXU_NO_SKIP=1 that fails too).
 
-SKIP=77
+# shellcheck source=../noskip.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../noskip.sh"
 FAILED=0
 say() { echo "[e2e $TAG] $*"; }
 fail() { say "FAIL: $*"; FAILED=1; }
@@ -21,7 +23,7 @@ wait_for() {
 e2e_require() {
   local tool prog
   for tool in Xvfb xdotool python3 "$@"; do
-    command -v "$tool" >/dev/null || { say "SKIP: $tool is not installed"; exit $SKIP; }
+    command -v "$tool" >/dev/null || skip_or_fail "[e2e $TAG] $tool is not installed"
   done
   for prog in Oxu oxu-service windowshot; do
     [ -x "$BIN/$prog" ] || [ -x "$(dirname "$BIN")/tests/$prog" ] || { say "FAIL: $prog is not built"; exit 1; }

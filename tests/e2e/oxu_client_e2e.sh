@@ -13,29 +13,29 @@
 #       connection -> no update and no crash. A fake updater notes that it
 #       was told to quit and that it was started.
 #
-# Exit 0 passed, 1 failed, 77 skipped (a needed tool or privilege is missing).
+# Exit 0 passed, 1 failed, 77 skipped (a needed tool or privilege is missing;
+# under OXU_NO_SKIP=1 that fails too).
 set -uo pipefail
 
 MODE=${1:?mode}
 BIN=$(cd "${2:?program folder}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-SKIP=77
+# shellcheck source=../noskip.sh
+. "$HERE/../noskip.sh"
 
 say() { echo "[e2e $MODE] $*"; }
 fail() { say "FAIL: $*"; FAILED=1; }
 FAILED=0
-SKIPPED=0
 
 for tool in Xvfb xdotool python3 sha1sum; do
-  command -v "$tool" >/dev/null || { say "SKIP: $tool is not installed"; exit $SKIP; }
+  command -v "$tool" >/dev/null || skip_or_fail "[e2e $MODE] $tool is not installed"
 done
 [ -x "$BIN/Oxu" ] || { say "FAIL: no client program in $BIN"; exit 1; }
 
 if [ "$MODE" = update-check ] && [ "${OXU_E2E_IN_NETNS:-}" != 1 ]; then
   # The update server needs port 80 and must not be seen outside.
   if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
-    say "SKIP: a private network namespace (unshare -n, as root) is not possible here"
-    exit $SKIP
+    skip_or_fail "[e2e $MODE] a private network namespace (unshare -n, as root) is not possible here"
   fi
   OXU_E2E_IN_NETNS=1 exec unshare -n bash "$0" "$@"
 fi
@@ -173,9 +173,9 @@ update_check() {
   # downloaded recipe is kept for the updater.
   write_recipe "$www/oxu/server_recipe.xml" 1.0.1
   start_client changed || return
+  # No request is what a broken update check looks like.
   if ! wait_for 150 test -s "$www/requests.log"; then
-    say "SKIP: the client made no update request (its main window does not run the update check)"
-    SKIPPED=1
+    fail "changed version: the client made no update request"
     return
   fi
   wait_for 150 update_question_visible || { fail "changed version: no update question"; show_windows; }
@@ -238,9 +238,6 @@ esac
 if [ "$FAILED" -ne 0 ]; then
   for f in "$T"/oxu-*.log; do echo "--- $f"; tail -n 20 "$f"; done
   exit 1
-fi
-if [ "$SKIPPED" -ne 0 ]; then
-  exit $SKIP
 fi
 say "passed"
 exit 0

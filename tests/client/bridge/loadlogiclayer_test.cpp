@@ -1,6 +1,7 @@
 #include "tests/client/bridge/bridgetestsupport.h"
 
 #include "platform/libraryloader.h"
+#include "tests/noskip.h"
 
 #include <QFile>
 
@@ -72,7 +73,7 @@ TEST(LoadLogicLayerTest, RealLogicLayerWithoutItsCoreRefusesTheLogin)
 {
     const QString built = qEnvironmentVariable("OXU_TEST_PROGRAM_DIR") + QStringLiteral("/libSendalLogicDll.so");
     if (!QFile::exists(built))
-        GTEST_SKIP() << "the logic layer is not built";
+        OXU_SKIP_OR_FAIL("the logic layer is not built in " + built.toStdString());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QFile::copy(built, dir.path() + QStringLiteral("/libSendalLogicDll.so")));

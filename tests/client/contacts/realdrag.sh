@@ -2,11 +2,15 @@
 # Drags a contact row onto another group with a real pointer (xdotool) under
 # a private X server and checks that the demo saw the move and did not crash.
 # Usage: realdrag.sh CONTACTS_DEMO OUTPUT_DIR. Exit 77 (skipped) without
-# xvfb-run or xdotool.
+# xvfb-run or xdotool; under OXU_NO_SKIP=1 that fails.
 set -u
 demo=$1
 out=$2
-command -v xvfb-run > /dev/null && command -v xdotool > /dev/null || exit 77
+# shellcheck source=../../noskip.sh
+. "$(dirname "$0")/../../noskip.sh"
+for tool in xvfb-run xdotool; do
+  command -v "$tool" > /dev/null || skip_or_fail "realdrag: $tool is not installed"
+done
 mkdir -p "$out"
 export DEMO="$demo" OUT="$out"
 # A real pointer needs a real window: never the offscreen platform of the unit tests.

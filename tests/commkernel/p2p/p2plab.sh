@@ -15,7 +15,7 @@
 #   p2plab.sh P2PLAB_SERVER P2PLAB_MEMBER
 #
 # Needs root, ip netns and iptables; exits 77 (skipped) when namespaces
-# cannot be made.
+# cannot be made (fails under OXU_NO_SKIP=1).
 set -u
 
 SERVER_BIN=${1:?usage: p2plab.sh P2PLAB_SERVER P2PLAB_MEMBER}

@@ -7,8 +7,9 @@
 #
 #   natlab.sh UDPCHECK_SERVER UDPCHECK_CLIENT
 #
-# Needs root, ip netns and iptables; exits 77 (skipped) when namespaces
-# cannot be made. Every address lives only inside the namespaces made here
+# Needs root, ip netns, iptables and nft; exits 77 (skipped) when namespaces
+# cannot be made (fails under OXU_NO_SKIP=1), and fails when any NAT flavour
+# cannot be built. Every address lives only inside the namespaces made here
 # (203.0.113.0/24 stands for the internet, 192.168.N.0/24 for the LANs), and
 # every namespace is removed on every way out.
 set -u
@@ -23,6 +24,8 @@ SERVER_B=203.0.113.20
 # shellcheck source=../natlabcommon.sh
 . "$(dirname "$0")/../natlabcommon.sh"
 
+# The address-restricted NAT is made with nftables.
+command -v nft >/dev/null || skip "nft is missing (scripts/install-deps installs nftables)"
 lab_init "$SERVER_BIN" "$CLIENT_BIN"
 lab_make_internet "$SERVER_A" "$SERVER_B"
 
@@ -55,14 +58,13 @@ for line in "${FLAVOURS[@]}"; do
     i=$((i + 1))
     BUILT_HOST=
     if ! build_flavour "$i" "$rules" 2>"$WORK/build$i.log"; then
-        echo "natlab: $name: SKIPPED, the NAT could not be built: $(tr '\n' ' ' <"$WORK/build$i.log")"
-        continue
+        echo "natlab: $name: FAILED, the NAT could not be built: $(tr '\n' ' ' <"$WORK/build$i.log")"
+        exit 1
     fi
     HOSTS+=("$BUILT_HOST")
     NAMES+=("$name")
     EXPECTED+=("$expected")
 done
-[ ${#HOSTS[@]} -gt 0 ] || skip "no NAT flavour could be built"
 
 ready=0
 for _ in $(seq 1 150); do
