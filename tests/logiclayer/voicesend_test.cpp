@@ -1,7 +1,7 @@
 // The sound engine sends voice from its own thread while the client's thread
-// joins and leaves sessions. Built with ThreadSanitizer (OXU_TSAN=ON): no
-// data race, and once LeaveAudioSession has returned no send reaches the
-// entity of the session that was left.
+// joins and leaves sessions: once LeaveAudioSession has returned no send
+// reaches the entity of the session that was left. Also built with
+// ThreadSanitizer (OXU_TSAN=ON), which adds: no data race.
 #include "tests/logiclayer/recordingcallback.h"
 #include "tests/logiclayer/testsupport.h"
 
