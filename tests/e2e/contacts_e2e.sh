@@ -146,16 +146,21 @@ wait_for 50 no_titled 1 'Add Friend' || fail "A's add-friend window stayed open 
 click "$SEARCH" $((SW / 2 + 90)) $((SH - 21))
 wait_for 30 no_titled 1 'Advanced Search' || fail "A's search window stayed open after Close"
 
-# accept_request N OWN PEER SHOT: client N opens its waiting friend request
-# with the hot key and takes the answer the window offers (OK); the service
-# must then keep PEER in OWN's "My Friends".
-accept_request() {
-  local n=$1 own=$2 peer=$3 w
+# open_request N SHOT: client N opens its waiting friend request with the
+# hot key; REQUEST is then its window.
+open_request() {
+  local n=$1
   on "$n"
-  w=$(open_reminder "$n") || { fail "client $n's request window did not open"; exit 1; }
+  REQUEST=$(open_reminder "$n") || { fail "client $n's request window did not open"; exit 1; }
   sleep 0.5
-  shot_window "$w" "$4"
-  xdotool windowfocus --sync "$w" 2>/dev/null
+  shot_window "$REQUEST" "$2"
+}
+# accept_request N OWN PEER: client N takes the answer its open request
+# window offers (OK); the service must then keep PEER in OWN's "My Friends".
+accept_request() {
+  local n=$1 own=$2 peer=$3
+  on "$n"
+  xdotool windowfocus --sync "$REQUEST" 2>/dev/null
   xdotool key Return
   wait_for 50 is_friend_in "$own" "$peer" 0 || fail "$own did not add $peer to My Friends"
   wait_for 50 no_titled "$n" 'Add Friend' || fail "client $n's request window stayed open"
@@ -163,14 +168,17 @@ accept_request() {
 
 # --- B opens the request with the hot key, agrees and adds A ------------------
 step "B answers A's request"
-# Verification is asked for: nothing is added before B answers.
+open_request 2 04-b-request
+# Verification is asked for: A's request has reached B, and nothing is added
+# before B answers.
 [ -z "$(friend_group "$ID_A" "$ID_B")$(friend_group "$ID_B" "$ID_A")" ] || fail "a friend was added before B answered"
 # "Agree and add" is chosen, "My Friends" the group.
-accept_request 2 "$ID_B" "$ID_A" 04-b-request
+accept_request 2 "$ID_B" "$ID_A"
 
 # --- A opens B's answer and adds B --------------------------------------------
 step "A opens B's answer"
-accept_request 1 "$ID_A" "$ID_B" 05-a-agreed
+open_request 1 05-a-agreed
+accept_request 1 "$ID_A" "$ID_B"
 online "$ID_A" && online "$ID_B" || fail "the service does not see both online"
 sleep 1.5
 on 1; shot 1 06-a-sees-b

@@ -85,7 +85,9 @@ if command -v trayer >/dev/null; then
   trayer --expand false --widthtype request >"$T/trayer.log" 2>&1 &
   PIDS+=($!)
   TRAY=1
-  sleep 1
+  # The tray is there once its panel, the display's only window, shows.
+  for _ in $(seq 100); do xdotool search --onlyvisible --class '.' >/dev/null 2>&1 && break; sleep 0.1; done
+  xdotool search --onlyvisible --class '.' >/dev/null 2>&1 || { say "FAIL: the tray did not start"; cat "$T/trayer.log"; exit 1; }
 else
   say "note: trayer is not installed; the main window shows at start, so the second start only keeps it visible"
 fi
@@ -100,6 +102,7 @@ wait_for() {
 }
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 main_window_visible() { visible '^OXU$'; }
+tray_icon_visible() { xdotool search --onlyvisible --pid "$OXU_PID" --name '^Oxu$' >/dev/null 2>&1; }
 # The shared message box, titled in any of the client's languages.
 QUESTION_TITLES='^(Information|Confirmation|提示|确认|確認)$'
 update_question_visible() { visible "$QUESTION_TITLES"; }
@@ -133,7 +136,11 @@ single_instance() {
   # With a tray the main window starts hidden (no update server is set up,
   # so no check shows it); without one it is shown at once.
   if [ -n "$TRAY" ]; then
-    sleep 1
+    # Start-up is over once the tray holds the client's icon and the update
+    # check has run (without an update server it leaves an empty
+    # server_recipe.xml); the window must still be hidden then.
+    wait_for 100 tray_icon_visible || fail "the client's icon did not show in the tray"
+    wait_for 100 test -e "$P/server_recipe.xml" || fail "the start-up update check did not run"
     main_window_visible && fail "the main window was shown before anyone asked for it"
   fi
   local rc

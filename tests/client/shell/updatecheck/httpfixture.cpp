@@ -37,14 +37,19 @@ void HttpFixture::OnConnection()
             const QList<QByteArray> words = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const int index = int(m_requests.size());
             m_requests.append(words.size() > 1 ? QString::fromLatin1(words[1]) : QString());
+            m_fates.append(Fate::Pending);
             buffer->clear();
             QByteArray answer = m_answers.isEmpty() ? Response(500, {}) : m_answers.value(index, m_answers.last());
             const int delay = m_delays.value(index, 0);
             QPointer<QTcpSocket> target(socket);
             const Mode mode = m_mode;
-            QTimer::singleShot(delay, this, [target, answer, mode] {
-                if (!target)
+            QTimer::singleShot(delay, this, [this, target, answer, mode, index] {
+                Fate& fate = m_fates[index];
+                if (!target || target->state() != QAbstractSocket::ConnectedState) {
+                    fate = Fate::ClientGone;
                     return;
+                }
+                fate = Fate::Sent;
                 if (mode == Mode::DropAfterRequest) {
                     target->abort();
                     return;

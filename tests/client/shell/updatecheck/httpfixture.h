@@ -27,7 +27,15 @@ public:
 
     QStringList Requests() const { return m_requests; }
     // Answers and delays count requests from here on.
-    void ClearRequests() { m_requests.clear(); }
+    void ClearRequests()
+    {
+        m_requests.clear();
+        m_fates.clear();
+    }
+
+    // What became of each request's answer when its time came.
+    enum class Fate { Pending, Sent, ClientGone };
+    Fate FateOf(int request) const { return m_fates.value(request, Fate::Pending); }
 
     static QByteArray Response(int status, const QByteArray& body, const QByteArray& extraHeaders = {});
 
@@ -39,4 +47,5 @@ private:
     QList<int> m_delays;
     Mode m_mode = Mode::Answer;
     QStringList m_requests;
+    QList<Fate> m_fates;
 };

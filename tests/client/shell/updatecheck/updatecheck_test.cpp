@@ -239,8 +239,10 @@ TEST_F(UpdateCheckTest, ALaterCheckReplacesOneThatStillRuns)
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_http.Requests().isEmpty(); }, 5000));
         m_check.slot_CheckUpdate();
         EXPECT_EQ(WaitForOutcome(), c.outcome);
-        // The first answer arrives now and must change nothing.
-        QTest::qWait(1000);
+        // When the first answer is due, the replaced check has let its
+        // connection go: the late answer reaches nothing.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_http.FateOf(0) != HttpFixture::Fate::Pending; }, 5000));
+        EXPECT_EQ(m_http.FateOf(0), HttpFixture::Fate::ClientGone);
         EXPECT_EQ(m_outcomes.size(), 1);
         EXPECT_EQ(m_http.Requests().size(), 2);
         if (c.outcome == Outcome::UpdateFound) {
