@@ -99,7 +99,7 @@ e2e_start_client() {
     printf '[General]\nServerAddress=%s\nLanguage=oxu_EN\n' "$ADDR" >"$P/config/OXU/GlobalSettings.conf"
   fi
   (cd "$P/prog" && OXU_PROGRAM_DIR=$P/prog OXU_RUNTIME_DIR=$P/run XDG_CONFIG_HOME=$P/config HOME=$P/home \
-     XDG_RUNTIME_DIR=$P/xdg exec "$P/prog/Oxu") >"$P/oxu.log" 2>&1 &
+     XDG_RUNTIME_DIR=$P/xdg exec "$P/prog/Oxu") >>"$P/oxu.log" 2>&1 &
   CLIENT_PID[$n]=$!
   PIDS+=($!)
 }
@@ -149,11 +149,23 @@ shot_window() {
 # shot N NAME: screenshot of client N's main window.
 shot() { shot_window "${WINDOW[$1]}" "$2"; }
 
-# Fails when a client ended or wrote the given password into its log.
+# e2e_check_client N PASSWORD: fails when client N ended, when a log it must
+# write is missing, or when the password shows in its terminal output (every
+# run's, kept in oxu.log), in any file it wrote under debuginfo/, in any other
+# log file of its folders, or in the service's log.
 e2e_check_client() {
-  local n=$1 password=$2
+  local n=$1 password=$2 C=$T/client$1 f expected checked=0
   kill -0 "${CLIENT_PID[$n]}" 2>/dev/null || fail "client $n ended"
-  if grep -q -F "$password" "$T/client$n/prog/debuginfo/CommonLog.log" 2>/dev/null; then
-    fail "client $n wrote its password into its log"
-  fi
+  [ -f "$C/oxu.log" ] || fail "client $n: its terminal output oxu.log is missing"
+  for expected in "$C/prog/debuginfo/CommonLog.log" "$T/service/log"; do
+    [ -s "$expected" ] || fail "client $n: the log ${expected#"$T"/} is missing or empty"
+  done
+  # Regular files only: the program folder's links lead to the build.
+  while IFS= read -r -d '' f; do
+    checked=$((checked + 1))
+    if grep -a -q -F -- "$password" "$f"; then
+      fail "client $n's password shows in ${f#"$T"/}"
+    fi
+  done < <(find "$C" "$T/service/log" -type f \( -path "$C/prog/debuginfo/*" -o -name '*.log' -o -path "$T/service/log" \) -print0)
+  say "client $n: no password in $checked logs"
 }

@@ -31,10 +31,18 @@ e2e_start_service '{
   "friends": [{"owner": "100101", "friend": "100102", "group": 0, "mutual": true}]
 }'
 e2e_start_display
-# The main window keeps the title "OXU" (other programs find it by it), so
-# the service says who is signed in.
-signed_in() { online "$2"; }
-signed_out() { ! online "$2"; }
+# Signed in: the service sees the account online and the client's main
+# window names it in its title. Back at the login page: the client's window
+# is titled "OXU" alone again.
+signed_in() { online "$2" && [[ "$(title_of "$1")" == "OXU - "*"($2)" ]]; }
+at_login_page() { [ "$(title_of "$1")" = OXU ]; }
+# remembered_user FILE ID: an entry of the [Users] list of users.ini (not the
+# most recent login) holds exactly the login id ID.
+remembered_user() {
+  awk -v id="$2" '/^\[/ { users = ($0 == "[Users]") }
+    users && /^[0-9]+\\user_loginid=/ { sub(/^[^=]*=/, ""); if ($0 == id) found = 1 }
+    END { exit !found }' "$1" 2>/dev/null
+}
 
 for n in 1 2; do
   e2e_open_client $n
@@ -59,16 +67,16 @@ sleep 2
 shot 1 "client1-signed-in"
 shot 2 "client2-signed-in"
 
-# Each remembers its user.
+# Each remembers its user: a user entry of users.ini holds exactly its id.
 for n in 1 2; do
-  grep -q "user_loginid=${ACCOUNTS[$((n - 1))]%% *}" "$T/client$n/prog/users.ini" 2>/dev/null \
-    || fail "client $n did not remember its user"
+  remembered_user "$T/client$n/prog/users.ini" "${ACCOUNTS[$((n - 1))]%% *}" || fail "client $n did not remember its user"
 done
 
 # The service breaks client 2's sign-in as a lost connection: the login page
 # counts down and signs in again by itself.
 [ "$(admin "kick $ID2 -10")" = ok ] || fail "the service could not break $ID2's sign-in"
-wait_for 100 signed_out 2 "$ID2" || fail "client 2 did not return to the login page (title: $(title_of 2))"
+wait_for 100 at_login_page 2 || fail "client 2 did not return to the login page (title: $(title_of 2))"
+online "$ID2" && fail "the service still sees $ID2 online after breaking its sign-in"
 shot 2 "client2-relogin-countdown"
 if wait_for 600 signed_in 2 "$ID2"; then
   say "client 2 signed in again after the countdown"
