@@ -379,15 +379,21 @@ const std::vector<PairCase>& Cases()
                 EXPECT_EQ(r.Int(), 1);
                 EXPECT_EQ(r.Int(), 42);
                 ASSERT_EQ(r.Int(), 2);
-                EXPECT_EQ(r.Int(), 1);
-                r.U32();
-                r.U32();
-                r.U32();
-                EXPECT_EQ(r.Str(40), QStringLiteral("2026-01-01 10:00"));
-                EXPECT_EQ(r.Int(), 1);
-                EXPECT_EQ(r.Int(), 1);
-                EXPECT_EQ(r.Int(), 1); // sender: Alice, stamped by the service
-                EXPECT_EQ(r.Str(1800), QStringLiteral("first"));
+                // Both stored messages, in the order they were sent.
+                for (const char* text : { "first", "second" }) {
+                    SCOPED_TRACE(text);
+                    EXPECT_EQ(r.Int(), 1);
+                    EXPECT_EQ(r.U32(), 1u); // the one receiver: Delta
+                    EXPECT_EQ(r.U32(), 1u);
+                    EXPECT_EQ(r.U32(), 4u);
+                    EXPECT_EQ(r.Str(40), QStringLiteral("2026-01-01 10:00"));
+                    EXPECT_EQ(r.Int(), 1);
+                    EXPECT_EQ(r.Int(), 1);
+                    EXPECT_EQ(r.Int(), 1); // sender: Alice, stamped by the service
+                    EXPECT_EQ(r.Str(1800), QString::fromLatin1(text));
+                }
+                EXPECT_TRUE(r.Ok());
+                EXPECT_EQ(r.Remaining(), 0);
                 WireReader after = Expect(c, Req(15148, c.own).Data(), 15149, 0);
                 EXPECT_EQ(after.Int(), 0);
             } },

@@ -1,9 +1,12 @@
 #include "tests/client/bridge/bridgetestsupport.h"
 
+#include "logiclayer/logicconstants.h"
 #include "platform/libraryloader.h"
 #include "tests/noskip.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -88,9 +91,18 @@ TEST(LoadLogicLayerTest, RealLogicLayerWithoutItsCoreRefusesTheLogin)
     mgr.slot_DoLogin(QStringLiteral("10001"), QStringLiteral("pw"), 3);
     EXPECT_EQ(results, std::vector<int>{-5});
     EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 0);
-    // Requests while signed out go nowhere and harm nothing.
+    // Requests while signed out go nowhere and harm nothing: the layer
+    // refuses them rather than sending, and the bridge hears no answer.
+    QSignalSpy privacy(&mgr, &CommMgr::signal_OnGetPrivacy);
     mgr.slot_GetUserPrivacy(0, LOGICGLOBALID());
     mgr.slot_CreateNewGroup(QStringLiteral("g"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(privacy.count(), 0);
+    EXPECT_EQ(results, std::vector<int>{-5});
+    ISendalLogicCallObject* layer = mgr.GetCallObject();
+    EXPECT_EQ(layer->GetUserPrivacy(0, LOGICGLOBALID()), logiclayer::LOGIC_WRONG_STATE);
+    const BYTE group[] = {'g', 0};
+    EXPECT_EQ(layer->CreateNewGroup(0, group, DWORD(sizeof group)), logiclayer::LOGIC_WRONG_STATE);
 }
 
 } // namespace

@@ -121,10 +121,9 @@ TEST(ChatBrowser, LoadsOnlyOwnPictures)
     EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(smile))));
     // Compiled-in pictures, as the notices use them.
     const QString compiled = QStringLiteral(":/MainFrame/Resources/state_busy.png");
-    if (QFile::exists(compiled)) {
-        EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(compiled))));
-        EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qrc") + compiled))));
-    }
+    ASSERT_TRUE(QFile::exists(compiled));
+    EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(compiled))));
+    EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qrc") + compiled))));
     // Devices, other files, remote and style resources are never read.
     for (const char* name : {"/dev/zero", "file:///dev/zero", "/etc/passwd", "http://tracker/x.png",
                              "/tmp/../dev/zero"})

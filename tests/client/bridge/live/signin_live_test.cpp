@@ -114,9 +114,9 @@ protected:
             if (log.open(QIODevice::ReadOnly))
                 std::fprintf(stderr, "--- CommonLog.log (end)\n%s\n", log.readAll().right(6000).constData());
         }
-        // Signed out only once the session's first answers are in: see the
-        // disabled test below for what an earlier sign-out does to the next
-        // sign-in.
+        // Signed out only once the session's first answers are in, so that
+        // every test starts from a settled session; an earlier sign-out has
+        // a test of its own below.
         if (Seen("Logined(0)"))
             PumpUntil([&] { return SeenPrefix("Balance("); }, 20000);
         s_mgr->slot_DoLogout();
@@ -400,12 +400,9 @@ TEST_F(SignInLiveTest, LossOfTheSignInIsReportedByItsCode)
 }
 
 // Signing out while the answers to the session's first requests are still
-// coming, then signing in again at once: the core-logic library hands the
-// new sign-in the channel it kept from the old session, the old session's
-// late answers reach the logic layer while it waits for the login answer,
-// the layer lets the channel go, and the login answer is lost with it, so
-// the sign-in is never reported. Enable once the core-logic library or the
-// logic layer keeps a session's late answers from the next one.
+// coming, then signing in again at once: the old session's late answers may
+// reach the logic layer while it waits for the new login answer, and must
+// not cost the new sign-in its answer.
 TEST_F(SignInLiveTest, SignInRightAfterAnEarlySignOutIsReported)
 {
     s_mgr->slot_DoLogin(QStringLiteral("26001"), QStringLiteral("alpha-26001"), 3);
