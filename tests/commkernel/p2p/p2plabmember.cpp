@@ -1,7 +1,8 @@
 // One member of the P2P NAT lab: joins the conference, learns its own and
 // its peer's conference index from the server's file, sets up its P2P
 // session with the peer, then sends numbered messages and waits for the
-// peer's. Prints what happens; exit 0 when every message of the peer came.
+// peer's. Prints what happens; exit 0 when the peer's messages came exactly
+// as sent: each once, in order, none missing and none more.
 //
 //   p2plab-member --local L --unit U --nat W --wan A --server A:P --peer U:W:WAN:LAN
 //                 [--transfer-unit A:Q] --members-file F [--count N] [--duration S]
@@ -11,9 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace p2ptest;
 
@@ -37,6 +39,26 @@ std::vector<std::string> Split(const std::string& s, char sep)
     while (std::getline(in, part, sep))
         out.push_back(part);
     return out;
+}
+
+std::string Numbered(int i)
+{
+    return "m" + std::to_string(i);
+}
+
+// "ok" when the messages are exactly m0 .. m(count-1) in that order, else
+// where they first differ.
+std::string CheckOrder(const std::vector<std::string>& got, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (i >= int(got.size()))
+            return "wrong: only " + std::to_string(got.size()) + " messages";
+        if (got[size_t(i)] != Numbered(i))
+            return "wrong: message " + std::to_string(i) + " is \"" + got[size_t(i)] + "\"";
+    }
+    if (int(got.size()) > count)
+        return "wrong: " + std::to_string(got.size() - size_t(count)) + " messages more than sent";
+    return "ok";
 }
 
 } // namespace
@@ -133,18 +155,19 @@ int main(int argc, char** argv)
     std::printf("SENDING %d\n", count);
     std::fflush(stdout);
     int sent = 0;
-    std::set<std::string> got;
     const bool ok = PumpUntil({ &me.Group() }, [&] {
-        if (sent < count && me.Send("m" + std::to_string(sent)) == 0)
+        if (sent < count && me.Send(Numbered(sent)) == 0)
             ++sent;
-        for (const auto& t : me.Received())
-            got.insert(t);
-        return sent == count && int(got.size()) >= count;
+        return sent == count && int(me.Received().size()) >= count;
     }, left());
+    // Stay a little so the peer gets its last acknowledgements, and so that
+    // a late copy of a message would show.
+    PumpUntil({ &me.Group() }, [] { return false; }, 3000);
+    const std::vector<std::string> got = me.Received();
     std::printf("SENT %d RECEIVED %d\n", sent, int(got.size()));
+    const std::string order = CheckOrder(got, count);
+    std::printf("ORDER %s\n", order.c_str());
     std::printf(ok ? "DONE\n" : "INCOMPLETE\n");
     std::fflush(stdout);
-    // Stay a little so the peer gets its last acknowledgements.
-    PumpUntil({ &me.Group() }, [] { return false; }, 3000);
-    return ok ? 0 : 1;
+    return ok && order == "ok" ? 0 : 1;
 }
