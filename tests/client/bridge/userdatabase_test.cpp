@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -49,14 +48,103 @@ TEST_F(UserDatabaseTest, NewFileGetsElevenTablesAndTwoSeedGroups)
     EXPECT_EQ(q.value(1).toInt(), 0);
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("My Friends"));
     EXPECT_FALSE(q.next());
+}
 
-    const QSqlRecord memo = QSqlDatabase::database().record(QStringLiteral("base_friend_memo_info"));
-    ASSERT_EQ(memo.count(), 11);
-    EXPECT_EQ(memo.fieldName(0), QStringLiteral("id"));
-    EXPECT_EQ(memo.fieldName(4), QStringLiteral("friend_memo_nickname"));
-    EXPECT_EQ(memo.fieldName(10), QStringLiteral("friend_memo"));
-    EXPECT_EQ(QSqlDatabase::database().record(QStringLiteral("base_chat_history")).count(), 19);
-    EXPECT_EQ(QSqlDatabase::database().record(QStringLiteral("stranger")).count(), 18);
+// Every table and column of the file, with its declared type, as users'
+// existing files hold them: a renamed, moved or retyped column would leave
+// those files unreadable.
+TEST_F(UserDatabaseTest, TablesAndColumnsAreThoseOfExistingFiles)
+{
+    struct Table
+    {
+        const char* name;
+        const char* columns; // after "id integer" (the primary key), in order
+    };
+    const Table tables[] = {
+        {"base_chat_history",
+         "chat_participant_loginid varchar(32), sender_avatar_index integer, sender_nickname varchar(32), "
+         "sender_loginid varchar(32), sender_globalid_unittype integer, sender_globalid_clusterid integer, "
+         "sender_globalid_unitid integer, receiver_avatar_index integer, receiver_nickname varchar(32), "
+         "receiver_loginid varchar(32), receiver_globalid_unittype integer, receiver_globalid_clusterid integer, "
+         "receiver_globalid_unitid integer, datetime varchar(20), font varchar(20), color varchar(20), "
+         "plain_msg text, msg text"},
+        {"base_group_info", "group_index integer, group_name varchar(32), group_desp text"},
+        {"base_friend_info",
+         "friend_status integer, friend_pictureindex integer, friend_loginid varchar(32), "
+         "friend_nickname varchar(32), friend_country varchar(32), friend_province varchar(32), "
+         "friend_city varchar(32), friend_email varchar(32), friend_phone varchar(32), "
+         "friend_cellphone varchar(32), friend_homepage varchar(32), friend_content text, friend_age integer, "
+         "friend_gender integer, friend_group_index integer, friend_globalid_unittype integer, "
+         "friend_globalid_clusterid integer, friend_globalid_unitid integer"},
+        {"base_friend_memo_info",
+         "friend_globalid_unittype integer, friend_globalid_clusterid integer, friend_globalid_unitid integer, "
+         "friend_memo_nickname varchar(32), friend_memo_realname varchar(32), friend_memo_address varchar(32), "
+         "friend_memo_email varchar(32), friend_memo_phone varchar(32), friend_memo_cellphone varchar(32), "
+         "friend_memo text"},
+        {"phone_book",
+         "phone_index integer, phone_name varchar(32), country_code varchar(20), phone_number varchar(32), "
+         "code varchar(20)"},
+        {"recent_contact",
+         "loginid integer, nickname varchar(32), content text, picture_index integer, globalid_unittype integer, "
+         "globalid_clusterid integer, globalid_unitid integer"},
+        {"call_records",
+         "type integer, startdatetime varchar(32), duration varchar(20), loginid varchar(32), "
+         "nickname varchar(32), globalid_unittype integer, globalid_clusterid integer, globalid_unitid integer"},
+        {"system_broadcast", "plain_content text, content text"},
+        {"current_user_info",
+         "loginid varchar(32), nickname varchar(32), country varchar(32), province varchar(32), city varchar(32), "
+         "email varchar(32), phone varchar(32), cellphone varchar(32), homepage varchar(32), content text, "
+         "pictureindex integer, age integer, gender integer, globalid_unittype integer, "
+         "globalid_clusterid integer, globalid_unitid integer"},
+        {"missed_calls",
+         "user_loginid varchar(32), user_nickname varchar(32), picture_index integer, globalid_unittype integer, "
+         "globalid_clusterid integer, globalid_unitid integer, incoming_times integer, "
+         "latestcall_datetime varchar(32)"},
+        {"stranger",
+         "stranger_status integer, stranger_pictureindex integer, stranger_loginid varchar(32), "
+         "stranger_nickname varchar(32), stranger_country varchar(32), stranger_province varchar(32), "
+         "stranger_city varchar(32), stranger_email varchar(32), stranger_phone varchar(32), "
+         "stranger_cellphone varchar(32), stranger_homepage varchar(32), stranger_content text, "
+         "stranger_age integer, stranger_gender integer, stranger_globalid_unittype integer, "
+         "stranger_globalid_clusterid integer, stranger_globalid_unitid integer"},
+    };
+    ASSERT_TRUE(UserDatabase::Open(Path()));
+
+    QStringList expectedNames;
+    for (const Table& t : tables)
+        expectedNames << QString::fromLatin1(t.name);
+    expectedNames.sort();
+    QStringList names;
+    QSqlQuery list;
+    ASSERT_TRUE(list.exec("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                          "order by name"));
+    while (list.next())
+        names << list.value(0).toString();
+    EXPECT_EQ(names, expectedNames);
+
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        // Name, declared type and primary-key flag of each column, in order
+        // (SQLite shows its standard type names in capitals; they are the
+        // same types).
+        QStringList expected {QStringLiteral("id integer pk")};
+        for (const QString& column : QString::fromLatin1(t.columns).split(QStringLiteral(", ")))
+            expected << column;
+        QStringList columns;
+        QSqlQuery info;
+        ASSERT_TRUE(info.exec(QStringLiteral("pragma table_info(%1)").arg(QString::fromLatin1(t.name))));
+        while (info.next()) {
+            QString column = info.value(1).toString() + QLatin1Char(' ') + info.value(2).toString().toLower();
+            if (info.value(5).toInt() != 0)
+                column += QStringLiteral(" pk");
+            columns << column;
+        }
+        EXPECT_EQ(columns, expected);
+    }
+    // The key is the autoincrement kind: ids of deleted rows are never reused.
+    QSqlQuery sequence;
+    EXPECT_TRUE(sequence.exec("select count(*) from sqlite_master where name = 'sqlite_sequence'") && sequence.next()
+                && sequence.value(0).toInt() == 1);
 }
 
 TEST_F(UserDatabaseTest, ReopeningRestoresDroppedTablesAndKeepsRows)
