@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -90,86 +91,95 @@ TEST(ByteStream, BigEndianValuesAndBounds)
     EXPECT_FALSE(r.WriteDWORD(1)); // a view over received bytes is read-only
 }
 
-TEST(FrameFormat, EmptyControlFrameGoldenBytes)
+// Each frame builder against the frame's bytes written out by hand.
+TEST(FrameFormat, BuildersWriteTheGoldenBytes)
 {
-    CByteStream s(size_t(80));
-    ASSERT_EQ(WriteControlFrame(s, nullptr, 0), 0);
-    EXPECT_EQ(s.GetCurPos(), 80u);
-    const auto golden = Hex("000B753E 00000000 000B753E 000B74EE 00000001 00000001 00000000 " + Minus1Words(12) + "00000000");
-    EXPECT_EQ(golden, std::vector<uint8_t>(s.GetData(), s.GetData() + 80));
+    const SessionID sid { { 1, 2, 3, 4 } };
+    const GlobalID own { 7, 8, 9 };
+    const auto control = [](const std::vector<uint8_t>& pdu) {
+        CByteStream s(size_t(80 + pdu.size()));
+        EXPECT_EQ(WriteControlFrame(s, pdu.empty() ? nullptr : pdu.data(), uint32_t(pdu.size())), 0);
+        return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetCurPos());
+    };
+    const struct {
+        const char* what;
+        std::function<std::vector<uint8_t>()> build;
+        std::string golden;
+    } cases[] = {
+        { "empty control frame", [&] { return control({}); },
+            "000B753E 00000000 000B753E 000B74EE 00000001 00000001 00000000 " + Minus1Words(12) + "00000000" },
+        { "control frame with a PDU (1301, 42)", [&] { return control(Hex("00000515 0000002A")); },
+            "000B753E 00000008 000B7546 000B74F6 00000001 00000001 00000000 " + Minus1Words(12)
+                + "00000008 00000515 0000002A" },
+        { "application frame",
+            [] {
+                const uint8_t data[] = { 'h', 'e', 'l', 'l', 'o' };
+                return BuildApplicationFrame(10000, data, 5);
+            },
+            "000B753E 00000005 000B7543 000B74F3 00000002 00000001 00000000 " + Minus1Words(12)
+                + "00000009 00002710 68656C6C6F" },
+        { "status report, the destination in word one",
+            [&] {
+                StatusReportFields f;
+                f.nSenderTick = 0x11223344;
+                f.nRoundTripTime = 5;
+                f.nMemberCheckNum = 6;
+                static const uint8_t data2[] = { 'a', 'b', 'c' };
+                f.pReportData2 = data2;
+                f.nReportData2Length = 3;
+                return BuildStatusReportFrame(inet_addr("10.0.0.1"), sid, own, 2, f);
+            },
+            "000B753E 0100000A 010B7548 010B74F8 00000004 00000001 00000000 FFFFFFFF FFFFFFFF "
+            "00000001 00000002 00000003 00000004 FFFFFFFF FFFFFFFF 00000007 00000008 00000009 "
+            "00000002 00000017 "
+            "11223344 00000005 00000006 00000000 00000003 616263" },
+        { "notice", [&] { return BuildNoticeFrame(0, sid, own, -1, 0xAABBCCDD, 3); },
+            "000B753E 00000000 000B753E 000B74EE 00000005 00000001 00000000 FFFFFFFF FFFFFFFF "
+            "00000001 00000002 00000003 00000004 FFFFFFFF FFFFFFFF 00000007 00000008 00000009 "
+            "FFFFFFFF 0000000C AABBCCDD 00000003 00000000" },
+        // A class-3 header asking for an acknowledgement is echoed with our
+        // identity, word 18 = -1 and no payload.
+        { "acknowledgement",
+            [&] {
+                auto header = Hex("000B753E 00000042 000B7580 000B7530 00000003 00000002 00000001 00000005 "
+                                  "0000000E 00000001 00000002 00000003 00000004 00000003 00000063 00000011 "
+                                  "00000012 00000013 00000001 00000100");
+                MakeBlockAckFrame(header.data(), own);
+                return header;
+            },
+            "000B753E 00000042 000B7580 000B7530 00000007 00000002 00000001 00000005 0000000E "
+            "00000001 00000002 00000003 00000004 00000003 00000063 00000007 00000008 00000009 "
+            "FFFFFFFF 00000000" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> frame = c.build();
+        EXPECT_EQ(frame, Hex(c.golden));
+        EXPECT_TRUE(CheckFrameHeader(frame.data()));
+    }
+}
 
+TEST(FrameFormat, ControlFrameNeedsRoomForItsPdu)
+{
     CByteStream tooSmall(size_t(83));
     const uint8_t pdu[4] = { 0, 0, 5, 21 };
     EXPECT_EQ(WriteControlFrame(tooSmall, pdu, 4), -1);
 }
 
-TEST(FrameFormat, ControlFrameWithPdu)
-{
-    const auto pdu = Hex("00000515 0000002A"); // 1301, 42
-    CByteStream s(size_t(88));
-    ASSERT_EQ(WriteControlFrame(s, pdu.data(), 8), 0);
-    const auto golden = Hex("000B753E 00000008 000B7546 000B74F6 00000001 00000001 00000000 " + Minus1Words(12)
-        + "00000008 00000515 0000002A");
-    EXPECT_EQ(golden, std::vector<uint8_t>(s.GetData(), s.GetData() + 88));
-}
-
-TEST(FrameFormat, ApplicationFrameGoldenBytes)
-{
-    const uint8_t data[] = { 'h', 'e', 'l', 'l', 'o' };
-    const auto frame = BuildApplicationFrame(10000, data, 5);
-    ASSERT_EQ(frame.size(), 89u);
-    const auto golden = Hex("000B753E 00000005 000B7543 000B74F3 00000002 00000001 00000000 " + Minus1Words(12)
-        + "00000009 00002710 68656C6C6F");
-    EXPECT_EQ(golden, frame);
-}
-
-TEST(FrameFormat, StatusReportCarriesDestinationInWordOne)
+TEST(FrameFormat, StatusReportReadsBack)
 {
     StatusReportFields f;
     f.nSenderTick = 0x11223344;
-    f.nRoundTripTime = 5;
-    f.nMemberCheckNum = 6;
     const uint8_t data2[] = { 'a', 'b', 'c' };
     f.pReportData2 = data2;
     f.nReportData2Length = 3;
-    const SessionID sid { { 1, 2, 3, 4 } };
-    const GlobalID own { 7, 8, 9 };
-    const auto frame = BuildStatusReportFrame(inet_addr("10.0.0.1"), sid, own, 2, f);
-    const auto golden = Hex("000B753E 0100000A 010B7548 010B74F8 00000004 00000001 00000000 FFFFFFFF FFFFFFFF "
-                            "00000001 00000002 00000003 00000004 FFFFFFFF FFFFFFFF 00000007 00000008 00000009 "
-                            "00000002 00000017 "
-                            "11223344 00000005 00000006 00000000 00000003 616263");
-    EXPECT_EQ(golden, frame);
-    EXPECT_TRUE(CheckFrameHeader(frame.data()));
-
+    const auto frame = BuildStatusReportFrame(inet_addr("10.0.0.1"), SessionID { { 1, 2, 3, 4 } }, GlobalID { 7, 8, 9 },
+        2, f);
     StatusReportFields back;
     ASSERT_TRUE(ParseStatusReportPayload(frame.data() + 80, frame.size() - 80, back));
     EXPECT_EQ(back.nSenderTick, 0x11223344u);
     EXPECT_EQ(back.nReportData1Length, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.pReportData2), back.nReportData2Length), "abc");
-}
-
-TEST(FrameFormat, NoticeAndAckGoldenBytes)
-{
-    const SessionID sid { { 1, 2, 3, 4 } };
-    const GlobalID own { 7, 8, 9 };
-    const auto notice = BuildNoticeFrame(0, sid, own, -1, 0xAABBCCDD, 3);
-    ASSERT_EQ(notice.size(), 92u);
-    const auto goldenNotice = Hex("000B753E 00000000 000B753E 000B74EE 00000005 00000001 00000000 FFFFFFFF FFFFFFFF "
-                                  "00000001 00000002 00000003 00000004 FFFFFFFF FFFFFFFF 00000007 00000008 00000009 "
-                                  "FFFFFFFF 0000000C AABBCCDD 00000003 00000000");
-    EXPECT_EQ(goldenNotice, notice);
-
-    // A class-3 header asking for an acknowledgement is echoed with our
-    // identity, word 18 = -1 and no payload.
-    auto header = Hex("000B753E 00000042 000B7580 000B7530 00000003 00000002 00000001 00000005 0000000E "
-                      "00000001 00000002 00000003 00000004 00000003 00000063 00000011 00000012 00000013 "
-                      "00000001 00000100");
-    MakeBlockAckFrame(header.data(), own);
-    const auto goldenAck = Hex("000B753E 00000042 000B7580 000B7530 00000007 00000002 00000001 00000005 0000000E "
-                               "00000001 00000002 00000003 00000004 00000003 00000063 00000007 00000008 00000009 "
-                               "FFFFFFFF 00000000");
-    EXPECT_EQ(goldenAck, header);
 }
 
 TEST(FrameFormat, HeaderCheckTable)

@@ -1,20 +1,53 @@
+#include "interfaces/icorvellogicp2pconfmanageobject.h"
 #include "interfaces/logicrecords.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 
+// The records cross the library boundary: their fields lie where both sides
+// expect them. The text fields are wide characters of two bytes; the
+// integers follow the 1000 characters of text, the id is last.
 TEST(Records, SizesAndFieldOffsets)
 {
-    EXPECT_EQ(sizeof(LOGICGLOBALID), 12u);
-    EXPECT_EQ(sizeof(LOGICSESSIONID), 16u);
-    EXPECT_EQ(sizeof(StructFriendInfo), 2032u);
-    EXPECT_EQ(sizeof(CONCISEINFO), 320u);
-    // The integers follow the 1000 wide characters of text; the id is last.
-    EXPECT_EQ(offsetof(StructFriendInfo, nStatus), 2000u);
-    EXPECT_EQ(offsetof(StructFriendInfo, globalID), 2020u);
-    EXPECT_EQ(offsetof(CONCISEINFO, nPictureIndex), 300u);
-    EXPECT_EQ(offsetof(CONCISEINFO, globalID), 308u);
+    struct Row
+    {
+        const char* field;
+        size_t offset;
+        size_t expected;
+    };
+    const Row rows[] = {
+        {"StructFriendInfo size", sizeof(StructFriendInfo), 2032},
+        {"szLoginID", offsetof(StructFriendInfo, szLoginID), 0},
+        {"szNickName", offsetof(StructFriendInfo, szNickName), 198},
+        {"szCountry", offsetof(StructFriendInfo, szCountry), 300},
+        {"szProvince", offsetof(StructFriendInfo, szProvince), 402},
+        {"szCity", offsetof(StructFriendInfo, szCity), 504},
+        {"szEmail", offsetof(StructFriendInfo, szEmail), 606},
+        {"szPhone", offsetof(StructFriendInfo, szPhone), 804},
+        {"szCellphone", offsetof(StructFriendInfo, szCellphone), 1002},
+        {"szHomepage", offsetof(StructFriendInfo, szHomepage), 1200},
+        {"szIntro", offsetof(StructFriendInfo, szIntro), 1398},
+        {"nStatus", offsetof(StructFriendInfo, nStatus), 2000},
+        {"nPictureIndex", offsetof(StructFriendInfo, nPictureIndex), 2004},
+        {"nAge", offsetof(StructFriendInfo, nAge), 2008},
+        {"nGender", offsetof(StructFriendInfo, nGender), 2012},
+        {"nGroupIndex", offsetof(StructFriendInfo, nGroupIndex), 2016},
+        {"globalID", offsetof(StructFriendInfo, globalID), 2020},
+        {"LOGICGLOBALID size", sizeof(LOGICGLOBALID), 12},
+        {"nUnitType", offsetof(LOGICGLOBALID, nUnitType), 0},
+        {"nClusterId", offsetof(LOGICGLOBALID, nClusterId), 4},
+        {"nUnitID", offsetof(LOGICGLOBALID, nUnitID), 8},
+        {"LOGICSESSIONID size", sizeof(LOGICSESSIONID), 16},
+        {"CONCISEINFO size", sizeof(CONCISEINFO), 320},
+        {"CONCISEINFO nPictureIndex", offsetof(CONCISEINFO, nPictureIndex), 300},
+        {"CONCISEINFO globalID", offsetof(CONCISEINFO, globalID), 308},
+        {"szGroupName", offsetof(StructGroupInfo, szGroupName), 4},
+        {"szPhoneName", offsetof(StructPhoneBookItem, szPhoneName), 8},
+        {"participant record", sizeof(CORVELCONFPARTICIPANT), 32},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.offset, r.expected) << r.field;
 }
 
 TEST(Records, NewRecordsAreZeroAndIdsCompareByValue)

@@ -1,7 +1,5 @@
-// Record layouts that cross the library boundary, and the message stream's
-// writing, reading and refusals.
+// The message stream's writing, reading and refusals.
 #include "logiclayer/bytestream.h"
-#include "interfaces/icorvellogicp2pconfmanageobject.h"
 
 #include <gtest/gtest.h>
 
@@ -14,46 +12,6 @@ using logiclayer::CByteStream;
 using logiclayer::IdOrder;
 
 namespace {
-
-TEST(RecordLayout, FieldsLieWhereBothSidesExpectThem)
-{
-    struct Row
-    {
-        const char* field;
-        size_t offset;
-        size_t expected;
-    };
-    const Row rows[] = {
-        {"StructFriendInfo size", sizeof(StructFriendInfo), 2032},
-        {"szLoginID", offsetof(StructFriendInfo, szLoginID), 0},
-        {"szNickName", offsetof(StructFriendInfo, szNickName), 198},
-        {"szCountry", offsetof(StructFriendInfo, szCountry), 300},
-        {"szProvince", offsetof(StructFriendInfo, szProvince), 402},
-        {"szCity", offsetof(StructFriendInfo, szCity), 504},
-        {"szEmail", offsetof(StructFriendInfo, szEmail), 606},
-        {"szPhone", offsetof(StructFriendInfo, szPhone), 804},
-        {"szCellphone", offsetof(StructFriendInfo, szCellphone), 1002},
-        {"szHomepage", offsetof(StructFriendInfo, szHomepage), 1200},
-        {"szIntro", offsetof(StructFriendInfo, szIntro), 1398},
-        {"nStatus", offsetof(StructFriendInfo, nStatus), 2000},
-        {"nPictureIndex", offsetof(StructFriendInfo, nPictureIndex), 2004},
-        {"nAge", offsetof(StructFriendInfo, nAge), 2008},
-        {"nGender", offsetof(StructFriendInfo, nGender), 2012},
-        {"nGroupIndex", offsetof(StructFriendInfo, nGroupIndex), 2016},
-        {"globalID", offsetof(StructFriendInfo, globalID), 2020},
-        {"LOGICGLOBALID size", sizeof(LOGICGLOBALID), 12},
-        {"nUnitType", offsetof(LOGICGLOBALID, nUnitType), 0},
-        {"nClusterId", offsetof(LOGICGLOBALID, nClusterId), 4},
-        {"nUnitID", offsetof(LOGICGLOBALID, nUnitID), 8},
-        {"LOGICSESSIONID size", sizeof(LOGICSESSIONID), 16},
-        {"CONCISEINFO size", sizeof(CONCISEINFO), 320},
-        {"szGroupName", offsetof(StructGroupInfo, szGroupName), 4},
-        {"szPhoneName", offsetof(StructPhoneBookItem, szPhoneName), 8},
-        {"participant record", sizeof(CORVELCONFPARTICIPANT), 32},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(r.offset, r.expected) << r.field;
-}
 
 std::vector<BYTE> Bytes(std::initializer_list<int> values)
 {

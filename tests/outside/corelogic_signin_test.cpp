@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace servicetest;
 
 namespace {
@@ -114,53 +116,44 @@ TEST_F(SignInTest, CoreFaultsFailTheirStage)
     }
 }
 
-TEST_F(SignInTest, SecondSignInEndsTheFirst)
-{
-    Cli first;
-    first.Start(s_service->Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10002"),
-        QStringLiteral("bravo-pass"));
-    ASSERT_TRUE(first.WaitForText(QStringLiteral("service centres"))) << first.output.toStdString();
-    EXPECT_EQ(s_service->Admin(QStringLiteral("online 10002")), QStringLiteral("yes"));
-    const CliRun second = RunCli(s_service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"));
-    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
-    const CliRun ended = first.Finish();
-    EXPECT_EQ(ended.exitCode, 3);
-    EXPECT_TRUE(ended.output.contains(QStringLiteral("signed out: -15"))) << ended.output.toStdString();
-}
-
-TEST_F(SignInTest, AdminKickEndsTheSignInWithItsCode)
-{
-    Cli cli;
-    cli.Start(s_service->Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10003"),
-        QStringLiteral("charlie-pass"));
-    ASSERT_TRUE(cli.WaitForText(QStringLiteral("service centres"))) << cli.output.toStdString();
-    EXPECT_EQ(s_service->Admin(QStringLiteral("kick 10003 -20")), QStringLiteral("ok"));
-    const CliRun ended = cli.Finish();
-    EXPECT_EQ(ended.exitCode, 3);
-    EXPECT_TRUE(ended.output.contains(QStringLiteral("signed out: -20"))) << ended.output.toStdString();
-    EXPECT_EQ(s_service->Admin(QStringLiteral("kick 10003 -20")), QStringLiteral("error not signed in"));
-}
-
-// The service going away ends the sign-in: a shutdown says so (-15), a
-// vanished service is a broken connection (-10).
-TEST(ServiceGone, ShutdownAndLossReachTheClient)
+// A sign-in ended from outside prints the code it ended with: a second
+// sign-in of the account and a service shutdown say so (-15), an admin kick
+// carries its own code, a vanished service is a broken connection (-10).
+TEST(SignInEnded, PrintsTheCodeItEndedWith)
 {
     EnsureApp();
-    for (bool graceful : { true, false }) {
+    const struct {
+        const char* by;
+        const char* code;
+        std::function<void(RunningService&)> end;
+    } cases[] = {
+        { "a second sign-in", "-15",
+            [](RunningService& service) {
+                EXPECT_EQ(service.Admin(QStringLiteral("online 10001")), QStringLiteral("yes"));
+                const CliRun second = RunCli(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass"));
+                EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+            } },
+        { "an admin kick", "-20",
+            [](RunningService& service) {
+                EXPECT_EQ(service.Admin(QStringLiteral("kick 10001 -20")), QStringLiteral("ok"));
+                EXPECT_EQ(service.Admin(QStringLiteral("kick 10001 -20")), QStringLiteral("error not signed in"));
+            } },
+        { "a service shutdown", "-15", [](RunningService& service) { EXPECT_EQ(service.Stop(), 0); } },
+        { "a vanished service", "-10", [](RunningService& service) { service.Kill(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.by);
         RunningService service(QStringLiteral("127.0.1.13"));
         ASSERT_TRUE(service.Start()) << service.Output().toStdString();
         Cli cli;
         cli.Start(service.Address(), { QStringLiteral("--stay"), QStringLiteral("30") }, QStringLiteral("10001"),
             QStringLiteral("alpha-pass"));
         ASSERT_TRUE(cli.WaitForText(QStringLiteral("service centres"))) << cli.output.toStdString();
-        if (graceful)
-            EXPECT_EQ(service.Stop(), 0);
-        else
-            service.Kill();
+        c.end(service);
         const CliRun ended = cli.Finish();
         EXPECT_EQ(ended.exitCode, 3);
-        const QString line = graceful ? QStringLiteral("signed out: -15") : QStringLiteral("signed out: -10");
-        EXPECT_TRUE(ended.output.contains(line)) << graceful << "\n" << ended.output.toStdString();
+        const QString line = QStringLiteral("signed out: ") + QLatin1String(c.code);
+        EXPECT_TRUE(ended.output.contains(line)) << ended.output.toStdString();
     }
 }
 
