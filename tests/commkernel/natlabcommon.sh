@@ -193,3 +193,23 @@ build_flavour() {
     BUILT_HOST=$host
 }
 
+# check_servers_start PROGRAM A B: two UDP check servers on the internet, at
+# addresses A and B, linked to each other.
+check_servers_start() {
+    in_ns "$NS_INET" "$1" --address "$2" --peer "$3:19302" --unit-id 1 --duration 500 >"$WORK/checkA.log" 2>&1 &
+    PIDS+=($!)
+    in_ns "$NS_INET" "$1" --address "$3" --peer "$2:19302" --unit-id 2 --duration 500 >"$WORK/checkB.log" 2>&1 &
+    PIDS+=($!)
+}
+
+# check_servers_linked: waits (15 s at most) until the two check servers have
+# linked; ends the lab as failed when they do not.
+check_servers_linked() {
+    for _ in $(seq 1 150); do
+        grep -q "peers ready 1" "$WORK/checkA.log" && grep -q "peers ready 1" "$WORK/checkB.log" && return 0
+        sleep 0.1
+    done
+    echo "natlab: the check servers did not link:"
+    cat "$WORK/checkA.log" "$WORK/checkB.log"
+    exit 1
+}

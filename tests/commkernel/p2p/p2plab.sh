@@ -64,12 +64,7 @@ count_into() {
 }
 
 # The two UDP check servers, linked to each other.
-in_ns "$NS_INET" "$CHECK_SERVER_BIN" --address "$CHECK_A" --peer "$CHECK_B:19302" --unit-id 1 --duration 500 \
-    >"$WORK/checkA.log" 2>&1 &
-PIDS+=($!)
-in_ns "$NS_INET" "$CHECK_SERVER_BIN" --address "$CHECK_B" --peer "$CHECK_A:19302" --unit-id 2 --duration 500 \
-    >"$WORK/checkB.log" 2>&1 &
-PIDS+=($!)
+check_servers_start "$CHECK_SERVER_BIN" "$CHECK_A" "$CHECK_B"
 
 declare -A HOST LAN WAN
 i=0
@@ -103,15 +98,7 @@ for line in "${SCENARIOS[@]}"; do
     grep -q LISTENING "$WORK/$name/server.log" || { echo "p2plab: $name: server did not start"; cat "$WORK/$name/server.log"; exit 1; }
 done
 
-ready=0
-for _ in $(seq 1 150); do
-    if grep -q "peers ready 1" "$WORK/checkA.log" && grep -q "peers ready 1" "$WORK/checkB.log"; then
-        ready=1
-        break
-    fi
-    sleep 0.1
-done
-[ $ready = 1 ] || { echo "p2plab: the UDP check servers did not link"; cat "$WORK/checkA.log" "$WORK/checkB.log"; exit 1; }
+check_servers_linked
 
 # The detecting members' own UDP checks, all at once: what each finds is
 # the NAT status and public address of its set-up and of its peer's.

@@ -42,12 +42,7 @@ FLAVOURS=(
 )
 
 # The two check servers, linked to each other.
-in_ns "$NS_INET" "$SERVER_BIN" --address "$SERVER_A" --peer "$SERVER_B:19302" --unit-id 1 --duration 300 \
-    >"$WORK/serverA.log" 2>&1 &
-PIDS+=($!)
-in_ns "$NS_INET" "$SERVER_BIN" --address "$SERVER_B" --peer "$SERVER_A:19302" --unit-id 2 --duration 300 \
-    >"$WORK/serverB.log" 2>&1 &
-PIDS+=($!)
+check_servers_start "$SERVER_BIN" "$SERVER_A" "$SERVER_B"
 
 HOSTS=()
 NAMES=()
@@ -66,19 +61,7 @@ for line in "${FLAVOURS[@]}"; do
     EXPECTED+=("$expected")
 done
 
-ready=0
-for _ in $(seq 1 150); do
-    if grep -q "peers ready 1" "$WORK/serverA.log" && grep -q "peers ready 1" "$WORK/serverB.log"; then
-        ready=1
-        break
-    fi
-    sleep 0.1
-done
-if [ $ready -ne 1 ]; then
-    echo "natlab: the check servers did not link:"
-    cat "$WORK/serverA.log" "$WORK/serverB.log"
-    exit 1
-fi
+check_servers_linked
 
 # One client behind each NAT, all at once.
 CLIENT_PIDS=()
