@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace testsupport;
@@ -64,9 +65,13 @@ TEST(VoiceSendWhileLeaving, SendsNeverReachALeftSession)
 
     std::atomic<bool> stop {false};
     std::atomic<int> sent {0}, refused {0};
+    // The engine sends until the cycles are over (bounded in count and time).
     std::thread engine([&] {
         const BYTE packet[40] = {7, 7, 7};
-        for (int i = 0; i < 2000000 && !stop.load(std::memory_order_relaxed); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (long i = 0; i < 500000000L && !stop.load(std::memory_order_relaxed)
+             && (i % 1024 != 0 || std::chrono::steady_clock::now() < deadline);
+             ++i) {
             const int r = face->SendAudioData(packet, int(sizeof(packet)));
             (r == 0 ? sent : refused).fetch_add(1, std::memory_order_relaxed);
         }
