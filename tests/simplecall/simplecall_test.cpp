@@ -14,6 +14,32 @@
 
 namespace {
 
+// The kernel library used directly, as a peer that is not the simple-call
+// library; destroyed with the struct.
+struct RawKernel {
+    platform::Library library;
+    CommFuncTestHost host;
+    ICommFuncObjectCall* object = nullptr;
+    PFN_DestroyCommFuncObject destroy = nullptr;
+
+    bool Start()
+    {
+        if (!library.Load("CorvelCommNut", TestProgramDir()))
+            return false;
+        auto create = reinterpret_cast<PFN_CreateCommFuncObject>(library.Symbol("CreateCommFuncObject"));
+        destroy = reinterpret_cast<PFN_DestroyCommFuncObject>(library.Symbol("DestroyCommFuncObject"));
+        object = create && destroy ? create() : nullptr;
+        return object && object->CommFuncObjectInitialize(&host, 1, 9) == 0;
+    }
+    ~RawKernel()
+    {
+        if (object) {
+            object->CommFuncObjectUninitialize();
+            destroy(object);
+        }
+    }
+};
+
 class SimpleCallTest : public testing::Test {
 protected:
     void SetUp() override
@@ -82,14 +108,10 @@ TEST_P(SimpleCallConnectionTest, CarriesType10101BothWaysOnTheOwnerThreadAndDrop
 
     // A plain kernel peer sends another application type, then ours: only
     // ours arrives.
-    platform::Library kernel;
-    ASSERT_TRUE(kernel.Load("CorvelCommNut", TestProgramDir())) << kernel.ErrorString();
-    auto createRaw = reinterpret_cast<PFN_CreateCommFuncObject>(kernel.Symbol("CreateCommFuncObject"));
-    auto destroyRaw = reinterpret_cast<PFN_DestroyCommFuncObject>(kernel.Symbol("DestroyCommFuncObject"));
-    ASSERT_TRUE(createRaw && destroyRaw);
-    CommFuncTestHost rawHost;
-    ICommFuncObjectCall* raw = createRaw();
-    ASSERT_EQ(raw->CommFuncObjectInitialize(&rawHost, 1, 9), 0);
+    RawKernel rawKernel;
+    ASSERT_TRUE(rawKernel.Start()) << rawKernel.library.ErrorString();
+    CommFuncTestHost& rawHost = rawKernel.host;
+    ICommFuncObjectCall* raw = rawKernel.object;
     raw->CommFuncSetOwnGlobalID(3, 5, 1000);
     int r1 = -1, r2 = -1;
     IBaseCommItemFuncComponent* rawItem = raw->CommFuncCreateNewAloneConnection(
@@ -102,8 +124,6 @@ TEST_P(SimpleCallConnectionTest, CarriesType10101BothWaysOnTheOwnerThreadAndDrop
     const auto all = serverCaller.Events("conndata");
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].data, "mine");
-    raw->CommFuncObjectUninitialize();
-    destroyRaw(raw);
 
     EXPECT_EQ(client->FuncCloseConnection(c1, c2), 0);
     EXPECT_EQ(client->FuncCloseConnection(c1, c2), SIMPLECALL_NO_INITIALIZE);
@@ -173,14 +193,10 @@ TEST_F(SimpleCallTest, SessionDataComesInTheTickInModeTwoAndAtOnceOnAKernelThrea
 
     // A plain kernel member sends another application type, then ours: the
     // server's caller gets only ours.
-    platform::Library kernel;
-    ASSERT_TRUE(kernel.Load("CorvelCommNut", TestProgramDir())) << kernel.ErrorString();
-    auto createRaw = reinterpret_cast<PFN_CreateCommFuncObject>(kernel.Symbol("CreateCommFuncObject"));
-    auto destroyRaw = reinterpret_cast<PFN_DestroyCommFuncObject>(kernel.Symbol("DestroyCommFuncObject"));
-    ASSERT_TRUE(createRaw && destroyRaw);
-    CommFuncTestHost rawHost;
-    ICommFuncObjectCall* raw = createRaw();
-    ASSERT_EQ(raw->CommFuncObjectInitialize(&rawHost, 1, 9), 0);
+    RawKernel rawKernel;
+    ASSERT_TRUE(rawKernel.Start()) << rawKernel.library.ErrorString();
+    CommFuncTestHost& rawHost = rawKernel.host;
+    ICommFuncObjectCall* raw = rawKernel.object;
     raw->CommFuncSetOwnGlobalID(333, 5, 1000);
     ASSERT_EQ(raw->CommFuncCreateNewSession(0, 0, 0, 0, 1000, 100, 3, 1, 2, 0, &rawHost, 3), 0);
     ASSERT_EQ(raw->CommFuncAttachNewConnectionToSession(0, 0, 0, 0, 1000, 2, nullptr, 0, address, port), 0);
@@ -194,8 +210,6 @@ TEST_F(SimpleCallTest, SessionDataComesInTheTickInModeTwoAndAtOnceOnAKernelThrea
     ASSERT_EQ(serverCaller.Count("sessdata"), 2u);
     EXPECT_EQ(serverCaller.Events("sessdata")[1].data, "mine");
     EXPECT_EQ(serverCaller.Events("sessdata")[1].unitType, 333);
-    raw->CommFuncObjectUninitialize();
-    destroyRaw(raw);
 
     EXPECT_EQ(a->FuncDestroySession(0, 0, 0, 0, 1000), 0);
     EXPECT_EQ(a->FuncDestroySession(0, 0, 0, 0, 1000), SIMPLECALL_NO_INITIALIZE);
