@@ -1,7 +1,12 @@
-// Draws the dial page's pictures in the client's flat style: the twelve keys
-// in three states, the green call button, the phone-book button, the small
-// fixed-phone and cellphone marks of the call rules and the two icons of the
-// recent-calls menu. Writes the PNGs and calls.qrc into the given folder.
+// Draws the dial page's and the session window's pictures in the client's
+// flat style: the twelve keys in three states, the green call button, the
+// phone-book button, the small fixed-phone and cellphone marks of the call
+// rules, the two icons of the recent-calls menu, and for the session window
+// the invite and group-chat icons, the accept and decline buttons, the
+// audio-panel button, the microphone and speaker buttons (with their muted
+// look), a row's hang-up button and the telephone picture. Writes the PNGs
+// and calls.qrc into the given folder; the in-call keypad's keys are the
+// dial page's, listed a second time under the session prefix.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -181,6 +186,150 @@ void Trash(QPainter& p)
         p.drawRect(QRectF(8.3 + i * 3, 11, 1.4, 8.5));
 }
 
+const QColor Red(222, 67, 60);
+const QColor RedDark(170, 40, 36);
+
+QColor Shade(const QColor& base, State state)
+{
+    return state == State::Press ? base.darker(125) : state == State::Hover ? base.lighter(115) : base;
+}
+
+// A person's head and shoulders in a 24-unit box.
+void Person(QPainter& p, const QColor& c, QPointF at, double scale)
+{
+    p.save();
+    p.translate(at);
+    p.scale(scale, scale);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(0, -4), 4.2, 4.2);
+    QPainterPath body;
+    body.moveTo(-7.5, 8);
+    body.cubicTo(-7.5, 0.5, 7.5, 0.5, 7.5, 8);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.restore();
+}
+
+void Invite(QPainter& p)
+{
+    Person(p, Blue, QPointF(9.5, 12), 1.0);
+    p.setPen(QPen(Green, 3.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 6), QPointF(19, 15));
+    p.drawLine(QPointF(14.5, 10.5), QPointF(23.5, 10.5));
+}
+
+void ChatRoom(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 185, 245));
+    p.drawRoundedRect(QRectF(9, 8, 14, 10), 4, 4);
+    p.setBrush(Blue);
+    p.drawRoundedRect(QRectF(1, 3, 15, 11), 4, 4);
+    QPainterPath tail;
+    tail.moveTo(4, 13);
+    tail.lineTo(3, 18);
+    tail.lineTo(9, 13);
+    p.drawPath(tail);
+}
+
+// A round-ended button with a handset: green and upright to accept, red and
+// turned down to decline.
+void AnswerButton(QPainter& p, QSize size, State state, bool accept)
+{
+    const QColor base = accept ? Green : Red;
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0, Shade(base, state).lighter(110));
+    fill.setColorAt(1, Shade(accept ? GreenDark : RedDark, state));
+    p.setPen(QPen(accept ? QColor(20, 90, 45) : QColor(120, 28, 24), 1.0));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0), size.height() / 2.0,
+                      size.height() / 2.0);
+    p.translate(size.width() / 2.0, size.height() / 2.0 + (accept ? 1.0 : 0.0));
+    if (!accept)
+        p.rotate(135);
+    Handset(p, White);
+}
+
+void AudioSettings(QPainter& p, State state)
+{
+    const QColor c = Shade(GreyDark, state);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (int i = 0; i < 3; ++i) {
+        const double y = 5 + i * 6;
+        p.drawRoundedRect(QRectF(3, y - 1, 18, 2), 1, 1);
+        p.setBrush(state == State::Normal ? Blue : c);
+        p.drawEllipse(QPointF(i == 1 ? 15 : 8, y), 2.6, 2.6);
+        p.setBrush(c);
+    }
+}
+
+void Microphone(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(7, 2, 6, 10), 3, 3);
+    p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(4.5, 4, 11, 11), 200 * 16, 140 * 16);
+    p.drawLine(QPointF(10, 15), QPointF(10, 18));
+    p.drawLine(QPointF(7, 18), QPointF(13, 18));
+}
+
+void Speaker(QPainter& p, const QColor& c, bool waves)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    QPainterPath cone;
+    cone.moveTo(2, 7.5);
+    cone.lineTo(6, 7.5);
+    cone.lineTo(11, 3);
+    cone.lineTo(11, 17);
+    cone.lineTo(6, 12.5);
+    cone.lineTo(2, 12.5);
+    cone.closeSubpath();
+    p.drawPath(cone);
+    if (!waves)
+        return;
+    p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8, 6, 6, 8), -50 * 16, 100 * 16);
+    p.drawArc(QRectF(8, 3, 10, 14), -50 * 16, 100 * 16);
+}
+
+void MuteCross(QPainter& p)
+{
+    p.setPen(QPen(Red, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 3), QPointF(17, 17));
+}
+
+void SmallHangup(QPainter& p, State state)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Shade(Red, state));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.translate(8, 8.5);
+    p.scale(0.5, 0.5);
+    p.rotate(135);
+    Handset(p, White);
+}
+
+void Telephone(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(226, 236, 247));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
+    p.setBrush(GreyDark);
+    p.drawRoundedRect(QRectF(6, 14, 20, 13), 3, 3);
+    p.setBrush(Blue);
+    p.drawRoundedRect(QRectF(4, 6, 24, 6), 3, 3);
+    p.setBrush(White);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            p.drawEllipse(QPointF(11 + col * 5, 18 + row * 5), 1.3, 1.3);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,16 +375,55 @@ int main(int argc, char** argv)
     save(QStringLiteral("View.png"), Render(QSize(16, 16), View));
     save(QStringLiteral("Trash.png"), Render(QSize(16, 16), Trash));
 
+    save(QStringLiteral("invite.png"), Render(QSize(24, 24), Invite));
+    save(QStringLiteral("chatroom.png"), Render(QSize(24, 24), ChatRoom));
+    save(QStringLiteral("tel.png"), Render(QSize(32, 32), Telephone));
+    const QSize answerSize(72, 30);
+    const std::pair<State, const char*> kShortStates[] = {
+        {State::Normal, "norm"}, {State::Hover, "hover"}, {State::Press, "pressed"}};
+    for (const auto& [state, suffix] : kStates) {
+        save(QStringLiteral("accept_%1.png").arg(QLatin1String(suffix)),
+             Render(answerSize, [&](QPainter& p) { AnswerButton(p, answerSize, state, true); }));
+        save(QStringLiteral("decline_%1.png").arg(QLatin1String(suffix)),
+             Render(answerSize, [&](QPainter& p) { AnswerButton(p, answerSize, state, false); }));
+        const QString tail = state == State::Normal ? QString() : QLatin1Char('_') + QLatin1String(suffix);
+        save(QStringLiteral("mini_mic%1.png").arg(tail),
+             Render(QSize(20, 20), [&](QPainter& p) { Microphone(p, Shade(GreyDark, state)); }));
+        save(QStringLiteral("mini_audio%1.png").arg(tail),
+             Render(QSize(20, 20), [&](QPainter& p) { Speaker(p, Shade(GreyDark, state), true); }));
+    }
+    for (const auto& [state, suffix] : kShortStates) {
+        save(QStringLiteral("audiosettings_%1.png").arg(QLatin1String(suffix)),
+             Render(QSize(24, 24), [&](QPainter& p) { AudioSettings(p, state); }));
+        save(QStringLiteral("hangup_16x16_%1.png").arg(QLatin1String(suffix)),
+             Render(QSize(16, 16), [&](QPainter& p) { SmallHangup(p, state); }));
+    }
+    save(QStringLiteral("mini_mic_mute.png"), Render(QSize(20, 20), [](QPainter& p) {
+             Microphone(p, QColor(160, 170, 180));
+             MuteCross(p);
+         }));
+    save(QStringLiteral("mini_audio_mute.png"), Render(QSize(20, 20), [](QPainter& p) {
+             Speaker(p, QColor(160, 170, 180), false);
+             MuteCross(p);
+         }));
+
     QFile qrc(out.filePath(QStringLiteral("calls.qrc")));
     if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "cannot write calls.qrc\n");
         return 1;
     }
     QTextStream s(&qrc);
-    s << "<!DOCTYPE RCC>\n<!-- The dial page's pictures, drawn by tools/callicons. -->\n<RCC version=\"1.0\">\n"
+    s << "<!DOCTYPE RCC>\n<!-- The dial page's and the session window's pictures, drawn by tools/callicons. -->\n<RCC version=\"1.0\">\n"
       << "  <qresource prefix=\"/MainFrame/Resources\">\n";
     for (const QString& f : files)
         s << "    <file>" << f << "</file>\n";
+    s << "  </qresource>\n";
+    // The in-call keypad names its keys under its own prefix.
+    s << "  <qresource prefix=\"/SessionModule/Resources\">\n";
+    for (const QString& f : files) {
+        if (f.startsWith(QLatin1String("phonekeys/")))
+            s << "    <file alias=\"" << f.mid(10) << "\">" << f << "</file>\n";
+    }
     s << "  </qresource>\n</RCC>\n";
     return 0;
 }
