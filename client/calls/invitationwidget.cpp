@@ -24,6 +24,8 @@ InvitationWidget::InvitationWidget(QWidget* parent)
     SetWindowStyle(1);
     setWindowModality(Qt::ApplicationModal);
     setFixedWidth(500);
+    // The window is wide enough for its whole title.
+    TitleLabel()->setFixedWidth(360);
 
     m_contactsList = new ContactsListWidget(this);
     m_participantsList = new ContactsListWidget(this);

@@ -42,8 +42,10 @@ MiniDialPanel::MiniDialPanel(const LOGICGLOBALID& peer, const char16_t* nickname
 
     m_prompt = new QLabel(this);
     m_prompt->setWordWrap(true);
+    // Dark text: the framed window's background is light here, not the dark
+    // picture that white text was made for.
     QPalette pal = m_prompt->palette();
-    pal.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    pal.setColor(QPalette::WindowText, QColor(40, 60, 90));
     m_prompt->setPalette(pal);
     m_entry = new ClearLineEdit(this);
 

@@ -247,7 +247,7 @@ void AnswerButton(QPainter& p, QSize size, State state, bool accept)
                       size.height() / 2.0);
     p.translate(size.width() / 2.0, size.height() / 2.0 + (accept ? 1.0 : 0.0));
     if (!accept)
-        p.rotate(135);
+        p.rotate(225);  // lying flat, put down
     Handset(p, White);
 }
 

@@ -2093,6 +2093,57 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>InvitationWidget</name>
+    <message>
+        <source>Start a Conference Call</source>
+        <translation>Start a Conference Call</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Prepare your conference participants list and click Start Button to start a conference call.</source>
+        <translation>Prepare your conference participants list and click Start Button to start a conference call.</translation>
+    </message>
+    <message>
+        <source>Choose contacts</source>
+        <translation>Choose contacts</translation>
+    </message>
+    <message>
+        <source>Conference participants (max. 3)</source>
+        <translation>Conference participants (max. 3)</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>LoginMgr</name>
     <message>
         <source>Account:</source>
@@ -2478,6 +2529,25 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>MiniDialPanel</name>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Please choose forward type (1-Auto, 2-Manual).</source>
+        <translation>Please choose forward type (1-Auto, 2-Manual).</translation>
+    </message>
+    <message>
+        <source>Please input forward password.</source>
+        <translation>Please input forward password.</translation>
+    </message>
+    <message>
+        <source>Please input phone number you want to call.</source>
+        <translation>Please input phone number you want to call.</translation>
+    </message>
+</context>
+<context>
     <name>ModifyGroupWidget</name>
     <message>
         <source>Rename Group</source>
@@ -2728,6 +2798,37 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>SessionHall</name>
+    <message>
+        <source>Add more people to this call</source>
+        <translation>Add more people to this call</translation>
+    </message>
+    <message>
+        <source>Create a group chat with all conference members</source>
+        <translation>Create a group chat with all conference members</translation>
+    </message>
+    <message>
+        <source>Show/Hide audio control panel</source>
+        <translation>Show/Hide audio control panel</translation>
+    </message>
+    <message>
+        <source>Mic mute</source>
+        <translation>Mic mute</translation>
+    </message>
+    <message>
+        <source>Speaker mute</source>
+        <translation>Speaker mute</translation>
+    </message>
+    <message>
+        <source>Call Duration  </source>
+        <translation>Call Duration  </translation>
+    </message>
+    <message>
+        <source>1. To improve the quality of your calls, we recommend that you use the headset call. &lt;br&gt;2. If the call does not clear due to the poor network conditions, we recommend that you use the &lt;a href=&quot;%1&quot;&gt;Website Call-back&lt;/a&gt; or &lt;a href=&quot;%2&quot;&gt;Telephone Call-back&lt;/a&gt; function.</source>
+        <translation>1. To improve the quality of your calls, we recommend that you use the headset call. &lt;br&gt;2. If the call does not clear due to the poor network conditions, we recommend that you use the &lt;a href=&quot;%1&quot;&gt;Website Call-back&lt;/a&gt; or &lt;a href=&quot;%2&quot;&gt;Telephone Call-back&lt;/a&gt; function.</translation>
+    </message>
+</context>
+<context>
     <name>SessionMgr</name>
     <message>
         <source>A call is already in progress.</source>
@@ -2748,6 +2849,53 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Hang up</source>
         <translation>Hang up</translation>
+    </message>
+</context>
+<context>
+    <name>SessionParticipant</name>
+    <message>
+        <source>Connecting. . .</source>
+        <translation>Connecting. . .</translation>
+    </message>
+    <message>
+        <source>Ringing. . .</source>
+        <translation>Ringing. . .</translation>
+    </message>
+    <message>
+        <source>Accept invitation</source>
+        <translation>Accept invitation</translation>
+    </message>
+    <message>
+        <source>Join Session Successfully</source>
+        <translation>Join Session Successfully</translation>
+    </message>
+    <message>
+        <source>Call in Progress</source>
+        <translation>Call in Progress</translation>
+    </message>
+    <message>
+        <source>Call Ended</source>
+        <translation>Call Ended</translation>
+    </message>
+    <message>
+        <source>Incoming call</source>
+        <translation>Incoming call</translation>
+    </message>
+    <message>
+        <source>Start forwarding...</source>
+        <translation>Start forwarding...</translation>
+    </message>
+    <message>
+        <source>Chat with this contact</source>
+        <translation>Chat with this contact</translation>
+    </message>
+    <message>
+        <source>Hang up</source>
+        <translation>Hang up</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
     </message>
 </context>
 <context>

@@ -2093,6 +2093,57 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>InvitationWidget</name>
+    <message>
+        <source>Start a Conference Call</source>
+        <translation>發起電話會議</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>還原</translation>
+    </message>
+    <message>
+        <source>Prepare your conference participants list and click Start Button to start a conference call.</source>
+        <translation>請準備好會議參與者名單，然後按一下「開始」按鈕發起電話會議。</translation>
+    </message>
+    <message>
+        <source>Choose contacts</source>
+        <translation>選擇聯絡人</translation>
+    </message>
+    <message>
+        <source>Conference participants (max. 3)</source>
+        <translation>會議參與者（最多 3 人）</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>LoginMgr</name>
     <message>
         <source>Account:</source>
@@ -2478,6 +2529,25 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>MiniDialPanel</name>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Please choose forward type (1-Auto, 2-Manual).</source>
+        <translation>請選擇轉接方式（1-自動，2-手動）。</translation>
+    </message>
+    <message>
+        <source>Please input forward password.</source>
+        <translation>請輸入轉接密碼。</translation>
+    </message>
+    <message>
+        <source>Please input phone number you want to call.</source>
+        <translation>請輸入您要撥打的電話號碼。</translation>
+    </message>
+</context>
+<context>
     <name>ModifyGroupWidget</name>
     <message>
         <source>Rename Group</source>
@@ -2728,6 +2798,37 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>SessionHall</name>
+    <message>
+        <source>Add more people to this call</source>
+        <translation>邀請更多人加入本次通話</translation>
+    </message>
+    <message>
+        <source>Create a group chat with all conference members</source>
+        <translation>與所有會議成員建立群聊</translation>
+    </message>
+    <message>
+        <source>Show/Hide audio control panel</source>
+        <translation>顯示/隱藏音訊控制面板</translation>
+    </message>
+    <message>
+        <source>Mic mute</source>
+        <translation>麥克風靜音</translation>
+    </message>
+    <message>
+        <source>Speaker mute</source>
+        <translation>揚聲器靜音</translation>
+    </message>
+    <message>
+        <source>Call Duration  </source>
+        <translation>通話時長  </translation>
+    </message>
+    <message>
+        <source>1. To improve the quality of your calls, we recommend that you use the headset call. &lt;br&gt;2. If the call does not clear due to the poor network conditions, we recommend that you use the &lt;a href=&quot;%1&quot;&gt;Website Call-back&lt;/a&gt; or &lt;a href=&quot;%2&quot;&gt;Telephone Call-back&lt;/a&gt; function.</source>
+        <translation>1. 為提高通話品質，建議您使用耳機通話。&lt;br&gt;2. 如因網路狀況不佳而通話不清晰，建議您使用&lt;a href=&quot;%1&quot;&gt;網站回撥&lt;/a&gt;或&lt;a href=&quot;%2&quot;&gt;電話回撥&lt;/a&gt;功能。</translation>
+    </message>
+</context>
+<context>
     <name>SessionMgr</name>
     <message>
         <source>A call is already in progress.</source>
@@ -2748,6 +2849,53 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Hang up</source>
         <translation>掛斷</translation>
+    </message>
+</context>
+<context>
+    <name>SessionParticipant</name>
+    <message>
+        <source>Connecting. . .</source>
+        <translation>正在連線. . .</translation>
+    </message>
+    <message>
+        <source>Ringing. . .</source>
+        <translation>正在響鈴. . .</translation>
+    </message>
+    <message>
+        <source>Accept invitation</source>
+        <translation>已接受邀請</translation>
+    </message>
+    <message>
+        <source>Join Session Successfully</source>
+        <translation>已成功加入會話</translation>
+    </message>
+    <message>
+        <source>Call in Progress</source>
+        <translation>通話中</translation>
+    </message>
+    <message>
+        <source>Call Ended</source>
+        <translation>通話已結束</translation>
+    </message>
+    <message>
+        <source>Incoming call</source>
+        <translation>來電</translation>
+    </message>
+    <message>
+        <source>Start forwarding...</source>
+        <translation>開始轉接...</translation>
+    </message>
+    <message>
+        <source>Chat with this contact</source>
+        <translation>與此聯絡人聊天</translation>
+    </message>
+    <message>
+        <source>Hang up</source>
+        <translation>掛斷</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>主持人</translation>
     </message>
 </context>
 <context>

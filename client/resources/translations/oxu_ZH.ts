@@ -2093,6 +2093,57 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>InvitationWidget</name>
+    <message>
+        <source>Start a Conference Call</source>
+        <translation>发起电话会议</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Prepare your conference participants list and click Start Button to start a conference call.</source>
+        <translation>请准备好会议参与者名单，然后单击“开始”按钮发起电话会议。</translation>
+    </message>
+    <message>
+        <source>Choose contacts</source>
+        <translation>选择联系人</translation>
+    </message>
+    <message>
+        <source>Conference participants (max. 3)</source>
+        <translation>会议参与者（最多 3 人）</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>LoginMgr</name>
     <message>
         <source>Account:</source>
@@ -2478,6 +2529,25 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>MiniDialPanel</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Please choose forward type (1-Auto, 2-Manual).</source>
+        <translation>请选择转接方式（1-自动，2-手动）。</translation>
+    </message>
+    <message>
+        <source>Please input forward password.</source>
+        <translation>请输入转接密码。</translation>
+    </message>
+    <message>
+        <source>Please input phone number you want to call.</source>
+        <translation>请输入您要拨打的电话号码。</translation>
+    </message>
+</context>
+<context>
     <name>ModifyGroupWidget</name>
     <message>
         <source>Rename Group</source>
@@ -2728,6 +2798,37 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>SessionHall</name>
+    <message>
+        <source>Add more people to this call</source>
+        <translation>邀请更多人加入本次通话</translation>
+    </message>
+    <message>
+        <source>Create a group chat with all conference members</source>
+        <translation>与所有会议成员创建群聊</translation>
+    </message>
+    <message>
+        <source>Show/Hide audio control panel</source>
+        <translation>显示/隐藏音频控制面板</translation>
+    </message>
+    <message>
+        <source>Mic mute</source>
+        <translation>麦克风静音</translation>
+    </message>
+    <message>
+        <source>Speaker mute</source>
+        <translation>扬声器静音</translation>
+    </message>
+    <message>
+        <source>Call Duration  </source>
+        <translation>通话时长  </translation>
+    </message>
+    <message>
+        <source>1. To improve the quality of your calls, we recommend that you use the headset call. &lt;br&gt;2. If the call does not clear due to the poor network conditions, we recommend that you use the &lt;a href=&quot;%1&quot;&gt;Website Call-back&lt;/a&gt; or &lt;a href=&quot;%2&quot;&gt;Telephone Call-back&lt;/a&gt; function.</source>
+        <translation>1. 为提高通话质量，建议您使用耳机通话。&lt;br&gt;2. 如因网络状况不佳而通话不清晰，建议您使用&lt;a href=&quot;%1&quot;&gt;网站回拨&lt;/a&gt;或&lt;a href=&quot;%2&quot;&gt;电话回拨&lt;/a&gt;功能。</translation>
+    </message>
+</context>
+<context>
     <name>SessionMgr</name>
     <message>
         <source>A call is already in progress.</source>
@@ -2748,6 +2849,53 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Hang up</source>
         <translation>挂断</translation>
+    </message>
+</context>
+<context>
+    <name>SessionParticipant</name>
+    <message>
+        <source>Connecting. . .</source>
+        <translation>正在连接. . .</translation>
+    </message>
+    <message>
+        <source>Ringing. . .</source>
+        <translation>正在振铃. . .</translation>
+    </message>
+    <message>
+        <source>Accept invitation</source>
+        <translation>已接受邀请</translation>
+    </message>
+    <message>
+        <source>Join Session Successfully</source>
+        <translation>已成功加入会话</translation>
+    </message>
+    <message>
+        <source>Call in Progress</source>
+        <translation>通话中</translation>
+    </message>
+    <message>
+        <source>Call Ended</source>
+        <translation>通话已结束</translation>
+    </message>
+    <message>
+        <source>Incoming call</source>
+        <translation>来电</translation>
+    </message>
+    <message>
+        <source>Start forwarding...</source>
+        <translation>开始转接...</translation>
+    </message>
+    <message>
+        <source>Chat with this contact</source>
+        <translation>与此联系人聊天</translation>
+    </message>
+    <message>
+        <source>Hang up</source>
+        <translation>挂断</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>主持人</translation>
     </message>
 </context>
 <context>
