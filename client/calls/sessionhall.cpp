@@ -717,14 +717,14 @@ void SessionHall::SetKeypadVisible(bool visible)
 
 void SessionHall::PressDialKey(int key)
 {
-    QString piece;
+    QString shown;
     if (key == PadKeyStar)
-        piece = QStringLiteral("*");
+        shown = QStringLiteral("*");
     else if (key == PadKeyPound)
-        piece = QStringLiteral("#");
+        shown = QStringLiteral("#");
     else
-        piece = QString::number(key);
-    m_dtmfDisplay->setText(QStringLiteral("%1%2").arg(m_dtmfDisplay->text(), piece));
+        shown = QString::number(key);
+    m_dtmfDisplay->setText(QStringLiteral("%1%2").arg(m_dtmfDisplay->text(), shown));
     if (key >= 0 && key <= 9)
         emit signal_DialBtn(key);
 }
