@@ -432,6 +432,8 @@ void LoginMgr::refillAccountBox()
 
 void LoginMgr::loadUserList()
 {
+    if (m_usersFile->SetAsideIfOversized())
+        WriteCommonLog(nullptr, 1000, u"LoginMgr: an oversized users.ini was set aside as users.ini.damaged");
     if (!m_usersFile->Exists())
         createUserFile();
     const QString recent = m_usersFile->RecentLogin();

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +26,31 @@ const QString kAutoLogin = QStringLiteral("isAutoLogin");
 const char kEscapeMarker = '\x01';
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// A users.ini beyond this size is not parsed.
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+// Entry numbers beyond this are no remembered users of one computer.
+constexpr int kMaxEntryNumber = 100000;
+
+// The entries the file really holds, as array indexes in ascending order:
+// the numbered groups below "Users" within what "size" announces. A damaged
+// "size" (huge, negative, not a number) thus never makes a reader walk
+// through entries that are not there.
+QList<int> PresentEntries(QSettings& file)
+{
+    const int announced = qBound(0, file.value(kUsers + QStringLiteral("/size")).toInt(), kMaxEntryNumber);
+    file.beginGroup(kUsers);
+    const QStringList groups = file.childGroups();
+    file.endGroup();
+    QList<int> indexes;
+    for (const QString& group : groups) {
+        bool ok = false;
+        const int number = group.toInt(&ok);
+        if (ok && number >= 1 && number <= announced)
+            indexes.append(number - 1);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
 
 // Creates the file empty and owner-only when it is missing, so that the
 // settings writer, which keeps an existing file's permissions, never leaves
@@ -54,6 +81,16 @@ bool UsersFile::Exists() const
     return QFileInfo(m_path).isFile();
 }
 
+bool UsersFile::SetAsideIfOversized()
+{
+    const QFileInfo info(m_path);
+    if (!info.isFile() || info.size() <= kMaxFileBytes)
+        return false;
+    const QString aside = m_path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    return QFile::rename(m_path, aside);
+}
+
 bool UsersFile::Commit(QSettings& file) const
 {
     file.sync();
@@ -75,7 +112,8 @@ bool UsersFile::Create()
 int UsersFile::Size() const
 {
     QSettings file(m_path, QSettings::IniFormat);
-    return qMax(0, file.value(kUsers + QStringLiteral("/size")).toInt());
+    const QList<int> present = PresentEntries(file);
+    return present.isEmpty() ? 0 : present.last() + 1;
 }
 
 QString UsersFile::RecentLogin() const
@@ -89,8 +127,9 @@ QList<RecentUserInfo> UsersFile::Read(int* skipped) const
     QList<RecentUserInfo> users;
     int bad = 0;
     QSettings file(m_path, QSettings::IniFormat);
-    const int size = file.beginReadArray(kUsers);
-    for (int i = 0; i < size; ++i) {
+    const QList<int> present = PresentEntries(file);
+    file.beginReadArray(kUsers);
+    for (int i : present) {
         file.setArrayIndex(i);
         RecentUserInfo user;
         user.loginId = file.value(kLoginId).toString();
@@ -130,15 +169,19 @@ bool UsersFile::Record(const RecentUserInfo& user)
         return false;
     PrepareOwnerOnly(m_path);
     QSettings file(m_path, QSettings::IniFormat);
-    const int size = file.beginReadArray(kUsers);
+    const QList<int> present = PresentEntries(file);
+    file.beginReadArray(kUsers);
     int found = -1;
-    for (int i = 0; i < size && found < 0; ++i) {
+    for (int i : present) {
         file.setArrayIndex(i);
-        if (file.value(kLoginId).toString() == user.loginId)
+        if (file.value(kLoginId).toString() == user.loginId) {
             found = i;
+            break;
+        }
     }
     file.endArray();
-    const int count = qMax(0, size);
+    // A new entry follows the last one the file holds.
+    const int count = present.isEmpty() ? 0 : present.last() + 1;
     file.beginWriteArray(kUsers, found >= 0 ? count : count + 1);
     if (found >= 0) {
         file.setArrayIndex(found);

@@ -31,12 +31,19 @@ public:
     QString Path() const { return m_path; }
 
     bool Exists() const;
+    // A file far larger than any list of remembered users is damaged: it is
+    // renamed to "users.ini.damaged" (replacing an older one) so that it is
+    // neither parsed nor lost. True when it was set aside.
+    bool SetAsideIfOversized();
     // RecentLogin "N/A" and an empty "Users" array.
     bool Create();
-    // Number of entries the file announces ("Users/size"), 0 when absent.
+    // One more than the last entry the file really holds within what it
+    // announces ("Users/size"); 0 when it holds none. A damaged "size"
+    // never counts entries that are not there.
     int Size() const;
     QString RecentLogin() const;
-    // Every entry whose login id is a valid account name, in file order;
+    // Every entry the file holds whose login id is a valid account name, in
+    // file order;
     // `skipped` counts the others.
     QList<RecentUserInfo> Read(int* skipped = nullptr) const;
 

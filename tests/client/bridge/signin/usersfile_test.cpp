@@ -268,3 +268,69 @@ TEST_F(UsersFileTest, PasswordRoundTripIncludingDollar)
     NewWindow();
     EXPECT_EQ(login->passwordEdit()->text(), QStringLiteral("$a$b$"));
 }
+
+// Damaged files: the window always comes up, with the users the file really
+// holds, and the next sign-in is recorded right after the last of them.
+TEST_F(UsersFileTest, DamagedFilesNeverStopTheWindow)
+{
+    const QByteArray twoUsers = "[RecentLogin]\nuser_loginid=2002\n[Users]\n1\\user_loginid=1001\n"
+                                "1\\user_nickname=Ann\n2\\user_loginid=2002\n2\\user_nickname=Bob\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        QStringList loaded;  // login ids in the window afterwards
+        QString shown;       // the login id shown first, empty for the new-user view
+        int sizeAfterSignIn; // "Users/size" once 3003 has signed in
+    };
+    QByteArray junk(5 * 1024 * 1024, 'x');
+    junk.replace(0, 8, "[Users]\n");
+    const QList<Case> cases = {
+        {"huge size", QByteArray(twoUsers).replace("[Users]\n", "[Users]\nsize=2147483647\n"),
+         {"1001", "2002"}, "2002", 3},
+        {"huge size, entries far apart",
+         QByteArray(twoUsers).replace("[Users]\n", "[Users]\nsize=2147483647\n").replace("2\\user", "90000\\user"),
+         {"1001", "2002"}, "2002", 90001},
+        {"entry number beyond any real list",
+         "[RecentLogin]\nuser_loginid=1001\n[Users]\nsize=2147483647\n2147483647\\user_loginid=1001\n", {}, "", 1},
+        {"negative size", QByteArray(twoUsers).replace("[Users]\n", "[Users]\nsize=-5\n"), {}, "", 1},
+        {"size not a number", QByteArray(twoUsers).replace("[Users]\n", "[Users]\nsize=lots\n"), {}, "", 1},
+        {"size smaller than the entries", QByteArray(twoUsers).replace("[Users]\n", "[Users]\nsize=1\n"),
+         {"1001"}, "", 2},
+        {"binary garbage", QByteArray("\x00\xff\x01[\\\n=\x7f\xfe", 10).repeated(1000), {}, "", 1},
+        {"empty file", QByteArray(), {}, "", 1},
+        {"oversized file", junk, {}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(UsersIni());
+        QFile::remove(UsersIni() + QStringLiteral(".damaged"));
+        {
+            QFile file(UsersIni());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.content), c.content.size());
+        }
+        NewWindow();
+        QStringList ids;
+        for (const RecentUserInfo& user : login->recentUsers())
+            ids << user.loginId;
+        EXPECT_EQ(ids, c.loaded);
+        EXPECT_EQ(login->accountBox()->count(), c.loaded.size());
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("New User"));
+        } else {
+            EXPECT_EQ(login->accountBox()->currentText(), c.shown);
+        }
+        if (c.content.size() > 4 * 1024 * 1024) {
+            // Set aside whole, not parsed and not lost.
+            EXPECT_EQ(QFileInfo(UsersIni() + QStringLiteral(".damaged")).size(), c.content.size());
+        }
+
+        LogIn(QStringLiteral("3003"), QStringLiteral("Cid"), QStringLiteral("c"), true);
+        QSettings file(UsersIni(), QSettings::IniFormat);
+        EXPECT_EQ(file.value(QStringLiteral("Users/size")).toInt(), c.sizeAfterSignIn);
+        EXPECT_EQ(file.value(QStringLiteral("Users/%1/user_loginid").arg(c.sizeAfterSignIn)).toString(),
+                  QStringLiteral("3003"));
+        EXPECT_EQ(file.value(QStringLiteral("RecentLogin/user_loginid")).toString(), QStringLiteral("3003"));
+    }
+}
