@@ -192,8 +192,18 @@ constexpr int32_t DEFAULT_GROUP = 0;
 constexpr int32_t SERVICE_CENTER_GROUP = 1;
 constexpr int32_t FIRST_CUSTOM_GROUP = 2;
 
-// Visibility of a user's record: a hidden user is left out of searches.
+// Visibility of a user's record: 0 to all, 1 to the users he lists as
+// friends, 2 to nobody (a hidden user is left out of searches). Who may not
+// see a record gets it without phone numbers, e-mail and home page.
+constexpr int32_t VISIBILITY_ALL = 0;
+constexpr int32_t VISIBILITY_FRIENDS = 1;
 constexpr int32_t VISIBILITY_HIDDEN = 2;
+
+// The privacy word: its units digit is the add-friend policy (0 anybody may
+// add, 1 after verification, 2 nobody), tens digit 1 rejects chats and
+// hundreds digit 1 calls with strangers.
+constexpr int32_t ADD_POLICY_REJECT_ALL = 2;
+constexpr int32_t AddPolicy(int32_t privacyWord) { return privacyWord % 10; }
 
 // Presence a user has when not signed in (answer to QueryCertainUser).
 constexpr int32_t PRESENCE_OFFLINE = 1;

@@ -69,6 +69,14 @@ QString AdminServer::Execute(const QString& line)
     }
     if (command == QLatin1String("online"))
         return m_host.IsOnline(rest) ? QStringLiteral("yes") : QStringLiteral("no");
+    if (command == QLatin1String("watches")) {
+        // With a login: the ids that account watches; without: the users
+        // somebody watches.
+        if (rest.isEmpty())
+            return QString::number(m_host.WatchedCount());
+        const auto user = m_host.Store().FindByLogin(rest);
+        return user ? QString::number(m_host.WatchCount(user->id)) : QStringLiteral("error unknown account");
+    }
     if (command == QLatin1String("conferences"))
         return QString::number(m_host.ConferenceCount());
     if (command == QLatin1String("drop-conferences")) {

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <memory>
+
 using namespace serviceprotocol;
 using Type = MessageType;
 
@@ -70,6 +72,26 @@ void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r, bool contactF
     WriteId(w, r.id, contactForm);
 }
 
+bool RequestHandler::MaySeeDetails(qint64 asker, const UserRecord& user)
+{
+    if (asker > 0 && asker == user.id)
+        return true;
+    if (user.visibility == VISIBILITY_ALL)
+        return true;
+    return user.visibility == VISIBILITY_FRIENDS && asker > 0 && m_store.IsFriend(user.id, asker);
+}
+
+UserRecord RequestHandler::AsSeenBy(qint64 asker, UserRecord user)
+{
+    if (!MaySeeDetails(asker, user)) {
+        user.phone.clear();
+        user.cellphone.clear();
+        user.email.clear();
+        user.homepage.clear();
+    }
+    return user;
+}
+
 bool RequestHandler::ReadOwn(qint64 asker, WireReader& in, bool clusterFirst)
 {
     const qint64 id = ReadId(in, clusterFirst);
@@ -87,8 +109,21 @@ qint64 RequestHandler::ReadId(WireReader& in, bool clusterFirst)
     return unit;
 }
 
-QList<QByteArray> RequestHandler::Handle(qint64 asker, const QByteArray& message, qint64* signedIn)
+RequestHandler::Answers RequestHandler::Defer(Deferred job, qint64* signedIn, Deferred* deferred)
 {
+    if (deferred) {
+        *deferred = std::move(job);
+        return {};
+    }
+    job.work();
+    return job.finish(signedIn);
+}
+
+QList<QByteArray> RequestHandler::Handle(
+    qint64 asker, const QByteArray& message, qint64* signedIn, const QString& source, Deferred* deferred)
+{
+    if (deferred)
+        *deferred = Deferred();
     if (signedIn)
         *signedIn = 0;
     WireReader in(message);
@@ -96,13 +131,13 @@ QList<QByteArray> RequestHandler::Handle(qint64 asker, const QByteArray& message
     if (!in.Ok())
         return {};
     switch (type) {
-    case Type::Login: return Login(in, signedIn);
+    case Type::Login: return Login(in, source, signedIn, deferred);
     case Type::GetFriendList: return FriendList(asker, in);
     case Type::GetUserInfoByGlobalID: return UserById(asker, in);
     case Type::SearchUserByLoginID: return SearchByLogin(asker, in);
     case Type::GetUserInfoByLoginID: return UserByLogin(asker, in);
     case Type::UpdateProfile: return UpdateProfile(asker, in);
-    case Type::UpdatePasswd: return UpdatePassword(asker, in);
+    case Type::UpdatePasswd: return UpdatePassword(asker, in, deferred);
     case Type::CheckBalance: return Balance(asker, in);
     case Type::AddContact: return AddContact(asker, in);
     case Type::RemoveFriend: return RemoveFriend(asker, in);
@@ -133,7 +168,8 @@ QList<QByteArray> RequestHandler::Handle(qint64 asker, const QByteArray& message
     }
 }
 
-RequestHandler::Answers RequestHandler::Login(WireReader& in, qint64* signedIn)
+RequestHandler::Answers RequestHandler::Login(
+    WireReader& in, const QString& source, qint64* signedIn, Deferred* deferred)
 {
     const QString account = in.Str(LOGIN_REQUEST_TEXT_BYTES);
     const QString password = in.Str(LOGIN_REQUEST_TEXT_BYTES);
@@ -146,17 +182,52 @@ RequestHandler::Answers RequestHandler::Login(WireReader& in, qint64* signedIn)
         w.Int(RESULT_UNKNOWN_ACCOUNT);
         return { w.Data() };
     }
-    const qint64 t = now();
-    if (m_store.LoginFailuresSince(account, t - LOCK_WINDOW_MS) >= LOCK_FAILURES) {
+    if (Locked(account, source)) {
         w.Int(RESULT_LOCKED);
         return { w.Data() };
     }
-    if (!m_store.CheckPassword(user->id, password)) {
-        m_store.NoteLoginFailure(account, t);
+    const std::optional<ServiceStore::PasswordProof> proof = m_store.ProofOf(user->id);
+    if (!proof)
+        return LoginChecked(account, source, user->id, false, signedIn);
+    auto matches = std::make_shared<bool>(false);
+    Deferred job;
+    job.work = [matches, proof = *proof, password] { *matches = ServiceStore::Matches(proof, password); };
+    job.finish = [this, matches, account, source, id = user->id](qint64* signedIn) {
+        return LoginChecked(account, source, id, *matches, signedIn);
+    };
+    return Defer(std::move(job), signedIn, deferred);
+}
+
+bool RequestHandler::Locked(const QString& account, const QString& source)
+{
+    return m_store.LoginFailuresSince(account, source, now() - LOCK_WINDOW_MS) >= LOCK_FAILURES;
+}
+
+RequestHandler::Answers RequestHandler::LoginChecked(
+    const QString& account, const QString& source, qint64 id, bool matches, qint64* signedIn)
+{
+    WireWriter w;
+    w.Type(Type::LoginResponse);
+    // The record as it is now: it may have changed while the password was
+    // being checked.
+    const std::optional<UserRecord> user = m_store.FindById(id);
+    if (!user || user->login != account) {
+        w.Int(RESULT_UNKNOWN_ACCOUNT);
+        return { w.Data() };
+    }
+    // Checks that ran side by side end one after the other: once the
+    // earlier ones have locked the account for this address, the later
+    // ones tell nothing, right or wrong.
+    if (Locked(account, source)) {
+        w.Int(RESULT_LOCKED);
+        return { w.Data() };
+    }
+    if (!matches) {
+        m_store.NoteLoginFailure(account, source, now());
         w.Int(RESULT_WRONG_PASSWORD);
         return { w.Data() };
     }
-    m_store.ClearLoginFailures(account);
+    m_store.ClearLoginFailures(account, source);
     if (signedIn)
         *signedIn = user->id;
     w.Int(RESULT_OK);
@@ -182,7 +253,7 @@ RequestHandler::Answers RequestHandler::FriendList(qint64 asker, WireReader& in)
         if (packets != 1)
             w.Int(n);
         for (int i = first; i < first + n; ++i) {
-            const UserRecord& f = friends.at(i);
+            const UserRecord f = AsSeenBy(asker, friends.at(i));
             w.LStr(f.login, LOGIN_ID_BYTES)
                 .LStr(f.nickname, NICKNAME_BYTES)
                 .LStr(f.phone, LONG_FIELD_BYTES)
@@ -208,7 +279,7 @@ RequestHandler::Answers RequestHandler::UserById(qint64 asker, WireReader& in)
         return { Refused(Type::GetUserInfoByGlobalIDResponse, RESULT_REFUSED, flag) };
     WireWriter w;
     w.Type(Type::GetUserInfoByGlobalIDResponse).Int(RESULT_OK).Int(flag);
-    WriteUser(w, *user);
+    WriteUser(w, AsSeenBy(asker, *user));
     return { w.Data() };
 }
 
@@ -226,7 +297,7 @@ RequestHandler::Answers RequestHandler::SearchByLogin(qint64 asker, WireReader& 
     WireWriter w;
     w.Type(Type::SearchUserByLoginIDResponse).Int(RESULT_OK).Int(flag).Int(user ? 1 : 0);
     if (user)
-        WriteUser(w, *user);
+        WriteUser(w, AsSeenBy(asker, *user));
     return { w.Data() };
 }
 
@@ -237,11 +308,14 @@ RequestHandler::Answers RequestHandler::UserByLogin(qint64 asker, WireReader& in
     std::optional<UserRecord> user;
     if (in.Ok() && asker > 0 && ServiceStore::ValidLogin(login))
         user = m_store.FindByLogin(login);
+    // As in the search by login id: a hidden user is not found by others.
+    if (user && user->visibility == VISIBILITY_HIDDEN && user->id != asker)
+        user.reset();
     if (!user)
         return { Refused(Type::GetUserInfoByLoginIDResponse, RESULT_REFUSED, flag) };
     WireWriter w;
     w.Type(Type::GetUserInfoByLoginIDResponse).Int(RESULT_OK).Int(flag);
-    WriteUser(w, *user);
+    WriteUser(w, AsSeenBy(asker, *user));
     return { w.Data() };
 }
 
@@ -271,7 +345,7 @@ RequestHandler::Answers RequestHandler::UpdateProfile(qint64 asker, WireReader& 
     return { Header(Type::UpdateProfileResponse, m_store.UpdateProfile(r) ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
-RequestHandler::Answers RequestHandler::UpdatePassword(qint64 asker, WireReader& in)
+RequestHandler::Answers RequestHandler::UpdatePassword(qint64 asker, WireReader& in, Deferred* deferred)
 {
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
@@ -279,10 +353,27 @@ RequestHandler::Answers RequestHandler::UpdatePassword(qint64 asker, WireReader&
     const QString newPassword = in.Str(PASSWORD_BYTES);
     if (!own || !in.Ok() || newPassword.isEmpty())
         return { Refused(Type::UpdatePasswdResponse, RESULT_REFUSED, flag) };
-    if (!m_store.CheckPassword(asker, oldPassword))
-        return { Refused(Type::UpdatePasswdResponse, RESULT_WRONG_OLD_PASSWORD, flag) };
-    const bool ok = m_store.SetPassword(asker, newPassword);
-    return { Header(Type::UpdatePasswdResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    const std::optional<ServiceStore::PasswordProof> proof = m_store.ProofOf(asker);
+    if (!proof)
+        return { Refused(Type::UpdatePasswdResponse, RESULT_REFUSED, flag) };
+    struct Outcome {
+        bool matches = false;
+        ServiceStore::PasswordProof replacement;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    Deferred job;
+    job.work = [outcome, proof = *proof, oldPassword, newPassword] {
+        outcome->matches = ServiceStore::Matches(proof, oldPassword);
+        if (outcome->matches)
+            outcome->replacement = ServiceStore::MakeProof(newPassword);
+    };
+    job.finish = [this, outcome, asker, flag](qint64*) -> Answers {
+        if (!outcome->matches)
+            return { Refused(Type::UpdatePasswdResponse, RESULT_WRONG_OLD_PASSWORD, flag) };
+        const bool ok = m_store.SetProof(asker, outcome->replacement);
+        return { Header(Type::UpdatePasswdResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
+    };
+    return Defer(std::move(job), nullptr, deferred);
 }
 
 RequestHandler::Answers RequestHandler::Balance(qint64 asker, WireReader& in)
@@ -310,10 +401,13 @@ RequestHandler::Answers RequestHandler::AddContact(qint64 asker, WireReader& in)
     if (user) {
         if (m_store.IsFriend(asker, other))
             result = RESULT_EXISTS;
+        // A user who rejects everyone is added only by those he has added.
+        else if (AddPolicy(user->privacy) == ADD_POLICY_REJECT_ALL && !m_store.IsFriend(other, asker))
+            result = RESULT_REFUSED;
         else
             result = m_store.AddFriend(asker, other, DEFAULT_GROUP) ? RESULT_OK : RESULT_REFUSED;
     }
-    const UserRecord r = result == RESULT_OK ? *user : UserRecord();
+    const UserRecord r = result == RESULT_OK ? AsSeenBy(asker, *user) : UserRecord();
     WireWriter w;
     w.Type(Type::AddContactResponse).Int(result).Int(flag);
     WriteUser(w, r, true);
@@ -648,7 +742,8 @@ RequestHandler::Answers RequestHandler::ServiceCentres(qint64 asker, WireReader&
     const QList<UserRecord> centres = m_store.ServiceCentres(MAX_SERVICE_CENTRES);
     WireWriter w;
     w.Type(Type::GetServiceCenterResponse).Int(RESULT_OK).Int(flag).Int(int(centres.size()));
-    for (const UserRecord& r : centres) {
+    for (const UserRecord& centre : centres) {
+        const UserRecord r = AsSeenBy(asker, centre);
         w.Str(r.login, LOGIN_ID_BYTES).Str(r.nickname, NICKNAME_BYTES).Int(r.picture);
         w.Str(r.phone, LONG_FIELD_BYTES).Str(r.cellphone, LONG_FIELD_BYTES);
         WriteId(w, r.id);

@@ -20,14 +20,30 @@ class RequestHandler
 public:
     explicit RequestHandler(ServiceStore& store);
 
+    // A request whose answer waits for password hashing. `work` uses only
+    // its own copies and may run on any thread; `finish` then runs on the
+    // handler's thread and gives the answers (and the account a login
+    // signed in, 0 when none).
+    struct Deferred {
+        std::function<void()> work;
+        std::function<QList<QByteArray>(qint64* signedIn)> finish;
+    };
+
     // Account signed in by a login request in this message (0 when none).
-    QList<QByteArray> Handle(qint64 asker, const QByteArray& message, qint64* signedIn);
+    // `source` is the asker's network address as text (empty when unknown):
+    // wrong passwords count per account and source address. Without
+    // `deferred` every answer is made here; with it, a request that hashes
+    // a password leaves its work there and answers nothing yet.
+    QList<QByteArray> Handle(qint64 asker, const QByteArray& message, qint64* signedIn,
+        const QString& source = QString(), Deferred* deferred = nullptr);
 
     // Presence of a user as the relay knows it (the QueryCertainUser answer).
     std::function<int(qint64 id)> presenceOf;
     // Clock in milliseconds (tests move it).
     std::function<qint64()> now;
 
+    // Wrong passwords of one account from one source address within the
+    // window that lock that account for that address.
     static constexpr int LOCK_FAILURES = 6;
     static constexpr qint64 LOCK_WINDOW_MS = 10 * 60 * 1000;
     static constexpr int MAX_GROUPS = 50;
@@ -41,13 +57,19 @@ public:
 
 private:
     using Answers = QList<QByteArray>;
-    Answers Login(WireReader& in, qint64* signedIn);
+    Answers Login(WireReader& in, const QString& source, qint64* signedIn, Deferred* deferred);
+    Answers LoginChecked(const QString& account, const QString& source, qint64 user, bool matches,
+        qint64* signedIn);
+    // Too many wrong passwords for the account from this address lately.
+    bool Locked(const QString& account, const QString& source);
+    // Runs the job here when there is no `deferred` to leave it in.
+    static Answers Defer(Deferred job, qint64* signedIn, Deferred* deferred);
     Answers FriendList(qint64 asker, WireReader& in);
     Answers UserById(qint64 asker, WireReader& in);
     Answers SearchByLogin(qint64 asker, WireReader& in);
     Answers UserByLogin(qint64 asker, WireReader& in);
     Answers UpdateProfile(qint64 asker, WireReader& in);
-    Answers UpdatePassword(qint64 asker, WireReader& in);
+    Answers UpdatePassword(qint64 asker, WireReader& in, Deferred* deferred);
     Answers Balance(qint64 asker, WireReader& in);
     Answers AddContact(qint64 asker, WireReader& in);
     Answers RemoveFriend(qint64 asker, WireReader& in);
@@ -75,6 +97,11 @@ private:
     Answers ServiceCentres(qint64 asker, WireReader& in);
     Answers IsContact(qint64 asker, WireReader& in);
 
+    // Whether the asker may see the user's phone numbers, e-mail and home
+    // page: himself always, others as the user's visibility allows.
+    bool MaySeeDetails(qint64 asker, const UserRecord& user);
+    // The record as the asker may see it.
+    UserRecord AsSeenBy(qint64 asker, UserRecord user);
     // Reads OWN (type, cluster, unit) and checks it names the asker.
     bool ReadOwn(qint64 asker, WireReader& in, bool clusterFirst = false);
     // Reads an id (type, cluster, unit) naming one of our accounts: its unit

@@ -6,7 +6,9 @@
 #include "service/wirewriter.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -25,6 +27,9 @@ constexpr int PRESENCE_AWAY = 4;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
 constexpr int MAX_WATCHERS = 10000;
+// The client watches its friends (it collects at most 10000 of them) and
+// the service centres.
+constexpr int MAX_WATCHED_PER_USER = 10000 + RequestHandler::MAX_SERVICE_CENTRES;
 
 QByteArray Word(int value)
 {
@@ -40,12 +45,18 @@ std::u16string Wide(const QString& text) { return text.toStdU16String(); }
 ServiceHost::ServiceHost(ServiceOptions options)
     : m_options(std::move(options))
     , m_handler(m_store)
+    , m_context(std::make_unique<QObject>())
 {
     m_handler.presenceOf = [this](qint64 id) { return m_presence.value(id, PRESENCE_OFFLINE); };
+    m_workers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
 }
 
 ServiceHost::~ServiceHost()
 {
+    // Hashing still under way ends first; its results, queued to the
+    // context, go with it.
+    m_workers.waitForDone();
+    m_context.reset();
     m_conferences.Stop();
     m_channelKernel.Stop();
     m_relayKernel.Stop();
@@ -63,15 +74,17 @@ bool ServiceHost::Start(QString* error)
         OnChannelFrame(type, payload, slot);
     };
     m_pChannelServer = m_channelKernel.Object()->CommFuncCreateNewAloneConnection(
-        1, 8, address.c_str(), m_options.servicePort, nullptr, 0, &m_channelReceiver, &index, &check);
+        1, 8, address.c_str(), m_options.servicePort, nullptr, 0, &m_channelReceiver, &m_channelIndex, &m_channelCheck);
     if (!m_pChannelServer) {
         if (error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.servicePort);
         return false;
     }
     m_channelKernel.onConnectionClosed = [this](int, int slot, int mark) {
-        if (mark == PEER_CLOSED_MARK)
-            m_channelUser.remove(slot);
+        if (mark != PEER_CLOSED_MARK)
+            return;
+        m_channelUser.remove(slot);
+        ++m_channelEpoch[slot];
     };
     m_relayReceiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
         OnRelayFrame(type, payload, slot);
@@ -150,7 +163,43 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
     if (type != corelink::FRAME_LOGIC_MESSAGE || payload.size() > int(corelink::MAX_LOGIC_MESSAGE))
         return;
     qint64 signedIn = 0;
-    const QList<QByteArray> answers = m_handler.Handle(m_channelUser.value(slot, 0), payload, &signedIn);
+    RequestHandler::Deferred job;
+    const QList<QByteArray> answers
+        = m_handler.Handle(m_channelUser.value(slot, 0), payload, &signedIn, ChannelPeerAddress(slot), &job);
+    if (job.work)
+        RunDeferred(slot, std::move(job));
+    else
+        AnswerChannel(slot, signedIn, answers);
+}
+
+QString ServiceHost::ChannelPeerAddress(int slot)
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (m_channelKernel.Object()->CommFuncGetConnectionPeerAddress(m_channelIndex, m_channelCheck, slot, &address, &port)
+        != 0)
+        return QString();
+    return QHostAddress(qFromBigEndian(address)).toString();
+}
+
+void ServiceHost::RunDeferred(int slot, RequestHandler::Deferred job)
+{
+    const quint64 epoch = m_channelEpoch.value(slot);
+    QObject* context = m_context.get();
+    m_workers.start([this, context, slot, epoch, work = std::move(job.work), finish = std::move(job.finish)] {
+        work();
+        QMetaObject::invokeMethod(context, [this, slot, epoch, finish] {
+            qint64 signedIn = 0;
+            const QList<QByteArray> answers = finish(&signedIn);
+            // The connection that asked is gone: nobody is signed in.
+            if (m_channelEpoch.value(slot) == epoch)
+                AnswerChannel(slot, signedIn, answers);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArray>& answers)
+{
     if (signedIn) {
         // One sign-in per account: the earlier one ends.
         EndSession(signedIn, LOST_ELSEWHERE);
@@ -227,12 +276,23 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         if (!in.Ok() || unitType != USER_UNIT_TYPE || cluster != USER_CLUSTER || unitId <= 0)
             return;
         if (type == corelink::FRAME_RELAY_UNWATCH) {
-            m_watchers[unitId].remove(user);
+            Unwatch(user, unitId);
             return;
         }
-        if (m_watchers[unitId].size() >= MAX_WATCHERS)
-            return;
-        m_watchers[unitId].insert(user);
+        QSet<qint64>& watching = m_watching[user];
+        if (!watching.contains(unitId)) {
+            // Both sides are bounded: what one user may watch, and who may
+            // watch one user.
+            auto watchers = m_watchers.find(unitId);
+            if (watching.size() >= MAX_WATCHED_PER_USER
+                || (watchers != m_watchers.end() && watchers->size() >= MAX_WATCHERS)) {
+                if (watching.isEmpty())
+                    m_watching.remove(user);
+                return;
+            }
+            watching.insert(unitId);
+            m_watchers[unitId].insert(user);
+        }
         const int presence = m_presence.value(unitId, PRESENCE_OFFLINE);
         if (presence != PRESENCE_OFFLINE)
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
@@ -314,16 +374,42 @@ void ServiceHost::EndSession(qint64 user, int code)
         SetPresence(user, PRESENCE_OFFLINE);
 }
 
-void ServiceHost::DropWatches(qint64 watcher)
+void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
 {
-    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
-        it.value().remove(watcher);
-        if (it.value().isEmpty())
-            it = m_watchers.erase(it);
-        else
-            ++it;
+    auto watching = m_watching.find(watcher);
+    if (watching == m_watching.end() || !watching->remove(watched))
+        return;
+    if (watching->isEmpty())
+        m_watching.erase(watching);
+    auto watchers = m_watchers.find(watched);
+    if (watchers != m_watchers.end()) {
+        watchers->remove(watcher);
+        if (watchers->isEmpty())
+            m_watchers.erase(watchers);
     }
 }
+
+void ServiceHost::DropWatches(qint64 watcher)
+{
+    const QSet<qint64> watched = m_watching.take(watcher);
+    for (qint64 id : watched) {
+        auto watchers = m_watchers.find(id);
+        if (watchers == m_watchers.end())
+            continue;
+        watchers->remove(watcher);
+        if (watchers->isEmpty())
+            m_watchers.erase(watchers);
+    }
+    // The tables give their memory back once they are mostly empty.
+    if (m_watchers.capacity() > 64 && m_watchers.size() < m_watchers.capacity() / 4)
+        m_watchers.squeeze();
+    if (m_watching.capacity() > 64 && m_watching.size() < m_watching.capacity() / 4)
+        m_watching.squeeze();
+}
+
+qsizetype ServiceHost::WatchCount(qint64 watcher) const { return m_watching.value(watcher).size(); }
+
+qsizetype ServiceHost::WatchedCount() const { return m_watchers.size(); }
 
 void ServiceHost::DropConferences() { m_conferences.EndAll(corelink::CONF_BROKEN); }
 

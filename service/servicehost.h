@@ -16,8 +16,10 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 class IBaseCommItemFuncComponent;
 
@@ -43,18 +45,29 @@ public:
     // Ends every conference as broken; its members hear the code.
     void DropConferences();
     quint64 RelayedCount() const { return m_nRelayed; }
+    // Ids one user watches, and users somebody watches.
+    qsizetype WatchCount(qint64 watcher) const;
+    qsizetype WatchedCount() const;
 
     static constexpr int LOST_ELSEWHERE = -15;
     static constexpr int LOST_SHUTDOWN = -15;
 
 private:
     void OnChannelFrame(uint32_t type, const QByteArray& payload, int slot);
+    // Sends a channel request's answers, after the session token of a
+    // sign-in it made.
+    void AnswerChannel(int slot, qint64 signedIn, const QList<QByteArray>& answers);
+    // Hashes on a worker thread; the answers go out on this thread, to the
+    // connection that asked if it is still there.
+    void RunDeferred(int slot, RequestHandler::Deferred job);
+    QString ChannelPeerAddress(int slot);
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
     void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload);
+    void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
     bool TakeRelayAllowance(qint64 user);
     bool StartUdpCheck(QString* error);
@@ -68,6 +81,15 @@ private:
     AloneChannel m_channelReceiver;
     AloneChannel m_relayReceiver;
     IBaseCommItemFuncComponent* m_pChannelServer = nullptr;
+    int m_channelIndex = -1;
+    int m_channelCheck = -1;
+    // Counts the connections a channel slot has seen closed: an answer
+    // computed elsewhere goes only to the connection that asked.
+    QHash<int, quint64> m_channelEpoch;
+    // Password hashing, off the event thread; the context carries the
+    // results back and drops them once the host is gone.
+    QThreadPool m_workers;
+    std::unique_ptr<QObject> m_context;
     IBaseCommItemFuncComponent* m_pRelayServer = nullptr;
     QHash<int, qint64> m_channelUser;  // service-channel peer slot -> asker
     QHash<QByteArray, qint64> m_tokenUser;
@@ -76,6 +98,7 @@ private:
     QHash<int, qint64> m_relayUser;
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
+    QHash<qint64, QSet<qint64>> m_watching; // watcher -> watched
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
     quint64 m_nRelayed = 0;

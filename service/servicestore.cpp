@@ -35,7 +35,7 @@ const char* const kSchema[] = {
     " chat_id INTEGER, receivers BLOB, receiver_count INTEGER, time TEXT, sender INTEGER, text TEXT)",
     "CREATE TABLE IF NOT EXISTS verify_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, receiver INTEGER,"
     " time TEXT, text TEXT, type INTEGER, sender INTEGER)",
-    "CREATE TABLE IF NOT EXISTS login_failures (login TEXT, at INTEGER)",
+    "CREATE TABLE IF NOT EXISTS login_failures (login TEXT, at INTEGER, address TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT)",
 };
 
@@ -79,7 +79,25 @@ bool ServiceStore::Open(const QString& path, QString* error)
             return false;
         }
     }
+    // Databases of earlier versions counted failed sign-ins per account only.
+    if (!HasColumn(QStringLiteral("login_failures"), QStringLiteral("address"))
+        && !Exec(QStringLiteral("ALTER TABLE login_failures ADD COLUMN address TEXT NOT NULL DEFAULT ''"))) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
     return true;
+}
+
+bool ServiceStore::HasColumn(const QString& table, const QString& column)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        return false;
+    while (q.next())
+        if (q.value(1).toString() == column)
+            return true;
+    return false;
 }
 
 void ServiceStore::Close()
@@ -119,6 +137,37 @@ QByteArray ServiceStore::Digest(const QString& password, const QByteArray& salt,
         QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, HASH_BYTES);
 }
 
+ServiceStore::PasswordProof ServiceStore::MakeProof(const QString& password)
+{
+    PasswordProof p;
+    p.salt = QByteArray(SALT_BYTES, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(p.salt.data()), SALT_BYTES / 4);
+    p.iterations = PBKDF2_ITERATIONS;
+    p.hash = Digest(password, p.salt, p.iterations);
+    return p;
+}
+
+bool ServiceStore::Matches(const PasswordProof& proof, const QString& password)
+{
+    return proof.iterations > 0 && SameBytes(Digest(password, proof.salt, proof.iterations), proof.hash);
+}
+
+std::optional<ServiceStore::PasswordProof> ServiceStore::ProofOf(qint64 id)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT salt, hash, iterations FROM accounts WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return PasswordProof { q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toInt() };
+}
+
+bool ServiceStore::SetProof(qint64 id, const PasswordProof& p)
+{
+    return Exec(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
+        { p.salt, p.hash, p.iterations, id });
+}
+
 qint64 ServiceStore::AddAccount(const UserRecord& r, const QString& password, QString* error)
 {
     if (!ValidLogin(r.login)) {
@@ -133,15 +182,13 @@ qint64 ServiceStore::AddAccount(const UserRecord& r, const QString& password, QS
             *error = QStringLiteral("a password is 1 to %1 UTF-8 bytes").arg(maxPassword);
         return 0;
     }
-    QByteArray salt(SALT_BYTES, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), SALT_BYTES / 4);
+    const PasswordProof proof = MakeProof(password);
     QSqlQuery q(QSqlDatabase::database(m_connection));
     q.prepare(QStringLiteral(
         "INSERT INTO accounts (login, salt, hash, iterations, nickname, country, province, city, email, phone,"
         " cellphone, homepage, intro, picture, age, gender, visibility, privacy, balance, price)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    for (const QVariant& v : QVariantList { r.login, salt, Digest(password, salt, PBKDF2_ITERATIONS),
-             PBKDF2_ITERATIONS, r.nickname, r.country, r.province, r.city, r.email, r.phone, r.cellphone,
+    for (const QVariant& v : QVariantList { r.login, proof.salt, proof.hash, proof.iterations, r.nickname, r.country, r.province, r.city, r.email, r.phone, r.cellphone,
              r.homepage, r.intro, r.picture, r.age, r.gender, r.visibility, r.privacy, r.balance, r.price })
         q.addBindValue(v);
     if (!q.exec()) {
@@ -198,21 +245,11 @@ std::optional<UserRecord> ServiceStore::FindByLogin(const QString& login)
 
 bool ServiceStore::CheckPassword(qint64 id, const QString& password)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT salt, hash, iterations FROM accounts WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return false;
-    return SameBytes(Digest(password, q.value(0).toByteArray(), q.value(2).toInt()), q.value(1).toByteArray());
+    const std::optional<PasswordProof> proof = ProofOf(id);
+    return proof && Matches(*proof, password);
 }
 
-bool ServiceStore::SetPassword(qint64 id, const QString& password)
-{
-    QByteArray salt(SALT_BYTES, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), SALT_BYTES / 4);
-    return Exec(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
-        { salt, Digest(password, salt, PBKDF2_ITERATIONS), PBKDF2_ITERATIONS, id });
-}
+bool ServiceStore::SetPassword(qint64 id, const QString& password) { return SetProof(id, MakeProof(password)); }
 
 bool ServiceStore::UpdateProfile(const UserRecord& r)
 {
@@ -306,24 +343,25 @@ QList<UserRecord> ServiceStore::Search(const SearchQuery& s, int max)
     return out;
 }
 
-void ServiceStore::NoteLoginFailure(const QString& login, qint64 atMs)
+void ServiceStore::NoteLoginFailure(const QString& login, const QString& address, qint64 atMs)
 {
-    Exec(QStringLiteral("INSERT INTO login_failures (login, at) VALUES (?, ?)"), { login, atMs });
+    Exec(QStringLiteral("INSERT INTO login_failures (login, at, address) VALUES (?, ?, ?)"), { login, atMs, address });
 }
 
-int ServiceStore::LoginFailuresSince(const QString& login, qint64 sinceMs)
+int ServiceStore::LoginFailuresSince(const QString& login, const QString& address, qint64 sinceMs)
 {
     Exec(QStringLiteral("DELETE FROM login_failures WHERE at < ?"), { sinceMs });
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE login = ? AND at >= ?"));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE login = ? AND address = ? AND at >= ?"));
     q.addBindValue(login);
+    q.addBindValue(address);
     q.addBindValue(sinceMs);
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
-void ServiceStore::ClearLoginFailures(const QString& login)
+void ServiceStore::ClearLoginFailures(const QString& login, const QString& address)
 {
-    Exec(QStringLiteral("DELETE FROM login_failures WHERE login = ?"), { login });
+    Exec(QStringLiteral("DELETE FROM login_failures WHERE login = ? AND address = ?"), { login, address });
 }
 
 QList<UserRecord> ServiceStore::Friends(qint64 owner)

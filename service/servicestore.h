@@ -63,6 +63,17 @@ public:
     qint64 AddAccount(const UserRecord& record, const QString& password, QString* error);
     std::optional<UserRecord> FindById(qint64 id);
     std::optional<UserRecord> FindByLogin(const QString& login);
+    // What a password is checked against: its salt, PBKDF2 hash and rounds.
+    // Making and matching one touch no database and may run on any thread.
+    struct PasswordProof {
+        QByteArray salt;
+        QByteArray hash;
+        int iterations = 0;
+    };
+    std::optional<PasswordProof> ProofOf(qint64 id);
+    bool SetProof(qint64 id, const PasswordProof& proof);
+    static PasswordProof MakeProof(const QString& password);
+    static bool Matches(const PasswordProof& proof, const QString& password);
     bool CheckPassword(qint64 id, const QString& password);
     bool SetPassword(qint64 id, const QString& password);
     bool UpdateProfile(const UserRecord& record);
@@ -72,10 +83,11 @@ public:
     QList<UserRecord> ServiceCentres(int max);
     QList<UserRecord> Search(const SearchQuery& q, int max);
 
-    // Failed sign-ins, kept across restarts.
-    void NoteLoginFailure(const QString& login, qint64 atMs);
-    int LoginFailuresSince(const QString& login, qint64 sinceMs);
-    void ClearLoginFailures(const QString& login);
+    // Failed sign-ins, kept across restarts, per account and source address
+    // (the address text; empty when it is not known).
+    void NoteLoginFailure(const QString& login, const QString& address, qint64 atMs);
+    int LoginFailuresSince(const QString& login, const QString& address, qint64 sinceMs);
+    void ClearLoginFailures(const QString& login, const QString& address);
 
     // Friends and groups of one owner.
     QList<UserRecord> Friends(qint64 owner);
@@ -116,6 +128,7 @@ public:
 
 private:
     bool Exec(const QString& sql, const QVariantList& values = {});
+    bool HasColumn(const QString& table, const QString& column);
     static UserRecord ReadUser(const class QSqlQuery& q);
     static QByteArray Digest(const QString& password, const QByteArray& salt, int iterations);
 

@@ -594,3 +594,162 @@ TEST(ServiceChannel, SixWrongPasswordsLockTheAccount)
 }
 
 } // namespace
+
+namespace {
+
+// The record of a user answer (15105, 15107 after its count, 15109), read
+// up to the texts the profile's visibility guards.
+struct SeenRecord {
+    QString login, nickname, email, phone, cellphone, homepage;
+};
+
+SeenRecord ReadRecord(WireReader& r)
+{
+    SeenRecord s;
+    s.login = r.LStr(99);
+    s.nickname = r.LStr(51);
+    r.LStr(51);
+    r.LStr(51);
+    r.LStr(51);
+    s.email = r.LStr(99);
+    s.phone = r.LStr(99);
+    s.cellphone = r.LStr(99);
+    s.homepage = r.LStr(99);
+    r.LStr(303);
+    return s;
+}
+
+} // namespace
+
+// Visibility and the add-friend policy hold in every answer that carries a
+// user's record: the profile by id and by login id, the friend list and a
+// friend request.
+TEST(ServiceChannel, PrivacyWordsHoldInEveryAnswer)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.5"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ChannelClient alice, dave;
+    ASSERT_TRUE(alice.Connect(service.Address()));
+    ASSERT_TRUE(dave.Connect(service.Address()));
+    ASSERT_EQ(alice.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")), 0);
+    ASSERT_EQ(dave.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), 0);
+    const int aliceId = alice.ownId, daveId = dave.ownId;
+    auto result = [](const QByteArray& answer) { return WordAt(answer, 1); };
+
+    // Dave's contact details.
+    WireWriter profile = Req(15110, daveId);
+    for (const char* text : { "Dave", "", "", "", "dave@example.org", "http://dave.example.org", "555-0001",
+             "555-0002", "" })
+        profile.LStr(QString::fromLatin1(text), 4096);
+    profile.Int(33).Int(0).Int(5);
+    ASSERT_EQ(result(dave.Ask(profile.Data())), 0);
+
+    auto byId = [&](ChannelClient& asker, int id) {
+        WireWriter w = Req(15104);
+        w.Int(7).Id(1, 1, id);
+        return asker.Ask(w.Data());
+    };
+    auto byLogin = [&](const QString& login) {
+        WireWriter w = Req(15108);
+        w.Int(7).Str(login, 99);
+        return alice.Ask(w.Data());
+    };
+    auto add = [&](ChannelClient& asker, int own, int other) {
+        WireWriter w;
+        w.U32(15116).Int(7).Id(1, 1, own).Id(1, 1, other);
+        return result(asker.Ask(w.Data()));
+    };
+    auto remove = [&](ChannelClient& asker, int own, int other) {
+        WireWriter w;
+        w.U32(15118).Int(7).Id(1, 1, own).Id(1, 1, other);
+        asker.Ask(w.Data());
+    };
+    // Dave's phone numbers as Alice's friend list gives them; "absent" when
+    // Dave is not in it.
+    auto phonesInFriendList = [&]() -> QString {
+        WireReader r(alice.Ask(Req(15102, aliceId).Data()));
+        ReadHead(r);
+        const int total = r.Int();
+        r.Int();
+        for (int i = 0; i < total && r.Ok(); ++i) {
+            const QString login = r.LStr(99);
+            r.LStr(51);
+            const QString phone = r.LStr(99);
+            const QString cell = r.LStr(99);
+            r.LStr(303);
+            r.U32();
+            r.U32();
+            r.U32();
+            r.U32();
+            r.U32();
+            if (login == QLatin1String("10004"))
+                return phone + u'/' + cell;
+        }
+        return QStringLiteral("absent");
+    };
+
+    struct Row {
+        const char* name;
+        int visibility;
+        int privacy;
+        bool daveListsAlice;
+        bool detailsShown; // to Alice
+        int addResult;     // Alice adding Dave
+    };
+    const Row rows[] = {
+        { "visible to all", 0, 0, false, true, 0 },
+        { "friends only, a stranger asks", 1, 0, false, false, 0 },
+        { "friends only, a friend asks", 1, 1, true, true, 0 },
+        { "invisible to all", 2, 0, false, false, 0 },
+        { "invisible to all, a friend asks", 2, 0, true, false, 0 },
+        { "rejects every friend request", 0, 2, false, true, -1 },
+        { "rejects requests, chats and calls", 0, 112, false, true, -1 },
+        { "rejects requests but added Alice", 0, 2, true, true, 0 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        remove(alice, aliceId, daveId);
+        remove(dave, daveId, aliceId);
+        WireWriter privacy = Req(15156, daveId);
+        privacy.Int(row.visibility).Int(row.privacy);
+        ASSERT_EQ(result(dave.Ask(privacy.Data())), 0);
+        if (row.daveListsAlice) {
+            ASSERT_EQ(add(dave, daveId, aliceId), 0);
+        }
+
+        const QString shownPhone = row.detailsShown ? QStringLiteral("555-0001") : QString();
+        WireReader r(byId(alice, daveId));
+        EXPECT_EQ(ReadHead(r).result, 0);
+        const SeenRecord seen = ReadRecord(r);
+        EXPECT_EQ(seen.login, QStringLiteral("10004"));
+        EXPECT_EQ(seen.nickname, QStringLiteral("Dave"));
+        EXPECT_EQ(seen.phone, shownPhone);
+        EXPECT_EQ(seen.cellphone, row.detailsShown ? QStringLiteral("555-0002") : QString());
+        EXPECT_EQ(seen.email, row.detailsShown ? QStringLiteral("dave@example.org") : QString());
+        EXPECT_EQ(seen.homepage, row.detailsShown ? QStringLiteral("http://dave.example.org") : QString());
+        EXPECT_TRUE(r.Ok());
+
+        // By login id a hidden user is not found, as in the search.
+        WireReader l(byLogin(QStringLiteral("10004")));
+        const Head head = ReadHead(l);
+        if (row.visibility == 2) {
+            EXPECT_EQ(head.result, -1);
+            EXPECT_TRUE(l.AtEnd());
+        } else {
+            EXPECT_EQ(head.result, 0);
+            EXPECT_EQ(ReadRecord(l).phone, shownPhone);
+        }
+
+        // Dave always sees his own record whole.
+        WireReader own(byId(dave, daveId));
+        ReadHead(own);
+        EXPECT_EQ(ReadRecord(own).phone, QStringLiteral("555-0001"));
+
+        EXPECT_EQ(add(alice, aliceId, daveId), row.addResult);
+        EXPECT_EQ(phonesInFriendList(),
+            row.addResult != 0 ? QStringLiteral("absent")
+                               : row.detailsShown ? QStringLiteral("555-0001/555-0002") : QStringLiteral("/"));
+    }
+    EXPECT_EQ(service.Stop(), 0);
+}

@@ -216,14 +216,16 @@ public:
     }
     ~ChannelClient() { m_kernel.Stop(); }
 
-    bool Connect(const QString& address, int port = corelink::SERVICE_PORT)
+    // From `local` when given (a loopback address of the test's choosing).
+    bool Connect(const QString& address, int port = corelink::SERVICE_PORT, const QString& local = QString())
     {
         if (!m_kernel.Start(4))
             return false;
         const std::u16string a = address.toStdU16String();
+        const std::u16string l = local.toStdU16String();
         int index = -1, check = -1;
         m_item = m_kernel.Object()->CommFuncCreateNewAloneConnection(
-            2, 8, nullptr, 0, a.c_str(), port, &m_receiver, &index, &check);
+            2, 8, local.isEmpty() ? nullptr : l.c_str(), 0, a.c_str(), port, &m_receiver, &index, &check);
         return m_item != nullptr;
     }
     bool Send(uint32_t type, const QByteArray& payload)
