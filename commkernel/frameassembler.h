@@ -41,6 +41,8 @@ public:
     int Feed(const uint8_t* data, size_t length, const FrameSink& sink);
 
     bool InHeaderMode() const { return m_headerMode; }
+    // Between frames: no byte of the next one has arrived.
+    bool IsBetweenFrames() const { return m_headerMode && m_received == 0; }
     bool IsRefused() const { return m_refused != ASSEMBLE_OK; }
 
 private:

@@ -149,9 +149,18 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
     return 0;
 }
 
-int CHighSocketTCP::RegisterPeerSocket(int fd)
+int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
 {
     std::lock_guard g(m_slotLock);
+    if (m_listening && m_rules.nPerSourceLimit > 0 && sourceAddress != 0) {
+        const auto held = std::count_if(m_slots.begin(), m_slots.end(), [sourceAddress](const TCPPeerSlot& s) {
+            return s.bInUse && s.nPendingCloseReason == 0 && s.nSourceAddress == sourceAddress;
+        });
+        if (uint32_t(held) >= m_rules.nPerSourceLimit) {
+            ::close(fd);
+            return -5;
+        }
+    }
     auto it = std::find_if(m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return !s.bInUse; });
     if (it == m_slots.end()) {
         ::close(fd);
@@ -170,6 +179,11 @@ int CHighSocketTCP::RegisterPeerSocket(int fd)
     slot.nLastRecv = Now();
     slot.nLastReportSent = slot.nLastRecv;
     slot.nPendingCloseReason = 0;
+    slot.nSourceAddress = sourceAddress;
+    slot.nOpenedTick = slot.nLastRecv;
+    slot.bTrusted = false;
+    slot.bSentFrame = false;
+    slot.nPartialSince = 0;
     epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.u64 = EventKey(slot.nIndex, slot.nGeneration);
@@ -178,7 +192,54 @@ int CHighSocketTCP::RegisterPeerSocket(int fd)
         return -50;
     }
     slot.bInUse = true;
+    if (m_listening)
+        KeepReservedSlotsFree(slot.nIndex);
     return slot.nIndex;
+}
+
+void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
+{
+    if (m_rules.nReservedSlots == 0)
+        return;
+    // Slots whose close is pending are as good as free.
+    auto free = uint32_t(std::count_if(m_slots.begin(), m_slots.end(),
+        [](const TCPPeerSlot& s) { return !s.bInUse || s.nPendingCloseReason != 0; }));
+    const uint32_t now = Now();
+    while (free < m_rules.nReservedSlots) {
+        TCPPeerSlot* oldest = nullptr;
+        for (auto& s : m_slots) {
+            if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer)
+                continue;
+            if (!oldest || TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))
+                oldest = &s;
+        }
+        if (!oldest)
+            return;
+        // The worker closes it: it alone reads the slots' streams.
+        oldest->nPendingCloseReason = CONNLOST_DEADPEER;
+        ++free;
+    }
+}
+
+int CHighSocketTCP::SetAdmissionRules(const TCPAdmissionRules& rules)
+{
+    if (!m_listening)
+        return -1;
+    std::lock_guard g(m_slotLock);
+    m_rules = rules;
+    return 0;
+}
+
+int CHighSocketTCP::TrustPeer(int peerSlot)
+{
+    std::lock_guard g(m_slotLock);
+    // Only a peer that has sent a whole frame can have earned it; this also
+    // spares a newcomer that took over the slot of one that just left.
+    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse
+        || !m_slots[size_t(peerSlot)].bSentFrame)
+        return -1;
+    m_slots[size_t(peerSlot)].bTrusted = true;
+    return 0;
 }
 
 int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
@@ -249,7 +310,10 @@ int CHighSocketTCP::ListenThreadHelper()
                 continue;
             break;
         }
-        const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        sockaddr_in source {};
+        socklen_t sourceLength = sizeof source;
+        const int peer
+            = ::accept4(fd, reinterpret_cast<sockaddr*>(&source), &sourceLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0) {
             // Running out of descriptors or a peer that gave up before it was
             // accepted does not end listening.
@@ -261,8 +325,9 @@ int CHighSocketTCP::ListenThreadHelper()
             }
             break;
         }
-        // A peer beyond the last slot is accepted and closed at once.
-        RegisterPeerSocket(peer);
+        // A peer beyond the last slot, or beyond its address's share, is
+        // accepted and closed at once.
+        RegisterPeerSocket(peer, source.sin_family == AF_INET ? source.sin_addr.s_addr : 0);
     }
     WriteCommonLog(nullptr, 10, "*****Leave ListenThreadHelper******");
     return 0;
@@ -319,6 +384,17 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
         return DispatchFrame(slotIndex, header, payload, length);
     };
+    // Notes since when a frame has been incomplete, for the frame wait.
+    const auto noteProgress = [&] {
+        std::lock_guard g(m_slotLock);
+        TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        if (!slot.bInUse || slot.nGeneration != generation)
+            return;
+        if (assembler->IsBetweenFrames())
+            slot.nPartialSince = 0;
+        else if (slot.nPartialSince == 0)
+            slot.nPartialSince = std::max<uint32_t>(Now(), 1); // 0 means none
+    };
     // Bounded per wake-up so one busy peer does not starve the others.
     for (int i = 0; i < 64; ++i) {
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
@@ -339,11 +415,14 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         }
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            noteProgress();
             return true;
+        }
         ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
         return false;
     }
+    noteProgress();
     return true;
 }
 
@@ -351,8 +430,10 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
 {
     const uint32_t now = Now();
     {
+        // Only a whole frame shows the peer alive.
         std::lock_guard g(m_slotLock);
         m_slots[size_t(slotIndex)].nLastRecv = now;
+        m_slots[size_t(slotIndex)].bSentFrame = true;
     }
     ICommItemCallbackForHighSocket* owner = Owner();
     const uint32_t frameClass = h.FrameClass();
@@ -492,7 +573,14 @@ int CHighSocketTCP::OnDeadPeerTimer()
         // The worker closes them: it alone reads the slots' streams.
         std::lock_guard g(m_slotLock);
         for (auto& s : m_slots) {
-            if (s.bInUse && s.nPendingCloseReason == 0 && TickElapsed(now, s.nLastRecv) > DEAD_PEER_LISTEN_MS)
+            if (!s.bInUse || s.nPendingCloseReason != 0)
+                continue;
+            const bool silent = TickElapsed(now, s.nLastRecv) > DEAD_PEER_LISTEN_MS;
+            const bool stalled = m_rules.nFrameWaitMs > 0 && s.nPartialSince != 0
+                && TickElapsed(now, s.nPartialSince) > m_rules.nFrameWaitMs;
+            const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted
+                && TickElapsed(now, s.nOpenedTick) > m_rules.nUnprovenWaitMs;
+            if (silent || stalled || unproven)
                 s.nPendingCloseReason = CONNLOST_DEADPEER;
         }
         return 0;

@@ -1,5 +1,6 @@
-// A TCP high socket: a listening socket serving up to 2048 accepted peers, or
-// one client connection. One epoll worker thread reads every peer and cuts
+// A TCP high socket: a listening socket serving up to 2048 accepted peers
+// (with optional admission rules against peers that hoard them), or one
+// client connection. One epoll worker thread reads every peer and cuts
 // its byte stream back into frames; a listen thread accepts new peers.
 #pragma once
 
@@ -35,11 +36,33 @@ struct TCPPeerSlot {
     uint32_t nGeneration = 0;
     uint32_t nLastReportSent = 0;
     uint32_t nLastRecv = 0;
+    // Admission (listening only): the peer's address (network order), when
+    // it came, whether its owner vouched for it, whether it delivered a
+    // whole frame, and since when a frame of it is incomplete (0: none).
+    uint32_t nSourceAddress = 0;
+    uint32_t nOpenedTick = 0;
+    bool bTrusted = false;
+    bool bSentFrame = false;
+    uint32_t nPartialSince = 0;
     // A close asked for by the timer thread, carried out by the worker.
     int nPendingCloseReason = 0;
     std::shared_ptr<TCPPeerConnection> connection;
     // Read only by the worker thread.
     std::unique_ptr<CFrameAssembler> assembler;
+};
+
+// Limits a listening socket may apply to its peers; all off (0) unless
+// its owner sets them.
+struct TCPAdmissionRules {
+    // Peers one source address may hold at once; more are closed at once.
+    uint32_t nPerSourceLimit = 0;
+    // Slots kept free for newcomers: when fewer are free, the oldest peer
+    // its owner has not vouched for is closed.
+    uint32_t nReservedSlots = 0;
+    // A frame must be complete this long after its first byte arrived.
+    uint32_t nFrameWaitMs = 0;
+    // A peer its owner has not vouched for this long after it came is closed.
+    uint32_t nUnprovenWaitMs = 0;
 };
 
 class CHighSocketTCP : public IBaseHighSocketLayer {
@@ -75,11 +98,21 @@ public:
     bool IsListening() const { return m_listening; }
     int SlotsInUse() const;
 
+    // Listening only; -1 on a client.
+    int SetAdmissionRules(const TCPAdmissionRules& rules);
+    // The owner vouches for the peer (it signed in): admission rules for
+    // unproven peers spare it. -1 when the slot is not in use.
+    int TrustPeer(int peerSlot);
+
 private:
     int ListenThreadHelper();
     // Takes a free slot for a connected socket; the slot index, -5 when none
-    // is free, -50 when it cannot be watched.
-    int RegisterPeerSocket(int fd);
+    // is free or its source address holds its share, -50 when it cannot be
+    // watched.
+    int RegisterPeerSocket(int fd, uint32_t sourceAddress = 0);
+    // Under the slot lock: marks the oldest unproven peer (not the newcomer)
+    // for closing while fewer slots than reserved are free.
+    void KeepReservedSlotsFree(int newcomer);
     // Frees the slot when it still holds that generation; 0, else -1.
     int ClosePeerSlot(int slot, uint32_t generation);
     void ReportLostAndClose(int slot, uint32_t generation, int reason);
@@ -92,6 +125,7 @@ private:
     std::atomic<int> m_epoll { -1 };
     mutable std::recursive_mutex m_slotLock;
     std::vector<TCPPeerSlot> m_slots;
+    TCPAdmissionRules m_rules; // guarded by the slot lock
 };
 
 } // namespace commkernel

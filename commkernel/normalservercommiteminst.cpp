@@ -7,6 +7,7 @@
 #include "commkernel/ibasesessionentity.h"
 #include "commkernel/kernellog.h"
 #include "commkernel/sessiondataframe.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
 
 #include <chrono>
 #include <thread>
@@ -358,6 +359,32 @@ int CNormalServerCommItemInst::SendMemberCheckNotice(const GlobalID& member, uin
     AppendGlobalID(pdu, member);
     AppendBE32(pdu, 0);
     return SendControlPDU(pdu, address, port, peerSlot);
+}
+
+int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint32_t length)
+{
+    auto* socket = dynamic_cast<CHighSocketTCP*>(MainSocket());
+    if (!m_bStandAlone || !socket || !socket->IsListening() || !data || length < 4)
+        return 0;
+    const auto word = [data](uint32_t i) { return LoadBE32(data + 4 * i); };
+    switch (word(0)) {
+    case CONNDATA_SERVER_ADMISSION: {
+        if (length != 5 * 4)
+            return -5;
+        TCPAdmissionRules rules;
+        rules.nPerSourceLimit = word(1);
+        rules.nReservedSlots = word(2);
+        rules.nFrameWaitMs = word(3);
+        rules.nUnprovenWaitMs = word(4);
+        return socket->SetAdmissionRules(rules);
+    }
+    case CONNDATA_SERVER_TRUST_PEER:
+        if (length != 2 * 4)
+            return -5;
+        return socket->TrustPeer(int(word(1)));
+    default:
+        return 0;
+    }
 }
 
 int CNormalServerCommItemInst::HandleConnectionCloseNotice(int, int peerSlot, int reason)

@@ -4,6 +4,16 @@
 
 #include <cstdint>
 
+// Parameters a stand-alone TCP server takes through DealwithConnectionData:
+// big-endian words, the first naming the parameter.
+// - ADMISSION: peers per source address, slots kept free for newcomers (the
+//   oldest peer not vouched for is closed to keep them free), ms a started
+//   frame may take to complete, ms a peer not vouched for may stay; 0 turns
+//   a rule off.
+// - TRUST_PEER: peer slot the owner vouches for (it signed in).
+constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
+constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
+
 class IBaseCommItemFuncComponent {
 public:
     // Pass parameters to the connection.

@@ -118,6 +118,19 @@ int main(int argc, char** argv)
     const QCommandLineOption conferenceUnusedOption(QStringLiteral("conference-unused-ms"),
         QStringLiteral("How long a conference nobody joined lives, in milliseconds."), QStringLiteral("MS"),
         QStringLiteral("60000"));
+    const QCommandLineOption perAddressOption(QStringLiteral("per-address"),
+        QStringLiteral("Connections one address may hold on the service and relay ports (0: no limit)."),
+        QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption reservedOption(QStringLiteral("reserved-slots"),
+        QStringLiteral("Connection slots kept free for sign-ins on each port (0: none)."), QStringLiteral("N"),
+        QStringLiteral("128"));
+    const QCommandLineOption frameWaitOption(QStringLiteral("frame-wait-ms"),
+        QStringLiteral("How long a started frame may take to arrive whole (0: no limit)."), QStringLiteral("MS"),
+        QStringLiteral("15000"));
+    const QCommandLineOption signInWaitOption(QStringLiteral("sign-in-wait-ms"),
+        QStringLiteral("How long a connection may stay without signing in (0: no limit)."), QStringLiteral("MS"),
+        QStringLiteral("60000"));
+    parser.addOptions({ perAddressOption, reservedOption, frameWaitOption, signInWaitOption });
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
         addOption, seedOption, demoOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
     parser.addPositionalArgument(QStringLiteral("ID PASSWORD NICK"), QStringLiteral("With --add-account."));
@@ -138,6 +151,19 @@ int main(int argc, char** argv)
         || options.udpCheckPort > 65535 - 7) {
         std::fprintf(stderr, "oxu-service: bad port\n");
         return 2;
+    }
+    int* const admission[] = { &options.connectionsPerAddress, &options.reservedSlots, &options.frameWaitMs,
+        &options.signInWaitMs };
+    const QCommandLineOption* admissionOptions[] = { &perAddressOption, &reservedOption, &frameWaitOption,
+        &signInWaitOption };
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        *admission[i] = parser.value(*admissionOptions[i]).toInt(&ok);
+        if (!ok || *admission[i] < 0 || (admission[i] == &options.reservedSlots && *admission[i] > 1024)) {
+            std::fprintf(stderr, "oxu-service: --%s takes a number of 0 or more (at most 1024 reserved slots)\n",
+                qPrintable(admissionOptions[i]->names().constFirst()));
+            return 2;
+        }
     }
     options.adminSocket = parser.value(adminOption);
     options.checkPartnerAddress = parser.value(partnerOption);

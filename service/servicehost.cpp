@@ -80,6 +80,7 @@ bool ServiceHost::Start(QString* error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.servicePort);
         return false;
     }
+    ApplyAdmission(m_pChannelServer);
     m_channelKernel.onConnectionClosed = [this](int, int slot, int mark) {
         if (mark != PEER_CLOSED_MARK)
             return;
@@ -96,6 +97,7 @@ bool ServiceHost::Start(QString* error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.relayPort);
         return false;
     }
+    ApplyAdmission(m_pRelayServer);
     m_relayKernel.onConnectionClosed = [this](int, int slot, int mark) {
         if (mark != PEER_CLOSED_MARK)
             return;
@@ -111,6 +113,20 @@ bool ServiceHost::Start(QString* error)
     if (!m_conferences.Start(m_options.listenAddress, m_options.conferencePort, error))
         return false;
     return StartUdpCheck(error);
+}
+
+void ServiceHost::ApplyAdmission(IBaseCommItemFuncComponent* server)
+{
+    const QByteArray words = Word(int(CONNDATA_SERVER_ADMISSION)) + Word(m_options.connectionsPerAddress)
+        + Word(m_options.reservedSlots) + Word(m_options.frameWaitMs) + Word(m_options.signInWaitMs);
+    server->DealwithConnectionData(reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()));
+}
+
+void ServiceHost::Trust(IBaseCommItemFuncComponent* server, int slot)
+{
+    const QByteArray words = Word(int(CONNDATA_SERVER_TRUST_PEER)) + Word(slot);
+    if (server)
+        server->DealwithConnectionData(reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()));
 }
 
 bool ServiceHost::StartUdpCheck(QString* error)
@@ -154,10 +170,12 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
 {
     if (type == corelink::FRAME_PRESENT_TOKEN) {
         const qint64 user = m_tokenUser.value(payload, 0);
-        if (user)
+        if (user) {
             m_channelUser.insert(slot, user);
-        else
+            Trust(m_pChannelServer, slot);
+        } else {
             m_channelUser.remove(slot);
+        }
         return;
     }
     if (type != corelink::FRAME_LOGIC_MESSAGE || payload.size() > int(corelink::MAX_LOGIC_MESSAGE))
@@ -208,6 +226,7 @@ void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArra
         m_tokenUser.insert(token, signedIn);
         m_userToken.insert(signedIn, token);
         m_channelUser.insert(slot, signedIn);
+        Trust(m_pChannelServer, slot);
         SendFrame(m_pChannelServer, slot, corelink::FRAME_SESSION_TOKEN, token);
     }
     for (const QByteArray& a : answers)
@@ -228,6 +247,7 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
             m_relayUser.remove(old);
         m_relayUser.insert(slot, user);
         m_userRelay.insert(user, slot);
+        Trust(m_pRelayServer, slot);
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
         SetPresence(user, PRESENCE_ONLINE);
         return;

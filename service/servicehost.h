@@ -61,6 +61,10 @@ private:
     // connection that asked if it is still there.
     void RunDeferred(int slot, RequestHandler::Deferred job);
     QString ChannelPeerAddress(int slot);
+    // The server's admission rules from the options.
+    void ApplyAdmission(IBaseCommItemFuncComponent* server);
+    // The connection signed in: admission spares it.
+    void Trust(IBaseCommItemFuncComponent* server, int slot);
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);

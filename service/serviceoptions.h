@@ -22,4 +22,13 @@ struct ServiceOptions
     QString checkPartnerAddress;
     // Local socket of the admin interface (empty: none).
     QString adminSocket;
+    // Admission on the service-channel and relay ports (0 turns a rule
+    // off): connections one source address may hold on each, slots kept
+    // free for newcomers by closing the oldest connection that has not
+    // signed in, how long a started frame may take, and how long a
+    // connection may stay without signing in.
+    int connectionsPerAddress = 64;
+    int reservedSlots = 128;
+    int frameWaitMs = 15000;
+    int signInWaitMs = 60000;
 };

@@ -1,8 +1,11 @@
-// Relay benchmark: N clients sign in on the service channel, register on
-// the relay with their session token, and each sends numbered, time-stamped
-// messages to the next one (a ring) with at most WINDOW of its messages on
-// the way. Reports messages per second and the send-to-delivery latency
-// under that load, and the latency of single messages on an idle relay.
+// Relay benchmark: N clients sign in on the service channel all at once,
+// register on the relay with their session token all at once, and each
+// sends numbered, time-stamped messages to the next one (a ring) with at
+// most WINDOW of its messages on the way. Reports the sign-in time (request
+// to answer) and the registration time, the sign-ins that failed (refused,
+// or a registration slower than the core waits for), messages per second and
+// the send-to-delivery latency under load, and the latency of single
+// messages on an idle relay.
 #include "bench/service/benchservice.h"
 
 #include <QCoreApplication>
@@ -39,10 +42,40 @@ struct RelayClient {
     int connection = -1;
     int checkNum = -1;
     bool registered = false;
+    qint64 sentNs = 0;     // registration asked for
+    qint64 answeredNs = 0; // and answered
     int sent = 0;
     int delivered = 0; // of its own messages, as the receiver counted them
     int received = 0;
 };
+
+// One client's sign-in on its own service-channel connection.
+struct SignInClient {
+    AloneChannel receiver;
+    IBaseCommItemFuncComponent* item = nullptr;
+    int connection = -1;
+    int checkNum = -1;
+    QByteArray token;
+    bool answered = false;
+    int result = 1;
+    int ownId = 0;
+    qint64 sentNs = 0;
+    qint64 answerNs = 0;
+};
+
+// The unit id at the end of a successful sign-in answer.
+int OwnIdOf(const QByteArray& answer)
+{
+    WireReader r(answer);
+    r.U32();
+    r.Int();
+    for (int i = 0; i < 10; ++i)
+        r.LStr(4096);
+    for (int i = 0; i < 5; ++i)
+        r.U32();
+    const int id = r.Int();
+    return r.Ok() ? id : 0;
+}
 
 struct Run {
     std::vector<std::unique_ptr<RelayClient>> clients;
@@ -77,35 +110,85 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString address = QStringLiteral("127.0.0.164");
     QProcess service;
-    if (!StartSeededService(service, dir, address, 300000, most, { QStringLiteral("--relay-rate"), QStringLiteral("0") }))
+    if (!StartSeededService(service, dir, address, 300000, most, { QStringLiteral("--relay-rate"), QStringLiteral("0"),
+                                 // Every client comes from this one address.
+                                 QStringLiteral("--per-address"), QStringLiteral("0") }))
         return 2;
 
     std::printf("relay benchmark: %d messages of %d bytes per client, window %d, one process\n", perClient,
         PAYLOAD_BYTES, WINDOW);
-    std::printf("%8s %12s %12s %12s %12s %12s\n", "clients", "msg/s", "p50 ms", "p99 ms", "idle p50 ms",
-        "sign-in s");
+    std::printf("%8s %12s %12s %12s %8s %12s %12s %12s %12s\n", "clients", "sign-in p50", "sign-in p99",
+        "register p99", "failed", "msg/s", "p50 ms", "p99 ms", "idle p50 ms");
     for (int n : sizes) {
         CommKernelHost kernel;
         if (!kernel.Start(2 * n + 8))
             return 2;
         Run run;
-        QElapsedTimer signIn;
-        signIn.start();
-        // Sign in on the service channel, one connection at a time.
+        // Every client signs in at once, each on its own service-channel
+        // connection, then registers on the relay at once; a registration
+        // that takes longer than the core waits fails as the core would.
+        std::vector<std::unique_ptr<SignInClient>> signing;
+        std::vector<double> signInMs, registerMs;
+        int failed = 0;
         for (int i = 0; i < n; ++i) {
-            ChannelClient channel;
-            if (!channel.Connect(address) || channel.SignIn(QString::number(300000 + i), QStringLiteral("bench-pass")) != 0
-                || !PumpUntil([&] { return !channel.token.isEmpty(); })) {
-                std::fprintf(stderr, "relay_bench: sign-in %d failed\n", i);
+            auto s = std::make_unique<SignInClient>();
+            SignInClient* me = s.get();
+            me->receiver.onFrame = [me](uint32_t type, const QByteArray& payload, int) {
+                if (type == corelink::FRAME_SESSION_TOKEN)
+                    me->token = payload;
+                else if (type == corelink::FRAME_LOGIC_MESSAGE && !me->answered) {
+                    me->answered = true;
+                    me->result = WordAt(payload, 1);
+                    me->ownId = me->result == 0 ? OwnIdOf(payload) : 0;
+                    me->answerNs = g_clock.nsecsElapsed();
+                }
+            };
+            const std::u16string a = address.toStdU16String();
+            me->item = kernel.Object()->CommFuncCreateNewAloneConnection(
+                2, 8, nullptr, 0, a.c_str(), corelink::SERVICE_PORT, &me->receiver, &me->connection, &me->checkNum);
+            if (!me->item) {
+                std::fprintf(stderr, "relay_bench: channel %d not opened\n", i);
                 return 3;
             }
-            auto c = std::make_unique<RelayClient>();
-            c->index = i;
-            c->unitId = channel.ownId;
-            c->token = channel.token;
-            run.byUnit.insert(c->unitId, c.get());
-            run.clients.push_back(std::move(c));
+            signing.push_back(std::move(s));
         }
+        for (int i = 0; i < n; ++i) {
+            SignInClient& c = *signing[size_t(i)];
+            WireWriter login;
+            login.U32(15100).Str(QString::number(300000 + i), 161).Str(QStringLiteral("bench-pass"), 161);
+            c.sentNs = g_clock.nsecsElapsed();
+            c.item->SendApplicationData(corelink::FRAME_LOGIC_MESSAGE,
+                reinterpret_cast<const uint8_t*>(login.Data().constData()), uint32_t(login.Data().size()), 0, 0, 0);
+        }
+        PumpUntil([&] {
+            return std::all_of(signing.begin(), signing.end(), [](auto& c) { return c->answered; });
+        }, 120000);
+        for (auto& c : signing) {
+            if (!c->answered || c->result != 0 || c->token.isEmpty()) {
+                std::fprintf(stderr, "relay_bench: a sign-in failed (%s, result %d)\n",
+                    c->answered ? "answered" : "no answer", c->result);
+                ++failed;
+                continue;
+            }
+            signInMs.push_back(double(c->answerNs - c->sentNs) / 1e6);
+            auto r = std::make_unique<RelayClient>();
+            r->index = int(run.clients.size());
+            r->unitId = c->ownId;
+            r->token = c->token;
+            run.byUnit.insert(r->unitId, r.get());
+            run.clients.push_back(std::move(r));
+        }
+        if (int(run.clients.size()) < 2) {
+            std::fprintf(stderr, "relay_bench: %d of %d sign-ins failed\n", failed, n);
+            return 3;
+        }
+        const int active = int(run.clients.size());
+        // The channels have done their part.
+        for (auto& c : signing)
+            if (c->item)
+                kernel.Object()->CommFuncDestroyCertainConnection(c->connection, c->checkNum);
+        signing.clear();
+
         bool measuring = false;
         // A lost connection ends the run: its component is gone.
         int lost = 0, lostReason = 0;
@@ -123,6 +206,7 @@ int main(int argc, char** argv)
             me->receiver.onFrame = [me, &run, &measuring](uint32_t type, const QByteArray& payload, int) {
                 if (type == corelink::FRAME_RELAY_REGISTERED) {
                     me->registered = payload.size() >= 4 && qFromBigEndian<quint32>(payload.constData()) == 0;
+                    me->answeredNs = g_clock.nsecsElapsed();
                 } else if (type == corelink::FRAME_RELAY_DELIVER && payload.size() >= 16 + 8) {
                     const int sender = int(qFromBigEndian<quint32>(payload.constData() + 8));
                     qint64 stamp = 0;
@@ -139,17 +223,35 @@ int main(int argc, char** argv)
                 corelink::RELAY_PORT, &me->receiver, &me->connection, &me->checkNum);
             if (!me->item)
                 return 3;
-            me->item->SendApplicationData(corelink::FRAME_RELAY_REGISTER,
-                reinterpret_cast<const uint8_t*>(me->token.constData()), uint32_t(me->token.size()), 0, 0, 0);
         }
-        if (!PumpUntil([&] {
-                return std::all_of(run.clients.begin(), run.clients.end(), [](auto& c) { return c->registered; });
-            }, 60000)) {
-            std::fprintf(stderr, "relay_bench: registration failed\n");
-            return 3;
+        for (auto& c : run.clients) {
+            c->sentNs = g_clock.nsecsElapsed();
+            c->item->SendApplicationData(corelink::FRAME_RELAY_REGISTER,
+                reinterpret_cast<const uint8_t*>(c->token.constData()), uint32_t(c->token.size()), 0, 0, 0);
         }
-        const double signInSeconds = double(signIn.elapsed()) / 1000.0;
-
+        PumpUntil([&] {
+            return std::all_of(run.clients.begin(), run.clients.end(), [](auto& c) { return c->answeredNs != 0; });
+        }, corelink::RELAY_REGISTER_WAIT_MS + 2000);
+        for (auto& c : run.clients) {
+            const double ms = c->answeredNs ? double(c->answeredNs - c->sentNs) / 1e6 : 1e9;
+            if (!c->registered || ms > corelink::RELAY_REGISTER_WAIT_MS) {
+                std::fprintf(stderr, "relay_bench: a registration failed (%s, %.0f ms)\n",
+                    c->registered ? "accepted" : "refused or lost", ms);
+                ++failed;
+            }
+            else
+                registerMs.push_back(ms);
+        }
+        std::printf("%8d %12.1f %12.1f %12.1f %8d", n, Percentile(signInMs, 0.5), Percentile(signInMs, 0.99),
+            Percentile(registerMs, 0.99), failed);
+        if (failed > 0 || active < n) {
+            std::printf("  (load not run)\n");
+            std::fflush(stdout);
+            kernel.onConnectionClosed = nullptr;
+            kernel.Stop();
+            PumpUntil([] { return false; }, 1000);
+            continue;
+        }
         // Idle latency: one message at a time from client 0 to client 1.
         std::vector<double> idle;
         for (int i = 0; i < 200; ++i) {
@@ -167,12 +269,12 @@ int main(int argc, char** argv)
         measuring = true;
         QElapsedTimer load;
         load.start();
-        const qint64 total = qint64(perClient) * n;
+        const qint64 total = qint64(perClient) * active;
         qint64 done = 0;
         QDeadlineTimer deadline(600000);
         while (done < total && lost == 0 && !deadline.hasExpired()) {
             for (auto& c : run.clients) {
-                RelayClient& to = *run.clients[(c->index + 1) % n];
+                RelayClient& to = *run.clients[size_t((c->index + 1) % active)];
                 while (c->sent < perClient && c->sent - c->delivered < WINDOW)
                     SendTo(*c, to, c->sent);
             }
@@ -189,9 +291,8 @@ int main(int argc, char** argv)
                                                .arg(done)
             : done < total               ? QStringLiteral("  (stopped at the time limit)")
                                          : QString();
-        std::printf("%8d %12.0f %12.2f %12.2f %12.2f %12.1f%s\n", n, double(done) / seconds,
-            Percentile(run.latencies, 0.5), Percentile(run.latencies, 0.99), Percentile(idle, 0.5), signInSeconds,
-            qPrintable(stopped));
+        std::printf(" %12.0f %12.2f %12.2f %12.2f%s\n", double(done) / seconds, Percentile(run.latencies, 0.5),
+            Percentile(run.latencies, 0.99), Percentile(idle, 0.5), qPrintable(stopped));
         std::fflush(stdout);
         kernel.onConnectionClosed = nullptr;
         kernel.Stop();

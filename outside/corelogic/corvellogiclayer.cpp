@@ -21,7 +21,6 @@ constexpr int CHANNEL_REFUSED = -10;
 constexpr int CHANNEL_GRACE_MS = 30000;
 constexpr int NAT_FAILED = -1;
 constexpr int NAT_WAIT_MS = 20000;
-constexpr int REGISTER_WAIT_MS = 10000;
 constexpr int UNIT_FAILED = -1;
 constexpr int UNIT_LOST_CONNECTION = -10;
 constexpr int UNIT_LOST_SILENT = -20;
@@ -424,7 +423,7 @@ void CorvelLogicLayer::OpenUnit(P2PControlUnitObject* unit, QString address, int
         unit->lost = true;
         m_pFace->OnP2PControlUnitObjectCreated(UNIT_FAILED, nullptr);
     });
-    unit->registerTimer->start(REGISTER_WAIT_MS);
+    unit->registerTimer->start(corelink::RELAY_REGISTER_WAIT_MS);
 }
 
 void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, const QByteArray& payload)

@@ -65,6 +65,12 @@ constexpr int RELAY_PORT = 18998;
 constexpr int UDP_CHECK_PORT = 22186;
 constexpr int CONFERENCE_PORT = 19990;
 
+// How long the core waits for the relay to accept its registration (past
+// it the sign-in fails with the keep-alive code). The service answers a
+// registration at once, whatever sign-ins it is checking meanwhile, so this
+// covers the way there and back; the relay benchmark holds it to that.
+constexpr int RELAY_REGISTER_WAIT_MS = 10000;
+
 constexpr int TOKEN_BYTES = 24;
 constexpr int PRESENCE_OFFLINE = serviceprotocol::PRESENCE_OFFLINE;
 // Ids of the service's users: unit id the account's.

@@ -529,3 +529,98 @@ TEST(HighSocketTCP, PeerBeyondTheLastSlotIsClosedAtOnce)
     EXPECT_TRUE(SeesClose(extra.get()));
     EXPECT_EQ(server.socket.SlotsInUse(), CHighSocketTCP::LISTEN_SLOTS);
 }
+
+namespace {
+
+Fd RawTcpConnectFrom(const char* source, uint32_t address, uint16_t port)
+{
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = Addr(source);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = port;
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+        return Fd();
+    return fd;
+}
+
+// The peer slot of the last frame the owner heard of.
+int SlotOfLastFrame(RecordingOwner& owner) { return owner.Count(0) > 0 ? owner.Events(0).back().peerSlot : -1; }
+
+} // namespace
+
+// Admission rules of a listening socket: a share per source address, slots
+// kept free by closing the oldest peer nobody vouched for, a deadline for a
+// started frame and one for peers nobody vouched for. Off by default.
+TEST(HighSocketTCP, AdmissionRulesOnAManualClock)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    TCPAdmissionRules rules;
+    rules.nPerSourceLimit = 2;
+    rules.nFrameWaitMs = 1000;
+    rules.nUnprovenWaitMs = 5000;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+
+    // Two peers from one address; the third is closed at once, another
+    // address still comes in.
+    Fd a = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+    Fd b = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+    Fd third = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(third.get()));
+    Fd other = RawTcpConnectFrom("127.0.0.2", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
+
+    // b sends a whole frame and is vouched for; a slot without a whole
+    // frame cannot be.
+    const std::vector<uint8_t> whole = Frame(FRAMECLASS_APPDATA, { 1, 2, 3 });
+    ASSERT_EQ(::send(b.get(), whole.data(), whole.size(), 0), ssize_t(whole.size()));
+    ASSERT_TRUE(server.owner.WaitFor(0, 1));
+    const int bSlot = SlotOfLastFrame(server.owner);
+    EXPECT_EQ(server.socket.TrustPeer(bSlot), 0);
+    EXPECT_EQ(server.socket.TrustPeer(2047), -1);
+
+    // a starts a frame and stalls: closed once the frame wait is over,
+    // although bytes keep coming; the others stay.
+    ASSERT_EQ(::send(a.get(), whole.data(), 10, 0), 10);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    clock.Advance(600);
+    ASSERT_EQ(::send(a.get(), whole.data() + 10, 1, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.socket.OnDeadPeerTimer();
+    clock.Advance(401);
+    server.socket.OnDeadPeerTimer();
+    EXPECT_TRUE(SeesClose(a.get()));
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+
+    // Past the wait for peers nobody vouched for: `other` goes, b stays.
+    clock.Advance(4000);
+    server.socket.OnDeadPeerTimer();
+    EXPECT_TRUE(SeesClose(other.get()));
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    EXPECT_FALSE(SeesClose(b.get(), 200));
+
+    // Slots kept free: with all but two reserved, each newcomer closes the
+    // oldest peer nobody vouched for, never b and never itself.
+    rules = TCPAdmissionRules();
+    rules.nReservedSlots = CHighSocketTCP::LISTEN_SLOTS - 2;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+    Fd c = RawTcpConnectFrom("127.0.0.3", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+    clock.Advance(10);
+    Fd d = RawTcpConnectFrom("127.0.0.3", Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(c.get()));
+    EXPECT_FALSE(SeesClose(d.get(), 200));
+    EXPECT_FALSE(SeesClose(b.get(), 200));
+    EXPECT_EQ(server.socket.SlotsInUse(), 2);
+
+    // Rules are for listeners only.
+    CHighSocketTCP client;
+    EXPECT_EQ(client.SetAdmissionRules(rules), -1);
+}

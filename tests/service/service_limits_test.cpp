@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -34,6 +43,54 @@ QString AdminUntil(RunningService& service, const QString& command, const QStrin
         ms);
     return answer;
 }
+
+// A plain TCP connection from `source` to the service channel; -1 when it
+// cannot be made.
+int RawConnect(const QString& source, const QString& service)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.toLatin1().constData(), &local.sin_addr);
+    sockaddr_in peer {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(corelink::SERVICE_PORT);
+    inet_pton(AF_INET, service.toLatin1().constData(), &peer.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the service closed the connection (end of stream or reset).
+bool ClosedByPeer(int fd)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+struct Sockets {
+    std::vector<int> fds;
+    ~Sockets()
+    {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    int Closed() const
+    {
+        int n = 0;
+        for (int fd : fds)
+            n += ClosedByPeer(fd) ? 1 : 0;
+        return n;
+    }
+};
 
 } // namespace
 
@@ -161,5 +218,86 @@ TEST(ServiceLimits, SignInsAtOnceLeaveTheEventThreadFree)
     for (const auto& c : clients)
         for (const QByteArray& a : c->answers)
             EXPECT_EQ(AnswerResult(a), 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// The connection table under attack: one address opens far more
+// connections than its share, forty addresses together more than the table
+// holds, and slow senders dribble frames byte by byte. A real client still
+// signs in, the surplus is closed at once, the slow senders when their frame
+// stalls, and the connections that never signed in when their time is up,
+// while the signed-in client stays.
+TEST(ServiceLimits, FloodsAndSlowSendersLeaveRoomForSignIns)
+{
+    EnsureApp();
+    rlimit rl {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 8192);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
+    ASSERT_GE(rl.rlim_cur, rlim_t(6000)) << "the test needs 6000 descriptors";
+
+    RunningService service(QStringLiteral("127.34.0.2"));
+    service.extraArgs << QStringLiteral("--frame-wait-ms") << QStringLiteral("2000") << QStringLiteral("--sign-in-wait-ms")
+                      << QStringLiteral("5000");
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+
+    // One address, 2100 connections: its share of 64 stays.
+    Sockets one;
+    for (int i = 0; i < 2100; ++i) {
+        const int fd = RawConnect(QStringLiteral("127.34.2.1"), service.Address());
+        ASSERT_GE(fd, 0) << i;
+        one.fds.push_back(fd);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return one.Closed() >= 2100 - 64; }, 10000)) << one.Closed();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(one.Closed(), 2100 - 64);
+    // Forty addresses, 64 each: more than the table's 2048 slots.
+    Sockets many;
+    for (int a = 1; a <= 40; ++a)
+        for (int i = 0; i < 64; ++i) {
+            const int fd = RawConnect(QStringLiteral("127.34.3.%1").arg(a), service.Address());
+            ASSERT_GE(fd, 0) << a << ' ' << i;
+            many.fds.push_back(fd);
+        }
+    // Slow senders: a frame header, one byte at a time.
+    Sockets slow;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = RawConnect(QStringLiteral("127.34.4.%1").arg(i + 1), service.Address());
+        ASSERT_GE(fd, 0) << i;
+        slow.fds.push_back(fd);
+    }
+    QElapsedTimer dribble;
+    dribble.start();
+    auto dribbleOnce = [&] {
+        if (dribble.elapsed() < 300)
+            return;
+        dribble.restart();
+        for (int fd : slow.fds)
+            ::send(fd, "\x00", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    };
+
+    // The real client signs in meanwhile.
+    QElapsedTimer took;
+    took.start();
+    SignedInAccount alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    std::printf("signed in during the flood in %lld ms\n", static_cast<long long>(took.elapsed()));
+
+    // The stalled frames end their connections, although bytes keep coming.
+    EXPECT_TRUE(PumpUntil([&] {
+        dribbleOnce();
+        return slow.Closed() == int(slow.fds.size());
+    }, 15000)) << slow.Closed();
+    // Connections that never signed in go when their time is up.
+    EXPECT_TRUE(PumpUntil([&] { return many.Closed() == int(many.fds.size()); }, 20000)) << many.Closed();
+    EXPECT_TRUE(PumpUntil([&] { return one.Closed() == int(one.fds.size()); }, 20000)) << one.Closed();
+
+    // The signed-in client was spared: its channel still answers.
+    WireWriter groups;
+    groups.U32(15126).Id(1, 1, alice.Id()).Int(7);
+    EXPECT_EQ(WordAt(alice.channel.Ask(groups.Data()), 1), 0);
+    EXPECT_FALSE(alice.channel.closed);
+    EXPECT_FALSE(alice.relay.closed);
+    EXPECT_EQ(service.Admin(QStringLiteral("online 10001")), QStringLiteral("yes"));
     EXPECT_EQ(service.Stop(), 0);
 }
