@@ -7,6 +7,9 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -120,6 +123,24 @@ bool PostWindowMessage(const QString& title, uint32_t msg, WPARAM wParam, LPARAM
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(kConnectTimeoutMs);
     return true;
+}
+
+qint64 WindowProcessId(const QString& title)
+{
+    if (title.isEmpty())
+        return 0;
+    QLocalSocket socket;
+    socket.connectToServer(EndpointPath(title));
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return 0;
+    qint64 pid = 0;
+    ucred peer {};
+    socklen_t size = sizeof(peer);
+    const int fd = int(socket.socketDescriptor());
+    if (fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid())
+        pid = peer.pid;
+    socket.abort();
+    return pid;
 }
 
 } // namespace platform

@@ -46,4 +46,10 @@ bool FindWindowByTitle(const QString& title);
 // there is no such window or the message could not be handed over.
 bool PostWindowMessage(const QString& title, uint32_t msg, WPARAM wParam, LPARAM lParam);
 
+// GetWindowThreadProcessId: the process that holds the window with exactly
+// this title, as the kernel reports the listening end (never what the
+// window says of itself); 0 when there is no such window or it belongs to
+// another user.
+qint64 WindowProcessId(const QString& title);
+
 } // namespace platform

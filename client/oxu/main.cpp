@@ -43,6 +43,8 @@ int main(int argc, char** argv)
         QObject::connect(&instance, &SingleInstance::signal_ShowRequested, &frame, [&frame] {
             frame.OnNativeMessage(SingleInstance::kShowMsg, SingleInstance::kShowRequest, 0);
         });
+        // The updater's request before it replaces the client's files.
+        QObject::connect(&instance, &SingleInstance::signal_QuitRequested, &app, [] { QCoreApplication::exit(0); });
         instance.Listen();
         result = app.exec();
         instance.StopListening();

@@ -64,4 +64,6 @@ void SingleInstance::OnMessage(quint32 msg, quintptr wParam, qintptr lParam)
 {
     if (msg == kShowMsg && wParam == kShowRequest && lParam == 0)
         emit signal_ShowRequested();
+    else if (msg == platform::WM_QUIT_MSG)
+        emit signal_QuitRequested();
 }

@@ -2,7 +2,8 @@
 // whole life and takes show requests on a bus endpoint of a fixed name, so a
 // later start reaches it whatever its window title says (the title changes
 // when a user signs in). A later start asks the running client to show its
-// main window (message 24, wParam 1002) and ends.
+// main window (message 24, wParam 1002) and ends. The updater asks it to
+// quit (WM_QUIT) before it replaces the client's files.
 #pragma once
 
 #include "platform/namedmutex.h"
@@ -53,6 +54,7 @@ public:
 
 signals:
     void signal_ShowRequested();
+    void signal_QuitRequested();
 
 private:
     void OnMessage(quint32 msg, quintptr wParam, qintptr lParam);

@@ -1,6 +1,7 @@
 // A second process for the cross-process tests of the platform layer.
 //   platform_peer lock NAME        takes the named mutex, prints "locked", holds it until stdin closes
 //   platform_peer window TITLE     registers TITLE, prints "ready", prints each message received, quits on WM_QUIT
+//   platform_peer stubborn TITLE   registers TITLE, prints "ready", ignores every message
 //   platform_peer post TITLE MSG W  posts (MSG, W, 0) to TITLE; exit code 0 when delivered
 #include "platform/namedmutex.h"
 #include "platform/windowbus.h"
@@ -44,6 +45,14 @@ int main(int argc, char** argv)
                              if (msg == platform::WM_QUIT_MSG)
                                  app.quit();
                          });
+        std::puts("ready");
+        std::fflush(stdout);
+        return app.exec();
+    }
+    if (mode == QLatin1String("stubborn")) {
+        platform::WindowBusEndpoint endpoint;
+        if (!endpoint.SetTitle(args.at(2)))
+            return 1;
         std::puts("ready");
         std::fflush(stdout);
         return app.exec();

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The whole update, with the real programs, inside a private network
+# namespace with an update server on 127.0.0.1:80. The client runs from a
+# temporary program folder; its update check finds a recipe that offers a
+# new updater and a new translation file. The client's question is accepted
+# and the client quits; the updater downloads both files, installs the
+# translation and starts the update assistant, which ends the updater, puts
+# the new updater in place (still executable) and starts the client again.
+# Exactly one assistant runs.
+#
+#   update_flow_e2e.sh <program folder>
+# Exit 0 passed, 1 failed (also when a needed tool or privilege is missing).
+set -uo pipefail
+
+BIN=$(cd "${1:?program folder}" && pwd -P)
+HERE=$(cd "$(dirname "$0")" && pwd)
+say() { echo "[e2e update-flow] $*"; }
+FAILED=0
+fail() { say "FAIL: $*"; FAILED=1; }
+
+for tool in Xvfb xdotool python3 sha1sum ip unshare; do
+  command -v "$tool" >/dev/null || { say "FAIL: $tool is not installed (scripts/install-deps)"; exit 1; }
+done
+for prog in Oxu OxuUpdate PemmetAssist; do
+  [ -x "$BIN/$prog" ] || { say "FAIL: $prog is not built in $BIN"; exit 1; }
+done
+if [ "${OXU_IN_NETNS:-}" != 1 ]; then
+  if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
+    say "FAIL: this test needs a private network namespace (unshare -n, as root)"
+    exit 1
+  fi
+  OXU_IN_NETNS=1 exec unshare -n bash "$0" "$@"
+fi
+ip link set lo up || { say "FAIL: loopback cannot be brought up"; exit 1; }
+
+T=$(mktemp -d /tmp/oxu-update-flow.XXXXXX)
+P=$T/prog
+W=$T/www
+PIDS=()
+
+# The processes of this run that nobody here started directly: found by
+# their program file and this run's runtime folder.
+ours() { # program file
+  local d
+  for d in /proc/[0-9]*; do
+    [ "$(readlink "$d/exe" 2>/dev/null)" = "$1" ] || continue
+    tr '\0' '\n' <"$d/environ" 2>/dev/null | grep -qx "OXU_RUNTIME_DIR=$T/run" && echo "${d#/proc/}"
+  done
+}
+cleanup() {
+  local pid
+  for pid in $(ours "$BIN/Oxu") $(ours "$P/OxuUpdate") $(ours "$P/PemmetAssist") "${PIDS[@]}"; do
+    kill "$pid" 2>/dev/null
+  done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+wait_for() {
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# The program folder: the build's files linked in; the two companion
+# programs copied (they are replaced), and lang a folder of its own so that
+# an installed translation lands here and not in the build.
+mkdir -p "$P/update" "$P/lang" "$P/debuginfo" "$T/run" "$T/config" "$T/home" "$T/xdg"
+chmod 700 "$T/run" "$T/xdg"
+for f in "$BIN"/*; do
+  case "$(basename "$f")" in
+    settings.ini|users.ini|server_recipe.xml|update|debuginfo|lang|OxuUpdate|PemmetAssist|[0-9]*) ;;
+    *) ln -s "$f" "$P/$(basename "$f")" ;;
+  esac
+done
+for f in "$BIN"/lang/*; do ln -s "$f" "$P/lang/$(basename "$f")"; done
+cp "$BIN/OxuUpdate" "$BIN/PemmetAssist" "$P/"
+printf '[UpdateServer]\nwebhost=127.0.0.1\nwebpath=/oxu/\n' >"$P/settings.ini"
+cat >"$P/update/client_recipe.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Recipe>
+  <File Name="OxuUpdate" Version="1.0.0" RelativePath="/"/>
+</Recipe>
+XML
+
+# The release on offer: a new updater (the built one with a mark appended,
+# so it still runs and can be told apart) and a new translation file.
+mkdir -p "$W/oxu"
+cp "$BIN/OxuUpdate" "$W/oxu/OxuUpdate"
+printf '\nnew updater %s\n' "$(date +%s%N)" >>"$W/oxu/OxuUpdate"
+chmod 644 "$W/oxu/OxuUpdate"
+cp "$BIN/lang/oxu_EN.qm" "$W/oxu/extra_XX.qm"
+cat >"$W/oxu/server_recipe.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Recipe>
+  <File Name="OxuUpdate" Version="1.0.1" RelativePath="/"/>
+  <File Name="extra_XX.qm" Version="1.0.1" RelativePath="/lang/"/>
+</Recipe>
+XML
+python3 "$HERE/update_server.py" "$W" >"$T/server.log" 2>&1 &
+PIDS+=($!)
+wait_for 100 python3 -c 'import socket; socket.create_connection(("127.0.0.1", 80), 1)' 2>/dev/null \
+  || { say "FAIL: the update server did not start"; cat "$T/server.log"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
+PIDS+=($!)
+wait_for 100 test -s "$T/display" || { say "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$T/display")" QT_QPA_PLATFORM=xcb
+export OXU_PROGRAM_DIR=$P OXU_RUNTIME_DIR=$T/run XDG_CONFIG_HOME=$T/config HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$T/config/OXU"
+printf '[General]\nLanguage=oxu_EN\n' >"$T/config/OXU/GlobalSettings.conf"
+
+endpoint() { echo "$T/run/win-$(printf '%b' "$1" | sha1sum | cut -d' ' -f1)"; }
+CLIENT_ENDPOINT=$(endpoint 'OXU\037instance')
+UPDATER_ENDPOINT=$(endpoint 'OxuUpdate')
+answers() { python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.settimeout(1); s.connect(sys.argv[1])' "$1" 2>/dev/null; }
+QUESTION='^(Information|提示)$'
+question_id() { xdotool search --onlyvisible --name "$QUESTION" 2>/dev/null | head -n1; }
+assistant_runs() { grep -c 'ASSIST --- 00000 started' "$P/debuginfo/CommonLog.log" 2>/dev/null || echo 0; }
+
+# 1. The client starts, finds the new release and asks; it has started the
+#    updater, which fetched the same recipe and waits for its downloads.
+(cd "$P" && exec "$P/Oxu") >"$T/oxu-1.log" 2>&1 &
+CLIENT=$!
+PIDS+=($CLIENT)
+wait_for 300 answers "$CLIENT_ENDPOINT" || { fail "the client did not come up"; tail -20 "$T/oxu-1.log"; exit 1; }
+wait_for 300 test -n "$(question_id)" || { fail "the client asked no update question"; exit 1; }
+wait_for 100 answers "$UPDATER_ENDPOINT" || fail "the client did not start the updater"
+OLD_UPDATER=$(ours "$P/OxuUpdate")
+[ -n "$OLD_UPDATER" ] || fail "no updater process found"
+wait_for 100 grep -q '^/oxu/OxuUpdate$' "$W/requests.log" || fail "the updater did not start its downloads"
+say "client asks; updater $OLD_UPDATER downloads"
+
+# 2. OK: the client quits.
+id=$(question_id)
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
+xdotool key --window "$id" space
+wait_for 100 bash -c "! kill -0 $CLIENT 2>/dev/null" || { xdotool key --window "$id" Return; wait_for 100 bash -c "! kill -0 $CLIENT 2>/dev/null"; }
+if kill -0 "$CLIENT" 2>/dev/null; then fail "OK did not end the client"; exit 1; fi
+wait "$CLIENT"; rc=$?
+[ "$rc" -eq 0 ] || fail "the client ended with $rc"
+say "question accepted; client ended with $rc"
+
+# 3. The downloads finish: the updater installs, the assistant replaces the
+#    updater and starts the client again.
+touch "$W/release"
+wait_for 300 bash -c "[ \$(grep -c 'ASSIST --- 00000 started' '$P/debuginfo/CommonLog.log' 2>/dev/null) -ge 1 ]" \
+  || fail "no update assistant ran"
+wait_for 300 answers "$CLIENT_ENDPOINT" || fail "the client was not started again"
+NEW_CLIENT=$(ours "$BIN/Oxu")
+[ -n "$NEW_CLIENT" ] && say "client running again as $NEW_CLIENT"
+for pid in $OLD_UPDATER; do
+  wait_for 50 bash -c "! kill -0 $pid 2>/dev/null" || fail "the old updater $pid still runs"
+done
+sleep 2
+
+cmp -s "$P/lang/extra_XX.qm" "$W/oxu/extra_XX.qm" || fail "the new translation file is not in lang"
+cmp -s "$P/OxuUpdate" "$W/oxu/OxuUpdate" || fail "OxuUpdate was not replaced"
+[ -x "$P/OxuUpdate" ] || fail "the new OxuUpdate is not executable"
+[ -e "$P/update/OxuUpdate" ] && fail "update/OxuUpdate was left behind"
+cmp -s "$P/update/client_recipe.xml" "$W/oxu/server_recipe.xml" || fail "the installed recipe is not the new one"
+runs=$(assistant_runs)
+[ "$runs" -eq 1 ] || fail "$runs update assistants ran, not one"
+[ -z "$(ours "$P/PemmetAssist")" ] || fail "the assistant is still running"
+# The restarted client is up to date: it shows no question and starts the
+# new updater, which finds nothing to do.
+[ -n "$(question_id)" ] && fail "the restarted client asked again"
+wait_for 100 answers "$UPDATER_ENDPOINT" || fail "the restarted client did not start the new updater"
+
+say "translation in lang; OxuUpdate replaced and executable; one assistant; client running again"
+say "log:"; grep -E 'PEMMET|ASSIST' "$P/debuginfo/CommonLog.log" | sed 's/^/    /'
+[ "$FAILED" -eq 0 ] || { tail -20 "$T"/oxu-1.log; exit 1; }
+say "passed"

@@ -1,0 +1,309 @@
+// The updater against a loopback update server: a whole update, the ways a
+// download fails, recipes that name files outside the program folder, and
+// the three ways an update ends (client, update assistant, set-up program).
+#include "tests/updater/updaterfixture.h"
+#include "updater/updatetreewidget.h"
+
+#include <QSystemTrayIcon>
+
+namespace {
+
+const QByteArray kOldRecipe =
+    "<?xml version=\"1.0\"?>\n<Recipe>\n"
+    "<File Name=\"Oxu\" Version=\"1.0.0\" RelativePath=\"/\"/>\n"
+    "<File Name=\"libSendalLogicDll.so\" Version=\"1.0.0\" RelativePath=\"/\"/>\n"
+    "<File Name=\"oxu_EN.qm\" Version=\"1.0.0\" RelativePath=\"/lang/\"/>\n"
+    "<File Name=\"same.dat\" Version=\"1.0.0\" RelativePath=\"/\"/>\n"
+    "</Recipe>\n";
+
+const QByteArray kNewProgram = "#!/bin/sh\necho new client\n";
+const QByteArray kNewLibrary = QByteArray("\x7f" "ELF", 4) + QByteArray(3000, 'L');
+const QByteArray kNewTranslation = QByteArray(2000, 'T');
+
+QList<Offer> ThreeFiles()
+{
+    return {
+        {QStringLiteral("Oxu"), QStringLiteral("1.0.1"), QStringLiteral("/"), kNewProgram},
+        {QStringLiteral("libSendalLogicDll.so"), QStringLiteral("1.0.1"), QStringLiteral("/"), kNewLibrary},
+        {QStringLiteral("oxu_EN.qm"), QStringLiteral("1.0.1"), QStringLiteral("/lang/"), kNewTranslation},
+        {QStringLiteral("same.dat"), QStringLiteral("1.0.0"), QStringLiteral("/"), "unchanged"},
+    };
+}
+
+class UpdaterFlow : public UpdaterTest
+{
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
+        Write(QStringLiteral("Oxu"), "#!/bin/sh\necho old client\n");
+        QFile::setPermissions(Path(QStringLiteral("Oxu")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                  | QFile::ReadGroup | QFile::ExeGroup);
+        Write(QStringLiteral("libSendalLogicDll.so"), "old library");
+        Write(QStringLiteral("same.dat"), "installed");
+        // Left over from an earlier run: all of it goes.
+        Write(QStringLiteral("update/__TEMP_x.dll"), "half");
+        Write(QStringLiteral("update/client_recipe.XML"), "other case");
+        Write(QStringLiteral("update/OxuUpdate"), "an earlier download");
+    }
+};
+
+TEST_F(UpdaterFlow, DownloadsTheChangedFilesOneByOneAndInstallsThemWhenNoClientRuns)
+{
+    Serve(ThreeFiles());
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 15000));
+
+    // The recipe, then each changed file once, in list order.
+    EXPECT_EQ(m_web.Requests(), (QStringList{"/oxu/server_recipe.xml", "/oxu/Oxu", "/oxu/libSendalLogicDll.so",
+                                             "/oxu/oxu_EN.qm"}));
+    EXPECT_EQ(Read(QStringLiteral("Oxu")), kNewProgram);
+    EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), kNewLibrary);
+    EXPECT_EQ(Read(QStringLiteral("lang/oxu_EN.qm")), kNewTranslation);
+    EXPECT_EQ(Read(QStringLiteral("same.dat")), "installed");
+    // The replaced program keeps its permissions exactly.
+    EXPECT_EQ(QFile::permissions(Path(QStringLiteral("Oxu"))),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                  | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    // A library that had no execute bits keeps having none.
+    EXPECT_FALSE(QFileInfo(Path(QStringLiteral("libSendalLogicDll.so"))).isExecutable());
+
+    // The server recipe is now the installed one; nothing else stays.
+    EXPECT_EQ(Read(QStringLiteral("update/client_recipe.xml")), m_serverRecipe);
+    EXPECT_EQ(QDir(Path(QStringLiteral("update"))).entryList(QDir::Files | QDir::System),
+              QStringList{"client_recipe.xml"});
+    EXPECT_TRUE(TempFiles().isEmpty());
+
+    for (const QString name : {"Oxu", "libSendalLogicDll.so", "oxu_EN.qm"})
+        EXPECT_TRUE(frame->FileList()->IsFinished(name)) << name.toStdString();
+    EXPECT_EQ(frame->FileList()->topLevelItemCount(), 3);
+    EXPECT_EQ(frame->questions, 0) << "no client ran, so nobody is asked";
+    ASSERT_EQ(frame->started.size(), 1);
+    EXPECT_EQ(frame->started[0], QStringList{Path(QStringLiteral("Oxu"))});
+    EXPECT_TRUE(frame->TrayIcon()->isVisible());
+}
+
+TEST_F(UpdaterFlow, ARunningClientIsAskedOnceAndEndedBeforeTheFilesMove)
+{
+    Serve(ThreeFiles());
+    TestFrame* frame = Start();
+    frame->clientRunning = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 15000));
+    EXPECT_EQ(frame->questions, 1);
+    ASSERT_EQ(frame->terminated.size(), 1);
+    EXPECT_EQ(Read(QStringLiteral("Oxu")), kNewProgram);
+    EXPECT_EQ(frame->started.size(), 1);
+}
+
+TEST_F(UpdaterFlow, EveryFailedDownloadStopsTheUpdateAndChangesNoInstalledFile)
+{
+    struct Case
+    {
+        const char* what;
+        WebServer::Way way;
+        int status;
+    };
+    const Case cases[] = {
+        {"404 on the second file", WebServer::Way::Answer, 404},
+        {"500 on the second file", WebServer::Way::Answer, 500},
+        {"connection reset in the middle of the second file", WebServer::Way::ResetMidBody, 200},
+        {"server stalls in the second file", WebServer::Way::Stall, 200},
+    };
+    const auto before = Snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<Offer> offers = ThreeFiles();
+        Serve(offers);
+        const QString bad = QStringLiteral("/oxu/libSendalLogicDll.so");
+        if (c.status != 200)
+            m_web.PutStatus(bad, c.status, kNewLibrary);
+        else
+            m_web.Put(bad, kNewLibrary, c.way);
+        const qsizetype asked = m_web.Requests().size();
+        TestFrame* frame = Start(1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !frame->FileList()->IsFinished(QStringLiteral("libSendalLogicDll.so"))
+                && frame->FileList()->Row(QStringLiteral("libSendalLogicDll.so"))
+                && frame->FileList()->Row(QStringLiteral("libSendalLogicDll.so"))->text(3) == QLatin1String("Failed");
+        }, 10000)) << m_web.Requests().join(' ').toStdString() << " row: "
+                    << frame->FileList()->Row(QStringLiteral("libSendalLogicDll.so"))->text(3).toStdString();
+        QTest::qWait(300);
+        // No further request, no temporary file, nothing installed or started.
+        EXPECT_EQ(m_web.Requests().mid(asked), (QStringList{"/oxu/server_recipe.xml", "/oxu/Oxu", bad}));
+        EXPECT_TRUE(TempFiles().isEmpty());
+        EXPECT_TRUE(frame->started.isEmpty());
+        EXPECT_EQ(frame->quitEvents, 0);
+        auto after = Snapshot();
+        // What the update folder holds of this run is its own business.
+        after.remove(QStringLiteral("update/Oxu"));
+        after.remove(QStringLiteral("update/server_recipe.xml"));
+        after.remove(QStringLiteral("lang/"));
+        auto expected = before;
+        expected.remove(QStringLiteral("update/__TEMP_x.dll"));
+        expected.remove(QStringLiteral("update/client_recipe.XML"));
+        expected.remove(QStringLiteral("update/OxuUpdate"));
+        EXPECT_EQ(after, expected);
+        m_frame.reset();
+    }
+}
+
+TEST_F(UpdaterFlow, AFileOfUnknownSizeOrSentSlowlyStillArrivesWhole)
+{
+    QList<Offer> offers = ThreeFiles();
+    Serve(offers);
+    m_web.Put(QStringLiteral("/oxu/Oxu"), kNewProgram, WebServer::Way::NoLength);
+    m_web.Put(QStringLiteral("/oxu/oxu_EN.qm"), kNewTranslation, WebServer::Way::Slow);
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 15000));
+    EXPECT_EQ(Read(QStringLiteral("Oxu")), kNewProgram);
+    EXPECT_EQ(Read(QStringLiteral("lang/oxu_EN.qm")), kNewTranslation);
+    EXPECT_TRUE(frame->FileList()->IsFinished(QStringLiteral("Oxu")));
+}
+
+TEST_F(UpdaterFlow, WithItsOwnProgramAmongTheFilesTheUpdaterHandsOverToTheAssistant)
+{
+    QList<Offer> offers = ThreeFiles();
+    offers.append({QStringLiteral("OxuUpdate"), QStringLiteral("2.0"), QStringLiteral("/"), "#!/bin/sh\necho new updater\n"});
+    for (const bool clientRunning : {false, true}) {
+        SCOPED_TRACE(clientRunning ? "client running" : "no client");
+        Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
+        Serve(offers);
+        TestFrame* frame = Start();
+        frame->clientRunning = clientRunning;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->started.isEmpty(); }, 15000));
+        QTest::qWait(100);
+        ASSERT_EQ(frame->started.size(), 1) << "one assistant, started once";
+        EXPECT_EQ(frame->started[0], (QStringList{Path(QStringLiteral("PemmetAssist")),
+                                                   clientRunning ? QStringLiteral("1") : QStringLiteral("0")}));
+        EXPECT_EQ(frame->quitEvents, 0) << "the assistant ends the updater";
+        // Everything else is in place, and the updater's file waits for it.
+        EXPECT_EQ(Read(QStringLiteral("Oxu")), kNewProgram);
+        EXPECT_EQ(Read(QStringLiteral("update/OxuUpdate")), "#!/bin/sh\necho new updater\n");
+        EXPECT_EQ(Read(QStringLiteral("update/client_recipe.xml")), m_serverRecipe);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("OxuUpdate"))));
+        m_frame.reset();
+    }
+}
+
+TEST_F(UpdaterFlow, ADownloadedSetUpProgramRunsInsteadOfTheInstall)
+{
+    QList<Offer> offers = ThreeFiles();
+    offers.append({QStringLiteral("OXU_Setup"), QStringLiteral("3.0"), QStringLiteral("/"), "#!/bin/sh\nexit 0\n"});
+    Serve(offers);
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 15000));
+    ASSERT_EQ(frame->started.size(), 1);
+    EXPECT_EQ(frame->started[0], QStringList{Path(QStringLiteral("update/OXU_Setup"))});
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("update/OXU_Setup"))).isExecutable());
+    // Nothing else moved, the recipes as they were.
+    EXPECT_EQ(Read(QStringLiteral("Oxu")), "#!/bin/sh\necho old client\n");
+    EXPECT_EQ(Read(QStringLiteral("update/client_recipe.xml")), kOldRecipe);
+    EXPECT_EQ(Read(QStringLiteral("update/server_recipe.xml")), m_serverRecipe);
+}
+
+TEST_F(UpdaterFlow, NothingOfferedLeavesNoRecipeAndStaysIdle)
+{
+    Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
+    m_web.Put(QStringLiteral("/oxu/server_recipe.xml"), kOldRecipe);
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_web.Requests().isEmpty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("update/server_recipe.xml"))));
+    EXPECT_EQ(frame->FileList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(frame->TrayIcon()->isVisible());
+    EXPECT_TRUE(frame->started.isEmpty());
+    EXPECT_EQ(QDir(Path(QStringLiteral("update"))).entryList(QDir::Files | QDir::System),
+              QStringList{"client_recipe.xml"});
+}
+
+TEST_F(UpdaterTest, ARecipeNamingAFileOutsideTheProgramFolderIsRefusedWhole)
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    const QList<Offer> cases = {
+        {QStringLiteral("../x"), QStringLiteral("1"), QStringLiteral("/"), "escaped"},
+        {QStringLiteral("../../x"), QStringLiteral("1"), QStringLiteral("/lang/"), "escaped"},
+        {outside + QStringLiteral("/abs"), QStringLiteral("1"), QStringLiteral("/"), "absolute"},
+        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("/../"), "escaped"},
+        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("/lang/../../outside/"), "escaped"},
+        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("\\..\\"), "escaped"},
+        {QStringLiteral("a\\..\\..\\x"), QStringLiteral("1"), QStringLiteral("/"), "escaped"},
+        {QStringLiteral(".."), QStringLiteral("1"), QStringLiteral("/"), "escaped"},
+        {QStringLiteral("server_recipe.xml"), QStringLiteral("1"), QStringLiteral("/"), "a recipe"},
+    };
+    const auto before = Snapshot();
+    for (const Offer& bad : cases) {
+        SCOPED_TRACE((bad.name + QLatin1Char(' ') + bad.relativePath).toStdString());
+        const QList<Offer> offers = {{QStringLiteral("good.dat"), QStringLiteral("1"), QStringLiteral("/"), "good"}, bad};
+        Serve(offers);
+        const qsizetype asked = m_web.Requests().size();
+        TestFrame* frame = Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_web.Requests().size() > asked; }, 5000));
+        QTest::qWait(300);
+        EXPECT_EQ(m_web.Requests().size(), asked + 1) << "only the recipe was fetched";
+        EXPECT_EQ(frame->FileList()->topLevelItemCount(), 0);
+        EXPECT_TRUE(frame->started.isEmpty());
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(QDir(outside).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
+        m_frame.reset();
+    }
+}
+
+TEST_F(UpdaterTest, AFolderThatIsALinkOutOfTheProgramFolderIsNotWrittenThrough)
+{
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, Path(QStringLiteral("lang"))));
+    Write(QStringLiteral("update/client_recipe.xml"), "<Recipe/>");
+    Serve({{QStringLiteral("good.dat"), QStringLiteral("1"), QStringLiteral("/"), "good"},
+           {QStringLiteral("oxu_EN.qm"), QStringLiteral("1"), QStringLiteral("/lang/"), "through the link"}});
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 10000));
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_EQ(Read(QStringLiteral("good.dat")), "good");
+    // The file that could not be installed is not recorded as installed, so
+    // the next run offers it again.
+    EXPECT_EQ(Read(QStringLiteral("update/client_recipe.xml")), "<Recipe/>");
+}
+
+TEST_F(UpdaterTest, FoldersOfTheRecipeAreMadeBelowTheProgramFolder)
+{
+    Write(QStringLiteral("update/client_recipe.xml"), "<Recipe/>");
+    Serve({{QStringLiteral("root.dat"), QStringLiteral("1"), QStringLiteral("/"), "r"},
+           {QStringLiteral("empty.dat"), QStringLiteral("1"), QString(), "e"},
+           {QStringLiteral("b.dat"), QStringLiteral("1"), QStringLiteral("/a//b/"), "b"},
+           {QStringLiteral("l.qm"), QStringLiteral("1"), QStringLiteral("/lang/"), "l"},
+           {QStringLiteral("p.so"), QStringLiteral("1"), QStringLiteral("/plugins/"), "p"}});
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 10000));
+    EXPECT_EQ(Read(QStringLiteral("root.dat")), "r");
+    EXPECT_EQ(Read(QStringLiteral("empty.dat")), "e");
+    EXPECT_EQ(Read(QStringLiteral("a/b/b.dat")), "b");
+    EXPECT_EQ(Read(QStringLiteral("lang/l.qm")), "l");
+    EXPECT_EQ(Read(QStringLiteral("plugins/p.so")), "p");
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("lang/plugins"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("progempty.dat"))));
+}
+
+TEST_F(UpdaterTest, WithoutSettingsOrWithAFailedRecipeNothingIsFetchedOrKept)
+{
+    QFile::remove(Path(QStringLiteral("settings.ini")));
+    {
+        TestFrame* frame = Start();
+        QTest::qWait(200);
+        EXPECT_TRUE(m_web.Requests().isEmpty());
+        EXPECT_EQ(frame->Stage(), 0);
+        m_frame.reset();
+    }
+    Write(QStringLiteral("settings.ini"), "[UpdateServer]\nwebhost=127.0.0.1\nwebpath=/oxu/\n");
+    m_web.PutStatus(QStringLiteral("/oxu/server_recipe.xml"), 404, "<Recipe><File Name=\"a\"/></Recipe>");
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_web.Requests().isEmpty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("update/server_recipe.xml"))));
+    EXPECT_EQ(m_frame->FileList()->topLevelItemCount(), 0);
+}
+
+} // namespace
