@@ -472,9 +472,13 @@ void MainFrame::TerminateCertainProcess(const QString& programName)
     Log(QStringLiteral(" 00000 TerminateCertainProcess, lpszProgramName=%1").arg(programName));
     const platform::EndProcessResult result
         = platform::EndWindowProcess(programName, kClientQuitWaitMs, kClientKillWaitMs);
-    if (result.how == platform::EndProcessResult::How::Failed)
+    using How = platform::EndProcessResult::How;
+    if (result.how == How::Failed)
         Log(QStringLiteral("11111 TerminateProcess, lpszProgramName=%1, hHandle=%2, dwError=%3")
                 .arg(programName).arg(result.pid).arg(result.error));
+    else if (result.how != How::NotRunning)
+        Log(QStringLiteral("process %1 of %2 %3").arg(result.pid).arg(programName,
+                result.how == How::Quit ? QStringLiteral("quit when asked") : QStringLiteral("was killed")));
 }
 
 void MainFrame::InstallUpdate(bool noClientWindow)

@@ -6,7 +6,9 @@
 # and the client quits; the updater downloads both files, installs the
 # translation and starts the update assistant, which ends the updater, puts
 # the new updater in place (still executable) and starts the client again.
-# Exactly one assistant runs.
+# Exactly one assistant runs. Then a second release while the client runs:
+# the updater asks, the client is asked to quit over the window bus and
+# does, the new file is installed and the client starts again.
 #
 #   update_flow_e2e.sh <program folder>
 # Exit 0 passed, 1 failed (also when a needed tool or privilege is missing).
@@ -14,7 +16,7 @@ set -uo pipefail
 
 BIN=$(cd "${1:?program folder}" && pwd -P)
 HERE=$(cd "$(dirname "$0")" && pwd)
-say() { echo "[e2e update-flow] $*"; }
+say() { echo "[e2e update-flow $(date +%T)] $*"; }
 FAILED=0
 fail() { say "FAIL: $*"; FAILED=1; }
 
@@ -53,7 +55,7 @@ cleanup() {
     kill "$pid" 2>/dev/null
   done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$T"
+  [ -n "${OXU_E2E_KEEP:-}" ] && say "kept $T" || rm -rf "$T"
 }
 trap cleanup EXIT
 
@@ -116,8 +118,9 @@ endpoint() { echo "$T/run/win-$(printf '%b' "$1" | sha1sum | cut -d' ' -f1)"; }
 CLIENT_ENDPOINT=$(endpoint 'OXU\037instance')
 UPDATER_ENDPOINT=$(endpoint 'OxuUpdate')
 answers() { python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.settimeout(1); s.connect(sys.argv[1])' "$1" 2>/dev/null; }
-QUESTION='^(Information|提示)$'
+QUESTION='^(Information|Confirmation|提示|确认|確認)$'
 question_id() { xdotool search --onlyvisible --name "$QUESTION" 2>/dev/null | head -n1; }
+asking() { [ -n "$(question_id)" ]; }
 assistant_runs() { grep -c 'ASSIST --- 00000 started' "$P/debuginfo/CommonLog.log" 2>/dev/null || echo 0; }
 
 # 1. The client starts, finds the new release and asks; it has started the
@@ -126,18 +129,25 @@ assistant_runs() { grep -c 'ASSIST --- 00000 started' "$P/debuginfo/CommonLog.lo
 CLIENT=$!
 PIDS+=($CLIENT)
 wait_for 300 answers "$CLIENT_ENDPOINT" || { fail "the client did not come up"; tail -20 "$T/oxu-1.log"; exit 1; }
-wait_for 300 test -n "$(question_id)" || { fail "the client asked no update question"; exit 1; }
+wait_for 900 asking || {
+  fail "the client asked no update question"
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do say "  visible window: $(xdotool getwindowname "$w")"; done
+  say "requests: $(tr '\n' ' ' <"$W/requests.log" 2>/dev/null)"; tail -20 "$T/oxu-1.log"; exit 1; }
 wait_for 100 answers "$UPDATER_ENDPOINT" || fail "the client did not start the updater"
 OLD_UPDATER=$(ours "$P/OxuUpdate")
 [ -n "$OLD_UPDATER" ] || fail "no updater process found"
 wait_for 100 grep -q '^/oxu/OxuUpdate$' "$W/requests.log" || fail "the updater did not start its downloads"
 say "client asks; updater $OLD_UPDATER downloads"
 
-# 2. OK: the client quits.
+# 2. OK: the client quits. The question opens with Cancel focused; OK is
+#    the button before it.
 id=$(question_id)
 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
-xdotool key --window "$id" space
-wait_for 100 bash -c "! kill -0 $CLIENT 2>/dev/null" || { xdotool key --window "$id" Return; wait_for 100 bash -c "! kill -0 $CLIENT 2>/dev/null"; }
+sleep 0.5
+xdotool key shift+Tab
+sleep 0.3
+xdotool key space
+wait_for 100 bash -c "! kill -0 $CLIENT 2>/dev/null"
 if kill -0 "$CLIENT" 2>/dev/null; then fail "OK did not end the client"; exit 1; fi
 wait "$CLIENT"; rc=$?
 [ "$rc" -eq 0 ] || fail "the client ended with $rc"
@@ -146,9 +156,9 @@ say "question accepted; client ended with $rc"
 # 3. The downloads finish: the updater installs, the assistant replaces the
 #    updater and starts the client again.
 touch "$W/release"
-wait_for 300 bash -c "[ \$(grep -c 'ASSIST --- 00000 started' '$P/debuginfo/CommonLog.log' 2>/dev/null) -ge 1 ]" \
-  || fail "no update assistant ran"
-wait_for 300 answers "$CLIENT_ENDPOINT" || fail "the client was not started again"
+wait_for 600 grep -qs 'ASSIST --- 00000 started' "$P/debuginfo/CommonLog.log" \
+  || { fail "no update assistant ran"; ls -la "$P" "$P/update"; cat "$P/debuginfo/CommonLog.log"; exit 1; }
+wait_for 600 answers "$CLIENT_ENDPOINT" || fail "the client was not started again"
 NEW_CLIENT=$(ours "$BIN/Oxu")
 [ -n "$NEW_CLIENT" ] && say "client running again as $NEW_CLIENT"
 for pid in $OLD_UPDATER; do
@@ -166,10 +176,41 @@ runs=$(assistant_runs)
 [ -z "$(ours "$P/PemmetAssist")" ] || fail "the assistant is still running"
 # The restarted client is up to date: it shows no question and starts the
 # new updater, which finds nothing to do.
-[ -n "$(question_id)" ] && fail "the restarted client asked again"
+asking && fail "the restarted client asked again"
 wait_for 100 answers "$UPDATER_ENDPOINT" || fail "the restarted client did not start the new updater"
 
 say "translation in lang; OxuUpdate replaced and executable; one assistant; client running again"
+
+# 4. A second release (only the translation changes) while the client runs.
+post_quit() { python3 -c 'import socket,struct,sys; s=socket.socket(socket.AF_UNIX); s.settimeout(2); s.connect(sys.argv[1]); s.sendall(struct.pack(">IIQq", 0x4F58574E, 18, 0, 0)); s.recv(1)' "$1" 2>/dev/null; }
+cp "$BIN/lang/oxu_TR.qm" "$W/oxu/extra_XX.qm"
+sed -i 's/Name="extra_XX.qm" Version="1.0.1"/Name="extra_XX.qm" Version="1.0.2"/' "$W/oxu/server_recipe.xml"
+post_quit "$UPDATER_ENDPOINT"
+wait_for 100 bash -c "! python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])' '$UPDATER_ENDPOINT' 2>/dev/null" \
+  || fail "the idle updater did not quit when told"
+say "second release offered; updater started by hand"
+(cd "$P" && exec "$P/OxuUpdate") >"$T/updater-2.log" 2>&1 &
+UPDATER=$!
+PIDS+=($UPDATER)
+wait_for 900 asking || fail "the updater asked no question while the client ran"
+id=$(question_id)
+if [ -n "$id" ]; then
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key --window "$id" space
+  wait_for 100 bash -c "! kill -0 $UPDATER 2>/dev/null" || { xdotool key --window "$id" Return; wait_for 100 bash -c "! kill -0 $UPDATER 2>/dev/null"; }
+fi
+if kill -0 "$UPDATER" 2>/dev/null; then fail "the updater did not end after installing"; else
+  wait "$UPDATER"; rc=$?
+  say "updater ended with $rc"
+  [ "$rc" -eq 0 ] || fail "the updater ended with $rc"
+fi
+for pid in $NEW_CLIENT; do kill -0 "$pid" 2>/dev/null && fail "the running client $pid was not ended"; done
+grep -q "quit when asked" "$P/debuginfo/CommonLog.log" || fail "the client did not quit when asked (see the log)"
+cmp -s "$P/lang/extra_XX.qm" "$W/oxu/extra_XX.qm" || fail "the second translation is not in lang"
+wait_for 600 answers "$CLIENT_ENDPOINT" || fail "the client was not started after the second update"
+[ "$(assistant_runs)" -eq 1 ] || fail "an assistant ran for an update without a new updater"
+say "second release: question answered, client quit when asked, file installed, client running again"
+
 say "log:"; grep -E 'PEMMET|ASSIST' "$P/debuginfo/CommonLog.log" | sed 's/^/    /'
 [ "$FAILED" -eq 0 ] || { tail -20 "$T"/oxu-1.log; exit 1; }
 say "passed"
