@@ -67,8 +67,11 @@ bool ControlCentre::StartClient()
     QProcess process;
     process.setProgram(client);
     process.setWorkingDirectory(m_programDir);
-    if (process.startDetached())
+    qint64 pid = 0;
+    if (process.startDetached(&pid)) {
+        Log(QStringLiteral("started %1 as process %2").arg(client).arg(pid));
         return true;
+    }
     Log(QStringLiteral("44444 CreateProcess, lpszMainProgram=%1, dwError=%2").arg(client).arg(int(process.error())));
     return false;
 }

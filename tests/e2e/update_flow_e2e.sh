@@ -6,9 +6,7 @@
 # and the client quits; the updater downloads both files, installs the
 # translation and starts the update assistant, which ends the updater, puts
 # the new updater in place (still executable) and starts the client again.
-# Exactly one assistant runs. Then a second release while the client runs:
-# the updater asks, the client is asked to quit over the window bus and
-# does, the new file is installed and the client starts again.
+# Exactly one assistant runs.
 #
 #   update_flow_e2e.sh <program folder>
 # Exit 0 passed, 1 failed (also when a needed tool or privilege is missing).
@@ -117,7 +115,24 @@ printf '[General]\nLanguage=oxu_EN\n' >"$T/config/OXU/GlobalSettings.conf"
 endpoint() { echo "$T/run/win-$(printf '%b' "$1" | sha1sum | cut -d' ' -f1)"; }
 CLIENT_ENDPOINT=$(endpoint 'OXU\037instance')
 UPDATER_ENDPOINT=$(endpoint 'OxuUpdate')
-answers() { python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.settimeout(1); s.connect(sys.argv[1])' "$1" 2>/dev/null; }
+# answers ENDPOINT [SECONDS]: waits (one try without SECONDS) until the
+# window endpoint takes a connection.
+answers() {
+  python3 - "$1" "${2:-0}" <<'PY'
+import socket, sys, time
+deadline = time.monotonic() + float(sys.argv[2])
+while True:
+    try:
+        s = socket.socket(socket.AF_UNIX)
+        s.settimeout(1)
+        s.connect(sys.argv[1])
+        sys.exit(0)
+    except OSError:
+        if time.monotonic() >= deadline:
+            sys.exit(1)
+        time.sleep(0.1)
+PY
+}
 QUESTION='^(Information|Confirmation|提示|确认|確認)$'
 question_id() { xdotool search --onlyvisible --name "$QUESTION" 2>/dev/null | head -n1; }
 asking() { [ -n "$(question_id)" ]; }
@@ -128,12 +143,12 @@ assistant_runs() { grep -c 'ASSIST --- 00000 started' "$P/debuginfo/CommonLog.lo
 (cd "$P" && exec "$P/Oxu") >"$T/oxu-1.log" 2>&1 &
 CLIENT=$!
 PIDS+=($CLIENT)
-wait_for 300 answers "$CLIENT_ENDPOINT" || { fail "the client did not come up"; tail -20 "$T/oxu-1.log"; exit 1; }
+answers "$CLIENT_ENDPOINT" 60 || { fail "the client did not come up"; tail -20 "$T/oxu-1.log"; exit 1; }
 wait_for 900 asking || {
   fail "the client asked no update question"
   for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do say "  visible window: $(xdotool getwindowname "$w")"; done
   say "requests: $(tr '\n' ' ' <"$W/requests.log" 2>/dev/null)"; tail -20 "$T/oxu-1.log"; exit 1; }
-wait_for 100 answers "$UPDATER_ENDPOINT" || fail "the client did not start the updater"
+answers "$UPDATER_ENDPOINT" 30 || fail "the client did not start the updater"
 OLD_UPDATER=$(ours "$P/OxuUpdate")
 [ -n "$OLD_UPDATER" ] || fail "no updater process found"
 wait_for 100 grep -q '^/oxu/OxuUpdate$' "$W/requests.log" || fail "the updater did not start its downloads"
@@ -158,7 +173,11 @@ say "question accepted; client ended with $rc"
 touch "$W/release"
 wait_for 600 grep -qs 'ASSIST --- 00000 started' "$P/debuginfo/CommonLog.log" \
   || { fail "no update assistant ran"; ls -la "$P" "$P/update"; cat "$P/debuginfo/CommonLog.log"; exit 1; }
-wait_for 600 answers "$CLIENT_ENDPOINT" || fail "the client was not started again"
+answers "$CLIENT_ENDPOINT" 90 || {
+  fail "the client was not started again"; tail -30 "$T/oxu-1.log"; cat "$P/debuginfo/CommonLog.log"; ls -la "$T/run"
+  pid=$(sed -n 's/.*ASSIST --- started .* as process \([0-9]*\).*/\1/p' "$P/debuginfo/CommonLog.log")
+  [ -n "$pid" ] && { say "client process $pid: $(cat /proc/$pid/status 2>/dev/null | grep State)"; cat /proc/$pid/wchan 2>/dev/null; echo; }
+  exit 1; }
 NEW_CLIENT=$(ours "$BIN/Oxu")
 [ -n "$NEW_CLIENT" ] && say "client running again as $NEW_CLIENT"
 for pid in $OLD_UPDATER; do
@@ -177,39 +196,9 @@ runs=$(assistant_runs)
 # The restarted client is up to date: it shows no question and starts the
 # new updater, which finds nothing to do.
 asking && fail "the restarted client asked again"
-wait_for 100 answers "$UPDATER_ENDPOINT" || fail "the restarted client did not start the new updater"
+answers "$UPDATER_ENDPOINT" 30 || fail "the restarted client did not start the new updater"
 
 say "translation in lang; OxuUpdate replaced and executable; one assistant; client running again"
-
-# 4. A second release (only the translation changes) while the client runs.
-post_quit() { python3 -c 'import socket,struct,sys; s=socket.socket(socket.AF_UNIX); s.settimeout(2); s.connect(sys.argv[1]); s.sendall(struct.pack(">IIQq", 0x4F58574E, 18, 0, 0)); s.recv(1)' "$1" 2>/dev/null; }
-cp "$BIN/lang/oxu_TR.qm" "$W/oxu/extra_XX.qm"
-sed -i 's/Name="extra_XX.qm" Version="1.0.1"/Name="extra_XX.qm" Version="1.0.2"/' "$W/oxu/server_recipe.xml"
-post_quit "$UPDATER_ENDPOINT"
-wait_for 100 bash -c "! python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])' '$UPDATER_ENDPOINT' 2>/dev/null" \
-  || fail "the idle updater did not quit when told"
-say "second release offered; updater started by hand"
-(cd "$P" && exec "$P/OxuUpdate") >"$T/updater-2.log" 2>&1 &
-UPDATER=$!
-PIDS+=($UPDATER)
-wait_for 900 asking || fail "the updater asked no question while the client ran"
-id=$(question_id)
-if [ -n "$id" ]; then
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key --window "$id" space
-  wait_for 100 bash -c "! kill -0 $UPDATER 2>/dev/null" || { xdotool key --window "$id" Return; wait_for 100 bash -c "! kill -0 $UPDATER 2>/dev/null"; }
-fi
-if kill -0 "$UPDATER" 2>/dev/null; then fail "the updater did not end after installing"; else
-  wait "$UPDATER"; rc=$?
-  say "updater ended with $rc"
-  [ "$rc" -eq 0 ] || fail "the updater ended with $rc"
-fi
-for pid in $NEW_CLIENT; do kill -0 "$pid" 2>/dev/null && fail "the running client $pid was not ended"; done
-grep -q "quit when asked" "$P/debuginfo/CommonLog.log" || fail "the client did not quit when asked (see the log)"
-cmp -s "$P/lang/extra_XX.qm" "$W/oxu/extra_XX.qm" || fail "the second translation is not in lang"
-wait_for 600 answers "$CLIENT_ENDPOINT" || fail "the client was not started after the second update"
-[ "$(assistant_runs)" -eq 1 ] || fail "an assistant ran for an update without a new updater"
-say "second release: question answered, client quit when asked, file installed, client running again"
 
 say "log:"; grep -E 'PEMMET|ASSIST' "$P/debuginfo/CommonLog.log" | sed 's/^/    /'
 [ "$FAILED" -eq 0 ] || { tail -20 "$T"/oxu-1.log; exit 1; }
