@@ -6,7 +6,9 @@
 # and the client quits; the updater downloads both files, installs the
 # translation and starts the update assistant, which ends the updater, puts
 # the new updater in place (still executable) and starts the client again.
-# Exactly one assistant runs.
+# Exactly one assistant runs. Then a second release, offered while the
+# client runs: the updater asks, the client quits when the updater tells it
+# to, the file is installed and the client starts again.
 #
 #   update_flow_e2e.sh <program folder>
 # Exit 0 passed, 1 failed (also when a needed tool or privilege is missing).
@@ -38,21 +40,28 @@ P=$T/prog
 W=$T/www
 PIDS=()
 
-# The processes of this run that nobody here started directly: found by
-# their program file and this run's runtime folder.
-ours() { # program file
-  local d
+# Every process of this run: everything in this private network namespace
+# but this script and the shells it waits in. The programs start each other
+# detached, and a replaced program's file is gone, so neither the process
+# tree nor the program file finds them all.
+in_run() { # [program file]: pids in this namespace, of that program if given
+  local d pid
   for d in /proc/[0-9]*; do
-    [ "$(readlink "$d/exe" 2>/dev/null)" = "$1" ] || continue
-    tr '\0' '\n' <"$d/environ" 2>/dev/null | grep -qx "OXU_RUNTIME_DIR=$T/run" && echo "${d#/proc/}"
+    pid=${d#/proc/}
+    [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ] && continue
+    [ "$d/ns/net" -ef /proc/$$/ns/net ] || continue
+    if [ $# -gt 0 ]; then [ "$d/exe" -ef "$1" ] || continue
+    else [ "$d/exe" -ef /proc/$$/exe ] && continue
+    fi
+    echo "$pid"
   done
 }
 cleanup() {
   local pid
-  for pid in $(ours "$BIN/Oxu") $(ours "$P/OxuUpdate") $(ours "$P/PemmetAssist") "${PIDS[@]}"; do
-    kill "$pid" 2>/dev/null
-  done
+  for pid in $(in_run); do kill "$pid" 2>/dev/null; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  for _ in $(seq 30); do [ -z "$(in_run)" ] && break; sleep 0.1; done
+  for pid in $(in_run); do kill -KILL "$pid" 2>/dev/null; done
   [ -n "${OXU_E2E_KEEP:-}" ] && say "kept $T" || rm -rf "$T"
 }
 trap cleanup EXIT
@@ -103,7 +112,10 @@ PIDS+=($!)
 wait_for 100 python3 -c 'import socket; socket.create_connection(("127.0.0.1", 80), 1)' 2>/dev/null \
   || { say "FAIL: the update server did not start"; cat "$T/server.log"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
+# No reset when the last client leaves: here the updater, the last one, ends
+# just as the assistant starts the client, and a client that connects while
+# the server resets can be left without an answer for good.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$T/display" 2>"$T/xvfb.log" &
 PIDS+=($!)
 wait_for 100 test -s "$T/display" || { say "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$T/display")" QT_QPA_PLATFORM=xcb
@@ -149,7 +161,7 @@ wait_for 900 asking || {
   for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do say "  visible window: $(xdotool getwindowname "$w")"; done
   say "requests: $(tr '\n' ' ' <"$W/requests.log" 2>/dev/null)"; tail -20 "$T/oxu-1.log"; exit 1; }
 answers "$UPDATER_ENDPOINT" 30 || fail "the client did not start the updater"
-OLD_UPDATER=$(ours "$P/OxuUpdate")
+OLD_UPDATER=$(in_run "$P/OxuUpdate")
 [ -n "$OLD_UPDATER" ] || fail "no updater process found"
 wait_for 100 grep -q '^/oxu/OxuUpdate$' "$W/requests.log" || fail "the updater did not start its downloads"
 say "client asks; updater $OLD_UPDATER downloads"
@@ -178,7 +190,7 @@ answers "$CLIENT_ENDPOINT" 90 || {
   pid=$(sed -n 's/.*ASSIST --- started .* as process \([0-9]*\).*/\1/p' "$P/debuginfo/CommonLog.log")
   [ -n "$pid" ] && { say "client process $pid: $(cat /proc/$pid/status 2>/dev/null | grep State)"; cat /proc/$pid/wchan 2>/dev/null; echo; }
   exit 1; }
-NEW_CLIENT=$(ours "$BIN/Oxu")
+NEW_CLIENT=$(in_run "$BIN/Oxu")
 [ -n "$NEW_CLIENT" ] && say "client running again as $NEW_CLIENT"
 for pid in $OLD_UPDATER; do
   wait_for 50 bash -c "! kill -0 $pid 2>/dev/null" || fail "the old updater $pid still runs"
@@ -192,13 +204,62 @@ cmp -s "$P/OxuUpdate" "$W/oxu/OxuUpdate" || fail "OxuUpdate was not replaced"
 cmp -s "$P/update/client_recipe.xml" "$W/oxu/server_recipe.xml" || fail "the installed recipe is not the new one"
 runs=$(assistant_runs)
 [ "$runs" -eq 1 ] || fail "$runs update assistants ran, not one"
-[ -z "$(ours "$P/PemmetAssist")" ] || fail "the assistant is still running"
+[ -z "$(in_run "$P/PemmetAssist")" ] || fail "the assistant is still running"
 # The restarted client is up to date: it shows no question and starts the
 # new updater, which finds nothing to do.
 asking && fail "the restarted client asked again"
 answers "$UPDATER_ENDPOINT" 30 || fail "the restarted client did not start the new updater"
 
 say "translation in lang; OxuUpdate replaced and executable; one assistant; client running again"
+
+# 4. A second release (only the translation changes) while the client runs,
+#    offered to an updater started by hand: it asks, tells the client to
+#    quit on the client's window bus, installs the file and starts the
+#    client again. No assistant runs for it.
+post_quit() {
+  python3 - "$1" <<'PY'
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(2)
+s.connect(sys.argv[1])
+s.sendall(struct.pack(">IIQq", 0x4F58574E, 0x12, 0, 0))
+s.recv(1)
+PY
+}
+cp "$BIN/lang/oxu_TR.qm" "$W/oxu/extra_XX.qm"
+sed -i 's/Name="extra_XX.qm" Version="1.0.1"/Name="extra_XX.qm" Version="1.0.2"/' "$W/oxu/server_recipe.xml"
+post_quit "$UPDATER_ENDPOINT" 2>/dev/null
+wait_for 100 bash -c "! kill -0 $(in_run "$P/OxuUpdate" | tr '\n' ' ') 2>/dev/null" \
+  || fail "the idle updater did not quit when told"
+(cd "$P" && exec "$P/OxuUpdate") >"$T/updater-2.log" 2>&1 &
+UPDATER=$!
+PIDS+=($UPDATER)
+if wait_for 600 asking; then
+  id=$(question_id)
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
+  sleep 0.5
+  xdotool key Return
+  wait_for 150 bash -c "! kill -0 $UPDATER 2>/dev/null"
+else
+  fail "the updater asked no question while the client ran"
+fi
+if kill -0 "$UPDATER" 2>/dev/null; then fail "the updater did not end after installing"; else
+  wait "$UPDATER"; rc=$?
+  [ "$rc" -eq 0 ] || fail "the updater ended with $rc"
+fi
+for pid in $NEW_CLIENT; do
+  wait_for 50 bash -c "! kill -0 $pid 2>/dev/null" || fail "the running client $pid was not ended"
+done
+grep -q "of OXU.instance quit when asked" "$P/debuginfo/CommonLog.log" \
+  || fail "the client did not quit when the updater asked it (see the log)"
+grep -q "was killed" "$P/debuginfo/CommonLog.log" && fail "a process had to be killed"
+cmp -s "$P/lang/extra_XX.qm" "$W/oxu/extra_XX.qm" || fail "the second translation is not in lang"
+cmp -s "$P/update/client_recipe.xml" "$W/oxu/server_recipe.xml" || fail "the second recipe is not installed"
+answers "$CLIENT_ENDPOINT" 90 || fail "the client was not started after the second update"
+THIRD_CLIENT=$(in_run "$BIN/Oxu")
+[ -n "$THIRD_CLIENT" ] && [ "$THIRD_CLIENT" != "$NEW_CLIENT" ] || fail "no new client process after the second update"
+[ "$(assistant_runs)" -eq 1 ] || fail "an assistant ran for an update without a new updater"
+say "second release: the updater asked, the client quit when told, file installed, client $THIRD_CLIENT running"
 
 say "log:"; grep -E 'PEMMET|ASSIST' "$P/debuginfo/CommonLog.log" | sed 's/^/    /'
 [ "$FAILED" -eq 0 ] || { tail -20 "$T"/oxu-1.log; exit 1; }

@@ -1,9 +1,12 @@
 // The updater against a loopback update server: a whole update, the ways a
 // download fails, recipes that name files outside the program folder, and
 // the three ways an update ends (client, update assistant, set-up program).
+#include "client/shell/singleinstance.h"
+#include "platform/windowbus.h"
 #include "tests/updater/updaterfixture.h"
 #include "updater/updatetreewidget.h"
 
+#include <QProcess>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -94,6 +97,50 @@ TEST_F(UpdaterFlow, ARunningClientIsAskedOnceAndEndedBeforeTheFilesMove)
     ASSERT_EQ(frame->terminated.size(), 1);
     EXPECT_EQ(Read(QStringLiteral("Oxu")), kNewProgram);
     EXPECT_EQ(frame->started.size(), 1);
+}
+
+TEST_F(UpdaterFlow, TheRunningClientIsToldToQuitAndKilledOnlyWhenItStaysPastABoundedWait)
+{
+    const QString client = QString::fromLatin1(SingleInstance::kEndpointName);
+    struct Case
+    {
+        const char* mode; // of the stand-in client
+        QProcess::ExitStatus ends;
+        int minMs, maxMs; // how long the updater spends ending it
+    };
+    const int quitWait = MainFrame::kClientQuitWaitMs;
+    const int killWait = MainFrame::kClientKillWaitMs;
+    for (const Case& c : {Case{"window", QProcess::NormalExit, 0, quitWait},
+                          Case{"stubborn", QProcess::CrashExit, quitWait, quitWait + killWait}}) {
+        SCOPED_TRACE(c.mode);
+        Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
+        Write(QStringLiteral("Oxu"), "#!/bin/sh\necho old client\n");
+        QProcess peer;
+        peer.start(QStringLiteral(PLATFORM_PEER), {QString::fromLatin1(c.mode), client});
+        ASSERT_TRUE(peer.waitForStarted(5000) && peer.waitForReadyRead(5000));
+        ASSERT_EQ(peer.readLine().trimmed(), "ready");
+
+        Serve(ThreeFiles());
+        TestFrame* frame = Start();
+        frame->realClient = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 30000));
+        const qint64 ending = frame->terminateMs;
+        EXPECT_EQ(frame->questions, 1);
+        EXPECT_EQ(frame->terminated, QStringList{client});
+        EXPECT_FALSE(platform::FindWindowByTitle(client)) << "the client is gone before the install";
+        EXPECT_GE(ending, c.minMs);
+        EXPECT_LT(ending, c.maxMs + 1000);
+        ASSERT_TRUE(peer.state() == QProcess::NotRunning || peer.waitForFinished(5000));
+        EXPECT_EQ(peer.exitStatus(), c.ends);
+        if (c.ends == QProcess::NormalExit) {
+            EXPECT_EQ(peer.readAll().trimmed(), "msg 18 0 0") << "asked with WM_QUIT and nothing else";
+        }
+        EXPECT_EQ(Read(QStringLiteral("Oxu")), kNewProgram);
+        EXPECT_EQ(Read(QStringLiteral("update/client_recipe.xml")), m_serverRecipe);
+        ASSERT_EQ(frame->started.size(), 1);
+        EXPECT_EQ(frame->started[0], QStringList{Path(QStringLiteral("Oxu"))});
+        m_frame.reset();
+    }
 }
 
 TEST_F(UpdaterFlow, EveryFailedDownloadStopsTheUpdateAndChangesNoInstalledFile)

@@ -7,6 +7,7 @@
 #include "updater/mainframe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,13 +23,17 @@ public:
     using MainFrame::MainFrame;
 
     bool clientRunning = false;
+    // The client is looked for and ended on the window bus, as in the
+    // program; the question is still answered here.
+    bool realClient = false;
+    qint64 terminateMs = -1; // how long ending the real client took
     int questions = 0;
     QStringList terminated;
     QList<QStringList> started; // program path, then its arguments
     int quitEvents = 0;
 
 protected:
-    bool IsClientRunning() override { return clientRunning; }
+    bool IsClientRunning() override { return realClient ? MainFrame::IsClientRunning() : clientRunning; }
     bool AskToInstall() override
     {
         ++questions;
@@ -38,6 +43,12 @@ protected:
     {
         terminated << programName;
         clientRunning = false;
+        if (realClient) {
+            QElapsedTimer clock;
+            clock.start();
+            MainFrame::TerminateCertainProcess(programName);
+            terminateMs = clock.elapsed();
+        }
     }
     void StartCertainProgram(const QString& path, const QStringList& arguments) override
     {
