@@ -68,13 +68,36 @@ PY
 }
 online() { [ "$(admin "online $1")" = yes ]; }
 
+# e2e_start_display: an Xvfb of this run, used once it answers. Its display
+# number is picked at random among the free ones far above those that other
+# programs pick: the machine is shared, and X servers that other test runs
+# start in network namespaces of their own do not always show which numbers
+# they hold.
 e2e_start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
-  PIDS+=($!)
-  wait_for 100 test -s "$T/display" || { say "FAIL: Xvfb did not start"; exit 1; }
-  export DISPLAY=":$(head -n1 "$T/display")"
-  export QT_QPA_PLATFORM=xcb
-  unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+  local n pid
+  for _ in $(seq 8); do
+    n=$((200 + RANDOM % 700))
+    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$T/xvfb.log" &
+    pid=$!
+    for _ in $(seq 100); do
+      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      PIDS+=("$pid")
+      export DISPLAY=":$n"
+      export QT_QPA_PLATFORM=xcb
+      unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+      return 0
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  say "FAIL: Xvfb did not start"
+  cat "$T/xvfb.log"
+  exit 1
 }
 
 declare -A CLIENT_PID WINDOW

@@ -20,8 +20,10 @@ set -uo pipefail
 MODE=${1:?mode}
 BIN=$(cd "${2:?program folder}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../noskip.sh
-. "$HERE/../noskip.sh"
+# The display and the skip rules of the other scenarios; this script's own
+# messages follow.
+# shellcheck source=e2elib.sh
+. "$HERE/e2elib.sh"
 
 say() { echo "[e2e $MODE] $*"; }
 fail() { say "FAIL: $*"; FAILED=1; }
@@ -69,15 +71,8 @@ cp "$HERE/fake_updater.py" "$P/OxuUpdate"
 chmod 755 "$P/OxuUpdate"
 mkdir -p "$P/debuginfo"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
-PIDS+=($!)
-for _ in $(seq 100); do [ -s "$T/display" ] && break; sleep 0.1; done
-[ -s "$T/display" ] || { say "FAIL: Xvfb did not start"; cat "$T/xvfb.log"; exit 1; }
-
-export DISPLAY=":$(head -n1 "$T/display")"
-export QT_QPA_PLATFORM=xcb
+e2e_start_display
 export OXU_PROGRAM_DIR=$P OXU_RUNTIME_DIR=$T/run XDG_CONFIG_HOME=$T/config HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 # A tray host, so that the main window can stay hidden as on a desktop.
 TRAY=
