@@ -310,6 +310,8 @@ void MainFrame::SetSoundPlayer(std::function<void(const QString&)> player)
         m_dialMgr->setSoundPlayer(m_soundPlayer);
     if (m_loginMgr)
         m_loginMgr->SetSoundPlayer(m_soundPlayer);
+    if (m_commMgr)
+        m_commMgr->SetSoundPlayer(m_soundPlayer);
 }
 
 MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)

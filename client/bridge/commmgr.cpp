@@ -279,6 +279,12 @@ int CommMgr::LoginFailureExit(int nResult, const StructFriendInfo& record)
     return -1;
 }
 
+void CommMgr::SetSoundPlayer(std::function<void(const QString&)> player)
+{
+    if (m_ownNotices)
+        m_ownNotices->SetSoundPlayer(std::move(player));
+}
+
 int CommMgr::OnLogined(int nResult, StructFriendInfo* pMyInfo)
 {
     return OnGuiThread([&] {

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class CommNotices;
 class ICommNotices;
 class IPeerMessageLayer;
 class PeerMessageDispatcher;
@@ -47,6 +49,9 @@ public:
     void SetPeerMessageLayer(IPeerMessageLayer* layer) { m_peerLayer = layer; }
     IPeerMessageLayer* GetPeerMessageLayer() const { return m_peerLayer; }
     ICommNotices* GetNotices() const { return m_notices; }
+    // The player of the sign-in sound and the forwarding tips when the
+    // manager shows its notices itself (not when a caller gave its own).
+    void SetSoundPlayer(std::function<void(const QString&)> player);
 
     // Plain requests (not slots).
     void setMyStatus(int presence);
@@ -265,7 +270,7 @@ private:
     QString m_logoutMsgNetwork;
     QString m_joinFailedMsg;
     QString m_logoutMsgServer;
-    std::unique_ptr<ICommNotices> m_ownNotices;
+    std::unique_ptr<CommNotices> m_ownNotices;
     ICommNotices* m_notices = nullptr;
     IPeerMessageLayer* m_peerLayer = nullptr;
     std::unique_ptr<PeerMessageDispatcher> m_ownPeerLayer;

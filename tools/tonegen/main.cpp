@@ -1,8 +1,9 @@
 // Writes the key tones of the dial pad and the error prompt into the folder
 // given as the argument: "sound_0.wav" to "sound_9.wav", "sound_star.wav"
 // and "sound_pound.wav" are the standard two-frequency (DTMF) pairs of their
-// keys, "error.wav" two short falling beeps. 8 kHz, 16-bit mono, each tone
-// faded in and out so that it does not click.
+// keys, "error.wav" two short falling beeps, "security.wav" (a message or a
+// verification request came in) two soft rising notes. 8 kHz, 16-bit mono,
+// each tone faded in and out so that it does not click.
 #include "client/calls/wavfile.h"
 
 #include "platform/wintext.h"
@@ -103,6 +104,14 @@ int main(int argc, char** argv)
     Append(error, {390, 0, 180}, 0.5);
     if (!Save(out.filePath(QStringLiteral("error.wav")), error)) {
         std::fprintf(stderr, "cannot write error.wav\n");
+        ++failures;
+    }
+    std::vector<int16_t> alert;
+    Append(alert, {880, 0, 110}, 0.4);
+    AppendSilence(alert, 40);
+    Append(alert, {1320, 0, 220}, 0.4);
+    if (!Save(out.filePath(QStringLiteral("security.wav")), alert)) {
+        std::fprintf(stderr, "cannot write security.wav\n");
         ++failures;
     }
     return failures == 0 ? 0 : 1;
