@@ -79,9 +79,9 @@ ChatHistoryManager::ChatHistoryManager(QWidget* parent)
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->addWidget(m_refreshBtn);
     m_toolbar->addWidget(m_clearBtn);
-    // Dark captions: the top row lies on the light part of the window's
-    // background, where white would not show.
-    const QColor caption(40, 60, 80);
+    // White captions, greyed when disabled; the bar keeps the window's
+    // background.
+    const QColor caption(255, 255, 255);
     QPalette barPalette = m_toolbar->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         barPalette.setColor(QPalette::Active, role, caption);

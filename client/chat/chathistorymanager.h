@@ -45,6 +45,9 @@ public:
     QComboBox* rangeBox() const { return m_rangeBox; }
     ClearLineEdit* keywordEdit() const { return m_keywordEdit; }
     CommonButton* closeButton() const { return m_closeBtn; }
+    NoFrameToolbar* toolbar() const { return m_toolbar; }
+    QLabel* rangeLabel() const { return m_rangeLabel; }
+    QLabel* searchLabel() const { return m_searchLabel; }
 
 signals:
     void signal_Close();

@@ -102,10 +102,8 @@ void EditArea::triggerFormat()
 void EditArea::fitToLarge()
 {
     adjustScrollbars();
-    // The ruler band on the left and as much desk on the right, so the
-    // sheet's right edge and shadow stay in the window.
     if (pageRect.width() > 0.0)
-        setZoom((viewport()->width() - 2 * RulerBand) / pageRect.width());
+        setZoom((viewport()->width() - FitMargin) / pageRect.width());
 }
 
 void EditArea::setZoom(qreal z)

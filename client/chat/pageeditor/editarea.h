@@ -40,6 +40,8 @@ public:
     static constexpr qreal RulerBand = RulerThickness + RulerInset + RulerInset;
     static constexpr qreal SheetTop = RulerBand + 1.0;
     static constexpr qreal RulerHitDepth = RulerBand * 1.111;
+    // Fit to Window leaves this much of the viewport's width beside the sheet.
+    static constexpr qreal FitMargin = 25.0;
     static constexpr qreal MinimumZoom = 0.45;
     static constexpr qreal MaximumZoom = 10.0;
     static constexpr qreal ZoomStep = 0.05555555555;

@@ -17,6 +17,7 @@
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/customcontactsqlquerymodel.h"
 #include "client/shell/widgets/customtoolbutton.h"
+#include "client/shell/widgets/noframetoolbar.h"
 #include "tests/client/chat/history/historyfixture.h"
 #include "client/chat/recorddetailtipwidget.h"
 #include "client/shell/widgets/messagewindow.h"
@@ -305,6 +306,23 @@ TEST_F(ChatHistoryTest, EmptyKeywordOnlyShowsTheInformationBox)
     EXPECT_EQ(box->Text(), QStringLiteral("Please input keyword to search!"));
     EXPECT_EQ(model()->rowCount(), 4);
     EXPECT_EQ(window.carrier()->title()->textLabel()->text(), QStringLiteral("The chat history with Bob(bob)"));
+}
+
+TEST_F(ChatHistoryTest, TopRowCaptionsAreWhite)
+{
+    ChatHistoryManager window;
+    const QColor white(255, 255, 255);
+    const QPalette bar = window.toolbar()->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        EXPECT_EQ(bar.color(QPalette::Active, role), white) << int(role);
+        EXPECT_EQ(bar.color(QPalette::Inactive, role), white) << int(role);
+        EXPECT_EQ(bar.color(QPalette::Disabled, role), QColor(118, 116, 108)) << int(role);
+    }
+    EXPECT_FALSE(window.toolbar()->autoFillBackground());
+    // The tool buttons inherit the bar's captions.
+    EXPECT_EQ(window.refreshButton()->palette().color(QPalette::Active, QPalette::ButtonText), white);
+    EXPECT_EQ(window.rangeLabel()->palette().color(QPalette::WindowText), white);
+    EXPECT_EQ(window.searchLabel()->palette().color(QPalette::WindowText), white);
 }
 
 // ----------------------------------------------------------- record detail

@@ -101,14 +101,15 @@ TEST_F(EditAreaView, ZoomLimitsAndSteps)
     EXPECT_DOUBLE_EQ(editor.zoomFactor(), 0.45);
 }
 
-TEST_F(EditAreaView, FitLeavesTheWholeSheetInTheWindowAndSwapTurnsIt)
+TEST_F(EditAreaView, FitLeavesTheMarginBesideTheSheetAndSwapTurnsIt)
 {
     ScratchFolder folder;
     TestEditArea editor;
     ShowWithViewport(editor, 800, 500);
     editor.fitToLarge();
-    EXPECT_NEAR(editor.zoomFactor(), (800 - 50.0) / 595.2766218, 1e-9);
-    EXPECT_LE(editor.pageOriginX() + 1 + editor.scaledPageSizeValue().width() + 5.2 * editor.zoomFactor(), 800.0);
+    // The sheet takes the viewport's width less the 25-pixel margin.
+    EXPECT_NEAR(editor.zoomFactor(), (800 - 25.0) / 595.2766218, 1e-9);
+    EXPECT_NEAR(editor.scaledPageSizeValue().width(), 800 - 25.0, 1.0);
 
     const QSizeF portrait = editor.pageDocument()->pageSize();
     editor.triggerFormat();
@@ -116,7 +117,7 @@ TEST_F(EditAreaView, FitLeavesTheWholeSheetInTheWindowAndSwapTurnsIt)
     EXPECT_EQ(editor.pageDocument()->format(), PDocument::Landscape);
     EXPECT_GT(editor.pageRectangle().width(), editor.pageRectangle().height());
     editor.fitToLarge();
-    EXPECT_NEAR(editor.zoomFactor(), (800 - 50.0) / 841.89122226, 1e-6);
+    EXPECT_NEAR(editor.zoomFactor(), (800 - 25.0) / 841.89122226, 1e-6);
     editor.triggerFormat();
     EXPECT_EQ(editor.pageDocument()->format(), PDocument::Portrait);
     EXPECT_NEAR(editor.pageDocument()->pageSize().width(), portrait.width(), 1e-6);
