@@ -349,6 +349,9 @@ int CommMgr::OnGetFriendList(int nDiffFlag, int nResult, CFriendInfoArray* pArra
         CFriendInfoArray& friends = pArrayFriendInfo ? *pArrayFriendInfo : empty;
         for (const StructFriendInfo& info : friends)
             Hub()->AddFriend(info);
+        // The chat history window's group pages list the friends from the
+        // account's database.
+        UserDatabase::StoreFriends(Hub()->GetFriendList());
         emit signal_OnGetFriendList(nDiffFlag, nResult, friends);
         StructFriendInfo own;
         Hub()->GetUserInfo(own);
@@ -381,9 +384,16 @@ int CommMgr::OnGetServiceCenter(int nDiffFlag, int nResult, CFriendInfoArray* pA
             filed.nGroupIndex = 1;
             Hub()->AddFriend(filed);
         }
+        UserDatabase::StoreFriends(Hub()->GetFriendList());
         emit signal_OnGetServiceCenter(nDiffFlag, nResult, centres);
         return 0;
     });
+}
+
+void CommMgr::ReloadChatContacts()
+{
+    UserDatabase::StoreFriends(Hub()->GetFriendList());
+    m_notices->ReloadChatContacts();
 }
 
 int CommMgr::OnLogoutByError(int nReason)
@@ -979,7 +989,7 @@ int CommMgr::OnAddNewFriend(int nDiffFlag, int nResult, StructFriendInfo* pInfo)
         Hub()->AddFriend(record);
         emit signal_OnAddNewFriend(nDiffFlag, nResult, record);
         UserDatabase::DeleteStranger(record.globalID.nUnitType, record.globalID.nClusterId, record.globalID.nUnitID);
-        m_notices->ReloadChatContacts();
+        ReloadChatContacts();
         return 0;
     });
 }
@@ -990,7 +1000,7 @@ int CommMgr::OnRemoveCertainFriend(int nDiffFlag, int nResult, LOGICGLOBALID fri
         if (nResult == 0) {
             Hub()->RemoveFriend(friendID.nUnitID);
             UserDatabase::DeleteChatHistoryWith(platform::FromWide(lpszLoginID));
-            m_notices->ReloadChatContacts();
+            ReloadChatContacts();
         }
         emit signal_OnRemoveCertainFriend(nDiffFlag, nResult, friendID);
         return 0;
@@ -1055,7 +1065,7 @@ int CommMgr::OnCreateCustomGroup(int nDiffFlag, int nResult, int nGroupIndex, LP
             group.nGroupIndex = nGroupIndex;
             platform::WideCopy(group.szGroupName, GROUP_NAME_LEN, lpszName);
             Hub()->AddGroup(group);
-            m_notices->ReloadChatContacts();
+            ReloadChatContacts();
         }
         return 0;
     });
@@ -1069,7 +1079,7 @@ int CommMgr::OnRenameGroup(int, int nResult, int nGroupIndex, LPCTSTR lpszName)
             group.nGroupIndex = nGroupIndex;
             platform::WideCopy(group.szGroupName, GROUP_NAME_LEN, lpszName);
             Hub()->UpdateGroup(group);
-            m_notices->ReloadChatContacts();
+            ReloadChatContacts();
         }
         return 0;
     });
@@ -1080,7 +1090,7 @@ int CommMgr::OnDelGroup(int, int nResult, int nGroupIndex)
     return OnGuiThread([&] {
         if (nResult == 0) {
             Hub()->RemoveGroup(nGroupIndex);
-            m_notices->ReloadChatContacts();
+            ReloadChatContacts();
         }
         return 0;
     });
@@ -1096,7 +1106,7 @@ int CommMgr::OnChangeUserGroup(int, int nResult, LOGICGLOBALID* pFriendID, int, 
                 return 0;
             record.nGroupIndex = nNewGroupIndex;
             Hub()->UpdateFriend(record);
-            m_notices->ReloadChatContacts();
+            ReloadChatContacts();
         }
         return 0;
     });

@@ -259,6 +259,9 @@ private:
     // The signed-in session is gone: every manager is told, and the reason
     // picks the message box or the relogin.
     int LoseLogin(int reason);
+    // The user's groups or friends changed: the friend table and the chat
+    // history's contact tree follow the hub.
+    void ReloadChatContacts();
     QString BroadcastPath() const;
 
     ISendalLogicCallObject* m_callObject = nullptr;

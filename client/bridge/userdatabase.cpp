@@ -1,6 +1,7 @@
 #include "client/bridge/userdatabase.h"
 
 #include "client/shell/commonlog.h"
+#include "platform/wintext.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -241,4 +242,51 @@ bool UserDatabase::DeleteChatHistoryWith(const QString& loginId)
     query.prepare(QStringLiteral("delete from base_chat_history where chat_participant_loginid=?"));
     query.addBindValue(loginId);
     return query.exec();
+}
+
+bool UserDatabase::StoreFriends(const CFriendInfoArray& friends)
+{
+    if (!IsOpen())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return false;
+    QSqlQuery clear;
+    bool ok = clear.exec(QStringLiteral("delete from base_friend_info"));
+    QSqlQuery insert;
+    ok = ok
+        && insert.prepare(QStringLiteral(
+            "insert into base_friend_info (friend_status, friend_pictureindex, friend_loginid, friend_nickname, "
+            "friend_country, friend_province, friend_city, friend_email, friend_phone, friend_cellphone, "
+            "friend_homepage, friend_content, friend_age, friend_gender, friend_group_index, "
+            "friend_globalid_unittype, friend_globalid_clusterid, friend_globalid_unitid) "
+            "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    for (const StructFriendInfo& f : friends) {
+        if (!ok)
+            break;
+        insert.addBindValue(f.nStatus);
+        insert.addBindValue(f.nPictureIndex);
+        insert.addBindValue(platform::FromWide(f.szLoginID, LOGIN_ID_LEN));
+        insert.addBindValue(platform::FromWide(f.szNickName, NICKNAME_LEN));
+        insert.addBindValue(platform::FromWide(f.szCountry, AREA_LEN));
+        insert.addBindValue(platform::FromWide(f.szProvince, AREA_LEN));
+        insert.addBindValue(platform::FromWide(f.szCity, AREA_LEN));
+        insert.addBindValue(platform::FromWide(f.szEmail, LONG_FIELD_LEN));
+        insert.addBindValue(platform::FromWide(f.szPhone, LONG_FIELD_LEN));
+        insert.addBindValue(platform::FromWide(f.szCellphone, LONG_FIELD_LEN));
+        insert.addBindValue(platform::FromWide(f.szHomepage, LONG_FIELD_LEN));
+        insert.addBindValue(platform::FromWide(f.szIntro, INTRO_LEN));
+        insert.addBindValue(f.nAge);
+        insert.addBindValue(f.nGender);
+        insert.addBindValue(f.nGroupIndex);
+        insert.addBindValue(f.globalID.nUnitType);
+        insert.addBindValue(f.globalID.nClusterId);
+        insert.addBindValue(f.globalID.nUnitID);
+        ok = insert.exec();
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    WriteCommonLog(nullptr, 1000, u"Friend table not written");
+    return false;
 }

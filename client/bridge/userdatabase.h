@@ -4,6 +4,8 @@
 // bound values.
 #pragma once
 
+#include "interfaces/logicrecords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +34,10 @@ public:
     // Rows that go when a stranger becomes a friend / a friend is removed.
     static bool DeleteStranger(int unitType, int clusterId, int unitId);
     static bool DeleteChatHistoryWith(const QString& loginId);
+    // Makes base_friend_info hold exactly these records (the friends and the
+    // service centres, each in its group), in one transaction; false, with
+    // the table as it was, when that fails.
+    static bool StoreFriends(const CFriendInfoArray& friends);
 
 private:
     static QString CreateStatement(const QString& table);

@@ -150,6 +150,54 @@ TEST_F(CallbacksTest, FriendAndGroupChangesKeepHubAndDatabase)
     EXPECT_EQ(events, expected);
 }
 
+// The chat history window's group pages read base_friend_info: it holds the
+// hub's friends and service centres, each in its group, after every answer
+// that changes them.
+TEST_F(CallbacksTest, FriendTableFollowsTheFriendList)
+{
+    auto rows = [] {
+        QSqlQuery q(QStringLiteral("select friend_loginid, friend_nickname, friend_group_index, "
+                                   "friend_globalid_unitid from base_friend_info order by friend_globalid_unitid"));
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1/%2:%3:%4")
+                       .arg(q.value(0).toString(), q.value(1).toString())
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(3).toInt());
+        return out;
+    };
+    LoginUpToGroups();
+    CGroupInfoArray groups;
+    mgr->OnGetGroupList(0, 0, &groups);
+    EXPECT_TRUE(rows().isEmpty());
+    CFriendInfoArray friends;
+    friends.Add(MakeRecord(u"ann", 21));
+    friends.Add(MakeRecord(u"bo'b", 22));
+    friends.Add(MakeRecord(u"cy", 23, 6));
+    ASSERT_EQ(mgr->OnGetFriendList(0, 0, &friends), 0);
+    EXPECT_EQ(rows(), (QStringList{"ann/ann:0:21", "bo'b/bo'b:0:22", "cy/cy:6:23"}));
+
+    CFriendInfoArray centres;
+    centres.Add(MakeRecord(u"help", 10000));
+    ASSERT_EQ(mgr->OnGetServiceCenter(0, 0, &centres), 0);
+    StructFriendInfo dee = MakeRecord(u"dee", 24);
+    ASSERT_EQ(mgr->OnAddNewFriend(0, 0, &dee), 0);
+    LOGICGLOBALID ann = Id(1, 1, 21);
+    ASSERT_EQ(mgr->OnChangeUserGroup(0, 0, &ann, 0, 6), 0);
+    ASSERT_EQ(mgr->OnRemoveCertainFriend(0, 0, Id(1, 1, 22), u"bo'b"), 0);
+    EXPECT_EQ(rows(), (QStringList{"ann/ann:6:21", "cy/cy:6:23", "dee/dee:0:24", "help/help:1:10000"}));
+
+    // The next sign-in's list replaces the table's rows.
+    mgr->slot_DoLogout();
+    Pentagon::GetCurrentUser()->ClearContacts();
+    LoginUpToGroups();
+    mgr->OnGetGroupList(0, 0, &groups);
+    CFriendInfoArray later;
+    later.Add(MakeRecord(u"eve", 25));
+    ASSERT_EQ(mgr->OnGetFriendList(0, 0, &later), 0);
+    EXPECT_EQ(rows(), QStringList{"eve/eve:0:25"});
+}
+
 TEST_F(CallbacksTest, ProfileChangeAppliesOnlyOnSuccess)
 {
     LoginFully();
