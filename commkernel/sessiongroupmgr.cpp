@@ -9,6 +9,7 @@
 #include "commkernel/kernellog.h"
 #include "commkernel/normalclientsessionentity.h"
 #include "commkernel/normalserversessionentity.h"
+#include "commkernel/streamsendbuffermanage.h"
 #include "commkernel/sessionentityfunccomponent.h"
 
 #include <algorithm>
@@ -716,16 +717,15 @@ void CSessionGroupMgr::AddToAssists(int index)
     WriteCommonLog(nullptr, 600, "MSGQUEUE_COMMANDID_SESSIONPREPAREDOK and nCountAssist=%d and nIndexAssist=%d", int(n),
         int(nIndexAssist));
     const SessionRecord& r = m_sessions[size_t(index)];
-    std::vector<int> kinds { 1 };
-    if (r.nTransferType == 1)
-        kinds.push_back(2);
-    else if (r.nTransferType == 2)
-        kinds.insert(kinds.end(), { 2, 3 });
-    else if (r.nTransferType == 3)
-        kinds.push_back(4);
-    for (int kind : kinds)
+    // Kind 1 runs every session's queue; the send-buffer kinds take a session
+    // only where its buffers have work, so an environment without any never
+    // starts its thread.
+    for (int kind = 1; kind <= 4; ++kind) {
+        if (kind != 1 && !CStreamSendBufferManage::HasAssistantWork(kind, r.nTransferType))
+            continue;
         if (nIndexAssist < Assists(kind).size())
             Assists(kind)[nIndexAssist]->NewThreadEnvAssistAddNewSessionEntityInstance(index, r.sessionID);
+    }
 }
 
 int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1,
@@ -859,6 +859,23 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
 size_t CSessionGroupMgr::AssistCount(int kind) const
 {
     return kind >= 1 && kind <= 4 ? m_assists[kind - 1].size() : 0;
+}
+
+size_t CSessionGroupMgr::AssistSessionCount(int kind) const
+{
+    size_t n = 0;
+    if (kind >= 1 && kind <= 4)
+        for (const auto& env : m_assists[kind - 1])
+            n += env->SessionCount();
+    return n;
+}
+
+bool CSessionGroupMgr::AssistThreadRunning(int kind) const
+{
+    if (kind < 1 || kind > 4)
+        return false;
+    return std::any_of(m_assists[kind - 1].begin(), m_assists[kind - 1].end(),
+        [](const auto& env) { return env->IsWorking(); });
 }
 
 int CSessionGroupMgr::SessionState(int index) const

@@ -88,6 +88,10 @@ public:
     // operations 13 and 14 fail).
     void SetUDPCheckFactory(IAloneUDPCheckFactory* factory) { m_pUDPCheckFactory = factory; }
     size_t AssistCount(int kind) const;
+    // Sessions served by the environments of a kind, and whether any of
+    // them runs its thread.
+    size_t AssistSessionCount(int kind) const;
+    bool AssistThreadRunning(int kind) const;
     // The record's RecordState value, -1 for an index outside the table.
     int SessionState(int index) const;
     IBaseSessionEntity* SessionEntity(int index) const;

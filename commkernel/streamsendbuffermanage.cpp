@@ -513,13 +513,20 @@ void CStreamSendBufferManage::CleanResendAssistants()
     }
 }
 
-int CStreamSendBufferManage::RunAssistant(int kind)
+bool CStreamSendBufferManage::HasAssistantWork(int kind, int transferType)
 {
     // A type-2 session runs the window on its kind-3 environment, a type-3
     // session its probe and cleaner on its kind-4 environment.
-    if (kind == 3 && m_nTransferType == 2) {
+    return (kind == 3 && transferType == 2) || (kind == 4 && transferType == 3);
+}
+
+int CStreamSendBufferManage::RunAssistant(int kind)
+{
+    if (!HasAssistantWork(kind, m_nTransferType))
+        return 0;
+    if (kind == 3) {
         RunWindow();
-    } else if (kind == 4 && m_nTransferType == 3) {
+    } else {
         ProbeNewestItem();
         CleanResendAssistants();
     }

@@ -67,6 +67,9 @@ public:
     // Timers of the assist threads: kind 3 the window worker, kind 4 the
     // probe of the newest block item and the cleaner of resend stores.
     int RunAssistant(int kind);
+    // Whether RunAssistant(kind) does anything for a session of this
+    // transfer type (kind 2 never has work).
+    static bool HasAssistantWork(int kind, int transferType);
     // -1 unchanged, 0 a new set was recorded.
     int CheckMemberSetChange(const std::vector<GlobalID>& members);
 

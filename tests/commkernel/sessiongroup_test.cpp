@@ -62,6 +62,38 @@ TEST(SessionGroupTables, AssistEnvironmentsFollowTheTableSize)
     }
 }
 
+// Kind 1 runs every session's queue; the send-buffer kinds serve a session
+// only where its buffers have work (kind 3 the window of transfer type 2,
+// kind 4 the block probe of type 3), and kind 2 never has any, so its thread
+// never starts.
+TEST(SessionGroupTables, AssistThreadsRunOnlyWhereTheyHaveWork)
+{
+    const struct {
+        int transferType;
+        size_t kinds[4];  // sessions served by kinds 1 to 4
+    } cases[] = {
+        {1, {1, 0, 0, 0}},
+        {2, {1, 0, 1, 0}},
+        {3, {1, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transferType);
+        Group g(1, nullptr, 4, 2);
+        auto& m = g.mgr;
+        // Stream sessions take their receive timer from the group (mode 2).
+        const int recvTimerMode = c.transferType == 3 ? 1 : 2;
+        ASSERT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, c.transferType, 1, 1, 0, &g.host, recvTimerMode), 0);
+        ASSERT_TRUE(PumpUntil({ &m }, [&] { return m.AssistSessionCount(1) == 1; }));
+        for (int kind = 1; kind <= 4; ++kind) {
+            EXPECT_EQ(m.AssistSessionCount(kind), c.kinds[kind - 1]) << kind;
+            EXPECT_EQ(m.AssistThreadRunning(kind), c.kinds[kind - 1] > 0) << kind;
+        }
+        EXPECT_EQ(m.CommFuncDestroySession(1, 1, 2, 3, 4, 1), 0);
+        ASSERT_TRUE(PumpUntil({ &m }, [&] { return m.AssistSessionCount(1) == 0; }));
+        m.CommFuncObjectUninitialize();
+    }
+}
+
 TEST(SessionGroupTables, RefusedSessionsLeaveTheirSlotFree)
 {
     Group g(1, nullptr, 1, 1);
