@@ -184,6 +184,23 @@ QTemporaryDir* DarvicModuleTest::s_dir = nullptr;
 QString DarvicModuleTest::s_db;
 Gateway* DarvicModuleTest::s_gateway = nullptr;
 
+// The voice of the echo call, as the caller's speaker file holds it: the
+// caller's own tone.
+void ExpectTheToneIn(const std::string& path)
+{
+    audiokit::WavReader out;
+    ASSERT_TRUE(out.Load(path)) << out.Error();
+    const std::vector<int16_t> played = out.Samples();
+    size_t first = 0;
+    while (first < played.size() && std::abs(played[first]) < 500)
+        ++first;
+    ASSERT_LT(first + 16000, played.size()) << "the speaker stayed silent";
+    const int16_t* heard = played.data() + first + 1600;
+    const size_t n = std::min<size_t>(played.size() - first - 1600, 16000);
+    EXPECT_NEAR(audiotest::DominantFrequency(heard, n), TONE_HZ, 30);
+    EXPECT_GT(audiotest::Rms(heard, n), 1000.0);
+}
+
 TEST_F(DarvicModuleTest, EchoCallCarriesVoiceBothWaysAndDtmf)
 {
     Speaker("echo-out.wav");
@@ -225,17 +242,30 @@ TEST_F(DarvicModuleTest, EchoCallCarriesVoiceBothWaysAndDtmf)
     EXPECT_EQ(end.value(QStringLiteral("voice_bad_packets_in")).toInt(), 0);
     EXPECT_GT(end.value(QStringLiteral("voice_rms")).toDouble(), 1000.0);
     // ...and the caller's speaker played it back.
-    audiokit::WavReader out;
-    ASSERT_TRUE(out.Load(Path("echo-out.wav"))) << out.Error();
-    const std::vector<int16_t> played = out.Samples();
-    size_t first = 0;
-    while (first < played.size() && std::abs(played[first]) < 500)
-        ++first;
-    ASSERT_LT(first + 16000, played.size()) << "the speaker stayed silent";
-    const int16_t* heard = played.data() + first + 1600;
-    const size_t n = std::min<size_t>(played.size() - first - 1600, 16000);
-    EXPECT_NEAR(audiotest::DominantFrequency(heard, n), TONE_HZ, 30);
-    EXPECT_GT(audiotest::Rms(heard, n), 1000.0);
+    ExpectTheToneIn(Path("echo-out.wav"));
+}
+
+TEST_F(DarvicModuleTest, LentSoundManagerCarriesTheVoiceAndStaysTheLenders)
+{
+    platform::Library molvane;
+    ASSERT_TRUE(molvane.Load("Molvane", TestProgramDir())) << molvane.ErrorString();
+    auto create = reinterpret_cast<PFN_create_sound>(molvane.Symbol("create_sound"));
+    auto destroy = reinterpret_cast<PFN_destroy_sound>(molvane.Symbol("destroy_sound"));
+    ASSERT_TRUE(create && destroy);
+    Speaker("lent-out.wav");
+    ISoundMgr* lent = create();
+    ASSERT_NE(lent, nullptr);
+    ASSERT_EQ(lent->Init(nullptr, 1, 0), 0);
+    RecordingSink& sink = m_sinks[0];
+    sink.m_lent = lent;
+    ASSERT_EQ(Start(CallCommand(SERVER, QStringLiteral("100")), &sink), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.Has(110) && sink.Has(109); })) << testing::PrintToString(sink.Codes());
+    Settle(2000);
+    EXPECT_EQ(m_module.stop(), 1);
+    ExpectTheToneIn(Path("lent-out.wav"));
+    // The module left the lender's object alive (stopped, uninitialised).
+    EXPECT_EQ(create(), lent);
+    EXPECT_EQ(destroy(), 0);
 }
 
 struct Scenario {
@@ -291,6 +321,38 @@ TEST_F(DarvicModuleTest, BlockedCallTextIsTheTables)
     ASSERT_EQ(Start(CallCommand(SERVER, QStringLiteral("400")), &sink), 0);
     ASSERT_TRUE(WaitUntil([&] { return sink.CallEnds() == 1; }));
     EXPECT_EQ(sink.TextOf(18), QStringLiteral("该电话号码已经被屏蔽了！"));
+}
+
+// A sink that stops the call from inside the module's own report.
+class StoppingSink : public RecordingSink
+{
+public:
+    explicit StoppingSink(PFN_DarvicStop stop)
+        : m_stop(stop)
+    {
+    }
+    void OnCallEnd() override
+    {
+        RecordingSink::OnCallEnd();
+        m_stopResult = m_stop();
+    }
+    PFN_DarvicStop m_stop;
+    int m_stopResult = -99;
+};
+
+TEST_F(DarvicModuleTest, StopInsideTheModulesOwnCallbackIsSafe)
+{
+    StoppingSink sink(m_module.stop);
+    ASSERT_EQ(Start(CallCommand(SERVER, QStringLiteral("200")), &sink), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.CallEnds() == 1; }));
+    EXPECT_EQ(sink.m_stopResult, 1);
+    // The deferred deletions run; the module takes the next call.
+    Settle(300);
+    EXPECT_EQ(sink.Codes(), (std::vector<int> { 107, 116, 10, -1, 113 }));
+    RecordingSink& next = m_sinks[0];
+    ASSERT_EQ(Start(CallCommand(SERVER, QStringLiteral("400")), &next), 0);
+    ASSERT_TRUE(WaitUntil([&] { return next.CallEnds() == 1; }));
+    EXPECT_EQ(m_module.stop(), 1);
 }
 
 TEST_F(DarvicModuleTest, BadCommandsAreRefused)
