@@ -190,9 +190,14 @@ void CP2PChat::OnRecvChatDataPacket(const LOGICGLOBALID& sender, int nDiffFlag, 
         data.clear();
         break;
     }
-    if (!data.empty() && m_Context.pCallback)
-        m_Context.pCallback->OnRecvChatData(nDiffFlag, data.data(), DWORD(data.size()), sender, szNickName);
-
+    // The arrival answer tells the sender it may forget the message, so it
+    // goes only for a whole message that the client says it has kept. A
+    // header or piece on its own is not an arrival: its chat may never be
+    // complete. Unanswered, the sender resends or keeps it offline.
+    if (data.empty() || !m_Context.pCallback)
+        return;
+    if (m_Context.pCallback->OnRecvChatData(nDiffFlag, data.data(), DWORD(data.size()), sender, szNickName) != 0)
+        return;
     SendArriveResponse(MessageType::P2PChatArrived, nDiffFlag, sender);
     WriteCommonLog(nullptr, 1000, "Tharn --- Send Chat Response GlobalIDDest.nUnitType=%d, nClusterId=%d, nUnitID=%d",
                    sender.nUnitType, sender.nClusterId, sender.nUnitID);

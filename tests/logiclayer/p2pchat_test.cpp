@@ -1,6 +1,7 @@
 // Chat and peer data between two logic-layer objects over a fake wire: the
 // cutting of long chat, its reassembly by sender, tick and index, the
-// answers to every arrival, and the checks on what a peer sends.
+// answer to every message the client kept, and the checks on what a peer
+// sends.
 #include "logiclayer/chatreassembly.h"
 #include "tests/logiclayer/wirepeers.h"
 
@@ -62,11 +63,11 @@ protected:
     WireHub hub;
 };
 
-TEST_F(P2PChatTest, ChatOf1801BytesArrivesOnceAndEveryMessageIsAnswered)
+TEST_F(P2PChatTest, ChatOf1801BytesArrivesOnceAndIsAnsweredOnce)
 {
     const std::vector<BYTE> chat = Pattern(1801);
     ASSERT_EQ(hub.a.obj.SendChatDataToCertainUser(77, chat.data(), DWORD(chat.size()), hub.b.id), 0);
-    ASSERT_TRUE(PumpUntil([&] { return hub.a.cb.Count("OnRecvChatDataArriveResponse") == 4; }));
+    ASSERT_TRUE(PumpUntil([&] { return hub.a.cb.Count("OnRecvChatDataArriveResponse") == 1; }));
     PumpPosted();
 
     ASSERT_EQ(hub.b.cb.Count("OnRecvChatData"), 1);
@@ -75,10 +76,11 @@ TEST_F(P2PChatTest, ChatOf1801BytesArrivesOnceAndEveryMessageIsAnswered)
     EXPECT_EQ(got.texts[0], u"Alice");
     EXPECT_EQ(got.data, chat);
 
-    // Header and three pieces, each answered: four answers carrying the
-    // chat's tag back, sent with -1 as their own tag.
+    // Header and three pieces, one answer once the chat is whole: it
+    // carries the chat's tag back and is sent with -1 as its own tag.
     EXPECT_EQ(hub.a.core.Count("UnitSend"), 4);
-    EXPECT_EQ(hub.a.cb.Count("OnRecvChatDataArriveResponse"), 4);
+    EXPECT_EQ(hub.b.core.Count("UnitSend"), 1);
+    EXPECT_EQ(hub.a.cb.Count("OnRecvChatDataArriveResponse"), 1);
     for (const CallbackEvent& e : hub.a.cb.events)
         if (e.name == "OnRecvChatDataArriveResponse") {
             EXPECT_EQ(e.ints, (std::vector<long long> {77, 1, 2, 3002}));
@@ -142,7 +144,7 @@ TEST_F(P2PChatTest, ShuffledAndRepeatedPiecesAreRebuiltByIndex)
     ASSERT_EQ(hub.b.cb.Count("OnRecvChatData"), 1);
     EXPECT_EQ(hub.b.cb.Last("OnRecvChatData")->data, chat);
     EXPECT_EQ(hub.b.probe.ReassemblyEntries(), 0u);
-    EXPECT_EQ(Acks(), 6); // every arrival is answered
+    EXPECT_EQ(Acks(), 1); // the whole chat, not its pieces, is answered
 }
 
 TEST_F(P2PChatTest, PiecesOfTwoSendersWithOneTickStayApart)
@@ -197,6 +199,39 @@ TEST_F(P2PChatTest, ChatIdsOf9998And9999AreDeliveredWhole)
     EXPECT_EQ(hub.b.probe.ReassemblyEntries(), 1u);
 }
 
+TEST_F(P2PChatTest, OnlyAChatTheClientKeptIsAnswered)
+{
+    // The client's answer to the arrival decides: a chat it did not keep
+    // stays unanswered, so its sender resends it or leaves it offline.
+    const struct
+    {
+        const char* name;
+        int clientResult;
+        size_t size;
+        int answers;
+    } cases[] = {{"kept", 0, 40, 1}, {"not kept", -1, 40, 0}, {"long, kept", 0, 1801, 1},
+                 {"long, not kept", -1, 1801, 0}};
+    int tag = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.b.cb.chatResult = c.clientResult;
+        hub.b.core.calls.clear();
+        hub.a.cb.events.clear();
+        const std::vector<BYTE> chat = Pattern(c.size, tag);
+        ASSERT_EQ(hub.a.obj.SendChatDataToCertainUser(++tag, chat.data(), DWORD(chat.size()), hub.b.id), 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            const CallbackEvent* got = hub.b.cb.Last("OnRecvChatData");
+            return got && got->data == chat;
+        }));
+        PumpPosted();
+        EXPECT_EQ(Acks(), c.answers);
+        EXPECT_EQ(hub.a.cb.Count("OnRecvChatDataArriveResponse"), c.answers);
+        if (c.answers) {
+            EXPECT_EQ(hub.b.core.Last("UnitSend")->bytes, Wire().u32(15121).i32(tag).id(hub.b.id).str("Bob").b);
+        }
+    }
+}
+
 TEST_F(P2PChatTest, MessagesClaimingAnotherSenderAreDropped)
 {
     const LOGICGLOBALID mallory = Id(1, 2, 6666);
@@ -228,7 +263,7 @@ TEST_F(P2PChatTest, AnnouncedTotalsAreCheckedBeforeAnythingIsKept)
         Arrive(hub.a.id, 1, ChatMessage(hub.a.id, Wire().u32(9999).u32(tick++).u32(r.pieces).u32(r.total).b));
     EXPECT_EQ(hub.b.probe.ReassemblyEntries(), 0u);
     EXPECT_TRUE(hub.b.cb.events.empty());
-    EXPECT_EQ(Acks(), int(std::size(refused)));
+    EXPECT_EQ(Acks(), 0);
 
     // One sender cannot fill the table.
     for (uint32_t t = 0; t < 50; ++t)

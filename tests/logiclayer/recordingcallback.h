@@ -30,6 +30,8 @@ public:
     // Runs after each event is recorded, inside the callback, as a client
     // reacting at once would.
     std::function<void(const CallbackEvent&)> onEvent;
+    // What OnRecvChatData answers: 0 kept, -1 dropped.
+    int chatResult = 0;
 
     int Count(const std::string& name) const
     {
@@ -59,7 +61,7 @@ public:
         CallbackEvent& e = Add("OnRecvChatData", {f, len, s.nUnitType, s.nClusterId, s.nUnitID}, {nick});
         if (p)
             e.data.assign(p, p + len);
-        return 0;
+        return chatResult;
     }
     int OnRecvChatDataArriveResponse(int f, LOGICGLOBALID s, LPTSTR nick) override
     {
