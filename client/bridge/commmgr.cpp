@@ -21,6 +21,7 @@
 #include <QHostInfo>
 #include <QLibrary>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -267,6 +268,8 @@ void CommMgr::slot_DoLogout()
     Pentagon::GetSqlModels()->DeleteModels();
     CloseUserDatabase();
     SetSharedState(0);
+    m_offlineRequests = 0;
+    ++m_offlineSignIn;
     if (m_callObject)
         m_callObject->Logout();
     // Trimming the working set has no counterpart worth calling here.
@@ -363,7 +366,7 @@ int CommMgr::OnGetFriendList(int nDiffFlag, int nResult, CFriendInfoArray* pArra
         slot_GetUserPrivacy(-1, *Hub()->GetGlobalId());
         getServiceCenter(0);
         getPhoneBook(0);
-        getOfflineMsg(0);
+        StartOfflineMessages();
         getSystemBroadcast(0);
         slot_GetVerifyIdentifyOfflineMsg(0);
         refreshAccountBalance(0);
@@ -570,6 +573,39 @@ void CommMgr::getOfflineMsg(int nDiffFlag)
 {
     if (m_callObject)
         m_callObject->GetOfflineMsg(nDiffFlag);
+}
+
+void CommMgr::StartOfflineMessages()
+{
+    ++m_offlineSignIn;
+    m_offlineRequests = 1;
+    getOfflineMsg(0);
+}
+
+void CommMgr::slot_OfflineMsgKept(bool kept)
+{
+    // A batch not kept is not confirmed: the server gives it again at the
+    // next sign-in.
+    if (!kept || !LoggedIn() || m_offlineRequests == 0)
+        return;
+    if (m_offlineRequests >= MaxOfflineRequests) {
+        WriteCommonLog(nullptr, 1000, u"CommMgr: offline messages left for the next sign-in");
+        return;
+    }
+    // Asked once the logic layer has finished with the answer being handed out.
+    const int signIn = m_offlineSignIn;
+    QTimer::singleShot(0, this, [this, signIn] {
+        if (signIn != m_offlineSignIn || !LoggedIn())
+            return;
+        ++m_offlineRequests;
+        getOfflineMsg(0);
+    });
+}
+
+void CommMgr::slot_RecvChatDataKept(int nDiffFlag, LOGICGLOBALID sender, bool kept)
+{
+    if (nDiffFlag == m_arrival.nDiffFlag && sender == m_arrival.sender)
+        m_arrival.kept = kept;
 }
 
 void CommMgr::getSystemBroadcast(int nDiffFlag)
@@ -860,9 +896,13 @@ int CommMgr::OnRecvChatData(int nDiffFlag, BYTE* lpData, DWORD dwDataSize, LOGIC
             return -1;
         }
         const DWORD header = in.GetLength();
+        // Answered as arrived only when the chat manager kept it.
+        m_arrival = ChatArrival{nDiffFlag, record.globalID, false};
         emit signal_RecvChatData(nDiffFlag, lpData + header, dwDataSize - header, record, int(chatId),
                                  participants);
-        return 0;
+        const bool kept = m_arrival.kept;
+        m_arrival = ChatArrival();
+        return kept ? 0 : -1;
     });
 }
 

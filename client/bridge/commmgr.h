@@ -228,6 +228,12 @@ public slots:
                                       QString countryCode);
     void slot_DelPhoneNumber(int index);
     void slot_RefreshPhoneBook();
+    // The chat manager's word on the incoming chat being handed over: only a
+    // kept one is answered as arrived.
+    void slot_RecvChatDataKept(int nDiffFlag, LOGICGLOBALID sender, bool kept);
+    // The chat manager kept (or failed to keep) the last batch of offline
+    // messages: while it keeps them, the next batch is asked for.
+    void slot_OfflineMsgKept(bool kept);
 
     // Peer messages: handed to the peer-message layer.
     void slot_SendCallRequest(int nDiffFlag, CLogicGlobalIDArray receivers, CParticipantsArray participants,
@@ -263,6 +269,9 @@ private:
     // history's contact tree follow the hub.
     void ReloadChatContacts();
     QString BroadcastPath() const;
+    // The sign-in's first offline-message request; the chat manager's word
+    // on each batch asks for the next.
+    void StartOfflineMessages();
 
     ISendalLogicCallObject* m_callObject = nullptr;
     QLibrary* m_library = nullptr;
@@ -277,4 +286,20 @@ private:
     ICommNotices* m_notices = nullptr;
     IPeerMessageLayer* m_peerLayer = nullptr;
     std::unique_ptr<PeerMessageDispatcher> m_ownPeerLayer;
+    // The incoming chat being handed to the chat manager, and its word on it.
+    struct ChatArrival
+    {
+        int nDiffFlag = 0;
+        LOGICGLOBALID sender;
+        bool kept = false;
+    } m_arrival;
+    // The server answers one conversation's offline messages, 16 at most, per
+    // request, and forgets them at the next request: this sign-in's requests
+    // (bounded, the server keeps 1000 messages at most) and the sign-in they
+    // belong to.
+    int m_offlineRequests = 0;
+    int m_offlineSignIn = 0;
+
+public:
+    static constexpr int MaxOfflineRequests = 1100;
 };

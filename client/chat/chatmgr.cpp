@@ -293,6 +293,8 @@ void ChatMgr::slot_Logout()
     m_offline.clear();
     m_batchCount = 0;
     m_batchTotal = 0;
+    m_offlineBatchOpen = false;
+    m_offlineSaveFailed = false;
     m_batchTimer.stop();
     m_lookupTimer.stop();
     m_lateLookups.clear();
@@ -442,29 +444,46 @@ bool ChatMgr::rejectsStranger(int unitId) const
     return !User()->IsFriend(unitId) && (User()->GetPrivacy() / 10) % 10 != 0;
 }
 
-bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number)
+bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number) const
 {
-    if (m_received.size() >= MaxReceivedNumbers)
-        m_received.remove(0, MaxReceivedNumbers / 2);
     // Two senders count their numbers down from the same second: only the
     // pair names one message.
-    for (const ReceivedMessage& r : std::as_const(m_received)) {
+    for (const ReceivedMessage& r : m_received) {
         if (r.number == number && r.sender == sender)
             return true;
     }
-    m_received.append({sender, number});
     return false;
+}
+
+void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number)
+{
+    if (m_received.size() >= MaxReceivedNumbers)
+        m_received.remove(0, MaxReceivedNumbers / 2);
+    m_received.append({sender, number});
 }
 
 void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo sender, int chatId,
                                 CLogicGlobalIDArray participants)
 {
-    if (isRepeat(sender.globalID, number))
+    // A repeat was kept the first time: its sender missed the answer.
+    if (isRepeat(sender.globalID, number)) {
+        emit signal_RecvChatDataKept(number, sender.globalID, true);
         return;
+    }
     const QString text = ChatPayload::decodeText(data, size);
-    if (rejectsStranger(sender.globalID.nUnitID))
+    // Refused by the user's own rule: answered, or the sender would leave it
+    // with the server for the next sign-in.
+    if (rejectsStranger(sender.globalID.nUnitID)) {
+        rememberReceived(sender.globalID, number);
+        emit signal_RecvChatDataKept(number, sender.globalID, true);
         return;
-    deliverMessage(text, sender, chatId, participants, QString());
+    }
+    // Only a saved message counts as received: one whose record failed may
+    // come again and is then shown again.
+    const bool saved = deliverMessage(text, sender, chatId, participants, QString());
+    if (saved)
+        rememberReceived(sender.globalID, number);
+    emit signal_RecvChatDataKept(number, sender.globalID, saved);
     emit signal_AppendRecentContact(sender);
 }
 
@@ -520,7 +539,7 @@ void ChatMgr::alert(QWidget* window, int ms)
         m_alerter(window, ms);
 }
 
-void ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
+bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
                              const CLogicGlobalIDArray& participants, const QString& sentTime)
 {
     Q_UNUSED(participants);
@@ -531,15 +550,15 @@ void ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
     ChatWindow* w = m_windows.value(unitId);
     if (!w) {
         w = createChatWindow(chatId, sender);
-        w->showReceivedMessage(text, sentTime);
+        const bool saved = w->showReceivedMessage(text, sentTime);
         emit signal_MsgReminder(sender);
-        return;
+        return saved;
     }
     // A message for a window whose deletion is still posted keeps it.
     if (m_windowToDelete == unitId)
         m_windowToDelete = 0;
     w->setContactState(User()->GetFriendStatus(sender.globalID));
-    w->showReceivedMessage(text, sentTime);
+    const bool saved = w->showReceivedMessage(text, sentTime);
     w->setCountryList(m_countries);
     if (w->isHidden()) {
         playAlertSound();
@@ -553,6 +572,7 @@ void ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
         m_flashWindow = w;
         QTimer::singleShot(kFlashMs, this, &ChatMgr::slot_FlashWindow);
     }
+    return saved;
 }
 
 void ChatMgr::slot_FlashWindow()
@@ -649,6 +669,7 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
         index = int(m_offline.size()) - 1;
     }
     m_offline[index].messages.append(m);
+    m_offlineBatchOpen = true;
     if (m_batchCount == 0)
         m_batchTotal = total;
     ++m_batchCount;
@@ -685,13 +706,26 @@ void ChatMgr::processOfflineBatch()
     }
     if (asked)
         m_lookupTimer.start();
+    reportOfflineBatch();
+}
+
+void ChatMgr::reportOfflineBatch()
+{
+    if (!m_offlineBatchOpen || m_batchCount != 0 || !m_offline.isEmpty())
+        return;
+    const bool kept = !m_offlineSaveFailed;
+    m_offlineBatchOpen = false;
+    m_offlineSaveFailed = false;
+    emit signal_OfflineMsgKept(kept);
 }
 
 void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
 {
     const OfflineConversation c = m_offline.takeAt(index);
-    for (const StoredOfflineMessage& m : c.messages)
-        deliverMessage(m.text, sender, c.chatId, m.participants, m.time);
+    for (const StoredOfflineMessage& m : c.messages) {
+        if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time))
+            m_offlineSaveFailed = true;
+    }
 }
 
 void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, StructFriendInfo info)
@@ -707,8 +741,10 @@ void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, Struc
             continue;
         // Only the record asked for, with the login id the history files
         // the messages under; anything else is no answer and is asked again.
-        if (info.globalID == m_offline[i].sender && HasLoginId(info))
+        if (info.globalID == m_offline[i].sender && HasLoginId(info)) {
             deliverOffline(i, info);
+            reportOfflineBatch();
+        }
         return;
     }
     // An answer after the messages were shown under the sender's id alone.
@@ -763,4 +799,5 @@ void ChatMgr::deliverStrandedOffline()
     }
     if (asked)
         m_lookupTimer.start();
+    reportOfflineBatch();
 }

@@ -4,7 +4,10 @@
 // not deliver to the server as an offline message, drops repeated incoming
 // messages, records strangers, gathers offline messages and routes every
 // incoming message, typing notice, screen shake and presence change to the
-// contact's window. Everything runs on the GUI thread.
+// contact's window. It tells the communication manager whether each incoming
+// message, and each batch of offline messages, was kept: only a kept one may
+// be confirmed to its sender or to the server. Everything runs on the GUI
+// thread.
 #pragma once
 
 #include "client/chat/chatwindow.h"
@@ -98,6 +101,12 @@ signals:
     void signal_AppendRecentContact(StructFriendInfo);
     void signal_StartCall(CFriendInfoArray);
     void signal_ViewBindPhones(StructFriendInfo);
+    // Emitted while an incoming message is handed over: kept (saved now or
+    // before, or refused by the user's own rule) or not.
+    void signal_RecvChatDataKept(int, LOGICGLOBALID, bool);
+    // A batch of offline messages is shown and saved (true), or some record
+    // of it could not be saved (false).
+    void signal_OfflineMsgKept(bool);
 
 public slots:
     void slot_StartChat(StructFriendInfo info);
@@ -157,11 +166,13 @@ private:
         int asks = 0;
     };
 
-    void deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
+    // False when the message's record could not be saved.
+    bool deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
                         const CLogicGlobalIDArray& participants, const QString& sentTime);
     void recordStranger(const StructFriendInfo& sender);
     bool rejectsStranger(int unitId) const;
-    bool isRepeat(const LOGICGLOBALID& sender, int number);
+    bool isRepeat(const LOGICGLOBALID& sender, int number) const;
+    void rememberReceived(const LOGICGLOBALID& sender, int number);
     void playAlertSound();
     void alert(QWidget* window, int ms);
     void startResendTimer(int number);
@@ -173,6 +184,8 @@ private:
     // A sender's full record arrived: a window or held records still waiting
     // for his login id take it and are recorded.
     void learnSender(const StructFriendInfo& record);
+    // Reports the offline batch once none of its messages waits any more.
+    void reportOfflineBatch();
     static StructFriendInfo minimalRecord(const LOGICGLOBALID& id);
     int nextChatId();
     static int nextLookupToken();
@@ -195,6 +208,10 @@ private:
     int m_flashCount = 0;
     int m_batchCount = 0;
     int m_batchTotal = 0;
+    // An offline batch came and is not yet reported; whether a record of it
+    // failed.
+    bool m_offlineBatchOpen = false;
+    bool m_offlineSaveFailed = false;
     QTimer m_batchTimer;
     QTimer m_lookupTimer;
 

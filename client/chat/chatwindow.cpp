@@ -378,13 +378,13 @@ bool ChatWindow::SaveRecord(const HeldRecord& r, const StructFriendInfo& contact
                                            r.html);
 }
 
-void ChatWindow::saveRecord(const HeldRecord& record)
+bool ChatWindow::saveRecord(const HeldRecord& record)
 {
     if (loginOf(m_contact).isEmpty()) {
         m_held.append(record);
-        return;
+        return false;
     }
-    SaveRecord(record, m_contact, m_self);
+    return SaveRecord(record, m_contact, m_self);
 }
 
 void ChatWindow::saveHeldRecords()
@@ -501,7 +501,7 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     m_lastSend = m_clock();
 }
 
-void ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime)
+bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime)
 {
     QDateTime time = QDateTime::fromString(sentTime, QLatin1String(kTimeFormat));
     if (sentTime.isEmpty() || !time.isValid())
@@ -509,8 +509,10 @@ void ChatWindow::showReceivedMessage(const QString& text, const QString& sentTim
     const ChatWireText t = ChatWireText::parse(text);
     const QString shown = t.displayHtml();
     m_records->appendMessage(shown, m_contact, m_self, time, false);
-    saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown});
+    const bool saved =
+        saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown});
     m_input->setInputFocus();
+    return saved;
 }
 
 void ChatWindow::showInputNowTip()

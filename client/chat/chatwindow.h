@@ -71,7 +71,10 @@ public:
     // The error sound of the number dialogs goes through the shell's sound path.
     void setSoundPlayer(const std::function<void(const QString&)>& player);
     void activate();
-    void showReceivedMessage(const QString& text, const QString& sentTime);
+    // Shows a message from the contact and saves its record; false when the
+    // record could not be saved, or is held until the contact's login id is
+    // known.
+    bool showReceivedMessage(const QString& text, const QString& sentTime);
     void showInputNowTip();
     void showFlashReceived();
     void showSendFailed(const QString& wireText);
@@ -159,7 +162,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void saveRecord(const HeldRecord& record);
+    // Saves the record, or holds it while the contact's login id is unknown;
+    // true only when it was saved.
+    bool saveRecord(const HeldRecord& record);
     void saveHeldRecords();
     void setupUi();
     void setupLayout();

@@ -87,6 +87,8 @@ bool EmitWithEmptyArgs(QObject* sender, const QByteArray& signal)
         std::any& value = storage.emplace_back();
         if (type == "int")
             value = 0;
+        else if (type == "bool")
+            value = false;
         else if (type == "QString")
             value = QString();
         else if (type == "StructFriendInfo")
@@ -133,6 +135,7 @@ bool EmitWithEmptyArgs(QObject* sender, const QByteArray& signal)
     for (std::any& value : storage) {
         void* p = nullptr;
         if (auto* v = std::any_cast<int>(&value)) p = v;
+        else if (auto* v = std::any_cast<bool>(&value)) p = v;
         else if (auto* v = std::any_cast<QString>(&value)) p = v;
         else if (auto* v = std::any_cast<StructFriendInfo>(&value)) p = v;
         else if (auto* v = std::any_cast<LOGICGLOBALID>(&value)) p = v;

@@ -122,6 +122,8 @@ Chat|signal_CheckIsCertainUserContact(int,LOGICGLOBALID)|Comm|slot_CheckIsCertai
 Chat|signal_AppendRecentContact(StructFriendInfo)|Contact|slot_AppendRecentContact(StructFriendInfo)
 Chat|signal_StartCall(CFriendInfoArray)|Session|slot_StartSession(CFriendInfoArray)
 Chat|signal_ViewBindPhones(StructFriendInfo)|Dial|slot_ViewBindPhones(StructFriendInfo)
+Chat|signal_RecvChatDataKept(int,LOGICGLOBALID,bool)|Comm|slot_RecvChatDataKept(int,LOGICGLOBALID,bool)
+Chat|signal_OfflineMsgKept(bool)|Comm|slot_OfflineMsgKept(bool)
 Session|signal_HighlightRecordItem(RecordItem)|Main|slot_HighlightRecordItem(RecordItem)
 Session|signal_RefreshAccountBalance()|Main|slot_RefreshAccountBalance()
 Session|signal_StartSession()|Main|slot_StartSession()
@@ -211,7 +213,7 @@ TEST_F(WiringTest, EachSignalReachesItsSlotsInTableOrder)
 {
     int rows = 0;
     const QList<Expected> emissions = ExpectedEmissions(&rows);
-    ASSERT_EQ(rows, 119);
+    ASSERT_EQ(rows, 121);
     // A client signed in, so the sign-in and session slots act.
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     const auto parties = Parties();

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -259,8 +260,10 @@ TEST_F(CallbacksTest, ChatHeaderIsParsedWithinItsLength)
         CLogicGlobalIDArray participants;
         int count = 0;
     } seen;
+    // A chat manager that keeps every chat it is handed.
     QObject::connect(mgr.get(), &CommMgr::signal_RecvChatData,
-                     [&seen](int f, LPBYTE d, DWORD n, StructFriendInfo s, int chat, CLogicGlobalIDArray p) {
+                     [&seen, this](int f, LPBYTE d, DWORD n, StructFriendInfo s, int chat, CLogicGlobalIDArray p) {
+                         mgr->slot_RecvChatDataKept(f, s.globalID, true);
                          seen.flag = f;
                          seen.chatId = chat;
                          seen.body.assign(reinterpret_cast<const char*>(d), n);
@@ -304,6 +307,90 @@ TEST_F(CallbacksTest, ChatHeaderIsParsedWithinItsLength)
     for (Bad& b : bad)
         EXPECT_EQ(mgr->OnRecvChatData(1, b.bytes.data(), DWORD(b.bytes.size()), b.sender, nullptr), -1) << b.name;
     EXPECT_EQ(seen.count, 2);
+}
+
+TEST_F(CallbacksTest, AChatIsAnsweredAsArrivedOnlyWhenTheChatManagerKeptIt)
+{
+    LoginFully();
+    const LOGICGLOBALID from = Id(1, 1, 9);
+    // What the chat manager says while the chat is handed over.
+    struct Case
+    {
+        const char* name;
+        bool speaks;
+        int flag;
+        LOGICGLOBALID sender;
+        bool kept;
+        int result;
+    };
+    const Case cases[] = {
+        {"kept", true, 21, from, true, 0},
+        {"not kept", true, 21, from, false, -1},
+        {"no word", false, 21, from, true, -1},
+        {"word on another chat", true, 22, from, true, -1},
+        {"word on another sender", true, 21, Id(1, 1, 10), true, -1},
+    };
+    const Case* current = nullptr;
+    QObject::connect(mgr.get(), &CommMgr::signal_RecvChatData,
+                     [&current, this](int, LPBYTE, DWORD, StructFriendInfo, int, CLogicGlobalIDArray) {
+                         if (current->speaks)
+                             mgr->slot_RecvChatDataKept(current->flag, current->sender, current->kept);
+                     });
+    std::vector<BYTE> chat = ChatPayload("31", 1, 1, "hello");
+    for (const Case& c : cases) {
+        current = &c;
+        EXPECT_EQ(mgr->OnRecvChatData(21, chat.data(), DWORD(chat.size()), from, nullptr), c.result) << c.name;
+    }
+    // A word after the hand-over is too late to count.
+    mgr->slot_RecvChatDataKept(21, from, true);
+    current = &cases[2];
+    EXPECT_EQ(mgr->OnRecvChatData(21, chat.data(), DWORD(chat.size()), from, nullptr), -1);
+}
+
+TEST_F(CallbacksTest, OfflineMessagesAreAskedForUntilABatchIsNotKept)
+{
+    LoginFully();
+    const auto asked = [this] {
+        return int(std::count(events.begin(), events.end(), std::string("GetOfflineMsg(0)")));
+    };
+    ASSERT_EQ(asked(), 1); // the sign-in's own request
+    // Each kept batch asks for the next, once the answer is handed out.
+    mgr->slot_OfflineMsgKept(true);
+    EXPECT_EQ(asked(), 1);
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 2);
+    mgr->slot_OfflineMsgKept(true);
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 3);
+    // A batch that was not kept is left for the next sign-in to get again.
+    mgr->slot_OfflineMsgKept(false);
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 3);
+
+    // The asking is bounded.
+    for (int i = 0; i < CommMgr::MaxOfflineRequests + 5; ++i) {
+        mgr->slot_OfflineMsgKept(true);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), CommMgr::MaxOfflineRequests);
+
+    // Nothing is asked for a signed-out client, nor for a sign-in that
+    // ended while the request waited.
+    events.clear();
+    LoginFully();
+    ASSERT_EQ(asked(), 1);
+    mgr->slot_OfflineMsgKept(true);
+    mgr->slot_DoLogout();
+    LoginFully();
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 2);
+    mgr->slot_DoLogout();
+    mgr->slot_OfflineMsgKept(true);
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 2);
 }
 
 TEST_F(CallbacksTest, RandomChatPayloadsNeverReadPastTheirLength)

@@ -68,6 +68,7 @@ protected:
                          &ChatMgr::slot_SendDataIncludeChatDataFailed);
         QObject::connect(m_commA.get(), &CommMgr::signal_OnSaveOfflineMsg, &m_chatA, &ChatMgr::slot_OnSaveOfflineMsg);
         QObject::connect(m_commB.get(), &CommMgr::signal_RecvChatData, &m_chatB, &ChatMgr::slot_RecvChatData);
+        QObject::connect(&m_chatB, &ChatMgr::signal_RecvChatDataKept, m_commB.get(), &CommMgr::slot_RecvChatDataKept);
     }
 
     void TearDown() override
@@ -140,6 +141,22 @@ TEST_F(ChatBridgeTest, AnUnreachablePeerGetsTheMessageAsAnOfflineOne)
     EXPECT_EQ(m_chatA.pendingCount(), 1);
     m_commA->OnSaveOfflineMsg(number, 0);
     EXPECT_EQ(m_chatA.pendingCount(), 0);
+}
+
+TEST_F(ChatBridgeTest, AMessageWhoseRecordFailsIsNotAnsweredAndIsTakenWhenItComesAgain)
+{
+    const int number = send(QStringLiteral("write me down"));
+    // The record table is gone for a moment: the save fails.
+    ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table base_chat_history rename to held_aside")));
+    EXPECT_EQ(arrive(number, m_sam.globalID), -1);
+    ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table held_aside rename to base_chat_history")));
+    EXPECT_EQ(records(), 0);
+    // The sender's resend is not a repeat: this time it is kept and answered,
+    // and a later copy is a repeat, answered without a second record.
+    EXPECT_EQ(arrive(number, m_sam.globalID), 0);
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(arrive(number, m_sam.globalID), 0);
+    EXPECT_EQ(records(), 1);
 }
 
 } // namespace

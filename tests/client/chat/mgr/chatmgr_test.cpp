@@ -510,6 +510,48 @@ TEST_F(ChatMgrTest, OfflineMessagesWaitForTheirSendersLoginId)
     }
 }
 
+TEST_F(ChatMgrTest, EachOfflineBatchIsReportedOnceAllOfItIsSaved)
+{
+    QList<bool> reports;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                     [&reports](bool kept) { reports << kept; });
+    // A friend's batch is saved as its last message comes.
+    offline(1, m_friend, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("a1"), 2);
+    EXPECT_TRUE(reports.isEmpty());
+    offline(1, m_friend, QStringLiteral("2026-03-01 08:00:02"), QStringLiteral("a2"), 2);
+    EXPECT_EQ(reports, QList<bool>{true});
+
+    // A batch with a stranger's message waits for his record.
+    offline(2, m_friend, QStringLiteral("2026-03-01 08:00:03"), QStringLiteral("b1"), 2);
+    offline(3, m_stranger, QStringLiteral("2026-03-01 08:00:04"), QStringLiteral("b2"), 2);
+    EXPECT_EQ(reports.size(), 1);
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, m_stranger);
+    EXPECT_EQ(reports, (QList<bool>{true, true}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 4);
+
+    // A batch whose record cannot be saved is reported as not kept.
+    ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table base_chat_history rename to held_aside")));
+    offline(1, m_friend, QStringLiteral("2026-03-01 08:00:05"), QStringLiteral("c1"), 1);
+    ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table held_aside rename to base_chat_history")));
+    EXPECT_EQ(reports, (QList<bool>{true, true, false}));
+    // The next one starts afresh.
+    offline(1, m_friend, QStringLiteral("2026-03-01 08:00:06"), QStringLiteral("d1"), 1);
+    EXPECT_EQ(reports, (QList<bool>{true, true, false, true}));
+    // Refusals and empty answers report nothing.
+    m_mgr->slot_RecvOfflineMsg(0, -3, 0, CLogicGlobalIDArray(), u"", LOGICGLOBALID(), LOGICGLOBALID(), u"", 0);
+    EXPECT_EQ(reports.size(), 4);
+
+    // A stranger whose record never comes: shown, but held unsaved without
+    // his login id, so the batch is not kept.
+    StructFriendInfo silent = m_stranger;
+    silent.globalID.nUnitID = 777;
+    offline(9, silent, QStringLiteral("2026-03-01 08:00:07"), QStringLiteral("e1"), 1);
+    ASSERT_TRUE(waitFor([&reports] { return reports.size() == 5; }));
+    EXPECT_EQ(reports.last(), false);
+    EXPECT_TRUE(shownIn(777).contains(QStringLiteral("e1")));
+}
+
 TEST_F(ChatMgrTest, LogoutStopsEveryTimerAndForgetsTheAccountsTraffic)
 {
     send(QStringLiteral("one"));
