@@ -228,6 +228,8 @@ RequestHandler::Answers RequestHandler::LoginChecked(
         return { w.Data() };
     }
     m_store.ClearLoginFailures(account, source);
+    // A new sign-in has not confirmed what an earlier one was answered.
+    m_offlineSent.remove(user->id);
     if (signedIn)
         *signedIn = user->id;
     w.Int(RESULT_OK);
@@ -621,7 +623,16 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
     const int flag = in.Int();
     if (!own || !in.Ok())
         return { Refused(Type::GetOfflineMsgResponse, RESULT_REFUSED, flag) };
-    const QList<OfflineMessage> messages = m_store.TakeOfflineChat(asker, MESSAGES_PER_ANSWER);
+    // The receiver asks again only once it has kept what it was last given.
+    const QList<qint64> confirmed = m_offlineSent.take(asker);
+    if (!confirmed.isEmpty() && !m_store.DeleteOffline(asker, confirmed))
+        return { Refused(Type::GetOfflineMsgResponse, RESULT_REFUSED, flag) };
+    const QList<OfflineMessage> messages = m_store.OfflineChat(asker, MESSAGES_PER_ANSWER);
+    QList<qint64>& sent = m_offlineSent[asker];
+    for (const OfflineMessage& m : messages)
+        sent.append(m.rowId);
+    if (sent.isEmpty())
+        m_offlineSent.remove(asker);
     WireWriter w;
     w.Type(Type::GetOfflineMsgResponse).Int(RESULT_OK).Int(flag).Int(messages.isEmpty() ? 0 : 1);
     if (!messages.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "service/servicestore.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -116,4 +117,9 @@ private:
     }
 
     ServiceStore& m_store;
+    // Offline messages are deleted only once their receiver surely has them:
+    // the rows of the last answer to each account's sign-in, confirmed by its
+    // next offline request. A new sign-in forgets them, so they are answered
+    // again, as are all after a restart.
+    QHash<qint64, QList<qint64>> m_offlineSent;
 };

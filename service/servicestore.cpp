@@ -544,7 +544,7 @@ bool ServiceStore::StoreOffline(qint64 receiver, const OfflineMessage& m)
         { receiver, m.chatId, m.receivers, m.receiverCount, m.time, m.sender, m.text });
 }
 
-QList<OfflineMessage> ServiceStore::TakeOfflineChat(qint64 receiver, int max)
+QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max)
 {
     QList<OfflineMessage> out;
     QSqlDatabase db = QSqlDatabase::database(m_connection);
@@ -573,9 +573,21 @@ QList<OfflineMessage> ServiceStore::TakeOfflineChat(qint64 receiver, int max)
         m.text = q.value(6).toString();
         out.append(m);
     }
-    for (const OfflineMessage& m : out)
-        Exec(QStringLiteral("DELETE FROM offline_messages WHERE id = ?"), { m.rowId });
     return out;
+}
+
+bool ServiceStore::DeleteOffline(qint64 receiver, const QList<qint64>& rowIds)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.transaction())
+        return false;
+    for (qint64 id : rowIds) {
+        if (!Exec(QStringLiteral("DELETE FROM offline_messages WHERE id = ? AND receiver = ?"), { id, receiver })) {
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
 }
 
 int ServiceStore::VerifyCount(qint64 receiver)

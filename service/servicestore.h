@@ -113,8 +113,11 @@ public:
     // Stored messages for a receiver.
     int OfflineCount(qint64 receiver);
     bool StoreOffline(qint64 receiver, const OfflineMessage& m);
-    // Up to `max` of the oldest chat id's messages, removed from the store.
-    QList<OfflineMessage> TakeOfflineChat(qint64 receiver, int max);
+    // Up to `max` of the oldest chat id's messages, oldest first; they stay
+    // stored until deleted.
+    QList<OfflineMessage> OfflineChat(qint64 receiver, int max);
+    // Deletes those of the messages that are the receiver's.
+    bool DeleteOffline(qint64 receiver, const QList<qint64>& rowIds);
     int VerifyCount(qint64 receiver);
     bool StoreVerify(qint64 receiver, const VerifyMessage& m);
     QList<VerifyMessage> TakeVerify(qint64 receiver, int max);
