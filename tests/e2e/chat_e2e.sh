@@ -5,8 +5,11 @@
 # chat, sees it and answers; A types 3000 bytes, of which the input box keeps
 # its 250 characters, and those arrive whole; then B's client is killed, A's
 # next two messages go to the service as offline messages, and B gets them,
-# in order, when it signs in again, and answers. Every step is checked in
-# both clients' "msg" databases and with window titles; screenshots are kept.
+# in order, when it signs in again, and answers. Then B is away again while
+# A sends 20 messages and a third client, C, two: at its next sign-in B gets
+# all 22, each once and in order per sender, though the service answers 16
+# of one conversation at a time. Every step is checked in the clients' "msg"
+# databases and with window titles; screenshots are kept.
 #
 #   chat_e2e.sh <program folder> [screenshot folder]
 #
@@ -34,12 +37,15 @@ fi
 
 ID1=100251 PW1='c1$hat7a' NICK1="Chat Ann"
 ID2=100252 PW2='c2$hat8b' NICK2="Chat Ben"
+ID3=100253 PW3='c3$hat9c' NICK3="Chat Cleo"
 e2e_start_service "{
   \"accounts\": [
     {\"login\": \"$ID1\", \"password\": \"$PW1\", \"nickname\": \"$NICK1\", \"balance\": 500},
-    {\"login\": \"$ID2\", \"password\": \"$PW2\", \"nickname\": \"$NICK2\", \"balance\": 500}
+    {\"login\": \"$ID2\", \"password\": \"$PW2\", \"nickname\": \"$NICK2\", \"balance\": 500},
+    {\"login\": \"$ID3\", \"password\": \"$PW3\", \"nickname\": \"$NICK3\", \"balance\": 500}
   ],
-  \"friends\": [{\"owner\": \"$ID1\", \"friend\": \"$ID2\", \"group\": 0, \"mutual\": true}]
+  \"friends\": [{\"owner\": \"$ID1\", \"friend\": \"$ID2\", \"group\": 0, \"mutual\": true},
+                {\"owner\": \"$ID3\", \"friend\": \"$ID2\", \"group\": 0, \"mutual\": true}]
 }"
 e2e_start_display
 
@@ -47,6 +53,7 @@ e2e_start_display
 db() {
   local id=$ID1
   [ "$1" = 2 ] && id=$ID2
+  [ "$1" = 3 ] && id=$ID3
   sqlite3 -cmd '.timeout 3000' "$T/client$1/prog/$id/msg" "$2" 2>/dev/null
 }
 # has_record N PEER_LOGIN SENDER_LOGIN TEXT: client N keeps a record of its
@@ -101,6 +108,29 @@ sign_in_and_wait() {
   wait_for 200 online "$id" || { fail "client $n did not sign in as $id"; shot "$n" "client$n-failed"; exit 1; }
   say "client $n signed in as $id"
 }
+
+# B's client dies; the service sees B offline.
+kill_b() {
+  kill -9 "${CLIENT_PID[2]}" 2>/dev/null
+  wait "${CLIENT_PID[2]}" 2>/dev/null
+  b_offline() { ! online "$ID2"; }
+  wait_for 100 b_offline || fail "the service still sees B online"
+  sleep 1
+}
+
+# B starts again and signs in. Same folders (B's database stays); only the
+# program links are made anew.
+restart_b() {
+  find "$T/client2/prog" -maxdepth 1 -type l -delete
+  e2e_open_client 2
+  # The login page remembers B's id: the fields are emptied before typing.
+  xdotool windowfocus --sync "${WINDOW[2]}" 2>/dev/null
+  xdotool mousemove --window "${WINDOW[2]}" 160 235 click 1
+  sleep 0.5
+  xdotool key ctrl+a BackSpace
+  sign_in_and_wait 2 "$ID2" "$PW2"
+}
+offline_held() { sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages"; }
 
 # Where the contact tree shows the one friend, and where a chat window's
 # input box is (window coordinates).
@@ -165,37 +195,25 @@ shot_raised "${CHAT[2]}" "chat2-B-long"
 
 # 4. B's client dies; the service sees B offline; A's two messages are kept
 #    there.
-kill -9 "${CLIENT_PID[2]}" 2>/dev/null
-wait "${CLIENT_PID[2]}" 2>/dev/null
-b_offline() { ! online "$ID2"; }
-wait_for 100 b_offline || fail "the service still sees B online"
-sleep 1
+kill_b
 MSG3='While you were away ;) offline note'
 say_in 1 "$MSG3"
 wait_for 100 has_record 1 "$ID2" "$ID1" "While you were away" || fail "A keeps no record of the offline message"
 MSG4='Second offline note :P'
 say_in 1 "$MSG4"
 wait_for 100 has_record 1 "$ID2" "$ID1" "$MSG4" || fail "A keeps no record of the second offline message"
-stored() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages")" = 2 ]; }
+stored() { [ "$(offline_held)" = 2 ]; }
 wait_for 150 stored || fail "the service did not keep A's two offline messages"
 shot_raised "${CHAT[1]}" "chat1-A-offline-sent"
 
 # 5. B starts again, signs in and gets the offline messages in order.
-# Same folders (B's database stays); only the program links are made anew.
-find "$T/client2/prog" -maxdepth 1 -type l -delete
-e2e_open_client 2
-# The login page remembers B's id: the fields are emptied before typing.
-xdotool windowfocus --sync "${WINDOW[2]}" 2>/dev/null
-xdotool mousemove --window "${WINDOW[2]}" 160 235 click 1
-sleep 0.5
-xdotool key ctrl+a BackSpace
-sign_in_and_wait 2 "$ID2" "$PW2"
+restart_b
 wait_for 150 has_record 2 "$ID1" "$ID1" "While you were away" || fail "B did not get the offline message"
 wait_for 50 has_record 2 "$ID1" "$ID1" "$MSG4" || fail "B did not get the second offline message"
 has_record 2 "$ID1" "$ID1" "$MSG3" || fail "B's offline record is not the message sent"
 [ "$(db 2 "select group_concat(plain_msg, '|') from (select plain_msg from base_chat_history where id > 4 order by id)")" = "$MSG3|$MSG4" ] \
   || fail "B's offline records are not in sending order: $(db 2 "select plain_msg from base_chat_history where id > 4")"
-gone() { [ "$(sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "select count(*) from offline_messages")" = 0 ]; }
+gone() { [ "$(offline_held)" = 0 ]; }
 wait_for 100 gone || fail "the service still keeps the delivered offline message"
 sleep 1
 open_chat 2 "$NICK1" || fail "B's chat window with A did not open after the new sign-in"
@@ -207,6 +225,47 @@ MSG5='Back again :)'
 wait_for 100 has_record 1 "$ID2" "$ID2" "$MSG5" || fail "A did not get B's message after B came back"
 shot_raised "${WINDOW[1]}" "client1-end"
 
+# 6. B is away again. A sends 20 numbered messages and C, signed in only
+#    now, two between them; all wait at the service. The service answers at
+#    most 16 messages of one conversation per request, so B's client asks
+#    until none are left: at its next sign-in B gets all 22, each once and in
+#    order per sender, and the service keeps none.
+kill_b
+e2e_open_client 3
+xdotool windowmove "${WINDOW[3]}" 700 80
+sign_in_and_wait 3 "$ID3" "$PW3"
+open_chat 3 "$NICK2" || { fail "C's chat window with B did not open"; shot 3 "client3-no-chat"; exit 1; }
+A_SENT=() C_SENT=()
+for i in $(seq -w 1 20); do
+  text="Batch note $i from Ann"
+  say_in 1 "$text"
+  A_SENT+=("$text")
+  wait_for 100 has_record 1 "$ID2" "$ID1" "$text" || fail "A keeps no record of '$text'"
+  if [ "$i" = 07 ] || [ "$i" = 14 ]; then
+    text="Cleo says $i"
+    say_in 3 "$text"
+    C_SENT+=("$text")
+    wait_for 100 has_record 3 "$ID2" "$ID3" "$text" || fail "C keeps no record of '$text'"
+  fi
+done
+held22() { [ "$(offline_held)" = 22 ]; }
+wait_for 150 held22 || fail "the service keeps $(offline_held) offline messages, not 22"
+shot_raised "${CHAT[3]}" "chat3-C-offline-sent"
+restart_b
+batch_of() { db 2 "select group_concat(plain_msg, '|') from (select plain_msg from base_chat_history
+  where sender_loginid='$1' and instr(plain_msg, '$2') > 0 order by id)"; }
+all_came() { [ "$(db 2 "select count(*) from base_chat_history
+  where instr(plain_msg, 'Batch note') > 0 or instr(plain_msg, 'Cleo says') > 0")" -ge 22 ]; }
+wait_for 300 all_came || fail "B got $(db 2 "select count(*) from base_chat_history where instr(plain_msg, 'Batch note') > 0 or instr(plain_msg, 'Cleo says') > 0") of the 22 offline messages"
+wait_for 100 gone || fail "the service still keeps $(offline_held) offline messages"
+sleep 1
+expected=$(IFS='|'; echo "${A_SENT[*]}")
+[ "$(batch_of "$ID1" 'Batch note')" = "$expected" ] || fail "B's messages from A are not the 20 sent, once each, in order: $(batch_of "$ID1" 'Batch note')"
+expected=$(IFS='|'; echo "${C_SENT[*]}")
+[ "$(batch_of "$ID3" 'Cleo says')" = "$expected" ] || fail "B's messages from C are not the 2 sent, once each, in order: $(batch_of "$ID3" 'Cleo says')"
+say "B got A's 20 and C's 2 offline messages, once each, in order"
+shot "2" "client2-after-22"
+
 # Each message once on each side: resends and the offline path add no copies.
 for n in 1 2; do
   for text in "$MSG1" "$MSG2" "$KEPT" "$WIDE2" "$MSG3" "$MSG4" "$MSG5"; do
@@ -217,5 +276,6 @@ for n in 1 2; do
 done
 e2e_check_client 1 "$PW1"
 e2e_check_client 2 "$PW2"
+e2e_check_client 3 "$PW3"
 [ $FAILED = 0 ] && say "passed"
 exit $FAILED
