@@ -264,7 +264,7 @@ expected=$(IFS='|'; echo "${A_SENT[*]}")
 expected=$(IFS='|'; echo "${C_SENT[*]}")
 [ "$(batch_of "$ID3" 'Cleo says')" = "$expected" ] || fail "B's messages from C are not the 2 sent, once each, in order: $(batch_of "$ID3" 'Cleo says')"
 say "B got A's 20 and C's 2 offline messages, once each, in order"
-shot "2" "client2-after-22"
+open_chat 2 "$NICK1" && shot_raised "${CHAT[2]}" "chat2-B-20-received"
 
 # Each message once on each side: resends and the offline path add no copies.
 for n in 1 2; do
