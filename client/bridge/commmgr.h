@@ -36,6 +36,10 @@ public:
     CommMgr(ISendalLogicCallObject* callObject, ICommNotices* notices, QWidget* parent = nullptr);
     ~CommMgr() override;
 
+    // Offline-message requests of one sign-in at most (the server keeps 1000
+    // messages for a receiver at most).
+    static constexpr int MaxOfflineRequests = 1100;
+
     // 0 when bound; -1 when the library or one of its entry points is missing.
     int LoadLogicLayer();
     // Never called by the client: the library lives as long as the process.
@@ -295,11 +299,7 @@ private:
     } m_arrival;
     // The server answers one conversation's offline messages, 16 at most, per
     // request, and forgets them at the next request: this sign-in's requests
-    // (bounded, the server keeps 1000 messages at most) and the sign-in they
-    // belong to.
+    // and the sign-in they belong to.
     int m_offlineRequests = 0;
     int m_offlineSignIn = 0;
-
-public:
-    static constexpr int MaxOfflineRequests = 1100;
 };
