@@ -197,7 +197,11 @@ int ClientRecorder::OnRecvOfflineMsg(int, int nResult, int nChatID, CLogicGlobal
     std::printf("offline message: chat %d from %d (%d receivers, %d in all) at \"%s\": \"%s\" result %d\n", nChatID,
         sender.nUnitID, pReceivers ? int(pReceivers->size()) : 0, nCount, lpszTime ? Text(lpszTime, 40).c_str() : "",
         lpszText ? Text(lpszText, 1800).c_str() : "", nResult);
-    Answer("offline", nResult);
+    const bool message = nResult == 0 && pReceivers && !pReceivers->empty() && nCount > 0;
+    if (message && ++m_offlineInAnswer < nCount)
+        return 0;
+    m_offlineInAnswer = 0;
+    Answer(message ? "offline batch" : "offline", nResult);
     return 0;
 }
 

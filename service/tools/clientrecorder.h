@@ -15,7 +15,9 @@ public:
     std::function<void(int nResult)> onLogined;
     std::function<void(LOGICGLOBALID ownID)> onOwnID;
     std::function<void(int nReason)> onLogout;
-    // An answer's name ("groups", "friends", "centres", ...) once printed.
+    // An answer's name ("groups", "friends", "centres", ...) once printed;
+    // "offline batch" after the last message of an offline answer, "offline"
+    // for the answer that holds none.
     std::function<void(const std::string& name, int nResult)> onAnswer;
 
     int OnLogined(int nResult, StructFriendInfo* pMyInfo) override;
@@ -76,4 +78,6 @@ public:
 
 private:
     void Answer(const std::string& name, int nResult);
+
+    int m_offlineInAnswer = 0;
 };

@@ -18,6 +18,7 @@
 
 namespace {
 constexpr int CHAT_TAG = 100;
+constexpr int MAX_OFFLINE_REQUESTS = 1100;
 }
 
 int main(int argc, char** argv)
@@ -40,8 +41,9 @@ int main(int argc, char** argv)
         QStringLiteral("SECONDS"), QStringLiteral("60"));
     const QCommandLineOption broadcastOption(QStringLiteral("broadcast"), QStringLiteral("Print the broadcast too."));
     const QCommandLineOption chainOption(QStringLiteral("login-chain"),
-        QStringLiteral("Also ask what the client asks at every sign-in: phone book, offline and verification"
-                       " messages, broadcast, own privacy, personal URL and balance."));
+        QStringLiteral("Also ask what the client asks at every sign-in: phone book, offline messages (again"
+                       " after each answer until none are left), verification messages, broadcast, own privacy,"
+                       " personal URL and balance."));
     const QCommandLineOption chatToOption(QStringLiteral("chat-to"),
         QStringLiteral("Send a chat to the friend with this login id and wait for its acknowledgement."),
         QStringLiteral("LOGIN"));
@@ -244,7 +246,17 @@ int main(int argc, char** argv)
             call->CheckBalance(9);
         }
     };
+    // As the client does: each answer of offline messages confirms the one
+    // before and asks for the next.
+    int offlineRequests = 1;
     client.onAnswer = [&](const std::string& name, int) {
+        if (name == "offline batch") {
+            if (offlineRequests++ < MAX_OFFLINE_REQUESTS)
+                QTimer::singleShot(0, &app, [&] { call->GetOfflineMsg(6); });
+            else
+                client.onAnswer("offline", 0);
+            return;
+        }
         if (!waiting.remove(QString::fromStdString(name)) || !waiting.isEmpty())
             return;
         if (stay <= 0)
