@@ -113,34 +113,53 @@ void UpdateCheck::DropRunningDownload()
     m_reply.clear();
     delete m_recipeFile;
     m_recipeFile = nullptr;
+    if (m_endNow)
+        m_endNow->stop();
+}
+
+void UpdateCheck::EndWithoutCheck()
+{
+    // Reported from the event loop, like every other outcome, so that the
+    // owner has finished starting the check when the answer arrives.
+    if (!m_endNow) {
+        m_endNow = new QTimer(this);
+        m_endNow->setSingleShot(true);
+        m_endNow->setInterval(0);
+        connect(m_endNow, &QTimer::timeout, this, [this] { emit signal_UpToDate(false); });
+    }
+    m_endNow->start();
 }
 
 void UpdateCheck::StartRecipeDownload()
 {
     DropRunningDownload();
 
+    // Without an update server there is nothing to check: the check ends as
+    // "no update" at once, so the window that waits for it is shown.
+    const QString settingsPath = m_programDir + QStringLiteral("/settings.ini");
+    QString webhost;
+    QString webpath;
+    if (QFileInfo::exists(settingsPath)) {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("UpdateServer"));
+        webhost = settings.value(QStringLiteral("webhost"), QString()).toString();
+        webpath = settings.value(QStringLiteral("webpath"), QString()).toString();
+        settings.endGroup();
+    }
+    if (webhost.trimmed().isEmpty()) {
+        EndWithoutCheck();
+        return;
+    }
+
     // The answer goes to a temporary copy that replaces the file only when
     // it is complete: a stop mid-download never leaves half a recipe.
     auto* file = new QSaveFile(ServerRecipePath());
     if (!file->open(QIODevice::WriteOnly)) {
         delete file;
+        EndWithoutCheck();
         return;
     }
     m_recipeFile = file;
-
-    const QString settingsPath = m_programDir + QStringLiteral("/settings.ini");
-    if (!QFileInfo::exists(settingsPath)) {
-        // No update server is configured: the check never ends.
-        m_recipeFile->commit();
-        delete m_recipeFile;
-        m_recipeFile = nullptr;
-        return;
-    }
-    QSettings settings(settingsPath, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("UpdateServer"));
-    const QString webhost = settings.value(QStringLiteral("webhost"), QString()).toString();
-    const QString webpath = settings.value(QStringLiteral("webpath"), QString()).toString();
-    settings.endGroup();
 
     QUrl url;
     url.setScheme(QStringLiteral("http"));

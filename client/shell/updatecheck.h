@@ -10,7 +10,9 @@
 //   signal_NotARecipe()           the "update failed" balloon (another outcome follows)
 //   signal_UpdateFound(list)      the update question; OK ends the event loop
 //   signal_UpToDate(remindLatest) the "latest version" balloon when remindLatest,
-//                                 then show the window
+//                                 then show the window; also the outcome of a
+//                                 check that cannot run (no "settings.ini", no
+//                                 "webhost", the recipe file cannot be written)
 //
 // The update recipe format, shared with the updater: root "Recipe", child
 // elements "File" with the attributes "Name", "Version", "RelativePath".
@@ -55,8 +57,9 @@ public:
     static constexpr const char* kUpdaterTitle = "OxuUpdate";
     static constexpr const char* kUpdaterProgram = "OxuUpdate";
     static constexpr int kDefaultPort = 80;
-    // A server that never answers still ends the check.
-    static constexpr int kDefaultTransferTimeoutMs = 30000;
+    // A server that never answers still ends the check, soon enough that
+    // the window waiting for it is not missed.
+    static constexpr int kDefaultTransferTimeoutMs = 10000;
     // How long a running updater gets to go away before the new one starts.
     static constexpr int kUpdaterQuitWaitMs = 3000;
 
@@ -104,6 +107,7 @@ private:
     void RestartUpdater();
     void StartUpdater();
     void CompareDownloaded();
+    void EndWithoutCheck();
     QString ServerRecipePath() const;
 
     QString m_programDir;
@@ -114,6 +118,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QSaveFile* m_recipeFile = nullptr;
+    QTimer* m_endNow = nullptr;
     QTimer* m_updaterWait = nullptr;
     int m_updaterWaitSteps = 0;
 };

@@ -171,9 +171,9 @@ TEST_F(UpdateCheckTest, AnUnreachableServerFails)
     EXPECT_FALSE(QFile::exists(ServerRecipe()));
 }
 
-TEST_F(UpdateCheckTest, AnEmptyOrMalformedHostFails)
+TEST_F(UpdateCheckTest, AMalformedHostFails)
 {
-    for (const char* host : {"", "bad host/x", "127.0.0.1:99"}) {
+    for (const char* host : {"bad host/x", "127.0.0.1:99"}) {
         SCOPED_TRACE(host);
         m_outcomes.clear();
         WriteFile(Path(QStringLiteral("settings.ini")), QByteArray("[UpdateServer]\nwebhost=") + host + "\nwebpath=/oxu/\n");
@@ -204,16 +204,55 @@ TEST_F(UpdateCheckTest, AnOversizedAnswerFails)
     EXPECT_FALSE(QFile::exists(ServerRecipe()));
 }
 
-TEST_F(UpdateCheckTest, WithoutSettingsNoRequestIsMadeAndTheCheckNeverEnds)
+// A check that cannot run ends at once as "no update", even when asked from
+// the menu, without a request and without leaving a recipe file behind.
+TEST_F(UpdateCheckTest, ACheckThatCannotRunEndsAtOnceWithoutAnUpdate)
 {
-    QFile::remove(Path(QStringLiteral("settings.ini")));
-    m_http.SetAnswers({HttpFixture::Response(200, kSameRecipe)});
-    m_check.slot_CheckUpdate();
-    QTest::qWait(300);
-    EXPECT_TRUE(m_outcomes.isEmpty());
+    struct Case
+    {
+        const char* what;
+        const char* settings; // nullptr: no settings.ini
+        bool remind;
+    };
+    const Case cases[] = {
+        {"no settings.ini", nullptr, false},
+        {"no settings.ini, asked from the menu", nullptr, true},
+        {"no UpdateServer group", "[Font]\nClearText=Arial,10\n", false},
+        {"empty webhost", "[UpdateServer]\nwebhost=\nwebpath=/oxu/\n", false},
+        {"blank webhost", "[UpdateServer]\nwebhost=   \nwebpath=/oxu/\n", false},
+    };
+    m_http.SetAnswers({HttpFixture::Response(200, kChangedRecipe)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_outcomes.clear();
+        QFile::remove(Path(QStringLiteral("settings.ini")));
+        if (c.settings)
+            WriteFile(Path(QStringLiteral("settings.ini")), c.settings);
+        if (c.remind)
+            m_check.slot_CheckUpdateWithRemind();
+        else
+            m_check.slot_CheckUpdate();
+        // Reported from the event loop, not inside the call.
+        EXPECT_TRUE(m_outcomes.isEmpty());
+        EXPECT_EQ(Name(WaitForOutcome()), std::string(Name(Outcome::UpToDate)));
+        QTest::qWait(50);
+        EXPECT_EQ(m_outcomes.size(), 1);
+        EXPECT_FALSE(QFile::exists(ServerRecipe()));
+        EXPECT_FALSE(m_check.IsRunning());
+    }
     EXPECT_TRUE(m_http.Requests().isEmpty());
-    EXPECT_TRUE(QFile::exists(ServerRecipe()));
-    EXPECT_EQ(QFileInfo(ServerRecipe()).size(), 0);
+}
+
+// A recipe file that cannot be written (here a folder holds its name) also
+// ends the check at once.
+TEST_F(UpdateCheckTest, AnUnwritableRecipeFileEndsTheCheckWithoutAnUpdate)
+{
+    ASSERT_TRUE(QDir().mkpath(ServerRecipe()));
+    m_http.SetAnswers({HttpFixture::Response(200, kChangedRecipe)});
+    m_check.slot_CheckUpdate();
+    EXPECT_EQ(Name(WaitForOutcome()), std::string(Name(Outcome::UpToDate)));
+    EXPECT_TRUE(m_http.Requests().isEmpty());
+    EXPECT_TRUE(QFileInfo(ServerRecipe()).isDir());
 }
 
 TEST_F(UpdateCheckTest, ALaterCheckReplacesOneThatStillRuns)
