@@ -264,6 +264,7 @@ void ChatContentEdit::slot_InputLimit()
     }
     m_editor->setTextCursor(cursor);
     m_limiting = false;
+    emit signal_InputCut(MaxInput);
 }
 
 void ChatContentEdit::slot_SendShowInputTip()

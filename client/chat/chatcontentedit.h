@@ -60,6 +60,8 @@ signals:
     void signal_InputNow();
     void signal_FlashScreen();
     void signal_InitFont(QFont font);
+    // Typed or pasted text went past MaxInput and the excess was cut off.
+    void signal_InputCut(int limit);
 
 public slots:
     void slot_FontChanged(const QFont& font);

@@ -200,6 +200,8 @@ void ChatWindow::setupUi()
     connect(m_recordBtn, &CustomToolButton::signal_clicked, this, &ChatWindow::slot_ChatRecordsActionTriggered);
     connect(m_input, &ChatContentEdit::signal_SendMsg, this, &ChatWindow::slot_SendMsg);
     connect(m_input, &ChatContentEdit::signal_FlashScreen, this, &ChatWindow::slot_FlashScreen);
+    connect(m_input, &ChatContentEdit::signal_InputCut, this,
+            [this](int limit) { m_records->timerTip()->showTip(m_inputCutText.arg(limit)); });
     connect(m_input, &ChatContentEdit::signal_FontActionTriggered, m_records, &ChatRecordsEdit::slot_FontActionTriggered);
     connect(m_input, &ChatContentEdit::signal_InitFont, m_records, &ChatRecordsEdit::slot_InitFont);
     connect(m_records, &ChatRecordsEdit::signal_FontChanged, m_input, &ChatContentEdit::slot_FontChanged);
@@ -293,6 +295,7 @@ void ChatWindow::retranslateUi()
     m_emptyText = tr("The message cannot be empty,please input again.");
     m_tooLongText = tr("Sorry, the message is too long to send. Please shorten it and send it again.");
     m_imageWord = tr("Image");
+    m_inputCutText = tr("A message holds at most %1 characters: the rest of what you typed or pasted was cut off.");
 }
 
 void ChatWindow::PaintExtra(QPainter* painter)

@@ -216,6 +216,7 @@ private:
     QString m_noPhoneText;
     QString m_emptyText;
     QString m_tooLongText;
+    QString m_inputCutText;
     QString m_imageWord;
 
     bool m_panelShown = true;

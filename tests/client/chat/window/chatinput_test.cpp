@@ -59,6 +59,7 @@ struct LimitCase
     QString typed;  // typed key by key
     QString pasted; // pasted as plain text
     QString expected;
+    bool cut; // the box reports that text was cut off
 };
 
 } // namespace
@@ -67,24 +68,31 @@ TEST(ChatInputBox, InputLimitTable)
 {
     const QString h50(50, u'h'), t50(50, u't');
     const QList<LimitCase> cases = {
-        {"251st typed character is removed", QString(250, u'x'), 250, QStringLiteral("y"), {}, QString(250, u'x')},
-        {"paste of 300 into an empty box keeps 250", {}, 0, {}, QString(300, u'p'), QString(250, u'p')},
+        {"251st typed character is removed", QString(250, u'x'), 250, QStringLiteral("y"), {}, QString(250, u'x'), true},
+        {"paste of 300 into an empty box keeps 250", {}, 0, {}, QString(300, u'p'), QString(250, u'p'), true},
         {"small excess cut before the cursor", QString(240, u'x'), 240, {}, QString(20, u'p'),
-         QString(240, u'x') + QString(10, u'p')},
+         QString(240, u'x') + QString(10, u'p'), true},
         {"paste in the middle keeps the user's text", h50 + t50, 50, {}, QString(200, u'p'),
-         h50 + QString(150, u'p') + t50},
-        {"exactly 250 is kept", QString(200, u'x'), 200, {}, QString(50, u'p'), QString(200, u'x') + QString(50, u'p')},
+         h50 + QString(150, u'p') + t50, true},
+        {"exactly 250 is kept", QString(200, u'x'), 200, {}, QString(50, u'p'), QString(200, u'x') + QString(50, u'p'),
+         false},
+        {"typing below the limit", QString(10, u'x'), 10, QStringLiteral("abc"), {}, QString(10, u'x') + "abc", false},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         ChatContentEdit box;
         box.editor()->setPlainText(c.before);
         setCursor(box, c.cursor);
+        QSignalSpy cut(&box, &ChatContentEdit::signal_InputCut);
         if (!c.typed.isEmpty())
             QTest::keyClicks(box.editor(), c.typed);
         if (!c.pasted.isEmpty())
             paste(box, textData(c.pasted));
         EXPECT_EQ(box.editor()->toPlainText(), c.expected);
+        EXPECT_EQ(cut.size(), c.cut ? 1 : 0);
+        if (c.cut && !cut.isEmpty()) {
+            EXPECT_EQ(cut.first().first().toInt(), ChatContentEdit::MaxInput);
+        }
     }
 }
 

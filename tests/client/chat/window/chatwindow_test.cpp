@@ -28,6 +28,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QClipboard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,19 @@ TEST_F(ChatWindowTest, EmptyMessageShowsTipOnly)
         tip = tip || (w->isVisible() && QByteArray(w->metaObject()->className()) == "QWhatsThat");
     EXPECT_TRUE(tip);
     m_window->slot_destroyWhatsThis();
+}
+
+// A paste past the limit is cut, and the window says so.
+TEST_F(ChatWindowTest, ACutPasteIsToldInTheWindow)
+{
+    EXPECT_TRUE(m_window->records()->timerTip()->text().isEmpty());
+    QApplication::clipboard()->setText(QString(400, u'p'));
+    m_window->input()->editor()->paste();
+    EXPECT_EQ(inputText().size(), ChatContentEdit::MaxInput);
+    const QString tip = m_window->records()->timerTip()->text();
+    EXPECT_TRUE(tip.contains(QStringLiteral("250"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("cut off"))) << tip.toStdString();
+    EXPECT_TRUE(m_window->records()->timerTip()->isVisibleTo(m_window.get()));
 }
 
 TEST_F(ChatWindowTest, TooFastMessageGoesBackToTheInput)
