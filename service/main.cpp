@@ -4,6 +4,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QSettings>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -23,11 +28,23 @@ void OnSignal(int)
 }
 
 // The client's password box takes at most nine characters.
+constexpr int kDemoPasswordLength = 9;
+
+bool ValidDemoPassword(const QString& password)
+{
+    if (password.size() != kDemoPasswordLength)
+        return false;
+    for (const QChar c : password)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
+
 QString RandomPassword()
 {
     static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     QString p;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < kDemoPasswordLength; ++i)
         p += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof kChars - 1))]);
     return p;
 }
@@ -47,31 +64,73 @@ int AddAccount(ServiceStore& store, const QString& login, const QString& passwor
     return 0;
 }
 
-bool MakeDemo(ServiceStore& store)
+// The demo accounts' credit: 50.00 (amount 5000 at price 100), so that a
+// demo sign-in is not met by the "balance not enough" notice.
+constexpr int kDemoBalance = 5000;
+constexpr int kDemoPrice = 100;
+
+// The demo passwords are kept beside the database ("demo-passwords.ini",
+// owner-only), so that every start with the same data gives the same ones:
+// running clients and remembered passwords keep working.
+QString DemoPasswordFile(const QString& database)
+{
+    if (database.isEmpty() || database == QLatin1String(":memory:"))
+        return QString();
+    return QFileInfo(database).absoluteDir().filePath(QStringLiteral("demo-passwords.ini"));
+}
+
+QString StoredDemoPassword(const QString& file, const QString& login)
+{
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return QString();
+    const QString password = QSettings(file, QSettings::IniFormat).value(login).toString();
+    return ValidDemoPassword(password) ? password : QString();
+}
+
+bool StoreDemoPasswords(const QString& file, const QMap<QString, QString>& passwords)
+{
+    if (file.isEmpty())
+        return true;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        out.write(it.key().toLatin1() + '=' + it.value().toLatin1() + '\n');
+    return out.commit();
+}
+
+bool MakeDemo(ServiceStore& store, const QString& database)
 {
     const QString logins[2] = { QStringLiteral("100001"), QStringLiteral("100002") };
     const QString nicks[2] = { QStringLiteral("Demo One"), QStringLiteral("Demo Two") };
+    const QString passwordFile = DemoPasswordFile(database);
+    QMap<QString, QString> passwords;
     qint64 ids[2] = { 0, 0 };
     for (int i = 0; i < 2; ++i) {
+        QString password = StoredDemoPassword(passwordFile, logins[i]);
+        if (password.isEmpty())
+            password = RandomPassword();
+        passwords.insert(logins[i], password);
         if (const auto existing = store.FindByLogin(logins[i])) {
             ids[i] = existing->id;
-            const QString password = RandomPassword();
             store.SetPassword(ids[i], password);
-            std::printf("demo account %s password %s\n", qPrintable(logins[i]), qPrintable(password));
-            continue;
+        } else {
+            UserRecord r;
+            r.login = logins[i];
+            r.nickname = nicks[i];
+            QString error;
+            ids[i] = store.AddAccount(r, password, &error);
+            if (ids[i] <= 0) {
+                std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
+                return false;
+            }
         }
-        UserRecord r;
-        r.login = logins[i];
-        r.nickname = nicks[i];
-        const QString password = RandomPassword();
-        QString error;
-        ids[i] = store.AddAccount(r, password, &error);
-        if (ids[i] <= 0) {
-            std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
-            return false;
-        }
+        store.SetBalance(ids[i], kDemoBalance, kDemoPrice);
         std::printf("demo account %s password %s\n", qPrintable(logins[i]), qPrintable(password));
     }
+    if (!StoreDemoPasswords(passwordFile, passwords))
+        std::fprintf(stderr, "oxu-service: cannot keep the demo passwords in %s\n", qPrintable(passwordFile));
     for (int i = 0; i < 2; ++i)
         if (!store.IsFriend(ids[i], ids[1 - i]))
             store.AddFriend(ids[i], ids[1 - i], 0);
@@ -199,7 +258,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
         return 1;
     }
-    if (parser.isSet(demoOption) && !MakeDemo(host.Store()))
+    if (parser.isSet(demoOption) && !MakeDemo(host.Store(), options.database))
         return 1;
     AdminServer admin(host, [] { QCoreApplication::quit(); });
     if (!options.adminSocket.isEmpty() && !admin.Listen(options.adminSocket, &error)) {

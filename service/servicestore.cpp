@@ -16,6 +16,20 @@
 
 namespace {
 
+// A LIKE pattern that matches `text` anywhere, with a backslash as the escape
+// character for the pattern's own wildcards.
+QString ContainsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
 constexpr int PBKDF2_ITERATIONS = 20000;
 constexpr int SALT_BYTES = 16;
 constexpr int HASH_BYTES = 32;
@@ -296,13 +310,16 @@ QList<UserRecord> ServiceStore::Search(const SearchQuery& s, int max)
                       .arg(serviceprotocol::VISIBILITY_HIDDEN);
     QVariantList values;
     QStringList keys;
+    // Login ids and nicknames match any part, without regard to case
+    // (SQLite's LIKE folds ASCII letters); what the user typed is a bound
+    // value whose wildcards are escaped, so it only ever matches itself.
     if (!s.login.isEmpty()) {
-        keys << QStringLiteral("login = ?");
-        values << s.login;
+        keys << QStringLiteral("login LIKE ? ESCAPE '\\'");
+        values << ContainsPattern(s.login);
     }
     if (!s.nickname.isEmpty()) {
-        keys << QStringLiteral("nickname = ?");
-        values << s.nickname;
+        keys << QStringLiteral("nickname LIKE ? ESCAPE '\\'");
+        values << ContainsPattern(s.nickname);
     }
     if (!s.email.isEmpty()) {
         keys << QStringLiteral("email = ?");

@@ -16,6 +16,7 @@
 #include "client/settings/settingswnd.h"
 #include "client/shell/widgets/aboutwindow.h"
 #include "client/contacts/contactmgr.h"
+#include "client/contacts/contacttreewidget.h"
 #include "client/shell/countrylist.h"
 #include "client/calls/dialmgr.h"
 #include "client/shell/encryptionmgr.h"
@@ -826,6 +827,7 @@ void MainFrame::slot_LogoutOperation()
     m_tray->icon()->setToolTip(tr("OXU, Offline"));
     m_tray->ShowSignedOut();
     m_tray->ClearReminders();
+    m_contactMgr->contactTree()->clearMessageWaiting();
     m_menus->SetSignedIn(false);
     if (!isVisible())
         showMinimized();
@@ -926,6 +928,12 @@ void MainFrame::slot_MessageClicked()
 void MainFrame::slot_MsgReminder(StructFriendInfo info)
 {
     m_tray->AddReminder(info);
+    // Without a tray nothing would show that a message waits: the sender's
+    // row says so, and the window asks for attention.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_contactMgr->contactTree()->setMessageWaiting(info.globalID.nUnitID, true);
+        QApplication::alert(this, 0);
+    }
 }
 
 void MainFrame::slot_FlashTrayIcon()
@@ -939,6 +947,7 @@ void MainFrame::ViewPendingMessage(bool byChatWindow, int unitId)
     StructFriendInfo record;
     if (!m_tray->TakeReminder(unitId, &id, &record))
         return;
+    m_contactMgr->contactTree()->setMessageWaiting(id, false);
     if (!byChatWindow) {
         if (id < 0)
             m_contactMgr->activateAddFriendWindow(record.globalID);

@@ -159,8 +159,29 @@ void ContactListItem::GetFriendInfo(StructFriendInfo* out) const
 void ContactListItem::SetState(int state)
 {
     const QString icon = StateIcon(state);
-    if (!icon.isEmpty())
+    if (icon.isEmpty())
+        return;
+    m_state = state;
+    if (!m_messageWaiting)
         m_stateLabel->setPixmap(QPixmap(icon));
+}
+
+void ContactListItem::SetMessageWaiting(bool waiting)
+{
+    if (waiting == m_messageWaiting)
+        return;
+    m_messageWaiting = waiting;
+    QFont font = m_nameLabel->font();
+    font.setBold(waiting);
+    m_nameLabel->setFont(font);
+    if (waiting) {
+        const QPixmap picture(Picture(QStringLiteral("avatar/32x32/default_small_%1.png").arg(m_info.nPictureIndex)));
+        m_stateLabel->setPixmap(picture.scaled(m_stateLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_stateLabel->setToolTip(tr("New message"));
+    } else {
+        m_stateLabel->setPixmap(QPixmap(StateIcon(m_state)));
+        m_stateLabel->setToolTip(QString());
+    }
 }
 
 void ContactListItem::SetDisplayMode(int mode)
@@ -177,6 +198,8 @@ QString ContactListItem::IntroLabelText() const { return m_introLabel->text(); }
 
 void ContactListItem::retranslateUi()
 {
+    if (m_messageWaiting)
+        m_stateLabel->setToolTip(tr("New message"));
     m_chatBtn->setToolTip(tr("Start Chat"));
     m_callBtn->setToolTip(tr("Start Call"));
     m_cellphoneBtn->setToolTip(tr("Call Cellphone"));

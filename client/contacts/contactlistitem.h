@@ -35,6 +35,11 @@ public:
     void GetFriendInfo(StructFriendInfo* out) const;
     // 1 offline, 2 busy, 3 online, 4 away; other values keep the icon.
     void SetState(int state);
+    // A message from this contact waits to be read: the row shows the
+    // contact's picture in place of the presence icon and the name in bold
+    // (where no tray icon can remind the user).
+    void SetMessageWaiting(bool waiting);
+    bool IsMessageWaiting() const { return m_messageWaiting; }
     // 0 nickname, 1 login id, 2 "nickname(login id)"; other values keep the text.
     void SetDisplayMode(int mode);
     // The voice-test id (reservedunitids) call only, the telephone-number id
@@ -108,6 +113,8 @@ private:
     bool m_hovered = false;
     bool m_pressed = false;
     int m_buttonMode = -1;
+    int m_state = 1;
+    bool m_messageWaiting = false;
     bool m_dragging = false;
     bool m_deleteAfterDrag = false;
 };

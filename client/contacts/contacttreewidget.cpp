@@ -223,6 +223,24 @@ void ContactTreeWidget::changeEvent(QEvent* event)
 
 ContactListItem* ContactTreeWidget::rowWidget(int unitId) const { return rowWidgets.value(unitId).data(); }
 
+void ContactTreeWidget::setMessageWaiting(int unitId, bool waiting)
+{
+    if (waiting)
+        m_messageWaiting.insert(unitId);
+    else
+        m_messageWaiting.remove(unitId);
+    if (ContactListItem* w = rowWidget(unitId))
+        w->SetMessageWaiting(waiting);
+}
+
+void ContactTreeWidget::clearMessageWaiting()
+{
+    for (int unitId : std::as_const(m_messageWaiting))
+        if (ContactListItem* w = rowWidget(unitId))
+            w->SetMessageWaiting(false);
+    m_messageWaiting.clear();
+}
+
 ContactListTopLevelItem* ContactTreeWidget::groupHeader(const QTreeWidgetItem* row) const
 {
     if (!row || row->parent())
@@ -470,6 +488,7 @@ void ContactTreeWidget::buildPersonRow(QTreeWidgetItem* group, const StructFrien
     row->setText(ColumnPinyin, pinyinOf(nick));
     personIndex.insert(unitId, row);
     rowWidgets.insert(unitId, w);
+    w->SetMessageWaiting(m_messageWaiting.contains(unitId));
     if (select)
         setCurrentItem(row);
 }
@@ -589,6 +608,7 @@ void ContactTreeWidget::clearAll()
     groupIndex.clear();
     personIndex.clear();
     rowWidgets.clear();
+    m_messageWaiting.clear();
     serviceCenterIds.clear();
     m_rowToSelect = nullptr;
     m_callCheckPending = false;

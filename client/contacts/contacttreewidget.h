@@ -14,6 +14,7 @@
 #include "client/contacts/pinyintable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -72,6 +73,11 @@ public:
     QTreeWidgetItem* groupRow(int index) const { return groupIndex.value(index); }
     QTreeWidgetItem* personRow(int unitId) const { return personIndex.value(unitId); }
     ContactListItem* rowWidget(int unitId) const;
+    // Marks the row of `unitId` as holding a waiting message (kept when the
+    // row is rebuilt, dropped by clearAll).
+    void setMessageWaiting(int unitId, bool waiting);
+    // Drops every mark.
+    void clearMessageWaiting();
     ContactListTopLevelItem* groupHeader(const QTreeWidgetItem* groupRow) const;
     // Group index of a group row; -1 when it is none.
     int groupIndexOf(const QTreeWidgetItem* groupRow) const;
@@ -210,6 +216,7 @@ private:
     QHash<int, QTreeWidgetItem*> groupIndex;
     QHash<int, QTreeWidgetItem*> personIndex;
     QHash<int, QPointer<ContactListItem>> rowWidgets;
+    QSet<int> m_messageWaiting;
 
     QString m_deleteDoneText;
     QString m_deleteFailedText;

@@ -5,11 +5,14 @@
 #include "client/chat/chatmgr.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/commonmenu.h"
+#include "client/contacts/contactlistitem.h"
 #include "client/contacts/contactmgr.h"
+#include "client/contacts/contacttreewidget.h"
 #include "client/app/globalhotkey.h"
 #include "client/shell/pentagon.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QTimer>
 
 namespace {
@@ -131,6 +134,55 @@ TEST_F(TrayTest, ReadInTheChatWindowTakesOnlyThatSender)
     probe().logoutAction()->trigger();
     EXPECT_TRUE(probe().pendingReminders().isEmpty());
     EXPECT_FALSE(probe().flashTimer()->isActive());
+}
+
+// Offscreen there is no tray: the sender's row shows the waiting message
+// until it is read, also across a rebuild of the row, and the sign-out
+// drops the marks.
+TEST_F(TrayTest, WithoutATrayTheSendersRowShowsTheWaitingMessage)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    ContactTreeWidget* tree = probe().contactMgr()->contactTree();
+    const StructFriendInfo a = Person(11, "a", "A", 4);
+    const StructFriendInfo b = Person(12, "b", "B", 6);
+    tree->addContact(a, 0, false);
+    tree->addContact(b, 0, false);
+    ASSERT_TRUE(tree->rowWidget(11) && tree->rowWidget(12));
+    // The rows are not shown offscreen: lay one out to take its picture.
+    auto shot = [tree](int unitId) {
+        ContactListItem* row = tree->rowWidget(unitId);
+        row->resize(250, 25);
+        row->layout()->activate();
+        return row->grab().toImage();
+    };
+    tree->rowWidget(11)->SetState(3);
+    const QImage online = shot(11);
+
+    emit probe().chatMgr()->signal_MsgReminder(a);
+    EXPECT_TRUE(tree->rowWidget(11)->IsMessageWaiting());
+    EXPECT_FALSE(tree->rowWidget(12)->IsMessageWaiting());
+    EXPECT_NE(shot(11), online);
+    // A presence change keeps the mark; the rebuilt row still carries it.
+    tree->rowWidget(11)->SetState(2);
+    EXPECT_TRUE(tree->rowWidget(11)->IsMessageWaiting());
+    tree->onRemoveCertainFriend(0, 0, a.globalID);
+    ASSERT_FALSE(tree->rowWidget(11));
+    tree->addContact(a, 0, false);
+    ASSERT_TRUE(tree->rowWidget(11));
+    EXPECT_TRUE(tree->rowWidget(11)->IsMessageWaiting());
+
+    LOGICGLOBALID id;
+    id.nUnitID = 11;
+    emit probe().chatMgr()->signal_ViewMsgInitiatively(id);
+    EXPECT_FALSE(tree->rowWidget(11)->IsMessageWaiting());
+    tree->rowWidget(11)->SetState(3);
+    EXPECT_EQ(shot(11), online);
+
+    emit probe().chatMgr()->signal_MsgReminder(b);
+    EXPECT_TRUE(tree->rowWidget(12)->IsMessageWaiting());
+    probe().logoutAction()->trigger();
+    EXPECT_TRUE(probe().pendingReminders().isEmpty());
 }
 
 TEST_F(TrayTest, DoubleClickWithNothingWaitingShowsTheWindow)
