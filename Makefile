@@ -1,5 +1,7 @@
-# make run   installs what is missing, builds, and starts the system on loopback
-# make test  installs what is missing, builds, and runs every test headless
+# make run         installs what is missing, builds the programs (no tests or
+#                  benchmarks) and starts the system on loopback
+# make run-second  starts a second client from a program folder of its own
+# make test        installs what is missing, builds everything, and runs every test headless
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_GENERATOR ?= Ninja
@@ -8,7 +10,7 @@ CMAKE_GENERATOR ?= Ninja
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build programs test run run-second clean
 
 all: build
 
@@ -23,13 +25,25 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# Only what lands in the program folder: the programs, their libraries and data.
+programs: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target oxu_programs
+
 # Ends with a summary of the tests that did not run; OXU_NO_SKIP=1 (as CI runs
 # it) makes any such test fail the run.
 test: build
 	scripts/run-tests $(BUILD_DIR) $(JOBS)
 
-run: build
+run: programs
 	BUILD_DIR=$(BUILD_DIR) scripts/run
+
+# Beside a running `make run`: brings the programs up to date when the build
+# folder exists, then starts the client (without installing anything).
+run-second:
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake --build $(BUILD_DIR) --parallel $(JOBS) --target oxu_programs; \
+	fi
+	BUILD_DIR=$(BUILD_DIR) scripts/second-client
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -181,6 +181,9 @@ void LoginMgr::createWidgets()
     connect(m_account->lineEdit(), SIGNAL(textChanged(QString)), this, SLOT(slot_AllowLoginDetection()));
     connect(m_account->lineEdit(), SIGNAL(returnPressed()), this, SLOT(slot_Login()));
     connect(m_account, SIGNAL(currentIndexChanged(int)), this, SLOT(slot_SetUserInformation(int)));
+    // Picking the entry that was current before typing changes no index.
+    connect(m_account, SIGNAL(activated(int)), this, SLOT(slot_SetUserInformation(int)));
+    connect(m_account->lineEdit(), SIGNAL(textEdited(QString)), this, SLOT(slot_AccountEdited(QString)));
 
     m_registerLink = new QLabel(this);
     m_registerLink->setOpenExternalLinks(true);
@@ -396,7 +399,7 @@ void LoginMgr::retranslateUi()
         m_stateIcon->setPixmap(current->icon().pixmap(16, 16));
         m_stateBtn->setText(current->text());
     }
-    if (m_users.isEmpty())
+    if (m_users.isEmpty() || m_shownUser < 0)
         m_nickname->setText(m_newUserText);
     updateRetryMessage(QStringLiteral("%1%2 : %3"));
 }
@@ -580,6 +583,7 @@ void LoginMgr::applyAccountLanguage(const QString& account)
 void LoginMgr::slot_SetUserInformation(int index)
 {
     if (index < 0 || index >= m_users.size()) {
+        m_shownUser = -1;
         applyAccountLanguage(QString());
         m_avatarPath = Res("avatar/128x128/default_128x128_0.png");
         m_avatar->setPixmap(QPixmap(m_avatarPath));
@@ -592,6 +596,7 @@ void LoginMgr::slot_SetUserInformation(int index)
         m_autoLoginBox->setChecked(false);
         return;
     }
+    m_shownUser = index;
     const RecentUserInfo& user = m_users.at(index);
     applyAccountLanguage(user.loginId);
     m_avatarPath = Res("avatar/128x128/default_128x128_%1.png").arg(user.pictureIndex);
@@ -610,6 +615,32 @@ void LoginMgr::slot_SetUserInformation(int index)
         state->setChecked(true);
         slot_LoginStateChanged(state);
     }
+}
+
+void LoginMgr::slot_AccountEdited(const QString& text)
+{
+    // The page follows the typed login id: a remembered user's picture and
+    // name, else "New User". A remembered password never goes with another
+    // login id.
+    int index = -1;
+    for (int i = 0; i < m_users.size() && index < 0; ++i)
+        if (m_users.at(i).loginId == text)
+            index = i;
+    if (index == m_shownUser)
+        return;
+    if (index >= 0) {
+        const int cursor = m_account->lineEdit()->cursorPosition();
+        slot_SetUserInformation(index);
+        m_account->lineEdit()->setCursorPosition(cursor);
+        return;
+    }
+    m_shownUser = -1;
+    m_avatarPath = Res("avatar/128x128/default_128x128_0.png");
+    m_avatar->setPixmap(QPixmap(m_avatarPath));
+    m_nickname->setText(m_newUserText);
+    m_password->clear();
+    m_rememberBox->setChecked(false);
+    m_autoLoginBox->setChecked(false);
 }
 
 void LoginMgr::slot_AllowLoginDetection()

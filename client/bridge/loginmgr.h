@@ -120,6 +120,7 @@ private slots:
     void slot_CancelBtnClicked();
     void slot_Login();
     void slot_SetUserInformation(int index);
+    void slot_AccountEdited(const QString& text);
     void slot_SettingBtnClicked();
     void slot_DeleteRecentUserInfo(QMouseEvent* event);
     void slot_ConfirmDel();
@@ -190,6 +191,9 @@ private:
     QString m_countdownText;
     bool m_locked = false;
     bool m_relogin = false;
+    // The remembered user whose picture, name and password the page shows;
+    // -1 while it shows "New User".
+    int m_shownUser = -1;
 
     // Texts set by retranslateUi and used later.
     QString m_newUserText;

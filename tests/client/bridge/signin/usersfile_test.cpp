@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTranslator>
 
 #include <sys/stat.h>
 
@@ -155,6 +157,70 @@ TEST_F(UsersFileTest, DeleteOneOfThreeKeepsTheOrderAndRemovesItsData)
     login->deleteUserInfo(QStringLiteral("3003"));
     EXPECT_TRUE(FileEntries(UsersIni(), &recent).isEmpty());
     EXPECT_EQ(recent, QStringLiteral("N/A"));
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("New User"));
+}
+
+// The page follows the login id as it is typed: a remembered user's picture,
+// name and password, else "New User" without the other user's password; the
+// "New User" text follows a language switch.
+TEST_F(UsersFileTest, TypingALoginIdRefreshesThePictureAndName)
+{
+    NewWindow();
+    LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("pw1"), true, 4);
+    LogIn(QStringLiteral("2002"), QStringLiteral("Bob"), QStringLiteral("pw2"), true, 7);
+    NewWindow();
+    QLineEdit* id = login->accountBox()->lineEdit();
+    ASSERT_EQ(id->text(), QStringLiteral("2002"));
+    const QString bobPicture = login->avatarPicture();
+    struct Step
+    {
+        int erase;        // characters taken off the end first
+        const char* type; // then typed
+        const char* nickname;
+        const char* password;
+    };
+    const Step steps[] = {
+        {1, "", "New User", ""},     // "200"
+        {0, "2", "Bob", "pw2"},      // "2002" again
+        {4, "1001", "Ann", "pw1"},   // another remembered user
+        {1, "9", "New User", ""},    // "1009"
+        {4, "55", "New User", ""},   // "55"
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.type);
+        id->setFocus();
+        id->end(false);
+        for (int i = 0; i < step.erase; ++i)
+            QTest::keyClick(id, Qt::Key_Backspace);
+        QTest::keyClicks(id, QString::fromLatin1(step.type));
+        EXPECT_EQ(login->nicknameLabel()->text(), QString::fromUtf8(step.nickname));
+        EXPECT_EQ(login->passwordEdit()->text(), QString::fromLatin1(step.password));
+        if (QByteArray(step.nickname) == "New User") {
+            EXPECT_EQ(login->avatarPicture(), QStringLiteral(":/MainFrame/Resources/avatar/128x128/default_128x128_0.png"));
+            EXPECT_FALSE(login->rememberBox()->isChecked());
+        }
+    }
+    // Picking the entry that is still current brings its user back.
+    const int bob = login->accountBox()->findText(QStringLiteral("2002"));
+    login->accountBox()->setCurrentIndex(bob);
+    id->setText(QStringLiteral("77"));
+    emit id->textEdited(QStringLiteral("77"));
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("New User"));
+    emit login->accountBox()->activated(bob);
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("Bob"));
+    EXPECT_EQ(login->avatarPicture(), bobPicture);
+
+    // "New User" shown beside remembered users follows the language.
+    id->setText(QStringLiteral("77"));
+    emit id->textEdited(QStringLiteral("77"));
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(OXU_TEST_LANG_DIR "/oxu_ZH.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(login.get(), &change);
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("新用户"));
+    QCoreApplication::removeTranslator(&chinese);
+    QCoreApplication::sendEvent(login.get(), &change);
     EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("New User"));
 }
 
