@@ -2,6 +2,7 @@
 // client's main window and ends.
 #include "client/shell/application.h"
 #include "client/shell/clientstartup.h"
+#include "client/shell/commonlog.h"
 #include "client/shell/globalsettings.h"
 #include "client/app/mainframe.h"
 #include "platform/crashhandler.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
     const SingleInstance::Role role = instance.Start();
     if (role != SingleInstance::Role::First)
         return SingleInstance::ExitCode(role);
+
+    // Debug lines go to the log folder; the terminal gets only what the user
+    // must see.
+    InstallCommonLogMessageHandler();
 
     // A crash leaves a report in the program folder and starts the reporter.
     platform::CrashHandler::Install(platform::ProgramDir());

@@ -2,7 +2,9 @@
 
 #include "platform/programdir.h"
 
+#include <QMutex>
 #include <QString>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstdarg>
@@ -314,6 +316,51 @@ void WriteAll(int fd, const std::string& data)
 }
 
 } // namespace
+
+namespace {
+
+QMutex g_handlerMutex;
+QString g_handlerLogPath;
+
+const char* MessageKind(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "debug";
+    case QtInfoMsg: return "info";
+    case QtWarningMsg: return "warning";
+    case QtCriticalMsg: return "critical";
+    case QtFatalMsg: return "fatal";
+    }
+    return "?";
+}
+
+void CommonLogMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    const QString line = QStringLiteral("%1: %2").arg(QLatin1String(MessageKind(type)), message);
+    QString path;
+    {
+        QMutexLocker lock(&g_handlerMutex);
+        path = g_handlerLogPath;
+    }
+    WriteCommonLog(path.isEmpty() ? nullptr : reinterpret_cast<LPCTSTR>(path.utf16()), 1000, u"%s",
+                   reinterpret_cast<const char16_t*>(line.utf16()));
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        const QByteArray text = line.toLocal8Bit() + '\n';
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
+void InstallCommonLogMessageHandler(const QString& logPath)
+{
+    {
+        QMutexLocker lock(&g_handlerMutex);
+        g_handlerLogPath = logPath;
+    }
+    qInstallMessageHandler(CommonLogMessageHandler);
+}
 
 void WriteCommonLog(LPCTSTR logName, int level, LPCTSTR format, ...)
 {

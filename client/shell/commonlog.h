@@ -5,6 +5,8 @@
 
 #include "platform/wintypes.h"
 
+#include <QString>
+
 // Lines below this level are dropped.
 constexpr int COMMON_LOG_MIN_LEVEL = 100;
 
@@ -23,6 +25,13 @@ constexpr int COMMON_LOG_MIN_LEVEL = 100;
 // outside text belongs in a %s argument. Line breaks inside the message are
 // written as "\n" / "\r" so one call stays one line.
 void WriteCommonLog(LPCTSTR logName, int level, LPCTSTR format, ...);
+
+// Sends Qt's messages (qDebug, qInfo, qWarning and Qt's own) to the debug
+// log instead of the terminal, which only gets what the user must see:
+// critical and fatal messages, which go to both. logPath: a full path for
+// the log, empty for "debuginfo/CommonLog.log" (written only when that
+// folder exists).
+void InstallCommonLogMessageHandler(const QString& logPath = QString());
 
 // Writes the executable's folder, without a trailing separator, into the
 // caller's buffer (size in bytes; zero-filled first) and returns the buffer.

@@ -2,6 +2,7 @@
 #include "client/shell/commonlog.h"
 #include "platform/programdir.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 #include <climits>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -227,6 +229,45 @@ TEST(ModuleDirectory, TooSmallBufferStaysEmpty)
     WCHAR guard[3] = {u'#', u'#', u'#'};
     GetModuleDirectory(guard, 2 * sizeof(WCHAR));
     EXPECT_EQ(guard[2], u'#');
+}
+
+// Qt's messages go to the log; the terminal gets only critical ones.
+TEST(CommonLogMessageHandler, DebugLinesGoToTheLogNotTheTerminal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("client.log"));
+    const QString err = dir.filePath(QStringLiteral("stderr.txt"));
+
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ASSERT_GE(saved, 0);
+    const int file = ::open(QFile::encodeName(err).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    InstallCommonLogMessageHandler(log);
+    qDebug() << "Send chat data to certain user, global id=" << 42;
+    qInfo("info line");
+    qWarning("warning line %d", 7);
+    qCritical("critical line");
+    qInstallMessageHandler(nullptr);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+
+    const QStringList lines = Lines(log);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    const char* expected[] = {"debug: Send chat data to certain user, global id= 42", "info: info line",
+                              "warning: warning line 7", "critical: critical line"};
+    for (int i = 0; i < 4; ++i) {
+        const auto m = kLine.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(m.captured(1).toStdString(), expected[i]);
+    }
+    QFile terminal(err);
+    ASSERT_TRUE(terminal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(terminal.readAll(), QByteArray("critical: critical line\n"));
 }
 
 } // namespace
