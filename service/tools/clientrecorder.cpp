@@ -1,5 +1,7 @@
 #include "service/tools/clientrecorder.h"
 
+#include "service/tools/resultwords.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -20,6 +22,12 @@ void PrintPerson(const char* kind, const StructFriendInfo& f, bool withGroup)
     std::printf("\n");
 }
 
+// " (words)" after a code, when there are words for it.
+std::string Words(const char* words)
+{
+    return words && *words ? std::string(" (") + words + ")" : std::string();
+}
+
 } // namespace
 
 void ClientRecorder::Answer(const std::string& name, int nResult)
@@ -34,7 +42,7 @@ int ClientRecorder::OnLogined(int nResult, StructFriendInfo* pMyInfo)
     if (nResult == 0 && pMyInfo)
         PrintPerson("signed in", *pMyInfo, false);
     else
-        std::printf("sign-in failed: %d\n", nResult);
+        std::printf("sign-in failed: %d%s\n", nResult, Words(resultwords::SignIn(nResult)).c_str());
     std::fflush(stdout);
     if (nResult == 0 && pMyInfo && onOwnID)
         onOwnID(pMyInfo->globalID);
@@ -45,7 +53,7 @@ int ClientRecorder::OnLogined(int nResult, StructFriendInfo* pMyInfo)
 
 int ClientRecorder::OnLogoutByError(int nReason)
 {
-    std::printf("signed out: %d\n", nReason);
+    std::printf("signed out: %d%s\n", nReason, Words(resultwords::SignedOut(nReason)).c_str());
     std::fflush(stdout);
     if (onLogout)
         onLogout(nReason);
@@ -73,7 +81,7 @@ int ClientRecorder::OnRecvChatDataArriveResponse(int nDiffFlag, LOGICGLOBALID pe
 
 int ClientRecorder::OnSendDataFailed(int nCode, int nDiffFlag)
 {
-    std::printf("send failed: %d (tag %d)\n", nCode, nDiffFlag);
+    std::printf("send failed: %d (tag %d)%s\n", nCode, nDiffFlag, Words(resultwords::SendFailed(nCode)).c_str());
     std::fflush(stdout);
     if (onSendFailed)
         onSendFailed(nCode, nDiffFlag);
@@ -100,7 +108,7 @@ int ClientRecorder::OnAudioSessionCreated(int nResult, LPTSTR lpszSvrAddr, unsig
 
 int ClientRecorder::OnAudioSessionJoined(int nResult, LOGICSESSIONID, IAudioSessionCallObject* pSession)
 {
-    std::printf("conference joined: %d\n", nResult);
+    std::printf("conference joined: %d%s\n", nResult, Words(resultwords::Conference(nResult)).c_str());
     std::fflush(stdout);
     if (onAudioJoined)
         onAudioJoined(nResult, pSession);
@@ -109,7 +117,7 @@ int ClientRecorder::OnAudioSessionJoined(int nResult, LOGICSESSIONID, IAudioSess
 
 int ClientRecorder::OnAudioSessionError(int nCode)
 {
-    std::printf("conference error: %d\n", nCode);
+    std::printf("conference error: %d%s\n", nCode, Words(resultwords::Conference(nCode)).c_str());
     std::fflush(stdout);
     if (onAudioError)
         onAudioError(nCode);

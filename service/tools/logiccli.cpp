@@ -28,7 +28,10 @@ int main(int argc, char** argv)
     platform::Library lib;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Signs in through the client logic layer."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Signs in through the client logic layer. Result codes are printed with their meaning.\n"
+        "Exit codes: 0 done, 1 sign-in refused, 2 usage or loading error, 3 signed out by the service,\n"
+        "4 no answer in time, 5 a chat send failed, 6 a conference failed."));
     parser.addHelpOption();
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Service address."),
         QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));

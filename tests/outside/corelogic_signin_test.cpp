@@ -89,14 +89,16 @@ TEST_F(SignInTest, RefusedSignInsCarryTheServiceCodes)
 {
     CliRun run = RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("wrong"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -16"))) << run.output.toStdString();
+    // The codes are explained in words.
+    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -16 (wrong password)"))) << run.output.toStdString();
     run = RunCli(s_service->Address(), QStringLiteral("77777"), QStringLiteral("x"));
-    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -15"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -15 (no account with this login id)")))
+        << run.output.toStdString();
     for (int i = 0; i < 5; ++i) // six wrong ones in all
         RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("wrong"));
     run = RunCli(s_service->Address(), QStringLiteral("10004"), QStringLiteral("delta-pass"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -44"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("sign-in failed: -44 (too many wrong passwords"))) << run.output.toStdString();
 }
 
 // Faults the core-logic library is told to show reach the client as the
