@@ -500,7 +500,7 @@ void AdvancedSearchWidget::UpdateResultSummary()
     const int n = m_resultList->topLevelItemCount();
     if (n == 0)
         m_summary->setText(QStringLiteral("<font color=blue>%1 %2 %3</font>")
-                               .arg(m_foundText.toHtmlEscaped(), QString::number(0), m_resultText.toHtmlEscaped()));
+                               .arg(m_foundText.toHtmlEscaped(), QString::number(0), m_resultsText.toHtmlEscaped()));
     else
         m_summary->setText(QStringLiteral("<font color=blue>%1 %2 %3 %4</font>")
                                .arg(m_foundText.toHtmlEscaped(), QString::number(n),

@@ -178,7 +178,7 @@
     </message>
     <message>
         <source>Please select the user you are looking for and click Add button.</source>
-        <translation>Please select the user you are looking for and click Add button.</translation>
+        <translation>Select the user you are looking for and click Add.</translation>
     </message>
     <message>
         <source>Please choose a user from the result list.</source>
@@ -591,20 +591,24 @@
         <source>Image</source>
         <translation>Image</translation>
     </message>
+    <message>
+        <source>A message holds at most %1 characters: the rest of what you typed or pasted was cut off.</source>
+        <translation>A message holds at most %1 characters: the rest of what you typed or pasted was cut off.</translation>
+    </message>
 </context>
 <context>
     <name>CommMgr</name>
     <message>
         <source>Sorry, the program logout abnormally. Please check your network state and login again. If this happen again, please contact with your network administrator.</source>
-        <translation>Sorry, the program logout abnormally. Please check your network state and login again. If this happen again, please contact with your network administrator.</translation>
+        <translation>You were signed out unexpectedly. Please check your network connection and sign in again. If this keeps happening, contact your network administrator.</translation>
     </message>
     <message>
         <source>Sorry, you have joined the audio session failed. Maybe the session has been destroyed.</source>
-        <translation>Sorry, you have joined the audio session failed. Maybe the session has been destroyed.</translation>
+        <translation>Sorry, you could not join the audio session. It may have ended.</translation>
     </message>
     <message>
         <source>Sorry, the program logout abnormally. Maybe server has been reboot, please login again.</source>
-        <translation>Sorry, the program logout abnormally. Maybe server has been reboot, please login again.</translation>
+        <translation>You were signed out unexpectedly; the server may have restarted. Please sign in again.</translation>
     </message>
     <message>
         <source>System Broadcast</source>
@@ -750,6 +754,10 @@
     <message>
         <source>Call Fixed phone</source>
         <translation>Call Fixed phone</translation>
+    </message>
+    <message>
+        <source>New message</source>
+        <translation>New message</translation>
     </message>
 </context>
 <context>
@@ -2207,15 +2215,15 @@ who you are interested. Support Pinyin.</translation>
     </message>
     <message>
         <source>Network connection has disconnected abnormally. Retry interval</source>
-        <translation>Network connection has disconnected abnormally. Retry interval</translation>
+        <translation>The network connection was lost. Signing in again in </translation>
     </message>
     <message>
         <source>second</source>
-        <translation>second</translation>
+        <translation> second</translation>
     </message>
     <message>
         <source>seconds</source>
-        <translation>seconds</translation>
+        <translation> seconds</translation>
     </message>
     <message>
         <source>OXU Card</source>

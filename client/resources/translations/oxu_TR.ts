@@ -591,6 +591,10 @@
         <source>Image</source>
         <translation>圖片</translation>
     </message>
+    <message>
+        <source>A message holds at most %1 characters: the rest of what you typed or pasted was cut off.</source>
+        <translation>一則訊息最多 %1 個字元：您輸入或貼上的其餘內容已被截去。</translation>
+    </message>
 </context>
 <context>
     <name>CommMgr</name>
@@ -750,6 +754,10 @@
     <message>
         <source>Call Fixed phone</source>
         <translation>撥打市話</translation>
+    </message>
+    <message>
+        <source>New message</source>
+        <translation>新訊息</translation>
     </message>
 </context>
 <context>

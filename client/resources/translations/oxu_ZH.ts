@@ -591,6 +591,10 @@
         <source>Image</source>
         <translation>图片</translation>
     </message>
+    <message>
+        <source>A message holds at most %1 characters: the rest of what you typed or pasted was cut off.</source>
+        <translation>一条消息最多 %1 个字符：您输入或粘贴的其余内容已被截去。</translation>
+    </message>
 </context>
 <context>
     <name>CommMgr</name>
@@ -750,6 +754,10 @@
     <message>
         <source>Call Fixed phone</source>
         <translation>呼叫固定电话</translation>
+    </message>
+    <message>
+        <source>New message</source>
+        <translation>新消息</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 const QString kRetry = QStringLiteral("Network connection has disconnected abnormally. Retry interval");
@@ -114,6 +115,33 @@ TEST_F(LoginWindowTest, OtherResultsShowTheirBoxes)
     for (const auto& row : rows) {
         login->slot_OnLogined(row.result, StructFriendInfo());
         EXPECT_EQ(TakeBoxText(), QString::fromLatin1(row.text)) << row.result;
+    }
+}
+
+// The countdown is made of pieces; each language's translation gives them
+// the spaces it needs.
+TEST_F(LoginWindowTest, TheReloginCountdownReadsWellInEachLanguage)
+{
+    struct Case
+    {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"oxu_EN.qm", "The network connection was lost. Signing in again in 35 seconds"},
+        {"oxu_ZH.qm", "网络连接异常断开。重试间隔35秒"},
+        {"oxu_TR.qm", "網路連線異常中斷。重試間隔35秒"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(OXU_TEST_LANG_DIR "/") + QLatin1String(c.file)));
+        QCoreApplication::installTranslator(&translator);
+        NewWindow();
+        login->slot_OnLogined(-10, StructFriendInfo());
+        EXPECT_EQ(login->retryMessage()->text(), QString::fromUtf8(c.expected));
+        ASSERT_TRUE(QMetaObject::invokeMethod(login.get(), "slot_CancelRetryLogin"));
+        QCoreApplication::removeTranslator(&translator);
     }
 }
 

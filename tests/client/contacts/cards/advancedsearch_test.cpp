@@ -218,7 +218,7 @@ TEST_P(SearchResultTable, ListsEachUserOnceAndSumsUp)
 INSTANTIATE_TEST_SUITE_P(
     Rows, SearchResultTable,
     ::testing::Values(
-        SummaryRow{{}, 0, "<font color=blue>Found 0 result.</font>"},
+        SummaryRow{{}, 0, "<font color=blue>Found 0 results.</font>"},
         SummaryRow{{7, 7}, 1,
                    "<font color=blue>Found 1 result. Please select the user you are looking for and click Add "
                    "button.</font>"},
