@@ -12,6 +12,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QScrollBar>
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,14 +75,40 @@ void WhiteText(QWidget* w)
     w->setPalette(pal);
 }
 
+constexpr int kPlaceListWidth = 150;
+constexpr int kChoiceListWidth = 100;
+
 QComboBox* PlaceList(QWidget* parent)
 {
     auto* list = new QComboBox(parent);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
-    list->setFixedWidth(150);
+    list->setFixedWidth(kPlaceListWidth);
     list->lineEdit()->setMaxLength(AdvancedSearchWidget::kMaxPlaceLength);
     return list;
+}
+
+// Fixes a list's width at `minimum` or more, wide enough to show the longest
+// of `texts` whole; its drop-down list shows every entry whole.
+void FitListWidth(QComboBox* list, int minimum, const QStringList& texts)
+{
+    int text = 0;
+    for (const QString& t : texts)
+        text = std::max(text, list->fontMetrics().horizontalAdvance(t));
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    const QSize content(text + 2 * list->fontMetrics().averageCharWidth(), list->fontMetrics().height());
+    list->setFixedWidth(std::max(minimum, list->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, list).width()));
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + list->view()->verticalScrollBar()->sizeHint().width());
+}
+
+QStringList Entries(const QComboBox* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
 }
 
 QHBoxLayout* CriterionRow(QLabel* caption, QWidget* list)
@@ -150,10 +179,10 @@ AdvancedSearchWidget::AdvancedSearchWidget(QWidget* parent)
     m_cityList = PlaceList(m_advancedPanel);
     m_genderCaption = new QLabel(m_advancedPanel);
     m_genderList = new QComboBox(m_advancedPanel);
-    m_genderList->setFixedWidth(100);
+    m_genderList->setFixedWidth(kChoiceListWidth);
     m_ageCaption = new QLabel(m_advancedPanel);
     m_ageList = new QComboBox(m_advancedPanel);
-    m_ageList->setFixedWidth(100);
+    m_ageList->setFixedWidth(kChoiceListWidth);
 
     m_resultPanel = new QWidget(this);
     m_busy = new QProgressBar(m_resultPanel);
@@ -293,6 +322,9 @@ void AdvancedSearchWidget::ReloadCountryList()
     m_countryList->clear();
     m_countryList->addItem(tr("All countries/states"));
     m_countryList->addItems(names);
+    // The closed list shows its first entry whole; the names show whole in
+    // the drop-down.
+    FitListWidth(m_countryList, kPlaceListWidth, {m_countryList->itemText(0)});
 }
 
 void AdvancedSearchWidget::SetGroups(const QMap<int, QString>& groups)
@@ -318,7 +350,7 @@ void AdvancedSearchWidget::ShowWindow()
     m_cityList->clear();
     m_genderList->setCurrentIndex(2);
     m_ageList->setCurrentIndex(0);
-    m_ageList->setFixedWidth(std::max(100, m_ageList->sizeHint().width()));
+    FitListWidth(m_ageList, kChoiceListWidth, Entries(m_ageList));
     m_advancedPanel->hide();
     m_resultPanel->hide();
     m_groupCaption->hide();
@@ -552,7 +584,7 @@ void AdvancedSearchWidget::retranslateUi()
     m_genderList->addItems({tr("Male"), tr("Female"), tr("Do not specify")});
     m_genderList->setCurrentIndex(2);
     // At least 100 pixels, and wide enough for the longest entry.
-    m_genderList->setFixedWidth(std::max(100, m_genderList->sizeHint().width()));
+    FitListWidth(m_genderList, kChoiceListWidth, Entries(m_genderList));
 
     const QString allAges = tr("All Ages");
     m_ageTable.clear();
@@ -566,7 +598,7 @@ void AdvancedSearchWidget::retranslateUi()
     m_ageList->addItems({allAges, QStringLiteral("18 - 25"), QStringLiteral("26 - 35"), QStringLiteral("36 - 45"),
                          QStringLiteral("46 - 55"), QStringLiteral("56+")});
     m_ageList->setCurrentIndex(0);
-    m_ageList->setFixedWidth(std::max(100, m_ageList->sizeHint().width()));
+    FitListWidth(m_ageList, kChoiceListWidth, Entries(m_ageList));
 
     m_groupCaption->setText(tr("Select Group"));
     UpdateResultSummary();

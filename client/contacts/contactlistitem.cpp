@@ -45,8 +45,13 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     m_stateLabel->setPixmap(QPixmap(StateIcon(1)));
     m_nameLabel = new NoResponseClickedLabel(this);
     m_nameLabel->setTextFormat(Qt::PlainText);
+    // The row's buttons take their room from the name, which is elided
+    // then rather than drawn under them.
+    m_nameLabel->SetElideMode(Qt::ElideRight);
     m_introLabel = new NoResponseClickedLabel(this);
     m_introLabel->setTextFormat(Qt::RichText);
+    // The introduction only gets what the name leaves.
+    m_introLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_chatBtn = MakeButton(QStringLiteral("chat"));
     m_callBtn = MakeButton(QStringLiteral("call"));
     m_cellphoneBtn = MakeButton(QStringLiteral("cellphone"));

@@ -69,6 +69,7 @@ public:
     static void SetDragRunner(DragRunner runner);
 
     QString NameLabelText() const;
+    NoResponseClickedLabel* NameLabel() const { return m_nameLabel; }
     QString IntroLabelText() const;
     AbstractBtn* ChatButton() const { return m_chatBtn; }
     AbstractBtn* CallButton() const { return m_callBtn; }

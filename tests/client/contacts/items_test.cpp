@@ -3,10 +3,12 @@
 #include "client/contacts/contactlistitem.h"
 #include "client/contacts/contactlisttoplevelitem.h"
 #include "client/contacts/contactslistwidget.h"
+#include "client/shell/widgets/noresponseclickedlabel.h"
 #include "tests/client/contacts/contactstestutil.h"
 
 #include <QDrag>
 #include <QEnterEvent>
+#include <QLayout>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -127,6 +129,35 @@ TEST_F(ContactItemsTest, HoverShowsButtonsOfTheMode)
         QCoreApplication::sendEvent(&row, &leave);
         EXPECT_FALSE(row.IsHovered());
         EXPECT_TRUE(row.CallButton()->isHidden());
+    }
+}
+
+// Hovered, the row's buttons take their room from the name, which is then
+// cut short with an ellipsis instead of being drawn under them.
+TEST_F(ContactItemsTest, HoverButtonsNeverCoverTheName)
+{
+    struct Case { const char* nickname; bool elided; };
+    const Case cases[] = {{"Bob", false}, {"A nickname far too long for the row of the list", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nickname);
+        ContactListItem row(MakeFriend(5, QStringLiteral("bob"), QString::fromUtf8(c.nickname), 0,
+                                       QStringLiteral("an introduction")));
+        row.resize(250, 25);
+        row.show();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&row, &enter);
+        row.layout()->activate();
+        const QRect name = row.NameLabel()->geometry();
+        EXPECT_LE(name.right(), row.ChatButton()->geometry().left());
+        EXPECT_EQ(row.NameLabelText(), QString::fromUtf8(c.nickname));
+        const QString shown = row.NameLabel()->ShownText();
+        EXPECT_EQ(shown != row.NameLabelText(), c.elided) << shown.toStdString();
+        if (c.elided) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+        EXPECT_LE(row.NameLabel()->fontMetrics().horizontalAdvance(shown), name.width());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&row, &leave);
     }
 }
 

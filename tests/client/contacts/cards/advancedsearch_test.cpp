@@ -6,7 +6,9 @@
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -344,4 +346,31 @@ TEST(AdvancedSearch, ALanguageChangeResetsGenderAndAgeAndKeepsTheCountries)
     EXPECT_EQ(w->CurrentCriteria().ageUpper, 1000u);
     EXPECT_EQ(w->CountryList()->count(), 231);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced Search"));
+}
+
+// The lists show their texts whole: the first country entry and every
+// gender and age entry, also after a language change.
+TEST(AdvancedSearch, ListsAreWideEnoughForTheirTexts)
+{
+    auto w = OpenWindow();
+    w->slot_AdvancedOptions();
+    auto fits = [](QComboBox* list, const QString& text) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = list->isEditable();
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        return list->fontMetrics().horizontalAdvance(text) <= field.width();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(fits(w->CountryList(), w->CountryList()->itemText(0))) << w->CountryList()->width();
+        for (QComboBox* list : {w->GenderList(), w->AgeList()})
+            for (int i = 0; i < list->count(); ++i)
+                EXPECT_TRUE(fits(list, list->itemText(i))) << list->itemText(i).toStdString() << " " << list->width();
+        EXPECT_GE(w->CountryList()->view()->minimumWidth(), w->CountryList()->view()->sizeHintForColumn(0));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w.get(), &change);
+        w->ShowWindow();
+        w->slot_AdvancedOptions();
+    }
 }
