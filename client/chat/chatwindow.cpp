@@ -135,8 +135,9 @@ void ChatWindow::setupUi()
         bar.setColor(group, QPalette::Text, Qt::white);
         bar.setColor(group, QPalette::ButtonText, Qt::white);
     }
+    // Disabled labels stay readable on the blue band, dimmer than white.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        bar.setColor(QPalette::Disabled, role, QColor(118, 116, 108));
+        bar.setColor(QPalette::Disabled, role, QColor(196, 220, 246));
     m_toolBar->setPalette(bar);
     m_inviteBtn = makeToolButton(m_toolBar, "invite_32x32.png", false);
     m_phoneBtn = makeToolButton(m_toolBar, "phone.png", true);

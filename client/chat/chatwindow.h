@@ -105,6 +105,7 @@ public:
     ChatContentEdit* input() const { return m_input; }
     ChatParticipantsInfoWidget* participants() const { return m_participants; }
     AbstractBtn* switchButton() const { return m_switchBtn; }
+    CustomToolButton* inviteButton() const { return m_inviteBtn; }
     CustomToolButton* phoneButton() const { return m_phoneBtn; }
     CustomToolButton* cellphoneButton() const { return m_cellphoneBtn; }
     CModifyCellPhone* cellphoneDialog() const { return m_cellphoneDialog.get(); }

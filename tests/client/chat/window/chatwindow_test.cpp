@@ -6,6 +6,7 @@
 #include "client/chat/chatcontentedit.h"
 #include "client/chat/chatparticipantsinfowidget.h"
 #include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/customtoolbutton.h"
 #include "client/chat/chateditwidget.h"
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatrecordsedit.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -32,6 +34,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -129,6 +134,28 @@ protected:
 };
 
 } // namespace
+
+// A disabled action's label stays readable on the blue band of the action
+// bar (and looks dimmer than an enabled one).
+TEST_F(ChatWindowTest, DisabledActionLabelsStayReadable)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    ASSERT_FALSE(m_window->inviteButton()->isEnabled());
+    const QLabel* label = m_window->inviteButton()->TextLabel();
+    const QColor disabled = label->palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor enabled = label->palette().color(QPalette::Active, QPalette::WindowText);
+    for (const QColor band : {QColor(56, 146, 238), QColor(32, 118, 216)}) {
+        EXPECT_GE(contrast(disabled, band), 2.0) << disabled.name().toStdString();
+        EXPECT_GT(contrast(enabled, band), contrast(disabled, band));
+    }
+}
 
 TEST_F(ChatWindowTest, SendShowsSendsAndRecords)
 {
