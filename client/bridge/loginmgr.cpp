@@ -510,6 +510,9 @@ void LoginMgr::saveUserList(const StructFriendInfo& info)
         refillAccountBox();
         const QSignalBlocker block(m_account);
         m_account->setCurrentIndex(int(m_users.size()) - 1);
+        // Back on this page, the new user is no longer "New User".
+        m_shownUser = int(m_users.size()) - 1;
+        showUserPicture(user);
     }
     if (!m_usersFile->Record(user))
         WriteCommonLog(nullptr, 1000, u"LoginMgr: users.ini cannot be written");
@@ -599,11 +602,7 @@ void LoginMgr::slot_SetUserInformation(int index)
     m_shownUser = index;
     const RecentUserInfo& user = m_users.at(index);
     applyAccountLanguage(user.loginId);
-    m_avatarPath = Res("avatar/128x128/default_128x128_%1.png").arg(user.pictureIndex);
-    m_avatar->setPixmap(QPixmap(m_avatarPath));
-    m_nickname->setText(user.nickname.size() > kNicknameShown
-                            ? QStringLiteral("%1...").arg(user.nickname.left(kNicknameShown))
-                            : user.nickname);
+    showUserPicture(user);
     if (m_account->currentIndex() != index) {
         const QSignalBlocker block(m_account);
         m_account->setCurrentIndex(index);
@@ -615,6 +614,15 @@ void LoginMgr::slot_SetUserInformation(int index)
         state->setChecked(true);
         slot_LoginStateChanged(state);
     }
+}
+
+void LoginMgr::showUserPicture(const RecentUserInfo& user)
+{
+    m_avatarPath = Res("avatar/128x128/default_128x128_%1.png").arg(user.pictureIndex);
+    m_avatar->setPixmap(QPixmap(m_avatarPath));
+    m_nickname->setText(user.nickname.size() > kNicknameShown
+                            ? QStringLiteral("%1...").arg(user.nickname.left(kNicknameShown))
+                            : user.nickname);
 }
 
 void LoginMgr::slot_AccountEdited(const QString& text)

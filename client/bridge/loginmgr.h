@@ -138,6 +138,8 @@ private:
     void createLayout();
     void retranslateUi();
     void applyAccountLanguage(const QString& account);
+    // The picture and the name under it.
+    void showUserPicture(const RecentUserInfo& user);
     void showLoggingIn(bool on);
     void focusFirstEmptyField();
     void showRetryPanel();

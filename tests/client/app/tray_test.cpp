@@ -185,6 +185,23 @@ TEST_F(TrayTest, WithoutATrayTheSendersRowShowsTheWaitingMessage)
     EXPECT_TRUE(probe().pendingReminders().isEmpty());
 }
 
+// Signing out and in again leaves the window as large as it was.
+TEST_F(TrayTest, SignOutAndInKeepTheWindowSize)
+{
+    frame->show();
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    QCoreApplication::processEvents();
+    const QSize signedIn = frame->size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        probe().logoutAction()->trigger();
+        QCoreApplication::processEvents();
+        SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame->size(), signedIn);
+    }
+}
+
 TEST_F(TrayTest, DoubleClickWithNothingWaitingShowsTheWindow)
 {
     frame->hide();

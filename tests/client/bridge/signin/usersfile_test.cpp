@@ -167,7 +167,10 @@ TEST_F(UsersFileTest, TypingALoginIdRefreshesThePictureAndName)
 {
     NewWindow();
     LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("pw1"), true, 4);
+    // A user remembered at sign-in is shown when the page comes back.
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("Ann"));
     LogIn(QStringLiteral("2002"), QStringLiteral("Bob"), QStringLiteral("pw2"), true, 7);
+    EXPECT_EQ(login->nicknameLabel()->text(), QStringLiteral("Bob"));
     NewWindow();
     QLineEdit* id = login->accountBox()->lineEdit();
     ASSERT_EQ(id->text(), QStringLiteral("2002"));
