@@ -50,8 +50,8 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     m_nameLabel->SetElideMode(Qt::ElideRight);
     m_introLabel = new NoResponseClickedLabel(this);
     m_introLabel->setTextFormat(Qt::RichText);
-    // The introduction only gets what the name leaves.
-    m_introLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long introduction never pushes the buttons out of the row.
+    m_introLabel->setMinimumWidth(1);
     m_chatBtn = MakeButton(QStringLiteral("chat"));
     m_callBtn = MakeButton(QStringLiteral("call"));
     m_cellphoneBtn = MakeButton(QStringLiteral("cellphone"));
@@ -323,6 +323,8 @@ void ContactListItem::enterEvent(QEnterEvent* event)
         for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
             b->show();
     }
+    // The buttons take the introduction's place, so the name keeps its room.
+    m_introLabel->hide();
     update();
     event->ignore();
 }
@@ -333,6 +335,7 @@ void ContactListItem::leaveEvent(QEvent* event)
     m_pressed = false;
     for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
         b->hide();
+    m_introLabel->show();
     update();
     event->ignore();
 }

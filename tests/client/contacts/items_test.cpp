@@ -137,7 +137,8 @@ TEST_F(ContactItemsTest, HoverShowsButtonsOfTheMode)
 TEST_F(ContactItemsTest, HoverButtonsNeverCoverTheName)
 {
     struct Case { const char* nickname; bool elided; };
-    const Case cases[] = {{"Bob", false}, {"A nickname far too long for the row of the list", true}};
+    const Case cases[] = {{"Bob", false}, {"Demo One(100001)", false},
+                          {"A nickname far too long for the row of the list", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nickname);
         ContactListItem row(MakeFriend(5, QStringLiteral("bob"), QString::fromUtf8(c.nickname), 0,
@@ -156,6 +157,7 @@ TEST_F(ContactItemsTest, HoverButtonsNeverCoverTheName)
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
         }
         EXPECT_LE(row.NameLabel()->fontMetrics().horizontalAdvance(shown), name.width());
+        EXPECT_TRUE(row.IntroLabelText().contains(QStringLiteral("an introduction")));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(&row, &leave);
     }
