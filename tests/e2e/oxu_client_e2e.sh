@@ -3,8 +3,9 @@
 # program folder with its own runtime, settings and configuration folders.
 #
 #   oxu_client_e2e.sh single-instance <program folder>
-#       starts the client twice: the second start ends with 0 and the first
-#       client's main window becomes visible.
+#       starts the client without "settings.ini": its main window shows at
+#       once (with a tray too); closed into the tray, a second start ends
+#       with 0 and the first client's main window becomes visible again.
 #   oxu_client_e2e.sh update-check <program folder>
 #       inside a private network namespace (unshare -n, as root), a local
 #       update server on 127.0.0.1:80 answers the start-up update check:
@@ -84,7 +85,7 @@ if command -v trayer >/dev/null; then
   for _ in $(seq 100); do xdotool search --onlyvisible --class '.' >/dev/null 2>&1 && break; sleep 0.1; done
   xdotool search --onlyvisible --class '.' >/dev/null 2>&1 || { say "FAIL: the tray did not start"; cat "$T/trayer.log"; exit 1; }
 else
-  say "note: trayer is not installed; the main window shows at start, so the second start only keeps it visible"
+  say "note: trayer is not installed; the main window cannot be closed into a tray, so the second start only keeps it visible"
 fi
 
 INSTANCE_ENDPOINT=$T/run/win-$(printf 'OXU\037instance' | sha1sum | cut -d' ' -f1)
@@ -128,15 +129,18 @@ alive() { kill -0 "$OXU_PID" 2>/dev/null; }
 
 single_instance() {
   start_client first || return
-  # With a tray the main window starts hidden (no update server is set up,
-  # so no check shows it); without one it is shown at once.
+  # No update server is set up, so the start-up check ends at once and the
+  # main window shows, tray or not.
+  wait_for 100 main_window_visible || { fail "the main window did not show at start"; show_windows; }
   if [ -n "$TRAY" ]; then
-    # Start-up is over once the tray holds the client's icon and the update
-    # check has run (without an update server it leaves an empty
-    # server_recipe.xml); the window must still be hidden then.
+    # The tray holds the client's icon; closed, the window only hides into
+    # it, and the second start brings it back.
     wait_for 100 tray_icon_visible || fail "the client's icon did not show in the tray"
-    wait_for 100 test -e "$P/server_recipe.xml" || fail "the start-up update check did not run"
-    main_window_visible && fail "the main window was shown before anyone asked for it"
+    local w
+    w=$(xdotool search --onlyvisible --name '^OXU$' | head -n1)
+    [ -n "$w" ] && xdotool mousemove --window "$w" 232 14 click 1
+    wait_for 50 bash -c "! xdotool search --onlyvisible --name '^OXU\$' >/dev/null 2>&1" \
+      || fail "the close button did not hide the main window"
   fi
   local rc
   timeout 30 env -C "$P" "$P/Oxu" >"$T/oxu-second.log" 2>&1
