@@ -79,7 +79,7 @@ done
 mkdir -p "$P/debuginfo"
 export OXU_PROGRAM_DIR=$P OXU_RUNTIME_DIR=$T/run XDG_CONFIG_HOME=$T/config HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$T/display" 2>"$T/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$T/display" 2>"$T/xvfb.log" &
 PIDS+=($!)
 wait_for 100 test -s "$T/display" || { say "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$T/display")"

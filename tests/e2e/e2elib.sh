@@ -78,7 +78,7 @@ e2e_start_display() {
   for _ in $(seq 8); do
     n=$((200 + RANDOM % 700))
     { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$T/xvfb.log" &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$T/xvfb.log" &
     pid=$!
     for _ in $(seq 100); do
       DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
