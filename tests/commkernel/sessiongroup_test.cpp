@@ -18,6 +18,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <set>
+#include <string>
 #include <thread>
 
 using namespace commkernel;
@@ -161,21 +164,39 @@ TEST(SessionGroupLife, UninitialiseStopsEverythingAndPumpDoesNothing)
     EXPECT_EQ(m.CommFuncCreateNewAloneConnection(1, 2, nullptr, 0, nullptr, 0, &g.host, nullptr, nullptr), nullptr);
 }
 
-size_t ThreadsInProcess()
+// The ids of the process's threads. A thread that was joined may still be
+// listed for a moment while the kernel reaps it, so comparisons look at ids
+// and give stragglers a bounded time to go.
+std::set<std::string> ThreadIds()
 {
-    size_t n = 0;
+    std::set<std::string> ids;
     if (DIR* d = ::opendir("/proc/self/task")) {
         while (dirent* e = ::readdir(d))
             if (e->d_name[0] != '.')
-                ++n;
+                ids.insert(e->d_name);
         ::closedir(d);
     }
-    return n;
+    return ids;
+}
+
+std::set<std::string> ThreadsNotIn(const std::set<std::string>& before)
+{
+    std::set<std::string> extra;
+    for (int i = 0; i < 200; ++i) {
+        extra.clear();
+        for (const std::string& id : ThreadIds())
+            if (!before.count(id))
+                extra.insert(id);
+        if (extra.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return extra;
 }
 
 TEST(SessionGroupLife, DestroyWithoutUninitialiseStopsItsThreads)
 {
-    const size_t threadsBefore = ThreadsInProcess();
+    const std::set<std::string> threadsBefore = ThreadIds();
     auto host = std::make_unique<CommFuncTestHost>();
     auto* m = new CSessionGroupMgr();
     m->CommFuncObjectInitialize(host.get(), 4, 4);
@@ -186,9 +207,13 @@ TEST(SessionGroupLife, DestroyWithoutUninitialiseStopsItsThreads)
         nullptr);
     // Working assist threads too.
     ASSERT_TRUE(PumpUntil({ m }, [&] { return host->Count("prepared") == 1; }));
-    EXPECT_GT(ThreadsInProcess(), threadsBefore + 5);
+    size_t started = 0;
+    for (const std::string& id : ThreadIds())
+        started += threadsBefore.count(id) ? 0 : 1;
+    EXPECT_GT(started, 5u);
     delete m;
-    EXPECT_EQ(ThreadsInProcess(), threadsBefore);
+    // Joined threads leave the list within moments; none started here may stay.
+    EXPECT_TRUE(ThreadsNotIn(threadsBefore).empty());
 }
 
 struct SilentCase {
