@@ -76,11 +76,20 @@ int CSsnConnection::Send(const uint8_t* data, int length)
 
 void CSsnConnection::Close()
 {
-    std::lock_guard g(m_lock);
-    if (m_pSend && m_pMainObject)
-        m_pMainObject->FuncCloseConnection(m_nKey1, m_nKey2);
-    m_pSend = nullptr;
-    m_pOwner = nullptr;
+    bool open = false;
+    int key1 = -1, key2 = -1;
+    {
+        std::lock_guard g(m_lock);
+        open = m_pSend != nullptr;
+        key1 = m_nKey1;
+        key2 = m_nKey2;
+        m_pSend = nullptr;
+        m_pOwner = nullptr;
+    }
+    // Out of the lock: closing waits for a delivery in progress, which may be
+    // waiting for this lock.
+    if (open && m_pMainObject)
+        m_pMainObject->FuncCloseConnection(key1, key2);
 }
 
 void CSsnConnection::Mute()

@@ -42,10 +42,16 @@ int CSsnNode::SendVoice(const uint8_t* data, int length)
 
 void CSsnNode::CloseAll()
 {
-    std::lock_guard g(m_lock);
-    if (m_voice)
-        m_voice->Close();
-    m_pVoiceOwner = nullptr;
+    CSsnSvrUDP* voice = nullptr;
+    {
+        std::lock_guard g(m_lock);
+        voice = m_voice.get();
+        m_pVoiceOwner = nullptr;
+    }
+    // Out of the lock, as in Close; the voice session stays until this node
+    // goes, in case this runs inside one of its callbacks.
+    if (voice)
+        voice->Close();
     Close();
 }
 

@@ -30,6 +30,7 @@ void CSimpleCallConnectionManage::Bind(int nKey1, int nKey2, IBaseCommItemFuncCo
 
 void CSimpleCallConnectionManage::Retire()
 {
+    std::lock_guard delivery(m_deliveryLock);
     std::lock_guard g(m_lock);
     m_pCallback = nullptr;
     m_pItem = nullptr;
@@ -38,9 +39,14 @@ void CSimpleCallConnectionManage::Retire()
 void CSimpleCallConnectionManage::Deliver(
     const uint8_t* pData, uint32_t dwLength, int nPeerSlot, uint32_t ulAddress, uint16_t nPort)
 {
-    std::lock_guard g(m_lock);
-    if (m_pCallback)
-        m_pCallback->FuncCommConnectionData(pData, dwLength, nPeerSlot, ulAddress, nPort);
+    std::lock_guard delivery(m_deliveryLock);
+    IWendmarkSimpleCallConnectionAboutCallback* callback = nullptr;
+    {
+        std::lock_guard g(m_lock);
+        callback = m_pCallback;
+    }
+    if (callback)
+        callback->FuncCommConnectionData(pData, dwLength, nPeerSlot, ulAddress, nPort);
 }
 
 int CSimpleCallConnectionManage::OnCommItemChannelRecvDataCallback(

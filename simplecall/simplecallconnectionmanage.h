@@ -25,7 +25,7 @@ public:
 
     void Bind(int nKey1, int nKey2, IBaseCommItemFuncComponent* item);
     // Clears the callback and the channel; after it returns no callback of
-    // this connection runs.
+    // this connection runs (it waits for one in progress).
     void Retire();
     bool Matches(int nKey1, int nKey2) const { return m_nKey1 == nKey1 && m_nKey2 == nKey2; }
     // Hands a queued record's payload to the caller (owner thread).
@@ -44,6 +44,11 @@ private:
     commkernel::IMsgQueueManage* m_pQueue;
     int m_nKey1 = -1;
     int m_nKey2 = -1;
+    // Held while a callback runs, so that Retire waits for it; the caller may
+    // send, close or retire from inside its callback (same thread). Taken
+    // before m_lock, never while holding it.
+    std::recursive_mutex m_deliveryLock;
+    // The fields below; never held while the caller's code runs.
     std::recursive_mutex m_lock;
     IWendmarkSimpleCallConnectionAboutCallback* m_pCallback;
     IBaseCommItemFuncComponent* m_pItem = nullptr;

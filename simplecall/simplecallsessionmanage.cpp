@@ -32,23 +32,30 @@ void CSimpleCallSessionManage::SetKernelSession(IBaseSessionEntityFuncComponent*
 
 void CSimpleCallSessionManage::Retire()
 {
+    std::lock_guard delivery(m_deliveryLock);
     std::lock_guard g(m_lock);
     m_pCallback = nullptr;
     m_pKernelSession = nullptr;
 }
 
-void CSimpleCallSessionManage::DeliverMemberEvent(const int32_t* words)
+IWendmarkSimpleCallSessionAboutCallback* CSimpleCallSessionManage::Callback()
 {
     std::lock_guard g(m_lock);
-    if (m_pCallback)
-        m_pCallback->FuncCommSessionMemberEvent(words[0], words[1], words[2], words[3], words[4]);
+    return m_pCallback;
+}
+
+void CSimpleCallSessionManage::DeliverMemberEvent(const int32_t* words)
+{
+    std::lock_guard delivery(m_deliveryLock);
+    if (IWendmarkSimpleCallSessionAboutCallback* callback = Callback())
+        callback->FuncCommSessionMemberEvent(words[0], words[1], words[2], words[3], words[4]);
 }
 
 void CSimpleCallSessionManage::DeliverData(const uint8_t* pData, uint32_t dwLength, const int32_t* words)
 {
-    std::lock_guard g(m_lock);
-    if (m_pCallback)
-        m_pCallback->FuncCommSessionData(pData, dwLength, words[0], words[1], words[2], words[3], words[4]);
+    std::lock_guard delivery(m_deliveryLock);
+    if (IWendmarkSimpleCallSessionAboutCallback* callback = Callback())
+        callback->FuncCommSessionData(pData, dwLength, words[0], words[1], words[2], words[3], words[4]);
 }
 
 int CSimpleCallSessionManage::OnSessionRecvData(const uint8_t* pData, uint32_t dwLength, int nChannel, int,

@@ -53,10 +53,17 @@ public:
         int nChannel, int nFlags) override;
 
 private:
+    IWendmarkSimpleCallSessionAboutCallback* Callback();
+
     commkernel::IMsgQueueManage* m_pQueue;
     const int m_nDeliveryMode;
     const int m_nKey;
     const std::array<int, 4> m_id;
+    // Held while a callback runs, so that Retire waits for it; the caller may
+    // send, close or retire from inside its callback (same thread). Taken
+    // before m_lock, never while holding it.
+    std::recursive_mutex m_deliveryLock;
+    // The fields below; never held while the caller's code runs.
     std::recursive_mutex m_lock;
     IWendmarkSimpleCallSessionAboutCallback* m_pCallback;
     IBaseSessionEntityFuncComponent* m_pKernelSession = nullptr;

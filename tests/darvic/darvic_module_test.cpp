@@ -5,6 +5,7 @@
 // the node the probes choose.
 #include "outside/audiokit/wavreader.h"
 #include "outside/audiokit/wavwriter.h"
+#include "tests/darvic/childprocess.h"
 #include "tests/darvic/darvictestsupport.h"
 #include "tests/outside/audiokit/signalanalysis.h"
 #include "tests/simplecall/simplecalltestsupport.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -56,22 +56,9 @@ public:
             QStringLiteral("600"), QStringLiteral("--max-seconds"), QStringLiteral("280") };
         for (const QString& n : nodes)
             args << QStringLiteral("--node") << n;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(Bin("oxu-gateway"), args);
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.Start(Bin("oxu-gateway"), args))
             return false;
-        if (!WaitUntil([&] { return m_process.state() != QProcess::Running || m_process.canReadLine(); }, 20000))
-            return false;
-        return m_process.readLine().startsWith("oxu-gateway listening");
-    }
-    ~Gateway()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
+        return m_process.ReadLine(20000).startsWith("oxu-gateway listening");
     }
     QList<QJsonObject> Log(int from = 0) const
     {
@@ -102,7 +89,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    ChildProcess m_process;
     QString m_log;
 };
 
@@ -114,7 +101,7 @@ protected:
         s_dir = new QTemporaryDir();
         ASSERT_TRUE(s_dir->isValid());
         s_db = s_dir->filePath(QStringLiteral("service.db"));
-        ASSERT_EQ(QProcess::execute(Bin("oxu-service"),
+        ASSERT_EQ(ChildProcess::Execute(Bin("oxu-service"),
                       { QStringLiteral("--db"), s_db, QStringLiteral("--add-account"), ACCOUNT, PASSWORD,
                           QStringLiteral("Card") }),
             0);
@@ -158,18 +145,12 @@ protected:
         return m_module.start(owner, command.c_str(), sink);
     }
     // A child process running the slot holder.
-    static bool StartHolder(QProcess& p, const char* mode, const std::u16string& command)
+    static bool StartHolder(ChildProcess& p, const char* mode, const std::u16string& command)
     {
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/darvicslotholder"),
+        return p.Start(QCoreApplication::applicationDirPath() + QStringLiteral("/darvicslotholder"),
             { QLatin1String(mode), QString::fromStdU16String(command) });
-        return p.waitForStarted(10000);
     }
-    static QByteArray HolderLine(QProcess& p)
-    {
-        WaitUntil([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 20000);
-        return p.readLine().trimmed();
-    }
+    static QByteArray HolderLine(ChildProcess& p) { return p.ReadLine(20000).trimmed(); }
 
     DarvicModule m_module;
     // Alive until after TearDown's Stop, as a client's sink outlives its call.
@@ -400,23 +381,23 @@ TEST_F(DarvicModuleTest, OneCallAtATimeAlsoAcrossProcesses)
     EXPECT_FALSE(owner.Messages()[0].hasText);
     EXPECT_TRUE(second.Codes().empty());
     {
-        QProcess other;
+        ChildProcess other;
         ASSERT_TRUE(StartHolder(other, "try", CallCommand(SERVER, QStringLiteral("100"))));
         EXPECT_EQ(HolderLine(other), QByteArray("busy"));
-        other.waitForFinished(10000);
+        other.WaitForFinished(10000);
     }
     EXPECT_EQ(m_module.stop(), 1);
     {
-        QProcess other;
+        ChildProcess other;
         ASSERT_TRUE(StartHolder(other, "try", CallCommand(QStringLiteral("127.0.43.99"), QStringLiteral("100"))));
         EXPECT_EQ(HolderLine(other), QByteArray("free"));
-        other.waitForFinished(10000);
+        other.WaitForFinished(10000);
     }
 }
 
 TEST_F(DarvicModuleTest, AKilledHolderFreesTheSlot)
 {
-    QProcess holder;
+    ChildProcess holder;
     ASSERT_TRUE(StartHolder(holder, "hold", CallCommand(QStringLiteral("127.0.43.99"), QStringLiteral("100"))));
     ASSERT_EQ(HolderLine(holder), QByteArray("held -1"));
     RecordingSink& sink = m_sinks[0];
@@ -424,8 +405,8 @@ TEST_F(DarvicModuleTest, AKilledHolderFreesTheSlot)
     EXPECT_EQ(Start(CallCommand(SERVER, QStringLiteral("200")), &sink, owner.Window()), -1);
     EXPECT_TRUE(owner.Has(platform::WM_USER_MSG, 114));
     EXPECT_EQ(m_module.stop(), 0);
-    holder.kill();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    holder.Kill();
+    ASSERT_TRUE(holder.WaitForFinished(10000));
     RecordingOwner& owner2 = m_owners[1];
     EXPECT_EQ(Start(CallCommand(SERVER, QStringLiteral("200")), &sink, owner2.Window()), 0);
     EXPECT_FALSE(owner2.Has(platform::WM_USER_MSG, 114));
