@@ -42,7 +42,7 @@ cmake --build "$tree" --parallel "${OXU_TSAN_JOBS:-3}" --target darvic_module_te
 # Every library in the folder the harness loads from must be instrumented.
 status=0
 for lib in "$tree"/bin/*.so; do
-  if ! nm -D --undefined-only "$lib" | grep -q '__tsan_'; then
+  if [ "$(nm -D --undefined-only "$lib" | grep -c '__tsan_')" = 0 ]; then
     echo "FAILED: $lib is not built with ThreadSanitizer"
     status=1
   fi
