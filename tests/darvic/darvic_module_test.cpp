@@ -101,6 +101,10 @@ protected:
         s_dir = new QTemporaryDir();
         ASSERT_TRUE(s_dir->isValid());
         s_db = s_dir->filePath(QStringLiteral("service.db"));
+        // The one-call slot is named in the runtime folder: this run's own,
+        // shared with the slot holders it starts, so that no other test run
+        // on the machine holds or frees it meanwhile.
+        ::setenv("OXU_RUNTIME_DIR", s_dir->filePath(QStringLiteral("run")).toUtf8().constData(), 1);
         ASSERT_EQ(ChildProcess::Execute(Bin("oxu-service"),
                       { QStringLiteral("--db"), s_db, QStringLiteral("--add-account"), ACCOUNT, PASSWORD,
                           QStringLiteral("Card") }),

@@ -397,6 +397,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The module's one-call slot lives in the runtime folder: this run's own.
+    qputenv("OXU_RUNTIME_DIR", config.filePath(QStringLiteral("run")).toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
