@@ -34,6 +34,15 @@ NumberingPlan::NumberingPlan()
         { QStringLiteral("400"), CallScenario::Blocked },
         { QStringLiteral("500"), CallScenario::FarEndHangUp },
         { QStringLiteral("600"), CallScenario::NodeClose },
+        // The same scenarios as numbers that the client's dial page takes
+        // (it dials four digits at least).
+        { QStringLiteral("1000"), CallScenario::AnswerEcho },
+        { QStringLiteral("1010"), CallScenario::AnswerPrompt },
+        { QStringLiteral("2000"), CallScenario::Busy },
+        { QStringLiteral("3000"), CallScenario::NoAnswer },
+        { QStringLiteral("4000"), CallScenario::Blocked },
+        { QStringLiteral("5000"), CallScenario::FarEndHangUp },
+        { QStringLiteral("6000"), CallScenario::NodeClose },
     };
 }
 
