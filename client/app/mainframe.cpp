@@ -306,6 +306,7 @@ StructFriendInfo HubRecord()
 void MainFrame::SetSoundPlayer(std::function<void(const QString&)> player)
 {
     m_soundPlayer = std::move(player);
+    ProfileWnd::SetSoundPlayer(m_soundPlayer);
     if (m_contactMgr)
         m_contactMgr->setSoundPlayer(m_soundPlayer);
     if (m_chatMgr)

@@ -211,6 +211,55 @@ bool UsersFile::Rewrite(const QList<RecentUserInfo>& users)
     return Commit(file);
 }
 
+int UsersFile::ChangeEntries(const QString& loginId, const std::function<bool(QSettings&)>& wanted,
+                             const std::function<void(QSettings&)>& change)
+{
+    if (!Exists() || loginId.isEmpty())
+        return 0;
+    QSettings file(m_path, QSettings::IniFormat);
+    const QList<int> present = PresentEntries(file);
+    QList<int> matching;
+    file.beginReadArray(kUsers);
+    for (int i : present) {
+        file.setArrayIndex(i);
+        if (file.value(kLoginId).toString() == loginId && wanted(file))
+            matching.append(i);
+    }
+    file.endArray();
+    if (matching.isEmpty())
+        return 0;
+    PrepareOwnerOnly(m_path);
+    file.beginWriteArray(kUsers, present.last() + 1);
+    for (int i : matching) {
+        file.setArrayIndex(i);
+        change(file);
+    }
+    file.endArray();
+    return Commit(file) ? int(matching.size()) : 0;
+}
+
+int UsersFile::SetRememberedPassword(const QString& loginId, const QString& password)
+{
+    if (password.isEmpty())
+        return 0;
+    const QString stored = EncodePassword(password);
+    if (stored.isEmpty())
+        return 0;
+    return ChangeEntries(
+        loginId, [](QSettings& file) { return file.value(kRegPwd).toInt() == 2; },
+        [&stored](QSettings& file) { file.setValue(kPassword, stored); });
+}
+
+int UsersFile::SetProfile(const QString& loginId, const QString& nickname, int pictureIndex)
+{
+    return ChangeEntries(
+        loginId, [](QSettings&) { return true; },
+        [&](QSettings& file) {
+            file.setValue(kPicture, pictureIndex);
+            file.setValue(kNickname, nickname);
+        });
+}
+
 QString UsersFile::EncodePassword(const QString& password) const
 {
     if (password.isEmpty() || !m_cipher)

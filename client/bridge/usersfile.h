@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class IEncryptionMgr;
 class QSettings;
 
@@ -56,6 +58,16 @@ public:
     // none) and the users in order.
     bool Rewrite(const QList<RecentUserInfo>& users);
 
+    // Rewrites the remembered password of every entry whose login id is
+    // `loginId` (exact comparison) and whose password is remembered
+    // (isRegPwd 2); other entries and the other values stay as they are.
+    // Returns how many entries were rewritten; nothing is written (and the
+    // file is not created) when none matches.
+    int SetRememberedPassword(const QString& loginId, const QString& password);
+    // Sets the nickname and picture of every entry with that login id, the
+    // same way.
+    int SetProfile(const QString& loginId, const QString& nickname, int pictureIndex);
+
     // Stored form of a password (empty stays empty).
     QString EncodePassword(const QString& password) const;
     // Plain password of a stored value; empty for an empty or damaged one.
@@ -63,6 +75,10 @@ public:
 
 private:
     bool Commit(QSettings& file) const;
+    // Runs `change` on every entry with the login id for which `wanted`
+    // holds, then writes the file once; returns the count of such entries.
+    int ChangeEntries(const QString& loginId, const std::function<bool(QSettings&)>& wanted,
+                      const std::function<void(QSettings&)>& change);
     void WriteEntry(QSettings& file, const RecentUserInfo& user) const;
 
     QString m_path;
