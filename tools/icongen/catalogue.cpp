@@ -245,36 +245,126 @@ QColor AvatarColour(int index)
     return palette[(index * 7 + index / 12) % 12];
 }
 
+// Every portrait is a face of its own: skin tone, hair style and colour,
+// shirt and glasses follow from the index, so no two pictures of the set look
+// alike. The second group stands on rounded squares; the service staff of the
+// last group wear a headset.
 Draw Avatar(int index)
 {
     return [index](QPainter& p, const QSize& s) {
         BeginGlyph(p, QRectF(0, 0, s.width(), s.height()));
+        static const QColor skins[] = {QColor(255, 220, 185), QColor(241, 194, 150), QColor(224, 172, 120),
+                                       QColor(190, 130, 85),  QColor(140, 92, 60)};
+        static const QColor hairs[] = {QColor(40, 32, 30),   QColor(96, 60, 38),  QColor(168, 108, 52),
+                                       QColor(226, 186, 96), QColor(176, 176, 180), QColor(186, 62, 40)};
+        static const QColor shirts[] = {QColor(255, 255, 255), QColor(52, 64, 84), QColor(250, 214, 90),
+                                        QColor(236, 240, 244), QColor(40, 120, 90)};
+        const unsigned mix = unsigned(index) * 2654435761u;
+        const QColor skin = skins[(mix >> 8) % 5];
+        const QColor hair = hairs[(mix >> 12) % 6];
+        const QColor shirt = shirts[(mix >> 16) % 5];
+        const int style = int((mix >> 20) % 5);
+        const bool glasses = (mix >> 24) % 4 == 0;
         const QColor base = AvatarColour(index);
+
         QPainterPath shape;
         if (index >= 101 && index <= 120)
             shape.addRoundedRect(QRectF(0.5, 0.5, 23, 23), 5, 5);
         else
             shape.addEllipse(QPointF(12, 12), 11.5, 11.5);
         p.setPen(Qt::NoPen);
-        p.setBrush(VerticalGradient(0, 24, base.lighter(118), base));
+        p.setBrush(VerticalGradient(0, 24, base.lighter(125), base));
         p.drawPath(shape);
         p.setClipPath(shape);
-        p.save();
-        p.translate(12, 14);
-        p.scale(0.8, 0.8);
-        p.translate(-12, -12);
-        Person(p, QColor(255, 255, 255, 235));
+
+        // Long hair falls behind the shoulders.
+        if (style == 1) {
+            p.setBrush(hair);
+            p.drawRoundedRect(QRectF(5.6, 5.0, 12.8, 14.5), 5.5, 5.5);
+        }
+        // Shoulders and neck.
+        QPainterPath body;
+        body.moveTo(3, 25);
+        body.cubicTo(3, 19.5, 7, 17.6, 12, 17.6);
+        body.cubicTo(17, 17.6, 21, 19.5, 21, 25);
+        body.closeSubpath();
+        p.setBrush(shirt);
+        p.drawPath(body);
+        p.setBrush(skin.darker(112));
+        p.drawRoundedRect(QRectF(10.2, 14.5, 3.6, 4.2), 1.2, 1.2);
+        // Face and ears.
+        p.setBrush(skin);
+        p.drawEllipse(QPointF(7.3, 11.2), 1.1, 1.5);
+        p.drawEllipse(QPointF(16.7, 11.2), 1.1, 1.5);
+        p.drawEllipse(QRectF(7.4, 5.6, 9.2, 11.2));
+        // Hair on top.
+        p.setBrush(hair);
+        QPainterPath top;
+        switch (style) {
+        case 0: // short
+        case 1: // long (its fall is drawn above)
+            top.moveTo(7.2, 10.4);
+            top.cubicTo(6.8, 5.0, 10.0, 4.2, 12.0, 4.3);
+            top.cubicTo(14.2, 4.2, 17.3, 5.2, 16.8, 10.4);
+            top.cubicTo(15.6, 8.0, 13.0, 7.4, 10.6, 7.8);
+            top.cubicTo(9.0, 8.1, 7.9, 9.0, 7.2, 10.4);
+            break;
+        case 2: // bun
+            p.drawEllipse(QPointF(12, 3.9), 2.3, 2.0);
+            top.moveTo(7.3, 10.0);
+            top.cubicTo(7.0, 5.4, 10.0, 4.8, 12.0, 4.8);
+            top.cubicTo(14.0, 4.8, 17.0, 5.4, 16.7, 10.0);
+            top.cubicTo(15.0, 7.6, 9.0, 7.6, 7.3, 10.0);
+            break;
+        case 3: // spiky
+            top.moveTo(7.2, 9.6);
+            top.lineTo(7.4, 5.6);
+            top.lineTo(9.0, 6.4);
+            top.lineTo(10.2, 3.8);
+            top.lineTo(11.8, 5.8);
+            top.lineTo(13.4, 3.6);
+            top.lineTo(14.6, 6.0);
+            top.lineTo(16.6, 5.2);
+            top.lineTo(16.8, 9.6);
+            top.cubicTo(14.6, 7.6, 9.4, 7.6, 7.2, 9.6);
+            break;
+        default: // side parting
+            top.moveTo(7.1, 11.0);
+            top.cubicTo(6.6, 5.2, 10.4, 4.4, 12.6, 4.5);
+            top.cubicTo(15.6, 4.6, 17.4, 6.6, 16.9, 10.0);
+            top.cubicTo(15.2, 7.2, 11.6, 7.8, 9.6, 6.8);
+            top.cubicTo(9.0, 8.2, 8.0, 9.4, 7.1, 11.0);
+            break;
+        }
+        p.drawPath(top);
+        // Eyes and smile.
+        p.setBrush(QColor(45, 40, 40));
+        p.drawEllipse(QPointF(10.3, 11.2), 0.62, 0.72);
+        p.drawEllipse(QPointF(13.7, 11.2), 0.62, 0.72);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(150, 70, 60), 0.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(10.4, 11.8, 3.2, 2.4), 200 * 16, 140 * 16);
+        if (glasses) {
+            p.setPen(QPen(QColor(40, 40, 48), 0.5));
+            p.drawEllipse(QPointF(10.3, 11.2), 1.5, 1.3);
+            p.drawEllipse(QPointF(13.7, 11.2), 1.5, 1.3);
+            p.drawLine(QPointF(11.8, 11.1), QPointF(12.2, 11.1));
+        }
         if (index >= 201) {
             // Service staff wear a headset.
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(colour::White, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(6.2, 1.6, 11.6, 11.6), 20 * 16, 140 * 16);
+            p.setPen(QPen(QColor(50, 56, 66), 1.1, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(QRectF(6.4, 3.4, 11.2, 11.0), 10 * 16, 160 * 16);
             p.setPen(Qt::NoPen);
-            p.setBrush(colour::White);
-            p.drawRoundedRect(QRectF(5.2, 6.2, 2.4, 4.0), 1, 1);
-            p.drawRoundedRect(QRectF(16.4, 6.2, 2.4, 4.0), 1, 1);
+            p.setBrush(QColor(50, 56, 66));
+            p.drawRoundedRect(QRectF(5.8, 9.6, 2.2, 3.4), 0.9, 0.9);
+            p.drawRoundedRect(QRectF(16.0, 9.6, 2.2, 3.4), 0.9, 0.9);
+            p.setPen(QPen(QColor(50, 56, 66), 0.6, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(6.8, 9.0, 6.0, 6.8), 180 * 16, 80 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(50, 56, 66));
+            p.drawEllipse(QPointF(11.3, 15.6), 0.7, 0.6);
         }
-        p.restore();
     };
 }
 
