@@ -1,0 +1,140 @@
+#include "outside/quillon/quillonsim.h"
+
+#include "outside/quillon/quilloncommand.h"
+#include "outside/quillon/quilloncontrol.h"
+#include "platform/wintext.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+#include <cstdlib>
+
+QuillonSim::QuillonSim()
+{
+    const char* logPath = std::getenv(quillon::kLogEnv);
+    if (logPath && *logPath) {
+        m_log = std::fopen(logPath, "a");
+        if (!m_log)
+            std::fprintf(stderr, "Quillon simulator: cannot open the log file %s\n", logPath);
+    }
+}
+
+QuillonSim::~QuillonSim()
+{
+    if (m_log)
+        std::fclose(m_log);
+}
+
+int QuillonSim::GetVersion()
+{
+    return kVersion;
+}
+
+int QuillonSim::SetCallback(IQuillonCallback* callback)
+{
+    m_callback.store(callback);
+    return 0;
+}
+
+int QuillonSim::Run()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stop || m_running)
+            return -1;
+        m_running = true;
+    }
+    QEventLoop loop;
+    QuillonControl* control = nullptr;
+    const QString path = qEnvironmentVariable(quillon::kSocketEnv);
+    if (!path.isEmpty()) {
+        control = new QuillonControl(this);
+        QString error;
+        if (!control->Listen(path, &error)) {
+            std::fprintf(stderr, "Quillon simulator: no control channel: %s\n", qPrintable(error));
+            delete control;
+            control = nullptr;
+        }
+    }
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        stopped = m_stop;
+        if (!stopped) {
+            m_loop = &loop;
+            m_control = control;
+        }
+    }
+    if (!stopped)
+        loop.exec();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_loop = nullptr;
+        m_control = nullptr;
+        m_running = false;
+    }
+    delete control;
+    return 0;
+}
+
+int QuillonSim::RequestStop()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stop = true;
+    if (m_loop)
+        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+    return 0;
+}
+
+int QuillonSim::ResetLine()
+{
+    Event("call ResetLine");
+    return 0;
+}
+
+int QuillonSim::StopLine()
+{
+    Event("call StopLine");
+    return 0;
+}
+
+int QuillonSim::CallForwardNumber(const QString& number)
+{
+    const std::string text = quillon::FieldText(number.toStdString(), quillon::kMaxNumberChars);
+    Event("call CallForwardNumber " + (text.empty() ? std::string("-") : text));
+    return 0;
+}
+
+int QuillonSim::SetVerifyResult(int tag, int value, StructFriendInfo& info)
+{
+    const std::string login = quillon::FieldText(platform::FromWide(info.szLoginID, LOGIN_ID_LEN).toStdString());
+    Event("call SetVerifyResult " + std::to_string(tag) + ' ' + std::to_string(value) + ' '
+          + (login.empty() ? std::string("-") : login) + ' ' + std::to_string(info.globalID.nUnitID));
+    return 0;
+}
+
+void QuillonSim::Event(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_history.push_back(line);
+    while (m_history.size() > size_t(quillon::kHistoryLines))
+        m_history.pop_front();
+    if (m_log) {
+        std::fprintf(m_log, "%s\n", line.c_str());
+        std::fflush(m_log);
+    }
+    if (!m_control)
+        return;
+    if (QThread::currentThread() == m_control->thread()) {
+        m_control->Broadcast(line);
+    } else {
+        QuillonControl* control = m_control;
+        QMetaObject::invokeMethod(control, [control, line] { control->Broadcast(line); }, Qt::QueuedConnection);
+    }
+}
+
+std::vector<std::string> QuillonSim::History() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return {m_history.begin(), m_history.end()};
+}
