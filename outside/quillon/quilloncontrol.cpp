@@ -73,6 +73,12 @@ void QuillonControl::Broadcast(const std::string& line)
         Send(driver, line);
 }
 
+void QuillonControl::slot_Flush()
+{
+    for (const std::string& line : m_sim->TakeOutbox())
+        Broadcast(line);
+}
+
 void QuillonControl::slot_NewConnection()
 {
     while (QLocalSocket* driver = m_server->nextPendingConnection()) {

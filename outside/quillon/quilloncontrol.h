@@ -30,6 +30,8 @@ public:
     void Broadcast(const std::string& line);
 
 private slots:
+    // Sends the event lines other threads left with the simulator.
+    void slot_Flush();
     void slot_NewConnection();
     void slot_ReadyRead();
     void slot_Disconnected();

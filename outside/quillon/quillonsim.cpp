@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 QuillonSim::QuillonSim()
+    : m_socketPath(qEnvironmentVariable(quillon::kSocketEnv))
 {
     const char* logPath = std::getenv(quillon::kLogEnv);
     if (logPath && *logPath) {
@@ -46,11 +47,10 @@ int QuillonSim::Run()
     }
     QEventLoop loop;
     QuillonControl* control = nullptr;
-    const QString path = qEnvironmentVariable(quillon::kSocketEnv);
-    if (!path.isEmpty()) {
+    if (!m_socketPath.isEmpty()) {
         control = new QuillonControl(this);
         QString error;
-        if (!control->Listen(path, &error)) {
+        if (!control->Listen(m_socketPath, &error)) {
             std::fprintf(stderr, "Quillon simulator: no control channel: %s\n", qPrintable(error));
             delete control;
             control = nullptr;
@@ -72,6 +72,7 @@ int QuillonSim::Run()
         m_loop = nullptr;
         m_control = nullptr;
         m_running = false;
+        m_outbox.clear();
     }
     delete control;
     return 0;
@@ -126,11 +127,26 @@ void QuillonSim::Event(const std::string& line)
     if (!m_control)
         return;
     if (QThread::currentThread() == m_control->thread()) {
+        // Lines still waiting from other threads go first.
+        for (const std::string& waiting : m_outbox)
+            m_control->Broadcast(waiting);
+        m_outbox.clear();
         m_control->Broadcast(line);
-    } else {
-        QuillonControl* control = m_control;
-        QMetaObject::invokeMethod(control, [control, line] { control->Broadcast(line); }, Qt::QueuedConnection);
+        return;
     }
+    // From another thread the line waits here for the loop's thread, in
+    // order, and a bare call wakes that thread up.
+    m_outbox.push_back(line);
+    if (m_outbox.size() == 1)
+        QMetaObject::invokeMethod(m_control, "slot_Flush", Qt::QueuedConnection);
+}
+
+std::vector<std::string> QuillonSim::TakeOutbox()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::string> lines(m_outbox.begin(), m_outbox.end());
+    m_outbox.clear();
+    return lines;
 }
 
 std::vector<std::string> QuillonSim::History() const

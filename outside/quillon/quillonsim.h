@@ -4,11 +4,14 @@
 // on the Run() thread, as the real box makes its callbacks; without one the
 // box stays absent and Run() only waits for RequestStop. The client's calls
 // (ResetLine, StopLine, ...) may come from any thread: each becomes an event
-// line for the drivers, the kept history and the optional log file.
+// line for the drivers, the kept history and the optional log file. The
+// environment is read when the object is made.
 // Created by CreateQuillonObject; lives until the process ends.
 #pragma once
 
 #include "interfaces/iquillon.h"
+
+#include <QString>
 
 #include <atomic>
 #include <cstdio>
@@ -44,8 +47,12 @@ public:
     // One event line: to every driver, the history and the log file.
     void Event(const std::string& line);
     std::vector<std::string> History() const;
+    // Event lines made on other threads, for the control object to send.
+    std::vector<std::string> TakeOutbox();
 
 private:
+    // Taken from the environment when the object is made.
+    const QString m_socketPath;
     std::atomic<IQuillonCallback*> m_callback{nullptr};
     mutable std::mutex m_lock;
     bool m_stop = false;
@@ -53,5 +60,6 @@ private:
     QEventLoop* m_loop = nullptr;
     QuillonControl* m_control = nullptr;
     std::deque<std::string> m_history;
+    std::deque<std::string> m_outbox;
     std::FILE* m_log = nullptr;
 };
