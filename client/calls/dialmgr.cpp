@@ -7,6 +7,7 @@
 #include "client/calls/callrecordmenuitem.h"
 #include "client/calls/callruletext.h"
 #include "client/calls/iphonebook.h"
+#include "client/calls/phonebook.h"
 #include "client/shell/icountrylist.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/abstractbtn.h"
@@ -180,6 +181,16 @@ DialMgr::DialMgr(QWidget* parent)
     connect(m_recordMenu, &QMenu::triggered, this, &DialMgr::slot_MenuItemTriggered);
     connect(m_recordMenu, &CallRecordMenu::signal_ViewRecords, this, &DialMgr::signal_ViewHistory);
 
+    // The phone book's requests pass on unchanged; other windows ask it
+    // through the current-user record.
+    m_phoneBook = new Phonebook();
+    connect(m_phoneBook, &Phonebook::signal_UpdateCertainNumberInfo, this, &DialMgr::signal_UpdateCertainNumberInfo);
+    connect(m_phoneBook, &Phonebook::signal_AddPhoneNumber, this, &DialMgr::signal_AddPhoneNumber);
+    connect(m_phoneBook, &Phonebook::signal_DelPhoneNumber, this, &DialMgr::signal_DelPhoneNumber);
+    connect(m_phoneBook, &Phonebook::signal_RefreshPhoneBook, this, &DialMgr::signal_RefreshPhoneBook);
+    connect(m_phoneBook, &Phonebook::signal_CallCertainNumber, this, &DialMgr::slot_CallCertainNumber);
+    Pentagon::GetCurrentUser()->SetPhoneBook(m_phoneBook);
+
     // Every change of the selection, the box's own first one while it is
     // filled included, sets the code.
     connect(m_countryBox, &QComboBox::currentTextChanged, this, &DialMgr::slot_CountryChanged);
@@ -192,6 +203,10 @@ DialMgr::~DialMgr()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
+    if (hub->GetPhoneBook() == m_phoneBook)
+        hub->SetPhoneBook(nullptr);
+    delete m_phoneBook;
 }
 
 void DialMgr::layoutPage()
@@ -358,8 +373,8 @@ void DialMgr::slot_Call(QMouseEvent* event)
 
 void DialMgr::slot_OpenPhoneBook(QMouseEvent* event)
 {
-    // The phone-book window is not part of the client yet.
-    Q_UNUSED(event);
+    if (LeftButton(event))
+        m_phoneBook->ShowPhoneBook(QString());
 }
 
 void DialMgr::showMessage(const QString& text)
@@ -514,12 +529,28 @@ void DialMgr::slot_Logout()
     m_rulesPanel->hide();
     m_numberEdit->clear();
     selectDefaultCountry();
+    m_phoneBook->ClearPhoneBook();
+    m_phoneBook->close();
     m_recordMenu->clearMenu();
     const QString path = RememberedNumbersPath(Pentagon::GetCurrentUser()->GetAccount());
     if (!path.isEmpty())
         QFile::remove(path);
 }
 
-void DialMgr::slot_OnGetPhonebook(int, int, CPhoneBookItemArray) {}
-void DialMgr::slot_OnAddPhoneNumber(int, int, int) {}
-void DialMgr::slot_ViewBindPhones(StructFriendInfo) {}
+void DialMgr::slot_OnGetPhonebook(int flag, int result, CPhoneBookItemArray items)
+{
+    Q_UNUSED(flag);
+    if (result == 0)
+        m_phoneBook->LoadPhoneBook(items);
+}
+
+void DialMgr::slot_OnAddPhoneNumber(int flag, int result, int index)
+{
+    Q_UNUSED(flag);
+    m_phoneBook->OnAddPhoneNumberResult(result, index);
+}
+
+void DialMgr::slot_ViewBindPhones(StructFriendInfo info)
+{
+    m_phoneBook->ShowPhoneBook(platform::FromWide(info.szNickName, NICKNAME_LEN));
+}

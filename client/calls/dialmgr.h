@@ -2,9 +2,10 @@
 // its completer over the remembered numbers, the twelve keys, the call
 // button, the recent-calls menu and the call rules. A checked number goes to
 // the session manager as a one-party call whose other participant is a
-// telephone number (picture index and global id words -911). The phone-book
-// window has no class yet: its requests and answers pass through unused and
-// names are asked of the current-user record's IPhoneBook when one is set.
+// telephone number (picture index and global id words -911). The page owns
+// the phone book window: its requests pass on to the communication manager
+// and the service's answers come back to it through the page; names are
+// asked of the current-user record's IPhoneBook, which is the phone book.
 // GUI thread; the main window owns the page.
 #pragma once
 
@@ -27,6 +28,7 @@ class QMouseEvent;
 class QPushButton;
 class QStringListModel;
 class QTextBrowser;
+class Phonebook;
 class StaticComboBox;
 
 class DialMgr : public QWidget
@@ -77,6 +79,7 @@ public:
     QTextBrowser* rulesText() const { return m_rulesText; }
     CommonButton* rulesButton() const { return m_rulesBtn; }
     QCompleter* completer() const { return m_completer; }
+    Phonebook* phoneBook() const { return m_phoneBook; }
 
 signals:
     void signal_DialBtn(int);
@@ -148,4 +151,6 @@ private:
     QString m_shortMessage;
     QString m_invalidMessage;
     SoundPlayer m_soundPlayer;
+    // Without a parent: a window of its own, deleted with the page.
+    Phonebook* m_phoneBook = nullptr;
 };

@@ -2,7 +2,9 @@
 // flat style: the twelve keys in three states, the green call button, the
 // phone-book button, the small fixed-phone and cellphone marks of the call
 // rules, the two icons of the recent-calls menu, and for the session window
-// the invite and group-chat icons, the accept and decline buttons, the
+// the invite and group-chat icons, the phone book window's add, modify,
+// delete and refresh buttons with its entry dialogs' picture and attention
+// mark, the accept and decline buttons, the
 // audio-panel button, the microphone and speaker buttons (with their muted
 // look), a row's hang-up button and the telephone picture. Writes the PNGs
 // and calls.qrc into the given folder; the in-call keypad's keys are the
@@ -330,6 +332,88 @@ void Telephone(QPainter& p)
             p.drawEllipse(QPointF(11 + col * 5, 18 + row * 5), 1.3, 1.3);
 }
 
+// A round 20-pixel button of `base` colour with a white glyph drawn in a
+// 20-unit box.
+void RoundGlyph(QPainter& p, const QColor& base, State state, const std::function<void(QPainter&)>& glyph)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Shade(base, state));
+    p.drawEllipse(QRectF(1, 1, 18, 18));
+    p.setPen(QPen(White, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    glyph(p);
+}
+
+void PlusGlyph(QPainter& p)
+{
+    p.drawLine(QPointF(10, 5.5), QPointF(10, 14.5));
+    p.drawLine(QPointF(5.5, 10), QPointF(14.5, 10));
+}
+
+void MinusGlyph(QPainter& p)
+{
+    p.drawLine(QPointF(5.5, 10), QPointF(14.5, 10));
+}
+
+void PencilGlyph(QPainter& p)
+{
+    p.save();
+    p.translate(10, 10);
+    p.rotate(45);
+    p.setPen(Qt::NoPen);
+    p.setBrush(White);
+    p.drawRect(QRectF(-1.8, -6.5, 3.6, 9.5));
+    QPainterPath tip;
+    tip.moveTo(-1.8, 3.8);
+    tip.lineTo(1.8, 3.8);
+    tip.lineTo(0, 6.8);
+    tip.closeSubpath();
+    p.drawPath(tip);
+    p.restore();
+}
+
+void RefreshGlyph(QPainter& p)
+{
+    p.drawArc(QRectF(5, 5, 10, 10), 60 * 16, 270 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(White);
+    QPainterPath head;
+    head.moveTo(11.2, 2.8);
+    head.lineTo(15.6, 5.6);
+    head.lineTo(11.0, 8.2);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+void AddPhone(QPainter& p)
+{
+    p.save();
+    p.scale(2.0, 2.0);
+    PhoneBook(p, State::Normal);
+    p.restore();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Green);
+    p.drawEllipse(QRectF(38, 38, 24, 24));
+    p.setPen(QPen(White, 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(50, 43.5), QPointF(50, 56.5));
+    p.drawLine(QPointF(43.5, 50), QPointF(56.5, 50));
+}
+
+void Attention(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(240, 140, 30));
+    QPainterPath sign;
+    sign.moveTo(8, 1);
+    sign.lineTo(15.2, 14.5);
+    sign.lineTo(0.8, 14.5);
+    sign.closeSubpath();
+    p.drawPath(sign);
+    p.setBrush(White);
+    p.drawRoundedRect(QRectF(7.1, 5, 1.8, 5.6), 0.8, 0.8);
+    p.drawEllipse(QPointF(8, 12.4), 1.1, 1.1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -374,6 +458,30 @@ int main(int argc, char** argv)
     save(QStringLiteral("cellphone_16x16.PNG"), Render(QSize(16, 16), CellPhone));
     save(QStringLiteral("View.png"), Render(QSize(16, 16), View));
     save(QStringLiteral("Trash.png"), Render(QSize(16, 16), Trash));
+
+    // The phone book's buttons: add and delete with a state suffix on every
+    // picture, modify and refresh without one on the normal picture.
+    struct BookButton
+    {
+        const char* stem;
+        bool plainNormal;
+        QColor base;
+        void (*glyph)(QPainter&);
+    };
+    const BookButton bookButtons[] = {{"add", false, Blue, PlusGlyph},
+                                      {"modify", true, QColor(240, 150, 40), PencilGlyph},
+                                      {"delete", false, Red, MinusGlyph},
+                                      {"refresh", true, Green, RefreshGlyph}};
+    for (const BookButton& b : bookButtons) {
+        for (const auto& [state, suffix] : kStates) {
+            const QString name = state == State::Normal && b.plainNormal
+                                     ? QStringLiteral("%1.png").arg(QLatin1String(b.stem))
+                                     : QStringLiteral("%1_%2.png").arg(QLatin1String(b.stem), QLatin1String(suffix));
+            save(name, Render(QSize(20, 20), [&](QPainter& p) { RoundGlyph(p, b.base, state, b.glyph); }));
+        }
+    }
+    save(QStringLiteral("addphone.png"), Render(QSize(64, 64), AddPhone));
+    save(QStringLiteral("attention_16x16.png"), Render(QSize(16, 16), Attention));
 
     save(QStringLiteral("invite.png"), Render(QSize(24, 24), Invite));
     save(QStringLiteral("chatroom.png"), Render(QSize(24, 24), ChatRoom));

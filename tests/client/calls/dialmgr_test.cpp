@@ -42,8 +42,10 @@ protected:
     void SetUp() override
     {
         CallsTest::SetUp();
-        Pentagon::GetCurrentUser()->SetPhoneBook(&book);
         page = std::make_unique<DialMgr>();
+        // In place of the page's own phone book, which the page hands to
+        // the hub when it is built.
+        Pentagon::GetCurrentUser()->SetPhoneBook(&book);
         page->setSoundPlayer([this](const QString& path) {
             sounds << QStringLiteral("%1@%2").arg(path).arg(Pentagon::GetSharedState()->GetValue());
         });
