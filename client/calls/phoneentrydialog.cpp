@@ -65,10 +65,12 @@ PhoneEntryDialog::PhoneEntryDialog(bool includeSelected, QWidget* parent)
     m_description = new QLabel(this);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setWordWrap(true);
+    // At least 80 wide, not exactly: "Phone Number" is wider in most fonts
+    // and would be cut.
     m_nameCaption = new QLabel(this);
-    m_nameCaption->setFixedWidth(80);
+    m_nameCaption->setMinimumWidth(80);
     m_phoneCaption = new QLabel(this);
-    m_phoneCaption->setFixedWidth(80);
+    m_phoneCaption->setMinimumWidth(80);
     m_countryCaption = new QLabel(this);
     m_nameEdit = new ClearLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
