@@ -2101,6 +2101,21 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>InfoEditor</name>
+    <message>
+        <source>Add Phone Number</source>
+        <translation>Add Phone Number</translation>
+    </message>
+    <message>
+        <source>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</source>
+        <translation>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+</context>
+<context>
     <name>InvitationWidget</name>
     <message>
         <source>Start a Conference Call</source>
@@ -2610,6 +2625,21 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>ModifyPhoneEdit</name>
+    <message>
+        <source>Modify Phone Number</source>
+        <translation>Modify Phone Number</translation>
+    </message>
+    <message>
+        <source>Modify the information of the contact in your phone book.</source>
+        <translation>Modify the information of the contact in your phone book.</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+</context>
+<context>
     <name>PageGeneral</name>
     <message>
         <source>General Settings</source>
@@ -2688,6 +2718,116 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Leave</source>
         <translation>Leave</translation>
+    </message>
+</context>
+<context>
+    <name>PhoneEntryDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Phone Number</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>Country/Region</translation>
+    </message>
+    <message>
+        <source>The number you entered is invalid. Please correct the number.</source>
+        <translation>The number you entered is invalid. Please correct the number.</translation>
+    </message>
+    <message>
+        <source>The number you entered is too short. Please correct the number.</source>
+        <translation>The number you entered is too short. Please correct the number.</translation>
+    </message>
+    <message>
+        <source>Sorry, the phone number has been existed!</source>
+        <translation>Sorry, the phone number has been existed!</translation>
+    </message>
+    <message>
+        <source>Sorry, the phone name contains illegal characters. Please correct the name.</source>
+        <translation>Sorry, the phone name contains illegal characters. Please correct the name.</translation>
+    </message>
+</context>
+<context>
+    <name>Phonebook</name>
+    <message>
+        <source>Phone Book</source>
+        <translation>Phone Book</translation>
+    </message>
+    <message>
+        <source>Total count of contacts is</source>
+        <translation>Total count of contacts is</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>from phone book?</source>
+        <translation>from phone book?</translation>
+    </message>
+    <message>
+        <source>Please choose an item from phone book, if no any items, please add first.</source>
+        <translation>Please choose an item from phone book, if no any items, please add first.</translation>
+    </message>
+    <message>
+        <source>Phone Index</source>
+        <translation>Phone Index</translation>
+    </message>
+    <message>
+        <source>Phone Name</source>
+        <translation>Phone Name</translation>
+    </message>
+    <message>
+        <source>Country Code</source>
+        <translation>Country Code</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>Phone Number</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Enter keyword to search the information of phone</source>
+        <translation>Enter keyword to search the information of phone</translation>
+    </message>
+    <message>
+        <source>Add new phone into phone book</source>
+        <translation>Add new phone into phone book</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Delete certain phone from phone book</source>
+        <translation>Delete certain phone from phone book</translation>
+    </message>
+    <message>
+        <source>Refresh the information of phone book</source>
+        <translation>Refresh the information of phone book</translation>
+    </message>
+    <message>
+        <source>Call</source>
+        <translation>Call</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

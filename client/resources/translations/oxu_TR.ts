@@ -2101,6 +2101,21 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>InfoEditor</name>
+    <message>
+        <source>Add Phone Number</source>
+        <translation>添加電話號碼</translation>
+    </message>
+    <message>
+        <source>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</source>
+        <translation>將新電話加入您的電話簿。請輸入暱稱和號碼，然後按一下「新增」按鈕。</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+</context>
+<context>
     <name>InvitationWidget</name>
     <message>
         <source>Start a Conference Call</source>
@@ -2610,6 +2625,21 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>ModifyPhoneEdit</name>
+    <message>
+        <source>Modify Phone Number</source>
+        <translation>修改電話號碼</translation>
+    </message>
+    <message>
+        <source>Modify the information of the contact in your phone book.</source>
+        <translation>修改電話簿中聯絡人的資訊。</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+</context>
+<context>
     <name>PageGeneral</name>
     <message>
         <source>General Settings</source>
@@ -2688,6 +2718,116 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Leave</source>
         <translation>離開</translation>
+    </message>
+</context>
+<context>
+    <name>PhoneEntryDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>電話號碼</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>國家/地區</translation>
+    </message>
+    <message>
+        <source>The number you entered is invalid. Please correct the number.</source>
+        <translation>您輸入的號碼無效，請更正號碼。</translation>
+    </message>
+    <message>
+        <source>The number you entered is too short. Please correct the number.</source>
+        <translation>您輸入的號碼太短，請更正號碼。</translation>
+    </message>
+    <message>
+        <source>Sorry, the phone number has been existed!</source>
+        <translation>抱歉，該電話號碼已存在！</translation>
+    </message>
+    <message>
+        <source>Sorry, the phone name contains illegal characters. Please correct the name.</source>
+        <translation>抱歉，名稱中含有非法字元，請更正名稱。</translation>
+    </message>
+</context>
+<context>
+    <name>Phonebook</name>
+    <message>
+        <source>Phone Book</source>
+        <translation>電話簿</translation>
+    </message>
+    <message>
+        <source>Total count of contacts is</source>
+        <translation>聯絡人總數：</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>從電話簿刪除</translation>
+    </message>
+    <message>
+        <source>from phone book?</source>
+        <translation>嗎？</translation>
+    </message>
+    <message>
+        <source>Please choose an item from phone book, if no any items, please add first.</source>
+        <translation>請先在電話簿中選擇一項；如果沒有任何項目，請先新增。</translation>
+    </message>
+    <message>
+        <source>Phone Index</source>
+        <translation>電話索引</translation>
+    </message>
+    <message>
+        <source>Phone Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>Country Code</source>
+        <translation>國家代碼</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>電話號碼</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>代碼</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜尋</translation>
+    </message>
+    <message>
+        <source>Enter keyword to search the information of phone</source>
+        <translation>輸入關鍵字搜尋電話資訊</translation>
+    </message>
+    <message>
+        <source>Add new phone into phone book</source>
+        <translation>新增電話到電話簿</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Delete certain phone from phone book</source>
+        <translation>從電話簿刪除所選電話</translation>
+    </message>
+    <message>
+        <source>Refresh the information of phone book</source>
+        <translation>重新整理電話簿資訊</translation>
+    </message>
+    <message>
+        <source>Call</source>
+        <translation>撥打</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
     </message>
 </context>
 <context>

@@ -2101,6 +2101,21 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>InfoEditor</name>
+    <message>
+        <source>Add Phone Number</source>
+        <translation>添加电话号码</translation>
+    </message>
+    <message>
+        <source>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</source>
+        <translation>将新电话添加到您的电话簿。请输入昵称和号码，然后单击“添加”按钮。</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+</context>
+<context>
     <name>InvitationWidget</name>
     <message>
         <source>Start a Conference Call</source>
@@ -2610,6 +2625,21 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>ModifyPhoneEdit</name>
+    <message>
+        <source>Modify Phone Number</source>
+        <translation>修改电话号码</translation>
+    </message>
+    <message>
+        <source>Modify the information of the contact in your phone book.</source>
+        <translation>修改电话簿中联系人的信息。</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+</context>
+<context>
     <name>PageGeneral</name>
     <message>
         <source>General Settings</source>
@@ -2688,6 +2718,116 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Leave</source>
         <translation>离开</translation>
+    </message>
+</context>
+<context>
+    <name>PhoneEntryDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>姓名</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>电话号码</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>国家/地区</translation>
+    </message>
+    <message>
+        <source>The number you entered is invalid. Please correct the number.</source>
+        <translation>您输入的号码无效，请更正号码。</translation>
+    </message>
+    <message>
+        <source>The number you entered is too short. Please correct the number.</source>
+        <translation>您输入的号码太短，请更正号码。</translation>
+    </message>
+    <message>
+        <source>Sorry, the phone number has been existed!</source>
+        <translation>抱歉，该电话号码已存在！</translation>
+    </message>
+    <message>
+        <source>Sorry, the phone name contains illegal characters. Please correct the name.</source>
+        <translation>抱歉，名称中含有非法字符，请更正名称。</translation>
+    </message>
+</context>
+<context>
+    <name>Phonebook</name>
+    <message>
+        <source>Phone Book</source>
+        <translation>电话簿</translation>
+    </message>
+    <message>
+        <source>Total count of contacts is</source>
+        <translation>联系人总数：</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>从电话簿删除</translation>
+    </message>
+    <message>
+        <source>from phone book?</source>
+        <translation>吗？</translation>
+    </message>
+    <message>
+        <source>Please choose an item from phone book, if no any items, please add first.</source>
+        <translation>请先在电话簿中选择一项；如果没有任何条目，请先添加。</translation>
+    </message>
+    <message>
+        <source>Phone Index</source>
+        <translation>电话索引</translation>
+    </message>
+    <message>
+        <source>Phone Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Country Code</source>
+        <translation>国家代码</translation>
+    </message>
+    <message>
+        <source>Phone Number</source>
+        <translation>电话号码</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>代码</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>Enter keyword to search the information of phone</source>
+        <translation>输入关键字搜索电话信息</translation>
+    </message>
+    <message>
+        <source>Add new phone into phone book</source>
+        <translation>添加新电话到电话簿</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Delete certain phone from phone book</source>
+        <translation>从电话簿删除所选电话</translation>
+    </message>
+    <message>
+        <source>Refresh the information of phone book</source>
+        <translation>刷新电话簿信息</translation>
+    </message>
+    <message>
+        <source>Call</source>
+        <translation>呼叫</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
