@@ -710,6 +710,20 @@ bool ServiceStore::LoadSeed(const QString& path, QString* error)
             SetServiceCentre(id, true);
         for (const QJsonValue& g : a.value(QStringLiteral("groups")).toArray())
             CreateGroup(id, g.toString());
+        for (const QJsonValue& p : a.value(QStringLiteral("phonebook")).toArray()) {
+            const QJsonObject entry = p.toObject();
+            PhoneItem item;
+            item.name = entry.value(QStringLiteral("name")).toString();
+            item.number = entry.value(QStringLiteral("number")).toString();
+            item.countryKey = entry.value(QStringLiteral("countryKey")).toString();
+            item.countryCode = entry.value(QStringLiteral("countryCode")).toString();
+            item.code = entry.value(QStringLiteral("code")).toInt();
+            if (item.number.isEmpty() || AddPhone(id, item) <= 0) {
+                if (error)
+                    *error = QStringLiteral("account %1: a phone-book entry cannot be stored (it needs a number)").arg(r.login);
+                return false;
+            }
+        }
     }
     for (const QJsonValue& v : root.value(QStringLiteral("friends")).toArray()) {
         const QJsonObject fr = v.toObject();
