@@ -22,6 +22,10 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 const int kWidth = 650;
