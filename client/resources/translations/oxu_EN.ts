@@ -3145,6 +3145,141 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>VoIPModuleMgr</name>
+    <message>
+        <source>Verify pre-pay card finished...</source>
+        <translation>Verify pre-pay card finished...</translation>
+    </message>
+    <message>
+        <source>Phone number is empty. Call out failed.</source>
+        <translation>Phone number is empty. Call out failed.</translation>
+    </message>
+    <message>
+        <source>Card number is empty. Call out failed.</source>
+        <translation>Card number is empty. Call out failed.</translation>
+    </message>
+    <message>
+        <source>Password is empty, Call out failed.</source>
+        <translation>Password is empty, Call out failed.</translation>
+    </message>
+    <message>
+        <source>Query information of pre-pay card failed.</source>
+        <translation>Query information of pre-pay card failed.</translation>
+    </message>
+    <message>
+        <source>Pre-pay card has been locked. Call out failed.</source>
+        <translation>Pre-pay card has been locked. Call out failed.</translation>
+    </message>
+    <message>
+        <source>Pre-pay card does not exist.</source>
+        <translation>Pre-pay card does not exist.</translation>
+    </message>
+    <message>
+        <source>Password of pre-pay card is wrong.</source>
+        <translation>Password of pre-pay card is wrong.</translation>
+    </message>
+    <message>
+        <source>Account balance is insufficient.</source>
+        <translation>Account balance is insufficient.</translation>
+    </message>
+    <message>
+        <source>Billing module does not exist.</source>
+        <translation>Billing module does not exist.</translation>
+    </message>
+    <message>
+        <source>Port is busy now. Please redial later.</source>
+        <translation>Port is busy now. Please redial later.</translation>
+    </message>
+    <message>
+        <source>No enough port. Please redial later.</source>
+        <translation>No enough port. Please redial later.</translation>
+    </message>
+    <message>
+        <source>No one was answering phones or others hang up.</source>
+        <translation>No one was answering phones or others hang up.</translation>
+    </message>
+    <message>
+        <source>Show number is empty.</source>
+        <translation>Show number is empty.</translation>
+    </message>
+    <message>
+        <source>Billing errors.</source>
+        <translation>Billing errors.</translation>
+    </message>
+    <message>
+        <source>Account balance is insufficient. The call will be interrupted</source>
+        <translation>Account balance is insufficient. The call will be interrupted</translation>
+    </message>
+    <message>
+        <source>Query information of pre-pay card from server failed.</source>
+        <translation>Query information of pre-pay card from server failed.</translation>
+    </message>
+    <message>
+        <source>Shut audio card failed.</source>
+        <translation>Shut audio card failed.</translation>
+    </message>
+    <message>
+        <source>Parameters analysis errors.</source>
+        <translation>Parameters analysis errors.</translation>
+    </message>
+    <message>
+        <source>Load communication module failed.</source>
+        <translation>Load communication module failed.</translation>
+    </message>
+    <message>
+        <source>Connect to the port of telephone conference failed.</source>
+        <translation>Connect to the port of telephone conference failed.</translation>
+    </message>
+    <message>
+        <source>Start verifying pre-pay card.</source>
+        <translation>Start verifying pre-pay card.</translation>
+    </message>
+    <message>
+        <source>Lack necessary information. Such as pre-pay card number, password and show number.</source>
+        <translation>Lack necessary information. Such as pre-pay card number, password and show number.</translation>
+    </message>
+    <message>
+        <source>Start calling out...</source>
+        <translation>Start calling out...</translation>
+    </message>
+    <message>
+        <source>Call in Progress</source>
+        <translation>Call in Progress</translation>
+    </message>
+    <message>
+        <source>No one was answering phones or has been hang up.</source>
+        <translation>No one was answering phones or has been hang up.</translation>
+    </message>
+    <message>
+        <source>Phone has been hung up. The call is finished</source>
+        <translation>Phone has been hung up. The call is finished</translation>
+    </message>
+    <message>
+        <source>You have hung up.</source>
+        <translation>You have hung up.</translation>
+    </message>
+    <message>
+        <source>Calling in progress already. You should end it before starting a new call.</source>
+        <translation>Calling in progress already. You should end it before starting a new call.</translation>
+    </message>
+    <message>
+        <source>Lost connection.</source>
+        <translation>Lost connection.</translation>
+    </message>
+    <message>
+        <source>Query information OK.</source>
+        <translation>Query information OK.</translation>
+    </message>
+    <message>
+        <source>Function is not available.</source>
+        <translation>Function is not available.</translation>
+    </message>
+    <message>
+        <source>The number is masked.</source>
+        <translation>The number is masked.</translation>
+    </message>
+</context>
+<context>
     <name>WebLinkMgr</name>
     <message>
         <source>Personal Control Panel</source>

@@ -3145,6 +3145,141 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>VoIPModuleMgr</name>
+    <message>
+        <source>Verify pre-pay card finished...</source>
+        <translation>預付費卡驗證完畢...</translation>
+    </message>
+    <message>
+        <source>Phone number is empty. Call out failed.</source>
+        <translation>電話號碼為空，呼叫失敗。</translation>
+    </message>
+    <message>
+        <source>Card number is empty. Call out failed.</source>
+        <translation>卡號為空，呼叫失敗。</translation>
+    </message>
+    <message>
+        <source>Password is empty, Call out failed.</source>
+        <translation>密碼為空，呼叫失敗。</translation>
+    </message>
+    <message>
+        <source>Query information of pre-pay card failed.</source>
+        <translation>查詢預付費卡資訊失敗。</translation>
+    </message>
+    <message>
+        <source>Pre-pay card has been locked. Call out failed.</source>
+        <translation>預付費卡已被鎖定，呼叫失敗。</translation>
+    </message>
+    <message>
+        <source>Pre-pay card does not exist.</source>
+        <translation>預付費卡不存在。</translation>
+    </message>
+    <message>
+        <source>Password of pre-pay card is wrong.</source>
+        <translation>預付費卡密碼錯誤。</translation>
+    </message>
+    <message>
+        <source>Account balance is insufficient.</source>
+        <translation>帳戶餘額不足。</translation>
+    </message>
+    <message>
+        <source>Billing module does not exist.</source>
+        <translation>計費模組不存在。</translation>
+    </message>
+    <message>
+        <source>Port is busy now. Please redial later.</source>
+        <translation>線路正忙，請稍後重撥。</translation>
+    </message>
+    <message>
+        <source>No enough port. Please redial later.</source>
+        <translation>線路不足，請稍後重撥。</translation>
+    </message>
+    <message>
+        <source>No one was answering phones or others hang up.</source>
+        <translation>無人接聽或對方已掛機。</translation>
+    </message>
+    <message>
+        <source>Show number is empty.</source>
+        <translation>顯示號碼為空。</translation>
+    </message>
+    <message>
+        <source>Billing errors.</source>
+        <translation>計費錯誤。</translation>
+    </message>
+    <message>
+        <source>Account balance is insufficient. The call will be interrupted</source>
+        <translation>帳戶餘額不足，通話將被中斷</translation>
+    </message>
+    <message>
+        <source>Query information of pre-pay card from server failed.</source>
+        <translation>從伺服器查詢預付費卡資訊失敗。</translation>
+    </message>
+    <message>
+        <source>Shut audio card failed.</source>
+        <translation>關閉音效卡失敗。</translation>
+    </message>
+    <message>
+        <source>Parameters analysis errors.</source>
+        <translation>參數解析錯誤。</translation>
+    </message>
+    <message>
+        <source>Load communication module failed.</source>
+        <translation>載入通訊模組失敗。</translation>
+    </message>
+    <message>
+        <source>Connect to the port of telephone conference failed.</source>
+        <translation>連接電話會議節點失敗。</translation>
+    </message>
+    <message>
+        <source>Start verifying pre-pay card.</source>
+        <translation>開始驗證預付費卡。</translation>
+    </message>
+    <message>
+        <source>Lack necessary information. Such as pre-pay card number, password and show number.</source>
+        <translation>缺少必要資訊，如預付費卡號、密碼和顯示號碼。</translation>
+    </message>
+    <message>
+        <source>Start calling out...</source>
+        <translation>開始呼叫...</translation>
+    </message>
+    <message>
+        <source>Call in Progress</source>
+        <translation>正在通話</translation>
+    </message>
+    <message>
+        <source>No one was answering phones or has been hang up.</source>
+        <translation>無人接聽或已掛機。</translation>
+    </message>
+    <message>
+        <source>Phone has been hung up. The call is finished</source>
+        <translation>對方已掛機，通話結束</translation>
+    </message>
+    <message>
+        <source>You have hung up.</source>
+        <translation>您已掛機。</translation>
+    </message>
+    <message>
+        <source>Calling in progress already. You should end it before starting a new call.</source>
+        <translation>已有通話正在進行，請先結束它再開始新的呼叫。</translation>
+    </message>
+    <message>
+        <source>Lost connection.</source>
+        <translation>連線已中斷。</translation>
+    </message>
+    <message>
+        <source>Query information OK.</source>
+        <translation>查詢資訊成功。</translation>
+    </message>
+    <message>
+        <source>Function is not available.</source>
+        <translation>功能不可用。</translation>
+    </message>
+    <message>
+        <source>The number is masked.</source>
+        <translation>該號碼已被封鎖。</translation>
+    </message>
+</context>
+<context>
     <name>WebLinkMgr</name>
     <message>
         <source>Personal Control Panel</source>

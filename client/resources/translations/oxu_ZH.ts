@@ -3145,6 +3145,141 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>VoIPModuleMgr</name>
+    <message>
+        <source>Verify pre-pay card finished...</source>
+        <translation>预付费卡验证完毕...</translation>
+    </message>
+    <message>
+        <source>Phone number is empty. Call out failed.</source>
+        <translation>电话号码为空，呼叫失败。</translation>
+    </message>
+    <message>
+        <source>Card number is empty. Call out failed.</source>
+        <translation>卡号为空，呼叫失败。</translation>
+    </message>
+    <message>
+        <source>Password is empty, Call out failed.</source>
+        <translation>密码为空，呼叫失败。</translation>
+    </message>
+    <message>
+        <source>Query information of pre-pay card failed.</source>
+        <translation>查询预付费卡信息失败。</translation>
+    </message>
+    <message>
+        <source>Pre-pay card has been locked. Call out failed.</source>
+        <translation>预付费卡已被锁定，呼叫失败。</translation>
+    </message>
+    <message>
+        <source>Pre-pay card does not exist.</source>
+        <translation>预付费卡不存在。</translation>
+    </message>
+    <message>
+        <source>Password of pre-pay card is wrong.</source>
+        <translation>预付费卡密码错误。</translation>
+    </message>
+    <message>
+        <source>Account balance is insufficient.</source>
+        <translation>账户余额不足。</translation>
+    </message>
+    <message>
+        <source>Billing module does not exist.</source>
+        <translation>计费模块不存在。</translation>
+    </message>
+    <message>
+        <source>Port is busy now. Please redial later.</source>
+        <translation>线路正忙，请稍后重拨。</translation>
+    </message>
+    <message>
+        <source>No enough port. Please redial later.</source>
+        <translation>线路不足，请稍后重拨。</translation>
+    </message>
+    <message>
+        <source>No one was answering phones or others hang up.</source>
+        <translation>无人接听或对方已挂机。</translation>
+    </message>
+    <message>
+        <source>Show number is empty.</source>
+        <translation>显示号码为空。</translation>
+    </message>
+    <message>
+        <source>Billing errors.</source>
+        <translation>计费错误。</translation>
+    </message>
+    <message>
+        <source>Account balance is insufficient. The call will be interrupted</source>
+        <translation>账户余额不足，通话将被中断</translation>
+    </message>
+    <message>
+        <source>Query information of pre-pay card from server failed.</source>
+        <translation>从服务器查询预付费卡信息失败。</translation>
+    </message>
+    <message>
+        <source>Shut audio card failed.</source>
+        <translation>关闭声卡失败。</translation>
+    </message>
+    <message>
+        <source>Parameters analysis errors.</source>
+        <translation>参数解析错误。</translation>
+    </message>
+    <message>
+        <source>Load communication module failed.</source>
+        <translation>加载通信模块失败。</translation>
+    </message>
+    <message>
+        <source>Connect to the port of telephone conference failed.</source>
+        <translation>连接电话会议节点失败。</translation>
+    </message>
+    <message>
+        <source>Start verifying pre-pay card.</source>
+        <translation>开始验证预付费卡。</translation>
+    </message>
+    <message>
+        <source>Lack necessary information. Such as pre-pay card number, password and show number.</source>
+        <translation>缺少必要信息，如预付费卡号、密码和显示号码。</translation>
+    </message>
+    <message>
+        <source>Start calling out...</source>
+        <translation>开始呼叫...</translation>
+    </message>
+    <message>
+        <source>Call in Progress</source>
+        <translation>正在通话</translation>
+    </message>
+    <message>
+        <source>No one was answering phones or has been hang up.</source>
+        <translation>无人接听或已挂机。</translation>
+    </message>
+    <message>
+        <source>Phone has been hung up. The call is finished</source>
+        <translation>对方已挂机，通话结束</translation>
+    </message>
+    <message>
+        <source>You have hung up.</source>
+        <translation>您已挂机。</translation>
+    </message>
+    <message>
+        <source>Calling in progress already. You should end it before starting a new call.</source>
+        <translation>已有通话正在进行，请先结束它再开始新的呼叫。</translation>
+    </message>
+    <message>
+        <source>Lost connection.</source>
+        <translation>连接已断开。</translation>
+    </message>
+    <message>
+        <source>Query information OK.</source>
+        <translation>查询信息成功。</translation>
+    </message>
+    <message>
+        <source>Function is not available.</source>
+        <translation>功能不可用。</translation>
+    </message>
+    <message>
+        <source>The number is masked.</source>
+        <translation>该号码已被屏蔽。</translation>
+    </message>
+</context>
+<context>
     <name>WebLinkMgr</name>
     <message>
         <source>Personal Control Panel</source>

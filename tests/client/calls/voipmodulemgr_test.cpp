@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -244,8 +245,17 @@ TEST_F(VoIPModuleMgrTest, TipsFollowTheLanguage)
     EXPECT_EQ(mgr.tip(105), QStringLiteral("Load communication module failed."));
     EXPECT_EQ(mgr.tip(17), QStringLiteral("Function is not available."));
     EXPECT_TRUE(mgr.tip(13).isEmpty());
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(&mgr, &change);
+    // A language switched while idle: the next error shows the new text.
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(OXU_TEST_LANG_DIR "/oxu_ZH.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QCoreApplication::sendPostedEvents(&mgr, QEvent::LanguageChange);
+    EXPECT_EQ(mgr.tip(105), QStringLiteral("加载通信模块失败。"));
+    mgr.setModuleFolder(QStringLiteral("/nonexistent"));
+    mgr.StartCall(QStringLiteral("100"));
+    EXPECT_EQ(MessageWindow::Instance()->Text(), QStringLiteral("加载通信模块失败。"));
+    QCoreApplication::removeTranslator(&chinese);
+    QCoreApplication::sendPostedEvents(&mgr, QEvent::LanguageChange);
     EXPECT_EQ(mgr.tip(115), QStringLiteral("Lost connection."));
 }
 
