@@ -50,9 +50,11 @@ public:
     bool Start(const QString& dir, const QString& address, const QStringList& nodes, const QString& db)
     {
         m_log = dir + QStringLiteral("/gateway-") + address + QStringLiteral(".jsonl");
+        // The answer comes well after the voice session is ready ("calling
+        // out"), also on a loaded machine and under ThreadSanitizer.
         QStringList args { QStringLiteral("--listen"), address, QStringLiteral("--db"), db, QStringLiteral("--log"), m_log,
             QStringLiteral("--record-dir"), dir + QStringLiteral("/rec-") + address, QStringLiteral("--answer-ms"),
-            QStringLiteral("400"), QStringLiteral("--no-answer-ms"), QStringLiteral("300"), QStringLiteral("--hang-up-ms"),
+            QStringLiteral("1500"), QStringLiteral("--no-answer-ms"), QStringLiteral("300"), QStringLiteral("--hang-up-ms"),
             QStringLiteral("600"), QStringLiteral("--max-seconds"), QStringLiteral("280") };
         for (const QString& n : nodes)
             args << QStringLiteral("--node") << n;

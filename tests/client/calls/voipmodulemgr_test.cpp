@@ -277,7 +277,8 @@ protected:
         ASSERT_TRUE(s_gateway->Start(Bin("oxu-gateway"),
             { QStringLiteral("--listen"), QStringLiteral("127.0.45.1"), QStringLiteral("--db"), db,
                 QStringLiteral("--log"), s_log, QStringLiteral("--record-dir"), s_dir->filePath(QStringLiteral("rec")),
-                QStringLiteral("--answer-ms"), QStringLiteral("300"), QStringLiteral("--max-seconds"),
+                // Answered well after "calling out", also on a loaded machine.
+                QStringLiteral("--answer-ms"), QStringLiteral("1500"), QStringLiteral("--max-seconds"),
                 QStringLiteral("120") }));
         ASSERT_TRUE(s_gateway->ReadLine(20000).startsWith("oxu-gateway listening"));
         // No sound card here: the voice goes through files, a second of
