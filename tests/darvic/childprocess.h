@@ -1,5 +1,6 @@
 // A child program for the IP-call module's tests, started with posix_spawn
-// and read line by line from its standard output.
+// and read line by line from its standard output; its standard input stays
+// open (a pipe) until CloseInput or the end of the object.
 //
 // Not QProcess: Qt starts children with a vfork-style clone whose child runs
 // on the caller's ThreadSanitizer state and leaves that thread ignoring its
@@ -46,6 +47,15 @@ public:
         }
         if (m_out >= 0)
             ::close(m_out);
+        CloseInput();
+    }
+    // The child's standard input is a pipe open until this (or the end of
+    // this object): a child that waits for its input to close ends then.
+    void CloseInput()
+    {
+        if (m_in >= 0)
+            ::close(m_in);
+        m_in = -1;
     }
 
     // Starts the program; its standard output comes to ReadLine, its
@@ -57,9 +67,16 @@ public:
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
             return false;
+        int inputFds[2];
+        if (::pipe2(inputFds, O_CLOEXEC) != 0) {
+            ::close(pipeFds[0]);
+            ::close(pipeFds[1]);
+            return false;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, inputFds[0], STDIN_FILENO);
         std::vector<std::string> words { program.toStdString() };
         for (const QString& a : args)
             words.push_back(a.toStdString());
@@ -70,12 +87,15 @@ public:
         const int rc = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeFds[1]);
+        ::close(inputFds[0]);
         if (rc != 0) {
             m_pid = -1;
             ::close(pipeFds[0]);
+            ::close(inputFds[1]);
             return false;
         }
         m_out = pipeFds[0];
+        m_in = inputFds[1];
         return true;
     }
 
@@ -172,6 +192,7 @@ private:
 
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
     int m_exitCode = -1;
     QByteArray m_buffer;
 };
