@@ -169,7 +169,8 @@ signals:
     void signal_OnGetPhonebook(int, int, CPhoneBookItemArray);
     void signal_OnAddPhoneNumber(int, int, int);
     void signal_OnRecvBusyResponse(LOGICGLOBALID, LPTSTR);
-    void signal_OnGetAddParticipants(CParticipantsArray);
+    // The sender and the people it adds.
+    void signal_OnGetAddParticipants(LOGICGLOBALID, CParticipantsArray);
     void signal_OnGetCertainUserBeKickedOut(LOGICGLOBALID, LOGICGLOBALID);
     void signal_OnGetCertainUserHangup(LOGICGLOBALID);
     void signal_DoPrepareForwardOperation(LOGICGLOBALID, LPTSTR);

@@ -240,7 +240,7 @@ int PeerMessageDispatcher::OnRecvData(LPBYTE lpData, DWORD dwDataSize, LOGICGLOB
         CParticipantsArray participants;
         if (!PeerMessageCodec::ReadParticipants(in, PeerMessageCodec::IdOrder::UnitTypeFirst, participants))
             return Dropped(u"malformed", type, sender);
-        emit m_mgr->signal_OnGetAddParticipants(participants);
+        emit m_mgr->signal_OnGetAddParticipants(sender, participants);
         return 0;
     }
     case PEERMSG_UNUSED_PARTICIPANTS: {

@@ -2,117 +2,950 @@
 
 #include "client/calls/audiomodulemgr.h"
 #include "client/calls/eboxmodulemgr.h"
-#include "client/shell/widgets/messagewindow.h"
-#include "client/shell/pentagon.h"
+#include "client/calls/sessionhall.h"
+#include "client/calls/sessiontimer.h"
 #include "client/calls/voipmodulemgr.h"
+#include "client/shell/accountfolder.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/soundplayer.h"
+#include "client/shell/widgets/customtimer.h"
+#include "client/shell/widgets/fadeinwidget.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "interfaces/reservedunitids.h"
 #include "platform/wintext.h"
 
+#include <QDateTime>
 #include <QEvent>
-#include <QLabel>
-#include <QPushButton>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
+
+using reservedunitids::PHONE_NUMBER_UNIT_ID;
+using reservedunitids::VOICE_TEST_UNIT_ID;
+
+namespace {
+
+constexpr int kSignedIn = 2;
+constexpr int kInSession = 3;
+// Kinds of the user-information requests this manager answers.
+constexpr int kUserInfoForEBox = 100;
+constexpr int kUserInfoForSession = 102;
+// The attention icon of a notice.
+constexpr int kNoticeAttention = 2;
+// Record kinds.
+constexpr int kRecordIncoming = 0;
+constexpr int kRecordOutgoing = 1;
+constexpr int kRecordMissed = 2;
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kRingOut = QStringLiteral("ringout.wav");
+const QString kRingIn = QStringLiteral("ringin.wav");
+
+// "prompt.ini": the group with the entry count and the array of callers.
+const QString kCountKey = QStringLiteral("Numberer/Count");
+const QString kArray = QStringLiteral("MissedCalls");
+const char* const kEntryKeys[] = {"user_loginid",      "user_nickname",       "picture_index",
+                                  "globalid_nUnitType", "globalid_nClusterID", "globalid_nUnitID",
+                                  "incoming_times",    "latestcall_datetime"};
+
+bool IsPhone(const LOGICGLOBALID& id)
+{
+    return id.nUnitType == PHONE_NUMBER_UNIT_ID && id.nClusterId == PHONE_NUMBER_UNIT_ID
+            && id.nUnitID == PHONE_NUMBER_UNIT_ID;
+}
+
+CONCISEINFO ToConcise(const StructFriendInfo& person, int initiator)
+{
+    CONCISEINFO info;
+    platform::ToWide(platform::FromWide(person.szLoginID, LOGIN_ID_LEN), info.szLoginID);
+    platform::ToWide(platform::FromWide(person.szNickName, NICKNAME_LEN), info.szNickName);
+    info.nPictureIndex = person.nPictureIndex;
+    info.nInitiator = initiator;
+    info.globalID = person.globalID;
+    return info;
+}
+
+StructFriendInfo ToFriend(const CONCISEINFO& info)
+{
+    StructFriendInfo person;
+    platform::ToWide(platform::FromWide(info.szLoginID, LOGIN_ID_LEN), person.szLoginID);
+    platform::ToWide(platform::FromWide(info.szNickName, NICKNAME_LEN), person.szNickName);
+    person.nPictureIndex = info.nPictureIndex;
+    person.globalID = info.globalID;
+    return person;
+}
+
+QString EntryKey(int index, const char* key)
+{
+    // Qt's array layout counts from 1.
+    return QStringLiteral("%1/%2/%3").arg(kArray).arg(index + 1).arg(QLatin1String(key));
+}
+
+QString NoticeText(const QString& youHave, int count, const QString& missed, const CONCISEINFO& caller,
+                   const QString& time)
+{
+    return QStringLiteral("%1%2%3\n%4(%5)\n%6")
+            .arg(youHave, QString::number(count), missed, platform::FromWide(caller.szNickName, NICKNAME_LEN),
+                 platform::FromWide(caller.szLoginID, LOGIN_ID_LEN), time);
+}
+
+} // namespace
 
 SessionMgr::SessionMgr(QWidget* parent)
     : QWidget(parent)
 {
-    m_audio = new AudioModuleMgr(this);
-    m_ebox = new EBoxModuleMgr(this);
-    m_voip = new VoIPModuleMgr(this);
-    m_audio->hide();
-    m_ebox->hide();
-    m_voip->hide();
-    Pentagon::GetSoundModule()->SetCallback(m_audio);
+    setMouseTracking(true);
+    m_eboxMgr = new EBoxModuleMgr(this);
+    m_eboxMgr->hide();
+    m_audioMgr = new AudioModuleMgr(this);
+    m_audioMgr->hide();
+    m_audioMgr->SetSessionMgr(this);
+    m_sessionHall = new SessionHall(this);
+    m_sessionHall->SetSessionMgr(this);
+    m_voipMgr = new VoIPModuleMgr(this);
+    m_voipMgr->hide();
+    m_testTimer = new QTimer(this);
+    m_testTimer->setSingleShot(true);
+    Pentagon::GetSoundModule()->SetCallback(m_audioMgr);
 
-    m_stateLabel = new QLabel(this);
-    m_stateLabel->setAlignment(Qt::AlignCenter);
-    m_stateLabel->setWordWrap(true);
-    m_hangupBtn = new QPushButton(this);
-    m_hangupBtn->setEnabled(false);
+    m_soundPlayer = std::make_unique<SoundPlayer>();
+    m_ringPlayer = [this](const QString& file, bool loop) {
+        if (file.isEmpty())
+            m_soundPlayer->StopAll();
+        else
+            m_soundPlayer->Play(QStringLiteral("sound/") + file, loop);
+    };
+    m_sessionHall->setSoundPlayer(m_soundPlayer->Player());
+
+    connect(m_sessionHall, &SessionHall::signal_ViewProfile, this, &SessionMgr::slot_ViewProfile);
+    connect(m_sessionHall, &SessionHall::signal_StartChat, this, &SessionMgr::slot_StartChat);
+    connect(m_sessionHall, &SessionHall::signal_StartChatRoom, this, &SessionMgr::slot_StartChatRoom);
+    connect(m_sessionHall, &SessionHall::signal_GetCertainUserInfo_byGlobalID, this,
+            &SessionMgr::slot_GetCertainUserInfo_byGlobalID);
+    connect(m_sessionHall, &SessionHall::signal_DialBtn, this, &SessionMgr::slot_DialCertainBtn);
+    // Member events may come from the core's thread: queued to this one then.
+    connect(m_audioMgr, &AudioModuleMgr::signal_CertainUserJoinSession, this, &SessionMgr::slot_CertainUserJoinSession);
+    connect(m_audioMgr, &AudioModuleMgr::signal_CertainUserLeaveSession, this,
+            &SessionMgr::slot_CertainUserLeaveSession);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(m_stateLabel);
-    layout->addWidget(m_hangupBtn, 0, Qt::AlignHCenter);
-    layout->addStretch(2);
-    connect(m_hangupBtn, SIGNAL(clicked()), this, SLOT(slot_HangupClicked()));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_sessionHall);
     retranslateUi();
 }
 
-bool SessionMgr::BeginSession(const QString& peers)
+SessionMgr::~SessionMgr()
 {
-    CriticalSectionValue* state = Pentagon::GetSharedState();
-    if (state->GetValue() != 2) {
-        MessageWindow* box = MessageWindow::Instance();
-        QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
-        box->SetType(0);
-        box->SetText(state->GetValue() == 3 ? tr("A call is already in progress.")
-                                            : tr("You can not start a call before you log in."));
-        box->ShowMessage();
-        return false;
-    }
-    state->SetValue(3);
-    m_inSession = true;
-    m_peers = peers;
-    m_hangupBtn->setEnabled(true);
-    retranslateUi();
-    emit signal_StartSession();
-    return true;
+    StopAllTimers();
+    DeleteMissedNotices();
 }
+
+void SessionMgr::setAnswerTimes(int outgoingMs, int incomingMs)
+{
+    m_outgoingAnswerMs = outgoingMs;
+    m_incomingRingMs = incomingMs;
+}
+
+// ---------------------------------------------------------------- ISessionMgr
+
+int SessionMgr::GetParticipantCount()
+{
+    return m_participants.GetSize();
+}
+
+CParticipantsArray* SessionMgr::GetParticipants()
+{
+    return &m_participants;
+}
+
+CONCISEINFO* SessionMgr::GetInitiatorInfo()
+{
+    return &m_initiator;
+}
+
+bool SessionMgr::IsParticipant(const LOGICGLOBALID& id)
+{
+    return ParticipantIndex(id.nUnitID) >= 0;
+}
+
+int SessionMgr::GetSessionKind()
+{
+    return m_sessionKind;
+}
+
+int SessionMgr::AddParticipants(const CParticipantsArray& participants)
+{
+    if (m_sessionStage == StageIdle)
+        return -1;
+    // Only people not in the session yet, and no more than it has room for.
+    CParticipantsArray added;
+    for (CONCISEINFO info : participants) {
+        const int unit = info.globalID.nUnitID;
+        if (m_participants.GetSize() + added.GetSize() >= MaxParticipants)
+            break;
+        bool seen = ParticipantIndex(unit) >= 0 || !reservedunitids::IsServiceUnitID(unit);
+        for (const CONCISEINFO& a : added)
+            seen = seen || a.globalID.nUnitID == unit;
+        if (seen)
+            continue;
+        info.nInitiator = 0;
+        added.Add(info);
+    }
+    if (added.empty())
+        return -1;
+
+    const int self = LocalUnitId();
+    CLogicGlobalIDArray members;
+    for (const CONCISEINFO& p : m_participants) {
+        if (p.globalID.nUnitID != self)
+            members.Add(p.globalID);
+    }
+    emit signal_SendAddParticipantsAnnouncement(members, added);
+
+    CLogicGlobalIDArray invited;
+    for (const CONCISEINFO& info : added) {
+        m_participants.Add(info);
+        StartAnswerTimer(info.globalID.nUnitID);
+        invited.Add(info.globalID);
+        m_sessionHall->SetParticipantRinging(info.globalID);
+    }
+    if (m_audioServer.session != LOGICSESSIONID())
+        emit signal_SendCallRequest(0, invited, m_participants, m_audioServer.address, m_audioServer.port,
+                                    m_audioServer.session);
+    return 0;
+}
+
+int SessionMgr::AcceptCall()
+{
+    if (m_sessionStage != StageRinging)
+        return 0;
+    StopTimers(m_initiator.globalID.nUnitID);
+    m_record.m_nKind = kRecordIncoming;
+    emit signal_JoinAudioSession(m_audioServer.address, m_audioServer.port, m_audioServer.session, m_audioMgr);
+    return 0;
+}
+
+int SessionMgr::KickOutParticipant(const LOGICGLOBALID& id)
+{
+    StopTimers(id.nUnitID);
+    StopTimers(m_initiator.globalID.nUnitID);
+    const int self = LocalUnitId();
+    for (const CONCISEINFO& p : m_participants) {
+        if (p.globalID.nUnitID != self)
+            emit signal_SendKickOutCertainUserAnnouncement(p.globalID, id);
+    }
+    if (ParticipantIndex(id.nUnitID) < 0)
+        return -1;
+    RemoveParticipant(id.nUnitID);
+    return 0;
+}
+
+int SessionMgr::CloseSession(int code)
+{
+    if (m_testTimer->isActive())
+        m_testTimer->stop();
+    emit signal_EndSession();
+    if (m_sessionKind == KindUserSession || m_sessionKind == KindForwardedToEBox) {
+        const int self = LocalUnitId();
+        CLogicGlobalIDArray others;
+        for (const CONCISEINFO& p : m_participants) {
+            if (p.globalID.nUnitID == self)
+                continue;
+            StopTimers(p.globalID.nUnitID);
+            others.Add(p.globalID);
+        }
+        StopTimers(m_initiator.globalID.nUnitID);
+        if (!others.empty() && code != CloseSilently)
+            emit signal_SendEndSessionAnnouncement(others);
+        m_audioMgr->StopAudio();
+        if (m_sessionStage == StageConnected)
+            emit signal_LeaveAudioSession();
+    } else if (m_sessionKind == KindPhoneCall) {
+        StopPhoneCall();
+        if (code != CloseSilently)
+            emit signal_RefreshAccountBalance();
+    }
+    if (!m_eboxAbsent)
+        HangUpEBox();
+    // Declined while ringing: an incoming call the user saw. One that rang
+    // out unanswered stays a missed call.
+    if (m_sessionStage == StageRinging && !m_closingUnanswered)
+        m_record.m_nKind = kRecordIncoming;
+    Pentagon::GetSoundModule()->Unload();
+    completeRecord();
+    ResetSessionState();
+    return 0;
+}
+
+// ---------------------------------------------------------------- starting
 
 void SessionMgr::slot_StartSession(CFriendInfoArray participants)
 {
-    m_receivedCalls.append(participants);
-    QStringList names;
-    for (const StructFriendInfo& person : participants) {
-        const QString nick = platform::FromWide(person.szNickName, NICKNAME_LEN);
-        names << (nick.isEmpty() ? platform::FromWide(person.szLoginID, LOGIN_ID_LEN) : nick);
-    }
-    BeginSession(names.join(QStringLiteral(", ")));
-}
-
-void SessionMgr::slot_ServiceCenterStartSession(StructFriendInfo centre)
-{
-    BeginSession(platform::FromWide(centre.szNickName, NICKNAME_LEN));
-}
-
-void SessionMgr::slot_HangupClicked()
-{
-    if (!m_inSession)
+    CriticalSectionValue* state = Pentagon::GetSharedState();
+    if (state->GetValue() != kSignedIn) {
+        ShowInfo(m_textAlreadyInSession);
         return;
-    m_inSession = false;
-    m_peers.clear();
-    m_hangupBtn->setEnabled(false);
-    retranslateUi();
-    emit signal_EndSession();
+    }
+    state->SetValue(kInSession);
+    m_sessionHall->Reset();
+    emit signal_LeaveAudioSession();
+    ResetSessionState();
+    m_sessionStage = StageCalling;
+    m_isCaller = 1;
+    m_record.clear();
+    m_record.m_nKind = kRecordOutgoing;
+    m_record.m_nFlag = -1;
+    m_record.m_startTime = QDateTime::currentDateTime();
+    m_audioServer = AudioServer();
+
+    const int self = LocalUnitId();
+    for (const StructFriendInfo& person : participants) {
+        if (ParticipantIndex(person.globalID.nUnitID) >= 0)
+            continue;
+        const CONCISEINFO info = ToConcise(person, person.globalID.nUnitID == self ? 1 : 0);
+        if (info.nInitiator)
+            m_initiator = info;
+        m_participants.Add(info);
+        if (IsPhone(person.globalID))
+            m_sessionKind = KindPhoneCall;
+    }
+    Pentagon::GetSoundModule()->Load();
+    m_sessionHall->ShowOutgoingSession(m_participants);
+    emit signal_StartSession();
+    if (m_sessionKind == KindUserSession)
+        emit signal_CreateAudioSession();
+    else if (m_sessionKind == KindPhoneCall)
+        StartPhoneCall(participants);
 }
 
-void SessionMgr::slot_Logout(int reason)
+void SessionMgr::slot_OnAudioSessionCreated(int result, LPTSTR address, unsigned short port, LOGICSESSIONID id)
 {
-    Q_UNUSED(reason);
-    m_inSession = false;
-    m_peers.clear();
-    m_hangupBtn->setEnabled(false);
-    retranslateUi();
+    // The answer of a session that has ended since is not joined.
+    if (result != 0 || !address || m_sessionStage == StageIdle || !m_isCaller)
+        return;
+    m_audioServer.address[0] = 0;
+    platform::ToWide(platform::FromWide(address, 16), m_audioServer.address);
+    m_audioServer.port = port;
+    m_audioServer.session = id;
+    emit signal_JoinAudioSession(m_audioServer.address, port, id, m_audioMgr);
+}
+
+void SessionMgr::slot_OnAudioSessionJoined(int result, LOGICSESSIONID, IAudioSessionCallObject* callObject)
+{
+    if (result != 0)
+        return;
+    // Joined after the session ended here: leave again at once.
+    if (m_sessionStage == StageIdle) {
+        emit signal_LeaveAudioSession();
+        return;
+    }
+    if (m_sessionKind == KindUserSession) {
+        m_sessionStage = StageConnected;
+        m_audioMgr->SetAudioSessionObject(callObject);
+        SendCallRequests();
+    } else if (m_sessionKind == KindForwardedToEBox) {
+        m_sessionStage = StageConnected;
+        m_audioMgr->SetAudioSessionObject(callObject);
+        emit signal_SendStartForwardVoiceMenu(m_initiator);
+    }
+    // The ring-back tone waits for the others; a member already heard from
+    // has ended that wait.
+    if (!m_memberJoined)
+        PlayRing(kRingOut, true);
+}
+
+void SessionMgr::SendCallRequests()
+{
+    if (!m_isCaller)
+        return;
+    const int self = LocalUnitId();
+    CLogicGlobalIDArray receivers;
+    for (const CONCISEINFO& p : m_participants) {
+        if (p.globalID.nUnitID == self)
+            continue;
+        receivers.Add(p.globalID);
+        m_sessionHall->SetParticipantRinging(p.globalID);
+        StartAnswerTimer(p.globalID.nUnitID);
+    }
+    emit signal_SendCallRequest(0, receivers, m_participants, m_audioServer.address, m_audioServer.port,
+                                m_audioServer.session);
+}
+
+void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOGICSESSIONID id,
+                                        CParticipantsArray participants)
+{
+    m_sessionHall->Reset();
+    emit signal_LeaveAudioSession();
+    ResetSessionState();
+    Pentagon::GetSoundModule()->Load();
+    m_sessionStage = StageRinging;
+    m_initiator = CONCISEINFO();
+    for (const CONCISEINFO& p : participants) {
+        if (p.nInitiator == 1) {
+            if (p.globalID.nUnitID != 0)
+                m_initiator = p;
+            break;
+        }
+    }
+    m_audioServer = AudioServer();
+    if (address)
+        platform::ToWide(platform::FromWide(address, 16), m_audioServer.address);
+    m_audioServer.port = port;
+    m_audioServer.session = id;
+    m_record.clear();
+    m_record.m_nKind = kRecordMissed;
+    m_record.m_nFlag = -1;
+    m_record.m_startTime = QDateTime::currentDateTime();
+    // The list comes from a peer: each member once, and no more than a
+    // session holds.
+    for (const CONCISEINFO& p : participants) {
+        if (m_participants.GetSize() >= MaxParticipants)
+            break;
+        if (ParticipantIndex(p.globalID.nUnitID) < 0)
+            m_participants.Add(p);
+    }
+    m_sessionHall->ShowIncomingSession(m_participants);
+    emit signal_StartSession();
+
+    const int caller = m_initiator.globalID.nUnitID;
+    auto* timer = new CustomTimer(QVariant(caller), this);
+    connect(timer, &CustomTimer::signal_Timeout, this, &SessionMgr::slot_IncomingTimeout);
+    timer->StartTimer(m_incomingRingMs);
+    m_incomingTimers.insert(caller, timer);
+    PlayRing(kRingIn, true);
+}
+
+// ---------------------------------------------------------------- timers and rings
+
+void SessionMgr::StartAnswerTimer(int unitId)
+{
+    if (CustomTimer* old = m_outgoingTimers.take(unitId)) {
+        old->StopTimer();
+        old->deleteLater();
+    }
+    auto* timer = new CustomTimer(QVariant(unitId), this);
+    connect(timer, &CustomTimer::signal_Timeout, this, &SessionMgr::slot_OutGoingTimeout);
+    timer->StartTimer(m_outgoingAnswerMs);
+    m_outgoingTimers.insert(unitId, timer);
+}
+
+void SessionMgr::StopTimers(int unitId)
+{
+    for (QMap<int, CustomTimer*>* timers : {&m_outgoingTimers, &m_incomingTimers}) {
+        if (CustomTimer* timer = timers->take(unitId)) {
+            timer->StopTimer();
+            // It may be the sender of the slot that runs now.
+            timer->deleteLater();
+        }
+    }
+    StopRing();
+}
+
+void SessionMgr::StopAllTimers()
+{
+    for (QMap<int, CustomTimer*>* timers : {&m_outgoingTimers, &m_incomingTimers}) {
+        for (CustomTimer* timer : std::as_const(*timers)) {
+            timer->StopTimer();
+            timer->deleteLater();
+        }
+        timers->clear();
+    }
+}
+
+void SessionMgr::PlayRing(const QString& file, bool loop)
+{
+    if (m_ringPlayer)
+        m_ringPlayer(file, loop);
+}
+
+void SessionMgr::StopRing()
+{
+    if (m_ringPlayer)
+        m_ringPlayer(QString(), false);
+}
+
+void SessionMgr::slot_OutGoingTimeout(QVariant unitId)
+{
+    const int unit = unitId.toInt();
+    CustomTimer* timer = m_outgoingTimers.value(unit);
+    // A timer that is no longer kept belongs to an ended session or callee.
+    if (!timer || (sender() && sender() != timer))
+        return;
+    m_outgoingTimers.remove(unit);
+    timer->StopTimer();
+    timer->deleteLater();
+    if (m_sessionHall->OnParticipantTimeout(unit) == 0)
+        return;
+    // No row to hang up: the same as the row would have done.
+    if (m_participants.GetSize() <= 2) {
+        CloseSession(0);
+        m_sessionHall->EndSession();
+    } else {
+        LOGICGLOBALID id;
+        const int index = ParticipantIndex(unit);
+        if (index >= 0)
+            id = m_participants.GetAt(index).globalID;
+        KickOutParticipant(id);
+    }
+}
+
+void SessionMgr::slot_IncomingTimeout(QVariant unitId)
+{
+    const int unit = unitId.toInt();
+    CustomTimer* timer = m_incomingTimers.value(unit);
+    if (!timer || (sender() && sender() != timer))
+        return;
+    StopTimers(unit);
+    StopTimers(m_initiator.globalID.nUnitID);
+    if (m_eboxAbsent) {
+        m_closingUnanswered = true;
+        CloseSession(0);
+        m_closingUnanswered = false;
+        m_sessionHall->EndSession();
+        showMissedCallNotice();
+        return;
+    }
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    const QVariant pickup = Pentagon::GetGlobalSettings()->GetValue(account + QStringLiteral("/AutoPickupOut"));
+    if (pickup.toInt() == 2) {
+        m_sessionKind = KindForwardedToEBox;
+        m_sessionHall->AcceptSession();
+    }
+}
+
+// ---------------------------------------------------------------- members and announcements
+
+void SessionMgr::slot_CertainUserJoinSession(LOGICGLOBALID id)
+{
+    if (m_sessionStage == StageIdle)
+        return;
+    m_memberJoined = true;
+    StopTimers(id.nUnitID);
+    StopTimers(m_initiator.globalID.nUnitID);
+    m_sessionHall->SetParticipantJoined(id);
+}
+
+void SessionMgr::slot_CertainUserLeaveSession(LOGICGLOBALID id)
+{
+    if (m_sessionStage == StageIdle || !IsParticipant(id))
+        return;
+    if (m_participants.GetSize() < 3 || id.nUnitID == m_initiator.globalID.nUnitID) {
+        CloseSession(0);
+        m_sessionHall->EndSession();
+        return;
+    }
+    m_sessionHall->RemoveParticipant(id);
+    RemoveParticipant(id.nUnitID);
+}
+
+void SessionMgr::slot_OnGetCertainUserHangup(LOGICGLOBALID peer)
+{
+    if (m_sessionStage == StageIdle || !IsParticipant(peer))
+        return;
+    StopTimers(peer.nUnitID);
+    StopTimers(m_initiator.globalID.nUnitID);
+    if (peer.nUnitID != m_initiator.globalID.nUnitID && m_participants.GetSize() >= 3) {
+        RemoveParticipant(peer.nUnitID);
+        m_sessionHall->RemoveParticipant(peer);
+        return;
+    }
+    EndLocally();
+}
+
+void SessionMgr::slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID sender, LOGICGLOBALID kicked)
+{
+    if (m_sessionStage == StageIdle || sender.nUnitID != m_initiator.globalID.nUnitID)
+        return;
+    StopTimers(kicked.nUnitID);
+    StopTimers(m_initiator.globalID.nUnitID);
+    if (kicked.nUnitID != LocalUnitId()) {
+        m_sessionHall->RemoveParticipant(kicked);
+        RemoveParticipant(kicked.nUnitID);
+        return;
+    }
+    EndLocally();
+}
+
+void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsArray participants)
+{
+    // Only a member of this session may bring people into it.
+    if (m_sessionStage == StageIdle || sender.nUnitID == LocalUnitId() || !IsParticipant(sender))
+        return;
+    CParticipantsArray added;
+    for (CONCISEINFO info : participants) {
+        if (m_participants.GetSize() >= MaxParticipants)
+            break;
+        if (ParticipantIndex(info.globalID.nUnitID) >= 0 || !reservedunitids::IsServiceUnitID(info.globalID.nUnitID))
+            continue;
+        info.nInitiator = 0;
+        m_participants.Add(info);
+        added.Add(info);
+    }
+    if (!added.empty())
+        m_sessionHall->AddPeerParticipants(added);
+}
+
+void SessionMgr::slot_OnRecvBusyResponse(LOGICGLOBALID peer, LPTSTR)
+{
+    if (m_sessionStage == StageIdle || !IsParticipant(peer))
+        return;
+    if (m_participants.GetSize() >= 3) {
+        m_sessionHall->RemoveParticipant(peer);
+        KickOutParticipant(peer);
+    } else {
+        CloseSession(CloseSilently);
+        m_sessionHall->EndSession();
+    }
+    ShowInfo(m_textBusy);
+}
+
+int SessionMgr::OnCallCertainUserFailed(LOGICGLOBALID id)
+{
+    if (m_sessionStage == StageIdle || !IsParticipant(id))
+        return 0;
+    if (m_participants.GetSize() >= 3) {
+        m_sessionHall->RemoveParticipant(id);
+        KickOutParticipant(id);
+    } else {
+        CloseSession(0);
+        m_sessionHall->EndSession();
+    }
+    ShowInfo(m_textOffline);
+    return 0;
+}
+
+// ---------------------------------------------------------------- ends
+
+void SessionMgr::EndLocally()
+{
+    emit signal_EndSession();
+    m_audioMgr->StopAudio();
+    if (m_sessionStage == StageConnected)
+        emit signal_LeaveAudioSession();
+    Pentagon::GetSoundModule()->Unload();
+    completeRecord();
+    m_sessionHall->EndSession();
+    const bool wasRinging = m_sessionStage == StageRinging;
+    ResetSessionState();
+    if (wasRinging)
+        showMissedCallNotice();
+    if (!m_eboxAbsent)
+        HangUpEBox();
+}
+
+void SessionMgr::slot_AudioSessionErrorFollowWork(int)
+{
+    if (m_sessionStage == StageIdle)
+        return;
+    emit signal_EndSession();
+    m_audioMgr->StopAudio();
+    if (m_sessionStage == StageRinging)
+        m_record.m_nKind = kRecordIncoming;
+    Pentagon::GetSoundModule()->Unload();
+    completeRecord();
+    // The ring and every answer timer end with the session, so none of them
+    // outlives it into the next one.
+    ResetSessionState();
+    m_sessionHall->EndSession();
+}
+
+void SessionMgr::slot_EndSession(int code)
+{
+    if (m_sessionStage != StageIdle || m_sessionKind != KindUserSession)
+        CloseSession(code);
+    m_sessionHall->EndSession();
+    MessageWindow::Instance()->hide();
+    DeleteMissedNotices();
+}
+
+void SessionMgr::slot_Logout(int code)
+{
+    slot_EndSession(code);
     Pentagon::GetSoundModule()->Unload();
 }
 
-void SessionMgr::slot_OnLogined(int, StructFriendInfo) {}
-void SessionMgr::slot_OnRecvBusyResponse(LOGICGLOBALID, LPTSTR) {}
-void SessionMgr::slot_OnGetAddParticipants(CParticipantsArray) {}
-void SessionMgr::slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID, LOGICGLOBALID) {}
-void SessionMgr::slot_OnGetCertainUserHangup(LOGICGLOBALID) {}
-void SessionMgr::slot_DoPrepareForwardOperation(LOGICGLOBALID, LPTSTR) {}
-void SessionMgr::slot_DoCallForwardPhoneNumber(QString) {}
-void SessionMgr::slot_DoNeedForwardPasswd(int, LOGICGLOBALID) {}
-void SessionMgr::slot_DoNeedManualNumber(LOGICGLOBALID) {}
-void SessionMgr::slot_DoEndForwardSession() {}
-void SessionMgr::slot_AudioSessionErrorFollowWork(int) {}
-void SessionMgr::slot_OnAudioSessionCreated(int, LPTSTR, unsigned short, LOGICSESSIONID) {}
-void SessionMgr::slot_OnAudioSessionJoined(int, LOGICSESSIONID, IAudioSessionCallObject*) {}
-void SessionMgr::slot_OnGetIncomingCall(LPTSTR, unsigned short, LOGICSESSIONID, CParticipantsArray) {}
-void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int, int, StructFriendInfo&) {}
-void SessionMgr::slot_DialCertainBtn(int key)
+void SessionMgr::slot_Logout()
 {
-    m_receivedKeys.append(key);
+    slot_Logout(0);
+}
+
+void SessionMgr::ResetSessionState()
+{
+    StopAllTimers();
+    StopRing();
+    m_participants.clear();
+    m_isCaller = 0;
+    m_sessionKind = KindUserSession;
+    m_sessionStage = StageIdle;
+    m_eboxForwarding = false;
+    m_memberJoined = false;
+}
+
+// ---------------------------------------------------------------- user information and chat
+
+void SessionMgr::slot_ViewProfile(LOGICGLOBALID id)
+{
+    emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForSession, id);
+}
+
+void SessionMgr::slot_GetCertainUserInfo_byGlobalID(int kind, LOGICGLOBALID id)
+{
+    emit signal_GetCertainUserInfo_byGlobalID(kind, id);
+}
+
+void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int result, StructFriendInfo& info)
+{
+    if (kind == kUserInfoForEBox) {
+        PassUserInfoToEBox(kind, result, info);
+        return;
+    }
+    if (kind != kUserInfoForSession)
+        return;
+    if (result != 0) {
+        ShowInfo(m_textQueryFailed);
+        return;
+    }
+    emit signal_OnGetCertainUserInfoByGlobalID_Contact(0, result, info);
+    OnFriendProfileModified(info.globalID, info);
+}
+
+int SessionMgr::OnFriendProfileModified(LOGICGLOBALID id, StructFriendInfo& info)
+{
+    const QString nickname = platform::FromWide(info.szNickName, NICKNAME_LEN);
+    if (id.nUnitID == m_initiator.globalID.nUnitID) {
+        platform::ToWide(nickname, m_initiator.szNickName);
+        m_initiator.nPictureIndex = info.nPictureIndex;
+    }
+    const int index = ParticipantIndex(id.nUnitID);
+    if (index >= 0) {
+        CONCISEINFO& p = m_participants.GetAt(index);
+        platform::ToWide(nickname, p.szNickName);
+        p.nPictureIndex = info.nPictureIndex;
+    }
+    m_sessionHall->UpdateParticipantInfo(id, info);
+    return 0;
+}
+
+void SessionMgr::slot_StartChat(CONCISEINFO participant)
+{
+    emit signal_StartChat(ToFriend(participant));
+}
+
+void SessionMgr::slot_StartChatRoom()
+{
+    const int self = LocalUnitId();
+    CParticipantsArray others;
+    for (const CONCISEINFO& p : m_participants) {
+        if (p.globalID.nUnitID != self)
+            others.Add(p);
+    }
+    emit signal_StartChatRoom(others);
+}
+
+void SessionMgr::slot_OnLogined(int result, StructFriendInfo)
+{
+    if (result == 0)
+        showMissedCalls();
+}
+
+// ---------------------------------------------------------------- call record and missed calls
+
+int SessionMgr::completeRecord()
+{
+    if (m_participants.empty())
+        return -1;
+    const SessionTimer::Elapsed* elapsed = m_sessionHall->durationTimer()->GetElapsed();
+    // A record's duration is a time of day: a session of a day or more
+    // shows as the longest one it can hold.
+    m_record.m_duration = elapsed->hours > 23 ? QTime(23, 59, 59, 0)
+                                              : QTime(elapsed->hours, elapsed->minutes, elapsed->seconds, 0);
+    const int self = LocalUnitId();
+    CFriendInfoArray people = m_record.m_participants;
+    CFriendInfoArray second = m_record.m_secondParticipants;
+    for (const CONCISEINFO& p : m_participants) {
+        if (p.globalID.nUnitID == VOICE_TEST_UNIT_ID)
+            return -1;
+        if (p.globalID.nUnitID == self)
+            continue;
+        StructFriendInfo person = ToFriend(p);
+        if (p.nPictureIndex == PHONE_NUMBER_UNIT_ID)
+            person.globalID = LOGICGLOBALID{PHONE_NUMBER_UNIT_ID, PHONE_NUMBER_UNIT_ID, PHONE_NUMBER_UNIT_ID};
+        people.Add(person);
+        second.Add(StructFriendInfo());
+    }
+    m_record.m_participants = people;
+    m_record.m_secondParticipants = second;
+    emit signal_RecordSession(m_record);
+    return 0;
+}
+
+QString SessionMgr::MissedCallsPath() const
+{
+    return AccountFolder::FilePath(Pentagon::GetCurrentUser()->GetAccount(), QString::fromLatin1(kMissedCallsFile));
+}
+
+FadeInWidget* SessionMgr::NoticeFor(const CONCISEINFO& caller, int count, const QString& time)
+{
+    const int unit = caller.globalID.nUnitID;
+    FadeInWidget* notice = m_missedNotices.value(unit).first;
+    if (notice) {
+        notice->hide();
+    } else {
+        notice = new FadeInWidget(nullptr);
+        connect(notice, &FadeInWidget::signal_ViewBtnClicked, this, &SessionMgr::slot_ViewBtnClicked);
+        notice->SetInfo(caller);
+    }
+    m_missedNotices.insert(unit, qMakePair(notice, count));
+    notice->SetText(NoticeText(m_textYouHave, count, m_textMissedCall, caller, time));
+    notice->SetIconType(kNoticeAttention);
+    notice->ShowFadeIn();
+    return notice;
+}
+
+void SessionMgr::showMissedCallNotice()
+{
+    const int unit = m_initiator.globalID.nUnitID;
+    if (unit == 0)
+        return;
+    const QString time = QDateTime::currentDateTime().toString(kTimeFormat);
+    const int count = m_missedNotices.contains(unit) ? m_missedNotices.value(unit).second + 1 : 1;
+    NoticeFor(m_initiator, count, time);
+    addMissedCall(m_initiator, time);
+}
+
+void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
+{
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    const QString path = AccountFolder::WritableFilePath(account, QString::fromLatin1(kMissedCallsFile));
+    if (path.isEmpty())
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    const int count = qMax(0, ini.value(kCountKey).toInt());
+    const int unit = caller.globalID.nUnitID;
+    bool matched = false;
+    for (int i = 0; i < count; ++i) {
+        if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() != unit)
+            continue;
+        ini.setValue(EntryKey(i, "incoming_times"), ini.value(EntryKey(i, "incoming_times")).toInt() + 1);
+        ini.setValue(EntryKey(i, "latestcall_datetime"), time);
+        matched = true;
+    }
+    if (!matched) {
+        ini.setValue(EntryKey(count, "user_loginid"), platform::FromWide(caller.szLoginID, LOGIN_ID_LEN));
+        ini.setValue(EntryKey(count, "user_nickname"), platform::FromWide(caller.szNickName, NICKNAME_LEN));
+        ini.setValue(EntryKey(count, "picture_index"), caller.nPictureIndex);
+        ini.setValue(EntryKey(count, "globalid_nUnitType"), caller.globalID.nUnitType);
+        ini.setValue(EntryKey(count, "globalid_nClusterID"), caller.globalID.nClusterId);
+        ini.setValue(EntryKey(count, "globalid_nUnitID"), unit);
+        ini.setValue(EntryKey(count, "incoming_times"), 1);
+        ini.setValue(EntryKey(count, "latestcall_datetime"), time);
+        ini.setValue(kCountKey, count + 1);
+        ini.setValue(kArray + QStringLiteral("/size"), count + 1);
+    }
+    ini.sync();
+}
+
+void SessionMgr::showMissedCalls()
+{
+    const QString path = MissedCallsPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    const int count = ini.value(kCountKey).toInt();
+    for (int i = 0; i < count; ++i) {
+        CONCISEINFO caller;
+        platform::ToWide(ini.value(EntryKey(i, "user_loginid")).toString(), caller.szLoginID);
+        platform::ToWide(ini.value(EntryKey(i, "user_nickname")).toString(), caller.szNickName);
+        caller.nPictureIndex = ini.value(EntryKey(i, "picture_index")).toInt();
+        caller.globalID.nClusterId = ini.value(EntryKey(i, "globalid_nClusterID")).toInt();
+        caller.globalID.nUnitType = ini.value(EntryKey(i, "globalid_nUnitType")).toInt();
+        caller.globalID.nUnitID = ini.value(EntryKey(i, "globalid_nUnitID")).toInt();
+        const int times = ini.value(EntryKey(i, "incoming_times")).toInt();
+        const QString latest = ini.value(EntryKey(i, "latestcall_datetime")).toString();
+        NoticeFor(caller, times, latest);
+    }
+}
+
+void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
+{
+    const int unit = caller.globalID.nUnitID;
+    if (!m_missedNotices.contains(unit))
+        return;
+    const QString path = MissedCallsPath();
+    QSettings ini(path, QSettings::IniFormat);
+    const int count = ini.value(kCountKey).toInt();
+    int found = -1;
+    for (int i = 0; i < count && found < 0; ++i) {
+        if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() == unit)
+            found = i;
+    }
+
+    // The record shown is the missed call the notice tells of.
+    RecordItem missed;
+    missed.m_nKind = kRecordMissed;
+    missed.m_nFlag = -1;
+    missed.m_participants.Add(ToFriend(caller));
+    missed.m_secondParticipants.Add(StructFriendInfo());
+    missed.m_startTime = found >= 0
+            ? QDateTime::fromString(ini.value(EntryKey(found, "latestcall_datetime")).toString(), kTimeFormat)
+            : QDateTime::currentDateTime();
+    emit signal_HighlightRecordItem(missed);
+
+    FadeInWidget* notice = m_missedNotices.take(unit).first;
+    notice->hide();
+    notice->deleteLater();
+
+    if (found < 0 || path.isEmpty())
+        return;
+    for (int i = found; i + 1 < count; ++i) {
+        for (const char* key : kEntryKeys)
+            ini.setValue(EntryKey(i, key), ini.value(EntryKey(i + 1, key)));
+    }
+    for (const char* key : kEntryKeys)
+        ini.remove(EntryKey(count - 1, key));
+    ini.setValue(kCountKey, count - 1);
+    ini.setValue(kArray + QStringLiteral("/size"), count - 1);
+    ini.sync();
+}
+
+void SessionMgr::DeleteMissedNotices()
+{
+    for (const QPair<FadeInWidget*, int>& entry : std::as_const(m_missedNotices))
+        delete entry.first;
+    m_missedNotices.clear();
+}
+
+// ---------------------------------------------------------------- helpers
+
+int SessionMgr::LocalUnitId() const
+{
+    return Pentagon::GetCurrentUser()->GetGlobalId()->nUnitID;
+}
+
+int SessionMgr::ParticipantIndex(int unitId) const
+{
+    for (int i = 0; i < m_participants.GetSize(); ++i) {
+        if (m_participants.GetAt(i).globalID.nUnitID == unitId)
+            return i;
+    }
+    return -1;
+}
+
+void SessionMgr::RemoveParticipant(int unitId)
+{
+    const int index = ParticipantIndex(unitId);
+    if (index >= 0)
+        m_participants.erase(m_participants.begin() + index);
+}
+
+void SessionMgr::ShowInfo(const QString& text)
+{
+    MessageWindow* box = MessageWindow::Instance();
+    QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
+    box->SetType(0);
+    box->SetText(text);
+    box->ShowMessage();
 }
 
 void SessionMgr::changeEvent(QEvent* event)
@@ -124,6 +957,44 @@ void SessionMgr::changeEvent(QEvent* event)
 
 void SessionMgr::retranslateUi()
 {
-    m_stateLabel->setText(m_inSession ? tr("In a call with %1").arg(m_peers) : tr("No call in progress"));
-    m_hangupBtn->setText(tr("Hang up"));
+    m_textQueryFailed = tr("Query user information failed. Please check your network state.");
+    m_textExternalPhone = tr("External Phone");
+    m_textBusy = tr("The user who you are calling is busy. Please try again later.");
+    m_textOffline = tr("Sorry, the user you are calling is offline");
+    m_textYouHave = tr("You have ");
+    m_textMissedCall = tr(" missed call.");
+    m_textAlreadyInSession =
+            tr("You are already in a audio session. You have to leave the session before to start a new call.");
 }
+
+// ---------------------------------------------------------------- phone-call and e-box paths
+// These belong to the IP-call and e-box managers' paths; until they are
+// bound, a phone call and a key are only kept, and the e-box is absent.
+
+void SessionMgr::StartPhoneCall(const CFriendInfoArray& participants)
+{
+    m_receivedCalls.append(participants);
+}
+
+void SessionMgr::StopPhoneCall() {}
+
+void SessionMgr::HangUpEBox() {}
+
+void SessionMgr::PassUserInfoToEBox(int, int, StructFriendInfo&) {}
+
+void SessionMgr::slot_DialCertainBtn(int key)
+{
+    m_receivedKeys.append(key);
+}
+
+void SessionMgr::slot_ServiceCenterStartSession(StructFriendInfo)
+{
+    if (Pentagon::GetSharedState()->GetValue() != kSignedIn)
+        ShowInfo(m_textAlreadyInSession);
+}
+
+void SessionMgr::slot_DoPrepareForwardOperation(LOGICGLOBALID, LPTSTR) {}
+void SessionMgr::slot_DoCallForwardPhoneNumber(QString) {}
+void SessionMgr::slot_DoNeedForwardPasswd(int, LOGICGLOBALID) {}
+void SessionMgr::slot_DoNeedManualNumber(LOGICGLOBALID) {}
+void SessionMgr::slot_DoEndForwardSession() {}

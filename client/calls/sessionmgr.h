@@ -1,50 +1,104 @@
-// The voice-session page and manager: starts and ends voice sessions between
-// users and holds the audio, e-box and IP-call module managers. Invitations,
-// forwarding, the session window and the voice path are not kept here yet:
-// a session is started in the signed-in state and ended from the page.
+// The voice-session manager: starts sessions with friends and takes incoming
+// ones, keeps the participants, asks the communication manager to create,
+// join and leave the audio session, sends call requests and announcements as
+// peer messages, runs the answer timers and ring sounds, ends the session in
+// every way it can end, writes the call record and keeps the missed calls
+// ("prompt.ini" in the account folder, and a notice per caller). It owns the
+// session window and the audio, e-box and IP-call module managers and hands
+// its ISessionMgr to the window and the audio manager. GUI thread only;
+// signals of the audio manager that come from other threads are queued here.
 #pragma once
 
+#include "client/calls/isessionmgr.h"
+#include "client/shell/recorditem.h"
 #include "interfaces/iaudiosessioncallback.h"
 #include "interfaces/iaudiosessioncallobject.h"
 #include "interfaces/logicrecords.h"
-#include "client/shell/recorditem.h"
 
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class AudioModuleMgr;
+class CustomTimer;
 class EBoxModuleMgr;
-class QLabel;
-class QPushButton;
+class FadeInWidget;
+class QTimer;
+class SessionHall;
+class SoundPlayer;
 class VoIPModuleMgr;
 
-class SessionMgr : public QWidget
+class SessionMgr : public QWidget, public ISessionMgr
 {
     Q_OBJECT
 public:
-    explicit SessionMgr(QWidget* parent = nullptr);
+    // Session stages (m_sessionStage).
+    static constexpr int StageIdle = 0;
+    static constexpr int StageCalling = 1;
+    static constexpr int StageRinging = 2;
+    static constexpr int StageConnected = 3;
+    // Answer time of a callee, ring time of an incoming session.
+    static constexpr int kOutgoingAnswerMs = 30000;
+    static constexpr int kIncomingRingMs = 20000;
+    static constexpr const char* kMissedCallsFile = "prompt.ini";
 
-    AudioModuleMgr* audioModuleMgr() const { return m_audio; }
-    EBoxModuleMgr* eboxModuleMgr() const { return m_ebox; }
-    VoIPModuleMgr* voipModuleMgr() const { return m_voip; }
-    bool inSession() const { return m_inSession; }
-    QPushButton* hangupButton() const { return m_hangupBtn; }
-    // What the dial page handed over so far: the participants of each call
-    // and each key value. The IP-call path that will place them is not here
-    // yet; these lists let the page's callers see what arrived.
+    // Plays a file of the program folder's "sound" folder, looping when
+    // asked, in place of whatever plays; an empty name stops every sound.
+    using RingPlayer = std::function<void(const QString& file, bool loop)>;
+
+    explicit SessionMgr(QWidget* parent = nullptr);
+    ~SessionMgr() override;
+
+    AudioModuleMgr* audioModuleMgr() const { return m_audioMgr; }
+    EBoxModuleMgr* eboxModuleMgr() const { return m_eboxMgr; }
+    VoIPModuleMgr* voipModuleMgr() const { return m_voipMgr; }
+    SessionHall* sessionHall() const { return m_sessionHall; }
+
+    void setRingPlayer(RingPlayer player) { m_ringPlayer = std::move(player); }
+    // Tests shorten the answer and ring times.
+    void setAnswerTimes(int outgoingMs, int incomingMs);
+
+    int sessionStage() const { return m_sessionStage; }
+    bool isCaller() const { return m_isCaller != 0; }
+    const RecordItem& record() const { return m_record; }
+    QList<int> outgoingTimerUnits() const { return m_outgoingTimers.keys(); }
+    QList<int> incomingTimerUnits() const { return m_incomingTimers.keys(); }
+    FadeInWidget* missedCallNotice(int unitId) const { return m_missedNotices.value(unitId).first; }
+    int missedCallCount(int unitId) const { return m_missedNotices.value(unitId).second; }
+    int missedNoticeCount() const { return int(m_missedNotices.size()); }
+    // What the IP-call path has been handed so far (calls and keys).
     const QList<CFriendInfoArray>& receivedCalls() const { return m_receivedCalls; }
     const QList<int>& receivedKeys() const { return m_receivedKeys; }
 
+    // ISessionMgr
+    int GetParticipantCount() override;
+    CParticipantsArray* GetParticipants() override;
+    int AddParticipants(const CParticipantsArray& participants) override;
+    int CloseSession(int code) override;
+    int KickOutParticipant(const LOGICGLOBALID& id) override;
+    CONCISEINFO* GetInitiatorInfo() override;
+    int AcceptCall() override;
+    bool IsParticipant(const LOGICGLOBALID& id) override;
+    int GetSessionKind() override;
+
+    // Call record and missed calls.
+    int completeRecord();
+    void showMissedCallNotice();
+    void addMissedCall(const CONCISEINFO& caller, const QString& time);
+    void showMissedCalls();
+
 signals:
-    void signal_OnGetCertainUserInfoByGlobalID_Contact(int, int, StructFriendInfo&);
-    void signal_HighlightRecordItem(RecordItem);
-    void signal_RefreshAccountBalance();
-    void signal_StartSession();
-    void signal_EndSession();
     void signal_CreateAudioSession();
     void signal_JoinAudioSession(LPCTSTR, unsigned short, LOGICSESSIONID, IAudioSessionCallback*);
     void signal_SendStartForwardVoiceMenu(CONCISEINFO);
+    void signal_StartSession();
+    void signal_EndSession();
     void signal_LeaveAudioSession();
     void signal_SendCallRequest(int, CLogicGlobalIDArray, CParticipantsArray, LPCTSTR, unsigned short,
                                 LOGICSESSIONID);
@@ -53,49 +107,119 @@ signals:
     void signal_SendKickOutCertainUserAnnouncement(LOGICGLOBALID, LOGICGLOBALID);
     void signal_GetCertainUserInfo_byGlobalID(int, LOGICGLOBALID);
     void signal_StartChat(StructFriendInfo);
+    void signal_RefreshAccountBalance();
+    void signal_EBoxLoadedOK();
+    void signal_StartChatRoom(CParticipantsArray);
     void signal_RecordSession(RecordItem);
+    void signal_HighlightRecordItem(RecordItem);
+    void signal_OnGetCertainUserInfoByGlobalID_Contact(int, int, StructFriendInfo&);
+    void signal_RecordingStart();
 
 public slots:
-    void slot_OnLogined(int result, StructFriendInfo info);
-    void slot_OnRecvBusyResponse(LOGICGLOBALID peer, LPTSTR nickname);
-    void slot_OnGetAddParticipants(CParticipantsArray participants);
-    void slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID by, LOGICGLOBALID kicked);
-    void slot_OnGetCertainUserHangup(LOGICGLOBALID peer);
-    void slot_DoPrepareForwardOperation(LOGICGLOBALID peer, LPTSTR nickname);
-    void slot_DoCallForwardPhoneNumber(QString number);
-    void slot_DoNeedForwardPasswd(int kind, LOGICGLOBALID peer);
-    void slot_DoNeedManualNumber(LOGICGLOBALID peer);
-    void slot_DoEndForwardSession();
+    void slot_StartSession(CFriendInfoArray participants);
+    void slot_EndSession(int code);
+    void slot_ServiceCenterStartSession(StructFriendInfo centre);
     void slot_AudioSessionErrorFollowWork(int error);
+    void slot_DialCertainBtn(int key);
     void slot_OnAudioSessionCreated(int result, LPTSTR address, unsigned short port, LOGICSESSIONID id);
     void slot_OnAudioSessionJoined(int result, LOGICSESSIONID id, IAudioSessionCallObject* callObject);
     void slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOGICSESSIONID id,
                                 CParticipantsArray participants);
-    void slot_OnGetCertainUserInfoByGlobalID_Session(int flag, int result, StructFriendInfo& info);
-    void slot_StartSession(CFriendInfoArray participants);
-    void slot_ServiceCenterStartSession(StructFriendInfo centre);
-    void slot_DialCertainBtn(int key);
-    // Ends any voice session and resets the page for a signed-out client:
-    // 0 for the user's own logout and quit, else the error code.
-    void slot_Logout(int reason);
-
-private slots:
-    void slot_HangupClicked();
+    void slot_OnRecvBusyResponse(LOGICGLOBALID peer, LPTSTR text);
+    // The sender is the peer the announcement came from: only a member of
+    // the session may add people to it.
+    void slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsArray participants);
+    void slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID sender, LOGICGLOBALID kicked);
+    void slot_OnGetCertainUserHangup(LOGICGLOBALID peer);
+    void slot_DoPrepareForwardOperation(LOGICGLOBALID peer, LPTSTR text);
+    void slot_DoCallForwardPhoneNumber(QString number);
+    void slot_DoNeedForwardPasswd(int code, LOGICGLOBALID peer);
+    void slot_DoNeedManualNumber(LOGICGLOBALID peer);
+    void slot_DoEndForwardSession();
+    void slot_OnLogined(int result, StructFriendInfo info);
+    void slot_Logout(int code);
+    void slot_Logout();
+    void slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int result, StructFriendInfo& info);
+    void slot_GetCertainUserInfo_byGlobalID(int kind, LOGICGLOBALID id);
+    int OnFriendProfileModified(LOGICGLOBALID id, StructFriendInfo& info);
+    int OnCallCertainUserFailed(LOGICGLOBALID id);
+    void slot_CertainUserJoinSession(LOGICGLOBALID id);
+    void slot_CertainUserLeaveSession(LOGICGLOBALID id);
+    void slot_ViewProfile(LOGICGLOBALID id);
+    void slot_StartChat(CONCISEINFO participant);
+    void slot_StartChatRoom();
+    void slot_IncomingTimeout(QVariant unitId);
+    void slot_OutGoingTimeout(QVariant unitId);
+    void slot_ViewBtnClicked(CONCISEINFO caller);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool BeginSession(const QString& peers);
+    // Session bookkeeping.
+    int LocalUnitId() const;
+    int ParticipantIndex(int unitId) const;
+    void RemoveParticipant(int unitId);
+    void ResetSessionState();
+    void StartAnswerTimer(int unitId);
+    void StopTimers(int unitId);
+    void StopAllTimers();
+    void PlayRing(const QString& file, bool loop);
+    void StopRing();
+    void SendCallRequests();
+    void EndLocally();
+    void ShowInfo(const QString& text);
+    void DeleteMissedNotices();
+    FadeInWidget* NoticeFor(const CONCISEINFO& caller, int count, const QString& time);
+    QString MissedCallsPath() const;
     void retranslateUi();
 
-    AudioModuleMgr* m_audio = nullptr;
-    EBoxModuleMgr* m_ebox = nullptr;
-    VoIPModuleMgr* m_voip = nullptr;
-    QLabel* m_stateLabel = nullptr;
-    QPushButton* m_hangupBtn = nullptr;
-    QString m_peers;
-    bool m_inSession = false;
+    // Hooks of the phone-call and e-box paths, which their managers fill in.
+    void StartPhoneCall(const CFriendInfoArray& participants);
+    void StopPhoneCall();
+    void HangUpEBox();
+    void PassUserInfoToEBox(int kind, int result, StructFriendInfo& info);
+
+    int m_sessionKind = KindUserSession;
+    int m_sessionStage = StageIdle;
+    int m_eboxAbsent = 1;
+    EBoxModuleMgr* m_eboxMgr = nullptr;
+    VoIPModuleMgr* m_voipMgr = nullptr;
+    AudioModuleMgr* m_audioMgr = nullptr;
+    SessionHall* m_sessionHall = nullptr;
+    RecordItem m_record;
+    CONCISEINFO m_initiator;
+    CParticipantsArray m_participants;
+    struct AudioServer
+    {
+        WCHAR address[16] = {};
+        unsigned short port = 0;
+        LOGICSESSIONID session;
+    } m_audioServer;
+    int m_isCaller = 0;
+    QMap<int, CustomTimer*> m_outgoingTimers;
+    QMap<int, CustomTimer*> m_incomingTimers;
+    QMap<int, QPair<FadeInWidget*, int>> m_missedNotices;
+    QString m_textQueryFailed;
+    QString m_textExternalPhone;
+    QString m_textBusy;
+    QString m_textOffline;
+    QString m_textYouHave;
+    QString m_textMissedCall;
+    QString m_textAlreadyInSession;
+    QTimer* m_testTimer = nullptr;
+    int m_testStep = -1;
+    // Whether an e-box forwarding step runs (cleared by every end).
+    bool m_eboxForwarding = false;
+    // A member of the audio session has been heard from (no ring-back then).
+    bool m_memberJoined = false;
+    // The ring time ran out: the session closes as a missed call.
+    bool m_closingUnanswered = false;
+
+    std::unique_ptr<SoundPlayer> m_soundPlayer;
+    RingPlayer m_ringPlayer;
+    int m_outgoingAnswerMs = kOutgoingAnswerMs;
+    int m_incomingRingMs = kIncomingRingMs;
     QList<CFriendInfoArray> m_receivedCalls;
     QList<int> m_receivedKeys;
 };

@@ -12,6 +12,7 @@
 #include "client/bridge/loginmgr.h"
 #include "client/shell/pentagon.h"
 #include "client/settings/profilewnd.h"
+#include "client/calls/sessionhall.h"
 #include "client/calls/sessionmgr.h"
 #include "client/shell/updatecheck.h"
 #include "platform/windowbus.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QMouseEvent>
 
 namespace {
 
@@ -103,6 +105,18 @@ TEST_F(SequenceTest, FailedSignInChangesNothing)
     EXPECT_FALSE(probe().mediaControl()->isOpen());
 }
 
+namespace {
+
+// The user hangs up with the session window's hang-up button.
+void HangUp(SessionMgr* session)
+{
+    QMouseEvent left(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    emit session->sessionHall()->declineButton()->MouseReleased(&left);
+}
+
+} // namespace
+
 TEST_F(SequenceTest, SessionReturnsToThePageBeforeIt)
 {
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
@@ -117,7 +131,7 @@ TEST_F(SequenceTest, SessionReturnsToThePageBeforeIt)
     EXPECT_EQ(probe().switcherPicture(MainFrame::SwitchSession), kRes + "mainbar/call_cur.png");
     EXPECT_TRUE(frame->isVisible());
 
-    probe().sessionMgr()->hangupButton()->click();
+    HangUp(probe().sessionMgr());
     EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 2);
     EXPECT_EQ(probe().pages()->currentWidget(), probe().dialMgr());
     EXPECT_FALSE(probe().switcher(MainFrame::SwitchSession)->isVisibleTo(frame.get()));
@@ -125,7 +139,7 @@ TEST_F(SequenceTest, SessionReturnsToThePageBeforeIt)
     // Started from the session page itself: ends on the contact page.
     probe().pages()->setCurrentWidget(probe().sessionMgr());
     emit probe().dialMgr()->signal_CallCertainPhone(callee);
-    probe().sessionMgr()->hangupButton()->click();
+    HangUp(probe().sessionMgr());
     EXPECT_EQ(probe().pages()->currentWidget(), probe().contactMgr());
 }
 

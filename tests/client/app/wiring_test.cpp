@@ -73,7 +73,7 @@ Comm|signal_FlashScreen(StructFriendInfo,int)|Chat|slot_FlashCertainChatWindow(S
 Comm|signal_SendDataIncludeChatDataFailed(int,int)|Chat|slot_SendDataIncludeChatDataFailed(int,int)
 Comm|signal_OnCheckIsCertainUserContact(int,int,LOGICGLOBALID,int,int,int)|Chat|slot_OnCheckIsCertainUserContact(int,int,LOGICGLOBALID,int,int,int)
 Comm|signal_OnRecvBusyResponse(LOGICGLOBALID,LPTSTR)|Session|slot_OnRecvBusyResponse(LOGICGLOBALID,LPTSTR)
-Comm|signal_OnGetAddParticipants(CParticipantsArray)|Session|slot_OnGetAddParticipants(CParticipantsArray)
+Comm|signal_OnGetAddParticipants(LOGICGLOBALID,CParticipantsArray)|Session|slot_OnGetAddParticipants(LOGICGLOBALID,CParticipantsArray)
 Comm|signal_OnGetCertainUserBeKickedOut(LOGICGLOBALID,LOGICGLOBALID)|Session|slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID,LOGICGLOBALID)
 Comm|signal_OnGetCertainUserHangup(LOGICGLOBALID)|Session|slot_OnGetCertainUserHangup(LOGICGLOBALID)
 Comm|signal_DoPrepareForwardOperation(LOGICGLOBALID,LPTSTR)|Session|slot_DoPrepareForwardOperation(LOGICGLOBALID,LPTSTR)

@@ -11,6 +11,7 @@
 #include "client/calls/callrecordmenu.h"
 #include "client/calls/callrecordmenuitem.h"
 #include "client/calls/dialmgr.h"
+#include "client/calls/sessionhall.h"
 #include "client/calls/sessionmgr.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
@@ -99,7 +100,7 @@ TEST_F(DialScenarioTest, DialFromTheMainWindowAndSignOut)
     EXPECT_EQ(session->receivedKeys(), (QList<int>{11, 7}));
     EXPECT_TRUE(sounds.isEmpty());
     // Hung up: idle again, and the keys sound.
-    session->hangupButton()->click();
+    emit session->sessionHall()->declineButton()->MouseReleased(&left);
     EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 2);
     emit dial->keyButton(DialMgr::KeyStar)->MouseReleased(&left);
     EXPECT_EQ(sounds, QStringList{"sound/sound_star.wav"});

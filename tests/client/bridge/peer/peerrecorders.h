@@ -109,8 +109,8 @@ inline void RecordPeerSignals(CommMgr* m, std::vector<std::string>* events, cons
     QObject::connect(m, &CommMgr::signal_OnGetCertainUserBeKickedOut, [s](LOGICGLOBALID by, LOGICGLOBALID who) {
         s("KickedOut(" + Call::Id(by) + "," + Call::Id(who) + ")");
     });
-    QObject::connect(m, &CommMgr::signal_OnGetAddParticipants, [s](CParticipantsArray list) {
-        std::string line = "AddParticipants(" + to_string(list.size());
+    QObject::connect(m, &CommMgr::signal_OnGetAddParticipants, [s](LOGICGLOBALID from, CParticipantsArray list) {
+        std::string line = "AddParticipants(" + Call::Id(from) + "," + to_string(list.size());
         for (const CONCISEINFO& p : list)
             line += "," + Call::Text(p.szLoginID) + ":" + Call::Id(p.globalID);
         s(line + ")");

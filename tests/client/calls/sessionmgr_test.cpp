@@ -1,0 +1,733 @@
+// The session manager driven through the communication manager's answers and
+// the audio session's member events, with a recording sound manager and call
+// object: outgoing and incoming sessions to their record, the ends of a
+// session, missed calls in "prompt.ini" and their notices after a new
+// sign-in, the mends (stale timers, add-participants from members only) and
+// member events that arrive from another thread.
+#include "client/calls/audiomodulemgr.h"
+#include "client/calls/sessionhall.h"
+#include "client/calls/sessionmgr.h"
+#include "client/calls/sessionparticipant.h"
+#include "client/calls/sessiontimer.h"
+#include "client/shell/pentagon.h"
+#include "client/shell/widgets/abstractbtn.h"
+#include "client/shell/widgets/fadeinwidget.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "tests/client/calls/callstestsupport.h"
+#include "tests/client/calls/fakesessionmgr.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Records what the audio module manager asks of the sound manager.
+class RecordingSoundMgr : public ISoundMgr
+{
+public:
+    int Init(I_soundmgr_callback*, int, int) override { return 0; }
+    int Uninit() override { return 0; }
+    int GetRecordDeviceCount() override { return int(recordNames.size()); }
+    int GetRecordDeviceName(int index, WCHAR* name) override
+    {
+        platform::ToWide(recordNames.value(index), name, SOUNDMGR_DEVICE_NAME_LEN);
+        return 0;
+    }
+    int GetPlaybackDeviceCount() override { return int(playbackNames.size()); }
+    int GetPlaybackDeviceName(int index, WCHAR* name) override
+    {
+        platform::ToWide(playbackNames.value(index), name, SOUNDMGR_DEVICE_NAME_LEN);
+        return 0;
+    }
+    int Start(int playback, int record, int rate, int stream) override
+    {
+        calls << QStringLiteral("Start(%1,%2,%3,%4)").arg(playback).arg(record).arg(rate).arg(stream);
+        return 0;
+    }
+    int Stop() override
+    {
+        calls << QStringLiteral("Stop");
+        return 0;
+    }
+    int BindPlaybackChannel(int count, int bind, int key) override
+    {
+        calls << QStringLiteral("Bind(%1,%2,%3)").arg(count).arg(bind).arg(key);
+        return 0;
+    }
+    int ReceiveAudio(const void*, int length, int key) override
+    {
+        calls << QStringLiteral("Receive(%1,%2)").arg(length).arg(key);
+        return 0;
+    }
+    void SetMicVolume(int volume) override { mic = volume; }
+    void SetSpeakerVolume(int volume) override { speaker = volume; }
+    int GetMicVolume() override { return mic; }
+    int GetSpeakerVolume() override { return speaker; }
+
+    QStringList calls;
+    QStringList recordNames;
+    QStringList playbackNames;
+    std::atomic<int> mic{60};
+    std::atomic<int> speaker{60};
+};
+
+class CountingCallObject : public IAudioSessionCallObject
+{
+public:
+    int SendAudioData(const BYTE*, int nLength) override
+    {
+        bytes += nLength;
+        ++packets;
+        return 0;
+    }
+    std::atomic<int> packets{0};
+    std::atomic<int> bytes{0};
+};
+
+StructFriendInfo Friend(const QString& login, const QString& nick, int unit)
+{
+    StructFriendInfo f;
+    platform::ToWide(login, f.szLoginID);
+    platform::ToWide(nick, f.szNickName);
+    f.nPictureIndex = 4;
+    f.globalID = unit < 0 ? LOGICGLOBALID{unit, unit, unit} : LOGICGLOBALID{1, 2, unit};
+    return f;
+}
+
+// Runs the event loop until `done` holds, 3 s at most.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 300 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+LOGICGLOBALID Id(int unit)
+{
+    return LOGICGLOBALID{1, 2, unit};
+}
+
+LOGICSESSIONID Sid()
+{
+    LOGICSESSIONID id;
+    id.nID[0] = 0x11;
+    id.nID[3] = 0x44;
+    return id;
+}
+
+QList<int> Units(const CLogicGlobalIDArray& ids)
+{
+    QList<int> units;
+    for (const LOGICGLOBALID& id : ids)
+        units << id.nUnitID;
+    return units;
+}
+
+// What the session manager asked of the communication manager and the main
+// window, in order, as short lines.
+struct Outbox
+{
+    QStringList lines;
+    QList<RecordItem> records;
+    QList<QList<int>> callRequestParticipants;
+    IAudioSessionCallback* joinCallback = nullptr;
+
+    void Watch(SessionMgr& m)
+    {
+        QObject::connect(&m, &SessionMgr::signal_CreateAudioSession, [this] { lines << "Create"; });
+        QObject::connect(&m, &SessionMgr::signal_JoinAudioSession,
+                         [this](LPCTSTR address, unsigned short port, LOGICSESSIONID id, IAudioSessionCallback* cb) {
+                             joinCallback = cb;
+                             lines << QStringLiteral("Join(%1,%2,%3)")
+                                              .arg(platform::FromWide(address))
+                                              .arg(port)
+                                              .arg(id == Sid() ? "sid" : "other");
+                         });
+        QObject::connect(&m, &SessionMgr::signal_LeaveAudioSession, [this] { lines << "Leave"; });
+        QObject::connect(&m, &SessionMgr::signal_StartSession, [this] { lines << "StartSession"; });
+        QObject::connect(&m, &SessionMgr::signal_EndSession, [this] { lines << "EndSession"; });
+        QObject::connect(&m, &SessionMgr::signal_SendCallRequest,
+                         [this](int, CLogicGlobalIDArray to, CParticipantsArray members, LPCTSTR, unsigned short,
+                                LOGICSESSIONID) {
+                             QList<int> units;
+                             for (const CONCISEINFO& p : members)
+                                 units << p.globalID.nUnitID;
+                             callRequestParticipants << units;
+                             lines << "CallRequest" + Str(Units(to));
+                         });
+        QObject::connect(&m, &SessionMgr::signal_SendEndSessionAnnouncement,
+                         [this](CLogicGlobalIDArray to) { lines << "EndAnnouncement" + Str(Units(to)); });
+        QObject::connect(&m, &SessionMgr::signal_SendAddParticipantsAnnouncement,
+                         [this](CLogicGlobalIDArray to, CParticipantsArray added) {
+                             QList<int> units;
+                             for (const CONCISEINFO& p : added)
+                                 units << p.globalID.nUnitID;
+                             lines << "AddAnnouncement" + Str(Units(to)) + Str(units);
+                         });
+        QObject::connect(&m, &SessionMgr::signal_SendKickOutCertainUserAnnouncement,
+                         [this](LOGICGLOBALID to, LOGICGLOBALID kicked) {
+                             lines << QStringLiteral("KickAnnouncement(%1,%2)").arg(to.nUnitID).arg(kicked.nUnitID);
+                         });
+        QObject::connect(&m, &SessionMgr::signal_RecordSession, [this](RecordItem r) { records << r; });
+    }
+    static QString Str(const QList<int>& units)
+    {
+        QStringList parts;
+        for (int u : units)
+            parts << QString::number(u);
+        return "[" + parts.join(',') + "]";
+    }
+    void Clear() { lines.clear(); }
+};
+
+class SessionMgrTest : public CallsTest
+{
+protected:
+    void SetUp() override
+    {
+        CallsTest::SetUp();
+        SignIn(QStringLiteral("me")); // own unit id 77
+        mgr = std::make_unique<SessionMgr>();
+        mgr->setRingPlayer([this](const QString& file, bool loop) {
+            rings << (file.isEmpty() ? QStringLiteral("stop") : file + (loop ? "+loop" : ""));
+        });
+        mgr->audioModuleMgr()->SetSoundMgrSource([this] { return &sound; });
+        out.Watch(*mgr);
+    }
+    void TearDown() override
+    {
+        mgr.reset();
+        MessageWindow::Instance()->hide();
+        CallsTest::TearDown();
+    }
+
+    CFriendInfoArray Call(std::initializer_list<int> others)
+    {
+        CFriendInfoArray list;
+        for (int unit : others)
+            list.Add(Friend(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+        list.Add(Friend(QStringLiteral("me"), QStringLiteral("Me"), 77));
+        return list;
+    }
+
+    // The local user calls `others`; the audio session is created and joined.
+    void Connected(std::initializer_list<int> others)
+    {
+        mgr->slot_StartSession(Call(others));
+        WCHAR address[] = u"127.0.0.1";
+        mgr->slot_OnAudioSessionCreated(0, address, 19990, Sid());
+        mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    }
+
+    // An incoming session from `caller` (the initiator) with `others` too.
+    void Incoming(int caller, std::initializer_list<int> others = {})
+    {
+        CParticipantsArray members;
+        members.Add(Member(QStringLiteral("u%1").arg(caller), QStringLiteral("User %1").arg(caller), caller, 1));
+        members.Add(Member(QStringLiteral("me"), QStringLiteral("Me"), 77));
+        for (int unit : others)
+            members.Add(Member(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+        Pentagon::GetSharedState()->SetValue(3);
+        WCHAR address[] = u"127.0.0.1";
+        mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
+    }
+
+    void MemberJoins(int unit) { mgr->audioModuleMgr()->OnMemberEvent(1, Id(unit), u"nick"); }
+    void MemberLeaves(int unit) { mgr->audioModuleMgr()->OnMemberEvent(2, Id(unit), u"nick"); }
+    void PressDecline()
+    {
+        QMouseEvent left = Release(Qt::LeftButton);
+        emit mgr->sessionHall()->declineButton()->MouseReleased(&left);
+    }
+    // What the main window does on the end of a session.
+    void MainWindowEnds() { Pentagon::GetSharedState()->SetValue(2); }
+
+    QList<int> Members() const
+    {
+        QList<int> units;
+        for (const CONCISEINFO& p : *mgr->GetParticipants())
+            units << p.globalID.nUnitID;
+        return units;
+    }
+    QString PromptFile() const { return AccountFile(QStringLiteral("me"), QStringLiteral("prompt.ini")); }
+
+    RecordingSoundMgr sound;
+    CountingCallObject callObject;
+    std::unique_ptr<SessionMgr> mgr;
+    Outbox out;
+    QStringList rings;
+};
+
+TEST_F(SessionMgrTest, OutgoingSessionToItsRecord)
+{
+    mgr->slot_StartSession(Call({9}));
+    EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 3);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageCalling);
+    EXPECT_EQ(Members(), (QList<int>{9, 77}));
+    EXPECT_EQ(platform::FromWide(mgr->GetInitiatorInfo()->szLoginID), QStringLiteral("me"));
+    EXPECT_EQ(out.lines, (QStringList{"Leave", "StartSession", "Create"}));
+
+    out.Clear();
+    WCHAR address[] = u"127.0.0.1";
+    mgr->slot_OnAudioSessionCreated(0, address, 19990, Sid());
+    EXPECT_EQ(out.lines, QStringList{"Join(127.0.0.1,19990,sid)"});
+    EXPECT_EQ(out.joinCallback, static_cast<IAudioSessionCallback*>(mgr->audioModuleMgr()));
+
+    out.Clear();
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageConnected);
+    EXPECT_EQ(out.lines, QStringList{"CallRequest[9]"});
+    EXPECT_EQ(out.callRequestParticipants.value(0), (QList<int>{9, 77}));
+    EXPECT_EQ(mgr->outgoingTimerUnits(), QList<int>{9});
+    EXPECT_EQ(rings.last(), QStringLiteral("ringout.wav+loop"));
+    EXPECT_EQ(mgr->sessionHall()->row(9)->GetState(), SessionParticipant::StateRinging);
+
+    // The callee joins: the ring-back stops and the sound manager starts
+    // with one playback channel for the callee.
+    MemberJoins(9);
+    EXPECT_TRUE(mgr->outgoingTimerUnits().isEmpty());
+    EXPECT_EQ(rings.last(), QStringLiteral("stop"));
+    EXPECT_EQ(sound.calls, (QStringList{"Start(0,0,16000,77)", "Bind(2,1,9)"}));
+    EXPECT_EQ(mgr->sessionHall()->row(9)->GetState(), SessionParticipant::StateJoined);
+    EXPECT_TRUE(mgr->sessionHall()->durationTimer()->IsRunning());
+    // Voice both ways.
+    const char packet[38] = {};
+    mgr->audioModuleMgr()->OnRecordedData(packet, sizeof packet);
+    EXPECT_EQ(callObject.packets.load(), 1);
+    EXPECT_EQ(mgr->audioModuleMgr()->OnAudioData(reinterpret_cast<const BYTE*>(packet), 38, Id(9)), 0);
+    EXPECT_EQ(sound.calls.last(), QStringLiteral("Receive(38,9)"));
+
+    QTest::qWait(1100);
+    out.Clear();
+    PressDecline();
+    EXPECT_EQ(out.lines, (QStringList{"EndSession", "EndAnnouncement[9]", "Leave"}));
+    EXPECT_EQ(sound.calls.last(), QStringLiteral("Stop"));
+    ASSERT_EQ(out.records.size(), 1);
+    const RecordItem& r = out.records.first();
+    EXPECT_EQ(r.m_nKind, 1);
+    EXPECT_EQ(r.m_nFlag, -1);
+    ASSERT_EQ(r.m_participants.size(), 1u);
+    EXPECT_EQ(LoginOf(r.m_participants[0]), QStringLiteral("u9"));
+    EXPECT_EQ(r.m_secondParticipants.size(), 1u);
+    EXPECT_GE(QTime(0, 0).secsTo(r.m_duration), 1);
+    EXPECT_LE(QTime(0, 0).secsTo(r.m_duration), 3);
+    EXPECT_LE(qAbs(r.m_startTime.secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+    EXPECT_FALSE(mgr->sessionHall()->durationTimer()->IsRunning());
+    // Captured voice goes nowhere once the session ended.
+    mgr->audioModuleMgr()->OnRecordedData(packet, sizeof packet);
+    EXPECT_EQ(callObject.packets.load(), 1);
+}
+
+TEST_F(SessionMgrTest, IncomingSessionAcceptedAndEndedByTheCaller)
+{
+    Incoming(9);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageRinging);
+    EXPECT_FALSE(mgr->isCaller());
+    EXPECT_EQ(mgr->GetInitiatorInfo()->globalID.nUnitID, 9);
+    EXPECT_EQ(mgr->incomingTimerUnits(), QList<int>{9});
+    EXPECT_EQ(rings.last(), QStringLiteral("ringin.wav+loop"));
+    EXPECT_EQ(mgr->record().m_nKind, 2);
+
+    out.Clear();
+    mgr->sessionHall()->AcceptSession();
+    EXPECT_TRUE(mgr->incomingTimerUnits().isEmpty());
+    EXPECT_EQ(rings.last(), QStringLiteral("stop"));
+    EXPECT_EQ(out.lines, QStringList{"Join(127.0.0.1,19990,sid)"});
+    // The caller is already in the session: no ring-back, no call request.
+    MemberJoins(9);
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageConnected);
+    EXPECT_EQ(out.lines, QStringList{"Join(127.0.0.1,19990,sid)"});
+    EXPECT_EQ(rings.last(), QStringLiteral("stop"));
+
+    out.Clear();
+    mgr->slot_OnGetCertainUserHangup(Id(9));
+    EXPECT_EQ(out.lines, (QStringList{"EndSession", "Leave"}));
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.first().m_nKind, 0);
+    EXPECT_EQ(mgr->missedNoticeCount(), 0);
+}
+
+// Who ends the session and who is only taken out of it.
+TEST_F(SessionMgrTest, EndsAndRemovalsByCase)
+{
+    struct Case
+    {
+        const char* name;
+        int others; // callees besides 9
+        std::function<void(SessionMgr&)> event;
+        bool ends;
+        QStringList lines;
+        QString box;
+        bool removes9 = false;
+    };
+    const QString busy = QStringLiteral("The user who you are calling is busy. Please try again later.");
+    const QString offline = QStringLiteral("Sorry, the user you are calling is offline");
+    WCHAR text[] = u"busy";
+    const Case cases[] = {
+            {"hang-up, two", 0, [](SessionMgr& m) { m.slot_OnGetCertainUserHangup(Id(9)); }, true,
+             {"EndSession", "Leave"}, {}},
+            {"hang-up, three", 1, [](SessionMgr& m) { m.slot_OnGetCertainUserHangup(Id(9)); }, false, {}, {}, true},
+            {"left, two", 0, [](SessionMgr& m) { m.audioModuleMgr()->OnMemberEvent(2, Id(9), u""); }, true,
+             {"EndSession", "EndAnnouncement[9]", "Leave"}, {}},
+            {"left, three", 1, [](SessionMgr& m) { m.audioModuleMgr()->OnMemberEvent(2, Id(9), u""); }, false, {},
+             {}, true},
+            {"busy, two", 0, [&](SessionMgr& m) { m.slot_OnRecvBusyResponse(Id(9), text); }, true,
+             {"EndSession", "Leave"}, busy},
+            {"busy, three", 1, [&](SessionMgr& m) { m.slot_OnRecvBusyResponse(Id(9), text); }, false,
+             {"KickAnnouncement(9,9)", "KickAnnouncement(10,9)"}, busy, true},
+            {"offline, two", 0, [](SessionMgr& m) { m.OnCallCertainUserFailed(Id(9)); }, true,
+             {"EndSession", "EndAnnouncement[9]", "Leave"}, offline},
+            {"kicked by a non-initiator", 1, [](SessionMgr& m) { m.slot_OnGetCertainUserBeKickedOut(Id(9), Id(10)); },
+             false, {}, {}},
+            {"hang-up from a stranger", 0, [](SessionMgr& m) { m.slot_OnGetCertainUserHangup(Id(55)); }, false, {},
+             {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageWindow::Instance()->hide();
+        MessageWindow::Instance()->SetText(QString());
+        if (c.others)
+            Connected({9, 10});
+        else
+            Connected({9});
+        MemberJoins(9);
+        out.Clear();
+        out.records.clear();
+        c.event(*mgr);
+        EXPECT_EQ(out.lines, c.lines);
+        EXPECT_EQ(mgr->sessionStage() == SessionMgr::StageIdle, c.ends);
+        EXPECT_EQ(out.records.size(), c.ends ? 1 : 0);
+        if (c.removes9) {
+            EXPECT_EQ(Members(), (QList<int>{10, 77}));
+            EXPECT_EQ(mgr->sessionHall()->row(9), nullptr);
+        } else if (!c.ends) {
+            EXPECT_EQ(Members().size(), c.others ? 3 : 2);
+        }
+        EXPECT_EQ(MessageWindow::Instance()->Text(), c.box);
+        if (mgr->sessionStage() != SessionMgr::StageIdle)
+            mgr->CloseSession(ISessionMgr::CloseSilently);
+        MainWindowEnds();
+    }
+}
+
+TEST_F(SessionMgrTest, SecondStartWhileInASessionChangesNothing)
+{
+    Connected({9});
+    out.Clear();
+    mgr->slot_StartSession(Call({10}));
+    EXPECT_TRUE(out.lines.isEmpty());
+    EXPECT_EQ(Members(), (QList<int>{9, 77}));
+    EXPECT_TRUE(MessageWindow::Instance()->isVisible());
+}
+
+TEST_F(SessionMgrTest, AListNamingAUnitTwiceGivesOneParticipant)
+{
+    CFriendInfoArray list = Call({9});
+    list.Add(Friend(QStringLiteral("u9"), QStringLiteral("again"), 9));
+    mgr->slot_StartSession(list);
+    EXPECT_EQ(Members(), (QList<int>{9, 77}));
+}
+
+TEST_F(SessionMgrTest, UnansweredCalleeIsHungUp)
+{
+    mgr->setAnswerTimes(60, 20000);
+    Connected({9});
+    out.Clear();
+    ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    EXPECT_EQ(out.lines, (QStringList{"EndSession", "EndAnnouncement[9]", "Leave"}));
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.first().m_nKind, 1);
+}
+
+// An audio error ends the ring and every answer timer with the session; a
+// timer of the old session never hangs up the next one.
+TEST_F(SessionMgrTest, AudioErrorLeavesNoRingAndNoStaleTimer)
+{
+    mgr->setAnswerTimes(150, 20000);
+    Connected({9});
+    ASSERT_EQ(mgr->outgoingTimerUnits(), QList<int>{9});
+    mgr->slot_AudioSessionErrorFollowWork(-100);
+    EXPECT_EQ(rings.last(), QStringLiteral("stop"));
+    EXPECT_TRUE(mgr->outgoingTimerUnits().isEmpty());
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+    MainWindowEnds();
+
+    mgr->setAnswerTimes(30000, 20000);
+    Connected({9});
+    out.Clear();
+    QTest::qWait(400);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageConnected);
+    EXPECT_TRUE(out.lines.isEmpty());
+    EXPECT_EQ(mgr->outgoingTimerUnits(), QList<int>{9});
+}
+
+TEST_F(SessionMgrTest, LateAudioAnswersOfAnEndedSessionAreNotJoined)
+{
+    mgr->slot_StartSession(Call({9}));
+    mgr->CloseSession(0);
+    MainWindowEnds();
+    out.Clear();
+    WCHAR address[] = u"127.0.0.1";
+    mgr->slot_OnAudioSessionCreated(0, address, 19990, Sid());
+    EXPECT_TRUE(out.lines.isEmpty());
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    EXPECT_EQ(out.lines, QStringList{"Leave"});
+}
+
+// Only members of the session bring people into it, and it never passes
+// four participants.
+TEST_F(SessionMgrTest, AddParticipantsOnlyFromMembers)
+{
+    Incoming(9);
+    mgr->sessionHall()->AcceptSession();
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    CParticipantsArray newcomers;
+    for (int unit : {20, 21, 22, 23})
+        newcomers.Add(Member(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+
+    mgr->slot_OnGetAddParticipants(Id(55), newcomers);
+    EXPECT_EQ(Members(), (QList<int>{9, 77}));
+    mgr->slot_OnGetAddParticipants(Id(9), newcomers);
+    EXPECT_EQ(Members(), (QList<int>{9, 77, 20, 21}));
+    EXPECT_NE(mgr->sessionHall()->row(21), nullptr);
+    EXPECT_EQ(mgr->sessionHall()->row(22), nullptr);
+}
+
+TEST_F(SessionMgrTest, InvitingMoreSendsAnnouncementAndCallRequest)
+{
+    Connected({9});
+    MemberJoins(9);
+    out.Clear();
+    CParticipantsArray invited;
+    invited.Add(Member(QStringLiteral("u30"), QStringLiteral("User 30"), 30));
+    mgr->sessionHall()->slot_AddSessionParticipants(invited);
+    EXPECT_EQ(out.lines, (QStringList{"AddAnnouncement[9][30]", "CallRequest[30]"}));
+    EXPECT_EQ(out.callRequestParticipants.last(), (QList<int>{9, 77, 30}));
+    EXPECT_EQ(mgr->outgoingTimerUnits(), QList<int>{30});
+    MemberJoins(30);
+    EXPECT_EQ(sound.calls.last(), QStringLiteral("Bind(3,1,30)"));
+    EXPECT_TRUE(mgr->outgoingTimerUnits().isEmpty());
+}
+
+TEST_F(SessionMgrTest, PhoneCallRecordCarriesTheNumber)
+{
+    // A phone call: no audio session, the number as login id and the
+    // telephone id in the record.
+    CFriendInfoArray phone;
+    phone.Add(Friend(QStringLiteral("0012025550143"), QString(), -911));
+    phone.back().nPictureIndex = -911;
+    phone.Add(Friend(QStringLiteral("me"), QStringLiteral("Me"), 77));
+    mgr->slot_StartSession(phone);
+    EXPECT_EQ(mgr->GetSessionKind(), ISessionMgr::KindPhoneCall);
+    EXPECT_FALSE(out.lines.contains("Create"));
+    QSignalSpy balance(mgr.get(), &SessionMgr::signal_RefreshAccountBalance);
+    mgr->CloseSession(0);
+    EXPECT_EQ(balance.count(), 1);
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(LoginOf(out.records.first().m_participants[0]), QStringLiteral("0012025550143"));
+    EXPECT_EQ(out.records.first().m_participants[0].globalID, (LOGICGLOBALID{-911, -911, -911}));
+}
+
+TEST_F(SessionMgrTest, MissedCallsInPromptIniAndBackAfterANewSignIn)
+{
+    mgr->setAnswerTimes(30000, 60);
+    // Two unanswered calls from 9, one from 12.
+    for (int caller : {9, 9, 12}) {
+        Incoming(caller);
+        out.Clear();
+        ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+        EXPECT_EQ(out.lines, (QStringList{"EndSession", QStringLiteral("EndAnnouncement[%1]").arg(caller)}));
+        EXPECT_EQ(out.records.last().m_nKind, 2);
+        MainWindowEnds();
+    }
+    EXPECT_EQ(mgr->missedNoticeCount(), 2);
+    EXPECT_EQ(mgr->missedCallCount(9), 2);
+    FadeInWidget* notice = mgr->missedCallNotice(9);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->TextLabel()->text().startsWith(QStringLiteral("You have 2 missed call.\nUser 9(u9)\n")));
+
+    {
+        QSettings ini(PromptFile(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Numberer/Count").toInt(), 2);
+        EXPECT_EQ(ini.value("MissedCalls/1/globalid_nUnitID").toInt(), 9);
+        EXPECT_EQ(ini.value("MissedCalls/1/incoming_times").toInt(), 2);
+        EXPECT_EQ(ini.value("MissedCalls/1/user_loginid").toString(), QStringLiteral("u9"));
+        EXPECT_EQ(ini.value("MissedCalls/1/user_nickname").toString(), QStringLiteral("User 9"));
+        EXPECT_EQ(ini.value("MissedCalls/1/globalid_nClusterID").toInt(), 2);
+        EXPECT_EQ(ini.value("MissedCalls/1/globalid_nUnitType").toInt(), 1);
+        EXPECT_TRUE(QDateTime::fromString(ini.value("MissedCalls/1/latestcall_datetime").toString(),
+                                          "yyyy-MM-dd hh:mm:ss")
+                            .isValid());
+        EXPECT_EQ(ini.value("MissedCalls/2/globalid_nUnitID").toInt(), 12);
+        EXPECT_EQ(ini.value("MissedCalls/2/incoming_times").toInt(), 1);
+    }
+
+    // Signed out and in again, in a new client run: the notices come back.
+    mgr->slot_Logout(0);
+    EXPECT_EQ(mgr->missedNoticeCount(), 0);
+    mgr = std::make_unique<SessionMgr>();
+    mgr->slot_OnLogined(0, StructFriendInfo());
+    EXPECT_EQ(mgr->missedNoticeCount(), 2);
+    EXPECT_EQ(mgr->missedCallCount(9), 2);
+    EXPECT_EQ(mgr->missedCallCount(12), 1);
+    ASSERT_NE(mgr->missedCallNotice(12), nullptr);
+    EXPECT_TRUE(mgr->missedCallNotice(12)->TextLabel()->text().startsWith(
+            QStringLiteral("You have 1 missed call.\nUser 12(u12)\n")));
+
+    // Opening 9's notice shows that missed call and takes 9 out of the file.
+    QList<RecordItem> shown;
+    QObject::connect(mgr.get(), &SessionMgr::signal_HighlightRecordItem, [&](RecordItem r) { shown << r; });
+    emit mgr->missedCallNotice(9)->signal_ViewBtnClicked(mgr->missedCallNotice(9)->Info());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().m_nKind, 2);
+    EXPECT_EQ(LoginOf(shown.first().m_participants[0]), QStringLiteral("u9"));
+    EXPECT_EQ(mgr->missedNoticeCount(), 1);
+    QSettings ini(PromptFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Numberer/Count").toInt(), 1);
+    EXPECT_EQ(ini.value("MissedCalls/1/globalid_nUnitID").toInt(), 12);
+    EXPECT_FALSE(ini.contains("MissedCalls/2/globalid_nUnitID"));
+}
+
+TEST_F(SessionMgrTest, DeclinedCallIsRecordedAsIncomingWithoutNotice)
+{
+    Incoming(9);
+    out.Clear();
+    PressDecline();
+    EXPECT_EQ(out.lines, (QStringList{"EndSession", "EndAnnouncement[9]"}));
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.first().m_nKind, 0);
+    EXPECT_EQ(mgr->missedNoticeCount(), 0);
+    EXPECT_FALSE(QFile::exists(PromptFile()));
+}
+
+// Member events from another thread arrive on the GUI thread with their ids.
+TEST_F(SessionMgrTest, MemberEventsFromAnotherThreadArriveOnTheGuiThread)
+{
+    Connected({9, 10});
+    QList<QPair<int, bool>> joined;
+    QList<QPair<int, bool>> left;
+    QObject guard;
+    QObject::connect(mgr->audioModuleMgr(), &AudioModuleMgr::signal_CertainUserJoinSession, &guard,
+            [&](LOGICGLOBALID id) { joined << qMakePair(id.nUnitID, QThread::currentThread() == qApp->thread()); });
+    QObject::connect(mgr->audioModuleMgr(), &AudioModuleMgr::signal_CertainUserLeaveSession, &guard,
+            [&](LOGICGLOBALID id) { left << qMakePair(id.nUnitID, QThread::currentThread() == qApp->thread()); });
+    std::thread core([this] {
+        mgr->audioModuleMgr()->OnMemberEvent(1, Id(9), u"User 9");
+        mgr->audioModuleMgr()->OnMemberEvent(2, Id(10), u"User 10");
+    });
+    core.join();
+    ASSERT_TRUE(WaitUntil([&] { return left.size() == 1; }));
+    EXPECT_EQ(joined, (QList<QPair<int, bool>>{{9, true}}));
+    EXPECT_EQ(left, (QList<QPair<int, bool>>{{10, true}}));
+    // The manager's own slots ran too: 9 talks, 10 is gone.
+    EXPECT_EQ(mgr->sessionHall()->row(9)->GetState(), SessionParticipant::StateJoined);
+    EXPECT_EQ(Members(), (QList<int>{9, 77}));
+}
+
+// The audio module manager on its own.
+class AudioModuleMgrTest : public CallsTest
+{
+protected:
+    void SetUp() override
+    {
+        CallsTest::SetUp();
+        SignIn(QStringLiteral("me"));
+        audio.SetSoundMgrSource([this] { return &sound; });
+        audio.SetSessionMgr(&session);
+    }
+    RecordingSoundMgr sound;
+    CountingCallObject callObject;
+    FakeSessionMgr session;
+    AudioModuleMgr audio;
+};
+
+TEST_F(AudioModuleMgrTest, VolumesMuteEachWay)
+{
+    const BYTE packet[20] = {};
+    audio.SetAudioSessionObject(&callObject);
+    sound.mic = 0;
+    audio.OnRecordedData(packet, 20);
+    EXPECT_EQ(callObject.packets.load(), 0);
+    sound.mic = 60;
+    audio.OnRecordedData(packet, 20);
+    EXPECT_EQ(callObject.packets.load(), 1);
+    sound.speaker = 0;
+    EXPECT_EQ(audio.OnAudioData(packet, 20, Id(9)), -1);
+    EXPECT_TRUE(sound.calls.isEmpty());
+    // No sound manager loaded: nothing is sent or played.
+    audio.SetSoundMgrSource([] { return nullptr; });
+    audio.OnRecordedData(packet, 20);
+    EXPECT_EQ(callObject.packets.load(), 1);
+    EXPECT_EQ(audio.OnAudioData(packet, 20, Id(9)), -1);
+}
+
+TEST_F(AudioModuleMgrTest, StartsOnceBindsPerMemberAndStops)
+{
+    audio.OnMemberEvent(1, Id(9), u"");
+    audio.OnMemberEvent(1, Id(10), u"");
+    audio.OnMemberEvent(2, Id(10), u"");
+    EXPECT_EQ(sound.calls, (QStringList{"Start(0,0,16000,77)", "Bind(2,1,9)", "Bind(3,1,10)", "Bind(2,0,10)"}));
+    EXPECT_EQ(audio.StopAudio(), 0);
+    EXPECT_EQ(audio.memberCount(), 1);
+    EXPECT_EQ(audio.StopAudio(), -1);
+    EXPECT_EQ(sound.calls.count("Stop"), 1);
+    // A stop forgets the call object even when nothing had started.
+    audio.SetAudioSessionObject(&callObject);
+    EXPECT_EQ(audio.StopAudio(), -1);
+    const BYTE packet[4] = {};
+    audio.OnRecordedData(packet, 4);
+    EXPECT_EQ(callObject.packets.load(), 0);
+}
+
+TEST_F(AudioModuleMgrTest, ForwardedSessionPicksTheEBoxDevices)
+{
+    struct Case
+    {
+        QStringList record;
+        QStringList playback;
+        QString start;
+    };
+    const Case cases[] = {
+            {{"Built-in", "USB Volnex-580 Line In"}, {"Speakers", "HDMI", "Volnex-580 Out"}, "Start(2,1,16000,77)"},
+            {{"Built-in", "volnex-580 line"}, {"Speakers"}, "Start(0,0,16000,77)"},
+            {{}, {}, "Start(0,0,16000,77)"},
+    };
+    session.kind = ISessionMgr::KindForwardedToEBox;
+    for (const Case& c : cases) {
+        sound.calls.clear();
+        sound.recordNames = c.record;
+        sound.playbackNames = c.playback;
+        audio.OnMemberEvent(1, Id(9), u"");
+        EXPECT_EQ(sound.calls.value(0), c.start);
+        audio.StopAudio();
+    }
+}
+
+// The engine thread sends while the GUI thread hands over and takes back
+// the call object.
+TEST_F(AudioModuleMgrTest, CapturedVoiceRacesSessionChangesSafely)
+{
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        const BYTE packet[38] = {};
+        for (int i = 0; i < 200000 && !stop.load(); ++i)
+            audio.OnRecordedData(packet, 38);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        audio.SetAudioSessionObject(&callObject);
+        audio.StopAudio();
+    }
+    stop = true;
+    engine.join();
+    EXPECT_EQ(callObject.bytes.load(), callObject.packets.load() * 38);
+}
+
+} // namespace
