@@ -6,6 +6,7 @@
 #include "client/calls/sessiontimer.h"
 #include "client/calls/voipmodulemgr.h"
 #include "client/shell/accountfolder.h"
+#include "client/shell/commonlog.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/soundplayer.h"
 #include "client/shell/widgets/customtimer.h"
@@ -124,10 +125,14 @@ SessionMgr::SessionMgr(QWidget* parent)
     connect(m_sessionHall, &SessionHall::signal_GetCertainUserInfo_byGlobalID, this,
             &SessionMgr::slot_GetCertainUserInfo_byGlobalID);
     connect(m_sessionHall, &SessionHall::signal_DialBtn, this, &SessionMgr::slot_DialCertainBtn);
-    // Member events may come from the core's thread: queued to this one then.
-    connect(m_audioMgr, &AudioModuleMgr::signal_CertainUserJoinSession, this, &SessionMgr::slot_CertainUserJoinSession);
+    // Member events come from inside the logic layer's notification (on the
+    // core's thread or this one). Always queued: a slot that ends the session
+    // leaves the audio session, which must not happen inside that session's
+    // own notification.
+    connect(m_audioMgr, &AudioModuleMgr::signal_CertainUserJoinSession, this, &SessionMgr::slot_CertainUserJoinSession,
+            Qt::QueuedConnection);
     connect(m_audioMgr, &AudioModuleMgr::signal_CertainUserLeaveSession, this,
-            &SessionMgr::slot_CertainUserLeaveSession);
+            &SessionMgr::slot_CertainUserLeaveSession, Qt::QueuedConnection);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -776,6 +781,8 @@ int SessionMgr::completeRecord()
     }
     m_record.m_participants = people;
     m_record.m_secondParticipants = second;
+    WriteCommonLog(nullptr, 1000, u"Call record: kind %d, %d participants, %d s", m_record.m_nKind,
+                   int(people.size()), int(QTime(0, 0).secsTo(m_record.m_duration)));
     emit signal_RecordSession(m_record);
     return 0;
 }

@@ -121,6 +121,12 @@ LOGICSESSIONID Sid()
     return id;
 }
 
+void LeaveEvent(SessionMgr& m, int unit)
+{
+    m.audioModuleMgr()->OnMemberEvent(2, Id(unit), u"");
+    QCoreApplication::sendPostedEvents();
+}
+
 QList<int> Units(const CLogicGlobalIDArray& ids)
 {
     QList<int> units;
@@ -238,8 +244,12 @@ protected:
         mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
     }
 
-    void MemberJoins(int unit) { mgr->audioModuleMgr()->OnMemberEvent(1, Id(unit), u"nick"); }
-    void MemberLeaves(int unit) { mgr->audioModuleMgr()->OnMemberEvent(2, Id(unit), u"nick"); }
+    // Member events reach the manager through the event loop.
+    void MemberJoins(int unit)
+    {
+        mgr->audioModuleMgr()->OnMemberEvent(1, Id(unit), u"nick");
+        QCoreApplication::sendPostedEvents();
+    }
     void PressDecline()
     {
         QMouseEvent left = Release(Qt::LeftButton);
@@ -355,6 +365,22 @@ TEST_F(SessionMgrTest, IncomingSessionAcceptedAndEndedByTheCaller)
     EXPECT_EQ(mgr->missedNoticeCount(), 0);
 }
 
+// The caller leaving the audio session ends it here, but only once the
+// logic layer's notification has returned: the leave it causes must not run
+// inside that notification.
+TEST_F(SessionMgrTest, LeaveOfTheCallerEndsTheSessionAfterItsNotification)
+{
+    Incoming(9);
+    mgr->sessionHall()->AcceptSession();
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    MemberJoins(9);
+    out.Clear();
+    mgr->audioModuleMgr()->OnMemberEvent(2, Id(9), u"User 9");
+    EXPECT_TRUE(out.lines.isEmpty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(out.lines, (QStringList{"EndSession", "EndAnnouncement[9]", "Leave"}));
+}
+
 // Who ends the session and who is only taken out of it.
 TEST_F(SessionMgrTest, EndsAndRemovalsByCase)
 {
@@ -375,9 +401,9 @@ TEST_F(SessionMgrTest, EndsAndRemovalsByCase)
             {"hang-up, two", 0, [](SessionMgr& m) { m.slot_OnGetCertainUserHangup(Id(9)); }, true,
              {"EndSession", "Leave"}, {}},
             {"hang-up, three", 1, [](SessionMgr& m) { m.slot_OnGetCertainUserHangup(Id(9)); }, false, {}, {}, true},
-            {"left, two", 0, [](SessionMgr& m) { m.audioModuleMgr()->OnMemberEvent(2, Id(9), u""); }, true,
+            {"left, two", 0, [](SessionMgr& m) { LeaveEvent(m, 9); }, true,
              {"EndSession", "EndAnnouncement[9]", "Leave"}, {}},
-            {"left, three", 1, [](SessionMgr& m) { m.audioModuleMgr()->OnMemberEvent(2, Id(9), u""); }, false, {},
+            {"left, three", 1, [](SessionMgr& m) { LeaveEvent(m, 9); }, false, {},
              {}, true},
             {"busy, two", 0, [&](SessionMgr& m) { m.slot_OnRecvBusyResponse(Id(9), text); }, true,
              {"EndSession", "Leave"}, busy},
