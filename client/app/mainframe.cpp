@@ -1143,7 +1143,9 @@ void MainFrame::slot_OpenSettingDlg(int page, QString account)
 {
     if (SignedOut())
         Hub()->SetAccount(account);
-    m_windows->Settings()->showPage(page);
+    SettingsWnd* settings = m_windows->Settings();
+    settings->setSoundPlayer(m_soundPlayer);
+    settings->showPage(page);
 }
 
 void MainFrame::slot_OpenSettingDlg(int page)

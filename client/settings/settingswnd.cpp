@@ -1,8 +1,12 @@
 #include "client/settings/settingswnd.h"
 
 #include "client/settings/navigationtreewidget.h"
+#include "client/settings/pageaudio.h"
+#include "client/settings/pageebox.h"
 #include "client/settings/pagegeneral.h"
+#include "client/settings/pagehotkeys.h"
 #include "client/settings/pagenetwork.h"
+#include "client/settings/pagevoip.h"
 #include "client/settings/settingstable.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/commonbutton.h"
@@ -48,16 +52,16 @@ SettingsWnd::SettingsWnd(QWidget* parent)
 
     m_pageGeneral = new PageGeneral(this);
     m_pageNetwork = new PageNetwork(this);
-    m_pageAudio = new QWidget(this);
-    m_pageEBox = new QWidget(this);
-    m_pageVoIP = new QWidget(this);
-    m_pageHotkeys = new QWidget(this);
+    m_pageAudio = new PageAudio(this);
+    m_pageEBox = new PageEBox(this);
+    m_pageVoIP = new PageVoIP(this);
+    m_pageHotkeys = new PageHotkeys(this);
 
     // The stack holds the pages in the list's order: an entry's row is its
     // page's index.
     m_stack = new QStackedWidget(this);
-    for (QWidget* page : {static_cast<QWidget*>(m_pageGeneral), static_cast<QWidget*>(m_pageNetwork), m_pageAudio,
-                          m_pageVoIP, m_pageHotkeys, m_pageEBox})
+    for (QWidget* page : std::initializer_list<QWidget*>{m_pageGeneral, m_pageNetwork, m_pageAudio, m_pageVoIP,
+                                                          m_pageHotkeys, m_pageEBox})
         m_stack->addWidget(page);
 
     m_tree = new NavigationTreeWidget(this);
@@ -108,6 +112,24 @@ SettingsWnd::SettingsWnd(QWidget* parent)
         {SettingsTable::StartMusic, [this] { return QVariant(m_pageGeneral->startMusicState()); }},
         {SettingsTable::DisplayMode, [this] { return QVariant(m_pageGeneral->displayMode()); }},
         {SettingsTable::ServerAddress, [this] { return QVariant(m_pageNetwork->serverAddress()); }},
+        // The Audio page stores its four values itself, at once; Save never
+        // writes them (a list left empty by a missing sound manager would
+        // otherwise overwrite the chosen device with -1).
+        {SettingsTable::AutoPickupIn, [this] { return QVariant(m_pageEBox->autoPickupIn()); }},
+        {SettingsTable::NeedPasswdIn, [this] { return QVariant(m_pageEBox->needPasswdIn()); }},
+        {SettingsTable::AllowAutoForwardIn, [this] { return QVariant(m_pageEBox->allowAutoForwardIn()); }},
+        {SettingsTable::AutoForwardContactIn, [this] { return QVariant(m_pageEBox->autoForwardContactIn()); }},
+        {SettingsTable::AllowManualForwardIn, [this] { return QVariant(m_pageEBox->allowManualForwardIn()); }},
+        {SettingsTable::AutoPickupOut, [this] { return QVariant(m_pageEBox->autoPickupOut()); }},
+        {SettingsTable::RingDurationOut, [this] { return QVariant(m_pageEBox->ringDurationOut()); }},
+        {SettingsTable::NeedPasswdOut, [this] { return QVariant(m_pageEBox->needPasswdOut()); }},
+        {SettingsTable::AllowAutoForwardOut, [this] { return QVariant(m_pageEBox->allowAutoForwardOut()); }},
+        {SettingsTable::AutoForwardContactOut, [this] { return QVariant(m_pageEBox->autoForwardContactOut()); }},
+        {SettingsTable::AllowManualForwardOut, [this] { return QVariant(m_pageEBox->allowManualForwardOut()); }},
+        {SettingsTable::VoIPServerAddress, [this] { return QVariant(m_pageVoIP->voipServerAddress()); }},
+        {SettingsTable::VoIPShowNumber, [this] { return QVariant(m_pageVoIP->showNumber()); }},
+        {SettingsTable::ReadMsgHotkeyType, [this] { return QVariant(m_pageHotkeys->readMsgHotkeyType()); }},
+        {SettingsTable::SendMsgHotkeyType, [this] { return QVariant(m_pageHotkeys->sendMsgHotkeyType()); }},
     };
 
     retranslateUi();
@@ -167,6 +189,10 @@ void SettingsWnd::showPage(int page)
 {
     m_pageGeneral->loadSettings();
     m_pageNetwork->loadSettings();
+    m_pageAudio->loadSettings();
+    m_pageEBox->loadSettings();
+    m_pageVoIP->loadSettings();
+    m_pageHotkeys->loadSettings();
 
     if (QTreeWidgetItem* item = entry(page))
         m_tree->setCurrentItem(item);
@@ -211,6 +237,17 @@ void SettingsWnd::slot_SaveBtnClicked()
     for (int index : SettingsTable::SaveOrder()) {
         if (!SettingsTable::IsMarked(index))
             continue;
+        if (index == SettingsTable::CustomReadMsgHotkey) {
+            QString text;
+            int modifiers = 0;
+            int key = 0;
+            m_pageHotkeys->customReadMsgHotkey(text, modifiers, key);
+            settings->SetValue(prefix + QStringLiteral("CustomReadMsgHotkey"), text);
+            settings->SetValue(prefix + QStringLiteral("CustomReadMsgHotkeyFlag"), modifiers);
+            settings->SetValue(prefix + QStringLiteral("CustomReadMsgHotkeyKey"), key);
+            emit signal_ChangeReadMsgHotkey(modifiers, key);
+            continue;
+        }
         const auto value = m_values.constFind(index);
         if (value == m_values.constEnd())
             continue;
@@ -223,9 +260,16 @@ void SettingsWnd::slot_SaveBtnClicked()
                 platform::AutoStart::Disable();
         } else if (index == SettingsTable::DisplayMode && SignedIn()) {
             emit signal_ChangeDisplayMode(saved.toInt());
+        } else if (index == SettingsTable::ReadMsgHotkeyType && saved.toInt() == 0) {
+            emit signal_ChangeReadMsgHotkey(PageHotkeys::kDefaultModifiers, PageHotkeys::kDefaultKey);
         }
     }
     close();
+}
+
+void SettingsWnd::setSoundPlayer(std::function<void(const QString&)> player)
+{
+    m_pageEBox->setSoundPlayer(std::move(player));
 }
 
 void SettingsWnd::slot_Logout()

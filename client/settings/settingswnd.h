@@ -3,7 +3,8 @@
 // reloads the pages from the settings store; while the window is open the
 // pages only mark which values changed (the flags of GlobalSettings, kept for
 // the life of the process); Save writes every marked value in one pass, keeps
-// the auto-start entry in step, announces a new display mode and closes.
+// the auto-start entry in step, announces a new display mode and a new
+// read-message hot key, and closes.
 // Closing hides the window and reports it; the main window then deletes it.
 // GUI thread; top-level, owned by the main window.
 #pragma once
@@ -17,8 +18,12 @@
 
 class CommonButton;
 class NavigationTreeWidget;
+class PageAudio;
+class PageEBox;
 class PageGeneral;
+class PageHotkeys;
 class PageNetwork;
+class PageVoIP;
 class QLabel;
 class QStackedWidget;
 class QTreeWidgetItem;
@@ -46,6 +51,12 @@ public:
 
     PageGeneral* pageGeneral() const { return m_pageGeneral; }
     PageNetwork* pageNetwork() const { return m_pageNetwork; }
+    PageAudio* pageAudio() const { return m_pageAudio; }
+    PageEBox* pageEBox() const { return m_pageEBox; }
+    PageVoIP* pageVoIP() const { return m_pageVoIP; }
+    PageHotkeys* pageHotkeys() const { return m_pageHotkeys; }
+    // Plays the pages' prompts.
+    void setSoundPlayer(std::function<void(const QString&)> player);
     NavigationTreeWidget* navigationTree() const { return m_tree; }
     QTreeWidgetItem* entry(int page) const;
     QString descriptionText() const;
@@ -76,10 +87,10 @@ private:
 
     PageGeneral* m_pageGeneral = nullptr;
     PageNetwork* m_pageNetwork = nullptr;
-    QWidget* m_pageAudio = nullptr;
-    QWidget* m_pageEBox = nullptr;
-    QWidget* m_pageVoIP = nullptr;
-    QWidget* m_pageHotkeys = nullptr;
+    PageAudio* m_pageAudio = nullptr;
+    PageEBox* m_pageEBox = nullptr;
+    PageVoIP* m_pageVoIP = nullptr;
+    PageHotkeys* m_pageHotkeys = nullptr;
 
     QTreeWidgetItem* m_itemGeneral = nullptr;
     QTreeWidgetItem* m_itemNetwork = nullptr;

@@ -34,6 +34,21 @@ Values FirstLoad(const QString& prefix, const QString& address = QStringLiteral(
     };
 }
 
+// What the E-Box, VoIP and Hotkeys pages' first load marks for a signed-in
+// user with the seeded defaults.
+Values SignedInFirstLoad(const QString& prefix)
+{
+    return {
+        {prefix + "AutoPickupIn", "2"},       {prefix + "NeedPasswdIn", "2"},
+        {prefix + "AllowAutoForwardIn", "2"}, {prefix + "AllowManualForwardIn", "2"},
+        {prefix + "AutoPickupOut", "2"},      {prefix + "RingDurationOut", "5"},
+        {prefix + "NeedPasswdOut", "2"},      {prefix + "AllowAutoForwardOut", "2"},
+        {prefix + "AutoForwardContactOut", "102"}, {prefix + "AllowManualForwardOut", "2"},
+        {prefix + "VoIPServerAddress", "127.0.0.1"}, {prefix + "VoIPShowNumber", "999"},
+        {prefix + "ReadMsgHotkeyType", "0"},  {prefix + "SendMsgHotkeyType", "0"},
+    };
+}
+
 struct Row
 {
     const char* name;
@@ -101,7 +116,10 @@ TEST_F(SaveTableTest, AReloadOfUnchangedValuesMarksNothing)
     Store(QStringLiteral("alice/DisplayMode"), 1);
     SettingsWnd window;
     window.showPage(SettingsWnd::General);
-    EXPECT_EQ(MarkedFlags(), (QList<int>{0, 2, 3, 4, 6}));
+    // Signed in, every page loads: the E-Box page's boxes, ring duration and
+    // number, the VoIP page's fields and the Hotkeys page's choices move too
+    // (the forwarding contact does not: nobody chose one).
+    EXPECT_EQ(MarkedFlags(), (QList<int>{0, 2, 3, 4, 6, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26}));
     ClearFlags();
     window.showPage(SettingsWnd::Network);
     EXPECT_EQ(MarkedFlags(), QList<int>());
@@ -143,7 +161,12 @@ TEST_F(SaveTableTest, SavedDevicesAndOtherKeysAreNeverTouched)
     for (int index = SettingsTable::MicIndex; index <= SettingsTable::SendMsgHotkeyType; ++index)
         SettingsTable::Mark(index);
     const Values written = KeysWrittenBy([&] { window.saveButton()->click(); });
-    EXPECT_EQ(written, FirstLoad("alice/"));
+    // The pages' values as shown; never the four the Audio page stores itself.
+    Values expected = FirstLoad("alice/");
+    expected.insert(SignedInFirstLoad("alice/"));
+    expected.insert({{"alice/CustomReadMsgHotkey", "None"}, {"alice/CustomReadMsgHotkeyFlag", "3"},
+                     {"alice/CustomReadMsgHotkeyKey", "88"}, {"alice/AutoForwardContactIn", "0"}});
+    EXPECT_EQ(written, expected);
     EXPECT_EQ(Stored(QStringLiteral("alice/MicIndex")).toInt(), 1);
     EXPECT_EQ(Stored(QStringLiteral("alice/SpeakerIndex")).toInt(), 2);
     EXPECT_EQ(Stored(QStringLiteral("alice/MicVol")).toInt(), 35);
@@ -165,8 +188,10 @@ TEST_F(SaveTableTest, ADamagedSettingsFileLosesNoReadableValue)
     EXPECT_EQ(window.pageGeneral()->displayMode(), 2);
     EXPECT_EQ(window.pageGeneral()->startMusicState(), 0);
     const Values written = KeysWrittenBy([&] { window.saveButton()->click(); });
-    EXPECT_EQ(written, (Values{{"alice/AutoRunAtStartUp", "2"}, {"alice/DBClickAction", "0"},
-                               {"alice/DisplayMode", "2"}, {"alice/ServerAddress", "127.0.0.1"}}));
+    Values expected = {{"alice/AutoRunAtStartUp", "2"}, {"alice/DBClickAction", "0"},
+                       {"alice/DisplayMode", "2"}, {"alice/ServerAddress", "127.0.0.1"}};
+    expected.insert(SignedInFirstLoad("alice/"));
+    EXPECT_EQ(written, expected);
     // Every other value is still there, unchanged.
     const Values after = Snapshot();
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
@@ -209,7 +234,13 @@ TEST_F(SaveTableTest, DisplayModeIsAnnouncedOnlyToASignedInClient)
         if (row.announced) {
             EXPECT_EQ(modes.at(0).at(0).toInt(), 1);
         }
-        EXPECT_EQ(hotkeys.count(), 0);
+        // The first load marks the read-message key too: a signed-in Save
+        // announces it again, the default Ctrl+Alt+X.
+        ASSERT_EQ(hotkeys.count(), row.announced ? 1 : 0);
+        if (row.announced) {
+            EXPECT_EQ(hotkeys.at(0).at(0).toInt(), 3);
+            EXPECT_EQ(hotkeys.at(0).at(1).toInt(), 88);
+        }
     }
 }
 

@@ -1,0 +1,42 @@
+// The Audio page's tests run over the real sound manager and audio kit from
+// the build's program folder, with the kit's file backend and a device file
+// of two microphones and three speakers written here.
+#include "client/shell/application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    QTemporaryDir devices;
+    const char* programDir = std::getenv("OXU_TEST_PROGRAM_DIR");
+    if (!config.isValid() || !devices.isValid() || !programDir) {
+        std::fprintf(stderr, "no temporary folder, or OXU_TEST_PROGRAM_DIR is not set\n");
+        return 2;
+    }
+    const QString file = devices.filePath(QStringLiteral("devices.ini"));
+    QFile ini(file);
+    if (!ini.open(QIODevice::WriteOnly))
+        return 2;
+    ini.write("[capture]\nname=Line In (Volnex-580)\nsource=silence.wav\n"
+              "[capture]\nname=USB Headset Mic\nsource=silence.wav\n"
+              "[playback]\nname=Speakers\nsink=out0.wav\n"
+              "[playback]\nname=USB Headset\nsink=out1.wav\n"
+              "[playback]\nname=HDMI Monitor\nsink=out2.wav\n");
+    ini.close();
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qputenv("OXU_PROGRAM_DIR", programDir);
+    qputenv("OXU_AUDIO_BACKEND", "file");
+    qputenv("OXU_AUDIO_DEVICES", file.toLocal8Bit());
+    QApplication app(argc, argv);
+    Application::loadTranslations(QStringLiteral(OXU_TEST_LANG_DIR));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
