@@ -1,0 +1,57 @@
+// The embedded browser of this platform: a text browser that shows a plain
+// HTML (or text) page fetched over http(s). It loads nothing else: no
+// pictures, scripts, style sheets, files or plug-ins; a page of another kind
+// (a Flash movie) or over its size limit is not fetched to the end and the
+// area stays empty. A clicked link opens in the user's browser, http(s)
+// only. GUI thread; owned by the media control's host.
+#pragma once
+
+#include "client/settings/iembeddedbrowser.h"
+
+#include <QPointer>
+#include <QTextBrowser>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class HtmlBrowser : public QTextBrowser, public IEmbeddedBrowser
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxPageBytes = 512 * 1024;
+    static constexpr int kTimeoutMs = 15000;
+
+    HtmlBrowser();
+    ~HtmlBrowser() override;
+
+    bool Embed(QWidget* host) override;
+    void Navigate(const QString& url) override;
+    void DisplayHtml(const QString& html) override;
+    QString Address() const override { return m_address; }
+
+    // True while a page is being fetched.
+    bool IsLoading() const { return !m_reply.isNull(); }
+    static int LiveCount();
+
+    QVariant loadResource(int type, const QUrl& name) override;
+
+signals:
+    // The fetch of the current address ended; `shown` tells whether the
+    // page is on screen.
+    void pageDone(bool shown);
+
+private slots:
+    void slot_MetaData();
+    void slot_ReadyRead();
+    void slot_Finished();
+    void slot_AnchorClicked(const QUrl& url);
+
+private:
+    void Abort();
+
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
+    QString m_address;
+    bool m_html = false;
+};
