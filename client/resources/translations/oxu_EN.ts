@@ -2640,6 +2640,132 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>PageAudio</name>
+    <message>
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>Speaker</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+</context>
+<context>
+    <name>PageEBox</name>
+    <message>
+        <source>E-Box In Settings(PSTN-PC-PC)</source>
+        <translation>E-Box In Settings(PSTN-PC-PC)</translation>
+    </message>
+    <message>
+        <source>E-Box Out Settings(PC-PC-PSTN)</source>
+        <translation>E-Box Out Settings(PC-PC-PSTN)</translation>
+    </message>
+    <message>
+        <source>Auto pick up calls</source>
+        <translation>Auto pick up calls</translation>
+    </message>
+    <message>
+        <source>Need password</source>
+        <translation>Need password</translation>
+    </message>
+    <message>
+        <source>Allow auto forward</source>
+        <translation>Allow auto forward</translation>
+    </message>
+    <message>
+        <source>Allow manual forward</source>
+        <translation>Allow manual forward</translation>
+    </message>
+    <message>
+        <source>Ring duration</source>
+        <translation>Ring duration</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>New Password</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>Confirm New Password</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Modify your forwarding password</source>
+        <translation>Modify your forwarding password</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Clear your input</source>
+        <translation>Clear your input</translation>
+    </message>
+    <message>
+        <source>E-Box Manual Control</source>
+        <translation>E-Box Manual Control</translation>
+    </message>
+    <message>
+        <source>Stop Server</source>
+        <translation>Stop Server</translation>
+    </message>
+    <message>
+        <source>Stop E-Box Server</source>
+        <translation>Stop E-Box Server</translation>
+    </message>
+    <message>
+        <source>Restart Server</source>
+        <translation>Restart Server</translation>
+    </message>
+    <message>
+        <source>Service</source>
+        <translation>Service</translation>
+    </message>
+    <message>
+        <source>Start E-Box Service</source>
+        <translation>Start E-Box Service</translation>
+    </message>
+    <message>
+        <source>Apply Now!</source>
+        <translation>Apply Now!</translation>
+    </message>
+    <message>
+        <source>Start E-Box service</source>
+        <translation>Start E-Box service</translation>
+    </message>
+    <message>
+        <source>Password can not be empty, please check your input.</source>
+        <translation>Password can not be empty, please check your input.</translation>
+    </message>
+    <message>
+        <source>Password does not match, please check your input.</source>
+        <translation>Password does not match, please check your input.</translation>
+    </message>
+    <message>
+        <source>Update password  OK!</source>
+        <translation>Update password  OK!</translation>
+    </message>
+    <message>
+        <source>The password can not contain &quot;$&quot;, please check your input.</source>
+        <translation>The password can not contain &quot;$&quot;, please check your input.</translation>
+    </message>
+    <message>
+        <source>Server has stopped, the functions of E-Box will be not available.</source>
+        <translation>Server has stopped, the functions of E-Box will be not available.</translation>
+    </message>
+    <message>
+        <source>Server has restarted, enjoy E-Box services.</source>
+        <translation>Server has restarted, enjoy E-Box services.</translation>
+    </message>
+</context>
+<context>
     <name>PageGeneral</name>
     <message>
         <source>General Settings</source>
@@ -2691,6 +2817,33 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>PageHotkeys</name>
+    <message>
+        <source>Read message</source>
+        <translation>Read message</translation>
+    </message>
+    <message>
+        <source>Send message</source>
+        <translation>Send message</translation>
+    </message>
+    <message>
+        <source>Default hotkey</source>
+        <translation>Default hotkey</translation>
+    </message>
+    <message>
+        <source>Custom hotkey</source>
+        <translation>Custom hotkey</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to Send</source>
+        <translation>Ctrl+Enter to Send</translation>
+    </message>
+    <message>
+        <source>Enter to Send</source>
+        <translation>Enter to Send</translation>
+    </message>
+</context>
+<context>
     <name>PageNetwork</name>
     <message>
         <source>Network Settings</source>
@@ -2699,6 +2852,25 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Server Address</source>
         <translation>Server Address</translation>
+    </message>
+</context>
+<context>
+    <name>PageVoIP</name>
+    <message>
+        <source>VoIP Server</source>
+        <translation>VoIP Server</translation>
+    </message>
+    <message>
+        <source>Server Address</source>
+        <translation>Server Address</translation>
+    </message>
+    <message>
+        <source>Other Settings</source>
+        <translation>Other Settings</translation>
+    </message>
+    <message>
+        <source>Show number</source>
+        <translation>Show number</translation>
     </message>
 </context>
 <context>
@@ -3282,8 +3454,116 @@ who you are interested. Support Pinyin.</translation>
 <context>
     <name>WebLinkMgr</name>
     <message>
-        <source>Personal Control Panel</source>
-        <translation>Personal Control Panel</translation>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>My OXU</source>
+        <translation>My OXU</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>Homepage</translation>
+    </message>
+    <message>
+        <source>Forum</source>
+        <translation>Forum</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>Preferential</source>
+        <translation>Preferential</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Multi-Call</source>
+        <translation>Multi-Call</translation>
+    </message>
+    <message>
+        <source>Web Call</source>
+        <translation>Web Call</translation>
+    </message>
+    <message>
+        <source>G-Call</source>
+        <translation>G-Call</translation>
+    </message>
+    <message>
+        <source>One Code</source>
+        <translation>One Code</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Combo</source>
+        <translation>Combo</translation>
+    </message>
+    <message>
+        <source>Business</source>
+        <translation>Business</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Balance</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Replenish</source>
+        <translation>Replenish</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Phone Book</source>
+        <translation>Phone Book</translation>
+    </message>
+    <message>
+        <source>Bind</source>
+        <translation>Bind</translation>
+    </message>
+    <message>
+        <source>Domain Set</source>
+        <translation>Domain Set</translation>
+    </message>
+    <message>
+        <source>Site Set</source>
+        <translation>Site Set</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Centre</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>Call Rate</source>
+        <translation>Call Rate</translation>
+    </message>
+    <message>
+        <source>Func. Rate</source>
+        <translation>Func. Rate</translation>
     </message>
 </context>
 </TS>

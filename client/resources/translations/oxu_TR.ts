@@ -2640,6 +2640,132 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PageAudio</name>
+    <message>
+        <source>Microphone</source>
+        <translation>麥克風</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>揚聲器</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>音量</translation>
+    </message>
+</context>
+<context>
+    <name>PageEBox</name>
+    <message>
+        <source>E-Box In Settings(PSTN-PC-PC)</source>
+        <translation>E-Box 呼入設定(PSTN-PC-PC)</translation>
+    </message>
+    <message>
+        <source>E-Box Out Settings(PC-PC-PSTN)</source>
+        <translation>E-Box 呼出設定(PC-PC-PSTN)</translation>
+    </message>
+    <message>
+        <source>Auto pick up calls</source>
+        <translation>自動接聽來電</translation>
+    </message>
+    <message>
+        <source>Need password</source>
+        <translation>需要密碼</translation>
+    </message>
+    <message>
+        <source>Allow auto forward</source>
+        <translation>允許自動轉接</translation>
+    </message>
+    <message>
+        <source>Allow manual forward</source>
+        <translation>允許手動轉接</translation>
+    </message>
+    <message>
+        <source>Ring duration</source>
+        <translation>振鈴時長</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密碼</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>確認新密碼</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Modify your forwarding password</source>
+        <translation>修改您的轉接密碼</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Clear your input</source>
+        <translation>清空您的輸入</translation>
+    </message>
+    <message>
+        <source>E-Box Manual Control</source>
+        <translation>E-Box 手動控制</translation>
+    </message>
+    <message>
+        <source>Stop Server</source>
+        <translation>停止服務</translation>
+    </message>
+    <message>
+        <source>Stop E-Box Server</source>
+        <translation>停止 E-Box 服務</translation>
+    </message>
+    <message>
+        <source>Restart Server</source>
+        <translation>重新啟動服務</translation>
+    </message>
+    <message>
+        <source>Service</source>
+        <translation>服務</translation>
+    </message>
+    <message>
+        <source>Start E-Box Service</source>
+        <translation>開通 E-Box 服務</translation>
+    </message>
+    <message>
+        <source>Apply Now!</source>
+        <translation>立即申請!</translation>
+    </message>
+    <message>
+        <source>Start E-Box service</source>
+        <translation>開通 E-Box 服務</translation>
+    </message>
+    <message>
+        <source>Password can not be empty, please check your input.</source>
+        <translation>密碼不能為空，請檢查您的輸入。</translation>
+    </message>
+    <message>
+        <source>Password does not match, please check your input.</source>
+        <translation>兩次輸入的密碼不一致，請檢查您的輸入。</translation>
+    </message>
+    <message>
+        <source>Update password  OK!</source>
+        <translation>密碼修改成功！</translation>
+    </message>
+    <message>
+        <source>The password can not contain &quot;$&quot;, please check your input.</source>
+        <translation>密碼不能包含&quot;$&quot;，請檢查您的輸入。</translation>
+    </message>
+    <message>
+        <source>Server has stopped, the functions of E-Box will be not available.</source>
+        <translation>服務已停止，E-Box 的功能將無法使用。</translation>
+    </message>
+    <message>
+        <source>Server has restarted, enjoy E-Box services.</source>
+        <translation>服務已重新啟動，請享用 E-Box 服務。</translation>
+    </message>
+</context>
+<context>
     <name>PageGeneral</name>
     <message>
         <source>General Settings</source>
@@ -2691,6 +2817,33 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PageHotkeys</name>
+    <message>
+        <source>Read message</source>
+        <translation>讀取訊息</translation>
+    </message>
+    <message>
+        <source>Send message</source>
+        <translation>傳送訊息</translation>
+    </message>
+    <message>
+        <source>Default hotkey</source>
+        <translation>預設熱鍵</translation>
+    </message>
+    <message>
+        <source>Custom hotkey</source>
+        <translation>自訂熱鍵</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to Send</source>
+        <translation>按 Ctrl+Enter 傳送</translation>
+    </message>
+    <message>
+        <source>Enter to Send</source>
+        <translation>按 Enter 傳送</translation>
+    </message>
+</context>
+<context>
     <name>PageNetwork</name>
     <message>
         <source>Network Settings</source>
@@ -2699,6 +2852,25 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Server Address</source>
         <translation>伺服器位址</translation>
+    </message>
+</context>
+<context>
+    <name>PageVoIP</name>
+    <message>
+        <source>VoIP Server</source>
+        <translation>VoIP 伺服器</translation>
+    </message>
+    <message>
+        <source>Server Address</source>
+        <translation>伺服器位址</translation>
+    </message>
+    <message>
+        <source>Other Settings</source>
+        <translation>其他設定</translation>
+    </message>
+    <message>
+        <source>Show number</source>
+        <translation>顯示號碼</translation>
     </message>
 </context>
 <context>
@@ -3282,8 +3454,116 @@ who you are interested. Support Pinyin.</source>
 <context>
     <name>WebLinkMgr</name>
     <message>
-        <source>Personal Control Panel</source>
-        <translation>個人控制台</translation>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>My OXU</source>
+        <translation>我的 OXU</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>官方首頁</translation>
+    </message>
+    <message>
+        <source>Forum</source>
+        <translation>論壇</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能介紹</translation>
+    </message>
+    <message>
+        <source>Preferential</source>
+        <translation>優惠活動</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>產品</translation>
+    </message>
+    <message>
+        <source>Multi-Call</source>
+        <translation>多方通話</translation>
+    </message>
+    <message>
+        <source>Web Call</source>
+        <translation>網路回撥</translation>
+    </message>
+    <message>
+        <source>G-Call</source>
+        <translation>全球通話</translation>
+    </message>
+    <message>
+        <source>One Code</source>
+        <translation>一號通</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>帳戶</translation>
+    </message>
+    <message>
+        <source>Combo</source>
+        <translation>套餐</translation>
+    </message>
+    <message>
+        <source>Business</source>
+        <translation>業務</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>餘額</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>明細</translation>
+    </message>
+    <message>
+        <source>Replenish</source>
+        <translation>儲值</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Phone Book</source>
+        <translation>電話簿</translation>
+    </message>
+    <message>
+        <source>Bind</source>
+        <translation>綁定</translation>
+    </message>
+    <message>
+        <source>Domain Set</source>
+        <translation>網域設定</translation>
+    </message>
+    <message>
+        <source>Site Set</source>
+        <translation>網站設定</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>個人資料</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>說明</translation>
+    </message>
+    <message>
+        <source>Centre</source>
+        <translation>說明中心</translation>
+    </message>
+    <message>
+        <source>Call Rate</source>
+        <translation>通話資費</translation>
+    </message>
+    <message>
+        <source>Func. Rate</source>
+        <translation>功能資費</translation>
     </message>
 </context>
 </TS>

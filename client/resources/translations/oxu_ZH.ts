@@ -2640,6 +2640,132 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PageAudio</name>
+    <message>
+        <source>Microphone</source>
+        <translation>麦克风</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>扬声器</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>音量</translation>
+    </message>
+</context>
+<context>
+    <name>PageEBox</name>
+    <message>
+        <source>E-Box In Settings(PSTN-PC-PC)</source>
+        <translation>E-Box 呼入设置(PSTN-PC-PC)</translation>
+    </message>
+    <message>
+        <source>E-Box Out Settings(PC-PC-PSTN)</source>
+        <translation>E-Box 呼出设置(PC-PC-PSTN)</translation>
+    </message>
+    <message>
+        <source>Auto pick up calls</source>
+        <translation>自动接听来电</translation>
+    </message>
+    <message>
+        <source>Need password</source>
+        <translation>需要密码</translation>
+    </message>
+    <message>
+        <source>Allow auto forward</source>
+        <translation>允许自动转接</translation>
+    </message>
+    <message>
+        <source>Allow manual forward</source>
+        <translation>允许手动转接</translation>
+    </message>
+    <message>
+        <source>Ring duration</source>
+        <translation>振铃时长</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>确认新密码</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Modify your forwarding password</source>
+        <translation>修改您的转接密码</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Clear your input</source>
+        <translation>清空您的输入</translation>
+    </message>
+    <message>
+        <source>E-Box Manual Control</source>
+        <translation>E-Box 手动控制</translation>
+    </message>
+    <message>
+        <source>Stop Server</source>
+        <translation>停止服务</translation>
+    </message>
+    <message>
+        <source>Stop E-Box Server</source>
+        <translation>停止 E-Box 服务</translation>
+    </message>
+    <message>
+        <source>Restart Server</source>
+        <translation>重启服务</translation>
+    </message>
+    <message>
+        <source>Service</source>
+        <translation>服务</translation>
+    </message>
+    <message>
+        <source>Start E-Box Service</source>
+        <translation>开通 E-Box 服务</translation>
+    </message>
+    <message>
+        <source>Apply Now!</source>
+        <translation>立即申请!</translation>
+    </message>
+    <message>
+        <source>Start E-Box service</source>
+        <translation>开通 E-Box 服务</translation>
+    </message>
+    <message>
+        <source>Password can not be empty, please check your input.</source>
+        <translation>密码不能为空，请检查您的输入。</translation>
+    </message>
+    <message>
+        <source>Password does not match, please check your input.</source>
+        <translation>两次输入的密码不一致，请检查您的输入。</translation>
+    </message>
+    <message>
+        <source>Update password  OK!</source>
+        <translation>密码修改成功！</translation>
+    </message>
+    <message>
+        <source>The password can not contain &quot;$&quot;, please check your input.</source>
+        <translation>密码不能包含&quot;$&quot;，请检查您的输入。</translation>
+    </message>
+    <message>
+        <source>Server has stopped, the functions of E-Box will be not available.</source>
+        <translation>服务已停止，E-Box 的功能将不可用。</translation>
+    </message>
+    <message>
+        <source>Server has restarted, enjoy E-Box services.</source>
+        <translation>服务已重新启动，请享用 E-Box 服务。</translation>
+    </message>
+</context>
+<context>
     <name>PageGeneral</name>
     <message>
         <source>General Settings</source>
@@ -2691,6 +2817,33 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PageHotkeys</name>
+    <message>
+        <source>Read message</source>
+        <translation>读取消息</translation>
+    </message>
+    <message>
+        <source>Send message</source>
+        <translation>发送消息</translation>
+    </message>
+    <message>
+        <source>Default hotkey</source>
+        <translation>默认热键</translation>
+    </message>
+    <message>
+        <source>Custom hotkey</source>
+        <translation>自定义热键</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to Send</source>
+        <translation>按 Ctrl+Enter 发送</translation>
+    </message>
+    <message>
+        <source>Enter to Send</source>
+        <translation>按 Enter 发送</translation>
+    </message>
+</context>
+<context>
     <name>PageNetwork</name>
     <message>
         <source>Network Settings</source>
@@ -2699,6 +2852,25 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Server Address</source>
         <translation>服务器地址</translation>
+    </message>
+</context>
+<context>
+    <name>PageVoIP</name>
+    <message>
+        <source>VoIP Server</source>
+        <translation>VoIP 服务器</translation>
+    </message>
+    <message>
+        <source>Server Address</source>
+        <translation>服务器地址</translation>
+    </message>
+    <message>
+        <source>Other Settings</source>
+        <translation>其他设置</translation>
+    </message>
+    <message>
+        <source>Show number</source>
+        <translation>显示号码</translation>
     </message>
 </context>
 <context>
@@ -3282,8 +3454,116 @@ who you are interested. Support Pinyin.</source>
 <context>
     <name>WebLinkMgr</name>
     <message>
-        <source>Personal Control Panel</source>
-        <translation>个人控制面板</translation>
+        <source>OXU</source>
+        <translation>OXU</translation>
+    </message>
+    <message>
+        <source>My OXU</source>
+        <translation>我的 OXU</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>官方主页</translation>
+    </message>
+    <message>
+        <source>Forum</source>
+        <translation>论坛</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能介绍</translation>
+    </message>
+    <message>
+        <source>Preferential</source>
+        <translation>优惠活动</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>产品</translation>
+    </message>
+    <message>
+        <source>Multi-Call</source>
+        <translation>多方通话</translation>
+    </message>
+    <message>
+        <source>Web Call</source>
+        <translation>网络回拨</translation>
+    </message>
+    <message>
+        <source>G-Call</source>
+        <translation>全球通话</translation>
+    </message>
+    <message>
+        <source>One Code</source>
+        <translation>一号通</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>账户</translation>
+    </message>
+    <message>
+        <source>Combo</source>
+        <translation>套餐</translation>
+    </message>
+    <message>
+        <source>Business</source>
+        <translation>业务</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>余额</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>明细</translation>
+    </message>
+    <message>
+        <source>Replenish</source>
+        <translation>充值</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Phone Book</source>
+        <translation>电话本</translation>
+    </message>
+    <message>
+        <source>Bind</source>
+        <translation>绑定</translation>
+    </message>
+    <message>
+        <source>Domain Set</source>
+        <translation>域名设置</translation>
+    </message>
+    <message>
+        <source>Site Set</source>
+        <translation>站点设置</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>个人资料</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Centre</source>
+        <translation>帮助中心</translation>
+    </message>
+    <message>
+        <source>Call Rate</source>
+        <translation>通话资费</translation>
+    </message>
+    <message>
+        <source>Func. Rate</source>
+        <translation>功能资费</translation>
     </message>
 </context>
 </TS>
