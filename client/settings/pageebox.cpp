@@ -35,16 +35,20 @@ bool SignedIn()
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretchFirst = false)
 {
+    // A null entry is the row's stretch; a row without one ends in it.
     auto* row = new QHBoxLayout;
     if (stretchFirst)
         row->addStretch();
+    bool stretched = stretchFirst;
     for (QWidget* w : widgets) {
-        if (w)
+        if (w) {
             row->addWidget(w);
-        else
+        } else {
             row->addStretch();
+            stretched = true;
+        }
     }
-    if (!stretchFirst)
+    if (!stretched)
         row->addStretch();
     return row;
 }
@@ -104,11 +108,14 @@ PageEBox::PageEBox(QWidget* parent)
     m_outRingLabel = new QLabel(m_outBox);
     m_outRingDuration = MakeRingBox(m_outBox);
     auto* outRows = new QVBoxLayout(m_outBox);
-    outRows->addLayout(Row({m_outAutoPickup, nullptr, m_outRingLabel, m_outRingDuration}));
+    // The ring duration has a row of its own: beside "Auto pick up calls"
+    // the group is too narrow for both texts.
+    outRows->addLayout(Row({m_outAutoPickup}));
     outRows->addLayout(Row({m_outNeedPasswd}));
     outRows->addLayout(Row({m_outAllowAutoForward}));
     outRows->addLayout(Row({m_outNumber}));
     outRows->addLayout(Row({m_outAllowManualForward}));
+    outRows->addLayout(Row({m_outRingLabel, m_outRingDuration}));
 
     // Every dependant starts hidden, as both boxes start unchecked.
     for (QWidget* w : {static_cast<QWidget*>(m_inNeedPasswd), static_cast<QWidget*>(m_inAllowAutoForward),
