@@ -104,8 +104,7 @@ QString PageAudio::AccountKey(const char* name)
 
 void PageAudio::loadSettings()
 {
-    const int state = Pentagon::GetSharedState()->GetValue();
-    if (state != 2 && state != 3)
+    if (!SettingsTable::SignedIn())
         return;
     SoundModule* sound = Pentagon::GetSoundModule();
     if (!sound->GetSoundMgr())

@@ -27,12 +27,6 @@ constexpr int kPasswordLength = 9;
 constexpr int kButtonHeight = 20;
 const char kErrorSound[] = "sound/error.wav";
 
-bool SignedIn()
-{
-    const int state = Pentagon::GetSharedState()->GetValue();
-    return state == 2 || state == 3;
-}
-
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretchFirst = false)
 {
     // A null entry is the row's stretch; a row without one ends in it.
@@ -200,7 +194,7 @@ PageEBox::PageEBox(QWidget* parent)
 
 void PageEBox::loadSettings()
 {
-    if (!SignedIn())
+    if (!SettingsTable::SignedIn())
         return;
     GlobalSettings* store = Pentagon::GetGlobalSettings();
     auto read = [store](const char* name) { return store->GetValue(SettingsTable::Key(QLatin1String(name))); };

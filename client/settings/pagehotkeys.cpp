@@ -12,16 +12,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-bool SignedIn()
-{
-    const int state = Pentagon::GetSharedState()->GetValue();
-    return state == 2 || state == 3;
-}
-
-} // namespace
-
 PageHotkeys::PageHotkeys(QWidget* parent)
     : QWidget(parent)
 {
@@ -72,7 +62,7 @@ PageHotkeys::PageHotkeys(QWidget* parent)
 
 void PageHotkeys::loadSettings()
 {
-    if (!SignedIn())
+    if (!SettingsTable::SignedIn())
         return;
     // The buttons are checked with their signals connected, so a load that
     // changes the choice marks it as the user's choice would. A stored type

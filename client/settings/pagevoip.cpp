@@ -55,8 +55,7 @@ PageVoIP::PageVoIP(QWidget* parent)
 
 void PageVoIP::loadSettings()
 {
-    const int state = Pentagon::GetSharedState()->GetValue();
-    if (state != 2 && state != 3)
+    if (!SettingsTable::SignedIn())
         return;
     GlobalSettings* store = Pentagon::GetGlobalSettings();
     // With the signals connected: a value that differs from the field marks

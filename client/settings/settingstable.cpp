@@ -78,6 +78,12 @@ QString SettingsTable::ReadText(const QString& name)
     return stored.isEmpty() ? Default(name).toString() : stored;
 }
 
+bool SettingsTable::SignedIn()
+{
+    const int state = Pentagon::GetSharedState()->GetValue();
+    return state == 2 || state == 3;
+}
+
 bool SettingsTable::IsMarked(int index)
 {
     return Store()->GetChangedFlag(index) != 0;

@@ -74,6 +74,10 @@ public:
     // The stored text under Key(name); the default when missing or empty.
     static QString ReadText(const QString& name);
 
+    // The client state is 2 (signed in) or 3 (in a voice session): the
+    // pages that need a user load only then.
+    static bool SignedIn();
+
     static bool IsMarked(int index);
     static void Mark(int index);
     static void Unmark(int index);

@@ -179,12 +179,6 @@ QString SettingsWnd::ClientProgram()
     return QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/Oxu");
 }
 
-bool SettingsWnd::SignedIn()
-{
-    const int state = Pentagon::GetSharedState()->GetValue();
-    return state == 2 || state == 3;
-}
-
 void SettingsWnd::showPage(int page)
 {
     m_pageGeneral->loadSettings();
@@ -197,7 +191,7 @@ void SettingsWnd::showPage(int page)
     if (QTreeWidgetItem* item = entry(page))
         m_tree->setCurrentItem(item);
 
-    m_signedInShown = SignedIn();
+    m_signedInShown = SettingsTable::SignedIn();
     for (QTreeWidgetItem* item : {m_itemAudio, m_itemVoIP, m_itemHotkeys})
         item->setHidden(!m_signedInShown);
     m_itemEBox->setHidden(true);
@@ -258,7 +252,7 @@ void SettingsWnd::slot_SaveBtnClicked()
                 platform::AutoStart::Enable(ClientProgram());
             else
                 platform::AutoStart::Disable();
-        } else if (index == SettingsTable::DisplayMode && SignedIn()) {
+        } else if (index == SettingsTable::DisplayMode && SettingsTable::SignedIn()) {
             emit signal_ChangeDisplayMode(saved.toInt());
         } else if (index == SettingsTable::ReadMsgHotkeyType && saved.toInt() == 0) {
             emit signal_ChangeReadMsgHotkey(PageHotkeys::kDefaultModifiers, PageHotkeys::kDefaultKey);

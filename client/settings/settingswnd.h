@@ -83,7 +83,6 @@ protected:
 private:
     void updateDescription(QTreeWidgetItem* item);
     QTreeWidgetItem* AddEntry(const QString& icon);
-    static bool SignedIn();
 
     PageGeneral* m_pageGeneral = nullptr;
     PageNetwork* m_pageNetwork = nullptr;
