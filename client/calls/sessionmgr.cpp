@@ -125,6 +125,7 @@ SessionMgr::SessionMgr(QWidget* parent)
     connect(m_sessionHall, &SessionHall::signal_GetCertainUserInfo_byGlobalID, this,
             &SessionMgr::slot_GetCertainUserInfo_byGlobalID);
     connect(m_sessionHall, &SessionHall::signal_DialBtn, this, &SessionMgr::slot_DialCertainBtn);
+    ConnectEBox();
     // Member events come from inside the logic layer's notification (on the
     // core's thread or this one). Always queued: a slot that ends the session
     // leaves the audio session, which must not happen inside that session's
@@ -684,6 +685,7 @@ void SessionMgr::ResetSessionState()
     m_sessionKind = KindUserSession;
     m_sessionStage = StageIdle;
     m_eboxForwarding = false;
+    m_eboxMgr->SetForwardActive(false);
     m_memberJoined = false;
 }
 
@@ -974,9 +976,9 @@ void SessionMgr::retranslateUi()
             tr("You are already in a audio session. You have to leave the session before to start a new call.");
 }
 
-// ---------------------------------------------------------------- phone-call and e-box paths
-// These belong to the IP-call and e-box managers' paths; until they are
-// bound, a phone call and a key are only kept, and the e-box is absent.
+// ---------------------------------------------------------------- phone-call path
+// This belongs to the IP-call manager's path; until it is bound, a phone
+// call and a key are only kept. The e-box paths are in sessionmgrebox.cpp.
 
 void SessionMgr::StartPhoneCall(const CFriendInfoArray& participants)
 {
@@ -985,23 +987,8 @@ void SessionMgr::StartPhoneCall(const CFriendInfoArray& participants)
 
 void SessionMgr::StopPhoneCall() {}
 
-void SessionMgr::HangUpEBox() {}
-
-void SessionMgr::PassUserInfoToEBox(int, int, StructFriendInfo&) {}
-
 void SessionMgr::slot_DialCertainBtn(int key)
 {
     m_receivedKeys.append(key);
 }
 
-void SessionMgr::slot_ServiceCenterStartSession(StructFriendInfo)
-{
-    if (Pentagon::GetSharedState()->GetValue() != kSignedIn)
-        ShowInfo(m_textAlreadyInSession);
-}
-
-void SessionMgr::slot_DoPrepareForwardOperation(LOGICGLOBALID, LPTSTR) {}
-void SessionMgr::slot_DoCallForwardPhoneNumber(QString) {}
-void SessionMgr::slot_DoNeedForwardPasswd(int, LOGICGLOBALID) {}
-void SessionMgr::slot_DoNeedManualNumber(LOGICGLOBALID) {}
-void SessionMgr::slot_DoEndForwardSession() {}

@@ -63,6 +63,10 @@ public:
     void setRingPlayer(RingPlayer player) { m_ringPlayer = std::move(player); }
     // Tests shorten the answer and ring times.
     void setAnswerTimes(int outgoingMs, int incomingMs);
+    // Tests shorten the voice test: the six waits, the first before its
+    // first step.
+    void setVoiceTestDelays(const QList<int>& delays);
+    int voiceTestStep() const { return m_testStep; }
 
     int sessionStage() const { return m_sessionStage; }
     bool isCaller() const { return m_isCaller != 0; }
@@ -151,6 +155,14 @@ public slots:
     void slot_IncomingTimeout(QVariant unitId);
     void slot_OutGoingTimeout(QVariant unitId);
     void slot_ViewBtnClicked(CONCISEINFO caller);
+    // The telephone box (sessionmgrebox.cpp).
+    void slot_StartEBoxServer();
+    void slot_RecvExternalCall();
+    void slot_EBoxVerifyNumber(int tag, QString number);
+    void slot_StartAutoForwardCertainFriend(StructFriendInfo person);
+    void slot_ForceHangup();
+    // The next step of the voice test.
+    void slot_recording();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -179,6 +191,10 @@ private:
     void StopPhoneCall();
     void HangUpEBox();
     void PassUserInfoToEBox(int kind, int result, StructFriendInfo& info);
+    // The telephone box's signals to their slots (sessionmgrebox.cpp).
+    void ConnectEBox();
+    // A record for a session that starts now: outgoing, flag -1.
+    void ResetRecord();
 
     int m_sessionKind = KindUserSession;
     int m_sessionStage = StageIdle;
@@ -209,6 +225,7 @@ private:
     QString m_textAlreadyInSession;
     QTimer* m_testTimer = nullptr;
     int m_testStep = -1;
+    QList<int> m_voiceTestDelays;
     // Whether an e-box forwarding step runs (cleared by every end).
     bool m_eboxForwarding = false;
     // A member of the audio session has been heard from (no ring-back then).
