@@ -976,6 +976,11 @@ void SessionMgr::retranslateUi()
             tr("You are already in a audio session. You have to leave the session before to start a new call.");
 }
 
+CONCISEINFO SessionMgr::Concise(const StructFriendInfo& person, int initiator)
+{
+    return ToConcise(person, initiator);
+}
+
 // ---------------------------------------------------------------- phone-call path
 // This belongs to the IP-call manager's path; until it is bound, a phone
 // call and a key are only kept. The e-box paths are in sessionmgrebox.cpp.

@@ -193,6 +193,8 @@ private:
     void PassUserInfoToEBox(int kind, int result, StructFriendInfo& info);
     // The telephone box's signals to their slots (sessionmgrebox.cpp).
     void ConnectEBox();
+    // A participant record of a person.
+    static CONCISEINFO Concise(const StructFriendInfo& person, int initiator);
     // A record for a session that starts now: outgoing, flag -1.
     void ResetRecord();
 

@@ -24,17 +24,6 @@ constexpr int kSignedIn = 2;
 constexpr int kInSession = 3;
 constexpr int kRecordOutgoing = 1;
 
-CONCISEINFO Participant(const StructFriendInfo& person, int initiator)
-{
-    CONCISEINFO info;
-    platform::ToWide(platform::FromWide(person.szLoginID, LOGIN_ID_LEN), info.szLoginID);
-    platform::ToWide(platform::FromWide(person.szNickName, NICKNAME_LEN), info.szNickName);
-    info.nPictureIndex = person.nPictureIndex;
-    info.nInitiator = initiator;
-    info.globalID = person.globalID;
-    return info;
-}
-
 // The voice test, one row per step as it stands on entry: the tip (null
 // keeps the last), the prompt and the time to the next step.
 struct VoiceTestStep
@@ -140,13 +129,13 @@ void SessionMgr::slot_StartAutoForwardCertainFriend(StructFriendInfo person)
     // A record of its own, as every other start has: the one of the last
     // session would otherwise be completed again with this one's people.
     ResetRecord();
-    const CONCISEINFO target = Participant(person, 0);
+    const CONCISEINFO target = Concise(person, 0);
     m_participants.Add(target);
     m_record.m_secondParticipants.Add(person);
     m_sessionHall->ShowAutoForward(target);
     StructFriendInfo self;
     Pentagon::GetCurrentUser()->GetUserInfo(self);
-    m_initiator = Participant(self, 1);
+    m_initiator = Concise(self, 1);
     m_participants.Add(m_initiator);
     emit signal_CreateAudioSession();
 }
@@ -206,8 +195,8 @@ void SessionMgr::slot_ServiceCenterStartSession(StructFriendInfo centre)
     ResetRecord();
     StructFriendInfo self;
     Pentagon::GetCurrentUser()->GetUserInfo(self);
-    m_participants.Add(Participant(self, 0));
-    m_participants.Add(Participant(centre, 0));
+    m_participants.Add(Concise(self, 0));
+    m_participants.Add(Concise(centre, 0));
     Pentagon::GetSoundModule()->Load();
     m_sessionHall->ShowOutgoingSession(m_participants);
     emit signal_StartSession();

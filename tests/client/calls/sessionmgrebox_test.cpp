@@ -157,6 +157,16 @@ protected:
         LineCalls();
         events.clear();
     }
+    // Ann (unit 5) calls the local user.
+    void IncomingFromAnn()
+    {
+        WCHAR address[] = u"127.0.0.1";
+        CParticipantsArray members;
+        members.Add(Member(QStringLiteral("ann"), 5, 1));
+        members.Add(Member(QStringLiteral("me"), 77, 0));
+        Pentagon::GetSharedState()->SetValue(3);
+        mgr->slot_OnGetIncomingCall(address, 19990, LOGICSESSIONID(), members);
+    }
     void Ring()
     {
         ASSERT_EQ(Say(QStringLiteral("ring")), QStringLiteral("result ring 0"));
@@ -245,12 +255,7 @@ TEST_F(SessionMgrEBoxTest, TheBoxForwardsAnExternalCallToTheChosenFriend)
 TEST_F(SessionMgrEBoxTest, BoxKeysReachTheOneForwardingKeypadWhileForwarding)
 {
     Attach();
-    WCHAR address[] = u"127.0.0.1";
-    CParticipantsArray members;
-    members.Add(Member(QStringLiteral("ann"), 5, 1));
-    members.Add(Member(QStringLiteral("me"), 77, 0));
-    Pentagon::GetSharedState()->SetValue(3);
-    mgr->slot_OnGetIncomingCall(address, 19990, LOGICSESSIONID(), members);
+    IncomingFromAnn();
     ASSERT_NE(mgr->sessionHall()->row(5), nullptr);
     EXPECT_EQ(Say(QStringLiteral("key 1")), QStringLiteral("result key -1"));
     WCHAR text[] = u"";
@@ -291,12 +296,7 @@ TEST_F(SessionMgrEBoxTest, AnUnansweredSessionGoesToTheBoxLine)
     Attach();
     Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("me/AutoPickupOut"), 2);
     mgr->setAnswerTimes(30000, 100);
-    WCHAR address[] = u"127.0.0.1";
-    CParticipantsArray members;
-    members.Add(Member(QStringLiteral("ann"), 5, 1));
-    members.Add(Member(QStringLiteral("me"), 77, 0));
-    Pentagon::GetSharedState()->SetValue(3);
-    mgr->slot_OnGetIncomingCall(address, 19990, LOGICSESSIONID(), members);
+    IncomingFromAnn();
     ASSERT_TRUE(WaitUntil([this] { return mgr->GetSessionKind() == ISessionMgr::KindForwardedToEBox; }));
     mgr->slot_OnAudioSessionJoined(0, LOGICSESSIONID(), &callObject);
     EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageConnected);
