@@ -3,6 +3,7 @@
 #include "commkernel/framedefs.h"
 #include "commkernel/frameformat.h"
 #include "commkernel/kernellog.h"
+#include "commkernel/tcpsendbatch.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -47,6 +48,60 @@ TCPPeerConnection::~TCPPeerConnection()
 {
     if (nSocket >= 0)
         ::close(nSocket);
+}
+
+int TCPPeerConnection::Send(const uint8_t* data, uint32_t length)
+{
+    CTCPSendBatch* batch = CTCPSendBatch::Current();
+    std::lock_guard sending(sendLock);
+    if (batch && m_held.size() + length <= MAX_HELD_BYTES) {
+        if (m_held.empty())
+            batch->Enlist(shared_from_this());
+        m_held.insert(m_held.end(), data, data + length);
+        return 0;
+    }
+    if (!m_held.empty()) {
+        m_held.insert(m_held.end(), data, data + length);
+        std::vector<uint8_t> all;
+        all.swap(m_held);
+        return WriteAll(all.data(), all.size());
+    }
+    return WriteAll(data, length);
+}
+
+int TCPPeerConnection::Flush()
+{
+    std::lock_guard sending(sendLock);
+    if (m_held.empty())
+        return 0;
+    std::vector<uint8_t> all;
+    all.swap(m_held);
+    return WriteAll(all.data(), all.size());
+}
+
+int TCPPeerConnection::WriteAll(const uint8_t* data, size_t length)
+{
+    size_t sent = 0;
+    int waitedMs = 0;
+    while (sent < length) {
+        const ssize_t n = ::send(nSocket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < CHighSocketTCP::SEND_WAIT_MS) {
+            // Wait for room instead of spinning; a peer that never reads
+            // makes the send fail after a bounded time.
+            pollfd p { nSocket, POLLOUT, 0 };
+            ::poll(&p, 1, 100);
+            waitedMs += 100;
+            continue;
+        }
+        return -110;
+    }
+    return 0;
 }
 
 CHighSocketTCP::CHighSocketTCP(IKernelClock* clock)
@@ -170,6 +225,10 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
         ::close(fd);
         return -50;
     }
+    // Frames are small and written whole (a pump's together): none of them
+    // should wait for the peer's delayed acknowledgement.
+    const int noDelay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     TCPPeerSlot& slot = *it;
     slot.nGeneration++;
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
@@ -348,6 +407,8 @@ int CHighSocketTCP::WorkerLoop()
             WriteCommonLog(LOGFILE_FINALERROR, 10000, "GetQueuedCompletionStatus impossible case AAA");
             return -1;
         }
+        // The acknowledgements a burst asks for leave together.
+        CTCPSendBatch batch;
         for (int i = 0; i < n; ++i) {
             const int slot = int(uint32_t(events[i].data.u64));
             const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
@@ -502,28 +563,7 @@ int CHighSocketTCP::SendFrame(const uint8_t* data, uint32_t length, uint32_t, ui
     }
     if (!connection || !data)
         return -101;
-    std::lock_guard sending(connection->sendLock);
-    uint32_t sent = 0;
-    int waitedMs = 0;
-    while (sent < length) {
-        const ssize_t n = ::send(connection->nSocket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += uint32_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < SEND_WAIT_MS) {
-            // Wait for room instead of spinning; a peer that never reads
-            // makes the send fail after a bounded time.
-            pollfd p { connection->nSocket, POLLOUT, 0 };
-            ::poll(&p, 1, 100);
-            waitedMs += 100;
-            continue;
-        }
-        return -110;
-    }
-    return 0;
+    return connection->Send(data, length);
 }
 
 int CHighSocketTCP::StartKeepAliveTimers()

@@ -8,6 +8,7 @@
 #include "commkernel/frameassembler.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,7 +17,11 @@ namespace commkernel {
 
 // One peer connection's socket; closed when the last user lets go of it, so
 // a sender never writes to a descriptor that was closed and reused meanwhile.
-struct TCPPeerConnection {
+struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
+    // A batch holds back at most this much per connection; more is written
+    // at once.
+    static constexpr size_t MAX_HELD_BYTES = 256 * 1024;
+
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
     {
@@ -25,9 +30,21 @@ struct TCPPeerConnection {
     TCPPeerConnection(const TCPPeerConnection&) = delete;
     TCPPeerConnection& operator=(const TCPPeerConnection&) = delete;
 
+    // Writes a whole frame, or holds it back for the send batch open on the
+    // calling thread; what was held back goes out before anything later.
+    // 0, or -110 when the peer took nothing for SEND_WAIT_MS.
+    int Send(const uint8_t* data, uint32_t length);
+    // Writes what was held back for a batch.
+    int Flush();
+
     int nSocket;
     // Frames of different threads must not interleave on the stream.
     std::mutex sendLock;
+
+private:
+    // Under the send lock.
+    int WriteAll(const uint8_t* data, size_t length);
+    std::vector<uint8_t> m_held;
 };
 
 struct TCPPeerSlot {

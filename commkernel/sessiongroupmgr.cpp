@@ -1,5 +1,7 @@
 #include "commkernel/sessiongroupmgr.h"
 
+#include "commkernel/tcpsendbatch.h"
+
 #include "commkernel/p2p/p2pmainlogicunitsessionentity.h"
 
 #include "commkernel/bytestream.h"
@@ -198,6 +200,9 @@ int CSessionGroupMgr::CommFuncObjectTimerPump()
 {
     if (m_bUninitialized)
         return 0;
+    // What the callbacks of one pump send on a TCP connection is written
+    // in one go when the pump ends.
+    CTCPSendBatch batch;
     RunMessageQueueOnce();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "commkernel/bytestream.h"
 #include "commkernel/framedefs.h"
 #include "commkernel/kernellog.h"
+#include "commkernel/tcpsendbatch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +99,15 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         const auto slotOf = [&] { return &m_window[m_nSendCounter % m_window.size()]; };
         // The window is full while the slot of the next number still waits
         // for acknowledgements; an acknowledgement or the worker frees it.
-        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), [&] { return slotOf()->state == SlotState::FREE && m_nInFlight < MAX_IN_FLIGHT; }))
+        const auto hasRoom = [&] { return slotOf()->state == SlotState::FREE && m_nInFlight < MAX_IN_FLIGHT; };
+        if (!hasRoom()) {
+            // Frames this thread holds back for a TCP batch may be the ones
+            // the acknowledgements wait for.
+            g.unlock();
+            CTCPSendBatch::FlushCurrent();
+            g.lock();
+        }
+        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), hasRoom))
             return -500;
         WindowSlot& slot = *slotOf();
         sequence = m_nSendCounter++;
