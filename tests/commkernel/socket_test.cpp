@@ -6,6 +6,7 @@
 #include "commkernel/frameheader.h"
 #include "commkernel/highsockettcp.h"
 #include "commkernel/highsocketudp.h"
+#include "commkernel/tcpsendbatch.h"
 #include "tests/commkernel/manualclock.h"
 #include "tests/commkernel/recordingowner.h"
 #include "tests/noskip.h"
@@ -433,6 +434,51 @@ TEST(HighSocketTCP, SendAndPeerAddressCodes)
     EXPECT_EQ(server.socket.GetPeerAddress(0, address, port), 0);
     EXPECT_EQ(address, Addr("127.0.0.1"));
     EXPECT_EQ(port, PortOf(client.get()));
+}
+
+TEST(HighSocketTCP, FramesOfABatchLeaveTogetherWhenItCloses)
+{
+    TcpListener server;
+    Fd client = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint8_t n = 0; n < 3; ++n)
+        frames.push_back(Frame(1, { 0, 0, 5, n }));
+    const auto readable = [&](int ms) {
+        pollfd p { client.get(), POLLIN, 0 };
+        return ::poll(&p, 1, ms) == 1;
+    };
+    {
+        CTCPSendBatch outer;
+        {
+            CTCPSendBatch inner; // part of the outer one
+            for (const auto& f : frames)
+                EXPECT_EQ(server.socket.SendFrame(f.data(), uint32_t(f.size()), 0, 0, 0), 0);
+        }
+        EXPECT_FALSE(readable(100));
+    }
+    std::vector<uint8_t> all;
+    for (const auto& f : frames)
+        all.insert(all.end(), f.begin(), f.end());
+    std::vector<uint8_t> back(all.size());
+    ASSERT_EQ(::recv(client.get(), back.data(), back.size(), MSG_WAITALL), ssize_t(back.size()));
+    EXPECT_EQ(back, all);
+
+    // A thread about to wait writes what it holds; a send without a batch
+    // goes out at once, after anything held back.
+    {
+        CTCPSendBatch batch;
+        EXPECT_EQ(server.socket.SendFrame(frames[0].data(), uint32_t(frames[0].size()), 0, 0, 0), 0);
+        CTCPSendBatch::FlushCurrent();
+        EXPECT_TRUE(readable(2000));
+        ASSERT_EQ(::recv(client.get(), back.data(), frames[0].size(), MSG_WAITALL), ssize_t(frames[0].size()));
+        EXPECT_EQ(server.socket.SendFrame(frames[1].data(), uint32_t(frames[1].size()), 0, 0, 0), 0);
+        std::thread other([&] { EXPECT_EQ(server.socket.SendFrame(frames[2].data(), uint32_t(frames[2].size()), 0, 0, 0), 0); });
+        other.join();
+    }
+    ASSERT_EQ(::recv(client.get(), back.data(), 2 * frames[1].size(), MSG_WAITALL), ssize_t(2 * frames[1].size()));
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 84), frames[1]);
+    EXPECT_EQ(std::vector<uint8_t>(back.begin() + 84, back.begin() + 168), frames[2]);
 }
 
 TEST(HighSocketTCP, ClientReportsAndListenerAnswers)
