@@ -80,6 +80,10 @@ protected:
     ThreadHandle StartWorkerThread();
     // Waits until the worker's loop has returned (the caller made it end).
     void WaitWorkerEnded();
+    // The worker sleeps on its socket, the stop event and this event: raise
+    // it when the worker has something to look at besides its socket.
+    void WakeWorker() { m_workerWake.Raise(); }
+    platform::WakeEvent m_workerWake;
     GlobalID OwnGlobalID() const;
     uint32_t Now() const { return Clock()->NowMs(); }
     ICommItemCallbackForHighSocket* Owner() const { return m_owner.load(); }

@@ -47,6 +47,7 @@ ThreadHandle IBaseThreadManage::CreateTheNewThread(int priorityCode, std::functi
 {
     std::lock_guard g(m_listLock);
     m_stopFlag.store(0, std::memory_order_release);
+    m_stopEvent.Clear();
     ThreadEntry entry;
     try {
         entry.thread = std::thread([priorityCode, proc = std::move(proc)] {
@@ -79,6 +80,7 @@ void IBaseThreadManage::JoinOrRelease(ThreadEntry& entry)
 int IBaseThreadManage::StopAllThreads()
 {
     m_stopFlag.store(1, std::memory_order_release);
+    m_stopEvent.Raise();
     {
         std::lock_guard g(m_sleepLock);
     }
@@ -118,6 +120,20 @@ void IBaseThreadManage::SleepUnlessStopped(uint32_t ms)
 {
     std::unique_lock lock(m_sleepLock);
     m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return IsStopRequested(); });
+}
+
+void IBaseThreadManage::WaitForWork(uint32_t ms, const std::function<bool()>& ready)
+{
+    std::unique_lock lock(m_sleepLock);
+    m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return IsStopRequested() || ready(); });
+}
+
+void IBaseThreadManage::NotifyWork()
+{
+    {
+        std::lock_guard g(m_sleepLock);
+    }
+    m_sleepWake.notify_all();
 }
 
 size_t IBaseThreadManage::ThreadCount() const

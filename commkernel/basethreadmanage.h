@@ -2,6 +2,8 @@
 // reads, and the list of the threads it started.
 #pragma once
 
+#include "platform/wakeevent.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +38,13 @@ public:
     bool IsStopRequested() const { return m_stopFlag.load(std::memory_order_acquire) == 1; }
     // Sleeps up to `ms`, ending early when the stop flag is set.
     void SleepUnlessStopped(uint32_t ms);
+    // Sleeps up to `ms`, ending early when the stop flag is set or, after a
+    // NotifyWork, when `ready` holds (checked under the sleep lock).
+    void WaitForWork(uint32_t ms, const std::function<bool()>& ready);
+    void NotifyWork();
+    // Readable from the moment the stop flag is set until a thread is
+    // started again: loops that wait on descriptors watch it too.
+    int StopEventHandle() const { return m_stopEvent.Handle(); }
     size_t ThreadCount() const;
 
 private:
@@ -51,6 +60,7 @@ private:
     ThreadHandle m_nextHandle = 1;
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
+    platform::WakeEvent m_stopEvent;
 };
 
 } // namespace commkernel

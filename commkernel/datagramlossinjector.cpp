@@ -19,6 +19,7 @@ void CDatagramLossInjector::Configure(unsigned dropPermille, unsigned duplicateP
     m_reorder = reorderPermille;
     m_rng.seed(seed);
     m_dropped = 0;
+    m_active.store(m_drop != 0 || m_duplicate != 0 || m_reorder != 0 || !m_held.empty());
 }
 
 uint64_t CDatagramLossInjector::Dropped() const
@@ -35,8 +36,11 @@ int CDatagramLossInjector::RawSend(int fd, const uint8_t* data, size_t length, c
 
 int CDatagramLossInjector::Send(int fd, const uint8_t* data, uint32_t length, const sockaddr_in& to)
 {
+    if (!m_active.load(std::memory_order_acquire))
+        return RawSend(fd, data, length, to);
     std::unique_lock g(m_lock);
     if (m_drop == 0 && m_duplicate == 0 && m_reorder == 0 && m_held.empty()) {
+        m_active.store(false);
         g.unlock();
         return RawSend(fd, data, length, to);
     }

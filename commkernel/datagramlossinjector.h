@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -33,6 +34,8 @@ private:
     };
     static int RawSend(int fd, const uint8_t* data, size_t length, const sockaddr_in& to);
 
+    // Off (and nothing held back): a send takes no lock at all.
+    std::atomic<bool> m_active { false };
     mutable std::mutex m_lock;
     unsigned m_drop = 0;
     unsigned m_duplicate = 0;

@@ -42,6 +42,9 @@ uint64_t EventKey(int slot, uint32_t generation)
     return (uint64_t(generation) << 32) | uint32_t(slot);
 }
 
+constexpr uint64_t STOP_KEY = 0xFFFFFFFFu;
+constexpr uint64_t WAKE_KEY = 0xFFFFFFFEu;
+
 } // namespace
 
 TCPPeerConnection::~TCPPeerConnection()
@@ -276,6 +279,7 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
             return;
         // The worker closes it: it alone reads the slots' streams.
         oldest->nPendingCloseReason = CONNLOST_DEADPEER;
+        WakeWorker();
         ++free;
     }
 }
@@ -360,15 +364,15 @@ int CHighSocketTCP::ListenThreadHelper()
         return -1;
     WriteCommonLog(nullptr, 10, "*****Begin Listening******");
     while (!IsStopRequested()) {
-        pollfd p { fd, POLLIN, 0 };
-        const int r = ::poll(&p, 1, int(IMsgQueueManage::QUEUE_POLL_MS));
-        if (r == 0)
-            continue;
+        pollfd p[2] = { { fd, POLLIN, 0 }, { StopEventHandle(), POLLIN, 0 } };
+        const int r = ::poll(p, 2, -1);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (!(p[0].revents & POLLIN))
+            continue;
         sockaddr_in source {};
         socklen_t sourceLength = sizeof source;
         const int peer
@@ -397,10 +401,18 @@ int CHighSocketTCP::WorkerLoop()
     const int ep = m_epoll.load();
     if (ep < 0)
         return -1;
+    // The stop and wake events share the epoll set under keys no slot has.
+    for (const auto& [handle, key] : { std::pair { StopEventHandle(), STOP_KEY }, std::pair { m_workerWake.Handle(), WAKE_KEY } }) {
+        epoll_event ev {};
+        ev.events = EPOLLIN;
+        ev.data.u64 = key;
+        if (handle >= 0)
+            epoll_ctl(ep, EPOLL_CTL_ADD, handle, &ev);
+    }
     epoll_event events[64];
     while (!IsStopRequested() && !m_dead) {
         RunPendingCloses();
-        const int n = epoll_wait(ep, events, 64, int(IMsgQueueManage::QUEUE_POLL_MS));
+        const int n = epoll_wait(ep, events, 64, -1);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -410,6 +422,12 @@ int CHighSocketTCP::WorkerLoop()
         // The acknowledgements a burst asks for leave together.
         CTCPSendBatch batch;
         for (int i = 0; i < n; ++i) {
+            if (events[i].data.u64 == STOP_KEY)
+                continue;
+            if (events[i].data.u64 == WAKE_KEY) {
+                m_workerWake.Clear();
+                continue;
+            }
             const int slot = int(uint32_t(events[i].data.u64));
             const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
             bool alive = true;
@@ -620,8 +638,10 @@ int CHighSocketTCP::OnDeadPeerTimer()
                 && TickElapsed(now, s.nPartialSince) > m_rules.nFrameWaitMs;
             const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted
                 && TickElapsed(now, s.nOpenedTick) > m_rules.nUnprovenWaitMs;
-            if (silent || stalled || unproven)
+            if (silent || stalled || unproven) {
                 s.nPendingCloseReason = CONNLOST_DEADPEER;
+                WakeWorker();
+            }
         }
         return 0;
     }
@@ -631,6 +651,7 @@ int CHighSocketTCP::OnDeadPeerTimer()
             return 0;
     }
     m_dead = true;
+    WakeWorker();
     WaitWorkerEnded();
     KillTimer(TIMER_KEEPALIVE_REPORT);
     KillTimer(TIMER_KEEPALIVE_DEADPEER);

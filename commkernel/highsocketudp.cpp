@@ -136,6 +136,7 @@ int CHighSocketUDP::OnDeadPeerTimer()
     if (m_dead || TickElapsed(Now(), m_lastNoticeRecv) <= DEAD_PEER_MS)
         return 0;
     m_dead = true;
+    WakeWorker();
     WaitWorkerEnded();
     KillTimer(TIMER_KEEPALIVE_REPORT);
     KillTimer(TIMER_KEEPALIVE_DEADPEER);
@@ -151,15 +152,18 @@ int CHighSocketUDP::WorkerLoop()
         return -1;
     auto buffer = std::make_unique<uint8_t[]>(65536);
     while (!IsStopRequested() && !m_dead) {
-        pollfd p { fd, POLLIN, 0 };
-        const int r = ::poll(&p, 1, int(IMsgQueueManage::QUEUE_POLL_MS));
-        if (r == 0)
-            continue;
+        // Asleep until a datagram comes, or the socket is stopped or dead.
+        pollfd p[3] = { { fd, POLLIN, 0 }, { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
+        const int r = ::poll(p, 3, -1);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        if (p[2].revents & POLLIN)
+            m_workerWake.Clear();
+        if (!(p[0].revents & POLLIN))
+            continue;
         // A burst is read in one go, but bounded so the stop flag is seen.
         for (int i = 0; i < 64 && !IsStopRequested() && !m_dead; ++i) {
             sockaddr_in from {};

@@ -47,9 +47,12 @@ int IMsgQueueManage::SetTimer(uint32_t period, uint32_t timerID, int replace)
         t.nRemaining = period;
         t.bJustSet = true;
         t.nSetTick = now;
+        NotifyWork();
         return 0;
     }
     m_timers.push_back(TimerRecord { timerID, period, int64_t(period), true, now });
+    // A queue thread asleep until a later deadline looks again.
+    NotifyWork();
     return 0;
 }
 
@@ -100,9 +103,32 @@ int IMsgQueueManage::AddEventToMessageQueue(int32_t command, const void* data1, 
     s.WriteBytes(data1, length1);
     s.WriteDWORD(length2);
     s.WriteBytes(data2, length2);
-    std::lock_guard g(m_addLock);
-    m_pending.push_back(std::move(record));
+    bool wasEmpty = false;
+    {
+        std::lock_guard g(m_addLock);
+        wasEmpty = m_pending.empty();
+        m_pending.push_back(std::move(record));
+        m_hasPending.store(true, std::memory_order_release);
+    }
+    if (wasEmpty) {
+        NotifyWork();
+        if (platform::WakeEvent* event = m_pWakeEvent.load())
+            event->Raise();
+    }
     return 0;
+}
+
+uint32_t IMsgQueueManage::NextTimerWaitMs() const
+{
+    std::lock_guard g(m_timerLock);
+    const uint32_t now = m_clock->NowMs();
+    // A manual clock moves without the thread knowing: look at it often.
+    int64_t wait = m_clock == DefaultKernelClock() ? IDLE_WAIT_MS : QUEUE_POLL_MS;
+    for (const auto& t : m_timers) {
+        const int64_t left = t.nRemaining - int64_t(TickElapsed(now, t.bJustSet ? t.nSetTick : m_lastTick));
+        wait = std::min(wait, std::max<int64_t>(left, 0));
+    }
+    return uint32_t(wait);
 }
 
 std::vector<uint32_t> IMsgQueueManage::TickTimers()
@@ -143,6 +169,7 @@ int IMsgQueueManage::RunMessageQueueOnce()
         {
             std::lock_guard g(m_addLock);
             records.swap(m_pending);
+            m_hasPending.store(false, std::memory_order_release);
         }
         for (const auto& r : records)
             OneCompleteDataCheckout(0, r.data(), r.size());
@@ -191,7 +218,8 @@ void IMsgQueueManage::MessageQueueThreadProc()
     if (ThreadStartHook() == 0 && ThreadLoopPermission() == 0) {
         while (!IsStopRequested()) {
             RunMessageQueueOnce();
-            SleepUnlessStopped(QUEUE_POLL_MS);
+            // Asleep until a command comes or a timer is due, not on a tick.
+            WaitForWork(NextTimerWaitMs(), [this] { return m_hasPending.load(std::memory_order_acquire); });
         }
     }
     ThreadEndHook();

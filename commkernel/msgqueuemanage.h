@@ -7,6 +7,7 @@
 #include "commkernel/basethreadmanage.h"
 #include "commkernel/kernelclock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -25,7 +26,12 @@ struct TimerRecord {
 class IMsgQueueManage : public IBaseThreadManage {
 public:
     static constexpr uint32_t MIN_TIMER_PERIOD = 20;
+    // How often the queue's thread looks at a clock it cannot wait on (a
+    // test's manual clock); on the real clock it sleeps until a command is
+    // queued or its next timer is due.
     static constexpr uint32_t QUEUE_POLL_MS = 20;
+    // The longest a queue thread with no timers sleeps between looks.
+    static constexpr uint32_t IDLE_WAIT_MS = 60000;
 
     explicit IMsgQueueManage(IKernelClock* clock = nullptr);
     ~IMsgQueueManage() override;
@@ -55,6 +61,14 @@ public:
 
     // One tick: queued commands, then each timer that came due (as 2002).
     int RunMessageQueueOnce();
+    // Raised whenever a command is queued while none was waiting, so that a
+    // caller who runs the queue itself can run it at once (borrowed; null
+    // detaches).
+    void AttachWakeEvent(platform::WakeEvent* event) { m_pWakeEvent.store(event); }
+    // Milliseconds until the next timer comes due (0 when one is due),
+    // IDLE_WAIT_MS when there is none; at most QUEUE_POLL_MS on a clock
+    // other than the real one.
+    uint32_t NextTimerWaitMs() const;
 
     // Starts the thread that ticks every 20 ms until the stop flag is set.
     ThreadHandle StartMessageQueueThread(int priorityCode);
@@ -77,6 +91,8 @@ private:
 
     std::mutex m_addLock;
     std::deque<std::vector<uint8_t>> m_pending;
+    std::atomic<bool> m_hasPending { false };
+    std::atomic<platform::WakeEvent*> m_pWakeEvent { nullptr };
     std::recursive_mutex m_deliveryLock;
 };
 

@@ -64,12 +64,14 @@ CSessionGroupMgr::CSessionGroupMgr(IKernelClock* clock)
     , m_pFactory(std::make_unique<CCommItemFactory>(clock))
     , m_creatorThread(std::this_thread::get_id())
 {
+    AttachWakeEvent(&m_wakeEvent);
 }
 
 CSessionGroupMgr::~CSessionGroupMgr()
 {
     if (m_bInitialized && (!m_bUninitialized || m_bUninitPending))
         UninitializeNow();
+    AttachWakeEvent(nullptr);
     for (auto& list : m_assists)
         list.clear();
 }
@@ -203,6 +205,7 @@ int CSessionGroupMgr::CommFuncObjectTimerPump()
     // What the callbacks of one pump send on a TCP connection is written
     // in one go when the pump ends.
     CTCPSendBatch batch;
+    m_wakeEvent.Clear();
     RunMessageQueueOnce();
     return 0;
 }

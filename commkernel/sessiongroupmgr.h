@@ -14,6 +14,7 @@
 #include "commkernel/sessionmgrnewthreadenvassistclass.h"
 #include "commkernel/sessionsnewthreadenvassist.h"
 #include "interfaces/icommfuncobjectcall.h"
+#include "platform/wakeevent.h"
 
 #include <memory>
 #include <mutex>
@@ -82,6 +83,11 @@ public:
     int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1, uint32_t length1,
         const uint8_t* data2, uint32_t length2) override;
 
+    // Readable while callbacks wait for the caller's next pump: a caller
+    // that watches it pumps at once instead of on its next period. -1 when
+    // it could not be made (the period alone then serves).
+    int WakeHandle() const { return m_wakeEvent.Handle(); }
+
     // For tests: the clock every object made from now on uses.
     void SetKernelClock(IKernelClock* clock);
     // Makes the stand-alone UDP-check connections (borrowed; without one
@@ -137,6 +143,7 @@ private:
     bool IsConnectionValid(int index, int checkNum) const;
 
     IKernelClock* m_clock;
+    platform::WakeEvent m_wakeEvent;
     ICommFuncCallback* m_pCallback = nullptr;
     // Written only on the caller's thread; the assist threads read it, so
     // writes and their reads take this lock.

@@ -98,4 +98,5 @@ typedef int (*PFN_CommFuncInitialize)();
 typedef int (*PFN_CommFuncUninitialize)();
 typedef ICommFuncObjectCall* (*PFN_CreateCommFuncObject)();
 typedef int (*PFN_DestroyCommFuncObject)(ICommFuncObjectCall*);
+typedef int (*PFN_CommFuncGetWakeHandle)(ICommFuncObjectCall*);
 }

@@ -6,6 +6,8 @@
 #include "simplecall/simplecallqueuerecord.h"
 #include "simplecall/simplecallsessionmanage.h"
 
+#include <QSocketNotifier>
+
 #include <algorithm>
 
 namespace {
@@ -60,6 +62,8 @@ void CSimpleCallMainObj::Destroy()
         m_bDestroyPending = true;
         if (m_window)
             m_window->KillTimer(reinterpret_cast<uintptr_t>(this));
+        if (m_wake)
+            m_wake->setEnabled(false);
         return;
     }
     delete this;
@@ -68,6 +72,7 @@ void CSimpleCallMainObj::Destroy()
 void CSimpleCallMainObj::TearDown()
 {
     m_window.reset();
+    m_wake = nullptr;
     // Handlers go quiet first, so nothing reaches the caller while the
     // kernel winds down.
     for (auto& h : m_sessionHandlers)
@@ -136,6 +141,15 @@ int CSimpleCallMainObj::FuncInitialize(
             OnTick();
     });
     m_window->SetTimer(reinterpret_cast<uintptr_t>(this), TICK_MS);
+    // The kernel says when callbacks wait: they are delivered at once, and
+    // the tick stays for the timers. Owned by the window, which it serves.
+    const auto wakeHandle
+        = reinterpret_cast<PFN_CommFuncGetWakeHandle>(m_kernelLibrary.Symbol("CommFuncGetWakeHandle"));
+    const int wake = wakeHandle ? wakeHandle(m_pKernel) : -1;
+    if (wake >= 0) {
+        m_wake = new QSocketNotifier(qintptr(wake), QSocketNotifier::Read, m_window.get());
+        QObject::connect(m_wake, &QSocketNotifier::activated, m_window.get(), [this] { OnTick(); });
+    }
     commkernel::WriteCommonLog(nullptr, LOG_LEVEL, "CSimpleCallMainObj::FuncInitialize   0123");
     return 0;
 }

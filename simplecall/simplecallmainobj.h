@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace platform {
 class MessageWindow;
 }
@@ -91,6 +93,8 @@ private:
         IWendmarkSimpleCallSessionAboutCallback* callback, CSimpleCallSessionManage** handler);
 
     std::unique_ptr<platform::MessageWindow> m_window;
+    // Watches the kernel's wake handle; a child of the window.
+    QSocketNotifier* m_wake = nullptr;
     platform::Library m_kernelLibrary;
     PFN_CommFuncInitialize m_pfnInitialize = nullptr;
     PFN_CommFuncUninitialize m_pfnUninitialize = nullptr;

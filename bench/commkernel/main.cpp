@@ -7,6 +7,7 @@
 #include "commkernel/sessiongroupmgr.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -115,13 +116,16 @@ Result RunKernel(unsigned lossPermille, int round)
     auto* session = serverHost.Events("prepared")[0].component;
     CDatagramLossInjector::Instance().Configure(lossPermille, 0, 0, 1234u + lossPermille);
 
-    // The member is pumped on its own thread, as a caller would.
+    // Both objects are pumped on their own thread, as a caller would: at
+    // once when the kernel says callbacks wait (as ENet's side services its
+    // socket), and on the kernel's 20 ms period for its timers.
     std::atomic<bool> stop { false };
     std::thread pump([&] {
+        pollfd wake[2] = { { member.WakeHandle(), POLLIN, 0 }, { server.WakeHandle(), POLLIN, 0 } };
         while (!stop) {
+            ::poll(wake, 2, 20);
             member.CommFuncObjectTimerPump();
             server.CommFuncObjectTimerPump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const auto start = Clock::now();

@@ -2,6 +2,7 @@
 
 #include "platform/libraryloader.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <mutex>
@@ -18,6 +19,8 @@ struct KernelLibrary {
     PFN_CommFuncUninitialize uninit = nullptr;
     PFN_CreateCommFuncObject create = nullptr;
     PFN_DestroyCommFuncObject destroy = nullptr;
+    // Optional: a kernel without it is pumped on the period alone.
+    PFN_CommFuncGetWakeHandle wakeHandle = nullptr;
 
     bool Acquire(QString* error)
     {
@@ -32,6 +35,7 @@ struct KernelLibrary {
             uninit = reinterpret_cast<PFN_CommFuncUninitialize>(lib.Symbol("CommFuncUninitialize"));
             create = reinterpret_cast<PFN_CreateCommFuncObject>(lib.Symbol("CreateCommFuncObject"));
             destroy = reinterpret_cast<PFN_DestroyCommFuncObject>(lib.Symbol("DestroyCommFuncObject"));
+            wakeHandle = reinterpret_cast<PFN_CommFuncGetWakeHandle>(lib.Symbol("CommFuncGetWakeHandle"));
             if (!init || !uninit || !create || !destroy || init() != 0) {
                 if (error)
                     *error = QStringLiteral("the communication kernel lacks its entry points or failed to start");
@@ -81,17 +85,26 @@ bool CommKernelHost::Start(int nConnections, QString* pError, int nSessions)
         m_bHoldsLibrary = false;
         return false;
     }
-    m_pump = std::make_unique<QTimer>();
-    QObject::connect(m_pump.get(), &QTimer::timeout, [this] {
+    const auto pump = [this] {
         if (m_pObject)
             m_pObject->CommFuncObjectTimerPump();
-    });
+    };
+    m_pump = std::make_unique<QTimer>();
+    QObject::connect(m_pump.get(), &QTimer::timeout, pump);
     m_pump->start(PUMP_PERIOD_MS);
+    // Callbacks that wait are delivered at once; the period stays for the
+    // kernel's own timers.
+    const int wake = Kernel().wakeHandle ? Kernel().wakeHandle(m_pObject) : -1;
+    if (wake >= 0) {
+        m_wake = std::make_unique<QSocketNotifier>(qintptr(wake), QSocketNotifier::Read);
+        QObject::connect(m_wake.get(), &QSocketNotifier::activated, pump);
+    }
     return true;
 }
 
 void CommKernelHost::Stop()
 {
+    m_wake.reset();
     m_pump.reset();
     if (m_pObject) {
         m_pObject->CommFuncObjectUninitialize();

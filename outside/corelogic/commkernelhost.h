@@ -1,7 +1,8 @@
 // One session-group object of the communication kernel, driven from the
 // thread that starts it: the library is loaded by name from the program
-// folder, and CommFuncObjectTimerPump runs from a 20 ms timer on that thread,
-// so every kernel callback arrives there.
+// folder, and CommFuncObjectTimerPump runs on that thread as soon as the
+// kernel's wake handle says callbacks wait, and from a 20 ms timer for the
+// kernel's own timers, so every kernel callback arrives there.
 #pragma once
 
 #include "interfaces/icommfuncobjectcall.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QSocketNotifier;
 class QTimer;
 
 class CommKernelHost : public ICommFuncCallback
@@ -44,5 +46,6 @@ public:
 private:
     ICommFuncObjectCall* m_pObject = nullptr;
     std::unique_ptr<QTimer> m_pump;
+    std::unique_ptr<QSocketNotifier> m_wake;
     bool m_bHoldsLibrary = false;
 };
