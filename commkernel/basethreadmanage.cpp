@@ -125,13 +125,18 @@ void IBaseThreadManage::SleepUnlessStopped(uint32_t ms)
 void IBaseThreadManage::WaitForWork(uint32_t ms, const std::function<bool()>& ready)
 {
     std::unique_lock lock(m_sleepLock);
-    m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return IsStopRequested() || ready(); });
+    // A notice (a new timer, say) ends the wait even when `ready` does not
+    // hold, so the waiter can work out its next deadline again.
+    const uint64_t notices = m_nWorkNotices;
+    m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms),
+        [&] { return IsStopRequested() || notices != m_nWorkNotices || ready(); });
 }
 
 void IBaseThreadManage::NotifyWork()
 {
     {
         std::lock_guard g(m_sleepLock);
+        ++m_nWorkNotices;
     }
     m_sleepWake.notify_all();
 }

@@ -38,8 +38,9 @@ public:
     bool IsStopRequested() const { return m_stopFlag.load(std::memory_order_acquire) == 1; }
     // Sleeps up to `ms`, ending early when the stop flag is set.
     void SleepUnlessStopped(uint32_t ms);
-    // Sleeps up to `ms`, ending early when the stop flag is set or, after a
-    // NotifyWork, when `ready` holds (checked under the sleep lock).
+    // Sleeps up to `ms`, ending early when the stop flag is set, when
+    // NotifyWork is called, or when `ready` holds (checked under the sleep
+    // lock).
     void WaitForWork(uint32_t ms, const std::function<bool()>& ready);
     void NotifyWork();
     // Readable from the moment the stop flag is set until a thread is
@@ -60,6 +61,7 @@ private:
     ThreadHandle m_nextHandle = 1;
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
+    uint64_t m_nWorkNotices = 0; // under the sleep lock
     platform::WakeEvent m_stopEvent;
 };
 

@@ -371,7 +371,7 @@ int CHighSocketTCP::ListenThreadHelper()
                 continue;
             break;
         }
-        if (!(p[0].revents & POLLIN))
+        if (p[0].revents == 0)
             continue;
         sockaddr_in source {};
         socklen_t sourceLength = sizeof source;

@@ -162,7 +162,8 @@ int CHighSocketUDP::WorkerLoop()
         }
         if (p[2].revents & POLLIN)
             m_workerWake.Clear();
-        if (!(p[0].revents & POLLIN))
+        // Data, or an error the read below reports.
+        if (p[0].revents == 0)
             continue;
         // A burst is read in one go, but bounded so the stop flag is seen.
         for (int i = 0; i < 64 && !IsStopRequested() && !m_dead; ++i) {

@@ -259,6 +259,33 @@ TEST(MsgQueue, QueueThreadFiresTimersAndStops)
     EXPECT_EQ(q.StopOneThread(12345), -10);
 }
 
+TEST(MsgQueue, AnIdleQueueThreadWakesForACommandOrANewTimer)
+{
+    // With nothing to do the thread sleeps up to IDLE_WAIT_MS; a command or
+    // a timer set meanwhile must not wait for that.
+    QueueProbe q;
+    ASSERT_NE(q.StartMessageQueueThread(THREADPRIORITY_NORMAL), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto waitFor = [&](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (q.Count() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return q.Count() >= count;
+    };
+    q.AddEventToMessageQueue(2101, nullptr, 0, nullptr, 0);
+    ASSERT_TRUE(waitFor(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    q.SetTimer(20, 7, 0);
+    ASSERT_TRUE(waitFor(2));
+    q.KillTimer(7);
+    q.StopAllThreads();
+    std::lock_guard g(q.lock);
+    EXPECT_EQ(q.deliveries[0].command, 2101);
+    EXPECT_EQ(q.deliveries[1].command, MSGQUEUE_COMMANDID_TIMER);
+    EXPECT_EQ(q.deliveries[1].subValue, 7);
+    static_assert(IMsgQueueManage::IDLE_WAIT_MS > 5000);
+}
+
 TEST(MsgQueue, StartHookCanSkipTheLoop)
 {
     QueueProbe q;
