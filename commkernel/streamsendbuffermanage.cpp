@@ -291,26 +291,64 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
         if (!slot.pending.empty())
             return 0;
     }
+    const uint32_t now = Now();
+    // Only a frame sent once tells how long the way there and back takes.
+    if (slot.nSendCount == 1)
+        TakeRttSample(TickElapsed(now, slot.nLastSendTick));
     slot = WindowSlot {};
     --m_nInFlight;
     m_windowFreed.notify_all();
     while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
         ++m_nAckCursor;
-    if (m_nAckCursor == m_nSendCounter || int32_t(uint32_t(sequence) - m_nAckCursor) < 3)
-        return 0;
-    WindowSlot& oldest = m_window[m_nAckCursor % m_window.size()];
-    const uint32_t now = Now();
-    if (oldest.nSendCount >= MAX_SENDS || TickElapsed(now, oldest.nLastSendTick) < FAST_RESEND_MS)
-        return 0;
-    ++oldest.nSendCount;
-    StoreBE32(oldest.frame.data() + 4 * 5, oldest.nSendCount);
-    oldest.nLastSendTick = now;
-    const auto to = oldest.pending;
-    const auto frame = oldest.frame;
+    // Frames three or more numbers older than the one acknowledged, still
+    // waiting and last sent longer ago than the way there and back, were
+    // lost: the reliable stream waits for them, so they go again at once.
+    const uint32_t quiet = std::max(FAST_RESEND_MS, m_bRttSampled ? m_nSmoothedRtt : 0u);
+    std::vector<std::pair<std::vector<MemberSendItem>, std::vector<uint8_t>>> resend;
+    for (uint32_t seq = m_nAckCursor; int32_t(uint32_t(sequence) - seq) >= 3 && int(resend.size()) < MAX_FAST_RESENDS;
+         ++seq) {
+        WindowSlot& lost = m_window[seq % m_window.size()];
+        if (lost.state != SlotState::AWAITING_ACK || lost.nSequence != seq || lost.nSendCount >= MAX_SENDS
+            || TickElapsed(now, lost.nLastSendTick) < quiet)
+            continue;
+        ++lost.nSendCount;
+        StoreBE32(lost.frame.data() + 4 * 5, lost.nSendCount);
+        lost.nLastSendTick = now;
+        resend.emplace_back(lost.pending, lost.frame);
+    }
     g.unlock();
-    if (m_entity)
-        m_entity->SendFrameToMembers(to, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
+    if (m_entity) {
+        for (const auto& [to, frame] : resend)
+            m_entity->SendFrameToMembers(to, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
+    }
     return 0;
+}
+
+void CStreamSendBufferManage::TakeRttSample(uint32_t sample)
+{
+    // The smoothing of TCP's retransmission timer (gains 1/8 and 1/4).
+    if (!m_bRttSampled) {
+        m_bRttSampled = true;
+        m_nSmoothedRtt = sample;
+        m_nRttVariation = sample / 2;
+        return;
+    }
+    const uint32_t deviation = sample > m_nSmoothedRtt ? sample - m_nSmoothedRtt : m_nSmoothedRtt - sample;
+    m_nRttVariation = (3 * m_nRttVariation + deviation) / 4;
+    m_nSmoothedRtt = (7 * m_nSmoothedRtt + sample) / 8;
+}
+
+uint32_t CStreamSendBufferManage::ResendTimeoutLocked() const
+{
+    if (!m_bRttSampled)
+        return RESEND_AFTER_MS;
+    return std::clamp(m_nSmoothedRtt + 4 * m_nRttVariation, MIN_RESEND_MS, RESEND_AFTER_MS);
+}
+
+uint32_t CStreamSendBufferManage::ResendTimeoutMs() const
+{
+    std::lock_guard g(m_windowLock);
+    return ResendTimeoutLocked();
 }
 
 void CStreamSendBufferManage::RunWindow()
@@ -321,6 +359,7 @@ void CStreamSendBufferManage::RunWindow()
     {
         std::lock_guard g(m_windowLock);
         const uint32_t now = Now();
+        const uint32_t timeout = ResendTimeoutLocked();
         for (uint32_t seq = m_nAckCursor; seq != m_nSendCounter; ++seq) {
             WindowSlot& slot = m_window[seq % m_window.size()];
             if (slot.state != SlotState::AWAITING_ACK || slot.nSequence != seq)
@@ -331,7 +370,7 @@ void CStreamSendBufferManage::RunWindow()
                 --m_nInFlight;
                 continue;
             }
-            if (TickElapsed(now, slot.nLastSendTick) < RESEND_AFTER_MS)
+            if (TickElapsed(now, slot.nLastSendTick) < timeout)
                 continue;
             ++slot.nSendCount;
             StoreBE32(slot.frame.data() + 4 * 5, slot.nSendCount);

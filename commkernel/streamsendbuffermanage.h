@@ -29,8 +29,16 @@ public:
     static constexpr uint32_t MAX_SENDS = 39;
     static constexpr int ERROR_NOT_ACKNOWLEDGED = -749;
     static constexpr int ERROR_MEMBERSET_TOO_LARGE = -747;
-    // A frame not acknowledged after this long is sent again.
+    // A frame not acknowledged after the resend timeout is sent again. The
+    // timeout follows the round-trip time measured from acknowledgements of
+    // frames sent once (smoothed time plus four times its variation),
+    // between MIN_RESEND_MS and RESEND_AFTER_MS; RESEND_AFTER_MS until the
+    // first measurement.
     static constexpr uint32_t RESEND_AFTER_MS = 40;
+    static constexpr uint32_t MIN_RESEND_MS = 10;
+    // Unacknowledged frames sent again at once per acknowledgement that
+    // shows them lost.
+    static constexpr int MAX_FAST_RESENDS = 4;
     static constexpr uint32_t WINDOW_WAIT_MS = 10000;
     // Frames unacknowledged at once: a burst of the whole window would
     // overrun the receiver's socket buffer and be lost there.
@@ -72,6 +80,9 @@ public:
     static bool HasAssistantWork(int kind, int transferType);
     // -1 unchanged, 0 a new set was recorded.
     int CheckMemberSetChange(const std::vector<GlobalID>& members);
+
+    // The resend timeout now, in ms.
+    uint32_t ResendTimeoutMs() const;
 
     // For tests: frames in the window and resend stores held.
     size_t PendingFrames() const;
@@ -143,6 +154,13 @@ private:
     std::vector<WindowSlot> m_window;
     uint32_t m_nAckCursor = 0;
     uint32_t m_nInFlight = 0;
+    // Round-trip estimate under the window lock; no sample yet while
+    // m_bRttSampled is false.
+    bool m_bRttSampled = false;
+    uint32_t m_nSmoothedRtt = 0;
+    uint32_t m_nRttVariation = 0;
+    void TakeRttSample(uint32_t sample);
+    uint32_t ResendTimeoutLocked() const;
 
     std::vector<MemberSet> m_history;
     uint32_t m_nHistorySize = 0;

@@ -83,6 +83,73 @@ TEST(SendWindow, SilentMemberIsReportedAfterThirtyNineSendings)
     EXPECT_EQ(LoadBE32(d.data() + 16), 1u);
 }
 
+// A reliable window towards one member on a manual clock.
+struct OneMemberWindow {
+    ManualClock clock;
+    RecordingEntity entity;
+    CStreamSendBufferManage window { &clock };
+    OneMemberWindow() { EXPECT_EQ(window.SendBufferManageInitialize(kOwn, &entity, 2, 3, 7, SessionID {}, 1, 10, -1), 0); }
+    // A two-byte message; the first also sends the member-set announcement.
+    void Put()
+    {
+        const std::vector<uint8_t> text { 'h', 'i' };
+        EXPECT_EQ(window.PutStreamData(2, text.data(), 2, nullptr, 0, { { kA, 0 } }, { { 0, kA } }), 2u);
+    }
+};
+
+TEST(SendWindow, ResendsFollowTheMeasuredRoundTrip)
+{
+    OneMemberWindow w;
+    auto& [clock, entity, window] = w;
+    EXPECT_EQ(window.ResendTimeoutMs(), CStreamSendBufferManage::RESEND_AFTER_MS);
+    w.Put(); // sequence 0 the announcement, 1 the message
+    clock.Advance(2);
+    window.OnRecvFrameAck(kA, 0);
+    // 2 ms there and back: the timeout is its floor, not the 40 ms default.
+    EXPECT_EQ(window.ResendTimeoutMs(), CStreamSendBufferManage::MIN_RESEND_MS);
+    clock.Advance(CStreamSendBufferManage::MIN_RESEND_MS - 3);
+    window.RunAssistant(3);
+    EXPECT_EQ(entity.sent.size(), 2u);
+    clock.Advance(1);
+    window.RunAssistant(3);
+    ASSERT_EQ(entity.sent.size(), 3u);
+    EXPECT_EQ(Word(entity.sent[2].frame, 14), 1u);
+    EXPECT_EQ(Word(entity.sent[2].frame, 5), 2u);
+    // A frame sent twice gives no sample; a slow way raises the timeout up
+    // to its bound.
+    window.OnRecvFrameAck(kA, 1);
+    EXPECT_EQ(window.ResendTimeoutMs(), CStreamSendBufferManage::MIN_RESEND_MS);
+    for (uint32_t seq = 2; seq < 12; ++seq) {
+        w.Put();
+        clock.Advance(100);
+        window.OnRecvFrameAck(kA, int32_t(seq));
+    }
+    EXPECT_EQ(window.ResendTimeoutMs(), CStreamSendBufferManage::RESEND_AFTER_MS);
+    EXPECT_EQ(window.PendingFrames(), 0u);
+}
+
+TEST(SendWindow, FramesShownLostByLaterAcknowledgementsGoAgainAtOnce)
+{
+    OneMemberWindow w;
+    auto& [clock, entity, window] = w;
+    for (int i = 0; i < 6; ++i)
+        w.Put();
+    ASSERT_EQ(entity.sent.size(), 7u); // the announcement and six messages
+    clock.Advance(CStreamSendBufferManage::FAST_RESEND_MS);
+    // Frame 5 arrived: 0, 1 and 2 are three or more behind it.
+    window.OnRecvFrameAck(kA, 5);
+    ASSERT_EQ(entity.sent.size(), 10u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Word(entity.sent[7 + i].frame, 14), i);
+        EXPECT_EQ(Word(entity.sent[7 + i].frame, 5), 2u);
+    }
+    // Frame 6: only 3 is newly shown lost; 0 to 2 went out just now.
+    window.OnRecvFrameAck(kA, 6);
+    ASSERT_EQ(entity.sent.size(), 11u);
+    EXPECT_EQ(Word(entity.sent[10].frame, 14), 3u);
+    EXPECT_EQ(window.PendingFrames(), 5u);
+}
+
 std::vector<uint8_t> Request(const GlobalID& source, int channel, std::vector<std::pair<int32_t, int32_t>> runs)
 {
     std::vector<uint8_t> r;
