@@ -5,7 +5,9 @@
 // to answer) and the registration time, the sign-ins that failed (refused,
 // or a registration slower than the core waits for), messages per second and
 // the send-to-delivery latency under load, and the latency of single
-// messages on an idle relay.
+// messages on an idle relay. With the most clients it also runs an open
+// loop (every client at a fixed rate well below saturation) and ends with
+// the relay's p99 latency there.
 #include "bench/service/benchservice.h"
 
 #include <QCoreApplication>
@@ -97,6 +99,61 @@ bool SendTo(RelayClient& from, const RelayClient& to, int number)
         == 0;
 }
 
+constexpr int OPEN_LOOP_RATE = 10; // messages per second and client
+constexpr int OPEN_LOOP_SECONDS = 5;
+
+struct OpenLoopResult {
+    int sent = 0;
+    int delivered = 0;
+    double p50 = 0;
+    double p99 = 0;
+};
+
+// Each client sends every 1000 / OPEN_LOOP_RATE ms, the clients spread
+// evenly over that period, for OPEN_LOOP_SECONDS; then waits up to 5 s for
+// the last deliveries.
+OpenLoopResult RunOpenLoop(Run& run, bool& measuring)
+{
+    OpenLoopResult r;
+    const int active = int(run.clients.size());
+    const qint64 periodNs = 1000000000LL / OPEN_LOOP_RATE;
+    for (auto& c : run.clients)
+        c->sent = c->delivered = 0;
+    run.latencies.clear();
+    measuring = true;
+    std::vector<qint64> due(size_t(active), 0);
+    const qint64 start = g_clock.nsecsElapsed();
+    for (int i = 0; i < active; ++i)
+        due[size_t(i)] = start + periodNs * i / active;
+    const qint64 end = start + qint64(OPEN_LOOP_SECONDS) * 1000000000LL;
+    while (g_clock.nsecsElapsed() < end) {
+        const qint64 now = g_clock.nsecsElapsed();
+        for (int i = 0; i < active; ++i) {
+            if (due[size_t(i)] > now)
+                continue;
+            RelayClient& c = *run.clients[size_t(i)];
+            SendTo(c, *run.clients[size_t((i + 1) % active)], c.sent);
+            due[size_t(i)] += periodNs;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    for (auto& c : run.clients)
+        r.sent += c->sent;
+    PumpUntil([&] {
+        int delivered = 0;
+        for (auto& c : run.clients)
+            delivered += c->delivered;
+        return delivered >= r.sent;
+    }, 5000);
+    measuring = false;
+    for (auto& c : run.clients)
+        r.delivered += c->delivered;
+    r.p50 = Percentile(run.latencies, 0.5);
+    r.p99 = Percentile(run.latencies, 0.99);
+    run.latencies.clear();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,6 +172,8 @@ int main(int argc, char** argv)
                                  QStringLiteral("--per-address"), QStringLiteral("0") }))
         return 2;
 
+    OpenLoopResult openLoop;
+    bool openLoopRun = false;
     std::printf("relay benchmark: %d messages of %d bytes per client, window %d, one process\n", perClient,
         PAYLOAD_BYTES, WINDOW);
     std::printf("%8s %12s %12s %12s %8s %12s %12s %12s %12s\n", "clients", "sign-in p50", "sign-in p99",
@@ -262,6 +321,12 @@ int main(int argc, char** argv)
                 break;
             idle.push_back(double(g_clock.nsecsElapsed() - t0) / 1e6);
         }
+        // Open loop: every client sends to the next at a fixed rate well
+        // below saturation, whatever has been delivered, as real users do.
+        if (n == most) {
+            openLoop = RunOpenLoop(run, measuring);
+            openLoopRun = true;
+        }
         for (auto& c : run.clients)
             c->sent = c->delivered = 0;
 
@@ -298,6 +363,13 @@ int main(int argc, char** argv)
         kernel.Stop();
         // Let the service see the connections close before the next run.
         PumpUntil([] { return false; }, 1000);
+    }
+    if (openLoopRun) {
+        std::printf("open loop: %d clients, %d messages/s each for %d s: %d of %d delivered, p50 %.2f ms, p99 %.2f ms\n",
+            most, OPEN_LOOP_RATE, OPEN_LOOP_SECONDS, openLoop.delivered, openLoop.sent, openLoop.p50, openLoop.p99);
+        std::printf("relay p99 at %d clients: %.2f ms\n", most, openLoop.p99);
+    } else {
+        std::printf("relay p99 at %d clients: not measured (the run failed)\n", most);
     }
     service.terminate();
     service.waitForFinished(10000);
