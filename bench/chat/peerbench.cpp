@@ -110,6 +110,8 @@ public:
                          &CommMgr::slot_SendChatDataToCertainUser);
         QObject::connect(&m_chat, &ChatMgr::signal_SaveOfflineMsg, &m_comm, &CommMgr::slot_SaveOfflineMsg);
         QObject::connect(&m_comm, &CommMgr::signal_RecvChatData, &m_chat, &ChatMgr::slot_RecvChatData);
+        // A message is answered as arrived only once the chat manager kept it.
+        QObject::connect(&m_chat, &ChatMgr::signal_RecvChatDataKept, &m_comm, &CommMgr::slot_RecvChatDataKept);
         QObject::connect(&m_comm, &CommMgr::signal_OnRecvChatDataArriveResponse, &m_chat,
                          &ChatMgr::slot_OnRecvChatDataArriveResponse);
         QObject::connect(&m_comm, &CommMgr::signal_SendDataIncludeChatDataFailed, &m_chat,
