@@ -164,8 +164,9 @@ int main(int argc, char** argv)
                 return model->rowCount();
             },
             [&] { return std::vector<Statement>{modelStatement(model)}; });
-    // Previous and Next from the last page, as the bar's buttons turn them.
-    compare("previous page (from the last)", runs,
+    // Next onto the last page and Previous from it, as the bar's buttons turn
+    // them from a page that is shown.
+    compare("next + previous page", runs,
             [&] {
                 view->gotoPage(pages, pages, records);
                 view->gotoPage(pages - 1, pages, records);

@@ -154,11 +154,44 @@ bool UserDatabase::Open(const QString& path)
                        reinterpret_cast<const char16_t*>(text.utf16()));
         return false;
     }
+    UseWriteAheadLog();
     // A file left empty by a first login that never finished is treated as
     // new, so the account gets its tables after all.
-    if (!existed || TableNames().isEmpty())
-        return CreateBaseTables();
-    return CreateMissingTables();
+    const bool ok = (!existed || TableNames().isEmpty()) ? CreateBaseTables() : CreateMissingTables();
+    CreateChatHistoryIndex();
+    return ok;
+}
+
+void UserDatabase::UseWriteAheadLog()
+{
+    // A committed row is in the log file before the statement returns, so a
+    // killed program loses none; the log is synced at its checkpoints, not
+    // at every commit, so a chat record costs no sync of its own. The mode
+    // stays with the file; the tables and rows are untouched by it.
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("pragma journal_mode=WAL")) || !query.next()
+        || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // The file works as before in its old mode (for example on a file
+        // system without shared memory for the log's index).
+        WriteCommonLog(nullptr, 1000, u"User database stays in its journal mode");
+        return;
+    }
+    query.finish();
+    if (!query.exec(QStringLiteral("pragma synchronous=NORMAL")))
+        LogSqlError(query);
+}
+
+void UserDatabase::CreateChatHistoryIndex()
+{
+    // Counting and paging one contact's records walk the records of that
+    // contact in id order instead of the whole table. An index is no table:
+    // the table list and the rows stay as they are.
+    if (!TableNames().contains(QStringLiteral("base_chat_history")))
+        return;
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("create index if not exists %1 on base_chat_history (chat_participant_loginid)")
+                        .arg(QLatin1String(ChatHistoryIndex))))
+        LogSqlError(query);
 }
 
 bool UserDatabase::CreateBaseTables()

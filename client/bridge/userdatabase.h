@@ -13,7 +13,8 @@ class UserDatabase
 {
 public:
     // Opens (creating when new) the database file at `path` on the default
-    // connection and makes sure every table exists. False when it cannot be
+    // connection in write-ahead-log mode and makes sure every table and the
+    // chat history's contact index exist. False when it cannot be
     // opened or the tables cannot be made; the connection stays added then
     // and goes at the next Close.
     static bool Open(const QString& path);
@@ -39,6 +40,12 @@ public:
     // the table as it was, when that fails.
     static bool StoreFriends(const CFriendInfoArray& friends);
 
+    // The index of base_chat_history by contact login id.
+    static constexpr const char* ChatHistoryIndex = "base_chat_history_participant";
+
 private:
     static QString CreateStatement(const QString& table);
+    // Write-ahead log with syncs at checkpoints only.
+    static void UseWriteAheadLog();
+    static void CreateChatHistoryIndex();
 };

@@ -37,6 +37,10 @@ ChatHistoryView::ChatHistoryView(QWidget* parent)
     setWordWrap(false);
     // The avatar-index column is there only to be read: width 0 must stick.
     header()->setMinimumSectionSize(0);
+    // One line to a record (no word wrap, a 20-pixel avatar): the height of
+    // the first row is that of every row, so a page is laid out without
+    // asking every cell for its size.
+    setUniformRowHeights(true);
 
     connect(this, &QAbstractItemView::pressed, this, &ChatHistoryView::slot_TableClicked);
     if (CustomChatHistorySqlQueryModel* model = Pentagon::GetSqlModels()->GetChatHistoryModel())
@@ -61,6 +65,7 @@ void ChatHistoryView::setupColumns()
     QAbstractItemModel* m = model();
     if (!m)
         return;
+    m_columnsSetUp = m->columnCount();
     for (int column : {ColId, ColParticipant, ColFont, ColColor, ColMsg})
         setColumnHidden(column, true);
     for (int column = ColSenderLoginId; column <= 13; ++column)
@@ -113,30 +118,65 @@ int ChatHistoryView::search(int range, const QString& keyword)
         query.addBindValue(m_loginId);
     query.exec();
     runOnModel(std::move(query));
+    m_shown = ShownPage();
     return model() ? model()->rowCount() : 0;
 }
 
 void ChatHistoryView::gotoPage(int page, int pageCount, int recordCount)
 {
+    Q_UNUSED(recordCount);
     QSqlQuery query;
+    const int target = pageCount <= 1 ? 1 : qBound(1, page, pageCount);
+    // Rows are only ever added after a contact's last one, and removed all
+    // at once: the page next to the one shown starts right after its last
+    // id (or ends right before its first), found in the contact index
+    // without walking past the pages before it.
+    const bool shownFull = m_shown.page > 0 && m_shown.loginId == m_loginId && m_shown.rows == PageSize;
     if (pageCount <= 1) {
         query.prepare(QStringLiteral(
             "select * from base_chat_history where chat_participant_loginid=? order by id asc"));
         query.addBindValue(m_loginId);
+    } else if (shownFull && target == m_shown.page + 1) {
+        query.prepare(QStringLiteral("select * from base_chat_history where chat_participant_loginid=? and id>? "
+                                     "order by id asc limit ?"));
+        query.addBindValue(m_loginId);
+        query.addBindValue(m_shown.lastId);
+        query.addBindValue(PageSize);
+    } else if (shownFull && target == m_shown.page - 1) {
+        query.prepare(QStringLiteral("select * from (select * from base_chat_history where "
+                                     "chat_participant_loginid=? and id<? order by id desc limit ?) order by id asc"));
+        query.addBindValue(m_loginId);
+        query.addBindValue(m_shown.firstId);
+        query.addBindValue(PageSize);
     } else {
-        const int offset = (qBound(1, page, pageCount) - 1) * PageSize;
         // Every page, the last one too, reads a whole page's worth: a record
         // that arrived after the count still shows on the last page.
-        const int count = PageSize;
-        Q_UNUSED(recordCount);
         query.prepare(QStringLiteral("select * from base_chat_history where chat_participant_loginid=? "
                                      "order by id asc limit ?, ?"));
         query.addBindValue(m_loginId);
-        query.addBindValue(offset);
-        query.addBindValue(count);
+        query.addBindValue((target - 1) * PageSize);
+        query.addBindValue(PageSize);
     }
     query.exec();
     runOnModel(std::move(query));
+    rememberShownPage(pageCount <= 1 ? 0 : target);
+}
+
+void ChatHistoryView::rememberShownPage(int page)
+{
+    m_shown = ShownPage();
+    const QAbstractItemModel* m = model();
+    if (page <= 0 || !m || m->rowCount() == 0)
+        return;
+    bool firstOk = false;
+    bool lastOk = false;
+    m_shown.firstId = m->index(0, ColId).data().toLongLong(&firstOk);
+    m_shown.lastId = m->index(m->rowCount() - 1, ColId).data().toLongLong(&lastOk);
+    if (!firstOk || !lastOk)
+        return;
+    m_shown.page = page;
+    m_shown.rows = m->rowCount();
+    m_shown.loginId = m_loginId;
 }
 
 void ChatHistoryView::runOnModel(QSqlQuery&& query)
@@ -149,7 +189,10 @@ void ChatHistoryView::runOnModel(QSqlQuery&& query)
     // the list is the newest record, not the end of the first batch.
     while (sqlModel->canFetchMore())
         sqlModel->fetchMore();
-    setupColumns();
+    // Hidden columns, widths and header texts outlive a new statement of the
+    // same columns; they are set again only when the columns change.
+    if (sqlModel->columnCount() != m_columnsSetUp)
+        setupColumns();
     scrollToBottom();
 }
 

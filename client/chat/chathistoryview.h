@@ -42,8 +42,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The contact's page that the list shows, as far as paging to its
+    // neighbours needs it; page 0 when the list shows no such page.
+    struct ShownPage
+    {
+        int page = 0;
+        int rows = 0;
+        qint64 firstId = 0;
+        qint64 lastId = 0;
+        QString loginId;
+    };
+
     // Hands the statement to the model and shows its end: the newest record.
     void runOnModel(QSqlQuery&& query);
+    void rememberShownPage(int page);
 
     QString m_loginId;
+    ShownPage m_shown;
+    // The model's column count when the columns were last set up.
+    int m_columnsSetUp = -1;
 };

@@ -155,8 +155,12 @@ void ControlBarWidget::setRecordCount(int recordCount)
         return;
     }
     setButtonsEnabled(false, false, true, true);
+    // One insertion for all pages, not one per page.
+    QStringList pages;
+    pages.reserve(m_pageCount);
     for (int page = 1; page <= m_pageCount; ++page)
-        m_pageBox->addItem(QString::number(page));
+        pages << QString::number(page);
+    m_pageBox->addItems(pages);
     updatePageLabel();
     connectPageBox();
 }

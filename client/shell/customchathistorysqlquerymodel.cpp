@@ -1,5 +1,7 @@
 #include "client/shell/customchathistorysqlquerymodel.h"
 
+#include <QPixmapCache>
+
 namespace {
 const int kAvatarColumn = 2;
 const int kNicknameColumn = 3;
@@ -24,8 +26,16 @@ QVariant CustomChatHistorySqlQueryModel::data(const QModelIndex& index, int role
 
 QPixmap CustomChatHistorySqlQueryModel::SmallAvatar(int pictureIndex)
 {
-    const QPixmap picture(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_%1.png").arg(pictureIndex));
+    // The pictures are compiled in and never change: each is read and
+    // scaled once, not for every cell that a list lays out or paints.
+    const QString key = QStringLiteral("oxu-small-avatar-%1").arg(pictureIndex);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture.load(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_%1.png").arg(pictureIndex));
     if (picture.isNull())
         return picture;
-    return picture.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    picture = picture.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPixmapCache::insert(key, picture);
+    return picture;
 }

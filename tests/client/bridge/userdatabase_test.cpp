@@ -191,6 +191,112 @@ TEST_F(UserDatabaseTest, CloseIsHarmlessAndAFileThatIsNoDatabaseFails)
     EXPECT_FALSE(UserDatabase::DeleteStranger(1, 1, 1));
 }
 
+QString Text(const QString& sql)
+{
+    QSqlQuery q;
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+}
+
+// Every query-plan line of a statement, joined.
+QString Plan(const QString& statement)
+{
+    QSqlQuery q;
+    QStringList lines;
+    if (q.exec(QStringLiteral("explain query plan ") + statement))
+        while (q.next())
+            lines << q.value(3).toString();
+    return lines.join(QStringLiteral(" | "));
+}
+
+TEST_F(UserDatabaseTest, OpensInWriteAheadLogModeWithNormalSyncs)
+{
+    ASSERT_TRUE(UserDatabase::Open(Path()));
+    EXPECT_EQ(Text("pragma journal_mode"), QStringLiteral("wal"));
+    // 1 is NORMAL: syncs at checkpoints, none at each commit.
+    EXPECT_EQ(Text("pragma synchronous"), QStringLiteral("1"));
+    QSqlQuery q;
+    ASSERT_TRUE(q.exec("insert into base_chat_history (chat_participant_loginid, msg) values ('7', 'logged')"));
+    EXPECT_TRUE(QFile::exists(Path() + "-wal"));
+    q.finish();
+    UserDatabase::Close();
+    // The last connection folds the log back into the file.
+    EXPECT_FALSE(QFile::exists(Path() + "-wal"));
+    ASSERT_TRUE(UserDatabase::Open(Path()));
+    EXPECT_EQ(Count("select count(*) from base_chat_history where msg = 'logged'"), 1);
+}
+
+// A contact's count and pages go through the contact index, in id order,
+// without a scan of the table or a sort.
+TEST_F(UserDatabaseTest, ContactCountAndPagesUseTheContactIndex)
+{
+    ASSERT_TRUE(UserDatabase::Open(Path()));
+    const QString index = QString::fromLatin1(UserDatabase::ChatHistoryIndex);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = '%1' and "
+                                   "tbl_name = 'base_chat_history'")
+                        .arg(index)),
+              1);
+    const QString statements[] = {
+        "select count(id) from base_chat_history where chat_participant_loginid='a'",
+        "select * from base_chat_history where chat_participant_loginid='a' order by id asc limit 9900, 100",
+        "select * from base_chat_history where chat_participant_loginid='a' and id > 5 order by id asc limit 100",
+        "select * from base_chat_history where chat_participant_loginid='a' and id < 500 order by id desc limit 100",
+        "select msg from base_chat_history where chat_participant_loginid='a' order by id asc",
+        "delete from base_chat_history where chat_participant_loginid='a'",
+    };
+    for (const QString& statement : statements) {
+        const QString plan = Plan(statement);
+        EXPECT_TRUE(plan.contains(index)) << statement.toStdString() << ": " << plan.toStdString();
+        EXPECT_FALSE(plan.contains("SCAN base_chat_history")) << statement.toStdString();
+        EXPECT_FALSE(plan.contains("TEMP B-TREE")) << statement.toStdString();
+    }
+}
+
+// A file written in the old journal mode, with records in it, opens with
+// every row and value as it was, and in the log mode from then on.
+TEST_F(UserDatabaseTest, AnOldFileKeepsItsRowsAndGetsTheLogModeAndIndex)
+{
+    const QString dump = "select * from base_chat_history order by id";
+    auto rows = [&dump] {
+        QStringList all;
+        QSqlQuery q;
+        if (!q.exec(dump))
+            return all;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < 19; ++c)
+                row << q.value(c).toString();
+            all << row.join('|');
+        }
+        return all;
+    };
+    ASSERT_TRUE(UserDatabase::Open(Path()));
+    QSqlQuery q;
+    // Back to the journal mode of files that older clients wrote.
+    ASSERT_TRUE(q.exec("pragma journal_mode=DELETE"));
+    ASSERT_TRUE(q.exec(QStringLiteral("drop index %1").arg(QLatin1String(UserDatabase::ChatHistoryIndex))));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into base_chat_history (chat_participant_loginid, sender_nickname, "
+                                          "datetime, plain_msg, msg) values ('%1', 'N%1', '(2026-12-14 03:0%1:00)', "
+                                          "'text %1', '<p>text %1</p>')")
+                               .arg(i)));
+    ASSERT_TRUE(q.exec("delete from base_chat_history where chat_participant_loginid = '1'"));
+    q.finish();
+    const QStringList before = rows();
+    ASSERT_EQ(before.size(), 2);
+    UserDatabase::Close();
+
+    ASSERT_TRUE(UserDatabase::Open(Path()));
+    EXPECT_EQ(Text("pragma journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(UserDatabase::TableNames().size(), 11);
+    EXPECT_TRUE(Plan("select count(id) from base_chat_history where chat_participant_loginid='2'")
+                    .contains(QLatin1String(UserDatabase::ChatHistoryIndex)));
+    // Autoincrement goes on after the deleted row's id.
+    QSqlQuery again;
+    ASSERT_TRUE(again.exec("insert into base_chat_history (chat_participant_loginid) values ('3')"));
+    EXPECT_EQ(Count("select max(id) from base_chat_history"), 4);
+}
+
 TEST_F(UserDatabaseTest, CloseDatabaseEventClosesIt)
 {
     std::vector<std::string> events;

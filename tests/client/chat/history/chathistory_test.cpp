@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStackedLayout>
 #include <QTextBlock>
@@ -35,6 +36,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -228,6 +231,104 @@ TEST_F(ChatHistoryTest, RecordsArrivingAfterTheCountStillShowOnTheLastPage)
     ASSERT_TRUE(db.addRecords(kAlice, 3, QStringLiteral("late")));
     window.carrier()->gotoPage(2, 2, 150);
     EXPECT_EQ(model()->rowCount(), 53);
+}
+
+// The ids of a contact's page as the numbered page (offset) defines it.
+QList<int> PageIds(const QString& loginId, int page)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id from base_chat_history where chat_participant_loginid=? order by id asc "
+                             "limit ?, 100"));
+    q.addBindValue(loginId);
+    q.addBindValue((page - 1) * 100);
+    QList<int> ids;
+    if (q.exec())
+        while (q.next())
+            ids << q.value(0).toInt();
+    return ids;
+}
+
+// Two contacts' records interleaved, so that a contact's ids have gaps: every
+// page reached by Next, Previous, First, Last or the page box holds what the
+// numbered page holds, records arriving meanwhile included.
+TEST_F(ChatHistoryTest, PagesTurnedByTheButtonsAreTheNumberedPages)
+{
+    for (int round = 0; round < 7; ++round) {
+        ASSERT_TRUE(db.addRecords(kAlice, 50, QStringLiteral("a%1").arg(round)));
+        ASSERT_TRUE(db.addRecords(kBob, 1 + round, QStringLiteral("b%1").arg(round)));
+    }
+    ChatHistoryManager window;
+    window.showContactHistory(HistoryFixtureDb::makeFriend(kAlice, QStringLiteral("Alice"), kAliceUnit));
+    ControlBarWidget* bar = window.controlBar();
+    ASSERT_EQ(bar->pageCount(), 4);
+    QMouseEvent left = Click(Qt::LeftButton);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int page;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, 4},
+        {"previous", [&] { emit bar->previousButton()->signal_clicked(&left); }, 3},
+        {"previous", [&] { emit bar->previousButton()->signal_clicked(&left); }, 2},
+        {"next", [&] { emit bar->nextButton()->signal_clicked(&left); }, 3},
+        {"first", [&] { emit bar->firstButton()->signal_clicked(&left); }, 1},
+        {"next", [&] { emit bar->nextButton()->signal_clicked(&left); }, 2},
+        {"box", [&] { bar->pageBox()->setCurrentIndex(3); }, 4},
+        {"box", [&] { bar->pageBox()->setCurrentIndex(2); }, 3},
+        {"records arrive, next", [&] {
+             ASSERT_TRUE(db.addRecords(kBob, 2, QStringLiteral("late bob")));
+             ASSERT_TRUE(db.addRecords(kAlice, 30, QStringLiteral("late alice")));
+             emit bar->nextButton()->signal_clicked(&left);
+         }, 4},
+        {"previous", [&] { emit bar->previousButton()->signal_clicked(&left); }, 3},
+        {"last", [&] { emit bar->lastButton()->signal_clicked(&left); }, 4},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(bar->currentPage(), step.page) << step.what;
+        EXPECT_EQ(shownIds(), PageIds(kAlice, step.page)) << step.what << " to page " << step.page;
+    }
+    // The last page shows the late records after the 50 counted ones.
+    EXPECT_EQ(model()->rowCount(), 80);
+
+    // A search in between: the next page is the numbered one again.
+    window.carrier()->search(1, QStringLiteral("a1"));
+    window.carrier()->gotoPage(3, 4, 350);
+    EXPECT_EQ(shownIds(), PageIds(kAlice, 3));
+    // After the contact's records are cleared, turning pages shows none.
+    ASSERT_TRUE(UserDatabase::DeleteChatHistoryWith(kAlice));
+    window.carrier()->gotoPage(4, 4, 350);
+    EXPECT_EQ(model()->rowCount(), 0);
+}
+
+// Header texts, hidden columns and widths are set once: a width the user
+// gave a column stays as pages and searches replace the rows.
+TEST_F(ChatHistoryTest, ColumnsKeepTheirSetUpAcrossPagesAndSearches)
+{
+    addAliceFirst(250);
+    ChatHistoryManager window;
+    window.showContactHistory(HistoryFixtureDb::makeFriend(kAlice, QStringLiteral("Alice"), kAliceUnit));
+    ChatHistoryView* view = window.carrier()->view();
+    view->setColumnWidth(14, 211);
+    const std::function<void()> turns[] = {
+        [&] { window.carrier()->gotoPage(1, 3, 250); },
+        [&] { window.carrier()->gotoPage(2, 3, 250); },
+        [&] { window.carrier()->search(0, QStringLiteral("hello")); },
+        [&] { window.carrier()->gotoPage(1, 1, 4); },
+    };
+    for (const auto& turn : turns) {
+        turn();
+        EXPECT_EQ(view->columnWidth(14), 211);
+        EXPECT_EQ(view->columnWidth(2), 0);
+        for (int hidden : {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 18})
+            EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
+        for (int shown : {2, 3, 14, 17})
+            EXPECT_FALSE(view->isColumnHidden(shown)) << shown;
+        EXPECT_EQ(model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Nickname"));
+        EXPECT_EQ(model()->headerData(14, Qt::Horizontal).toString(), QStringLiteral("Time"));
+        EXPECT_EQ(model()->headerData(17, Qt::Horizontal).toString(), QStringLiteral("Message"));
+    }
 }
 
 // ------------------------------------------------------------------ search
