@@ -3,7 +3,10 @@
 // manager (the receiver's window shows and records every message, the
 // sender's resend state ends with the arrival answer).
 #include "client/chat/chatmgr.h"
+#include "client/chat/chatfont.h"
+#include "client/chat/chathistorywidget.h"
 #include "client/chat/chatpayload.h"
+#include "client/chat/chatrecordsedit.h"
 #include "tests/client/chat/mgr/chatpeople.h"
 #include "client/shell/currentuserinfo.h"
 #include "client/shell/pentagon.h"
@@ -12,6 +15,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -115,6 +121,66 @@ void benchManagers(int messages)
     UserDatabase::Close();
 }
 
+double quantileMs(std::vector<qint64> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : double(v[size_t(q * double(v.size() - 1))]) / 1e6;
+}
+
+// The chat pane alone, shown at its usual size and already full (its oldest
+// entries leave as new ones come): the time to append one message, and the
+// time the event loop then takes to paint it. The peer figure is the same
+// paragraphs appended to a plain rich-text browser of the same size that
+// keeps every paragraph.
+void benchPane(int messages)
+{
+    const StructFriendInfo self = person(QStringLiteral("sam.k"), QStringLiteral("Sam"), gid(2, 7, 11));
+    const StructFriendInfo peer = person(QStringLiteral("lina88"), QStringLiteral("Lina"), gid(2, 7, 99));
+    auto paragraph = [](int i) {
+        return ChatFont::displayParagraph(QStringLiteral("Arial"), 10, 50, false, QStringLiteral("#102030"),
+                                          QStringLiteral("message %1 with some text to carry, and a little more "
+                                                         "so that it wraps in a narrow pane")
+                                              .arg(i));
+    };
+    ChatRecordsEdit pane;
+    pane.resize(460, 300);
+    pane.show();
+    QTextBrowser plain;
+    plain.resize(460, 300);
+    plain.show();
+    QCoreApplication::processEvents();
+    const QDateTime time = QDateTime::currentDateTime();
+    for (int i = 0; i < 120; ++i) {
+        pane.appendMessage(paragraph(i), peer, self, time, i % 2 == 0);
+        plain.append(paragraph(i));
+    }
+    QCoreApplication::processEvents();
+    std::vector<qint64> append, paint, plainAppend, plainPaint;
+    QElapsedTimer t;
+    for (int i = 0; i < messages; ++i) {
+        t.start();
+        pane.appendMessage(paragraph(i), peer, self, time, i % 2 == 0);
+        append.push_back(t.nsecsElapsed());
+        t.restart();
+        pane.repaint();
+        paint.push_back(t.nsecsElapsed());
+        t.restart();
+        plain.append(paragraph(i));
+        plain.verticalScrollBar()->setValue(plain.verticalScrollBar()->maximum());
+        plainAppend.push_back(t.nsecsElapsed());
+        t.restart();
+        plain.repaint();
+        plainPaint.push_back(t.nsecsElapsed());
+    }
+    const double a = quantileMs(append, 0.5), pa = quantileMs(plainAppend, 0.5);
+    std::printf("pane, full, %d messages: append median %.3f ms, p99 %.3f ms; paint median %.3f ms; "
+                "%d blocks kept\n",
+                messages, a, quantileMs(append, 0.99), quantileMs(paint, 0.5), pane.view()->document()->blockCount());
+    std::printf("plain browser keeping all: append median %.3f ms, p99 %.3f ms; paint median %.3f ms; "
+                "pane/plain append ratio %.2fx\n",
+                pa, quantileMs(plainAppend, 0.99), quantileMs(plainPaint, 0.5), pa > 0 ? a / pa : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +195,7 @@ int main(int argc, char** argv)
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("bench"));
     const int messages = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     benchPayload(200000);
+    benchPane(std::min(messages, 1000));
     benchManagers(messages);
     return 0;
 }

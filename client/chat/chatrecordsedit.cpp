@@ -173,9 +173,11 @@ void ChatRecordsEdit::appendMessage(const QString& html, const StructFriendInfo&
     const QString colour = own ? QStringLiteral("#008040") : QStringLiteral("#3568bb");
     // The name is the peer's own choice: text, never markup.
     const QString header = QStringLiteral("%1 (%2)").arg(nameOf(who).toHtmlEscaped(), time.toString(kTimeFormat));
-    appendHeaderLine(header, colour);
-
+    // The entry is added as one edit: the document lays out the entry at
+    // its end once, not the pane after each of its pieces.
     QTextCursor cursor(m_view->document());
+    cursor.beginEditBlock();
+    appendHeaderLine(cursor, header, colour);
     cursor.movePosition(QTextCursor::End);
     QTextFrameFormat frame;
     frame.setBorder(0);
@@ -185,16 +187,16 @@ void ChatRecordsEdit::appendMessage(const QString& html, const StructFriendInfo&
     frame.setLeftMargin(15);
     QTextFrame* message = cursor.insertFrame(frame);
     cursor.insertHtml(html);
-    centreImages(message);
+    centreImages(cursor, message);
+    cursor.endEditBlock();
     trimToMaximum();
     scrollToBottom();
 }
 
-void ChatRecordsEdit::centreImages(QTextFrame* frame)
+void ChatRecordsEdit::centreImages(QTextCursor cursor, QTextFrame* frame)
 {
     // Emoticons sit on the middle of the text line rather than on its
     // baseline; only the view's formats change, not the message HTML.
-    QTextCursor cursor(m_view->document());
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         const QTextBlock block = it.currentBlock();
         for (auto f = block.begin(); block.isValid() && !f.atEnd(); ++f) {
@@ -230,7 +232,7 @@ void ChatRecordsEdit::trimToMaximum()
     }
 }
 
-void ChatRecordsEdit::appendHeaderLine(const QString& header, const QString& colour)
+void ChatRecordsEdit::appendHeaderLine(QTextCursor& cursor, const QString& header, const QString& colour)
 {
     const QString html = QStringLiteral(
                              "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">p, li { "
@@ -239,7 +241,6 @@ void ChatRecordsEdit::appendHeaderLine(const QString& header, const QString& col
                              "margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
                              "-qt-block-indent:0; text-indent:0px;\">%2</p></body></html>")
                              .arg(colour, header);
-    QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertHtml(html);
 }

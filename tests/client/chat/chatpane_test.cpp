@@ -308,6 +308,40 @@ TEST_F(ChatPaneFixture, MessagesHeadersAndTrimming)
     EXPECT_FALSE(pane.view()->toPlainText().contains(QStringLiteral("hello")));
 }
 
+// On a full pane a message is one change at the end of the document (laid
+// out once, the entries before it untouched) and the oldest entries leave by
+// removals at its start; what the pane shows is what the pieces make.
+TEST_F(ChatPaneFixture, MessageIsOneChangeAtTheEndOfAFullPane)
+{
+    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7));
+    QTextDocument* doc = pane.view()->document();
+    for (int i = 0; i < 80; ++i)
+        pane.appendMessage(QStringLiteral("<p>m%1</p>").arg(i), contact, self, t, i % 2);
+    for (int i = 0; i < 3; ++i) {
+        const int endBefore = doc->characterCount() - 1;
+        QList<QList<int>> changes;
+        QObject::connect(doc, &QTextDocument::contentsChange, &pane,
+                         [&changes](int from, int removed, int added) { changes.append({from, removed, added}); });
+        pane.appendMessage(QStringLiteral("<p>new %1 <b>bold</b></p>").arg(i), contact, self, t, i == 1);
+        QObject::disconnect(doc, &QTextDocument::contentsChange, &pane, nullptr);
+        int additions = 0;
+        for (const QList<int>& c : changes) {
+            if (c[2] > 0) {
+                ++additions;
+                EXPECT_GE(c[0], endBefore - 1) << "an addition before the end: " << c[0];
+                EXPECT_EQ(c[1], 0);
+            } else {
+                EXPECT_EQ(c[0], 0) << "a removal that is not of the oldest entries";
+            }
+        }
+        EXPECT_EQ(additions, 1);
+        EXPECT_LE(doc->blockCount(), 100);
+    }
+    const QString text = pane.view()->toPlainText();
+    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("bob77 (2026-03-04 05:06:07)\nnew 2 bold"))) << text.right(80).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Me (2026-03-04 05:06:07)\nnew 1 bold")));
+}
+
 TEST_F(ChatPaneFixture, Notices)
 {
     pane.showSendFailedNotice(QStringLiteral("Arial&9&50&0&#000000&tom & jerry<script>x</script>"));
