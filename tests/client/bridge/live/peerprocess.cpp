@@ -149,3 +149,13 @@ int PeerProcess::Stop()
     Read(0);
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
+
+void PeerProcess::Kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    Read(0);
+    m_process.kill();
+    m_process.waitForFinished(5000);
+    Read(0);
+}

@@ -37,6 +37,9 @@ public:
     QByteArray AllFileBytes() const;
     // Asks the program to sign out and end; its exit code, or -1.
     int Stop();
+    // Ends the program at once (SIGKILL), as a crash would, and keeps what
+    // it printed before.
+    void Kill();
 
 private:
     void Read(int ms);
