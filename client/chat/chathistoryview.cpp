@@ -80,6 +80,11 @@ void ChatHistoryView::setupColumns()
         header()->setSectionResizeMode(ColPlainMsg, QHeaderView::Fixed);
     }
     setColumnWidth(ColSenderAvatar, 0);
+    fitContentColumns();
+}
+
+void ChatHistoryView::fitContentColumns()
+{
     resizeColumnToContents(ColSenderNickname);
     resizeColumnToContents(ColDateTime);
 }
@@ -117,7 +122,8 @@ int ChatHistoryView::search(int range, const QString& keyword)
     if (range == 1)
         query.addBindValue(m_loginId);
     query.exec();
-    runOnModel(std::move(query));
+    // Hits may come from any contact: the columns fit them anew.
+    runOnModel(std::move(query), QString());
     m_shown = ShownPage();
     return model() ? model()->rowCount() : 0;
 }
@@ -158,7 +164,7 @@ void ChatHistoryView::gotoPage(int page, int pageCount, int recordCount)
         query.addBindValue(PageSize);
     }
     query.exec();
-    runOnModel(std::move(query));
+    runOnModel(std::move(query), QStringLiteral("contact:") + m_loginId);
     rememberShownPage(pageCount <= 1 ? 0 : target);
 }
 
@@ -179,7 +185,7 @@ void ChatHistoryView::rememberShownPage(int page)
     m_shown.loginId = m_loginId;
 }
 
-void ChatHistoryView::runOnModel(QSqlQuery&& query)
+void ChatHistoryView::runOnModel(QSqlQuery&& query, const QString& rowsOf)
 {
     auto* sqlModel = qobject_cast<QSqlQueryModel*>(model());
     if (!sqlModel)
@@ -190,9 +196,15 @@ void ChatHistoryView::runOnModel(QSqlQuery&& query)
     while (sqlModel->canFetchMore())
         sqlModel->fetchMore();
     // Hidden columns, widths and header texts outlive a new statement of the
-    // same columns; they are set again only when the columns change.
+    // same columns; they are set again only when the columns change. The
+    // name and time columns fit the rows of each new contact or search,
+    // not each page of the same contact (the same two people, times of one
+    // width).
     if (sqlModel->columnCount() != m_columnsSetUp)
         setupColumns();
+    else if (rowsOf.isEmpty() || rowsOf != m_fittedTo)
+        fitContentColumns();
+    m_fittedTo = sqlModel->rowCount() > 0 ? rowsOf : QString();
     scrollToBottom();
 }
 

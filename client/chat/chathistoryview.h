@@ -54,11 +54,17 @@ private:
     };
 
     // Hands the statement to the model and shows its end: the newest record.
-    void runOnModel(QSqlQuery&& query);
+    // `rowsOf` names where the rows come from ("contact:" and the login id
+    // for a contact's pages, empty for search hits).
+    void runOnModel(QSqlQuery&& query, const QString& rowsOf);
+    void fitContentColumns();
     void rememberShownPage(int page);
 
     QString m_loginId;
     ShownPage m_shown;
     // The model's column count when the columns were last set up.
     int m_columnsSetUp = -1;
+    // Where the rows came from when the name and time columns last fitted
+    // rows; empty when they fitted none.
+    QString m_fittedTo;
 };

@@ -303,23 +303,27 @@ TEST_F(ChatHistoryTest, PagesTurnedByTheButtonsAreTheNumberedPages)
 }
 
 // Header texts, hidden columns and widths are set once: a width the user
-// gave a column stays as pages and searches replace the rows.
-TEST_F(ChatHistoryTest, ColumnsKeepTheirSetUpAcrossPagesAndSearches)
+// gave a column stays as the contact's pages turn. The name and time columns
+// fit their texts when a contact opens and after a search.
+TEST_F(ChatHistoryTest, ColumnsKeepTheirSetUpAcrossPagesAndFitEachContact)
 {
     addAliceFirst(250);
     ChatHistoryManager window;
+    window.show();
     window.showContactHistory(HistoryFixtureDb::makeFriend(kAlice, QStringLiteral("Alice"), kAliceUnit));
     ChatHistoryView* view = window.carrier()->view();
-    view->setColumnWidth(14, 211);
-    const std::function<void()> turns[] = {
-        [&] { window.carrier()->gotoPage(1, 3, 250); },
-        [&] { window.carrier()->gotoPage(2, 3, 250); },
-        [&] { window.carrier()->search(0, QStringLiteral("hello")); },
-        [&] { window.carrier()->gotoPage(1, 1, 4); },
+    // Every shown name (after its 20-pixel avatar) and time fits its column.
+    auto expectFitted = [this, view](const char* when) {
+        ASSERT_GT(model()->rowCount(), 0) << when;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const int name = view->fontMetrics().horizontalAdvance(model()->index(row, 3).data().toString());
+            const int time = view->fontMetrics().horizontalAdvance(model()->index(row, 14).data().toString());
+            EXPECT_GE(view->columnWidth(3), name + 20) << when << ", row " << row;
+            EXPECT_GE(view->columnWidth(14), time) << when << ", row " << row;
+        }
     };
-    for (const auto& turn : turns) {
-        turn();
-        EXPECT_EQ(view->columnWidth(14), 211);
+    expectFitted("opened");
+    auto expectSetUp = [&] {
         EXPECT_EQ(view->columnWidth(2), 0);
         for (int hidden : {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 18})
             EXPECT_TRUE(view->isColumnHidden(hidden)) << hidden;
@@ -328,7 +332,20 @@ TEST_F(ChatHistoryTest, ColumnsKeepTheirSetUpAcrossPagesAndSearches)
         EXPECT_EQ(model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Nickname"));
         EXPECT_EQ(model()->headerData(14, Qt::Horizontal).toString(), QStringLiteral("Time"));
         EXPECT_EQ(model()->headerData(17, Qt::Horizontal).toString(), QStringLiteral("Message"));
+    };
+    view->setColumnWidth(14, 211);
+    for (int page : {1, 2, 3}) {
+        window.carrier()->gotoPage(page, 3, 250);
+        EXPECT_EQ(view->columnWidth(14), 211) << "page " << page;
+        expectSetUp();
     }
+    window.carrier()->search(0, QStringLiteral("it's"));
+    expectFitted("searched");
+    expectSetUp();
+    view->setColumnWidth(14, 7);
+    window.showContactHistory(HistoryFixtureDb::makeFriend(kBob, QStringLiteral("Bob"), kBobUnit));
+    expectFitted("another contact");
+    expectSetUp();
 }
 
 // ------------------------------------------------------------------ search
