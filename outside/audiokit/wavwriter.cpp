@@ -65,7 +65,9 @@ bool WavWriter::Write(const int16_t* samples, size_t count)
         bytes[2 * i] = uint8_t(samples[i]);
         bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
+    // Each piece reaches the file at once, so that whoever reads a file
+    // still being written knows how much has been played by now.
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size() && std::fflush(m_file) == 0;
     m_samples += count;
     m_sinceHeader += count;
     if (m_sinceHeader >= uint64_t(m_rate)) {

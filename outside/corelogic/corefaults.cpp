@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 
 void CoreFaults::Load()
@@ -24,4 +25,8 @@ void CoreFaults::Load()
     repeatPeer = has("p2p-repeat");
     reorderPeer = has("p2p-reorder");
     loseArrival = has("lose-arrival");
+    for (const QString& word : words) {
+        if (word.startsWith(QLatin1String("voice-loss-")))
+            voiceLossPercent = std::clamp(word.mid(11).toInt(), 0, 50);
+    }
 }

@@ -61,7 +61,21 @@ P2PConfManageObject::P2PConfManageObject(int nKind, ICorvelLogicP2PConfManageObj
 {
 }
 
-P2PConfManageObject::~P2PConfManageObject() { Release(); }
+P2PConfManageObject::~P2PConfManageObject()
+{
+    Release();
+    // The kernel may still deliver to the faces of sessions it is closing
+    // gracefully (data already buffered is handed out at its next pump), so
+    // they outlive this object, deaf, for the rest of the process.
+    static std::vector<std::unique_ptr<SessionChannel>> s_deafReceivers;
+    if (m_receiver)
+        m_closingReceivers.push_back(std::move(m_receiver));
+    for (std::unique_ptr<SessionChannel>& receiver : m_closingReceivers) {
+        receiver->onFrame = nullptr;
+        receiver->onMember = nullptr;
+        s_deafReceivers.push_back(std::move(receiver));
+    }
+}
 
 QByteArray P2PConfManageObject::SessionBytes(const LOGICSESSIONID& id)
 {
@@ -306,6 +320,10 @@ void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payloa
     }
     case corelink::FRAME_CONF_VOICE: {
         if (payload.size() <= 16 || !m_bJoined)
+            return;
+        // An even, repeatable spread of lost packets: a multiplicative hash
+        // of the packet's number against the share.
+        if (voiceLossPercent > 0 && (++m_nVoiceReceived * 2654435761u) % 100u < uint32_t(voiceLossPercent))
             return;
         const LOGICGLOBALID from { WordAt(payload, 0), WordAt(payload, 1), WordAt(payload, 2) };
         const QByteArray voice = payload.mid(16);

@@ -58,6 +58,8 @@ public:
     // The started kernel with the own id set, or null.
     std::function<ICommFuncObjectCall*()> kernel;
     bool failEntity = false;
+    // Share of received voice packets dropped (a fault for measurements).
+    int voiceLossPercent = 0;
 
     const int kind;
     ICorvelLogicP2PConfManageObjectCallback* face;
@@ -89,6 +91,7 @@ private:
     int m_nSessionKey = 0;
     bool m_bInKernel = false;
     uint32_t m_nSequence = 0;
+    uint32_t m_nVoiceReceived = 0;
     int m_nCreatesPending = 0;
     bool m_bJoining = false;
     bool m_bJoined = false;

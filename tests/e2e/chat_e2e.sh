@@ -74,13 +74,6 @@ find_chat() {
   [ -n "$w" ] && CHAT[$1]=$w
 }
 
-# Without a window manager windows overlap where they were put: the one to
-# be clicked or photographed is raised first.
-raise() {
-  xdotool windowraise "$1" 2>/dev/null
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  sleep 0.3
-}
 shot_raised() { raise "$1"; shot_window "$1" "$2"; }
 
 # Opens the chat with the single friend of client N's contact tree.
@@ -100,13 +93,6 @@ say_in() {
   xdotool type --delay "${TYPE_DELAY:-15}" -- "$text"
   sleep 0.3
   xdotool key Return
-}
-
-sign_in_and_wait() {
-  local n=$1 id=$2 password=$3
-  sign_in "$n" "$id" "$password"
-  wait_for 200 online "$id" || { fail "client $n did not sign in as $id"; shot "$n" "client$n-failed"; exit 1; }
-  say "client $n signed in as $id"
 }
 
 # B's client dies; the service sees B offline.

@@ -163,6 +163,22 @@ sign_in() {
   xdotool key Return
 }
 
+# Without a window manager windows overlap where they were put: the one to
+# be clicked or photographed is raised first.
+raise() {
+  xdotool windowraise "$1" 2>/dev/null
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  sleep 0.3
+}
+
+# Signs client N in and waits until the service sees the account online.
+sign_in_and_wait() {
+  local n=$1 id=$2 password=$3
+  sign_in "$n" "$id" "$password"
+  wait_for 200 online "$id" || { fail "client $n did not sign in as $id"; shot "$n" "client$n-failed"; exit 1; }
+  say "client $n signed in as $id"
+}
+
 # shot WINDOW_ID NAME: screenshot of one window into $SHOTS/NAME.png.
 shot_window() {
   [ -n "$SHOTS" ] || return 0
