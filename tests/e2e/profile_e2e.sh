@@ -90,10 +90,6 @@ confirm() {
   xdotool key Return
   wait_for 30 no_titled "$1" 'Information' || fail "client $1's message box stayed open"
 }
-sign_in_and_wait() {
-  sign_in "$1" "$2" "$3"
-  wait_for 200 online "$2" || { fail "client $1 did not sign in as $2"; shot "$1" "client$1-failed"; exit 1; }
-}
 offline() { ! online "$1"; }
 # restart N ID PASSWORD: client N ends and starts again (its folders stay),
 # then signs in.
