@@ -94,9 +94,9 @@ run_case() {
   # A calls B with the call button of B's row; B accepts.
   xdotool mousemove --window "${WINDOW[$a]}" 90 160
   sleep 1
-  click_at "$a" 190 160
+  click_at "$a" 199 160
   sleep 3
-  click_at "$b" 68 312
+  click_at "$b" 68 288
   OUT=$T/client$b/audio/speaker.wav
   wait_for 100 test -s "$OUT" || { say "FAIL: B plays nothing"; exit 1; }
   sleep 4

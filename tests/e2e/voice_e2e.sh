@@ -103,14 +103,14 @@ shot 1 "voice1-signed-in"
 # 1. A calls B with the call button of B's row (shown while hovered).
 xdotool mousemove --window "${WINDOW[1]}" 90 160
 sleep 1
-xdotool mousemove --window "${WINDOW[1]}" 190 160 sleep 0.5 click 1
+xdotool mousemove --window "${WINDOW[1]}" 199 160 sleep 0.5 click 1
 sleep 3
 shot 1 "voice1-calling"
 raise "${WINDOW[2]}"
 shot 2 "voice2-ringing"
 
 # 2. B accepts; both clocks run and each hears the other's tone.
-click_at 2 68 312
+click_at 2 68 288
 sleep 5
 shot 2 "voice2-talking"
 raise "${WINDOW[1]}"
@@ -135,7 +135,7 @@ sleep 3
 raise "${WINDOW[3]}"
 shot 3 "voice3-ringing"
 # Two rows above the buttons now.
-click_at 3 68 338
+click_at 3 68 314
 sleep 6
 raise "${WINDOW[3]}"
 shot 3 "voice3-talking"
@@ -151,12 +151,12 @@ hears 2 3 || fail "B does not hear C's tone"
 #    writes one call record. A's and B's name one other person and so are
 #    listed in their call histories ("EventLog.xml"); C's names two, and the
 #    call history lists only calls with one other person.
-click_at 3 124 351
+click_at 3 124 327
 sleep 3
 raise "${WINDOW[1]}"
 shot 1 "voice1-after-c-left"
 history_has() { grep -c "<Record " "$T/client$1/prog/$2/EventLog.xml" 2>/dev/null | grep -qx "$3"; }
-click_at 1 124 325
+click_at 1 124 301
 wait_for 100 history_has 1 "$ID1" 1 || fail "A's call history does not hold one record"
 wait_for 100 history_has 2 "$ID2" 1 || fail "B's call history does not hold one record"
 sleep 1
@@ -186,7 +186,7 @@ record_is 2 "$ID2" 0 "$ID1" || fail "B's record is not an incoming call from A o
 raise "${WINDOW[1]}"
 xdotool mousemove --window "${WINDOW[1]}" 90 160
 sleep 1
-xdotool mousemove --window "${WINDOW[1]}" 190 160 sleep 0.5 click 1
+xdotool mousemove --window "${WINDOW[1]}" 199 160 sleep 0.5 click 1
 sleep 2
 raise "${WINDOW[2]}"
 shot 2 "voice2-ringing-again"
@@ -200,6 +200,8 @@ wait_for 100 history_has 1 "$ID1" 2 || fail "A's call history does not hold the 
 wait_for 100 history_has 2 "$ID2" 2 || fail "B's call history does not hold the missed call"
 grep -o '<Record [^>]*>' "$T/client2/prog/$ID2/EventLog.xml" 2>/dev/null | tail -n1 | grep -q 'Type="2"' \
   || fail "B's record of the unanswered call is not a missed call"
+# The notice rises from the bottom of the screen for 2 s.
+sleep 2.5
 NOTICE=$(xdotool search --all --onlyvisible --pid "${CLIENT_PID[2]}" --name '.*' 2>/dev/null | grep -v "^${WINDOW[2]}\$" | head -n1)
 [ -n "$NOTICE" ] && shot_window "$NOTICE" "voice2-missed-notice"
 shot 2 "voice2-after-missed"

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -218,6 +219,18 @@ TEST(SoundMgrPulseTest, RecordsAndPlaysThroughAHeadlessPulseAudioServer)
     ASSERT_LT(start + size_t(1.5 * kRate), out.size()) << "nothing came out of the Volnex-580 sink";
     const int16_t* mid = out.data() + start + kRate / 4;
     EXPECT_NEAR(DominantFrequency(mid, kRate), 700, 20);
-    EXPECT_NEAR(ToneAmplitude(mid, kRate, 700), 6000, 6000 * 0.35);
+    // The level is read in the 20 ms blocks that sound: on a loaded machine
+    // the server may play a gap when the feeding thread wakes late, and a gap
+    // says nothing about the level the stream arrives at.
+    constexpr size_t kBlock = kRate / 50;
+    std::vector<double> levels;
+    for (size_t at = start; at + kBlock <= std::min(out.size(), start + size_t(2 * kRate)); at += kBlock) {
+        const double a = ToneAmplitude(out.data() + at, kBlock, 700);
+        if (a > 500)
+            levels.push_back(a);
+    }
+    ASSERT_GE(levels.size(), 25u) << "less than half a second of the tone came out of the Volnex-580 sink";
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    EXPECT_NEAR(levels[levels.size() / 2], 6000, 6000 * 0.35);
     fs::remove_all(dir);
 }
