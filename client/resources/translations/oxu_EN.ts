@@ -1963,6 +1963,25 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>HeadPortrait</name>
+    <message>
+        <source>Select head portrait</source>
+        <translation>Select head portrait</translation>
+    </message>
+    <message>
+        <source>Choose your favorite portrait and click Save button</source>
+        <translation>Choose your favorite portrait and click Save button</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>HistoryItemWidget</name>
     <message>
         <source>Duration</source>
@@ -2389,19 +2408,19 @@ who you are interested. Support Pinyin.</translation>
     </message>
     <message>
         <source>Online</source>
-        <translation>Online</translation>
+        <translation type="vanished">Online</translation>
     </message>
     <message>
         <source>Hide</source>
-        <translation>Hide</translation>
+        <translation type="vanished">Hide</translation>
     </message>
     <message>
         <source>Busy</source>
-        <translation>Busy</translation>
+        <translation type="vanished">Busy</translation>
     </message>
     <message>
         <source>Leave</source>
-        <translation>Leave</translation>
+        <translation type="vanished">Leave</translation>
     </message>
     <message>
         <source>Check update failed, the current version of your OXU may be outdated.</source>
@@ -2409,7 +2428,7 @@ who you are interested. Support Pinyin.</translation>
     </message>
     <message>
         <source>Change Status</source>
-        <translation>Change Status</translation>
+        <translation type="vanished">Change Status</translation>
     </message>
     <message>
         <source>Modify profile</source>
@@ -2442,6 +2461,101 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Menu</source>
         <translation>Menu</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="vanished">&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="vanished">&amp;Tools</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="vanished">&amp;Help</translation>
+    </message>
+    <message>
+        <source>Modify Profile...</source>
+        <translation type="vanished">Modify Profile...</translation>
+    </message>
+    <message>
+        <source>Modify Password...</source>
+        <translation type="vanished">Modify Password...</translation>
+    </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation type="vanished">Chinese Simplified</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation type="vanished">Chinese Traditional</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation type="vanished">English</translation>
+    </message>
+    <message>
+        <source>Change Language</source>
+        <translation type="vanished">Change Language</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation type="vanished">Options...</translation>
+    </message>
+    <message>
+        <source>About OXU</source>
+        <translation type="vanished">About OXU</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <translation type="vanished">Check update</translation>
+    </message>
+    <message>
+        <source>&amp;Show OXU</source>
+        <translation type="vanished">&amp;Show OXU</translation>
+    </message>
+    <message>
+        <source>&amp;Logout</source>
+        <translation type="vanished">&amp;Logout</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation type="vanished">&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Network Settings...</source>
+        <translation type="vanished">Network Settings...</translation>
+    </message>
+    <message>
+        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
+        <translation>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</translation>
+    </message>
+    <message>
+        <source>You OXU is the latest version.</source>
+        <translation>You OXU is the latest version.</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrameMenus</name>
+    <message>
+        <source>Change Status</source>
+        <translation>Change Status</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Busy</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>Leave</translation>
     </message>
     <message>
         <source>&amp;File</source>
@@ -2506,14 +2620,6 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Network Settings...</source>
         <translation>Network Settings...</translation>
-    </message>
-    <message>
-        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
-        <translation>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</translation>
-    </message>
-    <message>
-        <source>You OXU is the latest version.</source>
-        <translation>You OXU is the latest version.</translation>
     </message>
 </context>
 <context>
@@ -2855,6 +2961,227 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>PagePersonal</name>
+    <message>
+        <source>Male</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>Visible to all</source>
+        <translation>Visible to all</translation>
+    </message>
+    <message>
+        <source>Visible to friends</source>
+        <translation>Visible to friends</translation>
+    </message>
+    <message>
+        <source>Invisible to all</source>
+        <translation>Invisible to all</translation>
+    </message>
+    <message>
+        <source>Required items</source>
+        <translation>Required items</translation>
+    </message>
+    <message>
+        <source>Base profile</source>
+        <translation>Base profile</translation>
+    </message>
+    <message>
+        <source>Advanced profile</source>
+        <translation>Advanced profile</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>Username</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Nickname</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>Age</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>Country/Region</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>State/Province</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>City</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>Visibility</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>Cell Phone</source>
+        <translation>Cell Phone</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>Homepage</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>Introduction</translation>
+    </message>
+    <message>
+        <source>Choose your picture</source>
+        <translation>Choose your picture</translation>
+    </message>
+    <message>
+        <source>Click to choose your picture</source>
+        <translation>Click to choose your picture</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Nickname can not be Empty!</source>
+        <translation>Nickname can not be Empty!</translation>
+    </message>
+    <message>
+        <source>Invalid E-Mail</source>
+        <translation>Invalid E-Mail</translation>
+    </message>
+    <message>
+        <source>Profile has been updated successfully.</source>
+        <translation>Profile has been updated successfully.</translation>
+    </message>
+    <message>
+        <source>Sorry, profile has been updated failed. Please check your network state.</source>
+        <translation>Sorry, profile has been updated failed. Please check your network state.</translation>
+    </message>
+    <message>
+        <source>Sorry, the profile is too long to be sent. Please shorten the phone numbers.</source>
+        <translation>Sorry, the profile is too long to be sent. Please shorten the phone numbers.</translation>
+    </message>
+</context>
+<context>
+    <name>PagePrivacy</name>
+    <message>
+        <source>Set Privacy</source>
+        <translation>Set Privacy</translation>
+    </message>
+    <message>
+        <source>Agree All</source>
+        <translation>Agree All</translation>
+    </message>
+    <message>
+        <source>Agree via Verify</source>
+        <translation>Agree via Verify</translation>
+    </message>
+    <message>
+        <source>Reject All</source>
+        <translation>Reject All</translation>
+    </message>
+    <message>
+        <source>Reject Chat with strangers</source>
+        <translation>Reject Chat with strangers</translation>
+    </message>
+    <message>
+        <source>Reject Call with strangers</source>
+        <translation>Reject Call with strangers</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Privacy has been modified successfully.</source>
+        <translation>Privacy has been modified successfully.</translation>
+    </message>
+    <message>
+        <source>Sorry, privacy has been modified failed. Please check your network state and try again.</source>
+        <translation>Sorry, privacy has been modified failed. Please check your network state and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>PageSecurity</name>
+    <message>
+        <source>Note:Please provide a password contains at least 6 digits and at most 9 digits.</source>
+        <translation>Note:Please provide a password contains at least 6 digits and at most 9 digits.</translation>
+    </message>
+    <message>
+        <source>Modify Password</source>
+        <translation>Modify Password</translation>
+    </message>
+    <message>
+        <source>Old Password</source>
+        <translation>Old Password</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>New Password</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>Confirm New Password</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Old password is empty!</source>
+        <translation>Old password is empty!</translation>
+    </message>
+    <message>
+        <source>New password is empty!</source>
+        <translation>New password is empty!</translation>
+    </message>
+    <message>
+        <source>New password does not match</source>
+        <translation>New password does not match</translation>
+    </message>
+    <message>
+        <source>Password has been modified successfully.</source>
+        <translation>Password has been modified successfully.</translation>
+    </message>
+    <message>
+        <source>Sorry, password has been modified failed. Please check your network state and try again.</source>
+        <translation>Sorry, password has been modified failed. Please check your network state and try again.</translation>
+    </message>
+    <message>
+        <source>Sorry, old password is wrong. Please check your input and try again.</source>
+        <translation>Sorry, old password is wrong. Please check your input and try again.</translation>
+    </message>
+    <message>
+        <source>Sorry, the new password must be made up of 6 to 9 digits</source>
+        <translation>Sorry, the new password must be made up of 6 to 9 digits</translation>
+    </message>
+</context>
+<context>
     <name>PageVoIP</name>
     <message>
         <source>VoIP Server</source>
@@ -3040,7 +3367,7 @@ who you are interested. Support Pinyin.</translation>
     </message>
     <message>
         <source>Personal</source>
-        <translation>Personal</translation>
+        <translation type="vanished">Personal</translation>
     </message>
     <message>
         <source>Security</source>
@@ -3152,23 +3479,51 @@ who you are interested. Support Pinyin.</translation>
     <name>SessionMgr</name>
     <message>
         <source>A call is already in progress.</source>
-        <translation>A call is already in progress.</translation>
+        <translation type="vanished">A call is already in progress.</translation>
     </message>
     <message>
         <source>You can not start a call before you log in.</source>
-        <translation>You can not start a call before you log in.</translation>
+        <translation type="vanished">You can not start a call before you log in.</translation>
     </message>
     <message>
         <source>In a call with %1</source>
-        <translation>In a call with %1</translation>
+        <translation type="vanished">In a call with %1</translation>
     </message>
     <message>
         <source>No call in progress</source>
-        <translation>No call in progress</translation>
+        <translation type="vanished">No call in progress</translation>
     </message>
     <message>
         <source>Hang up</source>
-        <translation>Hang up</translation>
+        <translation type="vanished">Hang up</translation>
+    </message>
+    <message>
+        <source>Query user information failed. Please check your network state.</source>
+        <translation>Query user information failed. Please check your network state.</translation>
+    </message>
+    <message>
+        <source>External Phone</source>
+        <translation>External Phone</translation>
+    </message>
+    <message>
+        <source>The user who you are calling is busy. Please try again later.</source>
+        <translation>The user who you are calling is busy. Please try again later.</translation>
+    </message>
+    <message>
+        <source>Sorry, the user you are calling is offline</source>
+        <translation>Sorry, the user you are calling is offline</translation>
+    </message>
+    <message>
+        <source>You have </source>
+        <translation>You have </translation>
+    </message>
+    <message>
+        <source> missed call.</source>
+        <translation> missed call.</translation>
+    </message>
+    <message>
+        <source>You are already in a audio session. You have to leave the session before to start a new call.</source>
+        <translation>You are already in a audio session. You have to leave the session before to start a new call.</translation>
     </message>
 </context>
 <context>

@@ -1963,6 +1963,25 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>HeadPortrait</name>
+    <message>
+        <source>Select head portrait</source>
+        <translation>選擇頭像</translation>
+    </message>
+    <message>
+        <source>Choose your favorite portrait and click Save button</source>
+        <translation>選擇您喜歡的頭像，然後按一下「儲存」按鈕</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>HistoryItemWidget</name>
     <message>
         <source>Duration</source>
@@ -2389,19 +2408,19 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>Online</source>
-        <translation>線上</translation>
+        <translation type="vanished">線上</translation>
     </message>
     <message>
         <source>Hide</source>
-        <translation>隱身</translation>
+        <translation type="vanished">隱身</translation>
     </message>
     <message>
         <source>Busy</source>
-        <translation>忙碌</translation>
+        <translation type="vanished">忙碌</translation>
     </message>
     <message>
         <source>Leave</source>
-        <translation>離開</translation>
+        <translation type="vanished">離開</translation>
     </message>
     <message>
         <source>Check update failed, the current version of your OXU may be outdated.</source>
@@ -2409,7 +2428,7 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>Change Status</source>
-        <translation>更改狀態</translation>
+        <translation type="vanished">更改狀態</translation>
     </message>
     <message>
         <source>Modify profile</source>
@@ -2442,6 +2461,101 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Menu</source>
         <translation>選單</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="vanished">檔案(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="vanished">工具(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="vanished">說明(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Modify Profile...</source>
+        <translation type="vanished">修改個人資料...</translation>
+    </message>
+    <message>
+        <source>Modify Password...</source>
+        <translation type="vanished">修改密碼...</translation>
+    </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation type="vanished">簡體中文</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation type="vanished">繁體中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation type="vanished">English</translation>
+    </message>
+    <message>
+        <source>Change Language</source>
+        <translation type="vanished">切換語言</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation type="vanished">選項...</translation>
+    </message>
+    <message>
+        <source>About OXU</source>
+        <translation type="vanished">關於 OXU</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <translation type="vanished">檢查更新</translation>
+    </message>
+    <message>
+        <source>&amp;Show OXU</source>
+        <translation type="vanished">顯示 OXU(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Logout</source>
+        <translation type="vanished">登出(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation type="vanished">結束(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Network Settings...</source>
+        <translation type="vanished">網路設定...</translation>
+    </message>
+    <message>
+        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
+        <translation>注意：有重要的更新套件正在下載，OXU 將結束，更新程式會在更新完成後重新啟動 OXU。</translation>
+    </message>
+    <message>
+        <source>You OXU is the latest version.</source>
+        <translation>您的 OXU 已是最新版本。</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrameMenus</name>
+    <message>
+        <source>Change Status</source>
+        <translation>更改狀態</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>線上</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>隱身</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>離開</translation>
     </message>
     <message>
         <source>&amp;File</source>
@@ -2506,14 +2620,6 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Network Settings...</source>
         <translation>網路設定...</translation>
-    </message>
-    <message>
-        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
-        <translation>注意：有重要的更新套件正在下載，OXU 將結束，更新程式會在更新完成後重新啟動 OXU。</translation>
-    </message>
-    <message>
-        <source>You OXU is the latest version.</source>
-        <translation>您的 OXU 已是最新版本。</translation>
     </message>
 </context>
 <context>
@@ -2855,6 +2961,227 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PagePersonal</name>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Visible to all</source>
+        <translation>所有人可見</translation>
+    </message>
+    <message>
+        <source>Visible to friends</source>
+        <translation>僅好友可見</translation>
+    </message>
+    <message>
+        <source>Invisible to all</source>
+        <translation>所有人不可見</translation>
+    </message>
+    <message>
+        <source>Required items</source>
+        <translation>必填項目</translation>
+    </message>
+    <message>
+        <source>Base profile</source>
+        <translation>基本資料</translation>
+    </message>
+    <message>
+        <source>Advanced profile</source>
+        <translation>詳細資料</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>使用者名稱</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>暱稱</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>年齡</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性別</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>國家/地區</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>省/州</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>城市</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>可見範圍</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>電話</translation>
+    </message>
+    <message>
+        <source>Cell Phone</source>
+        <translation>手機</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>個人首頁</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>電子郵件</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>個人簡介</translation>
+    </message>
+    <message>
+        <source>Choose your picture</source>
+        <translation>選擇您的頭像</translation>
+    </message>
+    <message>
+        <source>Click to choose your picture</source>
+        <translation>按一下選擇您的頭像</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Nickname can not be Empty!</source>
+        <translation>暱稱不能為空！</translation>
+    </message>
+    <message>
+        <source>Invalid E-Mail</source>
+        <translation>電子郵件地址無效</translation>
+    </message>
+    <message>
+        <source>Profile has been updated successfully.</source>
+        <translation>個人資料已成功更新。</translation>
+    </message>
+    <message>
+        <source>Sorry, profile has been updated failed. Please check your network state.</source>
+        <translation>抱歉，個人資料更新失敗。請檢查您的網路狀態。</translation>
+    </message>
+    <message>
+        <source>Sorry, the profile is too long to be sent. Please shorten the phone numbers.</source>
+        <translation>抱歉，個人資料太長，無法傳送。請縮短電話號碼。</translation>
+    </message>
+</context>
+<context>
+    <name>PagePrivacy</name>
+    <message>
+        <source>Set Privacy</source>
+        <translation>隱私設定</translation>
+    </message>
+    <message>
+        <source>Agree All</source>
+        <translation>允許任何人加我為好友</translation>
+    </message>
+    <message>
+        <source>Agree via Verify</source>
+        <translation>需要驗證才能加我為好友</translation>
+    </message>
+    <message>
+        <source>Reject All</source>
+        <translation>拒絕任何人加我為好友</translation>
+    </message>
+    <message>
+        <source>Reject Chat with strangers</source>
+        <translation>拒絕與陌生人聊天</translation>
+    </message>
+    <message>
+        <source>Reject Call with strangers</source>
+        <translation>拒絕陌生人的呼叫</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Privacy has been modified successfully.</source>
+        <translation>隱私設定已成功修改。</translation>
+    </message>
+    <message>
+        <source>Sorry, privacy has been modified failed. Please check your network state and try again.</source>
+        <translation>抱歉，隱私設定修改失敗。請檢查您的網路狀態後重試。</translation>
+    </message>
+</context>
+<context>
+    <name>PageSecurity</name>
+    <message>
+        <source>Note:Please provide a password contains at least 6 digits and at most 9 digits.</source>
+        <translation>注意：密碼須為 6 到 9 位數字。</translation>
+    </message>
+    <message>
+        <source>Modify Password</source>
+        <translation>修改密碼</translation>
+    </message>
+    <message>
+        <source>Old Password</source>
+        <translation>舊密碼</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密碼</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>確認新密碼</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Old password is empty!</source>
+        <translation>舊密碼不能為空！</translation>
+    </message>
+    <message>
+        <source>New password is empty!</source>
+        <translation>新密碼不能為空！</translation>
+    </message>
+    <message>
+        <source>New password does not match</source>
+        <translation>兩次輸入的新密碼不一致</translation>
+    </message>
+    <message>
+        <source>Password has been modified successfully.</source>
+        <translation>密碼已成功修改。</translation>
+    </message>
+    <message>
+        <source>Sorry, password has been modified failed. Please check your network state and try again.</source>
+        <translation>抱歉，密碼修改失敗。請檢查您的網路狀態後重試。</translation>
+    </message>
+    <message>
+        <source>Sorry, old password is wrong. Please check your input and try again.</source>
+        <translation>抱歉，舊密碼錯誤。請檢查輸入後重試。</translation>
+    </message>
+    <message>
+        <source>Sorry, the new password must be made up of 6 to 9 digits</source>
+        <translation>抱歉，新密碼必須由 6 到 9 位數字組成</translation>
+    </message>
+</context>
+<context>
     <name>PageVoIP</name>
     <message>
         <source>VoIP Server</source>
@@ -3040,7 +3367,7 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>Personal</source>
-        <translation>個人資訊</translation>
+        <translation type="vanished">個人資訊</translation>
     </message>
     <message>
         <source>Security</source>
@@ -3152,23 +3479,51 @@ who you are interested. Support Pinyin.</source>
     <name>SessionMgr</name>
     <message>
         <source>A call is already in progress.</source>
-        <translation>已有通話正在進行。</translation>
+        <translation type="vanished">已有通話正在進行。</translation>
     </message>
     <message>
         <source>You can not start a call before you log in.</source>
-        <translation>登入後才能發起通話。</translation>
+        <translation type="vanished">登入後才能發起通話。</translation>
     </message>
     <message>
         <source>In a call with %1</source>
-        <translation>正在與 %1 通話</translation>
+        <translation type="vanished">正在與 %1 通話</translation>
     </message>
     <message>
         <source>No call in progress</source>
-        <translation>目前沒有通話</translation>
+        <translation type="vanished">目前沒有通話</translation>
     </message>
     <message>
         <source>Hang up</source>
-        <translation>掛斷</translation>
+        <translation type="vanished">掛斷</translation>
+    </message>
+    <message>
+        <source>Query user information failed. Please check your network state.</source>
+        <translation>查詢使用者資訊失敗。請檢查您的網路狀態。</translation>
+    </message>
+    <message>
+        <source>External Phone</source>
+        <translation>外線電話</translation>
+    </message>
+    <message>
+        <source>The user who you are calling is busy. Please try again later.</source>
+        <translation>您撥打的使用者正忙，請稍後再試。</translation>
+    </message>
+    <message>
+        <source>Sorry, the user you are calling is offline</source>
+        <translation>抱歉，您撥打的使用者不在線上</translation>
+    </message>
+    <message>
+        <source>You have </source>
+        <translation>您有 </translation>
+    </message>
+    <message>
+        <source> missed call.</source>
+        <translation> 通未接來電。</translation>
+    </message>
+    <message>
+        <source>You are already in a audio session. You have to leave the session before to start a new call.</source>
+        <translation>您已在語音通話中。請先離開目前的通話，再撥打新的電話。</translation>
     </message>
 </context>
 <context>

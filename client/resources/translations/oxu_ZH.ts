@@ -1963,6 +1963,25 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>HeadPortrait</name>
+    <message>
+        <source>Select head portrait</source>
+        <translation>选择头像</translation>
+    </message>
+    <message>
+        <source>Choose your favorite portrait and click Save button</source>
+        <translation>选择您喜欢的头像，然后点击“保存”按钮</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>HistoryItemWidget</name>
     <message>
         <source>Duration</source>
@@ -2389,19 +2408,19 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>Online</source>
-        <translation>在线</translation>
+        <translation type="vanished">在线</translation>
     </message>
     <message>
         <source>Hide</source>
-        <translation>隐身</translation>
+        <translation type="vanished">隐身</translation>
     </message>
     <message>
         <source>Busy</source>
-        <translation>忙碌</translation>
+        <translation type="vanished">忙碌</translation>
     </message>
     <message>
         <source>Leave</source>
-        <translation>离开</translation>
+        <translation type="vanished">离开</translation>
     </message>
     <message>
         <source>Check update failed, the current version of your OXU may be outdated.</source>
@@ -2409,7 +2428,7 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>Change Status</source>
-        <translation>更改状态</translation>
+        <translation type="vanished">更改状态</translation>
     </message>
     <message>
         <source>Modify profile</source>
@@ -2442,6 +2461,101 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Menu</source>
         <translation>菜单</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="vanished">文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation type="vanished">工具(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="vanished">帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Modify Profile...</source>
+        <translation type="vanished">修改个人资料...</translation>
+    </message>
+    <message>
+        <source>Modify Password...</source>
+        <translation type="vanished">修改密码...</translation>
+    </message>
+    <message>
+        <source>Chinese Simplified</source>
+        <translation type="vanished">简体中文</translation>
+    </message>
+    <message>
+        <source>Chinese Traditional</source>
+        <translation type="vanished">繁体中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation type="vanished">English</translation>
+    </message>
+    <message>
+        <source>Change Language</source>
+        <translation type="vanished">切换语言</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation type="vanished">选项...</translation>
+    </message>
+    <message>
+        <source>About OXU</source>
+        <translation type="vanished">关于 OXU</translation>
+    </message>
+    <message>
+        <source>Check update</source>
+        <translation type="vanished">检查更新</translation>
+    </message>
+    <message>
+        <source>&amp;Show OXU</source>
+        <translation type="vanished">显示 OXU(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Logout</source>
+        <translation type="vanished">注销(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation type="vanished">退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Network Settings...</source>
+        <translation type="vanished">网络设置...</translation>
+    </message>
+    <message>
+        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
+        <translation>注意：有重要的更新包正在下载，OXU 将退出，更新程序会在更新完成后重新启动 OXU。</translation>
+    </message>
+    <message>
+        <source>You OXU is the latest version.</source>
+        <translation>您的 OXU 已是最新版本。</translation>
+    </message>
+</context>
+<context>
+    <name>MainFrameMenus</name>
+    <message>
+        <source>Change Status</source>
+        <translation>更改状态</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>隐身</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>忙碌</translation>
+    </message>
+    <message>
+        <source>Leave</source>
+        <translation>离开</translation>
     </message>
     <message>
         <source>&amp;File</source>
@@ -2506,14 +2620,6 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Network Settings...</source>
         <translation>网络设置...</translation>
-    </message>
-    <message>
-        <source>Attention : There are some critical update packages on the download progress, OXU will exit and the update program will start OXU after updating done.</source>
-        <translation>注意：有重要的更新包正在下载，OXU 将退出，更新程序会在更新完成后重新启动 OXU。</translation>
-    </message>
-    <message>
-        <source>You OXU is the latest version.</source>
-        <translation>您的 OXU 已是最新版本。</translation>
     </message>
 </context>
 <context>
@@ -2855,6 +2961,227 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>PagePersonal</name>
+    <message>
+        <source>Male</source>
+        <translation>男</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女</translation>
+    </message>
+    <message>
+        <source>Visible to all</source>
+        <translation>所有人可见</translation>
+    </message>
+    <message>
+        <source>Visible to friends</source>
+        <translation>仅好友可见</translation>
+    </message>
+    <message>
+        <source>Invisible to all</source>
+        <translation>所有人不可见</translation>
+    </message>
+    <message>
+        <source>Required items</source>
+        <translation>必填项</translation>
+    </message>
+    <message>
+        <source>Base profile</source>
+        <translation>基本资料</translation>
+    </message>
+    <message>
+        <source>Advanced profile</source>
+        <translation>详细资料</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>用户名</translation>
+    </message>
+    <message>
+        <source>Nickname</source>
+        <translation>昵称</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>年龄</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>性别</translation>
+    </message>
+    <message>
+        <source>Country/Region</source>
+        <translation>国家/地区</translation>
+    </message>
+    <message>
+        <source>State/Province</source>
+        <translation>省/州</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>城市</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>可见范围</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>电话</translation>
+    </message>
+    <message>
+        <source>Cell Phone</source>
+        <translation>手机</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>个人主页</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>电子邮件</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>个人简介</translation>
+    </message>
+    <message>
+        <source>Choose your picture</source>
+        <translation>选择您的头像</translation>
+    </message>
+    <message>
+        <source>Click to choose your picture</source>
+        <translation>点击选择您的头像</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Nickname can not be Empty!</source>
+        <translation>昵称不能为空！</translation>
+    </message>
+    <message>
+        <source>Invalid E-Mail</source>
+        <translation>电子邮件地址无效</translation>
+    </message>
+    <message>
+        <source>Profile has been updated successfully.</source>
+        <translation>个人资料已成功更新。</translation>
+    </message>
+    <message>
+        <source>Sorry, profile has been updated failed. Please check your network state.</source>
+        <translation>抱歉，个人资料更新失败。请检查您的网络状态。</translation>
+    </message>
+    <message>
+        <source>Sorry, the profile is too long to be sent. Please shorten the phone numbers.</source>
+        <translation>抱歉，个人资料太长，无法发送。请缩短电话号码。</translation>
+    </message>
+</context>
+<context>
+    <name>PagePrivacy</name>
+    <message>
+        <source>Set Privacy</source>
+        <translation>隐私设置</translation>
+    </message>
+    <message>
+        <source>Agree All</source>
+        <translation>允许任何人加我为好友</translation>
+    </message>
+    <message>
+        <source>Agree via Verify</source>
+        <translation>需要验证才能加我为好友</translation>
+    </message>
+    <message>
+        <source>Reject All</source>
+        <translation>拒绝任何人加我为好友</translation>
+    </message>
+    <message>
+        <source>Reject Chat with strangers</source>
+        <translation>拒绝与陌生人聊天</translation>
+    </message>
+    <message>
+        <source>Reject Call with strangers</source>
+        <translation>拒绝陌生人的呼叫</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Privacy has been modified successfully.</source>
+        <translation>隐私设置已成功修改。</translation>
+    </message>
+    <message>
+        <source>Sorry, privacy has been modified failed. Please check your network state and try again.</source>
+        <translation>抱歉，隐私设置修改失败。请检查您的网络状态后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>PageSecurity</name>
+    <message>
+        <source>Note:Please provide a password contains at least 6 digits and at most 9 digits.</source>
+        <translation>注意：密码须为 6 到 9 位数字。</translation>
+    </message>
+    <message>
+        <source>Modify Password</source>
+        <translation>修改密码</translation>
+    </message>
+    <message>
+        <source>Old Password</source>
+        <translation>旧密码</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新密码</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>确认新密码</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Old password is empty!</source>
+        <translation>旧密码不能为空！</translation>
+    </message>
+    <message>
+        <source>New password is empty!</source>
+        <translation>新密码不能为空！</translation>
+    </message>
+    <message>
+        <source>New password does not match</source>
+        <translation>两次输入的新密码不一致</translation>
+    </message>
+    <message>
+        <source>Password has been modified successfully.</source>
+        <translation>密码已成功修改。</translation>
+    </message>
+    <message>
+        <source>Sorry, password has been modified failed. Please check your network state and try again.</source>
+        <translation>抱歉，密码修改失败。请检查您的网络状态后重试。</translation>
+    </message>
+    <message>
+        <source>Sorry, old password is wrong. Please check your input and try again.</source>
+        <translation>抱歉，旧密码错误。请检查输入后重试。</translation>
+    </message>
+    <message>
+        <source>Sorry, the new password must be made up of 6 to 9 digits</source>
+        <translation>抱歉，新密码必须由 6 到 9 位数字组成</translation>
+    </message>
+</context>
+<context>
     <name>PageVoIP</name>
     <message>
         <source>VoIP Server</source>
@@ -3040,7 +3367,7 @@ who you are interested. Support Pinyin.</source>
     </message>
     <message>
         <source>Personal</source>
-        <translation>个人信息</translation>
+        <translation type="vanished">个人信息</translation>
     </message>
     <message>
         <source>Security</source>
@@ -3152,23 +3479,51 @@ who you are interested. Support Pinyin.</source>
     <name>SessionMgr</name>
     <message>
         <source>A call is already in progress.</source>
-        <translation>已有通话正在进行。</translation>
+        <translation type="vanished">已有通话正在进行。</translation>
     </message>
     <message>
         <source>You can not start a call before you log in.</source>
-        <translation>登录后才能发起通话。</translation>
+        <translation type="vanished">登录后才能发起通话。</translation>
     </message>
     <message>
         <source>In a call with %1</source>
-        <translation>正在与 %1 通话</translation>
+        <translation type="vanished">正在与 %1 通话</translation>
     </message>
     <message>
         <source>No call in progress</source>
-        <translation>当前没有通话</translation>
+        <translation type="vanished">当前没有通话</translation>
     </message>
     <message>
         <source>Hang up</source>
-        <translation>挂断</translation>
+        <translation type="vanished">挂断</translation>
+    </message>
+    <message>
+        <source>Query user information failed. Please check your network state.</source>
+        <translation>查询用户信息失败。请检查您的网络状态。</translation>
+    </message>
+    <message>
+        <source>External Phone</source>
+        <translation>外线电话</translation>
+    </message>
+    <message>
+        <source>The user who you are calling is busy. Please try again later.</source>
+        <translation>您呼叫的用户正忙，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>Sorry, the user you are calling is offline</source>
+        <translation>抱歉，您呼叫的用户不在线</translation>
+    </message>
+    <message>
+        <source>You have </source>
+        <translation>您有 </translation>
+    </message>
+    <message>
+        <source> missed call.</source>
+        <translation> 个未接来电。</translation>
+    </message>
+    <message>
+        <source>You are already in a audio session. You have to leave the session before to start a new call.</source>
+        <translation>您已在语音会话中。请先离开当前会话，再发起新的呼叫。</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // Shows the profile window on each of its pages, filled as after a privacy
-// answer, and the head-portrait dialog, and saves a picture of each:
-//   profile_demo OUTPUT_DIR
+// answer, and the head-portrait dialog, and saves a picture of each, in the
+// language of the given translation file (English without one):
+//   profile_demo OUTPUT_DIR [LANG.qm]
 #include "client/settings/headportrait.h"
 #include "client/settings/pagepersonal.h"
 #include "client/settings/profilewnd.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTest>
 
 #include <cstdio>
@@ -22,7 +24,12 @@ int main(int argc, char** argv)
     qputenv("OXU_PROGRAM_DIR", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: profile_demo OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: profile_demo OUTPUT_DIR [LANG.qm]\n");
+        return 2;
+    }
+    QTranslator translator;
+    if (argc > 2 && (!translator.load(QString::fromLocal8Bit(argv[2])) || !QApplication::installTranslator(&translator))) {
+        std::fprintf(stderr, "cannot load %s\n", argv[2]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
