@@ -126,6 +126,7 @@ SessionMgr::SessionMgr(QWidget* parent)
             &SessionMgr::slot_GetCertainUserInfo_byGlobalID);
     connect(m_sessionHall, &SessionHall::signal_DialBtn, this, &SessionMgr::slot_DialCertainBtn);
     ConnectEBox();
+    ConnectPhoneCalls();
     // Member events come from inside the logic layer's notification (on the
     // core's thread or this one). Always queued: a slot that ends the session
     // leaves the audio session, which must not happen inside that session's
@@ -979,21 +980,5 @@ void SessionMgr::retranslateUi()
 CONCISEINFO SessionMgr::Concise(const StructFriendInfo& person, int initiator)
 {
     return ToConcise(person, initiator);
-}
-
-// ---------------------------------------------------------------- phone-call path
-// This belongs to the IP-call manager's path; until it is bound, a phone
-// call and a key are only kept. The e-box paths are in sessionmgrebox.cpp.
-
-void SessionMgr::StartPhoneCall(const CFriendInfoArray& participants)
-{
-    m_receivedCalls.append(participants);
-}
-
-void SessionMgr::StopPhoneCall() {}
-
-void SessionMgr::slot_DialCertainBtn(int key)
-{
-    m_receivedKeys.append(key);
 }
 

@@ -163,6 +163,10 @@ public slots:
     void slot_ForceHangup();
     // The next step of the voice test.
     void slot_recording();
+    // The phone call's progress from the IP-call module manager.
+    void slot_StartCall();
+    void slot_StopVoIPCall();
+    void slot_VoIPProcessTip(int code, QString text);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -187,6 +191,7 @@ private:
     void retranslateUi();
 
     // Hooks of the phone-call and e-box paths, which their managers fill in.
+    void ConnectPhoneCalls();
     void StartPhoneCall(const CFriendInfoArray& participants);
     void StopPhoneCall();
     void HangUpEBox();

@@ -3,9 +3,14 @@
 // a recording stand-in for the module; then a real call through the IP-call
 // module and the gateway stand-in over loopback: progress, DTMF at the node,
 // the user's stop, and a busy number.
+#include "client/calls/sessionhall.h"
+#include "client/calls/sessionmgr.h"
+#include "client/calls/sessionparticipant.h"
+#include "client/calls/sessiontimer.h"
 #include "client/calls/voipmodulemgr.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/messagewindow.h"
+#include "platform/wintext.h"
 #include "tests/darvic/childprocess.h"
 
 #include <QApplication>
@@ -257,6 +262,112 @@ TEST_F(VoIPModuleMgrTest, TipsFollowTheLanguage)
     QCoreApplication::removeTranslator(&chinese);
     QCoreApplication::sendPostedEvents(&mgr, QEvent::LanguageChange);
     EXPECT_EQ(mgr.tip(115), QStringLiteral("Lost connection."));
+}
+
+// The session manager's phone calls, with the recording stand-in: a call to
+// an external phone starts no audio session, goes through the module, is
+// connected by its 110, takes keys as DTMF, and ends at the far end or by
+// the user with the balance refreshed and its call record.
+class PhoneCallTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SignIn(QStringLiteral("4500451"), QStringLiteral("pass-word"));
+        StructFriendInfo me;
+        platform::ToWide(QStringLiteral("4500451"), me.szLoginID);
+        platform::ToWide(QStringLiteral("Caller"), me.szNickName);
+        me.globalID = LOGICGLOBALID { 1, 2, 4500451 };
+        Pentagon::GetCurrentUser()->SetUserInfo(me);
+        Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("VoIPServerAddress"), QStringLiteral("127.0.45.1"));
+        Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("VoIPShowNumber"), QStringLiteral("999"));
+        Pentagon::GetSharedState()->SetValue(2);
+        session.voipModuleMgr()->setModuleFolder(QStringLiteral(OXU_TEST_FAKE_DARVIC_DIR));
+        session.setRingPlayer([](const QString&, bool) {});
+        QObject::connect(&session, &SessionMgr::signal_EndSession, [] { Pentagon::GetSharedState()->SetValue(2); });
+        FakeCommands();
+        MessageWindow::Instance()->hide();
+    }
+    void TearDown() override
+    {
+        MessageWindow::Instance()->hide();
+        Pentagon::GetSharedState()->SetValue(0);
+    }
+    void Dial(const QString& number)
+    {
+        StructFriendInfo phone;
+        platform::ToWide(number, phone.szLoginID);
+        phone.nPictureIndex = -911;
+        phone.globalID = LOGICGLOBALID { -911, -911, -911 };
+        StructFriendInfo me;
+        Pentagon::GetCurrentUser()->GetUserInfo(me);
+        CFriendInfoArray list;
+        list.Add(phone);
+        list.Add(me);
+        session.slot_StartSession(list);
+    }
+    SessionMgr session;
+    QSignalSpy audio { &session, &SessionMgr::signal_CreateAudioSession };
+    QSignalSpy balance { &session, &SessionMgr::signal_RefreshAccountBalance };
+    QSignalSpy ends { &session, &SessionMgr::signal_EndSession };
+    QSignalSpy records { &session, &SessionMgr::signal_RecordSession };
+};
+
+TEST_F(PhoneCallTest, ConnectedByTheModuleWithDtmfThenEndedAtTheFarEnd)
+{
+    Dial(QStringLiteral("events:107,116,109,110"));
+    EXPECT_EQ(session.GetSessionKind(), 1);
+    EXPECT_EQ(audio.size(), 0);
+    EXPECT_EQ(FakeCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-999-events:107,116,109,110") });
+    // Connected: stage 3, the duration runs, the row shows the module's tip.
+    EXPECT_EQ(session.sessionStage(), SessionMgr::StageConnected);
+    EXPECT_TRUE(session.sessionHall()->durationTimer()->IsRunning());
+    ASSERT_NE(session.sessionHall()->row(-911), nullptr);
+    EXPECT_EQ(session.sessionHall()->row(-911)->GetState(), 3);
+    session.slot_DialCertainBtn(1);
+    session.slot_DialCertainBtn(2);
+    EXPECT_EQ(FakeCommands(), (QStringList { QStringLiteral("-property-dtmf-1-"), QStringLiteral("-property-dtmf-2-") }));
+    // The far end hangs up: the box, then the end once the event loop runs.
+    session.voipModuleMgr()->OnEvent(112, u"");
+    EXPECT_EQ(ends.size(), 0);
+    QCoreApplication::sendPostedEvents(session.voipModuleMgr());
+    EXPECT_EQ(ends.size(), 1);
+    EXPECT_EQ(balance.size(), 1);
+    EXPECT_EQ(records.size(), 1);
+    EXPECT_EQ(session.sessionStage(), SessionMgr::StageIdle);
+    EXPECT_FALSE(session.voipModuleMgr()->isBound());
+    EXPECT_TRUE(MessageWindow::Instance()->isVisible());
+    EXPECT_EQ(MessageWindow::Instance()->Text(), QStringLiteral("Phone has been hung up. The call is finished"));
+    // A key after the end goes nowhere.
+    session.slot_DialCertainBtn(3);
+    EXPECT_TRUE(FakeCommands().isEmpty());
+}
+
+TEST_F(PhoneCallTest, TheUsersHangUpStopsTheModuleAndRefreshesTheBalance)
+{
+    struct Case {
+        int code;
+        int refreshes;
+    } cases[] = { { 0, 1 }, { -900, 0 } };
+    for (const Case& c : cases) {
+        balance.clear();
+        records.clear();
+        Dial(QStringLiteral("1000"));
+        EXPECT_EQ(session.sessionStage(), SessionMgr::StageCalling) << c.code;
+        EXPECT_TRUE(session.voipModuleMgr()->isBound()) << c.code;
+        session.CloseSession(c.code);
+        EXPECT_FALSE(session.voipModuleMgr()->isBound()) << c.code;
+        EXPECT_EQ(balance.size(), c.refreshes) << c.code;
+        EXPECT_EQ(records.size(), 1) << c.code;
+        EXPECT_EQ(session.GetSessionKind(), 0) << c.code;
+    }
+    // A stop that the module posted before the hang-up ends no later call.
+    Dial(QStringLiteral("events:115"));
+    session.CloseSession(0);
+    Dial(QStringLiteral("1000"));
+    QCoreApplication::sendPostedEvents(session.voipModuleMgr());
+    EXPECT_EQ(session.sessionStage(), SessionMgr::StageCalling);
+    session.CloseSession(0);
 }
 
 // The real module against the gateway stand-in.
