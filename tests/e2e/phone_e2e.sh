@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# End-to-end phone calls: the local service and the IP-call gateway stand-in
+# started as `make run` starts them (on this scenario's loopback address), and
+# a real client under Xvfb. The user dials from the dial page: the session
+# window shows the call in progress with its timer, keys 1, 2 and 3 of the
+# session keypad reach the call node, hanging up ends the call at the node
+# and the main window asks for the balance and shows the new one. A busy
+# number shows the busy tip and closes the window; a far-end hang-up and a
+# lost gateway connection end the call cleanly. Every call leaves its call
+# record. Screenshots of the calling, talking and ended states are kept.
+#
+#   phone_e2e.sh <program folder> [screenshot folder]
+#
+# Exit 0 passed, 1 failed, 77 skipped.
+set -uo pipefail
+
+BIN=$(cd "${1:?program folder}" && pwd)
+SHOTS=${2:-}
+HERE=$(cd "$(dirname "$0")" && pwd)
+ADDR=127.0.0.45
+TAG=phone
+# shellcheck source=e2elib.sh
+. "$HERE/e2elib.sh"
+e2e_require sqlite3
+[ -x "$BIN/oxu-gateway" ] || { say "FAIL: oxu-gateway is not built"; exit 1; }
+
+ID=100451
+PASSWORD=ph0ne45
+e2e_start_service "{\"accounts\": [{\"login\": \"$ID\", \"password\": \"$PASSWORD\", \"nickname\": \"Phoebe\", \"balance\": 500}]}"
+
+# The gateway as `make run` starts it, on this scenario's address.
+start_gateway() {
+  "$BIN/oxu-gateway" --db "$T/service/service.db" --listen "$ADDR" --log "$T/gateway-events.jsonl" \
+    --record-dir "$T/gateway-voice" >>"$T/gateway.log" 2>&1 &
+  GATEWAY_PID=$!
+  PIDS+=($!)
+  wait_for 100 grep -q "listening" "$T/gateway.log" || { say "FAIL: the gateway did not start"; cat "$T/gateway.log"; exit 1; }
+}
+start_gateway
+
+e2e_start_display
+E2E_SETTINGS="[General]
+ServerAddress=$ADDR
+VoIPServerAddress=$ADDR
+Language=oxu_EN"
+e2e_open_client 1
+sign_in 1 "$ID" "$PASSWORD"
+wait_for 200 online "$ID" || { fail "the client did not sign in"; shot 1 "failed-sign-in"; exit 1; }
+sleep 3
+shot 1 "signed-in"
+
+# The gateway's log (JSON lines): how many lines of one event, and whether
+# one matches a pattern.
+events() { grep -c "\"event\":\"$1\"" "$T/gateway-events.jsonl" 2>/dev/null || true; }
+has_events() { [ "$(events "$1")" -ge "$2" ]; }
+logged() { grep -q -E "$1" "$T/gateway-events.jsonl" 2>/dev/null; }
+# The keys that reached the call node as DTMF, in order.
+dtmf_digits() {
+  python3 - "$T/gateway-events.jsonl" <<'PY'
+import json, sys
+digits = ""
+for line in open(sys.argv[1]):
+    try:
+        o = json.loads(line)
+    except ValueError:
+        continue
+    if o.get("event") == "message" and o.get("dir") == "in" and "digits" in o:
+        digits += o["digits"]
+print(digits)
+PY
+}
+has_digits() { [ "$(dtmf_digits)" = "$1" ]; }
+
+# crop NAME X Y W H: a rectangle of the main window into $T/NAME.png.
+crop() { "$SHOT" "${WINDOW[1]}" "$T/$1.png" "$2" "$3" "$4" "$5" >/dev/null 2>&1; }
+# The bottom bar shows a telephone tab while a session runs.
+bar_idle() { crop bar-now 0 560 250 40 && cmp -s "$T/bar-now.png" "$T/bar-idle.png"; }
+bar_in_call() { crop bar-now 0 560 250 40 && ! cmp -s "$T/bar-now.png" "$T/bar-idle.png"; }
+# The shared information box (a window of its own) and its OK (Return).
+BOX=
+find_box() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "${CLIENT_PID[1]}" --name '.' 2>/dev/null); do
+    [ "$w" = "${WINDOW[1]}" ] && continue
+    BOX=$w
+    return 0
+  done
+  return 1
+}
+no_box() { ! find_box; }
+close_box() {
+  xdotool windowraise "$BOX" 2>/dev/null
+  xdotool mousemove --window "$BOX" 150 158 click 1
+  wait_for 30 no_box || fail "the information box did not close"
+}
+# The balance as the main window shows it.
+balance_crop() { crop "$1" 55 55 110 25; }
+set_balance() { sqlite3 -cmd '.timeout 3000' "$T/service/service.db" "update accounts set balance=$1 where login='$ID'"; }
+# The call records of the history (the account's EventLog.xml).
+records() { grep -o '<Record[ />]' "$T/client1/prog/$ID/EventLog.xml" 2>/dev/null | wc -l; }
+
+# The dial page: the keypad icon at the bottom of the main window.
+open_dial_page() {
+  xdotool windowraise "${WINDOW[1]}" 2>/dev/null
+  xdotool mousemove --window "${WINDOW[1]}" 58 578 click 1
+  sleep 1
+}
+# dial NUMBER: types it into the dial page's number field and presses Return.
+dial() {
+  open_dial_page
+  xdotool mousemove --window "${WINDOW[1]}" 130 220 click 1
+  sleep 0.3
+  xdotool type --delay 60 "$1"
+  sleep 0.3
+  xdotool key Return
+}
+# Keys of the session window's keypad and its hang-up button.
+press_key() {
+  local x=$((74 + 50 * (($1 - 1) % 3))) y=$((382 + 27 * (($1 - 1) / 3)))
+  xdotool mousemove --window "${WINDOW[1]}" "$x" "$y" click 1
+  sleep 0.6
+}
+hang_up() { xdotool mousemove --window "${WINDOW[1]}" 124 318 click 1; }
+
+open_dial_page
+crop bar-idle 0 560 250 40 || { fail "no picture of the idle bottom bar"; exit 1; }
+shot 1 "dial-page"
+
+# 1. The echo number: calling, then talking with the timer, keys 1 2 3 at the
+#    node, the user's hang-up ends the call there; the balance is asked for
+#    and the new one shown.
+CALLS=$(events call)
+dial 1000
+sleep 0.3
+shot 1 "phone-calling"
+wait_for 50 bar_in_call || fail "no session window for the call"
+wait_for 100 has_events call $((CALLS + 1)) || fail "the call did not reach the gateway"
+logged '"event":"call".*"number":"1000".*"scenario":"echo"' || fail "the gateway did not get 1000 as an echo call"
+wait_for 100 logged '"event":"voice_session"' || fail "no voice session at the node"
+sleep 2.5
+shot 1 "phone-talking"
+for key in 1 2 3; do press_key "$key"; done
+wait_for 50 has_digits 123 || fail "the keys 1 2 3 did not reach the node (it got '$(dtmf_digits)')"
+set_balance 321
+balance_crop balance-before
+ENDS=$(events call_end)
+hang_up
+wait_for 100 has_events call_end $((ENDS + 1)) || fail "the hang-up did not end the call at the node"
+wait_for 50 bar_idle || fail "the session window stayed after the hang-up"
+sleep 1.5
+balance_crop balance-after
+cmp -s "$T/balance-before.png" "$T/balance-after.png" && fail "the main window still shows the old balance"
+shot 1 "phone-ended"
+say "echo call: keys $(dtmf_digits), ended at the node"
+
+# 2. The busy number: the busy tip in the information box, the window closes.
+CALLS=$(events call)
+dial 2000
+wait_for 100 has_events call $((CALLS + 1)) || fail "the busy call did not reach the gateway"
+wait_for 50 find_box || fail "no information box for the busy number"
+shot_window "$BOX" "phone-busy-box"
+wait_for 50 bar_idle || fail "the session window stayed after the busy answer"
+close_box
+shot 1 "phone-busy-ended"
+
+# 3. The far end hangs up after answering: the call ends cleanly.
+CALLS=$(events call)
+ENDS=$(events call_end)
+dial 5000
+wait_for 100 has_events call $((CALLS + 1)) || fail "the far-end hang-up call did not reach the gateway"
+wait_for 150 has_events call_end $((ENDS + 1)) || fail "the far end did not hang up"
+wait_for 50 find_box || fail "no information box for the far-end hang-up"
+shot_window "$BOX" "phone-far-end-box"
+wait_for 50 bar_idle || fail "the session window stayed after the far-end hang-up"
+close_box
+
+# 4. The gateway goes away during a call: the lost connection ends it.
+CALLS=$(events call)
+dial 1000
+wait_for 100 has_events call $((CALLS + 1)) || fail "the last call did not reach the gateway"
+sleep 2
+kill "$GATEWAY_PID" 2>/dev/null
+wait "$GATEWAY_PID" 2>/dev/null
+wait_for 100 find_box || fail "no information box for the lost connection"
+shot_window "$BOX" "phone-lost-box"
+wait_for 50 bar_idle || fail "the session window stayed after the lost connection"
+close_box
+shot 1 "phone-lost-ended"
+
+# Every call left its call record; the client is still there.
+wait_for 30 eval '[ "$(records)" -ge 4 ]' || fail "$(records) call records for 4 calls"
+e2e_check_client 1 "$PASSWORD"
+if [ "$FAILED" = 0 ]; then say "passed"; exit 0; fi
+exit 1
