@@ -6,7 +6,9 @@
 #   TAG    short name used in messages and the temporary folder
 # Then call e2e_require, e2e_start_service SEED_JSON, e2e_start_display and
 # e2e_start_client N. Exit codes: 0 passed, 1 failed, 77 skipped (a needed
-# tool is missing; under OXU_NO_SKIP=1 that fails too).
+# tool is missing; under OXU_NO_SKIP=1 that fails too). With E2E_KEEP=DIR
+# the run's folder (logs, databases, cropped pictures) is copied to DIR
+# before it is removed.
 
 # shellcheck source=../noskip.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../noskip.sh"
@@ -40,7 +42,7 @@ e2e_cleanup() {
   local pid
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$T"
+  [ -n "${E2E_KEEP:-}" ] && cp -r "$T" "$E2E_KEEP"; rm -rf "$T"
 }
 
 # e2e_start_service SEED_JSON [extra service options]
