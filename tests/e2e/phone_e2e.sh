@@ -51,8 +51,7 @@ Language=oxu_EN"
 # its terminal output, which tells which tip it showed.
 export OXU_DEBUG_OUTPUT=1
 e2e_open_client 1
-sign_in 1 "$ID" "$PASSWORD"
-wait_for 200 online "$ID" || { fail "the client did not sign in"; shot 1 "failed-sign-in"; exit 1; }
+sign_in_and_wait 1 "$ID" "$PASSWORD"
 sleep 3
 shot 1 "signed-in"
 
