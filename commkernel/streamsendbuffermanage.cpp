@@ -26,6 +26,27 @@ CStreamSendBufferManage::CStreamSendBufferManage(IKernelClock* clock)
 CStreamSendBufferManage::~CStreamSendBufferManage()
 {
     WriteCommonLog(nullptr, 10, "~CStreamSendBufferManage 000000000");
+    // A worker waiting for a window slot or a putter waiting for a free
+    // record gives up now.
+    m_bStopping.store(true, std::memory_order_release);
+    {
+        std::lock_guard g(m_windowLock);
+        m_windowFreed.notify_all();
+    }
+    {
+        std::lock_guard g(m_queueStateLock);
+        m_queueFreed.notify_all();
+    }
+    bool first = true;
+    for (auto& assistant : m_assistants) {
+        if (!assistant)
+            continue;
+        assistant->StopAssistant();
+        assistant.reset();
+        if (first)
+            WriteCommonLog(nullptr, 10, "~CStreamSendBufferManage 111111111");
+        first = false;
+    }
     WriteCommonLog(nullptr, 10, "~CStreamSendBufferManage 22222222");
 }
 
@@ -43,9 +64,24 @@ int CStreamSendBufferManage::SendBufferManageInitialize(const GlobalID& own, ISe
     m_sessionID = sessionID;
     m_nChannel = channel;
     m_nMemberIndex = memberIndex;
+    if (transferType != 3 && channel >= 2 && channel <= 8) {
+        // Record buffers grow on first use and are kept for reuse.
+        m_queue.assign(QUEUE_RECORDS, QueueRecord {});
+        m_assistants[0] = std::make_unique<CSendBufferManageAssistantClass>(this, TIMER_SENDWINDOW_1, m_clock);
+        if (m_assistants[0]->StartMessageQueueThread(2) == 0)
+            WriteCommonLog(LOGFILE_FINALERROR, 10000, "FinalError--------IBaseThreadManage::CreateTheNewThread");
+    }
     if (transferType == 2) {
         WriteCommonLog(nullptr, 10, "CStreamSendBufferManage::SendBufferManageInitialize---11111111111111");
         m_window.assign(channel == 0 ? 2048 : 1024, WindowSlot {});
+        // Run by the session group's assist environment of kind 3, whose
+        // tick is this timer's expiry.
+        m_assistants[1] = std::make_unique<CSendBufferManageAssistantClass>(this, TIMER_SENDWINDOW_2, m_clock);
+        m_assistants[1]->SetTimer(WINDOW_PERIOD_MS, TIMER_SENDWINDOW_2, 1);
+    }
+    if (transferType == 3) {
+        m_assistants[2] = std::make_unique<CSendBufferManageAssistantClass>(this, TIMER_SENDWINDOW_3, m_clock);
+        m_assistants[2]->SetTimer(CLEAN_PERIOD_MS, TIMER_SENDWINDOW_3, 1);
     }
     m_nLastClean = Now();
     return 0;
@@ -89,7 +125,7 @@ void CStreamSendBufferManage::WriteHeader(std::vector<uint8_t>& frame, uint32_t 
 }
 
 int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
-    const GlobalID& storeSource, int storeChannel, const BlockInfo* block)
+    const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait)
 {
     if (frame.size() > SESSION_FRAME_BUFFER)
         return -7;
@@ -99,15 +135,29 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         const auto slotOf = [&] { return &m_window[m_nSendCounter % m_window.size()]; };
         // The window is full while the slot of the next number still waits
         // for acknowledgements; an acknowledgement or the worker frees it.
-        const auto hasRoom = [&] { return slotOf()->state == SlotState::FREE && m_nInFlight < MAX_IN_FLIGHT; };
+        uint32_t limit = MAX_IN_FLIGHT;
+        const auto hasRoom = [&] {
+            return m_bStopping.load(std::memory_order_relaxed)
+                || (slotOf()->state == SlotState::FREE && m_nInFlight < limit);
+        };
+        if (!hasRoom() && !wait)
+            return WINDOW_FULL;
         if (!hasRoom()) {
             // Frames this thread holds back for a TCP batch may be the ones
             // the acknowledgements wait for.
             g.unlock();
             CTCPSendBatch::FlushCurrent();
             g.lock();
+            // A full window is refilled in one go once half of it has been
+            // acknowledged, not one frame per acknowledgement.
+            limit = RESUME_IN_FLIGHT + 1;
+            ++m_nWindowWaiters;
+            const bool room = m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), hasRoom);
+            --m_nWindowWaiters;
+            if (!room)
+                return -500;
         }
-        if (!m_windowFreed.wait_for(g, std::chrono::milliseconds(WINDOW_WAIT_MS), hasRoom))
+        if (m_bStopping.load(std::memory_order_relaxed))
             return -500;
         WindowSlot& slot = *slotOf();
         sequence = m_nSendCounter++;
@@ -143,49 +193,193 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
     return m_entity->SendFrameToMembers(members, 0, 0, frame.data(), uint32_t(frame.size()), nullptr) == 0 ? 0 : -100;
 }
 
-uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint8_t* data, uint32_t length,
-    const uint8_t* extra, uint32_t extraLength, const std::vector<MemberEntry>& dests,
-    const std::vector<MemberSendItem>& members)
+int CStreamSendBufferManage::SendStreamFrames(bool start, uint32_t total, const uint8_t* prefix,
+    uint32_t prefixLength, const uint8_t* data, uint32_t length, const uint8_t* extra, uint32_t extraLength,
+    const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members, uint32_t* sent, bool wait)
 {
-    if (length > MAX_STREAM_MESSAGE || (m_nTransferType != 1 && m_nTransferType != 2))
-        return 0;
-    std::lock_guard g(m_queueLock);
-    AnnounceIfChanged(dests, members);
-    std::vector<uint8_t> head(4);
-    StoreBE32(head.data(), messageWord);
-    const uint64_t total = uint64_t(length) + 4;
-    uint64_t offset = 0;
-    while (offset < total) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(SESSION_PIECE_SIZE, total - offset));
+    const uint64_t size = uint64_t(prefixLength) + length;
+    uint64_t offset = sent ? *sent : 0;
+    while (offset < size) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(SESSION_PIECE_SIZE, size - offset));
         std::vector<uint8_t> frame;
         if (!BeginFrame(frame, dests, extra, extraLength, true, SESSIONDATA_KIND_DATA))
-            return 0;
-        const bool first = offset == 0;
+            return -7;
+        const bool first = start && offset == 0;
         AppendBE32(frame, first ? 1 : 0);
         {
             std::lock_guard w(m_windowLock);
             AppendBE32(frame, m_nSendCounter);
         }
         if (first)
-            AppendBE32(frame, uint32_t(total));
-        // The stream is the message word followed by the data.
-        for (uint64_t i = offset; i < offset + n;) {
-            if (i < 4) {
-                frame.push_back(head[size_t(i)]);
-                ++i;
-                continue;
-            }
-            const uint64_t end = offset + n;
-            frame.insert(frame.end(), data + (i - 4), data + (end - 4));
-            i = end;
-        }
+            AppendBE32(frame, total);
+        const uint64_t end = offset + n;
+        uint64_t i = offset;
+        for (; i < std::min<uint64_t>(end, prefixLength); ++i)
+            frame.push_back(prefix[size_t(i)]);
+        if (i < end)
+            frame.insert(frame.end(), data + (i - prefixLength), data + (end - prefixLength));
         // A type-1 receiver that misses a frame resynchronises at the next
         // message; type 2 waits here only while the window is full.
-        if (SendFrameData(frame, members, m_own, m_nChannel, nullptr) == -500)
-            return 0;
-        offset += n;
+        const int r = SendFrameData(frame, members, m_own, m_nChannel, nullptr, wait);
+        if (r == -500 || r == WINDOW_FULL)
+            return r;
+        offset = end;
+        if (sent)
+            *sent = uint32_t(offset);
     }
+    return 0;
+}
+
+uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint8_t* data, uint32_t length,
+    const uint8_t* extra, uint32_t extraLength, const std::vector<MemberEntry>& dests,
+    const std::vector<MemberSendItem>& members)
+{
+    if (length > MAX_STREAM_MESSAGE || (m_nTransferType != 1 && m_nTransferType != 2))
+        return 0;
+    if (length && !data)
+        return 0;
+    std::lock_guard g(m_queueLock);
+    uint8_t head[4];
+    StoreBE32(head, messageWord);
+    const uint32_t total = length + 4;
+    if (m_queue.empty()) {
+        // Channels 0 and 1 have no queue: the frames go from here.
+        AnnounceIfChanged(dests, members);
+        return SendStreamFrames(true, total, head, 4, data, length, extra, extraLength, dests, members, nullptr, true) == 0
+            ? length
+            : 0;
+    }
+    // A frame that could not carry this destination list and extra data is
+    // refused here rather than by the worker.
+    if (uint64_t(FRAME_HEADER_SIZE) + 16 + 4 + 16ull * dests.size() + 4 + extraLength + 20 + 12 + SESSION_PIECE_SIZE
+        > SESSION_FRAME_BUFFER)
+        return 0;
+    uint32_t offset = 0;
+    bool first = true;
+    while (first || offset < length) {
+        std::unique_lock s(m_queueStateLock);
+        QueueRecord& r = m_queue[m_nQueueWrite];
+        // A full queue waits for the worker to send its oldest record.
+        m_queueFreed.wait(s, [&] { return r.state == RecordState::FREE || m_bStopping.load(std::memory_order_relaxed); });
+        if (m_bStopping.load(std::memory_order_relaxed))
+            return 0;
+        s.unlock();
+        const uint32_t n = std::min(QUEUE_RECORD_DATA, length - offset);
+        r.bStart = first;
+        r.nTotalLength = first ? total : 0;
+        r.dests = dests;
+        r.members = members;
+        r.extra.assign(extra, extra + (extra ? extraLength : 0));
+        r.piece.clear();
+        r.nSent = 0;
+        if (first)
+            r.piece.insert(r.piece.end(), head, head + 4);
+        if (n)
+            r.piece.insert(r.piece.end(), data + offset, data + offset + n);
+        offset += n;
+        first = false;
+        s.lock();
+        r.state = RecordState::QUEUED;
+        m_nQueueWrite = (m_nQueueWrite + 1) % QUEUE_RECORDS;
+        // The fallback in case the work posted below is held up.
+        if (!m_assistants[0]->HasTimer(TIMER_SENDWINDOW_1))
+            m_assistants[0]->SetTimer(QUEUE_PERIOD_MS, TIMER_SENDWINDOW_1, 0);
+    }
+    // While no worker is busy and the window has room the caller sends
+    // itself, which saves a thread hand-off per message; what it cannot send
+    // without waiting is left to the queue's thread.
+    if (DrainQueue(false) == WINDOW_FULL)
+        m_assistants[0]->PostWork();
     return length;
+}
+
+int CStreamSendBufferManage::RunQueue()
+{
+    if (m_queue.empty())
+        return -5;
+    return DrainQueue(true) == 0 ? 0 : -1;
+}
+
+int CStreamSendBufferManage::DrainQueue(bool wait)
+{
+    std::unique_lock d(m_drainLock, std::defer_lock);
+    if (wait) {
+        d.lock();
+    } else if (!d.try_lock()) {
+        // Another drainer is busy; the worker makes sure nothing just queued
+        // is left behind should that one be about to stop.
+        return WINDOW_FULL;
+    }
+    for (;;) {
+        QueueRecord* r = nullptr;
+        {
+            std::lock_guard s(m_queueStateLock);
+            r = &m_queue[m_nQueueRead];
+            if (r->state != RecordState::QUEUED || m_bStopping.load(std::memory_order_relaxed)) {
+                // Nothing waits: no timer wakes the thread until a record does.
+                if (r->state != RecordState::QUEUED)
+                    m_assistants[0]->KillTimer(TIMER_SENDWINDOW_1);
+                return 0;
+            }
+        }
+        if (r->bStart && r->nSent == 0) {
+            std::vector<GlobalID> ids;
+            for (const auto& e : r->dests)
+                ids.push_back(e.id);
+            // An announcement may have to wait for the window: the worker's.
+            if (!wait && !MemberSetUnchanged(ids))
+                return WINDOW_FULL;
+            AnnounceIfChanged(r->dests, r->members);
+        }
+        // A record the window never took (-500) is dropped like one whose
+        // frames were lost: the receiver's -749 handling takes over.
+        if (SendStreamFrames(r->bStart, r->nTotalLength, nullptr, 0, r->piece.data(), uint32_t(r->piece.size()),
+                r->extra.data(), uint32_t(r->extra.size()), r->dests, r->members, &r->nSent, wait)
+            == WINDOW_FULL)
+            return WINDOW_FULL;
+        std::lock_guard s(m_queueStateLock);
+        r->state = RecordState::FREE;
+        r->piece.clear();
+        r->dests.clear();
+        r->members.clear();
+        r->extra.clear();
+        r->nSent = 0;
+        m_nQueueRead = (m_nQueueRead + 1) % QUEUE_RECORDS;
+        m_queueFreed.notify_all();
+    }
+}
+
+size_t CStreamSendBufferManage::QueuedRecords() const
+{
+    std::lock_guard s(m_queueStateLock);
+    return size_t(std::count_if(m_queue.begin(), m_queue.end(), [](const QueueRecord& r) { return r.state == RecordState::QUEUED; }));
+}
+
+int CStreamSendBufferManage::OnAssistantTimer(uint32_t timerID)
+{
+    switch (timerID) {
+    case TIMER_SENDWINDOW_1:
+        return RunQueue();
+    case TIMER_SENDWINDOW_2:
+        if (m_nTransferType != 2)
+            return -5;
+        RunWindow();
+        return 0;
+    case TIMER_SENDWINDOW_3:
+        ProbeNewestItem();
+        CleanResendAssistants();
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+const CSendBufferManageAssistantClass* CStreamSendBufferManage::Assistant(uint32_t timerID) const
+{
+    for (const auto& a : m_assistants)
+        if (a && a->TimerID() == timerID)
+            return a.get();
+    return nullptr;
 }
 
 int CStreamSendBufferManage::PutBlockData(uint32_t word, const uint8_t* data, uint32_t length, const uint8_t* extra,
@@ -295,9 +489,11 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     // Only a frame sent once tells how long the way there and back takes.
     if (slot.nSendCount == 1)
         TakeRttSample(TickElapsed(now, slot.nLastSendTick));
+    const bool nextSlot = &slot == &m_window[m_nSendCounter % m_window.size()];
     slot = WindowSlot {};
     --m_nInFlight;
-    m_windowFreed.notify_all();
+    if (m_nWindowWaiters > 0 && (m_nInFlight <= RESUME_IN_FLIGHT || nextSlot))
+        m_windowFreed.notify_all();
     while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
         ++m_nAckCursor;
     // Frames three or more numbers older than the one acknowledged, still
@@ -353,9 +549,15 @@ uint32_t CStreamSendBufferManage::ResendTimeoutMs() const
 
 void CStreamSendBufferManage::RunWindow()
 {
+    struct Resend {
+        uint32_t nSequence;
+        uint32_t nSendCount; // sendings so far
+        uint32_t nElapsed;
+        std::vector<MemberSendItem> to;
+        std::vector<uint8_t> frame;
+    };
     std::vector<std::vector<MemberSendItem>> silent;
-    std::vector<std::pair<std::vector<MemberSendItem>, std::vector<uint8_t>>> resend;
-    std::vector<uint32_t> elapsed;
+    std::vector<Resend> resend;
     {
         std::lock_guard g(m_windowLock);
         const uint32_t now = Now();
@@ -372,21 +574,30 @@ void CStreamSendBufferManage::RunWindow()
             }
             if (TickElapsed(now, slot.nLastSendTick) < timeout)
                 continue;
-            ++slot.nSendCount;
-            StoreBE32(slot.frame.data() + 4 * 5, slot.nSendCount);
-            elapsed.push_back(TickElapsed(now, slot.nLastSendTick));
-            slot.nLastSendTick = now;
-            resend.emplace_back(slot.pending, slot.frame);
+            Resend r { seq, slot.nSendCount, TickElapsed(now, slot.nLastSendTick), slot.pending, slot.frame };
+            StoreBE32(r.frame.data() + 4 * 5, slot.nSendCount + 1);
+            resend.push_back(std::move(r));
         }
         while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
             ++m_nAckCursor;
         if (!silent.empty())
             m_windowFreed.notify_all();
     }
-    for (size_t i = 0; i < resend.size(); ++i) {
-        auto& [to, frame] = resend[i];
-        if (m_entity)
-            m_entity->SendFrameToMembers(to, 0, elapsed[i], frame.data(), uint32_t(frame.size()), nullptr);
+    // Early resends are paced by the member's round-trip time; a frame the
+    // pacing held back keeps its count and goes at a later run.
+    for (auto& r : resend) {
+        const int pacing = r.nSendCount >= 1 && r.nSendCount <= PACED_SENDS ? 1 : 0;
+        if (!m_entity
+            || m_entity->SendFrameToMembers(r.to, pacing, r.nElapsed, r.frame.data(), uint32_t(r.frame.size()), nullptr)
+                != 0)
+            continue;
+        std::lock_guard g(m_windowLock);
+        WindowSlot& slot = m_window[r.nSequence % m_window.size()];
+        if (slot.state != SlotState::AWAITING_ACK || slot.nSequence != r.nSequence || slot.nSendCount != r.nSendCount)
+            continue;
+        ++slot.nSendCount;
+        StoreBE32(slot.frame.data() + 4 * 5, slot.nSendCount);
+        slot.nLastSendTick = Now();
     }
     for (const auto& members : silent) {
         std::vector<uint8_t> report;
@@ -402,15 +613,20 @@ void CStreamSendBufferManage::RunWindow()
     }
 }
 
+bool CStreamSendBufferManage::MemberSetUnchanged(const std::vector<GlobalID>& members) const
+{
+    if (m_history.empty())
+        return false;
+    const auto& newest = m_history.back().ids;
+    return newest.size() == members.size()
+        && std::all_of(newest.begin(), newest.end(),
+            [&](const GlobalID& id) { return std::find(members.begin(), members.end(), id) != members.end(); });
+}
+
 int CStreamSendBufferManage::CheckMemberSetChange(const std::vector<GlobalID>& members)
 {
-    if (!m_history.empty()) {
-        const auto& newest = m_history.back().ids;
-        if (newest.size() == members.size()
-            && std::all_of(newest.begin(), newest.end(),
-                [&](const GlobalID& id) { return std::find(members.begin(), members.end(), id) != members.end(); }))
-            return -1;
-    }
+    if (MemberSetUnchanged(members))
+        return -1;
     uint32_t base = 0;
     {
         std::lock_guard g(m_windowLock);
@@ -572,12 +788,10 @@ int CStreamSendBufferManage::RunAssistant(int kind)
 {
     if (!HasAssistantWork(kind, m_nTransferType))
         return 0;
-    if (kind == 3) {
-        RunWindow();
-    } else {
-        ProbeNewestItem();
-        CleanResendAssistants();
-    }
+    // The environment's tick is the expiry of the assistant's timer.
+    const auto& assistant = m_assistants[size_t(kind - 2)];
+    if (assistant)
+        assistant->HandleMessageOnCommand(MSGQUEUE_COMMANDID_TIMER, int32_t(assistant->TimerID()), nullptr, 0, nullptr, 0);
     return 0;
 }
 

@@ -6,15 +6,22 @@
 // pieces are kept in a resend store per source so receivers can ask for
 // lost items; the newest item is probed again after a pause so a lost tail
 // is noticed. A changed member set is announced before the data that uses it.
+// Stream channels 2 to 8 queue their messages in records of up to 5440 bytes
+// that the queue's assistant thread sends: the caller does not wait for the
+// window, and the thread is woken as soon as a record is queued (timer 202
+// stays as the fallback while records wait).
 #pragma once
 
 #include "commkernel/assistfunctionforresendrequest.h"
 #include "commkernel/globalid.h"
 #include "commkernel/kernelclock.h"
+#include "commkernel/sendbuffermanageassistantclass.h"
 #include "commkernel/senddatamanagecomponent.h"
 #include "commkernel/sessiondataframe.h"
 #include "commkernel/sessionid.h"
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -43,6 +50,10 @@ public:
     // Frames unacknowledged at once: a burst of the whole window would
     // overrun the receiver's socket buffer and be lost there.
     static constexpr uint32_t MAX_IN_FLIGHT = 64;
+    // A sender that found the window full goes on once no more than this
+    // many frames wait.
+    static constexpr uint32_t RESUME_IN_FLIGHT = MAX_IN_FLIGHT / 2;
+    static constexpr int WINDOW_FULL = -501;
     // The oldest unacknowledged frame is sent again at once when frames
     // three or more numbers later are acknowledged and it went out this long
     // ago: it was lost, and the reliable stream waits for it.
@@ -52,6 +63,14 @@ public:
     static constexpr int MAX_PROBES = 20;
     static constexpr uint32_t CLEAN_PERIOD_MS = 300000;
     static constexpr uint32_t ASSISTANT_IDLE_MS = 30000;
+    // The message queue of stream channels 2 to 8.
+    static constexpr uint32_t QUEUE_RECORDS = 1024;
+    static constexpr uint32_t QUEUE_RECORD_DATA = 5440;
+    static constexpr uint32_t QUEUE_PERIOD_MS = 5;
+    static constexpr uint32_t WINDOW_PERIOD_MS = 10;
+    // A window resend goes with the pacing flag while its send count is
+    // from 1 to this.
+    static constexpr uint32_t PACED_SENDS = 32;
 
     explicit CStreamSendBufferManage(IKernelClock* clock = nullptr);
     ~CStreamSendBufferManage();
@@ -75,6 +94,17 @@ public:
     // Timers of the assist threads: kind 3 the window worker, kind 4 the
     // probe of the newest block item and the cleaner of resend stores.
     int RunAssistant(int kind);
+    // An expiry (or posted work) of the assistant holding `timerID`.
+    int OnAssistantTimer(uint32_t timerID);
+    // The queue worker: sends every queued record in order. Run by the
+    // queue's assistant thread; tests may call it too.
+    int RunQueue();
+    // The assistant holding timer 202, 203 or 204; null where the buffer has
+    // no such timer.
+    const CSendBufferManageAssistantClass* Assistant(uint32_t timerID) const;
+    bool HasMessageQueue() const { return !m_queue.empty(); }
+    // Records queued and not yet sent.
+    size_t QueuedRecords() const;
     // Whether RunAssistant(kind) does anything for a session of this
     // transfer type (kind 2 never has work).
     static bool HasAssistantWork(int kind, int transferType);
@@ -102,6 +132,19 @@ private:
         bool bAnyAck = false;
         std::vector<uint8_t> frame;
     };
+    enum class RecordState : int { FREE = 1, QUEUED = 2 };
+    struct QueueRecord {
+        RecordState state = RecordState::FREE;
+        bool bStart = false;
+        uint32_t nTotalLength = 0;
+        std::vector<MemberEntry> dests;
+        std::vector<MemberSendItem> members;
+        std::vector<uint8_t> extra;
+        // The message word (first record only) and up to 5440 data bytes.
+        std::vector<uint8_t> piece;
+        // Bytes of the piece already sent.
+        uint32_t nSent = 0;
+    };
     struct MemberSet {
         uint32_t nCounter = 0;
         uint32_t nFirst = 0;
@@ -127,7 +170,19 @@ private:
     // Places (type 2), stores (type 3) and sends one frame; 0, -7 too long,
     // -100 not sent, -500 no window slot in time.
     int SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
-        const GlobalID& storeSource, int storeChannel, const BlockInfo* block);
+        const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait = true);
+    // Cuts `prefix` (0 or 4 bytes) followed by `data` into frames of 1088
+    // bytes and sends them from `*sent` on (null: from the start), advancing
+    // it; the first one carries the start flag and total length when
+    // `start`. 0, -500 when the window stayed full, WINDOW_FULL when it was
+    // full and `wait` was not set.
+    int SendStreamFrames(bool start, uint32_t total, const uint8_t* prefix, uint32_t prefixLength,
+        const uint8_t* data, uint32_t length, const uint8_t* extra, uint32_t extraLength,
+        const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members, uint32_t* sent, bool wait);
+    // Sends queued records in order. Without `wait` it sends only what the
+    // window takes at once and answers WINDOW_FULL when it stopped short.
+    int DrainQueue(bool wait);
+    bool MemberSetUnchanged(const std::vector<GlobalID>& members) const;
     void AnnounceIfChanged(const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
     int SendMemberSetAnnouncement(const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
     CAssistFunctionForResendRequest* GetResendAssistant(const GlobalID& source, int channel, bool create);
@@ -137,6 +192,17 @@ private:
 
     IKernelClock* m_clock;
     std::mutex m_queueLock;
+    // The record ring: states and the read position under the state lock;
+    // the write position under the queue lock; one worker at a time.
+    std::vector<QueueRecord> m_queue;
+    uint32_t m_nQueueWrite = 0;
+    uint32_t m_nQueueRead = 0;
+    mutable std::mutex m_queueStateLock;
+    std::condition_variable m_queueFreed;
+    std::mutex m_drainLock;
+    std::atomic<bool> m_bStopping { false };
+    // Timers 202, 203 and 204.
+    std::array<std::unique_ptr<CSendBufferManageAssistantClass>, 3> m_assistants;
     GlobalID m_own;
     ISendDataManageComponent* m_entity = nullptr;
     int m_nTransferType = 0;
@@ -154,6 +220,7 @@ private:
     std::vector<WindowSlot> m_window;
     uint32_t m_nAckCursor = 0;
     uint32_t m_nInFlight = 0;
+    int m_nWindowWaiters = 0;
     // Round-trip estimate under the window lock; no sample yet while
     // m_bRttSampled is false.
     bool m_bRttSampled = false;

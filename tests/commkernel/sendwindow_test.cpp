@@ -4,6 +4,7 @@
 #include "commkernel/buffermanageblock.h"
 #include "commkernel/buffermanagestream.h"
 #include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
 #include "tests/commkernel/manualclock.h"
 #include "commkernel/sessiondataframe.h"
 #include "commkernel/streamrecvdataassistant.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace commkernel;
 
@@ -302,3 +306,210 @@ TEST(ReceiveFuzz, RandomFramesIntoBlockAndStreamBuffers)
 }
 
 } // namespace
+
+namespace {
+
+// An entity that the queue's thread and the test use at once; it can refuse
+// the sends that carry the pacing flag, as a member whose round-trip time
+// forbids them would.
+struct LockedEntity : ISendDataManageComponent {
+    struct Sent {
+        int nPacing;
+        uint32_t nElapsed;
+        std::vector<uint8_t> frame;
+    };
+    mutable std::mutex lock;
+    std::vector<Sent> sent;
+    bool bRefusePaced = false;
+    int SendFrameToMembers(const std::vector<MemberSendItem>&, int pacing, uint32_t elapsed, const uint8_t* frame,
+        uint32_t length, std::vector<MemberSendItem>*) override
+    {
+        std::lock_guard g(lock);
+        sent.push_back(Sent { pacing, elapsed, std::vector<uint8_t>(frame, frame + length) });
+        return pacing && bRefusePaced ? -66 : 0;
+    }
+    int OnSendBufferError(int, const uint8_t*, uint32_t) override { return 0; }
+    std::vector<Sent> Snapshot() const
+    {
+        std::lock_guard g(lock);
+        return sent;
+    }
+    // Waits (bounded) until `count` frames went out.
+    bool WaitFor(size_t count) const
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (Snapshot().size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+// A data frame to two destinations without extra data: its start flag,
+// total length (0 unless it starts a message) and stream bytes.
+struct StreamPart {
+    uint32_t nStart = 0;
+    uint32_t nTotal = 0;
+    std::vector<uint8_t> bytes;
+};
+StreamPart ReadStreamPart(const std::vector<uint8_t>& frame)
+{
+    StreamPart p;
+    size_t at = FRAME_HEADER_SIZE + 16;
+    at += 4 + 16 * LoadBE32(frame.data() + at);
+    at += 4 + LoadBE32(frame.data() + at);
+    at += 20; // own GlobalID, channel, kind
+    p.nStart = LoadBE32(frame.data() + at);
+    at += 8; // the start flag and the send counter
+    if (p.nStart) {
+        p.nTotal = LoadBE32(frame.data() + at);
+        at += 4;
+    }
+    p.bytes.assign(frame.begin() + int64_t(at), frame.end());
+    return p;
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t(seed + i * 7);
+    return v;
+}
+
+} // namespace
+
+// Channels 2 to 8 queue their messages in records of at most 5440 data bytes
+// that go out in order, each cut into frames of 1088 bytes.
+TEST(StreamQueue, RecordsGoOutInOrderCutIntoFrames)
+{
+    LockedEntity entity;
+    CStreamSendBufferManage queue;
+    ASSERT_EQ(queue.SendBufferManageInitialize(kOwn, &entity, 1, 3, 7, SessionID {}, 2, 10, -1), 0);
+    ASSERT_TRUE(queue.HasMessageQueue());
+    const std::vector<std::vector<uint8_t>> messages { Pattern(5440, 1), Pattern(5441, 2), Pattern(2, 3) };
+    for (const auto& m : messages)
+        ASSERT_EQ(queue.PutStreamData(0xA0B0C0D0, m.data(), uint32_t(m.size()), nullptr, 0, kDests, kMembers),
+            uint32_t(m.size()));
+    // The announcement (and its two copies), then 6 + 7 + 1 data frames.
+    ASSERT_TRUE(entity.WaitFor(3 + 14));
+    const auto sent = entity.Snapshot();
+    ASSERT_EQ(sent.size(), 3u + 14u);
+    EXPECT_EQ(queue.QueuedRecords(), 0u);
+    // Frame sizes: 5 x 1088 and the message word's 4; then the second
+    // message's first record the same, its second record the last byte.
+    const std::vector<std::pair<uint32_t, size_t>> expected { { 1, 1088 }, { 0, 1088 }, { 0, 1088 }, { 0, 1088 },
+        { 0, 1088 }, { 0, 4 }, { 1, 1088 }, { 0, 1088 }, { 0, 1088 }, { 0, 1088 }, { 0, 1088 }, { 0, 4 }, { 0, 1 },
+        { 1, 6 } };
+    std::vector<uint8_t> stream;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& frame = sent[3 + i].frame;
+        // Sequence numbers in order after the announcement's 0.
+        EXPECT_EQ(Word(frame, 14), uint32_t(i + 1)) << i;
+        const StreamPart p = ReadStreamPart(frame);
+        EXPECT_EQ(p.nStart, expected[i].first) << i;
+        EXPECT_EQ(p.bytes.size(), expected[i].second) << i;
+        stream.insert(stream.end(), p.bytes.begin(), p.bytes.end());
+    }
+    EXPECT_EQ(ReadStreamPart(sent[3].frame).nTotal, 5444u);
+    EXPECT_EQ(ReadStreamPart(sent[9].frame).nTotal, 5445u);
+    // The stream is each message word followed by its data, unchanged.
+    std::vector<uint8_t> want;
+    for (const auto& m : messages) {
+        for (uint8_t b : { 0xA0, 0xB0, 0xC0, 0xD0 })
+            want.push_back(b);
+        want.insert(want.end(), m.begin(), m.end());
+    }
+    EXPECT_EQ(stream, want);
+}
+
+// A full window holds the queue, not the caller: the records wait, timer 202
+// runs only while they do, and each acknowledgement lets the rest go in order.
+TEST(StreamQueue, FullWindowQueuesAndAcknowledgementsReleaseInOrder)
+{
+    LockedEntity entity;
+    CStreamSendBufferManage queue;
+    ASSERT_EQ(queue.SendBufferManageInitialize(kOwn, &entity, 2, 3, 7, SessionID {}, 2, 10, -1), 0);
+    ASSERT_NE(queue.Assistant(TIMER_SENDWINDOW_1), nullptr);
+    EXPECT_FALSE(queue.Assistant(TIMER_SENDWINDOW_1)->HasTimer(TIMER_SENDWINDOW_1));
+    ASSERT_NE(queue.Assistant(TIMER_SENDWINDOW_2), nullptr);
+    EXPECT_EQ(queue.Assistant(TIMER_SENDWINDOW_2)->TimerPeriod(TIMER_SENDWINDOW_2), 20u);
+    EXPECT_EQ(queue.Assistant(TIMER_SENDWINDOW_3), nullptr);
+    constexpr uint32_t kCount = 100;
+    for (uint32_t n = 0; n < kCount; ++n) {
+        uint8_t body[4];
+        StoreBE32(body, n);
+        ASSERT_EQ(queue.PutStreamData(2, body, 4, nullptr, 0, { { kA, 0 } }, { { 0, kA } }), 4u);
+    }
+    // The announcement and 63 messages fill the window.
+    ASSERT_TRUE(entity.WaitFor(CStreamSendBufferManage::MAX_IN_FLIGHT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(entity.Snapshot().size(), size_t(CStreamSendBufferManage::MAX_IN_FLIGHT));
+    EXPECT_EQ(queue.QueuedRecords(), kCount + 1 - CStreamSendBufferManage::MAX_IN_FLIGHT);
+    EXPECT_TRUE(queue.Assistant(TIMER_SENDWINDOW_1)->HasTimer(TIMER_SENDWINDOW_1));
+    EXPECT_EQ(queue.Assistant(TIMER_SENDWINDOW_1)->TimerPeriod(TIMER_SENDWINDOW_1), 20u);
+    for (uint32_t seq = 0; seq <= kCount; ++seq) {
+        ASSERT_TRUE(entity.WaitFor(seq + 1)) << seq;
+        queue.OnRecvFrameAck(kA, int32_t(seq));
+    }
+    for (int i = 0; i < 200 && queue.QueuedRecords() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(queue.QueuedRecords(), 0u);
+    EXPECT_EQ(queue.PendingFrames(), 0u);
+    const auto sent = entity.Snapshot();
+    ASSERT_EQ(sent.size(), size_t(kCount + 1));
+    for (uint32_t i = 1; i <= kCount; ++i) {
+        EXPECT_EQ(Word(sent[i].frame, 14), i);
+        EXPECT_EQ(Word(sent[i].frame, 5), 1u); // none sent twice
+        const StreamPart p = ReadStreamPart(sent[i].frame);
+        ASSERT_EQ(p.bytes.size(), 8u);
+        EXPECT_EQ(LoadBE32(p.bytes.data() + 4), i - 1);
+    }
+    // Drained: no timer wakes the queue's thread any more.
+    EXPECT_FALSE(queue.Assistant(TIMER_SENDWINDOW_1)->HasTimer(TIMER_SENDWINDOW_1));
+}
+
+// Window resends carry the pacing flag with the time since the last sending
+// while the frame has gone out 1 to 32 times; one that pacing held back
+// keeps its count, so the send count in word 5 never skips.
+TEST(SendWindow, EarlyResendsArePacedAndHeldBackOnesKeepTheirCount)
+{
+    ManualClock clock;
+    LockedEntity entity;
+    CStreamSendBufferManage window(&clock);
+    ASSERT_EQ(window.SendBufferManageInitialize(kOwn, &entity, 2, 3, 7, SessionID {}, 1, 10, -1), 0);
+    const std::vector<uint8_t> text { 'h', 'i' };
+    ASSERT_EQ(window.PutStreamData(2, text.data(), 2, nullptr, 0, { { kA, 0 } }, { { 0, kA } }), 2u);
+    window.OnRecvFrameAck(kA, 0); // only the message (sequence 1) stays
+    ASSERT_EQ(entity.Snapshot().size(), 2u);
+    EXPECT_EQ(entity.Snapshot()[1].nPacing, 0); // the first sending is not paced
+    const uint32_t step = CStreamSendBufferManage::RESEND_AFTER_MS;
+    clock.Advance(step);
+    window.RunAssistant(3);
+    auto sent = entity.Snapshot();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].nPacing, 1);
+    EXPECT_EQ(sent[2].nElapsed, step);
+    EXPECT_EQ(Word(sent[2].frame, 5), 2u);
+    // Held back twice: tried with the same count and a growing wait.
+    entity.bRefusePaced = true;
+    for (uint32_t i = 1; i <= 2; ++i) {
+        clock.Advance(step);
+        window.RunAssistant(3);
+        sent = entity.Snapshot();
+        ASSERT_EQ(sent.size(), 3u + i);
+        EXPECT_EQ(Word(sent.back().frame, 5), 3u);
+        EXPECT_EQ(sent.back().nElapsed, step * i);
+    }
+    entity.bRefusePaced = false;
+    // Sendings 3 to 32 paced, from 33 on not; 39 in all.
+    for (uint32_t count = 3; count <= CStreamSendBufferManage::MAX_SENDS; ++count) {
+        clock.Advance(step);
+        window.RunAssistant(3);
+        sent = entity.Snapshot();
+        EXPECT_EQ(Word(sent.back().frame, 5), count);
+        EXPECT_EQ(sent.back().nPacing, count - 1 <= CStreamSendBufferManage::PACED_SENDS ? 1 : 0) << count;
+    }
+    EXPECT_EQ(sent.size(), 2u + 2u + (CStreamSendBufferManage::MAX_SENDS - 1));
+}
