@@ -26,6 +26,8 @@ public:
     // A socket is closing: a datagram held back for it is dropped.
     void Forget(int fd);
     uint64_t Dropped() const;
+    // Whether sends go through the seam's rules rather than straight out.
+    bool IsActive() const { return m_active.load(std::memory_order_acquire); }
 
 private:
     struct Held {

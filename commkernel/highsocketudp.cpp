@@ -3,20 +3,32 @@
 #include "commkernel/framedefs.h"
 #include "commkernel/frameformat.h"
 #include "commkernel/frameheader.h"
+#include "commkernel/udpsendbatch.h"
 
 #ifdef OXU_KERNEL_LOSS_INJECTION
 #include "commkernel/datagramlossinjector.h"
 #endif
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace commkernel {
+
+namespace {
+
+// Datagrams read with one call, and the room for each.
+constexpr unsigned RECV_BURST = 16;
+constexpr size_t RECV_SLOT = 65536;
+
+} // namespace
 
 CHighSocketUDP::CHighSocketUDP(IKernelClock* clock)
     : IBaseHighSocketLayer(clock)
@@ -48,6 +60,10 @@ int CHighSocketUDP::CreateSocket(const char* address, uint16_t port)
     if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         ::close(fd);
         return -1;
+    }
+    {
+        std::unique_lock g(m_guard->lock);
+        m_guard->fd = fd;
     }
     m_socket = fd;
     return 0;
@@ -90,6 +106,10 @@ int CHighSocketUDP::SendFrame(const uint8_t* data, uint32_t length, uint32_t add
     } else {
         sa.sin_addr.s_addr = GetPeerAddressWord();
         sa.sin_port = GetPeerPortWord();
+    }
+    if (CUDPSendBatch* batch = CUDPSendBatch::Current()) {
+        batch->Add(m_guard, data, length, sa);
+        return 0;
     }
 #ifdef OXU_KERNEL_LOSS_INJECTION
     return CDatagramLossInjector::Instance().Send(fd, data, length, sa);
@@ -150,7 +170,11 @@ int CHighSocketUDP::WorkerLoop()
     const int fd = m_socket.load();
     if (fd < 0)
         return -1;
-    auto buffer = std::make_unique<uint8_t[]>(65536);
+    // Not zeroed: only the pages datagrams land in are ever touched.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[RECV_BURST * RECV_SLOT]);
+    mmsghdr msgs[RECV_BURST];
+    iovec iov[RECV_BURST];
+    sockaddr_in from[RECV_BURST];
     while (!IsStopRequested() && !m_dead) {
         // Asleep until a datagram comes, or the socket is stopped or dead.
         pollfd p[3] = { { fd, POLLIN, 0 }, { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
@@ -165,11 +189,17 @@ int CHighSocketUDP::WorkerLoop()
         // Data, or an error the read below reports.
         if (p[0].revents == 0)
             continue;
-        // A burst is read in one go, but bounded so the stop flag is seen.
-        for (int i = 0; i < 64 && !IsStopRequested() && !m_dead; ++i) {
-            sockaddr_in from {};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd, buffer.get(), 65536, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        // A burst is read in a few calls, but bounded so the stop flag is seen.
+        for (int round = 0; round < 4 && !IsStopRequested() && !m_dead; ++round) {
+            for (unsigned i = 0; i < RECV_BURST; ++i) {
+                iov[i] = iovec { buffer.get() + i * RECV_SLOT, RECV_SLOT };
+                msgs[i] = mmsghdr {};
+                msgs[i].msg_hdr.msg_name = &from[i];
+                msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+                msgs[i].msg_hdr.msg_iov = &iov[i];
+                msgs[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int n = ::recvmmsg(fd, msgs, RECV_BURST, MSG_DONTWAIT, nullptr);
             if (n < 0) {
                 // A port-unreachable answer to an earlier send, or nothing
                 // left to read: the socket stays usable.
@@ -177,7 +207,20 @@ int CHighSocketUDP::WorkerLoop()
                     break;
                 return -1;
             }
-            HandleDatagram(buffer.get(), size_t(n), from.sin_addr.s_addr, from.sin_port);
+            {
+                // The acknowledgements (and any other answers) of the burst
+                // leave together once it has been handled.
+                CUDPSendBatch batch;
+                for (int i = 0; i < n; ++i) {
+                    // A datagram longer than a slot is no frame of ours.
+                    if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
+                        continue;
+                    HandleDatagram(buffer.get() + size_t(i) * RECV_SLOT, msgs[i].msg_len, from[i].sin_addr.s_addr,
+                        from[i].sin_port);
+                }
+            }
+            if (unsigned(n) < RECV_BURST)
+                break;
         }
     }
     return 0;
@@ -252,6 +295,9 @@ void CHighSocketUDP::HandleDatagram(const uint8_t* data, size_t length, uint32_t
 
 int CHighSocketUDP::CloseSocket()
 {
+    // Waits for a batch sending on the descriptor right now.
+    std::unique_lock g(m_guard->lock);
+    m_guard->fd = -1;
     const int fd = m_socket.exchange(-1);
 #ifdef OXU_KERNEL_LOSS_INJECTION
     if (fd >= 0)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "commkernel/basehighsocketlayer.h"
+#include "commkernel/udpsendbatch.h"
 
 #include <atomic>
+#include <memory>
 
 namespace commkernel {
 
@@ -39,6 +41,8 @@ public:
     void HandleDatagram(const uint8_t* data, size_t length, uint32_t sourceAddress, uint16_t sourcePort);
 
 private:
+    // The descriptor as send batches of other threads see it.
+    std::shared_ptr<UDPSocketGuard> m_guard = std::make_shared<UDPSocketGuard>();
     std::atomic<bool> m_keepAlive { false };
     std::atomic<bool> m_acceptReportData { false };
     std::atomic<bool> m_type1 { false };

@@ -4,6 +4,7 @@
 #include "commkernel/framedefs.h"
 #include "commkernel/kernellog.h"
 #include "commkernel/tcpsendbatch.h"
+#include "commkernel/udpsendbatch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +148,7 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
             // the acknowledgements wait for.
             g.unlock();
             CTCPSendBatch::FlushCurrent();
+            CUDPSendBatch::FlushCurrent();
             g.lock();
             // A full window is refilled in one go once half of it has been
             // acknowledged, not one frame per acknowledgement.
@@ -310,6 +312,8 @@ int CStreamSendBufferManage::DrainQueue(bool wait)
         // is left behind should that one be about to stop.
         return WINDOW_FULL;
     }
+    // The frames of a run leave in bursts rather than one call each.
+    CUDPSendBatch batch;
     for (;;) {
         QueueRecord* r = nullptr;
         {
@@ -585,6 +589,7 @@ void CStreamSendBufferManage::RunWindow()
     }
     // Early resends are paced by the member's round-trip time; a frame the
     // pacing held back keeps its count and goes at a later run.
+    CUDPSendBatch batch;
     for (auto& r : resend) {
         const int pacing = r.nSendCount >= 1 && r.nSendCount <= PACED_SENDS ? 1 : 0;
         if (!m_entity

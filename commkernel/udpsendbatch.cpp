@@ -1,0 +1,115 @@
+#include "commkernel/udpsendbatch.h"
+
+#ifdef OXU_KERNEL_LOSS_INJECTION
+#include "commkernel/datagramlossinjector.h"
+#endif
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace commkernel {
+
+namespace {
+thread_local CUDPSendBatch* t_current = nullptr;
+}
+
+CUDPSendBatch::CUDPSendBatch()
+    : m_outer(t_current)
+{
+    if (!m_outer)
+        t_current = this;
+}
+
+CUDPSendBatch::~CUDPSendBatch()
+{
+    if (m_outer)
+        return;
+    t_current = nullptr;
+    Flush();
+}
+
+CUDPSendBatch* CUDPSendBatch::Current()
+{
+    return t_current;
+}
+
+void CUDPSendBatch::FlushCurrent()
+{
+    if (t_current)
+        t_current->Flush();
+}
+
+void CUDPSendBatch::Add(const std::shared_ptr<UDPSocketGuard>& socket, const uint8_t* data, uint32_t length,
+    const sockaddr_in& to)
+{
+    m_datagrams.push_back(Datagram { socket, std::vector<uint8_t>(data, data + length), to });
+    if (m_datagrams.size() >= MAX_DATAGRAMS)
+        Flush();
+}
+
+void CUDPSendBatch::Flush()
+{
+    std::vector<Datagram> datagrams;
+    datagrams.swap(m_datagrams);
+    // Each socket's datagrams in the order they were added.
+    for (size_t i = 0; i < datagrams.size(); ++i) {
+        if (!datagrams[i].socket)
+            continue;
+        const std::shared_ptr<UDPSocketGuard> socket = datagrams[i].socket;
+        std::vector<const uint8_t*> data;
+        std::vector<uint32_t> lengths;
+        std::vector<sockaddr_in> to;
+        for (size_t j = i; j < datagrams.size(); ++j) {
+            if (datagrams[j].socket != socket)
+                continue;
+            data.push_back(datagrams[j].bytes.data());
+            lengths.push_back(uint32_t(datagrams[j].bytes.size()));
+            to.push_back(datagrams[j].to);
+        }
+        {
+            std::shared_lock g(socket->lock);
+            if (socket->fd >= 0)
+                SendAll(socket->fd, data, lengths, to);
+        }
+        for (size_t j = i; j < datagrams.size(); ++j)
+            if (datagrams[j].socket == socket)
+                datagrams[j].socket.reset();
+    }
+}
+
+void CUDPSendBatch::SendAll(int fd, const std::vector<const uint8_t*>& data, const std::vector<uint32_t>& lengths,
+    const std::vector<sockaddr_in>& to)
+{
+#ifdef OXU_KERNEL_LOSS_INJECTION
+    if (CDatagramLossInjector::Instance().IsActive()) {
+        for (size_t i = 0; i < data.size(); ++i)
+            CDatagramLossInjector::Instance().Send(fd, data[i], lengths[i], to[i]);
+        return;
+    }
+#endif
+    constexpr size_t CHUNK = 64;
+    mmsghdr msgs[CHUNK];
+    iovec iov[CHUNK];
+    size_t done = 0;
+    while (done < data.size()) {
+        const size_t n = std::min(CHUNK, data.size() - done);
+        for (size_t i = 0; i < n; ++i) {
+            iov[i] = iovec { const_cast<uint8_t*>(data[done + i]), lengths[done + i] };
+            msgs[i] = mmsghdr {};
+            msgs[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(&to[done + i]);
+            msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(fd, msgs, unsigned(n), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        // A datagram that cannot be sent is skipped like a lost one.
+        done += sent > 0 ? size_t(sent) : 1;
+    }
+}
+
+} // namespace commkernel
