@@ -169,7 +169,7 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         slot.nSequence = sequence;
         slot.pending = members;
         slot.bAnyAck = members.empty();
-        slot.frame = frame;
+        slot.frame.assign(frame.begin(), frame.end());
         // Sent at once rather than on the worker's next run: the worker only
         // repeats what stays unacknowledged.
         slot.nSendCount = 1;
@@ -494,7 +494,7 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     if (slot.nSendCount == 1)
         TakeRttSample(TickElapsed(now, slot.nLastSendTick));
     const bool nextSlot = &slot == &m_window[m_nSendCounter % m_window.size()];
-    slot = WindowSlot {};
+    FreeSlot(slot);
     --m_nInFlight;
     if (m_nWindowWaiters > 0 && (m_nInFlight <= RESUME_IN_FLIGHT || nextSlot))
         m_windowFreed.notify_all();
@@ -522,6 +522,18 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
             m_entity->SendFrameToMembers(to, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
     }
     return 0;
+}
+
+void CStreamSendBufferManage::FreeSlot(WindowSlot& slot)
+{
+    // The frame's buffer stays for the next frame of this slot.
+    slot.state = SlotState::FREE;
+    slot.nSequence = 0;
+    slot.nLastSendTick = 0;
+    slot.nSendCount = 0;
+    slot.pending.clear();
+    slot.bAnyAck = false;
+    slot.frame.clear();
 }
 
 void CStreamSendBufferManage::TakeRttSample(uint32_t sample)
@@ -572,7 +584,7 @@ void CStreamSendBufferManage::RunWindow()
                 continue;
             if (slot.nSendCount >= MAX_SENDS) {
                 silent.push_back(slot.pending);
-                slot = WindowSlot {};
+                FreeSlot(slot);
                 --m_nInFlight;
                 continue;
             }

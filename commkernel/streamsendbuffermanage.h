@@ -227,6 +227,7 @@ private:
     uint32_t m_nSmoothedRtt = 0;
     uint32_t m_nRttVariation = 0;
     void TakeRttSample(uint32_t sample);
+    static void FreeSlot(WindowSlot& slot);
     uint32_t ResendTimeoutLocked() const;
 
     std::vector<MemberSet> m_history;

@@ -45,7 +45,10 @@ void CUDPSendBatch::FlushCurrent()
 void CUDPSendBatch::Add(const std::shared_ptr<UDPSocketGuard>& socket, const uint8_t* data, uint32_t length,
     const sockaddr_in& to)
 {
-    m_datagrams.push_back(Datagram { socket, std::vector<uint8_t>(data, data + length), to });
+    if (m_bytes.capacity() == 0)
+        m_bytes.reserve(MAX_DATAGRAMS * 1700);
+    m_datagrams.push_back(Datagram { socket, m_bytes.size(), length, to });
+    m_bytes.insert(m_bytes.end(), data, data + length);
     if (m_datagrams.size() >= MAX_DATAGRAMS)
         Flush();
 }
@@ -54,30 +57,35 @@ void CUDPSendBatch::Flush()
 {
     std::vector<Datagram> datagrams;
     datagrams.swap(m_datagrams);
+    std::vector<uint8_t> bytes;
+    bytes.swap(m_bytes);
     // Each socket's datagrams in the order they were added.
+    std::vector<const uint8_t*> data;
+    std::vector<uint32_t> lengths;
+    std::vector<sockaddr_in> to;
     for (size_t i = 0; i < datagrams.size(); ++i) {
         if (!datagrams[i].socket)
             continue;
         const std::shared_ptr<UDPSocketGuard> socket = datagrams[i].socket;
-        std::vector<const uint8_t*> data;
-        std::vector<uint32_t> lengths;
-        std::vector<sockaddr_in> to;
+        data.clear();
+        lengths.clear();
+        to.clear();
         for (size_t j = i; j < datagrams.size(); ++j) {
             if (datagrams[j].socket != socket)
                 continue;
-            data.push_back(datagrams[j].bytes.data());
-            lengths.push_back(uint32_t(datagrams[j].bytes.size()));
+            data.push_back(bytes.data() + datagrams[j].nOffset);
+            lengths.push_back(datagrams[j].nLength);
             to.push_back(datagrams[j].to);
+            datagrams[j].socket.reset();
         }
-        {
-            std::shared_lock g(socket->lock);
-            if (socket->fd >= 0)
-                SendAll(socket->fd, data, lengths, to);
-        }
-        for (size_t j = i; j < datagrams.size(); ++j)
-            if (datagrams[j].socket == socket)
-                datagrams[j].socket.reset();
+        std::shared_lock g(socket->lock);
+        if (socket->fd >= 0)
+            SendAll(socket->fd, data, lengths, to);
     }
+    // The room is kept for the next datagrams.
+    bytes.clear();
+    if (m_bytes.empty())
+        m_bytes.swap(bytes);
 }
 
 void CUDPSendBatch::SendAll(int fd, const std::vector<const uint8_t*>& data, const std::vector<uint32_t>& lengths,

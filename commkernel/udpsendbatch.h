@@ -48,11 +48,14 @@ private:
 
     struct Datagram {
         std::shared_ptr<UDPSocketGuard> socket;
-        std::vector<uint8_t> bytes;
+        size_t nOffset = 0;
+        uint32_t nLength = 0;
         sockaddr_in to {};
     };
     CUDPSendBatch* m_outer;
     std::vector<Datagram> m_datagrams;
+    // The bytes of every datagram held, one after another.
+    std::vector<uint8_t> m_bytes;
 };
 
 } // namespace commkernel

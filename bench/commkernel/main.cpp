@@ -86,7 +86,7 @@ public:
     }
 };
 
-Result RunKernel(unsigned lossPermille, int round)
+Result RunKernel(unsigned lossPermille, int round, uint32_t messages = kMessages)
 {
     Result result;
     CommFuncTestHost serverHost;
@@ -129,29 +129,29 @@ Result RunKernel(unsigned lossPermille, int round)
         }
     });
     const auto start = Clock::now();
-    for (uint32_t n = 0; n < kMessages; ++n) {
+    for (uint32_t n = 0; n < messages; ++n) {
         const auto m = MakeMessage(n, kMessageSize);
         if (session->SendSessionData(10000, m.data(), uint32_t(m.size()), 0, nullptr, 0, 2, 0) != 0)
             break;
     }
     const auto deadline = start + std::chrono::milliseconds(kLimitMs);
-    while (memberHost.receipts.next < kMessages && Clock::now() < deadline)
+    while (memberHost.receipts.next < messages && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.complete = memberHost.receipts.next == kMessages && memberHost.receipts.inOrder;
+    result.complete = memberHost.receipts.next == messages && memberHost.receipts.inOrder;
     result.megabytesPerSecond = double(memberHost.receipts.next) * kMessageSize / seconds / 1e6;
 
     // Latency: small messages one at a time, 5 ms apart.
     memberHost.receipts.latencies.clear();
     for (uint32_t n = 0; n < kLatencyProbes; ++n) {
-        const auto m = MakeMessage(kMessages + n, 64);
+        const auto m = MakeMessage(messages + n, 64);
         session->SendSessionData(10000, m.data(), uint32_t(m.size()), 0, nullptr, 0, 2, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto lastDeadline = Clock::now() + std::chrono::seconds(20);
-    while (memberHost.receipts.next < kMessages + kLatencyProbes && Clock::now() < lastDeadline)
+    while (memberHost.receipts.next < messages + kLatencyProbes && Clock::now() < lastDeadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    result.complete = result.complete && memberHost.receipts.next == kMessages + kLatencyProbes;
+    result.complete = result.complete && memberHost.receipts.next == messages + kLatencyProbes;
     result.latencyMedianMs = Percentile(memberHost.receipts.latencies, 0.5);
     result.latencyP99Ms = Percentile(memberHost.receipts.latencies, 0.99);
     stop = true;
@@ -170,7 +170,7 @@ int ENET_CALLBACK DropSome(ENetHost*, ENetEvent*)
     return std::uniform_int_distribution<unsigned>(0, 999)(g_enetRng) < g_enetLoss ? 1 : 0;
 }
 
-Result RunENet(unsigned lossPermille)
+Result RunENet(unsigned lossPermille, uint32_t messages = kMessages)
 {
     Result result;
     g_enetLoss = lossPermille;
@@ -213,35 +213,49 @@ Result RunENet(unsigned lossPermille)
     server->intercept = DropSome;
     client->intercept = DropSome;
     const auto start = Clock::now();
-    for (uint32_t n = 0; n < kMessages; ++n) {
+    for (uint32_t n = 0; n < messages; ++n) {
         const auto m = MakeMessage(n, kMessageSize);
         enet_peer_send(toClient, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
         if (n % 16 == 15)
             service(0);
     }
     const auto deadline = start + std::chrono::milliseconds(kLimitMs);
-    while (receipts.next < kMessages && Clock::now() < deadline)
+    while (receipts.next < messages && Clock::now() < deadline)
         service(1);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.complete = receipts.next == kMessages && receipts.inOrder;
+    result.complete = receipts.next == messages && receipts.inOrder;
     result.megabytesPerSecond = double(receipts.next) * kMessageSize / seconds / 1e6;
     receipts.latencies.clear();
     for (uint32_t n = 0; n < kLatencyProbes; ++n) {
-        const auto m = MakeMessage(kMessages + n, 64);
+        const auto m = MakeMessage(messages + n, 64);
         enet_peer_send(toClient, 0, enet_packet_create(m.data(), m.size(), ENET_PACKET_FLAG_RELIABLE));
         const auto until = Clock::now() + std::chrono::milliseconds(5);
         while (Clock::now() < until)
             service(1);
     }
     const auto lastDeadline = Clock::now() + std::chrono::seconds(20);
-    while (receipts.next < kMessages + kLatencyProbes && Clock::now() < lastDeadline)
+    while (receipts.next < messages + kLatencyProbes && Clock::now() < lastDeadline)
         service(1);
-    result.complete = result.complete && receipts.next == kMessages + kLatencyProbes;
+    result.complete = result.complete && receipts.next == messages + kLatencyProbes;
     result.latencyMedianMs = Percentile(receipts.latencies, 0.5);
     result.latencyP99Ms = Percentile(receipts.latencies, 0.99);
     enet_host_destroy(client);
     enet_host_destroy(server);
     return result;
+}
+
+// The machine's load, printed with the figures: other work on the machine
+// moves them.
+void PrintLoad(const char* when)
+{
+    char line[128] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(line, sizeof line, f))
+            line[0] = 0;
+        std::fclose(f);
+    }
+    line[std::strcspn(line, "\n")] = 0;
+    std::printf("load average %s: %s\n", when, line);
 }
 
 } // namespace
@@ -252,8 +266,13 @@ int main()
         return 1;
     std::printf("reliable transfer over loopback: %u messages of %zu bytes, then %u latency probes 5 ms apart\n",
         kMessages, kMessageSize, kLatencyProbes);
+    PrintLoad("before");
     std::printf("%-6s %-7s %10s %12s %10s %s\n", "loss", "stack", "MB/s", "median ms", "p99 ms", "complete");
     int round = 0;
+    // Both stacks run once unmeasured first, so neither pays for the
+    // process's first threads, heaps and sockets in the figures.
+    RunKernel(0, round++, kMessages / 10);
+    RunENet(0, kMessages / 10);
     for (unsigned loss : { 0u, 10u, 50u }) {
         const Result k = RunKernel(loss, round++);
         const Result e = RunENet(loss);
@@ -266,6 +285,7 @@ int main()
             e.latencyMedianMs > 0 ? k.latencyMedianMs / e.latencyMedianMs : 0.0);
         std::fflush(stdout);
     }
+    PrintLoad("after");
     enet_deinitialize();
     return 0;
 }
