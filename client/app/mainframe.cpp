@@ -231,6 +231,8 @@ const Wire kManagerWires[] = {
      Party::Comm, "slot_JoinAudioSession(LPCTSTR,unsigned short,LOGICSESSIONID,IAudioSessionCallback*)"},
     {Party::Session, "signal_SendStartForwardVoiceMenu(CONCISEINFO)", Party::Comm,
      "slot_SendStartForwardVoiceMenu(CONCISEINFO)"},
+    {Party::Session, "signal_SendForwardStep(LOGICGLOBALID,int,QString)", Party::Comm,
+     "slot_SendForwardStep(LOGICGLOBALID,int,QString)"},
     {Party::Session, "signal_LeaveAudioSession()", Party::Comm, "slot_LeaveAudioSession()"},
     {Party::Session,
      "signal_SendCallRequest(int,CLogicGlobalIDArray,CParticipantsArray,LPCTSTR,unsigned short,LOGICSESSIONID)",

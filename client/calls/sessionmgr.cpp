@@ -104,6 +104,7 @@ SessionMgr::SessionMgr(QWidget* parent)
     m_audioMgr->SetSessionMgr(this);
     m_sessionHall = new SessionHall(this);
     m_sessionHall->SetSessionMgr(this);
+    m_sessionHall->SetStepReceiver(this);
     m_voipMgr = new VoIPModuleMgr(this);
     m_voipMgr->hide();
     m_testTimer = new QTimer(this);

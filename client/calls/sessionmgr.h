@@ -9,6 +9,7 @@
 // signals of the audio manager that come from other threads are queued here.
 #pragma once
 
+#include "client/calls/iforwardstepreceiver.h"
 #include "client/calls/isessionmgr.h"
 #include "client/shell/recorditem.h"
 #include "interfaces/iaudiosessioncallback.h"
@@ -34,7 +35,7 @@ class SessionHall;
 class SoundPlayer;
 class VoIPModuleMgr;
 
-class SessionMgr : public QWidget, public ISessionMgr
+class SessionMgr : public QWidget, public ISessionMgr, private IForwardStepReceiver
 {
     Q_OBJECT
 public:
@@ -101,6 +102,9 @@ signals:
     void signal_CreateAudioSession();
     void signal_JoinAudioSession(LPCTSTR, unsigned short, LOGICSESSIONID, IAudioSessionCallback*);
     void signal_SendStartForwardVoiceMenu(CONCISEINFO);
+    // A forwarding answer typed on a participant's in-call keypad, for the
+    // communication manager to send to that participant.
+    void signal_SendForwardStep(LOGICGLOBALID, int, QString);
     void signal_StartSession();
     void signal_EndSession();
     void signal_LeaveAudioSession();
@@ -172,6 +176,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // IForwardStepReceiver: the session window's keypad answers.
+    void SendForwardStep(const LOGICGLOBALID& peer, int step, const QString& text) override;
+
     // Session bookkeeping.
     int LocalUnitId() const;
     int ParticipantIndex(int unitId) const;

@@ -46,6 +46,11 @@ constexpr int kVoiceTestLastStep = 4;
 
 } // namespace
 
+void SessionMgr::SendForwardStep(const LOGICGLOBALID& peer, int step, const QString& text)
+{
+    emit signal_SendForwardStep(peer, step, text);
+}
+
 void SessionMgr::ConnectEBox()
 {
     connect(m_eboxMgr, &EBoxModuleMgr::signal_StartEBoxServer, this, &SessionMgr::slot_StartEBoxServer);

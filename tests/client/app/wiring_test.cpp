@@ -131,6 +131,7 @@ Session|signal_EndSession()|Main|slot_EndSession()
 Session|signal_CreateAudioSession()|Comm|slot_CreateAudioSession()
 Session|signal_JoinAudioSession(LPCTSTR,unsigned short,LOGICSESSIONID,IAudioSessionCallback*)|Comm|slot_JoinAudioSession(LPCTSTR,unsigned short,LOGICSESSIONID,IAudioSessionCallback*)
 Session|signal_SendStartForwardVoiceMenu(CONCISEINFO)|Comm|slot_SendStartForwardVoiceMenu(CONCISEINFO)
+Session|signal_SendForwardStep(LOGICGLOBALID,int,QString)|Comm|slot_SendForwardStep(LOGICGLOBALID,int,QString)
 Session|signal_LeaveAudioSession()|Comm|slot_LeaveAudioSession()
 Session|signal_SendCallRequest(int,CLogicGlobalIDArray,CParticipantsArray,LPCTSTR,unsigned short,LOGICSESSIONID)|Comm|slot_SendCallRequest(int,CLogicGlobalIDArray,CParticipantsArray,LPCTSTR,unsigned short,LOGICSESSIONID)
 Session|signal_SendAddParticipantsAnnouncement(CLogicGlobalIDArray,CParticipantsArray)|Comm|slot_SendAddParticipantsAnnouncement(CLogicGlobalIDArray,CParticipantsArray)
@@ -213,7 +214,7 @@ TEST_F(WiringTest, EachSignalReachesItsSlotsInTableOrder)
 {
     int rows = 0;
     const QList<Expected> emissions = ExpectedEmissions(&rows);
-    ASSERT_EQ(rows, 121);
+    ASSERT_EQ(rows, 122);
     // A client signed in, so the sign-in and session slots act.
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     const auto parties = Parties();

@@ -291,6 +291,51 @@ TEST_F(SessionMgrEBoxTest, BoxKeysReachTheOneForwardingKeypadWhileForwarding)
     EXPECT_EQ(Say(QStringLiteral("key 1")), QStringLiteral("result key -1"));
 }
 
+// The calling side of a forwarding dialogue: what the user types on the
+// e-box owner's keypad leaves the session manager as forwarding steps for
+// that participant, one per completed answer, and nothing for anyone else.
+TEST_F(SessionMgrEBoxTest, KeypadAnswersLeaveAsForwardingStepsToTheParticipant)
+{
+    IncomingFromAnn();
+    ASSERT_NE(mgr->sessionHall()->row(5), nullptr);
+    QStringList sent;
+    QObject::connect(mgr.get(), &SessionMgr::signal_SendForwardStep, [&](LOGICGLOBALID peer, int step, QString text) {
+        sent << QStringLiteral("%1:%2:%3").arg(peer.nUnitID).arg(step).arg(text);
+    });
+    WCHAR nothing[] = u"";
+    mgr->slot_DoPrepareForwardOperation(Id(5), nothing);
+    MiniDialPanel* panel = mgr->sessionHall()->row(5)->GetMiniDialPanel();
+    ASSERT_NE(panel, nullptr);
+    constexpr int kStar = 10, kPound = 11;
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        QList<int> keys;
+        QString step;
+    } answers[] = {
+        {"automatic forwarding", [] {}, {1}, "5:16:1"},
+        {"automatic password", [&] { mgr->slot_DoNeedForwardPasswd(0, Id(5)); }, {9, 9, kStar, 4, 2, 7, kPound},
+         "5:17:427"},
+        {"manual password", [&] { mgr->slot_DoNeedForwardPasswd(1, Id(5)); }, {8, 0, 8, kPound}, "5:18:808"},
+        {"number", [&] { mgr->slot_DoNeedManualNumber(Id(5)); }, {0, 5, 5, 5, 1, 2, kPound}, "5:19:055512"},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        sent.clear();
+        a.ask();
+        for (int key : a.keys)
+            panel->PressKey(key);
+        EXPECT_EQ(sent, QStringList{a.step});
+        EXPECT_TRUE(panel->entry()->text().isEmpty());
+    }
+    // A pound with nothing asked, and a keypad whose participant has left
+    // the session, send nothing.
+    sent.clear();
+    panel->PressKey(kPound);
+    mgr->sessionHall()->slot_StepOperation(panel, Id(6), MiniDialPanel::StepCodeNumber, QStringLiteral("1"));
+    EXPECT_TRUE(sent.isEmpty());
+}
+
 TEST_F(SessionMgrEBoxTest, AnUnansweredSessionGoesToTheBoxLine)
 {
     Attach();
