@@ -4,8 +4,10 @@
 #include "outside/quillon/quilloncontrol.h"
 #include "platform/wintext.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -65,8 +67,18 @@ int QuillonSim::Run()
             m_control = control;
         }
     }
-    if (!stopped)
+    if (!stopped) {
+        // Every wake-up of the loop, and its start, looks for a stop request.
+        auto quitIfStopped = [this, &loop] {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stop)
+                loop.quit();
+        };
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, quitIfStopped, Qt::DirectConnection);
+        QTimer::singleShot(0, &loop, quitIfStopped);
         loop.exec();
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_loop = nullptr;
@@ -82,8 +94,10 @@ int QuillonSim::RequestStop()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_stop = true;
+    // Only a wake-up crosses threads: the loop's thread sees the flag
+    // itself, so nothing made here is read or freed there.
     if (m_loop)
-        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+        m_loop->wakeUp();
     return 0;
 }
 

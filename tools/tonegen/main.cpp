@@ -2,8 +2,13 @@
 // given as the argument: "sound_0.wav" to "sound_9.wav", "sound_star.wav"
 // and "sound_pound.wav" are the standard two-frequency (DTMF) pairs of their
 // keys, "error.wav" two short falling beeps, "security.wav" (a message or a
-// verification request came in) two soft rising notes. 8 kHz, 16-bit mono,
-// each tone faded in and out so that it does not click.
+// verification request came in) two soft rising notes, and the voice test's
+// prompts: "in.wav" (the test begins) a rising run ending on a held high
+// note, "preService.wav" (the welcome) a two-note chime and then the long
+// beep after which the user speaks, "record-.wav" (playback begins) two
+// falling notes, "sufService.wav" (the test is over) a falling run ending on
+// a held low note. Each prompt has a frequency of its own that rings longest.
+// 8 kHz, 16-bit mono, each tone faded in and out so that it does not click.
 #include "client/calls/wavfile.h"
 
 #include "platform/wintext.h"
@@ -113,6 +118,29 @@ int main(int argc, char** argv)
     if (!Save(out.filePath(QStringLiteral("security.wav")), alert)) {
         std::fprintf(stderr, "cannot write security.wav\n");
         ++failures;
+    }
+    const struct
+    {
+        const char* name;
+        std::vector<Tone> notes;  // a zero frequency is a pause
+    } prompts[] = {
+        {"in.wav", {{520, 0, 90}, {660, 0, 90}, {780, 0, 90}, {1180, 0, 360}}},
+        {"preService.wav", {{780, 0, 140}, {660, 0, 140}, {0, 0, 300}, {1000, 0, 600}}},
+        {"record-.wav", {{880, 0, 150}, {0, 0, 40}, {660, 0, 450}}},
+        {"sufService.wav", {{780, 0, 110}, {660, 0, 110}, {520, 0, 110}, {390, 0, 420}}},
+    };
+    for (const auto& prompt : prompts) {
+        std::vector<int16_t> samples;
+        for (const Tone& note : prompt.notes) {
+            if (note.low > 0)
+                Append(samples, note, 0.45);
+            else
+                AppendSilence(samples, note.millis);
+        }
+        if (!Save(out.filePath(QLatin1String(prompt.name)), samples)) {
+            std::fprintf(stderr, "cannot write %s\n", prompt.name);
+            ++failures;
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 // The prompt sounds the shipped client plays, heard through the audio kit's
 // file backend: the chat alert and the main window's error sound come out
 // of the playback device, taken from the program folder's "sound" folder
-// whatever the working folder holds.
+// whatever the working folder holds; so do the voice test's prompts.
 #include "tests/client/app/apptestsupport.h"
 
 #include "client/bridge/commmgr.h"
 #include "client/bridge/icommnotices.h"
+#include "client/calls/sessionmgr.h"
 #include "client/chat/chatmgr.h"
 #include "client/shell/soundplayer.h"
 #include "outside/audiokit/wavreader.h"
@@ -49,7 +50,8 @@ protected:
         ASSERT_TRUE(m_work.isValid() && m_devices.isValid());
         ASSERT_TRUE(QDir(m_work.path()).mkpath(QStringLiteral("sound")));
         const auto decoy = audiotest::Tone(kDecoyHz, 0.4, 8000, 8000);
-        for (const char* name : {"security.wav", "error.wav"}) {
+        for (const char* name : {"security.wav", "error.wav", "in.wav", "preService.wav", "sound_0.wav", "record-.wav",
+                                 "sufService.wav"}) {
             ASSERT_TRUE(audiokit::WavWriter::Save((m_work.path() + "/sound/" + name).toStdString(), decoy.data(),
                                                   decoy.size(), 8000));
         }
@@ -71,6 +73,23 @@ protected:
     // client's own player installed as the program installs it.
     bool Hear(const QString& name, const std::function<void()>& trigger, audiokit::WavReader& heard)
     {
+        if (!UseDevices(name))
+            return false;
+        bool done = false;
+        {
+            SoundPlayer player;
+            frame->SetSoundPlayer(player.Player());
+            trigger();
+            done = WaitForPrompt(name, heard);
+            frame->SetSoundPlayer([this](const QString& path) { sounds << path; });
+        }
+        return done;
+    }
+
+    // The kit's playback device for the next player that loads it: prompts
+    // go to "<name>.wav" in the devices folder.
+    bool UseDevices(const QString& name)
+    {
         const QString ini = m_devices.path() + "/" + name + ".ini";
         QFile f(ini);
         if (!f.open(QIODevice::WriteOnly))
@@ -78,19 +97,28 @@ protected:
         f.write(QStringLiteral("[playback]\nname=Speakers\nsink=%1-voice.wav\nprompt_sink=%1.wav\n").arg(name).toUtf8());
         f.close();
         qputenv("OXU_AUDIO_DEVICES", ini.toLocal8Bit());
+        return true;
+    }
+
+    // Some of the prompt is heard; with `whole`, all of that file, and then
+    // the prompt's device has had time to close.
+    bool WaitForPrompt(const QString& name, audiokit::WavReader& heard, const audiokit::WavReader* whole = nullptr)
+    {
         const std::string sink = (m_devices.path() + "/" + name + ".wav").toStdString();
+        auto enough = [&] {
+            if (!heard.Load(sink) || heard.Samples().size() <= 1000)
+                return false;
+            return !whole
+                || heard.Samples().size() * whole->SampleRate()
+                    >= whole->Samples().size() * heard.SampleRate() * 98 / 100;
+        };
+        QElapsedTimer waited;
+        waited.start();
         bool done = false;
-        {
-            SoundPlayer player;
-            frame->SetSoundPlayer(player.Player());
-            trigger();
-            // The prompt's device closes when the prompt has ended.
-            QElapsedTimer waited;
-            waited.start();
-            while (!(done = heard.Load(sink) && heard.Samples().size() > 1000) && waited.elapsed() < 5000)
-                QTest::qWait(50);
-            frame->SetSoundPlayer([this](const QString& path) { sounds << path; });
-        }
+        while (!(done = enough()) && waited.elapsed() < 5000)
+            QTest::qWait(50);
+        if (done && whole)
+            QTest::qWait(200);
         return done;
     }
 
@@ -143,6 +171,51 @@ TEST_F(ClientSoundsTest, TheCommunicationManagersSoundsUseTheInstalledPlayer)
     const QString tip = m_shipped + QStringLiteral("/sound/tip1.wav");
     probe().commMgr()->GetNotices()->PlaySound(tip);
     EXPECT_EQ(sounds, QStringList{tip});
+}
+
+// The voice test plays its prompts through the session manager's own
+// player, each from the program folder: the steps are moved on by hand here
+// and each prompt is heard whole before the next.
+TEST_F(ClientSoundsTest, TheVoiceTestPlaysItsPromptsFromTheProgramFolder)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    SessionMgr* mgr = probe().sessionMgr();
+    mgr->setVoiceTestDelays(QList<int>(6, 600000));
+    ASSERT_TRUE(UseDevices(QStringLiteral("voicetest")));
+    StructFriendInfo centre = Person(-100, QStringLiteral("service"), QStringLiteral("Voice test"), 1);
+    centre.globalID = {-100, -100, -100};
+    const char* const steps[] = {"in.wav", "preService.wav", "sound_0.wav", "sound_0.wav", "record-.wav",
+                                 "sufService.wav"};
+    QList<double> tones;
+    for (const char* file : steps) {
+        SCOPED_TRACE(file);
+        audiokit::WavReader shipped;
+        ASSERT_TRUE(shipped.Load((m_shipped + "/sound/" + file).toStdString())) << shipped.Error();
+        QFile::remove(m_devices.path() + QStringLiteral("/voicetest.wav"));
+        if (file == steps[0])
+            mgr->slot_ServiceCenterStartSession(centre);
+        else
+            mgr->slot_recording();
+        audiokit::WavReader heard;
+        ASSERT_TRUE(WaitForPrompt(QStringLiteral("voicetest"), heard, &shipped)) << heard.Error();
+        const double heardHz = Dominant(heard);
+        EXPECT_NEAR(heardHz, Dominant(shipped), 20);
+        EXPECT_GT(std::abs(heardHz - kDecoyHz), 200);
+        EXPECT_GT(audiotest::Rms(heard.Samples()), 500);
+        tones << heardHz;
+    }
+    // The four prompts of their own sound different from each other.
+    for (int i : {0, 1, 4, 5}) {
+        for (int j : {0, 1, 4, 5}) {
+            if (i < j) {
+                EXPECT_GT(std::abs(tones.value(i) - tones.value(j)), 60)
+                    << tones.value(i) << " Hz, " << tones.value(j) << " Hz";
+            }
+        }
+    }
+    // The last step ends the test.
+    mgr->slot_recording();
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
 }
 
 } // namespace
