@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# End-to-end run of the telephone box: a real client under Xvfb, signed in to
-# the local service, with the box's simulator library driven by eboxctl.
+# End-to-end run of the telephone box: real clients under Xvfb, signed in to
+# the local service, with the box's simulator library driven by eboxctl and
+# the audio kit's file backend (the box's line is its "Volnex-580" device
+# pair: a WAV tone as line in, a WAV file as line out).
 #   - attach: the client starts its e-box service (the box is told to reset
 #     its line) and reports itself ready for a line call (state 2);
 #   - ring: the external call shows on the session page (the client is in a
 #     session, state 3); the box hangs up, and the client ends its line
 #     (StopLine, ResetLine) and is idle again;
 #   - a client state other than 2 refuses a ring at once;
-#   - started again, the client is told to quit while the box's device loop
-#     runs: it ends with 0 and says nothing about a running thread.
+#   - a second client calls the box's owner, who does not answer: with
+#     auto-pickup set the session is taken after the ring time and put on
+#     the box's line, the caller's tone comes out of the box's line out (and
+#     not the owner's speakers), and the caller hears the box's line in;
+#   - a client whose box is attached is told to quit while the box's device
+#     loop runs: it ends with 0 and says nothing about a running thread.
 #
 #   ebox_e2e.sh <program folder> [screenshot folder]
 #
@@ -22,15 +28,77 @@ ADDR=127.0.0.46
 TAG=ebox
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
-e2e_require
+e2e_require sox
 [ -x "$BIN/eboxctl" ] && [ -f "$BIN/libQuillon.so" ] || { say "FAIL: the box simulator is not built"; exit 1; }
 
 ID=100461
 PASSWORD='b0x$46ok'
+CALLER=100462
+CALLER_PASSWORD='c4ll$46er'
 e2e_start_service '{
-  "accounts": [{"login": "100461", "password": "b0x$46ok", "nickname": "Box Owner"}]
+  "accounts": [{"login": "100461", "password": "b0x$46ok", "nickname": "Box Owner", "balance": 500},
+               {"login": "100462", "password": "c4ll$46er", "nickname": "Box Caller", "balance": 500}],
+  "friends": [{"owner": "100462", "friend": "100461", "group": 0, "mutual": true}]
 }'
 e2e_start_display
+
+# Tones: each microphone its own, and the box's line in its own.
+OWNER_MIC=500 CALLER_MIC=700 LINE_IN=1100
+# audio_devices N MIC_HZ [box]: client N's devices; with "box" the box's
+# line pair too.
+audio_devices() {
+  local A=$T/client$1/audio
+  mkdir -p "$A"
+  sox -q -n -r 16000 -c 1 -b 16 "$A/mic.wav" synth 4 sine "$2" vol 0.4
+  printf '[capture]\nname=Microphone\nsource=mic.wav\nloop=1\n\n' >"$A/devices.ini"
+  if [ "${3:-}" = box ]; then
+    sox -q -n -r 16000 -c 1 -b 16 "$A/line.wav" synth 4 sine "$LINE_IN" vol 0.4
+    printf '[capture]\nname=Line In (Volnex-580)\nsource=line.wav\nloop=1\n\n' >>"$A/devices.ini"
+  fi
+  printf '[playback]\nname=Speakers\nsink=speaker.wav\n\n' >>"$A/devices.ini"
+  [ "${3:-}" = box ] && printf '[playback]\nname=Line Out (Volnex-580)\nsink=lineout.wav\n' >>"$A/devices.ini"
+}
+# open_audio_client N MIC_HZ [box]
+open_audio_client() {
+  audio_devices "$1" "$2" "${3:-}"
+  # The noise suppressor would take the steady tones for noise.
+  export OXU_AUDIO_BACKEND=file OXU_AUDIO_DEVICES=$T/client$1/audio/devices.ini OXU_AUDIO_DENOISE=0
+  e2e_open_client "$1"
+  unset OXU_AUDIO_BACKEND OXU_AUDIO_DEVICES OXU_AUDIO_DENOISE
+}
+# share FILE FREQ: the share of FREQ in the last 4 s of FILE (0 without it).
+share() {
+  [ -f "$1" ] || { echo 0; return; }
+  local len
+  len=$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$1" 2>/dev/null || echo 0)
+  python3 "$HERE/tone_check.py" "$1" "$(python3 -c "print(max(0, $len - 4))")" 4 "$2" | sed -n 's/.* f1=//p'
+}
+at_least() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1] or 0) >= float(sys.argv[2]) else 1)' "$1" "$2"; }
+# quit_by_request N: client N takes the updater's quit request (WM_QUIT) on
+# its instance endpoint and must end with 0 and no thread warning.
+quit_by_request() {
+  local n=$1 endpoint rc
+  endpoint=$T/client$n/run/win-$(printf 'OXU\037instance' | sha1sum | cut -d' ' -f1)
+  python3 - "$endpoint" <<'PY'
+import socket, struct, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(5)
+s.connect(sys.argv[1])
+s.sendall(struct.pack(">IIQq", 0x4F58574E, 0x12, 0, 0))
+s.recv(1)
+PY
+  if wait_for 150 bash -c "! kill -0 ${CLIENT_PID[$n]} 2>/dev/null"; then
+    wait "${CLIENT_PID[$n]}"
+    rc=$?
+    [ "$rc" = 0 ] || fail "client $n ended with $rc"
+  else
+    fail "client $n did not quit"
+  fi
+  if grep -a -i -q 'QThread' "$T/client$n/oxu.log" "$T/client$n/prog/debuginfo/"*.log 2>/dev/null; then
+    fail "client $n: a thread warning at exit: $(grep -a -h -i 'QThread' "$T/client$n/oxu.log" "$T/client$n/prog/debuginfo/"*.log)"
+  fi
+  [ -S "$QUILLON_SIM_SOCKET" ] && fail "client $n: the box's control socket outlived the client"
+}
 
 export QUILLON_SIM_SOCKET=$T/box.sock QUILLON_SIM_LOG=$T/box.log
 box() { "$BIN/eboxctl" -s "$QUILLON_SIM_SOCKET" -t 10 "$@"; }
@@ -45,7 +113,7 @@ box_state_is() { [ "$(box state | tail -n1)" = "result state $1" ]; }
 line_calls_since() { tail -n +"$(($1 + 1))" "$T/box.log" | grep '^call ' | tr '\n' ';'; }
 log_lines() { wc -l <"$T/box.log" 2>/dev/null || echo 0; }
 
-e2e_open_client 1
+open_audio_client 1 "$OWNER_MIC" box
 wait_for 100 test -S "$QUILLON_SIM_SOCKET" || { fail "the box's control socket did not come up"; exit 1; }
 signed_in() { online "$ID" && [[ "$(title_of 1)" == "OXU - "*"($ID)" ]]; }
 sign_in 1 "$ID" "$PASSWORD"
@@ -80,35 +148,58 @@ calls=$(line_calls_since "$mark")
 box_says hangup "result hangup 0"
 wait_for 50 box_state_is 2 || fail "last hang-up: still in the session"
 
+# A call from a friend that the owner leaves unanswered goes to the box's
+# line after the ring time.
+open_audio_client 2 "$CALLER_MIC"
+sign_in_and_wait 2 "$CALLER" "$CALLER_PASSWORD"
+sleep 2
+raise "${WINDOW[2]}"
+xdotool mousemove --window "${WINDOW[2]}" 90 160
+sleep 1
+xdotool mousemove --window "${WINDOW[2]}" 199 160 sleep 0.5 click 1
+sleep 2
+shot 2 calling
+wait_for 100 box_state_is 3 || fail "the owner's client did not take the incoming session"
+say "the caller rings the owner"
+sleep 2
+raise "${WINDOW[1]}"
+shot 1 ringing
+LINE_OUT=$T/client1/audio/lineout.wav
+line_out_sounds() { [ -f "$LINE_OUT" ] && at_least "$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$LINE_OUT" 2>/dev/null || echo 0)" 6; }
+# The ring time is 20 s; then the session joins and the line plays.
+if wait_for 450 line_out_sounds; then
+  say "the box's line out plays"
+  sleep 1
+  raise "${WINDOW[1]}"
+  shot 1 forwarded-to-box
+  raise "${WINDOW[2]}"
+  shot 2 caller-on-box-line
+  heard=$(share "$LINE_OUT" "$CALLER_MIC")
+  say "the box's line out, last 4 s: caller's tone share $heard"
+  at_least "$heard" 0.1 || fail "the caller's tone does not reach the box's line out (share $heard)"
+  owner=$(share "$T/client1/audio/speaker.wav" "$CALLER_MIC")
+  at_least "$owner" 0.1 && fail "the caller's tone plays on the owner's speakers too (share $owner)"
+  back=$(share "$T/client2/audio/speaker.wav" "$LINE_IN")
+  say "the caller's speaker, last 4 s: the box's line-in tone share $back"
+  at_least "$back" 0.1 || fail "the caller does not hear the box's line in (share $back)"
+else
+  fail "the unanswered session did not reach the box's line out"
+  shot 1 not-forwarded
+fi
+
 e2e_check_client 1 "$PASSWORD"
-kill "${CLIENT_PID[1]}" 2>/dev/null
-wait "${CLIENT_PID[1]}" 2>/dev/null
+e2e_check_client 2 "$CALLER_PASSWORD"
+
+for n in 1 2; do
+  kill "${CLIENT_PID[$n]}" 2>/dev/null
+  wait "${CLIENT_PID[$n]}" 2>/dev/null
+done
 
 # Quit while the device loop runs: a client of its own (not signed in)
-# whose box is attached takes the updater's quit request (WM_QUIT) on its
-# instance endpoint.
-e2e_open_client 2
+# whose box is attached.
+e2e_open_client 3
 wait_for 100 box_says attach "result attach 0" || fail "the box did not attach to the new start"
-ENDPOINT=$T/client2/run/win-$(printf 'OXU\037instance' | sha1sum | cut -d' ' -f1)
-python3 - "$ENDPOINT" <<'PY'
-import socket, struct, sys
-s = socket.socket(socket.AF_UNIX)
-s.settimeout(5)
-s.connect(sys.argv[1])
-s.sendall(struct.pack(">IIQq", 0x4F58574E, 0x12, 0, 0))
-s.recv(1)
-PY
-if wait_for 100 bash -c "! kill -0 ${CLIENT_PID[2]} 2>/dev/null"; then
-  wait "${CLIENT_PID[2]}"
-  rc=$?
-  [ "$rc" = 0 ] || fail "the client ended with $rc"
-else
-  fail "the client did not quit"
-fi
-if grep -a -i -q 'QThread' "$T/client2/oxu.log" "$T/client2/prog/debuginfo/"*.log 2>/dev/null; then
-  fail "a thread warning at exit: $(grep -a -h -i 'QThread' "$T/client2/oxu.log" "$T/client2/prog/debuginfo/"*.log)"
-fi
-[ -S "$QUILLON_SIM_SOCKET" ] && fail "the box's control socket outlived the client"
+quit_by_request 3
 
 [ $FAILED = 0 ] && say "passed"
 exit $FAILED
