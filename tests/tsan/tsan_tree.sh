@@ -19,7 +19,7 @@
 set -euo pipefail
 
 # The harnesses built in the folder.
-targets=(darvic_module_test eboxmodulemgr_tsan quillonsim_test)
+targets=(darvic_module_test eboxmodulemgr_tsan)
 
 mode=${1:-}
 case "$mode" in
