@@ -9,12 +9,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace benchservice {
@@ -47,6 +49,23 @@ inline bool StartSeededService(QProcess& service, const QTemporaryDir& dir, cons
         }, 120000) || service.state() != QProcess::Running) {
         std::fprintf(stderr, "the service did not start\n");
         return false;
+    }
+    return true;
+}
+
+// Runs the event loop until `done` holds, sleeping until an event comes
+// rather than polling, so a wait adds no latency of its own; false after `ms`.
+inline bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    // Ends the last wait at the deadline even when nothing else happens.
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -176,8 +176,8 @@ int main(int argc, char** argv)
     bool openLoopRun = false;
     std::printf("relay benchmark: %d messages of %d bytes per client, window %d, one process\n", perClient,
         PAYLOAD_BYTES, WINDOW);
-    std::printf("%8s %12s %12s %12s %8s %12s %12s %12s %12s\n", "clients", "sign-in p50", "sign-in p99",
-        "register p99", "failed", "msg/s", "p50 ms", "p99 ms", "idle p50 ms");
+    std::printf("%8s %12s %12s %12s %8s %12s %12s %12s %12s %12s\n", "clients", "sign-in p50", "sign-in p99",
+        "register p99", "failed", "msg/s", "p50 ms", "p99 ms", "idle p50 ms", "idle p99 ms");
     for (int n : sizes) {
         CommKernelHost kernel;
         if (!kernel.Start(2 * n + 8))
@@ -317,7 +317,7 @@ int main(int argc, char** argv)
             const int before = run.clients[1]->received;
             const qint64 t0 = g_clock.nsecsElapsed();
             SendTo(*run.clients[0], *run.clients[1], i);
-            if (!PumpUntil([&] { return run.clients[1]->received > before; }, 5000))
+            if (!WaitUntil([&] { return run.clients[1]->received > before; }, 5000))
                 break;
             idle.push_back(double(g_clock.nsecsElapsed() - t0) / 1e6);
         }
@@ -356,8 +356,8 @@ int main(int argc, char** argv)
                                                .arg(done)
             : done < total               ? QStringLiteral("  (stopped at the time limit)")
                                          : QString();
-        std::printf(" %12.0f %12.2f %12.2f %12.2f%s\n", double(done) / seconds, Percentile(run.latencies, 0.5),
-            Percentile(run.latencies, 0.99), Percentile(idle, 0.5), qPrintable(stopped));
+        std::printf(" %12.0f %12.2f %12.2f %12.2f %12.2f%s\n", double(done) / seconds, Percentile(run.latencies, 0.5),
+            Percentile(run.latencies, 0.99), Percentile(idle, 0.5), Percentile(idle, 0.99), qPrintable(stopped));
         std::fflush(stdout);
         kernel.onConnectionClosed = nullptr;
         kernel.Stop();
