@@ -500,16 +500,20 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
         m_windowFreed.notify_all();
     while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
         ++m_nAckCursor;
-    // Frames three or more numbers older than the one acknowledged, still
-    // waiting and last sent longer ago than the way there and back, were
-    // lost: the reliable stream waits for them, so they go again at once.
+    // Frames three or more numbers older than the one acknowledged, sent
+    // once and longer ago than the way there and back, were lost: the
+    // reliable stream waits for them, so they go again at once. One already
+    // sent again goes once more only after the resend timeout, as the window
+    // worker would send it, so its sendings are never used up faster; the
+    // acknowledgement merely comes sooner than the worker's next run.
     const uint32_t quiet = std::max(FAST_RESEND_MS, m_bRttSampled ? m_nSmoothedRtt : 0u);
+    const uint32_t timeout = ResendTimeoutLocked();
     std::vector<std::pair<std::vector<MemberSendItem>, std::vector<uint8_t>>> resend;
     for (uint32_t seq = m_nAckCursor; int32_t(uint32_t(sequence) - seq) >= 3 && int(resend.size()) < MAX_FAST_RESENDS;
          ++seq) {
         WindowSlot& lost = m_window[seq % m_window.size()];
         if (lost.state != SlotState::AWAITING_ACK || lost.nSequence != seq || lost.nSendCount >= MAX_SENDS
-            || TickElapsed(now, lost.nLastSendTick) < quiet)
+            || TickElapsed(now, lost.nLastSendTick) < (lost.nSendCount == 1 ? quiet : timeout))
             continue;
         ++lost.nSendCount;
         StoreBE32(lost.frame.data() + 4 * 5, lost.nSendCount);

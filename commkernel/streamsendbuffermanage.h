@@ -54,10 +54,11 @@ public:
     // many frames wait.
     static constexpr uint32_t RESUME_IN_FLIGHT = MAX_IN_FLIGHT / 2;
     static constexpr int WINDOW_FULL = -501;
-    // The oldest unacknowledged frame is sent again at once when frames
-    // three or more numbers later are acknowledged and it went out this long
-    // ago: it was lost, and the reliable stream waits for it.
-    static constexpr uint32_t FAST_RESEND_MS = 5;
+    // An unacknowledged frame sent once is sent again at once when frames
+    // three or more numbers later are acknowledged and it went out at least
+    // this long ago (or the smoothed round-trip time, when longer): it was
+    // lost, and the reliable stream waits for it.
+    static constexpr uint32_t FAST_RESEND_MS = 1;
     static constexpr uint32_t MAX_HISTORY_SIZE = 1087;
     static constexpr uint32_t PROBE_INTERVAL_MS = 60;
     static constexpr int MAX_PROBES = 20;

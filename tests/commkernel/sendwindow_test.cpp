@@ -154,6 +154,39 @@ TEST(SendWindow, FramesShownLostByLaterAcknowledgementsGoAgainAtOnce)
     EXPECT_EQ(window.PendingFrames(), 5u);
 }
 
+// Later acknowledgements send a frame sent once again at once, but one
+// already sent again only after the resend timeout: a stream of
+// acknowledgements never uses up a frame's sendings faster than the timer.
+TEST(SendWindow, AcknowledgementsResendAFrameAgainOnlyAfterTheTimeout)
+{
+    OneMemberWindow w;
+    auto& [clock, entity, window] = w;
+    for (int i = 0; i < 6; ++i)
+        w.Put(); // sequences 0 (the announcement) to 6
+    clock.Advance(1);
+    window.OnRecvFrameAck(kA, 6);
+    const uint32_t timeout = window.ResendTimeoutMs();
+    ASSERT_EQ(entity.sent.size(), 7u + 4u); // 0 to 3 again
+    // Before the timeout: only frame 4, still sent once, goes again.
+    clock.Advance(timeout - 2);
+    w.Put();
+    window.OnRecvFrameAck(kA, 7);
+    ASSERT_EQ(window.ResendTimeoutMs(), timeout);
+    ASSERT_EQ(entity.sent.size(), 11u + 1u + 1u);
+    EXPECT_EQ(Word(entity.sent.back().frame, 14), 4u);
+    EXPECT_EQ(Word(entity.sent.back().frame, 5), 2u);
+    // At the timeout 0 to 3 go a third time.
+    clock.Advance(2);
+    w.Put();
+    window.OnRecvFrameAck(kA, 8);
+    ASSERT_EQ(window.ResendTimeoutMs(), timeout);
+    ASSERT_EQ(entity.sent.size(), 13u + 1u + 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Word(entity.sent[14 + i].frame, 14), i);
+        EXPECT_EQ(Word(entity.sent[14 + i].frame, 5), 3u);
+    }
+}
+
 std::vector<uint8_t> Request(const GlobalID& source, int channel, std::vector<std::pair<int32_t, int32_t>> runs)
 {
     std::vector<uint8_t> r;
