@@ -8,6 +8,12 @@
 // beep after which the user speaks, "record-.wav" (playback begins) two
 // falling notes, "sufService.wav" (the test is over) a falling run ending on
 // a held low note. Each prompt has a frequency of its own that rings longest.
+// "Logined.wav" (signed in) is a bright three-note chime. The tips of the
+// forwarding dialogue: the questions rise at their end ("tip1.wav" choose
+// how to forward, "tip2.wav" the password, "tip11.wav" the number), the
+// dialling notices are two short rings ("tip3.wav" automatic, "tip8.wav" by
+// hand), and the refusals fall ("tip4.wav" automatic refused, "tip6.wav" by
+// hand refused, "tip7.wav" wrong password, "tip10.wav" locked).
 // 8 kHz, 16-bit mono, each tone faded in and out so that it does not click.
 #include "client/calls/wavfile.h"
 
@@ -128,6 +134,16 @@ int main(int argc, char** argv)
         {"preService.wav", {{780, 0, 140}, {660, 0, 140}, {0, 0, 300}, {1000, 0, 600}}},
         {"record-.wav", {{880, 0, 150}, {0, 0, 40}, {660, 0, 450}}},
         {"sufService.wav", {{780, 0, 110}, {660, 0, 110}, {520, 0, 110}, {390, 0, 420}}},
+        {"Logined.wav", {{1047, 0, 90}, {1319, 0, 90}, {1568, 0, 260}}},
+        {"tip1.wav", {{600, 0, 120}, {0, 0, 40}, {700, 0, 120}, {0, 0, 40}, {900, 0, 300}}},
+        {"tip2.wav", {{560, 0, 160}, {0, 0, 60}, {840, 0, 320}}},
+        {"tip11.wav", {{640, 0, 100}, {740, 0, 100}, {0, 0, 60}, {960, 0, 320}}},
+        {"tip3.wav", {{440, 480, 250}, {0, 0, 150}, {440, 480, 250}}},
+        {"tip8.wav", {{425, 0, 250}, {0, 0, 150}, {425, 0, 250}}},
+        {"tip4.wav", {{700, 0, 140}, {0, 0, 40}, {470, 0, 360}}},
+        {"tip6.wav", {{620, 0, 140}, {0, 0, 40}, {410, 0, 360}}},
+        {"tip7.wav", {{740, 0, 100}, {0, 0, 40}, {740, 0, 100}, {0, 0, 40}, {495, 0, 300}}},
+        {"tip10.wav", {{500, 0, 200}, {0, 0, 60}, {330, 0, 500}}},
     };
     for (const auto& prompt : prompts) {
         std::vector<int16_t> samples;

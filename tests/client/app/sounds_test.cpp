@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,6 +172,20 @@ TEST_F(ClientSoundsTest, TheCommunicationManagersSoundsUseTheInstalledPlayer)
     const QString tip = m_shipped + QStringLiteral("/sound/tip1.wav");
     probe().commMgr()->GetNotices()->PlaySound(tip);
     EXPECT_EQ(sounds, QStringList{tip});
+
+    // Each of those files is in the program folder and sounds, and no two
+    // of the tips are the same sound.
+    QSet<QByteArray> distinct;
+    for (const char* file : {"Logined.wav", "tip1.wav", "tip2.wav", "tip3.wav", "tip4.wav", "tip6.wav", "tip7.wav",
+                             "tip8.wav", "tip10.wav", "tip11.wav"}) {
+        SCOPED_TRACE(file);
+        audiokit::WavReader shipped;
+        ASSERT_TRUE(shipped.Load((m_shipped + "/sound/" + file).toStdString())) << shipped.Error();
+        EXPECT_GT(audiotest::Rms(shipped.Samples()), 500);
+        const auto& samples = shipped.Samples();
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(samples.data()), int(samples.size() * 2)));
+    }
+    EXPECT_EQ(distinct.size(), 10);
 }
 
 // The voice test plays its prompts through the session manager's own
