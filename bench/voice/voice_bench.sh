@@ -7,13 +7,16 @@
 # Measured, once with no loss and once with 5 % of the received voice
 # packets dropped by the core library (OXU_CORE_FAULTS=voice-loss-5):
 #   - mouth-to-ear latency: from the moment a 1 kHz tone burst is written
-#     into A's microphone to its onset in B's speaker (six bursts; median);
+#     into A's microphone to the moment B's speaker sounds its onset (six
+#     bursts; median). Both ends read the same clock: the writer the moment
+#     before its write, the speaker in its voice trace (OXU_VOICE_TRACE);
 #   - speech quality: espeak-ng speech through the same path, aligned with
 #     what went in, as the log power distance (LPD: the RMS difference in
 #     dB of the short-time power per frequency bin; lower is better) and
 #     the segmental SNR. PESQ is not computed: no Debian package
 #     provides an implementation.
-# The 5 % run is printed as a ratio against the run without loss.
+# The 5 % run is printed as a ratio against the run without loss, and for
+# each run where the time goes, stage by stage, from the voice trace.
 #
 #   voice_bench.sh <program folder>
 set -uo pipefail
@@ -26,6 +29,9 @@ TAG=voicebench
 # shellcheck source=../../tests/e2e/e2elib.sh
 . "$HERE/../../tests/e2e/e2elib.sh"
 e2e_require sox espeak-ng
+# Every process of the run traces its voice packets into one file; the
+# stages of each call are printed from it.
+export OXU_VOICE_TRACE=$T/voice.trace
 MEASURE=$(dirname "$BIN")/tests/voicemeasure
 [ -x "$MEASURE" ] || { say "voicemeasure is not built"; exit 1; }
 
@@ -77,13 +83,12 @@ click_at() {
   xdotool mousemove --window "${WINDOW[$1]}" "$2" "$3" sleep 0.4 click 1
   sleep 0.3
 }
-now() { date +%s.%N; }
-# Samples B has played so far, and when.
-played() { echo "$((($(stat -c %s "$OUT") - 44) / 2)) $(now)"; }
+# Samples B has played so far.
+played() { echo "$((($(stat -c %s "$OUT") - 44) / 2))"; }
 
 # run_case A B FAULTS: one call, its latency and quality into LAT and QUAL.
 run_case() {
-  local a=$1 b=$2 faults=$3 i t0 n1 t1 k pos lats=() from
+  local a=$1 b=$2 faults=$3 i t0 n1 t1 k pos lats=() from MOUTH MOUTH_PID
   start_client "$a" talker "$faults"
   start_client "$b" listener "$faults"
   sign_in "$a" "$ID1" "$PW1"
@@ -102,22 +107,38 @@ run_case() {
   sleep 4
   [ -n "$SHOTS" ] && shot "$b" "bench-$b-in-call"
   exec 7<>"$T/client$a/audio/mic.fifo"
+  # The mouth: one writer that stays, so that no process start lies between
+  # the clock it reads and the write of the tone.
+  coproc MOUTH { python3 -u -c '
+import os, sys, time
+fd = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
+tone = open(sys.argv[2], "rb").read()
+for _ in sys.stdin:
+    t = time.time()
+    os.write(fd, tone)
+    print("%.6f" % t)
+' "$T/client$a/audio/mic.fifo" "$SIG/tone.raw"; }
 
   pos=$(played | cut -d' ' -f1)
   for i in 1 2 3 4 5 6; do
-    t0=$(now)
-    cat "$SIG/tone.raw" >&7
+    echo >&"${MOUTH[1]}"
+    read -r t0 <&"${MOUTH[0]}"
+    echo "$t0" >>"$T/bursts$a"
     sleep 1.2
-    read -r n1 t1 < <(played)
+    n1=$(played | cut -d' ' -f1)
     k=$("$MEASURE" onset "$OUT" "$pos" 2000)
-    if [ "$k" -lt 0 ]; then
+    # The ear: when the speaker sounded the onset's sample, from the trace.
+    t1=$([ "$k" -ge 0 ] && "$HERE/voicestages.py" ear "$OXU_VOICE_TRACE" "${CLIENT_PID[$b]}" "$k")
+    if [ "$k" -lt 0 ] || [ -z "$t1" ]; then
       say "burst $i did not arrive"
     else
-      lats+=("$(python3 -c 'import sys; t0, t1, n1, k = map(float, sys.argv[1:]); print("%.0f" % (1000 * (t1 - (n1 - k) / 16000 - t0)))' "$t0" "$t1" "$n1" "$k")")
+      lats+=("$(python3 -c 'import sys; t0, t1 = map(float, sys.argv[1:]); print("%.0f" % (1000 * (t1 - t0)))' "$t0" "$t1")")
       pos=$((k + RATE / 2))
     fi
     [ "$pos" -lt "$n1" ] && pos=$n1
   done
+  exec {MOUTH[1]}>&-
+  wait "$MOUTH_PID" 2>/dev/null
   LAT=$(printf '%s\n' "${lats[@]}" | sort -n | awk '{a[NR]=$1} END {if (NR) printf "%d ms (median of %d; %d to %d)", a[int((NR+1)/2)], NR, a[1], a[NR]; else print "none"}')
   LATMED=$(printf '%s\n' "${lats[@]}" | sort -n | awk '{a[NR]=$1} END {print (NR ? a[int((NR+1)/2)] : 0)}')
 
@@ -127,6 +148,7 @@ run_case() {
   sleep 2
   QUAL=$("$MEASURE" compare "$SIG/speech.wav" "$OUT" "$from" 100000000)
   exec 7>&-
+  STAGES=$("$HERE/voicestages.py" "$OXU_VOICE_TRACE" "${CLIENT_PID[$a]}" "${CLIENT_PID[$b]}" "$T/bursts$a")
   kill "${CLIENT_PID[$a]}" "${CLIENT_PID[$b]}" 2>/dev/null
   wait "${CLIENT_PID[$a]}" "${CLIENT_PID[$b]}" 2>/dev/null
   gone() { ! online "$ID1" && ! online "$ID2"; }
@@ -134,9 +156,9 @@ run_case() {
 }
 
 run_case 1 2 ""
-LAT0=$LAT LATMED0=$LATMED QUAL0=$QUAL
+LAT0=$LAT LATMED0=$LATMED QUAL0=$QUAL STAGES0=$STAGES
 run_case 3 4 voice-loss-5
-LAT5=$LAT LATMED5=$LATMED QUAL5=$QUAL
+LAT5=$LAT LATMED5=$LATMED QUAL5=$QUAL STAGES5=$STAGES
 
 field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 say "mouth-to-ear latency, no loss:  $LAT0"
@@ -146,3 +168,7 @@ say "speech, no loss:  LPD $(field "$QUAL0" lpd) dB, segmental SNR $(field "$QUA
 say "speech, 5 % loss: LPD $(field "$QUAL5" lpd) dB, segmental SNR $(field "$QUAL5" segsnr) dB"
 say "LPD ratio 5 % / no loss: $(python3 -c 'import sys; a, b = map(float, sys.argv[1:]); print("%.2f" % (b / a) if a > 0 else "n/a")' "$(field "$QUAL0" lpd)" "$(field "$QUAL5" lpd)")"
 say "PESQ: not computed (no Debian package provides it); LPD and segmental SNR stand in, as measures of their own"
+say "where the time goes, no loss (ms):"
+printf '%s\n' "$STAGES0"
+say "where the time goes, 5 % loss (ms):"
+printf '%s\n' "$STAGES5"

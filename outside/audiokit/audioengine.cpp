@@ -5,6 +5,7 @@
 #include "outside/audiokit/nullbackend.h"
 #include "outside/audiokit/playbackchannel.h"
 #include "outside/audiokit/resampler.h"
+#include "outside/audiokit/voicetrace.h"
 
 #include <algorithm>
 #include <chrono>
@@ -161,6 +162,9 @@ void AudioEngine::CaptureLoop(std::unique_ptr<CaptureStream> device)
     std::vector<int16_t> voice;
     std::vector<uint8_t> packet;
     bool deviceLost = false;
+    // Traced: when the first frame of the packet being built was read.
+    voicetrace::Instant firstRead;
+    bool packetOpen = false;
     while (m_running) {
         if (!deviceLost && !device->Read(raw.data(), block)) {
             std::fprintf(stderr, "audio kit: capture device lost; recording silence\n");
@@ -174,8 +178,21 @@ void AudioEngine::CaptureLoop(std::unique_ptr<CaptureStream> device)
         while (voice.size() - pos >= size_t(kFrameSamples)) {
             const float gain = KitContext::Gain(KitContext::Instance().MicVolume());
             IAudioEngineSink* sink = m_sink.load();
-            if (m_capture->Process(voice.data() + pos, gain, packet) && sink && m_running)
-                sink->OnRecordedDataIndicate(packet.data(), int(packet.size()), int(m_streamId));
+            if (voicetrace::On() && !packetOpen) {
+                firstRead = voicetrace::Now();
+                packetOpen = true;
+            }
+            if (m_capture->Process(voice.data() + pos, gain, packet)) {
+                if (voicetrace::On()) {
+                    VoicePacket traced;
+                    if (traced.Parse(packet.data(), packet.size()))
+                        voicetrace::MarkAt("captured", traced.header.streamId, traced.header.timestamp, firstRead);
+                    voicetrace::Packet("encoded", packet.data(), packet.size());
+                    packetOpen = false;
+                }
+                if (sink && m_running)
+                    sink->OnRecordedDataIndicate(packet.data(), int(packet.size()), int(m_streamId));
+            }
             pos += kFrameSamples;
         }
         voice.erase(voice.begin(), voice.begin() + long(pos));
@@ -212,6 +229,10 @@ void AudioEngine::PlaybackLoop(std::unique_ptr<PlaybackStream> device)
             m_capture->PushReference(out);
         deviceSamples.clear();
         toDevice.Process(out, kFrameSamples, deviceSamples);
+        if (voicetrace::On())
+            for (const auto& ch : channels)
+                if (const auto started = ch->TakeTracedStart())
+                    voicetrace::Mark("written", started->first, started->second);
         if (!deviceLost && !device->Write(deviceSamples.data(), deviceSamples.size())) {
             std::fprintf(stderr, "audio kit: playback device lost; playing into nothing\n");
             deviceLost = true;

@@ -5,6 +5,7 @@
 #include "outside/audiokit/realtimepacer.h"
 #include "outside/audiokit/resampler.h"
 #include "outside/audiokit/voicepacket.h"
+#include "outside/audiokit/voicetrace.h"
 #include "outside/audiokit/wavreader.h"
 #include "outside/audiokit/wavwriter.h"
 
@@ -121,6 +122,10 @@ public:
             break; // no writer yet, writer gone, or nothing more for now
         }
         const size_t have = std::min(m_bytes.size() / 2, count);
+        // Traced: sound that comes after a pause (a talker's onset).
+        if (have > 0 && !m_hadSound)
+            voicetrace::Mark("fifo", 0, uint32_t(have));
+        m_hadSound = have > 0;
         for (size_t i = 0; i < have; ++i)
             out[i] = int16_t(uint16_t(m_bytes[2 * i] | (m_bytes[2 * i + 1] << 8)));
         std::fill(out + have, out + count, int16_t(0));
@@ -133,6 +138,7 @@ private:
     int m_fd = -1;
     int m_rate;
     std::vector<uint8_t> m_bytes;
+    bool m_hadSound = false;
     RoomMixer m_room;
     RealtimePacer m_pacer;
 };
@@ -140,8 +146,9 @@ private:
 class WavSinkStream : public PlaybackStream
 {
 public:
-    WavSinkStream(const std::string& path, std::shared_ptr<EchoRoom> room)
+    WavSinkStream(const std::string& path, std::shared_ptr<EchoRoom> room, bool traced)
         : m_room(std::move(room))
+        , m_traced(traced)
     {
         if (!m_writer.Open(path, kSampleRate))
             std::fprintf(stderr, "audio kit: cannot write %s\n", path.c_str());
@@ -152,7 +159,11 @@ public:
     bool Write(const int16_t* samples, size_t count) override
     {
         m_pacer.Wait(count, kSampleRate);
+        // Traced: which samples of the file sounded when.
+        if (m_traced)
+            voicetrace::Mark("sink", 0, m_written);
         m_writer.Write(samples, count);
+        m_written += uint32_t(count);
         if (m_room)
             m_room->Played(samples, count);
         return true;
@@ -162,6 +173,8 @@ private:
     WavWriter m_writer;
     std::shared_ptr<EchoRoom> m_room;
     RealtimePacer m_pacer;
+    const bool m_traced;
+    uint32_t m_written = 0;
 };
 
 } // namespace
@@ -207,14 +220,14 @@ std::unique_ptr<PlaybackStream> FileBackend::OpenPlayback(int index)
         return NullBackend::DiscardPlayback(kSampleRate);
     if (index < 0 || size_t(index) >= m_config.playback.size())
         index = 0;
-    return std::make_unique<WavSinkStream>(m_config.playback[size_t(index)].path, m_room);
+    return std::make_unique<WavSinkStream>(m_config.playback[size_t(index)].path, m_room, true);
 }
 
 std::unique_ptr<PlaybackStream> FileBackend::OpenPromptPlayback()
 {
     if (m_config.playback.empty() || m_config.playback[0].promptPath.empty())
         return NullBackend::DiscardPlayback(kSampleRate);
-    return std::make_unique<WavSinkStream>(m_config.playback[0].promptPath, nullptr);
+    return std::make_unique<WavSinkStream>(m_config.playback[0].promptPath, nullptr, false);
 }
 
 } // namespace audiokit

@@ -1,5 +1,7 @@
 #include "outside/audiokit/playbackchannel.h"
 
+#include "outside/audiokit/voicetrace.h"
+
 #include <algorithm>
 
 namespace audiokit {
@@ -45,6 +47,7 @@ bool PlaybackChannel::Put(const void* data, size_t size)
     VoicePacket packet;
     if (!packet.Parse(data, size))
         return false;
+    voicetrace::Packet("buffered", data, size);
     std::lock_guard lock(m_mutex);
     const uint32_t ts = packet.header.timestamp;
     const bool newStream = !m_haveStream || packet.header.streamId != m_streamId;
@@ -100,6 +103,10 @@ void PlaybackChannel::NextFrame(int16_t* out)
             m_lastFrames = it->second.frames;
             m_decoded.resize(size_t(m_lastFrames) * kFrameSamples);
             m_decoder.DecodeFrames(it->second.bits.data(), it->second.bits.size(), m_lastFrames, m_decoded.data());
+            if (voicetrace::On()) {
+                voicetrace::Mark("played", m_streamId, m_playTimestamp);
+                m_tracedStart = std::make_pair(m_streamId, m_playTimestamp);
+            }
             m_packets.erase(it);
             m_missing = 0;
             m_played += uint32_t(m_lastFrames);
@@ -125,6 +132,12 @@ void PlaybackChannel::NextFrame(int16_t* out)
     m_decodedPos += kFrameSamples;
     if (m_missing >= kIdleFrames && m_decodedPos >= m_decoded.size())
         ResetLocked();
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> PlaybackChannel::TakeTracedStart()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_tracedStart, std::nullopt);
 }
 
 } // namespace audiokit

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace audiokit {
@@ -33,6 +35,9 @@ public:
     // Counters for the engine's quality figures.
     uint32_t FramesPlayed() const { return m_played; }
     uint32_t FramesConcealed() const { return m_concealed; }
+    // With the voice trace on: the stream id and timestamp of a packet whose
+    // first frame the last NextFrame gave out, once.
+    std::optional<std::pair<uint32_t, uint32_t>> TakeTracedStart();
 
 private:
     void ResetLocked();
@@ -60,6 +65,7 @@ private:
     int m_missing = 0;
     uint32_t m_played = 0;
     uint32_t m_concealed = 0;
+    std::optional<std::pair<uint32_t, uint32_t>> m_tracedStart;
 };
 
 } // namespace audiokit

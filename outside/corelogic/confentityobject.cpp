@@ -1,5 +1,6 @@
 #include "outside/corelogic/confentityobject.h"
 
+#include "outside/audiokit/voicetrace.h"
 #include "outside/corelogic/kernelframes.h"
 
 namespace {
@@ -17,6 +18,7 @@ int ConfEntityObject::SendConfData(const BYTE* pData, int nLength, int, const CL
     if (m_queue.size() >= MAX_QUEUED)
         m_queue.pop_front();
     m_queue.emplace_back(reinterpret_cast<const char*>(pData), qsizetype(nLength));
+    audiokit::voicetrace::Packet("queued", pData, size_t(nLength));
     return 0;
 }
 

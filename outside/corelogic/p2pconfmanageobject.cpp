@@ -4,6 +4,7 @@
 #include "interfaces/icommfuncobjectcall.h"
 #include "interfaces/icorvellogicp2pconfmanageobject_assist_callback.h"
 #include "interfaces/icorvellogicp2pconfmanageobjectcallback.h"
+#include "outside/audiokit/voicetrace.h"
 #include "outside/corelogic/kernelframes.h"
 #include "platform/wintext.h"
 
@@ -261,8 +262,10 @@ void P2PConfManageObject::DrainVoice()
 {
     if (!m_entity || !m_bJoined)
         return;
-    for (const QByteArray& packet : m_entity->Take())
+    for (const QByteArray& packet : m_entity->Take()) {
+        audiokit::voicetrace::Packet("sent", packet.constData(), size_t(packet.size()));
         SendToService(corelink::FRAME_CONF_VOICE, Word(++m_nSequence) + packet);
+    }
 }
 
 void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender)
@@ -327,7 +330,9 @@ void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payloa
             return;
         const LOGICGLOBALID from { WordAt(payload, 0), WordAt(payload, 1), WordAt(payload, 2) };
         const QByteArray voice = payload.mid(16);
+        audiokit::voicetrace::Packet("arrived", voice.constData(), size_t(voice.size()));
         post([this, from, voice] {
+            audiokit::voicetrace::Packet("delivered", voice.constData(), size_t(voice.size()));
             if (!released && m_bJoined && m_pEntityFace)
                 m_pEntityFace->OnP2PConfEntityData(
                     reinterpret_cast<const BYTE*>(voice.constData()), int(voice.size()), 0, 0, from);
