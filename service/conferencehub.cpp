@@ -1,6 +1,7 @@
 #include "service/conferencehub.h"
 
 #include "interfaces/ibasesessionentityfunccomponent.h"
+#include "outside/audiokit/voicetrace.h"
 #include "outside/corelogic/kernelframes.h"
 #include "service/wirewriter.h"
 
@@ -183,6 +184,7 @@ void ConferenceHub::OnSessionFrame(
         others.removeOne(user);
         WireWriter w;
         w.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Bytes(payload);
+        audiokit::voicetrace::Packet("relayed", payload.constData() + 4, size_t(payload.size() - 4));
         Send(c, others, corelink::FRAME_CONF_VOICE, w.Data());
         return;
     }
