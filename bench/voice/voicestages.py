@@ -72,17 +72,24 @@ def main():
                 streams.add(stream)
             if pid == talker and stage == "fifo":
                 fifo.append(int(real) / 1e9)
-    first = {}
+    relays = {}
     for mono, real, pid, stage, stream, ts in lines:
         if stream not in streams:
             continue
-        who = talker if stage in SENDER else listener if stage in RECEIVER else None
-        if who is not None and pid != who:
-            continue
         key = (stream, ts)
-        # The service's line is any pid's; a later repeat of a key (a
-        # restarted stream) is not mixed into the first.
+        if stage in RELAY:
+            # The service relays every call of the run, and the same account
+            # restarts its timestamps with each: paired with "sent" below.
+            relays.setdefault(key, []).append(mono)
+            continue
+        who = talker if stage in SENDER else listener if stage in RECEIVER else None
+        if who is None or pid != who:
+            continue
         times.setdefault(key, {}).setdefault(stage, mono)
+    for key, t in times.items():
+        later = [m for m in relays.get(key, []) if "sent" in t and m >= t["sent"]]
+        if later:
+            t["relayed"] = min(later)
     order = SENDER + RELAY + RECEIVER
     full = [t for t in times.values() if all(s in t for s in order)]
     if not full:

@@ -143,6 +143,10 @@ private:
     RealtimePacer m_pacer;
 };
 
+// A speaker that sounds a block the moment it gets it: the block goes into
+// the file at once, and the next is taken when this one has been heard. (A
+// block held back for its own length first would be one frame of delay that
+// no speaker has.)
 class WavSinkStream : public PlaybackStream
 {
 public:
@@ -158,7 +162,6 @@ public:
 
     bool Write(const int16_t* samples, size_t count) override
     {
-        m_pacer.Wait(count, kSampleRate);
         // Traced: which samples of the file sounded when.
         if (m_traced)
             voicetrace::Mark("sink", 0, m_written);
@@ -166,6 +169,7 @@ public:
         m_written += uint32_t(count);
         if (m_room)
             m_room->Played(samples, count);
+        m_pacer.Wait(count, kSampleRate);
         return true;
     }
 

@@ -17,9 +17,18 @@ int ConfEntityObject::SendConfData(const BYTE* pData, int nLength, int, const CL
         return -10;
     if (m_queue.size() >= MAX_QUEUED)
         m_queue.pop_front();
+    const bool wasEmpty = m_queue.empty();
     m_queue.emplace_back(reinterpret_cast<const char*>(pData), qsizetype(nLength));
     audiokit::voicetrace::Packet("queued", pData, size_t(nLength));
+    if (wasEmpty && m_wake)
+        m_wake();
     return 0;
+}
+
+void ConfEntityObject::SetWake(std::function<void()> wake)
+{
+    std::lock_guard g(m_lock);
+    m_wake = std::move(wake);
 }
 
 std::deque<QByteArray> ConfEntityObject::Take()
@@ -34,5 +43,6 @@ void ConfEntityObject::Close()
 {
     std::lock_guard g(m_lock);
     m_bClosed = true;
+    m_wake = nullptr;
     m_queue.clear();
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int DRAIN_PERIOD_MS = 10;
 constexpr int JOIN_WAIT_MS = 15000;
 constexpr int ENTITY_FAILED = -100;
 constexpr int JOIN_REFUSED = -1;
@@ -288,9 +287,13 @@ void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payloa
         m_bJoined = true;
         if (!failEntity) {
             m_entity = std::make_unique<ConfEntityObject>();
-            m_drain = std::make_unique<QTimer>();
-            QObject::connect(m_drain.get(), &QTimer::timeout, [this] { DrainVoice(); });
-            m_drain->start(DRAIN_PERIOD_MS);
+            // Packets go out as soon as the sound engine hands them over: the
+            // wake queues one drain on this thread. The entity stops waking
+            // before the receiver goes (StopVoice closes it first).
+            m_drain = std::make_unique<QObject>();
+            m_entity->SetWake([this, drain = m_drain.get()] {
+                QMetaObject::invokeMethod(drain, [this] { DrainVoice(); }, Qt::QueuedConnection);
+            });
         }
         const LOGICSESSIONID id = m_session;
         post([this, id] {

@@ -81,7 +81,8 @@ private:
     ICorvelLogicP2PConfManageObject_Assist_Callback* m_pAssist = nullptr;
     IBaseCorvelLogicP2PConfEntityObjectCallback* m_pEntityFace = nullptr;
     std::unique_ptr<ConfEntityObject> m_entity;
-    std::unique_ptr<QTimer> m_drain;
+    // Lives on the owner's thread; queued drains die with it.
+    std::unique_ptr<QObject> m_drain;
     std::unique_ptr<QTimer> m_joinTimer;
     // The kernel session: its key (new for every join) and send face.
     std::unique_ptr<SessionChannel> m_receiver;

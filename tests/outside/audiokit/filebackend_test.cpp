@@ -1,0 +1,120 @@
+// The file backend's speaker against the clock it stands in for, and the
+// voice trace that follows packets through the kit.
+#include "outside/audiokit/deviceconfig.h"
+#include "outside/audiokit/filebackend.h"
+#include "outside/audiokit/voicepacket.h"
+#include "outside/audiokit/voicetrace.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace audiokit;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Work()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("oxu-filebackend-" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The trace is read once per process: set before any test runs.
+const bool kTraced = [] { return ::setenv("OXU_VOICE_TRACE", (Work() / "voice.trace").c_str(), 1) == 0; }();
+
+std::vector<std::string> TraceLines(const std::string& stage)
+{
+    std::ifstream in(Work() / "voice.trace");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string mono, real, pid, s;
+        words >> mono >> real >> pid >> s;
+        if (s == stage)
+            out.push_back(line);
+    }
+    return out;
+}
+
+FileBackend SpeakerInto(const fs::path& file)
+{
+    DeviceConfig config;
+    config.playback.push_back({"Speaker", file.string(), "", false, false, 0});
+    return FileBackend(config);
+}
+
+} // namespace
+
+// A speaker sounds what it is given at once and then takes its time: the
+// block is in the file while Write still waits out its length, not held
+// back a whole block first.
+TEST(FileBackendTest, SpeakerSoundsABlockAsSoonAsItHasIt)
+{
+    const fs::path file = Work() / "speaker.wav";
+    FileBackend backend = SpeakerInto(file);
+    auto speaker = backend.OpenPlayback(0);
+    ASSERT_TRUE(speaker);
+    // One second of sound: Write returns about a second after it began.
+    const std::vector<int16_t> block(size_t(kSampleRate), int16_t(1000));
+    std::atomic<bool> returned {false};
+    std::thread writer([&] {
+        speaker->Write(block.data(), block.size());
+        returned = true;
+    });
+    const uintmax_t whole = 44 + 2 * block.size();
+    bool inFile = false;
+    bool whileWaiting = false;
+    for (int i = 0; i < 5000 && !inFile; ++i) {
+        std::error_code ec;
+        if (fs::file_size(file, ec) >= whole && !ec) {
+            inFile = true;
+            whileWaiting = !returned;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    writer.join();
+    EXPECT_TRUE(inFile);
+    EXPECT_TRUE(whileWaiting);
+    speaker.reset();
+    // And it marked in the trace where each block began in the file.
+    const auto sinks = TraceLines("sink");
+    ASSERT_EQ(sinks.size(), 1u);
+    EXPECT_NE(sinks[0].find(" sink 0 0"), std::string::npos) << sinks[0];
+}
+
+// A voice packet's stage line names the stage, the stream id and the
+// timestamp of its header; bytes that are not a voice packet leave no line.
+TEST(FileBackendTest, TraceMarksVoicePacketsByStreamAndTimestamp)
+{
+    ASSERT_TRUE(kTraced);
+    ASSERT_TRUE(voicetrace::On());
+    VoicePacketHeader header;
+    header.streamId = 100331;
+    header.timestamp = 640;
+    const uint8_t coded[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<uint8_t> packet = VoicePacket::Build(header, 2, coded, sizeof coded);
+    ASSERT_FALSE(packet.empty());
+    voicetrace::Packet("queued", packet.data(), packet.size());
+    const uint8_t foreign[kHeaderSize + 4] = {9, 9};
+    voicetrace::Packet("queued", foreign, sizeof foreign);
+    voicetrace::Packet("queued", packet.data(), kHeaderSize - 1);
+    const auto lines = TraceLines("queued");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" " + std::to_string(::getpid()) + " queued 100331 640"), std::string::npos) << lines[0];
+}
