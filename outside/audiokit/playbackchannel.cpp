@@ -17,6 +17,17 @@ constexpr int kMaxConcealedFrames = 6;
 constexpr int kIdleFrames = 25;
 // A timestamp this far from the last one starts a new stream.
 constexpr int32_t kRestartSamples = 2 * kSampleRate;
+// A buffer that has held a whole packet more than its target at every
+// packet for this long (packets that came in a bunch at the start, or after
+// a stall of the sender) lets one quiet packet go to come back to it.
+constexpr int kDeepPackets = 25;
+// Quiet enough to leave out unheard: below about -40 dBFS at every sample.
+constexpr int kQuietPeak = 320;
+
+bool Quiet(const std::vector<int16_t>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s > -kQuietPeak && s < kQuietPeak; });
+}
 
 bool Before(uint32_t a, uint32_t b)
 {
@@ -40,6 +51,7 @@ void PlaybackChannel::ResetLocked()
     m_active = false;
     m_playing = false;
     m_missing = 0;
+    m_deepFor = 0;
 }
 
 bool PlaybackChannel::Put(const void* data, size_t size)
@@ -95,20 +107,44 @@ void PlaybackChannel::NextFrame(int16_t* out)
         }
         m_playing = true;
     }
-    if (m_decodedPos >= m_decoded.size()) {
+    if (m_decodedPos >= m_decoded.size())
+        NextPacketLocked();
+    std::copy(m_decoded.begin() + long(m_decodedPos), m_decoded.begin() + long(m_decodedPos + kFrameSamples), out);
+    m_decodedPos += kFrameSamples;
+    if (m_missing >= kIdleFrames && m_decodedPos >= m_decoded.size())
+        ResetLocked();
+}
+
+void PlaybackChannel::NextPacketLocked()
+{
+    for (;;) {
         m_decoded.clear();
         m_decodedPos = 0;
+        // How deep the buffer is as this packet starts, against the most it
+        // holds when packets come in time: the target and the frames of one
+        // packet that arrived while the one before played.
+        const bool deep = !m_packets.empty()
+            && m_packets.rbegin()->first + uint32_t(m_packets.rbegin()->second.frames * kFrameSamples) - m_playTimestamp
+                >= uint32_t((kPlayoutDelayFrames + 2 * m_lastFrames - 1) * kFrameSamples);
+        m_deepFor = deep ? m_deepFor + 1 : 0;
         const auto it = m_packets.find(m_playTimestamp);
         if (it != m_packets.end()) {
             m_lastFrames = it->second.frames;
             m_decoded.resize(size_t(m_lastFrames) * kFrameSamples);
             m_decoder.DecodeFrames(it->second.bits.data(), it->second.bits.size(), m_lastFrames, m_decoded.data());
+            m_packets.erase(it);
+            m_missing = 0;
+            if (m_deepFor >= kDeepPackets && Quiet(m_decoded)) {
+                // Left out: the next packet plays now, one packet sooner.
+                m_deepFor = 0;
+                m_skipped += uint32_t(m_lastFrames);
+                m_playTimestamp += uint32_t(m_lastFrames * kFrameSamples);
+                continue;
+            }
             if (voicetrace::On()) {
                 voicetrace::Mark("played", m_streamId, m_playTimestamp);
                 m_tracedStart = std::make_pair(m_streamId, m_playTimestamp);
             }
-            m_packets.erase(it);
-            m_missing = 0;
             m_played += uint32_t(m_lastFrames);
         } else {
             // A lost packet: as long as the last one, concealed or silent.
@@ -127,11 +163,8 @@ void PlaybackChannel::NextFrame(int16_t* out)
         // Packets whose time passed are dropped.
         while (!m_packets.empty() && Before(m_packets.begin()->first, m_playTimestamp))
             m_packets.erase(m_packets.begin());
+        return;
     }
-    std::copy(m_decoded.begin() + long(m_decodedPos), m_decoded.begin() + long(m_decodedPos + kFrameSamples), out);
-    m_decodedPos += kFrameSamples;
-    if (m_missing >= kIdleFrames && m_decodedPos >= m_decoded.size())
-        ResetLocked();
 }
 
 std::optional<std::pair<uint32_t, uint32_t>> PlaybackChannel::TakeTracedStart()

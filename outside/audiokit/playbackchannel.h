@@ -1,7 +1,8 @@
 // One incoming voice stream of the engine: a jitter buffer that puts the
 // packets back in order and plays them a fixed time (kPlayoutDelayFrames)
 // after the first one arrived, and a decoder that fills
-// lost frames by concealment. Packets arrive on any thread; the engine's
+// lost frames by concealment. A buffer that stays a packet deeper than that
+// for a while leaves out a quiet packet to come back to it. Packets arrive on any thread; the engine's
 // playback thread takes one 20 ms frame at a time.
 #pragma once
 
@@ -35,12 +36,16 @@ public:
     // Counters for the engine's quality figures.
     uint32_t FramesPlayed() const { return m_played; }
     uint32_t FramesConcealed() const { return m_concealed; }
+    // Quiet frames left out to bring a buffer that ran deep back to its target.
+    uint32_t FramesSkipped() const { return m_skipped; }
     // With the voice trace on: the stream id and timestamp of a packet whose
     // first frame the last NextFrame gave out, once.
     std::optional<std::pair<uint32_t, uint32_t>> TakeTracedStart();
 
 private:
     void ResetLocked();
+    // Decodes, conceals or skips to the next packet to play.
+    void NextPacketLocked();
 
     const int m_id;
     std::mutex m_mutex;
@@ -65,6 +70,8 @@ private:
     int m_missing = 0;
     uint32_t m_played = 0;
     uint32_t m_concealed = 0;
+    uint32_t m_skipped = 0;
+    int m_deepFor = 0;
     std::optional<std::pair<uint32_t, uint32_t>> m_tracedStart;
 };
 
