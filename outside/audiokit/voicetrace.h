@@ -11,10 +11,10 @@
 
 #include "outside/audiokit/voicepacket.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,13 +42,13 @@ inline bool On()
     return File() >= 0;
 }
 
+// The steady clock is CLOCK_MONOTONIC and the system clock CLOCK_REALTIME:
+// the same for every process of the machine.
 inline Instant Now()
 {
-    timespec mono {};
-    timespec real {};
-    clock_gettime(CLOCK_MONOTONIC, &mono);
-    clock_gettime(CLOCK_REALTIME, &real);
-    return {int64_t(mono.tv_sec) * 1000000000 + mono.tv_nsec, int64_t(real.tv_sec) * 1000000000 + real.tv_nsec};
+    using namespace std::chrono;
+    return {duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count(),
+            duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count()};
 }
 
 // One line, written with a single append so that lines of several threads
