@@ -28,6 +28,7 @@
 #include "client/shell/widgets/osdbutton.h"
 #include "client/settings/pagepersonal.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/soundmodule.h"
 #include "client/calls/sessionmgr.h"
 #include "client/shell/updatecheck.h"
 #include "client/settings/weblinkmgr.h"
@@ -358,6 +359,7 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
 
 MainFrame::~MainFrame()
 {
+    ShutDown();
     // The windows and the menus without a parent go with the window; the
     // country list and the cipher stay, as the hub hands them out.
     m_windows.reset();
@@ -861,6 +863,14 @@ void MainFrame::slot_QuitConfig(int state)
 
 void MainFrame::QuitApplication()
 {
+    SignOutForQuit();
+    Trace(QStringLiteral("quit"));
+    if (m_quitHandler)
+        m_quitHandler();
+}
+
+void MainFrame::SignOutForQuit()
+{
     Trace(QStringLiteral("ChatMgr::slot_Logout"));
     m_chatMgr->slot_Logout();
     Trace(QStringLiteral("DialMgr::slot_Logout"));
@@ -869,9 +879,23 @@ void MainFrame::QuitApplication()
     m_sessionMgr->slot_Logout(0);
     Trace(QStringLiteral("CommMgr::slot_DoLogout"));
     m_commMgr->slot_DoLogout();
-    Trace(QStringLiteral("quit"));
-    if (m_quitHandler)
-        m_quitHandler();
+}
+
+void MainFrame::ShutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    if (!SignedOut())
+        SignOutForQuit();
+    // The session's sound manager, should a session still hold it.
+    Pentagon::GetSoundModule()->Unload();
+    // The logic layer's call object stops the core-logic library, which
+    // stops and joins the communication kernel's threads before either
+    // library is unloaded (in the reverse order of loading). The logic
+    // layer itself starts no thread and stays loaded.
+    Trace(QStringLiteral("CommMgr::UnloadLogicLayer"));
+    m_commMgr->UnloadLogicLayer();
 }
 
 // ---- Tray, presence, reminders and hot key ----

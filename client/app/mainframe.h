@@ -79,6 +79,12 @@ public:
     // never reports the message as handled.
     bool OnNativeMessage(quint32 msg, quintptr wParam, qintptr lParam);
 
+    // Once the event loop has ended, before the window goes: a client still
+    // signed in (the updater's quit, "update now") signs out as the quit
+    // action does, then the libraries loaded at run time stop and join
+    // their threads while their code is still mapped. Runs once.
+    void ShutDown();
+
     // Where a WAV prompt goes (path relative to the working folder); none by
     // default.
     // The prompt-sound player of the window and of the managers that play prompts.
@@ -176,6 +182,7 @@ private:
     void ShowNotice(ConfigMessageWindow* box, const QString& text);
     void OpenProfileWindow(int page);
     void QuitApplication();
+    void SignOutForQuit();
     void OnUpdateCheckFailed();
     void OnNotARecipe();
     void OnUpdateFound(const QList<RecipeEntry>& files);
@@ -233,4 +240,5 @@ private:
     std::function<void(const QString&)> m_soundPlayer;
     std::function<void()> m_quitHandler;
     std::function<void(const QString&)> m_trace;
+    bool m_shutDown = false;
 };

@@ -53,6 +53,10 @@ int main(int argc, char** argv)
         instance.Listen();
         result = app.exec();
         instance.StopListening();
+        // Every way out (quit action, the updater's quit, "update now") ends
+        // here: sign out and stop the loaded libraries' threads before any
+        // library goes, and before the process exits.
+        frame.ShutDown();
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // host, uninitialised with the last.
 struct KernelLibrary {
     std::mutex lock;
-    platform::Library lib;
+    std::unique_ptr<platform::Library> lib = std::make_unique<platform::Library>();
     int users = 0;
     PFN_CommFuncInitialize init = nullptr;
     PFN_CommFuncUninitialize uninit = nullptr;
@@ -26,16 +27,16 @@ struct KernelLibrary {
     {
         std::lock_guard g(lock);
         if (users == 0) {
-            if (!lib.IsLoaded() && !lib.Load("CorvelCommNut.dll")) {
+            if (!lib->IsLoaded() && !lib->Load("CorvelCommNut.dll")) {
                 if (error)
-                    *error = QString::fromStdString("cannot load the communication kernel: " + lib.ErrorString());
+                    *error = QString::fromStdString("cannot load the communication kernel: " + lib->ErrorString());
                 return false;
             }
-            init = reinterpret_cast<PFN_CommFuncInitialize>(lib.Symbol("CommFuncInitialize"));
-            uninit = reinterpret_cast<PFN_CommFuncUninitialize>(lib.Symbol("CommFuncUninitialize"));
-            create = reinterpret_cast<PFN_CreateCommFuncObject>(lib.Symbol("CreateCommFuncObject"));
-            destroy = reinterpret_cast<PFN_DestroyCommFuncObject>(lib.Symbol("DestroyCommFuncObject"));
-            wakeHandle = reinterpret_cast<PFN_CommFuncGetWakeHandle>(lib.Symbol("CommFuncGetWakeHandle"));
+            init = reinterpret_cast<PFN_CommFuncInitialize>(lib->Symbol("CommFuncInitialize"));
+            uninit = reinterpret_cast<PFN_CommFuncUninitialize>(lib->Symbol("CommFuncUninitialize"));
+            create = reinterpret_cast<PFN_CreateCommFuncObject>(lib->Symbol("CreateCommFuncObject"));
+            destroy = reinterpret_cast<PFN_DestroyCommFuncObject>(lib->Symbol("DestroyCommFuncObject"));
+            wakeHandle = reinterpret_cast<PFN_CommFuncGetWakeHandle>(lib->Symbol("CommFuncGetWakeHandle"));
             if (!init || !uninit || !create || !destroy || init() != 0) {
                 if (error)
                     *error = QStringLiteral("the communication kernel lacks its entry points or failed to start");
@@ -50,6 +51,14 @@ struct KernelLibrary {
         std::lock_guard g(lock);
         if (users > 0 && --users == 0)
             uninit();
+    }
+    // At exit, or when this library is unloaded, a host that was never
+    // stopped still has kernel threads running: the kernel stays mapped
+    // under them rather than being unloaded beneath their feet.
+    ~KernelLibrary()
+    {
+        if (users > 0)
+            (void)lib.release();
     }
 };
 
