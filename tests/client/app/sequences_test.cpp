@@ -245,6 +245,33 @@ TEST_F(SequenceTest, QuitAsksUnlessTheUserChoseNotTo)
     EXPECT_EQ(trace.last(), QStringLiteral("quit"));
 }
 
+// After the event loop: a client the updater told to quit (or "update now")
+// is still signed in and signs out as the quit action does; one that quit
+// through the action only has the logic layer stopped. Either way once.
+TEST_F(SequenceTest, ShutDownAfterTheLoopSignsOutOnlyWhatIsStillSignedIn)
+{
+    const QStringList signOut{"ChatMgr::slot_Logout", "DialMgr::slot_Logout", "SessionMgr::slot_Logout(0)",
+                              "CommMgr::slot_DoLogout"};
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    trace.clear();
+    frame->ShutDown();
+    EXPECT_EQ(trace, signOut + QStringList({"CommMgr::UnloadLogicLayer"}));
+    EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 0);
+    frame->ShutDown();
+    EXPECT_EQ(trace.size(), signOut.size() + 1);
+
+    // A new window whose user quit through the action.
+    frame = std::make_unique<MainFrame>();
+    frame->SetQuitHandler([this] { ++quits; });
+    frame->SetCallTrace([this](const QString& step) { trace << step; });
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("alice/QuitMsg"), 2);
+    trace.clear();
+    probe().quitAction()->trigger();
+    frame->ShutDown();
+    EXPECT_EQ(trace, signOut + QStringList({"quit", "CommMgr::UnloadLogicLayer"}));
+}
+
 TEST_F(SequenceTest, CloseOnlyHidesTheWindow)
 {
     for (int showHide : {2, 0}) {
