@@ -9,6 +9,7 @@
 #include "platform/programdir.h"
 #include "client/shell/singleinstance.h"
 #include "client/shell/soundplayer.h"
+#include "client/shell/terminationwatch.h"
 
 #include <QSettings>
 
@@ -50,6 +51,11 @@ int main(int argc, char** argv)
         });
         // The updater's request before it replaces the client's files.
         QObject::connect(&instance, &SingleInstance::signal_QuitRequested, &app, [] { QCoreApplication::exit(0); });
+        // Ended from outside (session end, Ctrl+C): the same way out.
+        TerminationWatch termination;
+        QObject::connect(&termination, &TerminationWatch::signal_TerminationRequested, &app,
+                         [] { QCoreApplication::exit(0); });
+        termination.Install();
         instance.Listen();
         result = app.exec();
         instance.StopListening();

@@ -2,7 +2,7 @@
 # End-to-end quit of a signed-in client: the local service and real clients
 # under Xvfb. One client quits through Menu > File > Quit and the quit box's
 # OK, another through the updater's quit request (WM_QUIT on its window bus
-# endpoint). Each must end by itself with exit code 0, signed out at the
+# endpoint), a third through SIGTERM (the desktop session ending). Each must end by itself with exit code 0, signed out at the
 # service, with no crash report, no thread warning and no sanitizer or abort
 # output. The libraries loaded at run time have worker threads then (the
 # communication kernel's), so a wrong shutdown order shows here.
@@ -127,6 +127,10 @@ for round in $(seq "$ROUNDS"); do
   if start_signed_in 2; then
     quit_by_window_bus 2
     check_quit 2 "quit request on the window bus"
+  fi
+  if start_signed_in 3; then
+    kill -TERM "${CLIENT_PID[3]}"
+    check_quit 3 "SIGTERM"
   fi
   [ $FAILED = 0 ] || break
 done
