@@ -32,6 +32,10 @@ CapturePipeline::CapturePipeline(uint32_t streamId, int framesPerPacket)
     const char* denoise = std::getenv("OXU_AUDIO_DENOISE");
     int on = denoise && std::strcmp(denoise, "0") == 0 ? 0 : 1;
     speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_DENOISE, &on);
+    // The echo canceller's filter does not settle on steady pure tones and
+    // smears them; measurements of tones switch it off with OXU_AUDIO_ECHO=0.
+    const char* echo = std::getenv("OXU_AUDIO_ECHO");
+    m_echoForcedOff = echo && std::strcmp(echo, "0") == 0;
     m_reference.resize(kReferenceLead, Frame {});
 }
 

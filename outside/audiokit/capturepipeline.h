@@ -27,7 +27,7 @@ public:
     CapturePipeline(const CapturePipeline&) = delete;
     CapturePipeline& operator=(const CapturePipeline&) = delete;
 
-    void SetEchoCancellation(bool on) { m_echoOn = on; }
+    void SetEchoCancellation(bool on) { m_echoOn = on && !m_echoForcedOff; }
     // Playback thread: one played frame of kFrameSamples samples.
     void PushReference(const int16_t* frame);
     // Capture thread: one captured frame; true with a packet when it
@@ -38,6 +38,7 @@ private:
     using Frame = std::array<int16_t, kFrameSamples>;
 
     VoiceEncoder m_encoder;
+    bool m_echoForcedOff = false;
     SpeexEchoState_* m_echo = nullptr;
     SpeexPreprocessState_* m_preprocess = nullptr;
     std::atomic<bool> m_echoOn {false};

@@ -61,9 +61,9 @@ audio_devices() {
 start_voice_client() {
   audio_devices "$1"
   # The noise suppressor would take the steady tones for noise.
-  export OXU_AUDIO_BACKEND=file OXU_AUDIO_DEVICES=$T/client$1/audio/devices.ini OXU_AUDIO_DENOISE=0
+  export OXU_AUDIO_BACKEND=file OXU_AUDIO_DEVICES=$T/client$1/audio/devices.ini OXU_AUDIO_DENOISE=0 OXU_AUDIO_ECHO=0
   e2e_open_client "$1"
-  unset OXU_AUDIO_BACKEND OXU_AUDIO_DEVICES OXU_AUDIO_DENOISE
+  unset OXU_AUDIO_BACKEND OXU_AUDIO_DEVICES OXU_AUDIO_DENOISE OXU_AUDIO_ECHO
 }
 
 click_at() {
