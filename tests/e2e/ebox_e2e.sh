@@ -13,8 +13,9 @@
 #     auto-pickup set the session is taken after the ring time and put on
 #     the box's line, the caller's tone comes out of the box's line out (and
 #     not the owner's speakers), and the caller hears the box's line in;
-#   - a client whose box is attached is told to quit while the box's device
-#     loop runs: it ends with 0 and says nothing about a running thread.
+#   - the signed-in owner is told to quit while the box's device loop runs
+#     and the call is on the line: it ends with 0 and says nothing about a
+#     running thread; so does a client that is not signed in.
 #
 #   ebox_e2e.sh <program folder> [screenshot folder]
 #
@@ -190,13 +191,13 @@ fi
 e2e_check_client 1 "$PASSWORD"
 e2e_check_client 2 "$CALLER_PASSWORD"
 
-for n in 1 2; do
-  kill "${CLIENT_PID[$n]}" 2>/dev/null
-  wait "${CLIENT_PID[$n]}" 2>/dev/null
-done
+# The signed-in owner quits while the box's device loop runs and the
+# forwarded session is on the line.
+quit_by_request 1
+kill "${CLIENT_PID[2]}" 2>/dev/null
+wait "${CLIENT_PID[2]}" 2>/dev/null
 
-# Quit while the device loop runs: a client of its own (not signed in)
-# whose box is attached.
+# And a client of its own, not signed in, whose box is attached.
 e2e_open_client 3
 wait_for 100 box_says attach "result attach 0" || fail "the box did not attach to the new start"
 quit_by_request 3
