@@ -24,16 +24,6 @@ TAG=chat
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
 e2e_require sqlite3
-# CHAT_E2E_LOGS=folder keeps the clients' and the service's logs.
-if [ -n "${CHAT_E2E_LOGS:-}" ]; then
-  keep_logs() {
-    mkdir -p "$CHAT_E2E_LOGS"
-    cp "$T/service/log" "$CHAT_E2E_LOGS/service.log" 2>/dev/null
-    for n in 1 2; do cp "$T/client$n/oxu.log" "$CHAT_E2E_LOGS/client$n.log" 2>/dev/null; done
-    e2e_cleanup
-  }
-  trap keep_logs EXIT
-fi
 
 ID1=100251 PW1='c1$hat7a' NICK1="Chat Ann"
 ID2=100252 PW2='c2$hat8b' NICK2="Chat Ben"

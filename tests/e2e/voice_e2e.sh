@@ -21,19 +21,6 @@ TAG=voice
 . "$HERE/e2elib.sh"
 e2e_require sox
 say() { echo "[e2e $TAG $(date +%T)] $*"; }
-if [ -n "${VOICE_E2E_LOGS:-}" ]; then
-  keep_logs() {
-    mkdir -p "$VOICE_E2E_LOGS"
-    cp "$T/service/log" "$VOICE_E2E_LOGS/service.log" 2>/dev/null
-    for n in 1 2 3; do
-      cp "$T/client$n/oxu.log" "$VOICE_E2E_LOGS/client$n.log" 2>/dev/null
-      cp "$T/client$n/prog/debuginfo/CommonLog.log" "$VOICE_E2E_LOGS/client$n-common.log" 2>/dev/null
-      for w in "$T/client$n/audio/"*.wav; do cp "$w" "$VOICE_E2E_LOGS/client$n-$(basename "$w")" 2>/dev/null; done
-    done
-    e2e_cleanup
-  }
-  trap keep_logs EXIT
-fi
 
 ID1=100311 PW1='v1$oice7a' NICK1="Voice Ann"
 ID2=100312 PW2='v2$oice8b' NICK2="Voice Ben"
