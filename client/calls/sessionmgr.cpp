@@ -288,15 +288,22 @@ int SessionMgr::CloseSession(int code)
 
 // ---------------------------------------------------------------- starting
 
-void SessionMgr::slot_StartSession(CFriendInfoArray participants)
+bool SessionMgr::BeginSession()
 {
     CriticalSectionValue* state = Pentagon::GetSharedState();
     if (state->GetValue() != kSignedIn) {
         ShowInfo(m_textAlreadyInSession);
-        return;
+        return false;
     }
     state->SetValue(kInSession);
     m_sessionHall->Reset();
+    return true;
+}
+
+void SessionMgr::slot_StartSession(CFriendInfoArray participants)
+{
+    if (!BeginSession())
+        return;
     emit signal_LeaveAudioSession();
     ResetSessionState();
     m_sessionStage = StageCalling;

@@ -184,6 +184,9 @@ private:
     int ParticipantIndex(int unitId) const;
     void RemoveParticipant(int unitId);
     void ResetSessionState();
+    // Takes the one session slot of a signed-in user and clears the window;
+    // false, with the already-in-a-session message shown, when it is taken.
+    bool BeginSession();
     void StartAnswerTimer(int unitId);
     void StopTimers(int unitId);
     void StopAllTimers();

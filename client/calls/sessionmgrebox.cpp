@@ -187,13 +187,8 @@ void SessionMgr::slot_DoEndForwardSession()
 
 void SessionMgr::slot_ServiceCenterStartSession(StructFriendInfo centre)
 {
-    CriticalSectionValue* state = Pentagon::GetSharedState();
-    if (state->GetValue() != kSignedIn) {
-        ShowInfo(m_textAlreadyInSession);
+    if (!BeginSession())
         return;
-    }
-    state->SetValue(kInSession);
-    m_sessionHall->Reset();
     ResetSessionState();
     m_sessionStage = StageCalling;
     m_isCaller = 0;
