@@ -62,10 +62,12 @@ audio_devices() {
 # open_audio_client N MIC_HZ [box]
 open_audio_client() {
   audio_devices "$1" "$2" "${3:-}"
-  # The noise suppressor would take the steady tones for noise.
-  export OXU_AUDIO_BACKEND=file OXU_AUDIO_DEVICES=$T/client$1/audio/devices.ini OXU_AUDIO_DENOISE=0
+  # The noise suppressor would take the steady tones for noise, and the
+  # echo canceller's adaptive filter smears a steady pure tone into bursts
+  # (the shares then swing from run to run); the routing is what is checked.
+  export OXU_AUDIO_BACKEND=file OXU_AUDIO_DEVICES=$T/client$1/audio/devices.ini OXU_AUDIO_DENOISE=0 OXU_AUDIO_ECHO=0
   e2e_open_client "$1"
-  unset OXU_AUDIO_BACKEND OXU_AUDIO_DEVICES OXU_AUDIO_DENOISE
+  unset OXU_AUDIO_BACKEND OXU_AUDIO_DEVICES OXU_AUDIO_DENOISE OXU_AUDIO_ECHO
 }
 # share FILE FREQ: the share of FREQ in the last 4 s of FILE (0 without it).
 share() {
@@ -167,8 +169,25 @@ raise "${WINDOW[1]}"
 shot 1 ringing
 LINE_OUT=$T/client1/audio/lineout.wav
 line_out_sounds() { [ -f "$LINE_OUT" ] && at_least "$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$LINE_OUT" 2>/dev/null || echo 0)" 6; }
-# The ring time is 20 s; then the session joins and the line plays.
-if wait_for 450 line_out_sounds; then
+# What the owner's side did, for a failure's report.
+owner_report() {
+  local len=none
+  [ -f "$LINE_OUT" ] && len=$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$LINE_OUT" 2>/dev/null)
+  say "the box's line out: $len s; box state: $(box state | tail -n1)"
+  say "the box's log: $(tr '\n' ';' <"$T/box.log")"
+  local n
+  for n in 1 2; do
+    say "client $n, last log lines:"
+    tail -n 15 "$T/client$n/prog/debuginfo/CommonLog.log" 2>/dev/null | sed "s/^/  [$n] /"
+    tail -n 5 "$T/client$n/oxu.log" 2>/dev/null | sed "s/^/  [$n] /"
+  done
+}
+# The ring time is 20 s; then the session joins and the line plays (6 s of
+# it are waited for). Bounded in time rather than in rounds: each look
+# starts a python, slow on a loaded machine.
+line_out_deadline=$((SECONDS + 75))
+until line_out_sounds || [ $SECONDS -ge $line_out_deadline ]; do sleep 0.2; done
+if line_out_sounds; then
   say "the box's line out plays"
   sleep 1
   raise "${WINDOW[1]}"
@@ -185,6 +204,7 @@ if wait_for 450 line_out_sounds; then
   at_least "$back" 0.1 || fail "the caller does not hear the box's line in (share $back)"
 else
   fail "the unanswered session did not reach the box's line out"
+  owner_report
   shot 1 not-forwarded
 fi
 
