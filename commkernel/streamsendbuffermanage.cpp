@@ -766,11 +766,16 @@ int CStreamSendBufferManage::OnRecvResendRequest(const uint8_t* request, uint32_
     return 0;
 }
 
+uint32_t CStreamSendBufferManage::ProbeIntervalLocked() const
+{
+    // Probes back off: 60 ms, then twice as long each time, at most 2 s.
+    return std::min<uint32_t>(PROBE_INTERVAL_MS << std::min(m_nProbes, 5), 2000);
+}
+
 void CStreamSendBufferManage::ProbeNewestItem()
 {
     std::lock_guard g(m_resendLock);
-    // Probes back off: 60 ms, then twice as long each time, at most 2 s.
-    const uint32_t wait = std::min<uint32_t>(PROBE_INTERVAL_MS << std::min(m_nProbes, 5), 2000);
+    const uint32_t wait = ProbeIntervalLocked();
     if (m_nGlobalDataIndex == 0 || m_nProbes >= MAX_PROBES || TickElapsed(Now(), m_nLastBlockTick) < wait)
         return;
     ++m_nProbes;
@@ -803,6 +808,38 @@ bool CStreamSendBufferManage::HasAssistantWork(int kind, int transferType)
     // A type-2 session runs the window on its kind-3 environment, a type-3
     // session its probe and cleaner on its kind-4 environment.
     return (kind == 3 && transferType == 2) || (kind == 4 && transferType == 3);
+}
+
+uint32_t CStreamSendBufferManage::NextAssistantWaitMs(int kind, uint32_t idle) const
+{
+    if (!HasAssistantWork(kind, m_nTransferType))
+        return idle;
+    const uint32_t now = Now();
+    const auto until = [now](uint32_t since, uint32_t period) {
+        const uint32_t gone = TickElapsed(now, since);
+        return gone >= period ? 0u : period - gone;
+    };
+    uint32_t wait = idle;
+    // A test's clock moves without waking anybody: look at it often.
+    if (m_clock != DefaultKernelClock())
+        wait = std::min<uint32_t>(wait, 20);
+    if (kind == 3) {
+        std::lock_guard g(m_windowLock);
+        if (m_nInFlight == 0)
+            return wait;
+        const uint32_t timeout = ResendTimeoutLocked();
+        for (uint32_t seq = m_nAckCursor; seq != m_nSendCounter && wait > 0; ++seq) {
+            const WindowSlot& slot = m_window[seq % m_window.size()];
+            if (slot.state != SlotState::AWAITING_ACK || slot.nSequence != seq)
+                continue;
+            wait = std::min(wait, slot.nSendCount >= MAX_SENDS ? 0u : until(slot.nLastSendTick, timeout));
+        }
+        return wait;
+    }
+    std::lock_guard g(m_resendLock);
+    if (m_nGlobalDataIndex != 0 && m_nProbes < MAX_PROBES)
+        wait = std::min(wait, until(m_nLastBlockTick, ProbeIntervalLocked()));
+    return std::min(wait, until(m_nLastClean, CLEAN_PERIOD_MS));
 }
 
 int CStreamSendBufferManage::RunAssistant(int kind)

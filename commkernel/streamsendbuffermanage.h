@@ -109,6 +109,10 @@ public:
     // Whether RunAssistant(kind) does anything for a session of this
     // transfer type (kind 2 never has work).
     static bool HasAssistantWork(int kind, int transferType);
+    // Milliseconds until RunAssistant(kind) has something to do, at most
+    // `idle`: the next resend of a frame in the window, the next probe or
+    // cleaning. Work that a send adds comes with a wake of the assist thread.
+    uint32_t NextAssistantWaitMs(int kind, uint32_t idle) const;
     // -1 unchanged, 0 a new set was recorded.
     int CheckMemberSetChange(const std::vector<GlobalID>& members);
 
@@ -230,6 +234,7 @@ private:
     void TakeRttSample(uint32_t sample);
     static void FreeSlot(WindowSlot& slot);
     uint32_t ResendTimeoutLocked() const;
+    uint32_t ProbeIntervalLocked() const;
 
     std::vector<MemberSet> m_history;
     uint32_t m_nHistorySize = 0;
