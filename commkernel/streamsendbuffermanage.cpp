@@ -126,7 +126,8 @@ void CStreamSendBufferManage::WriteHeader(std::vector<uint8_t>& frame, uint32_t 
 }
 
 int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
-    const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait)
+    const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait,
+    const ResendRequestRoute* route)
 {
     if (frame.size() > SESSION_FRAME_BUFFER)
         return -7;
@@ -186,9 +187,14 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
     WriteHeader(frame, sequence);
     if (m_nTransferType == 3 && block) {
         std::lock_guard g(m_resendLock);
-        if (auto* store = GetResendAssistant(storeSource, storeChannel, true))
-            store->StorePreparedData(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
-                uint32_t(frame.size()), members);
+        if (auto* store = GetResendAssistant(storeSource, storeChannel, true)) {
+            if (route)
+                store->PrepareDataAndCheckLost(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
+                    uint32_t(frame.size()), members, *route, Now());
+            else
+                store->StorePreparedData(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
+                    uint32_t(frame.size()), members);
+        }
     }
     if (!m_entity)
         return -100;
@@ -433,7 +439,8 @@ int CStreamSendBufferManage::PutBlockData(uint32_t word, const uint8_t* data, ui
 }
 
 int CStreamSendBufferManage::SendOneFrameData(const uint8_t* tail, uint32_t tailLength, const uint8_t* extra,
-    uint32_t extraLength, const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members)
+    uint32_t extraLength, const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members,
+    const ResendRequestRoute* route)
 {
     if (m_nChannel != 0)
         return -100;
@@ -457,17 +464,32 @@ int CStreamSendBufferManage::SendOneFrameData(const uint8_t* tail, uint32_t tail
         s.ReadInt(source.nUnitID);
         s.ReadInt(sourceChannel);
         s.ReadDWORD(kind);
-        s.ReadDWORD(priority);
-        s.ReadDWORD(total);
-        s.ReadInt(block.nDataIndex);
-        s.ReadInt(block.nPieceCount);
-        s.ReadInt(block.nPieceIndex);
-        if (!s.IsFailed() && kind == SESSIONDATA_KIND_DATA && block.nPieceCount >= 1
-            && block.nPieceCount <= CAssistFunctionForResendRequest::PIECE_SLOTS && block.nPieceIndex >= 0
-            && block.nPieceIndex < block.nPieceCount)
+        if (kind == SESSIONDATA_KIND_HISTORY) {
+            // A member-set announcement holds one item of the source's
+            // numbering: the one before the next number it gives.
+            uint32_t announcement = 0, next = 0;
+            s.ReadDWORD(announcement);
+            s.ReadDWORD(next);
+            block = BlockInfo { int32_t(next - 1), 1, 0 };
+        } else {
+            s.ReadDWORD(priority);
+            s.ReadDWORD(total);
+            s.ReadInt(block.nDataIndex);
+            s.ReadInt(block.nPieceCount);
+            s.ReadInt(block.nPieceIndex);
+        }
+        if (!s.IsFailed() && (kind == SESSIONDATA_KIND_DATA || kind == SESSIONDATA_KIND_HISTORY)
+            && block.nPieceCount >= 1 && block.nPieceCount <= CAssistFunctionForResendRequest::PIECE_SLOTS
+            && block.nPieceIndex >= 0 && block.nPieceIndex < block.nPieceCount)
             pBlock = &block;
     }
-    const int r = SendFrameData(frame, members, source, sourceChannel, pBlock);
+    // The request goes to the source's channel.
+    ResendRequestRoute toSource;
+    if (route) {
+        toSource = *route;
+        toSource.nWord13 = sourceChannel;
+    }
+    const int r = SendFrameData(frame, members, source, sourceChannel, pBlock, true, route ? &toSource : nullptr);
     return r == 0 ? 0 : -100;
 }
 
