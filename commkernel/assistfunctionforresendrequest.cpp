@@ -5,6 +5,8 @@
 #include "commkernel/kernellog.h"
 #include "commkernel/sessiondataframe.h"
 
+#include <algorithm>
+
 namespace commkernel {
 
 int CAssistFunctionForResendRequest::ResendAssistInitialize(int channel, const GlobalID& source,
@@ -76,6 +78,10 @@ int CAssistFunctionForResendRequest::PrepareDataAndCheckLost(int32_t dataIndex, 
     if (m_records.empty() || dataIndex < 0)
         return StorePreparedData(dataIndex, pieceCount, pieceIndex, frame, length, dests) == 0 ? 0 : -1;
     int runCount = 0;
+    if (route.face) {
+        m_route = route;
+        m_bHaveRoute = true;
+    }
     if (m_nNextCheck == NO_DATA_INDEX)
         m_nNextCheck = dataIndex;
     if (dataIndex > m_nNextCheck) {
@@ -86,30 +92,11 @@ int CAssistFunctionForResendRequest::PrepareDataAndCheckLost(int32_t dataIndex, 
             ++m_nNextCheck;
         std::vector<std::pair<int32_t, int32_t>> runs;
         for (int64_t i = m_nNextCheck; i < dataIndex; ++i) {
-            if (IsComplete(int32_t(i)))
-                continue;
-            if (!runs.empty() && int64_t(runs.back().first) + runs.back().second == i)
-                ++runs.back().second;
-            else
-                runs.emplace_back(int32_t(i), 1);
+            if (!IsComplete(int32_t(i)))
+                AddToRuns(runs, int32_t(i));
         }
         if (!runs.empty() && route.face) {
-            std::vector<uint8_t> request;
-            AppendBE32(request, uint32_t(m_source.nUnitType));
-            AppendBE32(request, uint32_t(m_source.nClusterID));
-            AppendBE32(request, uint32_t(m_source.nUnitID));
-            AppendBE32(request, uint32_t(m_nModuleID));
-            AppendBE32(request, uint32_t(runs.size()));
-            for (const auto& [first, count] : runs) {
-                AppendBE32(request, uint32_t(first));
-                AppendBE32(request, uint32_t(count));
-            }
-            const int r = route.face->SendResendRequest(TickElapsed(now, m_nLastAcceptedRequest),
-                TickElapsed(now, m_nLastRequestAttempt), m_source, route.nRecordIndexHint, route.nCommItemRecordIndex,
-                route.nWord7, route.nWord8, route.nWord13, request.data(), uint32_t(request.size()));
-            if (r == 0)
-                m_nLastAcceptedRequest = now;
-            m_nLastRequestAttempt = now;
+            AskSource(runs, now);
             runCount = int(runs.size());
         }
     }
@@ -117,6 +104,53 @@ int CAssistFunctionForResendRequest::PrepareDataAndCheckLost(int32_t dataIndex, 
     // the gap is then closed, and receivers can ask this relay for it.
     StorePreparedData(dataIndex, pieceCount, pieceIndex, frame, length, dests);
     return runCount;
+}
+
+void CAssistFunctionForResendRequest::AddToRuns(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t index)
+{
+    if (!runs.empty() && int64_t(runs.back().first) + runs.back().second == index)
+        ++runs.back().second;
+    else
+        runs.emplace_back(index, 1);
+}
+
+void CAssistFunctionForResendRequest::AskSource(const std::vector<std::pair<int32_t, int32_t>>& runs, uint32_t now)
+{
+    std::vector<uint8_t> request;
+    AppendBE32(request, uint32_t(m_source.nUnitType));
+    AppendBE32(request, uint32_t(m_source.nClusterID));
+    AppendBE32(request, uint32_t(m_source.nUnitID));
+    AppendBE32(request, uint32_t(m_nModuleID));
+    AppendBE32(request, uint32_t(runs.size()));
+    for (const auto& [first, count] : runs) {
+        AppendBE32(request, uint32_t(first));
+        AppendBE32(request, uint32_t(count));
+    }
+    const int r = m_route.face->SendResendRequest(TickElapsed(now, m_nLastAcceptedRequest),
+        TickElapsed(now, m_nLastRequestAttempt), m_source, m_route.nRecordIndexHint, m_route.nCommItemRecordIndex,
+        m_route.nWord7, m_route.nWord8, m_route.nWord13, request.data(), uint32_t(request.size()));
+    if (r == 0)
+        m_nLastAcceptedRequest = now;
+    m_nLastRequestAttempt = now;
+}
+
+int CAssistFunctionForResendRequest::AskSourceForMissing(const std::vector<std::pair<int32_t, int32_t>>& wanted,
+    uint32_t now)
+{
+    if (!m_bHaveRoute || m_records.empty())
+        return 0;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (const auto& [first, count] : wanted) {
+        // Never more than the gap check itself would look at.
+        const int64_t end = int64_t(first) + std::clamp<int64_t>(count, 0, MAX_CHECK_LAG);
+        for (int64_t i = std::max<int64_t>(first, 0); i < end && i <= INT32_MAX; ++i) {
+            if (!IsComplete(int32_t(i)))
+                AddToRuns(runs, int32_t(i));
+        }
+    }
+    if (!runs.empty())
+        AskSource(runs, now);
+    return int(runs.size());
 }
 
 int CAssistFunctionForResendRequest::CheckAndGetCertainSendDestArrayInfo(const std::vector<MemberSendItem>& dests,

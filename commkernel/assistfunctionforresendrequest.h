@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace commkernel {
@@ -47,6 +48,10 @@ public:
     // the number of runs asked for.
     int PrepareDataAndCheckLost(int32_t dataIndex, int32_t pieceCount, int32_t pieceIndex, const uint8_t* frame,
         uint32_t length, const std::vector<MemberSendItem>& dests, const ResendRequestRoute& route, uint32_t now);
+    // A receiver asked this relay for items it does not hold whole: asks the
+    // source for them in turn, along the route of the source's last relayed
+    // frame (none before one came). Answers the number of runs asked for.
+    int AskSourceForMissing(const std::vector<std::pair<int32_t, int32_t>>& wanted, uint32_t now);
     // Sends again the pieces of `count` items from `first` that went to the
     // requester; `sent` counts the frames and stops the run above the limit.
     int DoActionResendData(int32_t first, const GlobalID& requester, int32_t count, int& sent);
@@ -71,6 +76,8 @@ private:
     };
     static size_t Modulo(int32_t value, int32_t count);
     bool IsComplete(int32_t dataIndex) const;
+    static void AddToRuns(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t index);
+    void AskSource(const std::vector<std::pair<int32_t, int32_t>>& runs, uint32_t now);
     int SendPiece(PieceSlot& slot, const std::vector<MemberSendItem>& to);
 
     std::vector<Record> m_records;
@@ -82,6 +89,8 @@ private:
     // The relay's gap check: the oldest item not yet seen whole, and the
     // ticks of its last accepted and last tried request.
     int64_t m_nNextCheck = NO_DATA_INDEX;
+    ResendRequestRoute m_route;
+    bool m_bHaveRoute = false;
     uint32_t m_nLastAcceptedRequest = 0;
     uint32_t m_nLastRequestAttempt = 0;
 };

@@ -778,13 +778,16 @@ int CStreamSendBufferManage::OnRecvResendRequest(const uint8_t* request, uint32_
     CAssistFunctionForResendRequest* store = GetResendAssistant(source, channel, false);
     if (!store)
         return -10;
-    int sent = 0;
-    for (uint32_t i = 0; i < runs && sent <= CAssistFunctionForResendRequest::MAX_RESENDS_PER_REQUEST; ++i) {
-        int32_t first = 0, count = 0;
+    std::vector<std::pair<int32_t, int32_t>> wanted(runs);
+    for (auto& [first, count] : wanted) {
         s.ReadInt(first);
         s.ReadInt(count);
-        store->DoActionResendData(first, requester, count, sent);
     }
+    int sent = 0;
+    for (uint32_t i = 0; i < runs && sent <= CAssistFunctionForResendRequest::MAX_RESENDS_PER_REQUEST; ++i)
+        store->DoActionResendData(wanted[i].first, requester, wanted[i].second, sent);
+    // A relay passes on what it never got whole to the source.
+    store->AskSourceForMissing(wanted, Now());
     return 0;
 }
 

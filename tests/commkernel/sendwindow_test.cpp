@@ -303,6 +303,15 @@ TEST(ResendStore, RelayAsksForTheRunsItMissed)
     // Negative numbers from a peer take no part in the check.
     EXPECT_EQ(piece(-7, 1, 0), 0);
     EXPECT_EQ(face.asked.size(), 3u);
+    // A receiver asks the relay for items it lacks too: what the relay holds
+    // whole it serves, the rest it asks the source for, on the same route.
+    EXPECT_EQ(store.AskSourceForMissing({ { 5, 1 }, { 990, 3 }, { 999, 2 } }, now += 5), 2);
+    ASSERT_EQ(face.asked.size(), 4u);
+    EXPECT_EQ(face.asked.back().runs, (std::vector<std::pair<uint32_t, uint32_t>> { { 990, 3 }, { 999, 1 } }));
+    EXPECT_EQ(face.asked.back().w13, 4);
+    CAssistFunctionForResendRequest source;
+    source.ResendAssistInitialize(4, kOwn, &entity);
+    EXPECT_EQ(source.AskSourceForMissing({ { 0, 5 } }, now), 0);
 }
 
 struct NullCallback : IBufferManageCallback {
