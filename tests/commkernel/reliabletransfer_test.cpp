@@ -98,13 +98,24 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
+// A program folder of its own with the kernel's log folder, for the logs a
+// test reads; empty when it cannot be made.
+std::string MakeLogFolder()
 {
     char pattern[] = "/tmp/oxu-kernel3-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    if (!mkdtemp(pattern))
+        return {};
     const std::string dir = pattern;
-    ASSERT_EQ(::mkdir((dir + "/debuginfo").c_str(), 0700), 0);
+    if (::mkdir((dir + "/debuginfo").c_str(), 0700) != 0)
+        return {};
     setenv("OXU_PROGRAM_DIR", dir.c_str(), 1);
+    return dir;
+}
+
+TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
+{
+    const std::string dir = MakeLogFolder();
+    ASSERT_FALSE(dir.empty());
     {
         ThreeMembers s;
         ASSERT_TRUE(s.Start(2, 3, u"127.0.0.31"));
@@ -138,11 +149,8 @@ TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
 // so the other member gets every item once and in order.
 TEST(ReliableTransfer, RelayAsksTheSourceForPiecesItMissed)
 {
-    char pattern[] = "/tmp/oxu-kernel3-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    ASSERT_EQ(::mkdir((dir + "/debuginfo").c_str(), 0700), 0);
-    setenv("OXU_PROGRAM_DIR", dir.c_str(), 1);
+    const std::string dir = MakeLogFolder();
+    ASSERT_FALSE(dir.empty());
     {
         ThreeMembers s;
         ASSERT_TRUE(s.Start(2, 3, u"127.0.0.35"));
