@@ -72,7 +72,17 @@ measure() {
 hears() {
   local share
   share=$(echo "${HEARD[$1]}" | tr ' ' '\n' | sed -n "s/^f$2=//p")
-  python3 -c 'import sys; sys.exit(0 if float(sys.argv[1] or 0) >= 0.1 else 1)' "$share"
+  python3 -c 'import sys; sys.exit(0 if float(sys.argv[1] or 0) >= 0.1 else 1)' "$share" && return 0
+  timeline "$1"
+  return 1
+}
+# timeline N: client N's last 8 s second by second, for a failure's report.
+timeline() {
+  local end t
+  end=$(seconds "$1")
+  for t in $(seq $((end - 8)) $((end - 1))); do
+    [ "$t" -ge 0 ] && say "  speaker $1, second $t: $(tones "$1" "$t" 1)"
+  done
 }
 
 start_voice_client 1
