@@ -405,6 +405,17 @@ int CP2PMainLogicUnitSessionEntity::Dealwith_PassPara_PassP2PAboutData_DuringCon
         WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL, "OOOOO Dealwith_PassPara_PassP2PAboutData_DuringConnect nIndex=%d",
             index);
         if (index < 0) {
+            // An item made now would keep a zero conference server and our
+            // index unknown for its whole life: it could never answer. The
+            // peer sends its request again every timer tick, so one that
+            // comes before the session parameters is left for a later copy.
+            if (m_ulConfSvrAddrNetOrder == 0 || m_nConfSvrPortNetOrder == 0) {
+                WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
+                    "OOOOO Dealwith_PassPara_PassP2PAboutData_DuringConnect: no session parameters yet, nPDUType=%d "
+                    "from (%d,%d,%d,%d) left for its resend",
+                    int(type), sender.id.nUnitType, sender.id.nClusterID, sender.id.nUnitID, sender.nExtInfo);
+                return 0;
+            }
             index = FindAndAddWhenNotFindCertainMemberFromMemberInfoArray(2, sender, info);
             WriteCommonLog(LOGFILE_P2PABOUT, P2P_LOG_LEVEL,
                 "Call FindAndAddWhenNotFindCertainMemberFromMemberInfoArray 1111111 and return %d", index);

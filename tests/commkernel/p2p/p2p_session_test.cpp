@@ -23,7 +23,7 @@ struct Lab {
     MemberNode bob { 202, "127.0.0.63", OPEN_NAT, Addr("127.0.0.63") };
     std::vector<ICommFuncObjectCall*> all { &conf.Group(), &alice.Group(), &bob.Group() };
 
-    void Join(int transferType)
+    void Join(int transferType, MemberNode* later = nullptr)
     {
         ASSERT_EQ(conf.AddSession(CONF_KEY, CONF_SID, 1), 0);
         for (MemberNode* m : { &alice, &bob }) {
@@ -34,7 +34,24 @@ struct Lab {
             return conf.MemberIndex(201) >= 0 && conf.MemberIndex(202) >= 0 && alice.BindP2P() && bob.BindP2P();
         }));
         for (MemberNode* m : { &alice, &bob })
-            ASSERT_EQ(m->SetParameters(conf.MemberIndex(m->unitID), Addr("127.0.0.61"), conf.PortNetOrder()), 0);
+            if (m != later)
+                SetParameters(*m);
+    }
+    void SetParameters(MemberNode& m)
+    {
+        ASSERT_EQ(m.SetParameters(conf.MemberIndex(m.unitID), Addr("127.0.0.61"), conf.PortNetOrder()), 0);
+    }
+    // Set-up PDUs the conference server relayed to the member.
+    static size_t RelayedCount(const MemberNode& m)
+    {
+        size_t n = 0;
+        for (const auto& e : m.host.Events("direct")) {
+            const uint32_t type = e.data.size() >= 4 ? ntohl(*reinterpret_cast<const uint32_t*>(e.data.data())) : 0;
+            if (type >= commkernel::PDUTYPE_P2PCONNECTION_GIVETHATMANYOURINFO_REQUEST
+                && type <= commkernel::PDUTYPE_P2PCONNECTION_USETHISTRANSFERSVR_RESPONSE)
+                ++n;
+        }
+        return n;
     }
     Peer PeerOf(MemberNode& m)
     {
@@ -141,6 +158,34 @@ TEST(P2PSessionForgery, OnlyThePeerReachesADirectPath)
     EXPECT_FALSE(lab.alice.HasReceived("from a stranger"));
     EXPECT_FALSE(lab.alice.HasReceived("bob's name, not bob"));
 }
+
+// A member is slow to get its session parameters while its peer already
+// asks for it: the relayed requests that come before them are dropped, and
+// the peer's resends, once the parameters are there, set the path up.
+class P2PSessionLateParameters : public ::testing::TestWithParam<int> {};
+
+TEST_P(P2PSessionLateParameters, EarlyRelayedRequestsAreRecoveredByResends)
+{
+    Lab lab;
+    MemberNode& late = GetParam() == 201 ? lab.alice : lab.bob;
+    MemberNode& early = GetParam() == 201 ? lab.bob : lab.alice;
+    lab.Join(4, &late);
+    ASSERT_EQ(early.Roster({ lab.PeerOf(late) }), 0);
+    // Two of the peer's set-up PDUs reach the late member before it knows
+    // its conference server, its index or the conference session.
+    ASSERT_TRUE(PumpUntil(lab.all, [&] { return Lab::RelayedCount(late) >= 2; }, 20000));
+    lab.SetParameters(late);
+    ASSERT_EQ(late.Roster({ lab.PeerOf(early) }), 0);
+    EXPECT_TRUE(PumpUntil(lab.all, [&] {
+        return early.ReadySendLinkKind(late.unitID) == 6 && late.ReadySendLinkKind(early.unitID) == 6;
+    }, 30000)) << "links: early " << early.ReadySendLinkKind(late.unitID) << ", late "
+               << late.ReadySendLinkKind(early.unitID);
+    ASSERT_EQ(early.Send("after the late start"), 0);
+    EXPECT_TRUE(PumpUntil(lab.all, [&] { return late.HasReceived("after the late start"); }));
+}
+
+// Either member late: one of them is the waiter, the other the connector.
+INSTANTIATE_TEST_SUITE_P(LateMember, P2PSessionLateParameters, ::testing::Values(201, 202));
 
 INSTANTIATE_TEST_SUITE_P(TransferTypes, P2PSessionLoopback, ::testing::Values(4, 3, 1));
 

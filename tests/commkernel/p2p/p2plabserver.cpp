@@ -33,6 +33,9 @@ int main(int argc, char** argv)
     }
     commkernel::CSessionGroupMgr group;
     CommFuncTestHost host;
+    // The transfer unit's members are its own: only the conference's indexes
+    // go into the members' file.
+    CommFuncTestHost unitHost;
     group.CommFuncObjectInitialize(&host, 4, 4);
     group.CommFuncSetOwnGlobalID(1, 1, 100);
     const std::u16string a(address.begin(), address.end());
@@ -48,7 +51,7 @@ int main(int argc, char** argv)
             1, 1, 0, &host, 2, ci, cc)
             != 0
         || group.CommFuncAttachSessionToPureServerConnection(P2P_KEY, P2P_SID[0], P2P_SID[1], P2P_SID[2], P2P_SID[3], 10,
-               4, 1, 0, &host, 2, ui, uc)
+               4, 1, 0, &unitHost, 2, ui, uc)
             != 0) {
         std::fprintf(stderr, "p2plab-server: cannot make the sessions\n");
         return 1;
