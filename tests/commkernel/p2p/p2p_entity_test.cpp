@@ -306,6 +306,38 @@ TEST_F(EntityFixture, ForgedOrForeignRouteHeadersAreNotRelayed)
     EXPECT_EQ(entity.AcceptSessionData(send[0].nCommItemIndex, GlobalID { 1, 1, 1201 }, GlobalID { 1, 1, 1201 }), 0);
 }
 
+// A relayed set-up request from a member we have no record of makes a
+// passive item for it, but only once the session parameters (own index,
+// conference session and server) are known: an item made before them could
+// never reach the server, and the peer resends its request anyway.
+TEST_F(EntityFixture, RelayedRequestsBeforeTheSessionParametersMakeNoItem)
+{
+    std::vector<uint8_t> relayed;
+    for (uint32_t w : { 7u, 1504u, 17u, 1u, 1u, 1401u, 3u, OPEN_NAT })
+        PutBE32(relayed, w);
+    p2ptest::PutAddr(relayed, Addr("127.0.1.41"));
+    p2ptest::PutPort(relayed, 0);
+    p2ptest::PutAddr(relayed, Addr("127.0.1.41"));
+    p2ptest::PutPort(relayed, 0);
+    p2ptest::PutAddr(relayed, 0xFFFFFFFFu);
+    relayed.resize(relayed.size() + 16);
+    EXPECT_EQ(Command(relayed), 0);
+    EXPECT_EQ(entity.MemberRecordCount(), 0);
+
+    std::vector<uint8_t> params;
+    for (uint32_t w : { 6u, 2u, 0u, 1u, 2u, 3u, 4u })
+        PutBE32(params, w);
+    p2ptest::PutAddr(params, Addr("127.0.0.72"));
+    p2ptest::PutPort(params, htons(20000));
+    ASSERT_EQ(Command(params), 0);
+    EXPECT_EQ(Command(relayed), 0);
+    EXPECT_EQ(entity.MemberRecordCount(), 1);
+    std::vector<Link> send, recv;
+    Links(1401, send, recv);
+    ASSERT_EQ(send.size(), 1u);
+    EXPECT_EQ(send[0].nReadyStatus, CP2PMainLogicUnitSessionEntity::READYSTATUS_PREPARE);
+}
+
 // Commands cut short anywhere, or full of random words, are refused or
 // applied in part without reading past their bytes.
 TEST_F(EntityFixture, MalformedCommandsAreRefusedWithoutHarm)
