@@ -47,9 +47,9 @@ bool VoicePacket::Parse(const void* bytes, size_t size, std::string* error)
         return Fail(error, "more coded bytes than the frames can hold");
     header.codec = p[1];
     header.flags = p[3];
-    header.streamId = ReadU32(p + 4);
+    header.streamId = ReadU32(p + kStreamIdOffset);
     header.sequence = uint16_t((p[8] << 8) | p[9]);
-    header.timestamp = ReadU32(p + 10);
+    header.timestamp = ReadU32(p + kTimestampOffset);
     frameCount = count;
     payload = p + kHeaderSize;
     payloadSize = size - kHeaderSize;

@@ -26,6 +26,9 @@ constexpr int kFramesPerPacket = 2;         // 40 ms a packet, 25 packets a seco
 constexpr int kCodecSpeexWb = 42;
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeaderSize = 14;
+// Where the header's stream id and timestamp sit (see the table above).
+constexpr size_t kStreamIdOffset = 4;
+constexpr size_t kTimestampOffset = 10;
 constexpr int kMaxFrames = 8;
 // The most one wideband frame takes at the highest quality is well below this.
 constexpr size_t kMaxFrameBytes = 128;

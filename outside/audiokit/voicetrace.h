@@ -83,7 +83,7 @@ inline void Packet(const char* stage, const void* bytes, size_t size)
     const auto word = [b](size_t at) {
         return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | uint32_t(b[at + 3]);
     };
-    MarkAt(stage, word(4), word(10), Now());
+    MarkAt(stage, word(kStreamIdOffset), word(kTimestampOffset), Now());
 }
 
 } // namespace audiokit::voicetrace

@@ -16,6 +16,9 @@ FAILED=0
 say() { echo "[e2e $TAG] $*"; }
 fail() { say "FAIL: $*"; FAILED=1; }
 
+# wav_seconds FILE: how long a WAV file plays, in seconds (0 when it cannot
+# be read).
+wav_seconds() { python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$1" 2>/dev/null || echo 0; }
 wait_for() {
   local n=$1; shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done

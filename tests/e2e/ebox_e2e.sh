@@ -73,7 +73,7 @@ open_audio_client() {
 share() {
   [ -f "$1" ] || { echo 0; return; }
   local len
-  len=$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$1" 2>/dev/null || echo 0)
+  len=$(wav_seconds "$1")
   python3 "$HERE/tone_check.py" "$1" "$(python3 -c "print(max(0, $len - 4))")" 4 "$2" | sed -n 's/.* f1=//p'
 }
 at_least() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1] or 0) >= float(sys.argv[2]) else 1)' "$1" "$2"; }
@@ -168,11 +168,11 @@ sleep 2
 raise "${WINDOW[1]}"
 shot 1 ringing
 LINE_OUT=$T/client1/audio/lineout.wav
-line_out_sounds() { [ -f "$LINE_OUT" ] && at_least "$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$LINE_OUT" 2>/dev/null || echo 0)" 6; }
+line_out_sounds() { [ -f "$LINE_OUT" ] && at_least "$(wav_seconds "$LINE_OUT")" 6; }
 # What the owner's side did, for a failure's report.
 owner_report() {
   local len=none
-  [ -f "$LINE_OUT" ] && len=$(python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$LINE_OUT" 2>/dev/null)
+  [ -f "$LINE_OUT" ] && len=$(wav_seconds "$LINE_OUT")
   say "the box's line out: $len s; box state: $(box state | tail -n1)"
   say "the box's log: $(tr '\n' ';' <"$T/box.log")"
   local n

@@ -60,7 +60,7 @@ click_at() {
 }
 # tones N START LENGTH: the shares of the three tones in client N's speaker.
 tones() { python3 "$HERE/tone_check.py" "$T/client$1/audio/speaker.wav" "$2" "$3" "${TONE[1]}" "${TONE[2]}" "${TONE[3]}"; }
-seconds() { python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() // w.getframerate())' "$T/client$1/audio/speaker.wav" 2>/dev/null || echo 0; }
+seconds() { local s; s=$(wav_seconds "$T/client$1/audio/speaker.wav"); echo "${s%.*}"; }
 # measure N: the shares of the three tones in the last four seconds client N
 # played, kept in HEARD[N]; hears N K: that stretch holds tone K (share 0.1
 # or more: two voices share the energy, and each sender's level drifts).
