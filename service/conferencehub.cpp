@@ -72,6 +72,7 @@ bool ConferenceHub::Start(const QString& address, int port, QString* error)
             c->session = result == 0 ? session : nullptr;
             const QByteArray ready = id;
             const auto early = std::exchange(c->early, {});
+            Log(ready, QStringLiteral("session ready (result %1), %2 frame(s) held").arg(result).arg(early.size()));
             for (const auto& [type, payload, sender] : early)
                 OnSessionFrame(ready, type, payload, sender);
             return;
@@ -124,6 +125,7 @@ QByteArray ConferenceHub::Create(qint64 user)
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(id.data()), S / 4);
     while (m_conferences.count(id));
     auto c = std::make_unique<Conference>();
+    c->id = id;
     c->creator = user;
     c->key = m_nNextKey++;
     for (int i = 0; i < 4; ++i)
@@ -142,7 +144,14 @@ QByteArray ConferenceHub::Create(qint64 user)
         return WireWriter().Int(REFUSED).Data();
     c->idle.start();
     m_conferences.emplace(id, std::move(c));
+    Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
+}
+
+void ConferenceHub::Log(const QByteArray& id, const QString& what) const
+{
+    if (log)
+        log(QStringLiteral("conference %1: %2").arg(QString::fromLatin1(id.left(4).toHex()), what));
 }
 
 void ConferenceHub::Send(Conference& c, const QList<qint64>& users, uint32_t type, const QByteArray& payload)
@@ -168,6 +177,8 @@ void ConferenceHub::OnSessionFrame(
         return;
     Conference& c = *it->second;
     if (!c.session) {
+        if (c.early.isEmpty())
+            Log(id, QStringLiteral("user %1's frames wait for the session").arg(user));
         if (c.early.size() < MAX_EARLY_FRAMES)
             c.early.append({ type, payload, sender });
         return;
@@ -176,6 +187,8 @@ void ConferenceHub::OnSessionFrame(
     case corelink::FRAME_CONF_JOIN:
         if (payload.size() >= T && payload.size() <= T + corelink::MAX_NICKNAME_BLOB)
             Join(c, user, payload.left(T), payload.mid(T));
+        else
+            Log(id, QStringLiteral("user %1's join of %2 bytes is not taken").arg(user).arg(payload.size()));
         return;
     case corelink::FRAME_CONF_VOICE: {
         if (!c.members.contains(user) || payload.size() <= 4 || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4)
@@ -207,6 +220,7 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
     else if (c.members.size() >= corelink::MAX_CONF_MEMBERS && !c.members.contains(user))
         result = FULL;
     if (result != 0) {
+        Log(c.id, QStringLiteral("user %1 may not join (result %2)").arg(user).arg(result));
         Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(result).Data());
         return;
     }
@@ -214,12 +228,16 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
     if (c.members.contains(user)) {
         // The same connection asking twice changes nothing; a new one of
         // the same account replaces the old.
-        if (c.members.value(user).index == index)
+        if (c.members.value(user).index == index) {
+            Log(c.id, QStringLiteral("user %1 asks to join again on the same connection").arg(user));
             return;
+        }
         c.members.remove(user);
         QList<qint64> others = c.members.keys();
         Send(c, others, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
     }
+    Log(c.id,
+        QStringLiteral("user %1 joins (member index %2), %3 there before").arg(user).arg(index).arg(c.members.size()));
     Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(0).Data());
     const QByteArray came = MemberEvent(EVENT_CAME, user, nickname);
     for (auto m = c.members.cbegin(); m != c.members.cend(); ++m) {
@@ -233,10 +251,16 @@ void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGL
 {
     auto it = m_conferences.find(id);
     const qint64 user = UserOf(member);
+    if (it != m_conferences.end() && !user && event == EVENT_CAME)
+        Log(id, QStringLiteral("a member that is not a user connected (%1/%2/%3), not taken")
+                    .arg(member.nUnitType)
+                    .arg(member.nClusterId)
+                    .arg(member.nUnitID));
     if (it == m_conferences.end() || !user)
         return;
     Conference& c = *it->second;
     if (event == EVENT_CAME) {
+        Log(id, QStringLiteral("user %1 connected (member index %2)").arg(user).arg(index));
         c.connected.insert(user, index);
         if (c.members.contains(user) && c.members[user].index < 0)
             c.members[user].index = index;
@@ -245,6 +269,7 @@ void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGL
     if (event != EVENT_LEFT || c.connected.value(user, -2) != index)
         return;
     c.connected.remove(user);
+    Log(id, QStringLiteral("user %1's connection closed (member index %2)").arg(user).arg(index));
     const auto m = c.members.constFind(user);
     if (m != c.members.cend() && (m->index < 0 || m->index == index))
         Leave(id, user);
@@ -256,6 +281,7 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user)
     if (it == m_conferences.end() || !it->second->members.remove(user))
         return;
     Conference& c = *it->second;
+    Log(id, QStringLiteral("user %1 left").arg(user));
     Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
     if (c.members.isEmpty())
         Retire(id);
@@ -274,6 +300,7 @@ void ConferenceHub::EndConference(const QByteArray& id, int code)
     if (it == m_conferences.end())
         return;
     Conference& c = *it->second;
+    Log(id, QStringLiteral("ended (code %1)").arg(code));
     Send(c, c.members.keys(), corelink::FRAME_CONF_BROKEN, WireWriter().Int(code).Data());
     Retire(id);
 }
@@ -292,6 +319,7 @@ void ConferenceHub::Retire(const QByteArray& id)
     auto it = m_conferences.find(id);
     if (it == m_conferences.end())
         return;
+    Log(id, QStringLiteral("retired"));
     m_retired.push_back(std::move(it->second));
     m_conferences.erase(it);
     if (m_destroy && !m_destroy->isActive())

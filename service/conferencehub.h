@@ -38,6 +38,9 @@ public:
 
     // The account of a session token (0 for none).
     std::function<qint64(const QByteArray& token)> userOfToken;
+    // One line per conference event (created, members connecting, joining
+    // with the answer given, leaving, retired), for the service's log.
+    std::function<void(const QString& line)> log;
 
     // A signed-in user's request: the answer's payload (result, and the id
     // on success).
@@ -61,6 +64,7 @@ private:
         QByteArray nickname;
     };
     struct Conference {
+        QByteArray id;
         qint64 creator = 0;
         int key = 0;
         int words[4] = { 0, 0, 0, 0 };
@@ -75,6 +79,8 @@ private:
         // face; taken once it does.
         QList<std::tuple<uint32_t, QByteArray, LOGICGLOBALID>> early;
     };
+
+    void Log(const QByteArray& id, const QString& what) const;
 
     void OnSessionFrame(const QByteArray& id, uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender);
     void OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index);

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cstdio>
+
 namespace {
 
 using corelink::PEER_CLOSED_MARK;
@@ -109,6 +111,11 @@ bool ServiceHost::Start(QString* error)
         }
     };
     m_conferences.userOfToken = [this](const QByteArray& token) { return m_tokenUser.value(token, 0); };
+    m_conferences.log = [](const QString& line) {
+        std::printf("%s %s\n", qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))),
+            qPrintable(line));
+        std::fflush(stdout);
+    };
     m_conferences.SetUnusedLifetime(m_options.conferenceUnusedMs);
     if (!m_conferences.Start(m_options.listenAddress, m_options.conferencePort, error))
         return false;

@@ -130,6 +130,7 @@ int P2PConfManageObject::P2PConfJoinSession(
     m_pAssist = pCallback;
     m_session = sessionID;
     m_bJoining = true;
+    m_bJoinPrepared = m_bJoinSent = false;
     // Only the service this object talks to holds conferences: an address
     // from a peer's invitation that points elsewhere is not followed.
     // The refusal comes as the join's answer, which is what the caller waits for.
@@ -165,8 +166,11 @@ int P2PConfManageObject::P2PConfJoinSession(
     m_joinTimer = std::make_unique<QTimer>();
     m_joinTimer->setSingleShot(true);
     QObject::connect(m_joinTimer.get(), &QTimer::timeout, [this] {
-        if (m_bJoining)
-            Refuse(JOIN_REFUSED);
+        if (!m_bJoining)
+            return;
+        qWarning("core: the conference did not answer the join in %d s (connection %s, join %s)", JOIN_WAIT_MS / 1000,
+            m_bJoinPrepared ? "ready" : "not ready", m_bJoinSent ? "sent" : "not sent");
+        Refuse(JOIN_REFUSED);
     });
     m_joinTimer->start(JOIN_WAIT_MS);
     return 0;
@@ -184,14 +188,20 @@ void P2PConfManageObject::OnSessionPrepared(int nResult, IBaseSessionEntityFuncC
     if (released || !m_bJoining)
         return;
     if (nResult != 0 || !pComponent) {
+        qWarning("core: the conference connection failed (%d)", nResult);
         // The kernel has already let the failed session go.
         m_bInKernel = false;
         Refuse(JOIN_REFUSED);
         return;
     }
     m_pSession = pComponent;
-    if (!SendToService(corelink::FRAME_CONF_JOIN, m_token + m_nickname))
+    m_bJoinPrepared = true;
+    if (!SendToService(corelink::FRAME_CONF_JOIN, m_token + m_nickname)) {
+        qWarning("core: the conference join could not be sent");
         Refuse(JOIN_REFUSED);
+        return;
+    }
+    m_bJoinSent = true;
 }
 
 void P2PConfManageObject::OnSessionClosed()

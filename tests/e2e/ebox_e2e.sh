@@ -180,7 +180,10 @@ owner_report() {
     say "client $n, last log lines:"
     tail -n 15 "$T/client$n/prog/debuginfo/CommonLog.log" 2>/dev/null | sed "s/^/  [$n] /"
     tail -n 5 "$T/client$n/oxu.log" 2>/dev/null | sed "s/^/  [$n] /"
+    grep "core:" "$T/client$n/oxu.log" 2>/dev/null | tail -n 5 | sed "s/^/  [$n] /"
   done
+  say "the service's conference log:"
+  grep " conference " "$T/service/log" | tail -n 20 | sed "s/^/  [service] /"
 }
 # The ring time is 20 s; then the session joins and the line plays (6 s of
 # it are waited for). Bounded in time rather than in rounds: each look
