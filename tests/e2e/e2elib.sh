@@ -19,6 +19,13 @@ fail() { say "FAIL: $*"; FAILED=1; }
 # wav_seconds FILE: how long a WAV file plays, in seconds (0 when it cannot
 # be read).
 wav_seconds() { python3 -c 'import sys,wave; w=wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())' "$1" 2>/dev/null || echo 0; }
+# thread_dump PID: every thread's innermost frames of a running program, for
+# a failure's report (nothing when gdb is missing or may not attach).
+thread_dump() {
+  command -v gdb >/dev/null || { echo "(no gdb for a thread dump)"; return 0; }
+  timeout 30 gdb -p "$1" -batch -ex "thread apply all bt 10" 2>/dev/null |
+    grep -E '^Thread |^#' | sed -E 's/ \(.*\) at / at /; s/^(#[0-9]+ +)0x[0-9a-f]+ in /\1/' | cut -c1-160 | head -n 250
+}
 wait_for() {
   local n=$1; shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done

@@ -184,6 +184,8 @@ owner_report() {
   done
   say "the service's conference log:"
   grep " conference " "$T/service/log" | tail -n 20 | sed "s/^/  [service] /"
+  say "the owner's threads:"
+  thread_dump "${CLIENT_PID[1]}" | sed "s/^/  [1] /"
 }
 # The ring time is 20 s; then the session joins and the line plays (6 s of
 # it are waited for). Bounded in time rather than in rounds: each look

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace servicetest;
@@ -213,3 +214,34 @@ TEST_F(ConferenceSessionTest, WatchersHearOfAChangedProfile)
 }
 
 } // namespace
+
+// A member joining a conference whose first member has been talking for a
+// while (or only just began) is answered at once, hears that talk and is
+// heard: the service's frames to it and its own to the service flow while
+// voice keeps coming from the other side.
+TEST_F(ConferenceSessionTest, LateJoinerIsAnsweredWhileTheFirstMemberTalks)
+{
+    for (const int talkedMs : { 0, 50, 400, 1500 }) {
+        SCOPED_TRACE(talkedMs);
+        ConferenceMember a, b;
+        const QByteArray id = StartConference(a);
+        ASSERT_FALSE(id.isEmpty());
+        int n = 0;
+        QTimer voice;
+        QObject::connect(&voice, &QTimer::timeout,
+            [&] { a.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(++n).Data() + QByteArray(60, 'a')); });
+        voice.start(20);
+        PumpUntil([] { return false; }, talkedMs);
+        ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
+        EXPECT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4), 5000), 0);
+        for (int k = 1; k <= 10; ++k)
+            b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(k).Data() + QByteArray(60, 'b'));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return b.Count(corelink::FRAME_CONF_VOICE) >= 20 && a.Count(corelink::FRAME_CONF_VOICE) >= 10; }, 5000))
+            << "Bob heard " << b.Count(corelink::FRAME_CONF_VOICE) << ", Alice heard " << a.Count(corelink::FRAME_CONF_VOICE);
+        voice.stop();
+        b.Leave();
+        a.Leave();
+        ASSERT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }, UNUSED_LIFETIME_MS * 6));
+    }
+}
