@@ -8,7 +8,9 @@
 # e2e_start_client N. Exit codes: 0 passed, 1 failed, 77 skipped (a needed
 # tool is missing; under OXU_NO_SKIP=1 that fails too). With E2E_KEEP=DIR
 # the run's folder (logs, databases, cropped pictures) is copied to DIR
-# before it is removed.
+# before it is removed. E2E_WRAP_SERVICE and E2E_WRAPN (N a client's number)
+# start the service or client N under a command, valgrind say, when a
+# scenario needs a closer look.
 
 # shellcheck source=../noskip.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../noskip.sh"
@@ -60,7 +62,7 @@ e2e_start_service() {
   local seed=$1; shift
   mkdir -p "$T/service" && chmod 700 "$T/service"
   printf '%s\n' "$seed" >"$T/service/seed.json"
-  "$BIN/oxu-service" --db "$T/service/service.db" --seed "$T/service/seed.json" --listen "$ADDR" \
+  ${E2E_WRAP_SERVICE:-} "$BIN/oxu-service" --db "$T/service/service.db" --seed "$T/service/seed.json" --listen "$ADDR" \
     --admin "$T/service/admin.sock" "$@" >"$T/service/log" 2>&1 &
   SERVICE_PID=$!
   PIDS+=($!)
@@ -116,7 +118,8 @@ declare -A CLIENT_PID WINDOW
 # e2e_start_client N: a real client with its own program, runtime and
 # settings folders under $T/clientN, pointed at this scenario's service.
 e2e_start_client() {
-  local n=$1 P=$T/client$1 f
+  local n=$1 P=$T/client$1 f wrapvar=E2E_WRAP$1
+  local wrap=${!wrapvar:-}
   mkdir -p "$P/prog" "$P/run" "$P/config/OXU" "$P/home" "$P/xdg"
   chmod 700 "$P/run" "$P/xdg"
   for f in "$BIN"/*; do
@@ -134,7 +137,7 @@ e2e_start_client() {
     printf '[General]\nServerAddress=%s\nLanguage=oxu_EN\n' "$ADDR" >"$P/config/OXU/GlobalSettings.conf"
   fi
   (cd "$P/prog" && OXU_PROGRAM_DIR=$P/prog OXU_RUNTIME_DIR=$P/run XDG_CONFIG_HOME=$P/config HOME=$P/home \
-     XDG_RUNTIME_DIR=$P/xdg exec "$P/prog/Oxu") >>"$P/oxu.log" 2>&1 &
+     XDG_RUNTIME_DIR=$P/xdg exec ${wrap} "$P/prog/Oxu") >>"$P/oxu.log" 2>&1 &
   CLIENT_PID[$n]=$!
   PIDS+=($!)
 }
