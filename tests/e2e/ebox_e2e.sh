@@ -184,14 +184,43 @@ owner_report() {
   done
   say "the service's conference log:"
   grep " conference " "$T/service/log" | tail -n 20 | sed "s/^/  [service] /"
-  say "the owner's threads:"
-  thread_dump "${CLIENT_PID[1]}" | sed "s/^/  [1] /"
+  if [ -s "$JOIN_SNAPSHOT" ]; then
+    sed "s/^/  [snapshot] /" "$JOIN_SNAPSHOT"
+  else
+    say "the owner's threads:"
+    thread_dump "${CLIENT_PID[1]}" | sed "s/^/  [1] /"
+  fi
 }
 # The ring time is 20 s; then the session joins and the line plays (6 s of
 # it are waited for). Bounded in time rather than in rounds: each look
 # starts a python, slow on a loaded machine.
+# A join still unanswered after 8 s is looked at while it waits: the
+# sockets of the conference port and the owner's threads.
+OWNER_LOG=$T/client1/prog/debuginfo/CommonLog.log
+joins_before=$(grep -c "Enter JoinAudioSession" "$OWNER_LOG" 2>/dev/null)
+joined_before=$(grep -c "StubSessionJoined" "$OWNER_LOG" 2>/dev/null)
+join_seen=0
+JOIN_SNAPSHOT=$T/join-snapshot.txt
+look_at_pending_join() {
+  [ -s "$JOIN_SNAPSHOT" ] && return
+  if [ "$join_seen" = 0 ]; then
+    [ "$(grep -c "Enter JoinAudioSession" "$OWNER_LOG" 2>/dev/null)" -gt "$joins_before" ] && join_seen=$SECONDS
+    return
+  fi
+  [ "$(grep -c "StubSessionJoined" "$OWNER_LOG" 2>/dev/null)" -gt "$joined_before" ] && return
+  [ $((SECONDS - join_seen)) -ge 8 ] || return
+  {
+    echo "the owner's join is unanswered after 8 s; the conference port's sockets:"
+    ss -tnpi "( sport = :19990 or dport = :19990 )" 2>&1
+    echo "the owner's threads:"
+    thread_dump "${CLIENT_PID[1]}"
+  } >"$JOIN_SNAPSHOT" 2>&1
+}
 line_out_deadline=$((SECONDS + 75))
-until line_out_sounds || [ $SECONDS -ge $line_out_deadline ]; do sleep 0.2; done
+until line_out_sounds || [ $SECONDS -ge $line_out_deadline ]; do
+  look_at_pending_join
+  sleep 0.2
+done
 if line_out_sounds; then
   say "the box's line out plays"
   sleep 1
