@@ -79,7 +79,8 @@ bool PlaybackChannel::Put(const void* data, size_t size)
             return true; // its time has passed
         m_playTimestamp = ts; // an earlier packet, late, before playing began
     }
-    m_packets[ts] = Waiting {packet.frameCount, std::vector<uint8_t>(packet.payload, packet.payload + packet.payloadSize)};
+    m_packets[ts] = Waiting {packet.frameCount, std::vector<uint8_t>(packet.payload, packet.payload + packet.payloadSize),
+        (packet.header.flags & kFlagFreshStart) != 0};
     while (m_packets.size() > kMaxBufferedPackets) {
         m_packets.erase(m_packets.begin());
         m_playTimestamp = m_packets.begin()->first;
@@ -131,7 +132,8 @@ void PlaybackChannel::NextPacketLocked()
         if (it != m_packets.end()) {
             m_lastFrames = it->second.frames;
             m_decoded.resize(size_t(m_lastFrames) * kFrameSamples);
-            m_decoder.DecodeFrames(it->second.bits.data(), it->second.bits.size(), m_lastFrames, m_decoded.data());
+            m_decoder.DecodeFrames(it->second.bits.data(), it->second.bits.size(), m_lastFrames, m_decoded.data(),
+                it->second.freshStart);
             m_packets.erase(it);
             m_missing = 0;
             if (m_deepFor >= kDeepPackets && Quiet(m_decoded)) {

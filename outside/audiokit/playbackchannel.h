@@ -53,6 +53,7 @@ private:
     {
         int frames = 0;
         std::vector<uint8_t> bits;
+        bool freshStart = false;
     };
     // Coded packets waiting, by timestamp.
     std::map<uint32_t, Waiting> m_packets;

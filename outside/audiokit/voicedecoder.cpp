@@ -13,9 +13,7 @@ constexpr uint32_t kMaxConcealSamples = kSampleRate;
 
 VoiceDecoder::VoiceDecoder()
 {
-    m_state = speex_decoder_init(&speex_wb_mode);
-    int enhance = 1;
-    speex_decoder_ctl(m_state, SPEEX_SET_ENH, &enhance);
+    StartState();
     auto* bits = new SpeexBits;
     speex_bits_init(bits);
     m_bits = bits;
@@ -29,17 +27,29 @@ VoiceDecoder::~VoiceDecoder()
     speex_decoder_destroy(m_state);
 }
 
+void VoiceDecoder::StartState()
+{
+    // A new state rather than Speex's reset, which keeps some of the old one
+    // (see the encoder's).
+    if (m_state)
+        speex_decoder_destroy(m_state);
+    m_state = speex_decoder_init(&speex_wb_mode);
+    int enhance = 1;
+    speex_decoder_ctl(m_state, SPEEX_SET_ENH, &enhance);
+}
+
 void VoiceDecoder::Reset()
 {
-    int reset = 0;
-    speex_decoder_ctl(m_state, SPEEX_RESET_STATE, &reset);
+    StartState();
     m_started = false;
     m_nextTimestamp = 0;
 }
 
-bool VoiceDecoder::DecodeFrames(const uint8_t* data, size_t size, int frames, int16_t* out)
+bool VoiceDecoder::DecodeFrames(const uint8_t* data, size_t size, int frames, int16_t* out, bool freshStart)
 {
     auto* bits = static_cast<SpeexBits*>(m_bits);
+    if (freshStart)
+        StartState();
     bool ok = data && size > 0 && size <= size_t(frames) * kMaxFrameBytes;
     if (ok) // speex_bits_read_from copies the bytes into its own buffer.
         speex_bits_read_from(bits, reinterpret_cast<const char*>(data), int(size));
@@ -78,7 +88,8 @@ bool VoiceDecoder::DecodePacket(const void* data, size_t size, std::vector<int16
     }
     const size_t at = pcm.size();
     pcm.resize(at + size_t(packet.frameCount) * kFrameSamples);
-    DecodeFrames(packet.payload, packet.payloadSize, packet.frameCount, pcm.data() + at);
+    DecodeFrames(packet.payload, packet.payloadSize, packet.frameCount, pcm.data() + at,
+        (packet.header.flags & kFlagFreshStart) != 0);
     m_started = true;
     m_nextTimestamp = ts + uint32_t(packet.frameCount * kFrameSamples);
     return true;

@@ -21,8 +21,9 @@ public:
 
     // The bit stream of a packet holding `frames` frames into
     // frames * kFrameSamples samples. False when the bits do not decode; the
-    // frames they do not hold are concealed.
-    bool DecodeFrames(const uint8_t* bits, size_t size, int frames, int16_t* out);
+    // frames they do not hold are concealed. `freshStart`: the packet has
+    // kFlagFreshStart, and the decoder starts afresh with it.
+    bool DecodeFrames(const uint8_t* bits, size_t size, int frames, int16_t* out, bool freshStart = false);
     // A frame that never arrived: Speex's extrapolation, fading to silence.
     void Conceal(int16_t* out);
 
@@ -35,6 +36,8 @@ public:
     void Reset();
 
 private:
+    void StartState();
+
     void* m_state = nullptr;
     void* m_bits = nullptr;
     bool m_started = false;

@@ -13,9 +13,23 @@ constexpr int kExpectedLossPercent = 40;
 VoiceEncoder::VoiceEncoder(uint32_t streamId, int quality, int framesPerPacket)
     : m_streamId(streamId)
     , m_framesPerPacket(std::clamp(framesPerPacket, 1, kMaxFrames))
+    , m_quality(std::clamp(quality, 0, 10))
 {
+    StartState();
+    auto* bits = new SpeexBits;
+    speex_bits_init(bits);
+    m_bits = bits;
+}
+
+void VoiceEncoder::StartState()
+{
+    // A new state rather than Speex's reset, which keeps some of the old
+    // one: a decoder starting afresh at this point must find the encoder in
+    // the very state a new one has.
+    if (m_state)
+        speex_encoder_destroy(m_state);
     m_state = speex_encoder_init(&speex_wb_mode);
-    int q = std::clamp(quality, 0, 10);
+    int q = m_quality;
     speex_encoder_ctl(m_state, SPEEX_SET_QUALITY, &q);
     int complexity = 3;
     speex_encoder_ctl(m_state, SPEEX_SET_COMPLEXITY, &complexity);
@@ -24,9 +38,6 @@ VoiceEncoder::VoiceEncoder(uint32_t streamId, int quality, int framesPerPacket)
     // otherwise grows without bound after a loss).
     int expectedLossPercent = kExpectedLossPercent;
     speex_encoder_ctl(m_state, SPEEX_SET_PLC_TUNING, &expectedLossPercent);
-    auto* bits = new SpeexBits;
-    speex_bits_init(bits);
-    m_bits = bits;
 }
 
 VoiceEncoder::~VoiceEncoder()
@@ -42,10 +53,10 @@ void VoiceEncoder::Reset()
     m_sequence = 0;
     m_timestamp = 0;
     m_framesInBits = 0;
+    m_sinceFreshStart = 0;
     speex_bits_reset(static_cast<SpeexBits*>(m_bits));
     m_pending.clear();
-    int reset = 0;
-    speex_encoder_ctl(m_state, SPEEX_RESET_STATE, &reset);
+    StartState();
 }
 
 bool VoiceEncoder::EncodeFrame(const int16_t* pcm, std::vector<uint8_t>& packet)
@@ -54,8 +65,17 @@ bool VoiceEncoder::EncodeFrame(const int16_t* pcm, std::vector<uint8_t>& packet)
     // speex_encode_int takes a non-const buffer.
     int16_t frame[kFrameSamples];
     std::copy(pcm, pcm + kFrameSamples, frame);
-    if (m_framesInBits == 0)
+    if (m_framesInBits == 0) {
         speex_bits_reset(bits);
+        // The first packet of a stream starts afresh as it is.
+        m_freshStart = m_sinceFreshStart == 0 || m_sinceFreshStart >= kFreshStartPackets;
+        if (m_freshStart) {
+            if (m_sinceFreshStart > 0)
+                StartState();
+            m_sinceFreshStart = 0;
+        }
+        ++m_sinceFreshStart;
+    }
     speex_encode_int(m_state, frame, bits);
     if (++m_framesInBits < m_framesPerPacket)
         return false;
@@ -64,6 +84,7 @@ bool VoiceEncoder::EncodeFrame(const int16_t* pcm, std::vector<uint8_t>& packet)
     const int n = speex_bits_write(bits, reinterpret_cast<char*>(coded), int(sizeof coded));
     VoicePacketHeader header;
     header.streamId = m_streamId;
+    header.flags = m_freshStart ? kFlagFreshStart : 0;
     header.sequence = m_sequence++;
     header.timestamp = m_timestamp;
     m_timestamp += uint32_t(kFrameSamples * m_framesInBits);

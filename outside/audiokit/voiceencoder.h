@@ -29,14 +29,25 @@ public:
     // Starts a new stream: sequence and timestamp from 0, no pending frames.
     void Reset();
 
+    // Every this many packets the encoder starts afresh (kFlagFreshStart), so
+    // that a decoder that is out of step is back in step within a second.
+    static constexpr uint16_t kFreshStartPackets = 25;
+
 private:
+    // A new Speex state with this encoder's settings.
+    void StartState();
+
     void* m_state = nullptr;
     void* m_bits = nullptr;
     uint32_t m_streamId;
     int m_framesPerPacket;
+    int m_quality;
     uint16_t m_sequence = 0;
     uint32_t m_timestamp = 0;
     int m_framesInBits = 0;
+    // Packets since the last fresh start (0: none yet in this stream).
+    uint16_t m_sinceFreshStart = 0;
+    bool m_freshStart = false;
     std::vector<int16_t> m_pending;
 };
 

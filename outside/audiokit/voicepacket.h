@@ -6,7 +6,7 @@
 //   0      1     version (kVersion)
 //   1      1     codec type (kCodecSpeexWb = 42)
 //   2      1     frame count (1 .. kMaxFrames; the engine sends 2)
-//   3      1     flags (0)
+//   3      1     flags: kFlagFreshStart, the rest 0
 //   4      4     stream id, big-endian
 //   8      2     sequence number, big-endian, +1 per packet
 //   10     4     timestamp of the first frame, in samples at 16 kHz, big-endian
@@ -30,6 +30,12 @@ constexpr size_t kHeaderSize = 14;
 constexpr size_t kStreamIdOffset = 4;
 constexpr size_t kTimestampOffset = 10;
 constexpr int kMaxFrames = 8;
+// The encoder started afresh at this packet's first frame. Speex's decoder
+// only keeps in step with an encoder whose history it has decoded; one that
+// joined a stream late, or lost packets, can drift and with steady tones grow
+// into full-scale noise that never ends. Starting afresh where the encoder
+// does brings it back in step.
+constexpr uint8_t kFlagFreshStart = 0x01;
 // The most one wideband frame takes at the highest quality is well below this.
 constexpr size_t kMaxFrameBytes = 128;
 constexpr size_t kMaxPacketSize = kHeaderSize + kMaxFrames * kMaxFrameBytes;

@@ -236,6 +236,16 @@ if line_out_sounds; then
   back=$(share "$T/client2/audio/speaker.wav" "$LINE_IN")
   say "the caller's speaker, last 4 s: the box's line-in tone share $back"
   at_least "$back" 0.1 || fail "the caller does not hear the box's line in (share $back)"
+  # The owner's program held up for 2 s (as a loaded machine may): the
+  # caller's side starts its stream over in the middle, and still hears
+  # the line in, not noise.
+  kill -STOP "${CLIENT_PID[1]}"
+  sleep 2
+  kill -CONT "${CLIENT_PID[1]}"
+  sleep 6
+  back=$(share "$T/client2/audio/speaker.wav" "$LINE_IN")
+  say "after the owner was held up for 2 s, the caller's speaker, last 4 s: the line-in tone share $back"
+  at_least "$back" 0.1 || fail "after the owner was held up, the caller does not hear the box's line in (share $back)"
 else
   fail "the unanswered session did not reach the box's line out"
   owner_report

@@ -52,6 +52,8 @@ TEST(VoicePacketTest, EncoderSendsTwentyFivePacketsASecondWithStreamSequenceAndT
         EXPECT_EQ(p.header.codec, kCodecSpeexWb);
         EXPECT_EQ(p.header.sequence, uint16_t(i));
         EXPECT_EQ(p.header.timestamp, uint32_t(i * 640));
+        // The encoder starts afresh with the first packet and once a second.
+        EXPECT_EQ(p.header.flags, i % VoiceEncoder::kFreshStartPackets == 0 ? kFlagFreshStart : 0) << i;
         ASSERT_EQ(p.frameCount, 2);
     }
     // The stream id sits big-endian at offset 4 of every packet.
@@ -179,6 +181,30 @@ TEST(VoiceCodecTest, FivePercentLossIsConcealedWithoutGaps)
     for (size_t i = from; i < pcm.size(); ++i)
         peak = std::max(peak, std::abs(int(pcm[i])));
     EXPECT_LT(peak, 8000 * 1.3);
+}
+
+// A decoder that comes in after the start of a stream (a member joining a
+// call, a jitter buffer starting over after a stall) is out of step with
+// the encoder until its next fresh start. With steady tones (a line's dial
+// tone, a test tone) Speex's decoder used to drift into full-scale noise
+// that never ended; now it stays at the tone's level.
+TEST(VoiceCodecTest, DecoderJoiningLateStaysAtTheLevelOfASteadyTone)
+{
+    for (double hz : {700.0, 1000.0, 1100.0, 2000.0}) {
+        const auto packets = EncodeAll(Tone(hz, 5.0, 8000), 1);
+        for (size_t first : {1, 7, 30}) {
+            VoiceDecoder d;
+            std::vector<int16_t> pcm;
+            for (size_t i = first; i < packets.size(); ++i)
+                ASSERT_TRUE(d.DecodePacket(packets[i].data(), packets[i].size(), pcm));
+            int peak = 0;
+            for (int16_t s : pcm)
+                peak = std::max(peak, std::abs(int(s)));
+            EXPECT_LT(peak, 8000 * 1.3) << hz << " Hz from packet " << first;
+            const size_t from = pcm.size() - 16000;
+            EXPECT_NEAR(DominantFrequency(pcm.data() + from, 16000), hz, 20) << hz << " Hz from packet " << first;
+        }
+    }
 }
 
 TEST(VoiceCodecTest, LateAndRepeatedPacketsAreIgnored)

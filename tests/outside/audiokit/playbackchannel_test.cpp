@@ -128,3 +128,41 @@ TEST(PlaybackChannelTest, NoSoundIsLeftOutToShortenTheDelay)
     // Every frame was played but the deeper buffer's last few.
     EXPECT_GE(int(channel.FramesPlayed()), 2 * put - 2 * 6);
 }
+
+// A sender that stalls for a second (its process held up) makes the stream
+// go idle here; when its packets come again, in order, the decoder starts
+// over in the middle of the stream. A steady tone used to turn into
+// full-scale noise from there on for good; it now comes back at its level.
+TEST(PlaybackChannelTest, AStreamThatComesBackAfterAStallKeepsItsLevel)
+{
+    VoiceEncoder encoder(7);
+    long t = 0;
+    const auto next = [&] {
+        std::vector<uint8_t> packet;
+        for (;;) {
+            int16_t frame[kFrameSamples];
+            for (int i = 0; i < kFrameSamples; ++i, ++t)
+                frame[i] = int16_t(9000 * std::sin(2 * M_PI * 1100.0 * double(t) / kSampleRate));
+            if (encoder.EncodeFrame(frame, packet))
+                return packet;
+        }
+    };
+    PlaybackChannel channel(1);
+    int16_t out[kFrameSamples];
+    int peak = 0;
+    int soundingAfter = 0;
+    for (int tick = 0; tick < 800; ++tick) {
+        const bool stalled = tick >= 200 && tick < 250;
+        if (tick % 2 == 0 && !stalled) {
+            const std::vector<uint8_t> packet = next();
+            ASSERT_TRUE(channel.Put(packet.data(), packet.size()));
+        }
+        channel.NextFrame(out);
+        for (int16_t s : out)
+            peak = std::max(peak, std::abs(int(s)));
+        if (tick >= 300 && Sounds(out))
+            ++soundingAfter;
+    }
+    EXPECT_LT(peak, 9000 * 1.3);
+    EXPECT_GT(soundingAfter, 490);
+}
