@@ -68,13 +68,11 @@ bool VoiceEncoder::EncodeFrame(const int16_t* pcm, std::vector<uint8_t>& packet)
     if (m_framesInBits == 0) {
         speex_bits_reset(bits);
         // The first packet of a stream starts afresh as it is.
-        m_freshStart = m_sinceFreshStart == 0 || m_sinceFreshStart >= kFreshStartPackets;
-        if (m_freshStart) {
-            if (m_sinceFreshStart > 0)
-                StartState();
+        if (m_sinceFreshStart == kFreshStartPackets) {
+            StartState();
             m_sinceFreshStart = 0;
         }
-        ++m_sinceFreshStart;
+        m_freshStart = m_sinceFreshStart++ == 0;
     }
     speex_encode_int(m_state, frame, bits);
     if (++m_framesInBits < m_framesPerPacket)

@@ -45,7 +45,7 @@ private:
     uint16_t m_sequence = 0;
     uint32_t m_timestamp = 0;
     int m_framesInBits = 0;
-    // Packets since the last fresh start (0: none yet in this stream).
+    // Packets begun since the last fresh start (0: none yet in this stream).
     uint16_t m_sinceFreshStart = 0;
     bool m_freshStart = false;
     std::vector<int16_t> m_pending;

@@ -130,7 +130,6 @@ int P2PConfManageObject::P2PConfJoinSession(
     m_pAssist = pCallback;
     m_session = sessionID;
     m_bJoining = true;
-    m_bJoinPrepared = m_bJoinSent = false;
     // Only the service this object talks to holds conferences: an address
     // from a peer's invitation that points elsewhere is not followed.
     // The refusal comes as the join's answer, which is what the caller waits for.
@@ -168,8 +167,10 @@ int P2PConfManageObject::P2PConfJoinSession(
     QObject::connect(m_joinTimer.get(), &QTimer::timeout, [this] {
         if (!m_bJoining)
             return;
-        qWarning("core: the conference did not answer the join in %d s (connection %s, join %s)", JOIN_WAIT_MS / 1000,
-            m_bJoinPrepared ? "ready" : "not ready", m_bJoinSent ? "sent" : "not sent");
+        // A join still waiting has its session only once the join was sent:
+        // a send that fails ends the join at once.
+        qWarning("core: the conference did not answer the join in %d s (%s)", JOIN_WAIT_MS / 1000,
+            m_pSession ? "connection ready, join sent" : "connection not ready");
         Refuse(JOIN_REFUSED);
     });
     m_joinTimer->start(JOIN_WAIT_MS);
@@ -195,13 +196,10 @@ void P2PConfManageObject::OnSessionPrepared(int nResult, IBaseSessionEntityFuncC
         return;
     }
     m_pSession = pComponent;
-    m_bJoinPrepared = true;
     if (!SendToService(corelink::FRAME_CONF_JOIN, m_token + m_nickname)) {
         qWarning("core: the conference join could not be sent");
         Refuse(JOIN_REFUSED);
-        return;
     }
-    m_bJoinSent = true;
 }
 
 void P2PConfManageObject::OnSessionClosed()

@@ -95,9 +95,6 @@ private:
     uint32_t m_nVoiceReceived = 0;
     int m_nCreatesPending = 0;
     bool m_bJoining = false;
-    // Where a join that timed out had got to, for the warning it leaves.
-    bool m_bJoinPrepared = false;
-    bool m_bJoinSent = false;
     bool m_bJoined = false;
     bool m_bBroken = false;
 };

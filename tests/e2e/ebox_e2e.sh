@@ -191,9 +191,6 @@ owner_report() {
     thread_dump "${CLIENT_PID[1]}" | sed "s/^/  [1] /"
   fi
 }
-# The ring time is 20 s; then the session joins and the line plays (6 s of
-# it are waited for). Bounded in time rather than in rounds: each look
-# starts a python, slow on a loaded machine.
 # A join still unanswered after 8 s is looked at while it waits: the
 # sockets of the conference port and the owner's threads.
 OWNER_LOG=$T/client1/prog/debuginfo/CommonLog.log
@@ -216,6 +213,9 @@ look_at_pending_join() {
     thread_dump "${CLIENT_PID[1]}"
   } >"$JOIN_SNAPSHOT" 2>&1
 }
+# The ring time is 20 s; then the session joins and the line plays (6 s of
+# it are waited for). Bounded in time rather than in rounds: each look
+# starts a python, slow on a loaded machine.
 line_out_deadline=$((SECONDS + 75))
 until line_out_sounds || [ $SECONDS -ge $line_out_deadline ]; do
   look_at_pending_join

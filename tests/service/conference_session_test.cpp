@@ -213,7 +213,6 @@ TEST_F(ConferenceSessionTest, WatchersHearOfAChangedProfile)
     EXPECT_TRUE(bob.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 100).isEmpty());
 }
 
-} // namespace
 
 // A member joining a conference whose first member has been talking for a
 // while (or only just began) is answered at once, hears that talk and is
@@ -245,3 +244,5 @@ TEST_F(ConferenceSessionTest, LateJoinerIsAnsweredWhileTheFirstMemberTalks)
         ASSERT_TRUE(PumpUntil([] { return Conferences() == QLatin1String("0"); }, UNUSED_LIFETIME_MS * 6));
     }
 }
+
+} // namespace
