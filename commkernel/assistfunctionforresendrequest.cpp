@@ -1,7 +1,11 @@
 #include "commkernel/assistfunctionforresendrequest.h"
 
 #include "commkernel/bytestream.h"
+#include "commkernel/kernelclock.h"
 #include "commkernel/kernellog.h"
+#include "commkernel/sessiondataframe.h"
+
+#include <algorithm>
 
 namespace commkernel {
 
@@ -50,6 +54,103 @@ int CAssistFunctionForResendRequest::StorePreparedData(int32_t dataIndex, int32_
     p.nResendCount = 1;
     p.frame.assign(frame, frame + length);
     return 0;
+}
+
+bool CAssistFunctionForResendRequest::IsComplete(int32_t dataIndex) const
+{
+    const Record& r = m_records[Modulo(dataIndex, RECORD_COUNT)];
+    if (r.nDataIndexSrc != dataIndex || r.nSplitCount < 1)
+        return false;
+    for (int32_t v = 0; v < r.nSplitCount; ++v) {
+        const PieceSlot& p = m_pieces[Modulo(r.nFirstPiecePos + v, PIECE_SLOTS)];
+        if (p.nDataIndex != dataIndex || p.nPieceIndex != v)
+            return false;
+    }
+    return true;
+}
+
+int CAssistFunctionForResendRequest::PrepareDataAndCheckLost(int32_t dataIndex, int32_t pieceCount,
+    int32_t pieceIndex, const uint8_t* frame, uint32_t length, const std::vector<MemberSendItem>& dests,
+    const ResendRequestRoute& route, uint32_t now)
+{
+    // Numbers from a peer may be anything: only sound ones take part in
+    // the gap check.
+    if (m_records.empty() || dataIndex < 0)
+        return StorePreparedData(dataIndex, pieceCount, pieceIndex, frame, length, dests) == 0 ? 0 : -1;
+    int runCount = 0;
+    if (route.face) {
+        m_route = route;
+        m_bHaveRoute = true;
+    }
+    if (m_nNextCheck == NO_DATA_INDEX)
+        m_nNextCheck = dataIndex;
+    if (dataIndex > m_nNextCheck) {
+        if (dataIndex - m_nNextCheck > MAX_CHECK_LAG)
+            m_nNextCheck = dataIndex - MAX_CHECK_LAG;
+        // The items seen whole from the oldest on need no more looks.
+        while (m_nNextCheck < dataIndex && IsComplete(int32_t(m_nNextCheck)))
+            ++m_nNextCheck;
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        for (int64_t i = m_nNextCheck; i < dataIndex; ++i) {
+            if (!IsComplete(int32_t(i)))
+                AddToRuns(runs, int32_t(i));
+        }
+        if (!runs.empty() && route.face) {
+            AskSource(runs, now);
+            runCount = int(runs.size());
+        }
+    }
+    // Kept also when it fills an old gap (a piece sent again on request):
+    // the gap is then closed, and receivers can ask this relay for it.
+    StorePreparedData(dataIndex, pieceCount, pieceIndex, frame, length, dests);
+    return runCount;
+}
+
+void CAssistFunctionForResendRequest::AddToRuns(std::vector<std::pair<int32_t, int32_t>>& runs, int32_t index)
+{
+    if (!runs.empty() && int64_t(runs.back().first) + runs.back().second == index)
+        ++runs.back().second;
+    else
+        runs.emplace_back(index, 1);
+}
+
+void CAssistFunctionForResendRequest::AskSource(const std::vector<std::pair<int32_t, int32_t>>& runs, uint32_t now)
+{
+    std::vector<uint8_t> request;
+    AppendBE32(request, uint32_t(m_source.nUnitType));
+    AppendBE32(request, uint32_t(m_source.nClusterID));
+    AppendBE32(request, uint32_t(m_source.nUnitID));
+    AppendBE32(request, uint32_t(m_nModuleID));
+    AppendBE32(request, uint32_t(runs.size()));
+    for (const auto& [first, count] : runs) {
+        AppendBE32(request, uint32_t(first));
+        AppendBE32(request, uint32_t(count));
+    }
+    const int r = m_route.face->SendResendRequest(TickElapsed(now, m_nLastAcceptedRequest),
+        TickElapsed(now, m_nLastRequestAttempt), m_source, m_route.nRecordIndexHint, m_route.nCommItemRecordIndex,
+        m_route.nWord7, m_route.nWord8, m_route.nWord13, request.data(), uint32_t(request.size()));
+    if (r == 0)
+        m_nLastAcceptedRequest = now;
+    m_nLastRequestAttempt = now;
+}
+
+int CAssistFunctionForResendRequest::AskSourceForMissing(const std::vector<std::pair<int32_t, int32_t>>& wanted,
+    uint32_t now)
+{
+    if (!m_bHaveRoute || m_records.empty())
+        return 0;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (const auto& [first, count] : wanted) {
+        // Never more than the gap check itself would look at.
+        const int64_t end = int64_t(first) + std::clamp<int64_t>(count, 0, MAX_CHECK_LAG);
+        for (int64_t i = std::max<int64_t>(first, 0); i < end && i <= INT32_MAX; ++i) {
+            if (!IsComplete(int32_t(i)))
+                AddToRuns(runs, int32_t(i));
+        }
+    }
+    if (!runs.empty())
+        AskSource(runs, now);
+    return int(runs.size());
 }
 
 int CAssistFunctionForResendRequest::CheckAndGetCertainSendDestArrayInfo(const std::vector<MemberSendItem>& dests,

@@ -132,6 +132,25 @@ void IBaseThreadManage::WaitForWork(uint32_t ms, const std::function<bool()>& re
         [&] { return IsStopRequested() || notices != m_nWorkNotices || ready(); });
 }
 
+void IBaseThreadManage::WaitForWorkSince(uint64_t seen, uint32_t ms, const std::function<bool()>& ready)
+{
+    std::unique_lock lock(m_sleepLock);
+    m_sleepWake.wait_for(lock, std::chrono::milliseconds(ms),
+        [&] { return IsStopRequested() || seen != m_nWorkNotices || ready(); });
+}
+
+uint64_t IBaseThreadManage::WorkNotices()
+{
+    std::lock_guard g(m_sleepLock);
+    return m_nWorkNotices;
+}
+
+void IBaseThreadManage::ForwardWorkTo(IBaseThreadManage* target)
+{
+    std::lock_guard g(m_forwardLock);
+    m_pForwardWork = target;
+}
+
 void IBaseThreadManage::NotifyWork()
 {
     {
@@ -139,6 +158,9 @@ void IBaseThreadManage::NotifyWork()
         ++m_nWorkNotices;
     }
     m_sleepWake.notify_all();
+    std::lock_guard g(m_forwardLock);
+    if (m_pForwardWork)
+        m_pForwardWork->NotifyWork();
 }
 
 size_t IBaseThreadManage::ThreadCount() const

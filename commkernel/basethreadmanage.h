@@ -42,6 +42,15 @@ public:
     // NotifyWork is called, or when `ready` holds (checked under the sleep
     // lock).
     void WaitForWork(uint32_t ms, const std::function<bool()>& ready);
+    // The same, but a NotifyWork made since WorkNotices() answered `seen`
+    // also ends it: a loop that takes the count before it looks for work
+    // misses no notice given while it worked.
+    void WaitForWorkSince(uint64_t seen, uint32_t ms, const std::function<bool()>& ready);
+    uint64_t WorkNotices();
+    // Also wakes `target` (borrowed; null detaches), for an object whose
+    // work another object's thread does. Once this returns with null, no
+    // notice reaches the old target any more.
+    void ForwardWorkTo(IBaseThreadManage* target);
     void NotifyWork();
     // Readable from the moment the stop flag is set until a thread is
     // started again: loops that wait on descriptors watch it too.
@@ -62,6 +71,8 @@ private:
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
     uint64_t m_nWorkNotices = 0; // under the sleep lock
+    std::mutex m_forwardLock;
+    IBaseThreadManage* m_pForwardWork = nullptr; // under the forward lock
     platform::WakeEvent m_stopEvent;
 };
 

@@ -19,7 +19,14 @@ void CDatagramLossInjector::Configure(unsigned dropPermille, unsigned duplicateP
     m_reorder = reorderPermille;
     m_rng.seed(seed);
     m_dropped = 0;
-    m_active.store(m_drop != 0 || m_duplicate != 0 || m_reorder != 0 || !m_held.empty());
+    m_active.store(m_drop != 0 || m_duplicate != 0 || m_reorder != 0 || !m_held.empty() || m_filter);
+}
+
+void CDatagramLossInjector::SetDropFilter(DropFilter filter)
+{
+    std::lock_guard g(m_lock);
+    m_filter = std::move(filter);
+    m_active.store(m_drop != 0 || m_duplicate != 0 || m_reorder != 0 || !m_held.empty() || m_filter);
 }
 
 uint64_t CDatagramLossInjector::Dropped() const
@@ -39,7 +46,11 @@ int CDatagramLossInjector::Send(int fd, const uint8_t* data, uint32_t length, co
     if (!m_active.load(std::memory_order_acquire))
         return RawSend(fd, data, length, to);
     std::unique_lock g(m_lock);
-    if (m_drop == 0 && m_duplicate == 0 && m_reorder == 0 && m_held.empty()) {
+    if (m_filter && m_filter(data, length, to)) {
+        ++m_dropped;
+        return 0;
+    }
+    if (m_drop == 0 && m_duplicate == 0 && m_reorder == 0 && m_held.empty() && !m_filter) {
         m_active.store(false);
         g.unlock();
         return RawSend(fd, data, length, to);

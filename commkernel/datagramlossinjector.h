@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -21,6 +22,10 @@ public:
 
     // Shares in per mille; all 0 turns the seam off.
     void Configure(unsigned dropPermille, unsigned duplicatePermille, unsigned reorderPermille, uint32_t seed);
+    // Also drops every datagram the filter picks (null removes it), for a
+    // test that loses chosen frames on one path.
+    using DropFilter = std::function<bool(const uint8_t* data, uint32_t length, const sockaddr_in& to)>;
+    void SetDropFilter(DropFilter filter);
     // Sends (or drops, doubles, holds back) one datagram; -1 on a socket error.
     int Send(int fd, const uint8_t* data, uint32_t length, const sockaddr_in& to);
     // A socket is closing: a datagram held back for it is dropped.
@@ -44,6 +49,7 @@ private:
     unsigned m_reorder = 0;
     std::mt19937 m_rng { 1 };
     std::map<int, Held> m_held;
+    DropFilter m_filter;
     uint64_t m_dropped = 0;
 };
 

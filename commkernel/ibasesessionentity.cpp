@@ -319,7 +319,7 @@ CSessionBlockSender* IBaseSessionEntity::LockChannelBlockSender(int channel)
     return c.blockSender.get();
 }
 
-int IBaseSessionEntity::UnlockChannel(int channel)
+int IBaseSessionEntity::UnlockChannelQuiet(int channel)
 {
     std::lock_guard g(m_channelLock);
     if (channel < 0 || channel >= SESSION_CHANNEL_COUNT)
@@ -332,6 +332,18 @@ int IBaseSessionEntity::UnlockChannel(int channel)
     return 0;
 }
 
+int IBaseSessionEntity::UnlockChannel(int channel)
+{
+    const int r = UnlockChannelQuiet(channel);
+    if (r == 0) {
+        std::lock_guard g(m_assistLock);
+        for (int kind = 2; kind <= 4; ++kind)
+            if (m_assistEnvironments[kind])
+                m_assistEnvironments[kind]->NotifyWork();
+    }
+    return r;
+}
+
 int IBaseSessionEntity::PumpChannelTimers(int kind)
 {
     if (kind < 2 || kind > 4)
@@ -341,9 +353,44 @@ int IBaseSessionEntity::PumpChannelTimers(int kind)
         if (!buffer)
             continue;
         buffer->RunAssistant(kind);
-        UnlockChannel(ch);
+        UnlockChannelQuiet(ch);
     }
     return 0;
+}
+
+void IBaseSessionEntity::SetAssistEnvironment(int kind, IBaseThreadManage* environment)
+{
+    if (kind < 1 || kind > 4)
+        return;
+    {
+        std::lock_guard g(m_assistLock);
+        m_assistEnvironments[kind] = environment;
+    }
+    if (kind == 1)
+        ForwardWorkTo(environment);
+}
+
+void IBaseSessionEntity::ClearAssistEnvironments()
+{
+    ForwardWorkTo(nullptr);
+    std::lock_guard g(m_assistLock);
+    for (auto& e : m_assistEnvironments)
+        e = nullptr;
+}
+
+uint32_t IBaseSessionEntity::NextAssistWaitMs(int kind)
+{
+    if (kind == 1)
+        return NextTimerWaitMs();
+    uint32_t wait = IDLE_WAIT_MS;
+    for (int ch = 0; ch < SESSION_CHANNEL_COUNT; ++ch) {
+        CStreamSendBufferManage* buffer = LockChannelSendBuffer(ch, 1);
+        if (!buffer)
+            continue;
+        wait = std::min(wait, buffer->NextAssistantWaitMs(kind, IDLE_WAIT_MS));
+        UnlockChannelQuiet(ch);
+    }
+    return wait;
 }
 
 int IBaseSessionEntity::PassFrameAckToChannel(int channel, const GlobalID& member, int32_t sequence)
@@ -352,7 +399,8 @@ int IBaseSessionEntity::PassFrameAckToChannel(int channel, const GlobalID& membe
     if (!buffer)
         return -100;
     buffer->OnRecvFrameAck(member, sequence);
-    UnlockChannel(channel);
+    // An acknowledgement only takes work away.
+    UnlockChannelQuiet(channel);
     return 0;
 }
 

@@ -125,8 +125,17 @@ public:
     // Send side.
     CStreamSendBufferManage* LockChannelSendBuffer(int channel, int noCreate);
     CSessionBlockSender* LockChannelBlockSender(int channel);
+    // Also wakes the send buffers' assist threads: what the holder did may
+    // have given them work.
     int UnlockChannel(int channel);
     int PumpChannelTimers(int kind);
+    // The environments that do this entity's assist work, kinds 1 to 4
+    // (borrowed). Kind 1 runs the entity's own queue, so a timer set or a
+    // command queued here wakes it.
+    void SetAssistEnvironment(int kind, IBaseThreadManage* environment);
+    void ClearAssistEnvironments();
+    // Milliseconds until the entity's work of that assist kind is due.
+    uint32_t NextAssistWaitMs(int kind);
     int PassFrameAckToChannel(int channel, const GlobalID& member, int32_t sequence);
     int PassResendRequestToChannel(int channel, const uint8_t* data, uint32_t length, const GlobalID& member);
     // Type-4 block: pieces of 1088 bytes, each sent at once to `members`.
@@ -225,6 +234,12 @@ protected:
     int m_nPurgeTickCount = 0;
 
 private:
+    // UnlockChannel without waking anybody, for work that only the assist
+    // threads themselves or acknowledgements do.
+    int UnlockChannelQuiet(int channel);
+
+    std::mutex m_assistLock;
+    IBaseThreadManage* m_assistEnvironments[5] {}; // by kind, under the assist lock
     int m_nOptionBits = 0;
     int m_nMemberIndexInSession = -1;
     GlobalID m_ServerGlobalID;

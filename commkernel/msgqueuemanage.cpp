@@ -217,9 +217,14 @@ void IMsgQueueManage::MessageQueueThreadProc()
 {
     if (ThreadStartHook() == 0 && ThreadLoopPermission() == 0) {
         while (!IsStopRequested()) {
+            // Taken first: a timer set or work announced while this pass
+            // runs ends the wait below.
+            const uint64_t seen = WorkNotices();
             RunMessageQueueOnce();
+            const uint32_t attached = RunAttachedWork();
             // Asleep until a command comes or a timer is due, not on a tick.
-            WaitForWork(NextTimerWaitMs(), [this] { return m_hasPending.load(std::memory_order_acquire); });
+            WaitForWorkSince(seen, std::min(NextTimerWaitMs(), attached),
+                [this] { return m_hasPending.load(std::memory_order_acquire); });
         }
     }
     ThreadEndHook();

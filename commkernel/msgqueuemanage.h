@@ -77,6 +77,10 @@ public:
     IKernelClock* Clock() const { return m_clock; }
 
 protected:
+    // Called by the queue thread after each run of the queue: work of other
+    // objects that this queue's thread does. Answers the milliseconds until
+    // that work is due again (IDLE_WAIT_MS when it waits for a notice).
+    virtual uint32_t RunAttachedWork() { return IDLE_WAIT_MS; }
     void MessageQueueThreadProc();
     // One complete command record: length word, command, 0, L1, part 1, L2, part 2.
     int OneCompleteDataCheckout(int result, const uint8_t* record, size_t length);

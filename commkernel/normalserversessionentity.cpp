@@ -238,7 +238,8 @@ bool CNormalServerSessionEntity::ReadRouteHeaderHops(const uint8_t* data, uint32
 }
 
 int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t senderIndex, const uint8_t* data,
-    uint32_t length, int, int32_t, int32_t, uint32_t sourceAddress, uint16_t sourcePort, int peerSlot)
+    uint32_t length, int itemIndex, int32_t word7, int32_t word8, uint32_t sourceAddress, uint16_t sourcePort,
+    int peerSlot)
 {
     // Only a member, from its own connection, may have its data relayed.
     if (CheckMemberSource(sender, senderIndex, sourceAddress, sourcePort, peerSlot) != 0)
@@ -292,7 +293,15 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
     CStreamSendBufferManage* buffer = LockChannelSendBuffer(0, 0);
     if (!buffer)
         return -100;
-    const int r = buffer->SendOneFrameData(tail, tailLength, extra, extraLength, dests, members);
+    // Block pieces that never reached this relay are asked for from the
+    // sender, on the connection and session its frame came with.
+    ResendRequestRoute route;
+    route.face = this;
+    route.nRecordIndexHint = senderIndex;
+    route.nCommItemRecordIndex = itemIndex;
+    route.nWord7 = word7;
+    route.nWord8 = word8;
+    const int r = buffer->SendOneFrameData(tail, tailLength, extra, extraLength, dests, members, &route);
     UnlockChannel(0);
     return r == 0 ? 0 : -100;
 }

@@ -173,6 +173,10 @@ int CSessionGroupMgr::CommFuncObjectUninitialize()
 int CSessionGroupMgr::UninitializeNow()
 {
     m_bUninitPending = false;
+    // No entity wakes an environment once it is gone.
+    for (auto& r : m_sessions)
+        if (r.pEntity)
+            r.pEntity->ClearAssistEnvironments();
     for (int kind : { 2, 3, 4, 1 }) {
         for (auto& a : Assists(kind)) {
             a->StopEnvironment();
@@ -587,6 +591,7 @@ int CSessionGroupMgr::DestroySession(int key, const SessionID& sessionID)
                         Assists(kind)[size_t(index) % n]->NewThreadEnvAssistRemoveCertainSessionEntityInstance(index,
                             r.sessionID);
             }
+            entity->ClearAssistEnvironments();
             entity->SessionEntityDestroyPrepare();
             std::unique_ptr<IBaseSessionEntity> doomed;
             {
@@ -716,6 +721,22 @@ int CSessionGroupMgr::DealwithSessionAssistAction(int kind, int sessionIndex, co
     return 0;
 }
 
+uint32_t CSessionGroupMgr::SessionAssistWaitMs(int kind, int sessionIndex, const SessionID& sessionID)
+{
+    IBaseSessionEntity* entity = nullptr;
+    {
+        std::lock_guard g(m_sessionTableLock);
+        if (sessionIndex < 0 || size_t(sessionIndex) >= m_sessions.size())
+            return IDLE_WAIT_MS;
+        const SessionRecord& r = m_sessions[size_t(sessionIndex)];
+        if (r.state != RecordState::IN_USE || !(r.sessionID == sessionID) || !r.pEntity)
+            return IDLE_WAIT_MS;
+        entity = r.pEntity.get();
+    }
+    // Safe outside the table lock for the reason given above.
+    return entity->NextAssistWaitMs(kind);
+}
+
 void CSessionGroupMgr::AddToAssists(int index)
 {
     const size_t n = Assists(1).size();
@@ -731,8 +752,13 @@ void CSessionGroupMgr::AddToAssists(int index)
     for (int kind = 1; kind <= 4; ++kind) {
         if (kind != 1 && !CStreamSendBufferManage::HasAssistantWork(kind, r.nTransferType))
             continue;
-        if (nIndexAssist < Assists(kind).size())
+        if (nIndexAssist < Assists(kind).size()) {
+            // New work of the entity (a timer, a frame to send) wakes the
+            // environment that does it.
+            if (r.pEntity)
+                r.pEntity->SetAssistEnvironment(kind, Assists(kind)[nIndexAssist].get());
             Assists(kind)[nIndexAssist]->NewThreadEnvAssistAddNewSessionEntityInstance(index, r.sessionID);
+        }
     }
 }
 
@@ -884,6 +910,15 @@ bool CSessionGroupMgr::AssistThreadRunning(int kind) const
         return false;
     return std::any_of(m_assists[kind - 1].begin(), m_assists[kind - 1].end(),
         [](const auto& env) { return env->IsWorking(); });
+}
+
+uint64_t CSessionGroupMgr::AssistPasses(int kind) const
+{
+    uint64_t n = 0;
+    if (kind >= 1 && kind <= 4)
+        for (const auto& env : m_assists[kind - 1])
+            n += env->Passes();
+    return n;
 }
 
 int CSessionGroupMgr::SessionState(int index) const

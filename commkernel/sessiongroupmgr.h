@@ -80,6 +80,7 @@ public:
         uint32_t* pulAddress, uint16_t* pnPort) override;
 
     int DealwithSessionAssistAction(int kind, int sessionIndex, const SessionID& sessionID) override;
+    uint32_t SessionAssistWaitMs(int kind, int sessionIndex, const SessionID& sessionID) override;
     int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1, uint32_t length1,
         const uint8_t* data2, uint32_t length2) override;
 
@@ -98,6 +99,8 @@ public:
     // them runs its thread.
     size_t AssistSessionCount(int kind) const;
     bool AssistThreadRunning(int kind) const;
+    // How often the environments of a kind have run their sessions' work.
+    uint64_t AssistPasses(int kind) const;
     // The record's RecordState value, -1 for an index outside the table.
     int SessionState(int index) const;
     IBaseSessionEntity* SessionEntity(int index) const;

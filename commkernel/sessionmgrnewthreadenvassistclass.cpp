@@ -3,6 +3,8 @@
 #include "commkernel/framedefs.h"
 #include "commkernel/kernellog.h"
 
+#include <algorithm>
+
 namespace commkernel {
 
 CSessionMgrNewThreadEnvAssistClass::CSessionMgrNewThreadEnvAssistClass(int kind, int priorityCode,
@@ -22,12 +24,28 @@ CSessionMgrNewThreadEnvAssistClass::~CSessionMgrNewThreadEnvAssistClass()
 int CSessionMgrNewThreadEnvAssistClass::HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t*,
     uint32_t, const uint8_t*, uint32_t)
 {
-    if (command != MSGQUEUE_COMMANDID_TIMER || uint32_t(subValue) != TIMER_ASSISTENV)
-        return 0;
-    std::lock_guard g(m_lock);
-    for (const auto& r : m_records)
-        m_group->DealwithSessionAssistAction(m_nKind, r.nSessionIndex, r.sessionID);
+    if (command == MSGQUEUE_COMMANDID_TIMER && uint32_t(subValue) == TIMER_ASSISTENV)
+        RunSessions();
     return 0;
+}
+
+uint32_t CSessionMgrNewThreadEnvAssistClass::RunSessions()
+{
+    std::lock_guard g(m_lock);
+    ++m_nPasses;
+    uint32_t wait = IDLE_WAIT_MS;
+    for (const auto& r : m_records) {
+        m_group->DealwithSessionAssistAction(m_nKind, r.nSessionIndex, r.sessionID);
+        wait = std::min(wait, m_group->SessionAssistWaitMs(m_nKind, r.nSessionIndex, r.sessionID));
+    }
+    return wait;
+}
+
+uint32_t CSessionMgrNewThreadEnvAssistClass::RunAttachedWork()
+{
+    // At least a millisecond: work that keeps answering "due now" without
+    // doing anything must not spin the thread.
+    return std::max<uint32_t>(RunSessions(), 1);
 }
 
 int CSessionMgrNewThreadEnvAssistClass::NewThreadEnvAssistAddNewSessionEntityInstance(int sessionIndex,
@@ -40,10 +58,11 @@ int CSessionMgrNewThreadEnvAssistClass::NewThreadEnvAssistAddNewSessionEntityIns
     if (!m_bIsWorking) {
         WriteCommonLog(nullptr, 888, "+++++++++++++++++++++++NewThreadEnvAssistAddNewSessionEntityInstance-------------------");
         m_bIsWorking = true;
-        SetTimer(ASSIST_TIMER_MS, TIMER_ASSISTENV, 1);
         if (StartMessageQueueThread(m_nPriorityCode) == 0)
             WriteCommonLog(LOGFILE_FINALERROR, 10000, "FinalError--------IBaseThreadManage::CreateTheNewThread");
     }
+    // The thread works out its next wait again with the new session.
+    NotifyWork();
     return 0;
 }
 
@@ -65,7 +84,6 @@ int CSessionMgrNewThreadEnvAssistClass::NewThreadEnvAssistRemoveCertainSessionEn
             WriteCommonLog(nullptr, 888,
                 "+++++++++++++++++++++++NewThreadEnvAssistRemoveCertainSessionEntityInstance------------");
             m_bIsWorking = false;
-            KillTimer(TIMER_ASSISTENV);
             stop = true;
         }
     }
@@ -77,7 +95,6 @@ int CSessionMgrNewThreadEnvAssistClass::NewThreadEnvAssistRemoveCertainSessionEn
 
 void CSessionMgrNewThreadEnvAssistClass::StopEnvironment()
 {
-    KillTimer(TIMER_ASSISTENV);
     StopAllThreads();
     std::lock_guard g(m_lock);
     m_records.clear();

@@ -1,12 +1,14 @@
 // An assist thread environment: one thread (while it serves a session) that
-// every 50 ms asks the session group to run each listed session's work of
-// this environment's kind.
+// asks the session group to run each listed session's work of this
+// environment's kind. It sleeps until the earliest session's work is due or
+// a session announces new work (its NotifyWork), never on a fixed tick.
 #pragma once
 
 #include "commkernel/msgqueuemanage.h"
 #include "commkernel/sessionid.h"
 #include "commkernel/sessionsnewthreadenvassist.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -14,8 +16,6 @@ namespace commkernel {
 
 class CSessionMgrNewThreadEnvAssistClass : public IMsgQueueManage {
 public:
-    static constexpr uint32_t ASSIST_TIMER_MS = 20;
-
     CSessionMgrNewThreadEnvAssistClass(int kind, int priorityCode, ISessionsNewThreadEnvAssist* group,
         IKernelClock* clock);
     ~CSessionMgrNewThreadEnvAssistClass() override;
@@ -28,8 +28,16 @@ public:
     void StopEnvironment();
     bool IsWorking() const;
     size_t SessionCount() const;
+    // How often the thread has run its sessions' work.
+    uint64_t Passes() const { return m_nPasses.load(); }
+
+protected:
+    uint32_t RunAttachedWork() override;
 
 private:
+    // Runs every listed session's work; answers when it is due again.
+    uint32_t RunSessions();
+
     struct AssistEntityRecord {
         int nSessionIndex;
         SessionID sessionID;
@@ -42,6 +50,7 @@ private:
     mutable std::recursive_mutex m_lock;
     std::vector<AssistEntityRecord> m_records;
     bool m_bIsWorking = false;
+    std::atomic<uint64_t> m_nPasses { 0 };
 };
 
 } // namespace commkernel

@@ -126,7 +126,8 @@ void CStreamSendBufferManage::WriteHeader(std::vector<uint8_t>& frame, uint32_t 
 }
 
 int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
-    const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait)
+    const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait,
+    const ResendRequestRoute* route)
 {
     if (frame.size() > SESSION_FRAME_BUFFER)
         return -7;
@@ -186,9 +187,14 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
     WriteHeader(frame, sequence);
     if (m_nTransferType == 3 && block) {
         std::lock_guard g(m_resendLock);
-        if (auto* store = GetResendAssistant(storeSource, storeChannel, true))
-            store->StorePreparedData(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
-                uint32_t(frame.size()), members);
+        if (auto* store = GetResendAssistant(storeSource, storeChannel, true)) {
+            if (route)
+                store->PrepareDataAndCheckLost(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
+                    uint32_t(frame.size()), members, *route, Now());
+            else
+                store->StorePreparedData(block->nDataIndex, block->nPieceCount, block->nPieceIndex, frame.data(),
+                    uint32_t(frame.size()), members);
+        }
     }
     if (!m_entity)
         return -100;
@@ -433,7 +439,8 @@ int CStreamSendBufferManage::PutBlockData(uint32_t word, const uint8_t* data, ui
 }
 
 int CStreamSendBufferManage::SendOneFrameData(const uint8_t* tail, uint32_t tailLength, const uint8_t* extra,
-    uint32_t extraLength, const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members)
+    uint32_t extraLength, const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members,
+    const ResendRequestRoute* route)
 {
     if (m_nChannel != 0)
         return -100;
@@ -457,17 +464,32 @@ int CStreamSendBufferManage::SendOneFrameData(const uint8_t* tail, uint32_t tail
         s.ReadInt(source.nUnitID);
         s.ReadInt(sourceChannel);
         s.ReadDWORD(kind);
-        s.ReadDWORD(priority);
-        s.ReadDWORD(total);
-        s.ReadInt(block.nDataIndex);
-        s.ReadInt(block.nPieceCount);
-        s.ReadInt(block.nPieceIndex);
-        if (!s.IsFailed() && kind == SESSIONDATA_KIND_DATA && block.nPieceCount >= 1
-            && block.nPieceCount <= CAssistFunctionForResendRequest::PIECE_SLOTS && block.nPieceIndex >= 0
-            && block.nPieceIndex < block.nPieceCount)
+        if (kind == SESSIONDATA_KIND_HISTORY) {
+            // A member-set announcement holds one item of the source's
+            // numbering: the one before the next number it gives.
+            uint32_t announcement = 0, next = 0;
+            s.ReadDWORD(announcement);
+            s.ReadDWORD(next);
+            block = BlockInfo { int32_t(next - 1), 1, 0 };
+        } else {
+            s.ReadDWORD(priority);
+            s.ReadDWORD(total);
+            s.ReadInt(block.nDataIndex);
+            s.ReadInt(block.nPieceCount);
+            s.ReadInt(block.nPieceIndex);
+        }
+        if (!s.IsFailed() && (kind == SESSIONDATA_KIND_DATA || kind == SESSIONDATA_KIND_HISTORY)
+            && block.nPieceCount >= 1 && block.nPieceCount <= CAssistFunctionForResendRequest::PIECE_SLOTS
+            && block.nPieceIndex >= 0 && block.nPieceIndex < block.nPieceCount)
             pBlock = &block;
     }
-    const int r = SendFrameData(frame, members, source, sourceChannel, pBlock);
+    // The request goes to the source's channel.
+    ResendRequestRoute toSource;
+    if (route) {
+        toSource = *route;
+        toSource.nWord13 = sourceChannel;
+    }
+    const int r = SendFrameData(frame, members, source, sourceChannel, pBlock, true, route ? &toSource : nullptr);
     return r == 0 ? 0 : -100;
 }
 
@@ -756,21 +778,29 @@ int CStreamSendBufferManage::OnRecvResendRequest(const uint8_t* request, uint32_
     CAssistFunctionForResendRequest* store = GetResendAssistant(source, channel, false);
     if (!store)
         return -10;
-    int sent = 0;
-    for (uint32_t i = 0; i < runs && sent <= CAssistFunctionForResendRequest::MAX_RESENDS_PER_REQUEST; ++i) {
-        int32_t first = 0, count = 0;
+    std::vector<std::pair<int32_t, int32_t>> wanted(runs);
+    for (auto& [first, count] : wanted) {
         s.ReadInt(first);
         s.ReadInt(count);
-        store->DoActionResendData(first, requester, count, sent);
     }
+    int sent = 0;
+    for (uint32_t i = 0; i < runs && sent <= CAssistFunctionForResendRequest::MAX_RESENDS_PER_REQUEST; ++i)
+        store->DoActionResendData(wanted[i].first, requester, wanted[i].second, sent);
+    // A relay passes on what it never got whole to the source.
+    store->AskSourceForMissing(wanted, Now());
     return 0;
+}
+
+uint32_t CStreamSendBufferManage::ProbeIntervalLocked() const
+{
+    // Probes back off: 60 ms, then twice as long each time, at most 2 s.
+    return std::min<uint32_t>(PROBE_INTERVAL_MS << std::min(m_nProbes, 5), 2000);
 }
 
 void CStreamSendBufferManage::ProbeNewestItem()
 {
     std::lock_guard g(m_resendLock);
-    // Probes back off: 60 ms, then twice as long each time, at most 2 s.
-    const uint32_t wait = std::min<uint32_t>(PROBE_INTERVAL_MS << std::min(m_nProbes, 5), 2000);
+    const uint32_t wait = ProbeIntervalLocked();
     if (m_nGlobalDataIndex == 0 || m_nProbes >= MAX_PROBES || TickElapsed(Now(), m_nLastBlockTick) < wait)
         return;
     ++m_nProbes;
@@ -803,6 +833,38 @@ bool CStreamSendBufferManage::HasAssistantWork(int kind, int transferType)
     // A type-2 session runs the window on its kind-3 environment, a type-3
     // session its probe and cleaner on its kind-4 environment.
     return (kind == 3 && transferType == 2) || (kind == 4 && transferType == 3);
+}
+
+uint32_t CStreamSendBufferManage::NextAssistantWaitMs(int kind, uint32_t idle) const
+{
+    if (!HasAssistantWork(kind, m_nTransferType))
+        return idle;
+    const uint32_t now = Now();
+    const auto until = [now](uint32_t since, uint32_t period) {
+        const uint32_t gone = TickElapsed(now, since);
+        return gone >= period ? 0u : period - gone;
+    };
+    uint32_t wait = idle;
+    // A test's clock moves without waking anybody: look at it often.
+    if (m_clock != DefaultKernelClock())
+        wait = std::min<uint32_t>(wait, 20);
+    if (kind == 3) {
+        std::lock_guard g(m_windowLock);
+        if (m_nInFlight == 0)
+            return wait;
+        const uint32_t timeout = ResendTimeoutLocked();
+        for (uint32_t seq = m_nAckCursor; seq != m_nSendCounter && wait > 0; ++seq) {
+            const WindowSlot& slot = m_window[seq % m_window.size()];
+            if (slot.state != SlotState::AWAITING_ACK || slot.nSequence != seq)
+                continue;
+            wait = std::min(wait, slot.nSendCount >= MAX_SENDS ? 0u : until(slot.nLastSendTick, timeout));
+        }
+        return wait;
+    }
+    std::lock_guard g(m_resendLock);
+    if (m_nGlobalDataIndex != 0 && m_nProbes < MAX_PROBES)
+        wait = std::min(wait, until(m_nLastBlockTick, ProbeIntervalLocked()));
+    return std::min(wait, until(m_nLastClean, CLEAN_PERIOD_MS));
 }
 
 int CStreamSendBufferManage::RunAssistant(int kind)

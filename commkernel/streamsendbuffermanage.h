@@ -87,9 +87,12 @@ public:
     int PutBlockData(uint32_t word, const uint8_t* data, uint32_t length, const uint8_t* extra, uint32_t extraLength,
         int priority, const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
     // Relay of one received frame: channel 0 only. `tail` starts with the
-    // source GlobalID, channel and kind.
+    // source GlobalID, channel and kind. With a route, a relayed block item
+    // (or member-set announcement) goes through the source's store, which
+    // asks the source along the route for pieces this relay never got.
     int SendOneFrameData(const uint8_t* tail, uint32_t tailLength, const uint8_t* extra, uint32_t extraLength,
-        const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
+        const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members,
+        const ResendRequestRoute* route = nullptr);
     int OnRecvFrameAck(const GlobalID& member, int32_t sequence);
     int OnRecvResendRequest(const uint8_t* request, uint32_t length, const GlobalID& requester);
     // Timers of the assist threads: kind 3 the window worker, kind 4 the
@@ -109,6 +112,10 @@ public:
     // Whether RunAssistant(kind) does anything for a session of this
     // transfer type (kind 2 never has work).
     static bool HasAssistantWork(int kind, int transferType);
+    // Milliseconds until RunAssistant(kind) has something to do, at most
+    // `idle`: the next resend of a frame in the window, the next probe or
+    // cleaning. Work that a send adds comes with a wake of the assist thread.
+    uint32_t NextAssistantWaitMs(int kind, uint32_t idle) const;
     // -1 unchanged, 0 a new set was recorded.
     int CheckMemberSetChange(const std::vector<GlobalID>& members);
 
@@ -171,7 +178,8 @@ private:
     // Places (type 2), stores (type 3) and sends one frame; 0, -7 too long,
     // -100 not sent, -500 no window slot in time.
     int SendFrameData(std::vector<uint8_t>& frame, const std::vector<MemberSendItem>& members,
-        const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait = true);
+        const GlobalID& storeSource, int storeChannel, const BlockInfo* block, bool wait = true,
+        const ResendRequestRoute* route = nullptr);
     // Cuts `prefix` (0 or 4 bytes) followed by `data` into frames of 1088
     // bytes and sends them from `*sent` on (null: from the start), advancing
     // it; the first one carries the start flag and total length when
@@ -230,6 +238,7 @@ private:
     void TakeRttSample(uint32_t sample);
     static void FreeSlot(WindowSlot& slot);
     uint32_t ResendTimeoutLocked() const;
+    uint32_t ProbeIntervalLocked() const;
 
     std::vector<MemberSet> m_history;
     uint32_t m_nHistorySize = 0;

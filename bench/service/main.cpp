@@ -126,20 +126,31 @@ OpenLoopResult RunOpenLoop(Run& run, bool& measuring)
     for (int i = 0; i < active; ++i)
         due[size_t(i)] = start + periodNs * i / active;
     const qint64 end = start + qint64(OPEN_LOOP_SECONDS) * 1000000000LL;
+    // Between sends the benchmark sleeps in the event loop until the next
+    // send is due or a delivery comes, so it takes no processor from the
+    // relay it measures; the sends due within the next millisecond go
+    // together (each message carries its own send time).
+    QTimer next;
+    next.setSingleShot(true);
+    next.setTimerType(Qt::PreciseTimer);
     while (g_clock.nsecsElapsed() < end) {
         const qint64 now = g_clock.nsecsElapsed();
+        qint64 soonest = end;
         for (int i = 0; i < active; ++i) {
-            if (due[size_t(i)] > now)
-                continue;
-            RelayClient& c = *run.clients[size_t(i)];
-            SendTo(c, *run.clients[size_t((i + 1) % active)], c.sent);
-            due[size_t(i)] += periodNs;
+            if (due[size_t(i)] <= now + 1000000) {
+                RelayClient& c = *run.clients[size_t(i)];
+                SendTo(c, *run.clients[size_t((i + 1) % active)], c.sent);
+                due[size_t(i)] += periodNs;
+            }
+            soonest = std::min(soonest, due[size_t(i)]);
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const qint64 waitMs = (soonest - g_clock.nsecsElapsed()) / 1000000;
+        next.start(int(std::max<qint64>(waitMs, 1)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     for (auto& c : run.clients)
         r.sent += c->sent;
-    PumpUntil([&] {
+    WaitUntil([&] {
         int delivered = 0;
         for (auto& c : run.clients)
             delivered += c->delivered;

@@ -23,6 +23,7 @@ struct ThreeMembers {
     CSessionGroupMgr server, alice, bob;
     std::vector<ICommFuncObjectCall*> all { &server, &alice, &bob };
     IBaseSessionEntityFuncComponent* serverSession = nullptr;
+    uint16_t serverPort = 0;
 
     bool Start(int socketType, int transferType, const std::u16string& addr)
     {
@@ -33,6 +34,7 @@ struct ThreeMembers {
             return false;
         uint16_t port = 0;
         server.CommFuncGetConnectionLocalPort(index, check, &port);
+        serverPort = port;
         if (server.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, transferType, 1, 0, &serverHost, 2,
                 index, check)
             != 0)
@@ -55,6 +57,7 @@ struct ThreeMembers {
     }
     ~ThreeMembers()
     {
+        CDatagramLossInjector::Instance().SetDropFilter(nullptr);
         CDatagramLossInjector::Instance().Configure(0, 0, 0, 1);
         for (auto* m : { &server, &alice, &bob })
             m->CommFuncObjectUninitialize();
@@ -95,13 +98,24 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
+// A program folder of its own with the kernel's log folder, for the logs a
+// test reads; empty when it cannot be made.
+std::string MakeLogFolder()
 {
     char pattern[] = "/tmp/oxu-kernel3-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    if (!mkdtemp(pattern))
+        return {};
     const std::string dir = pattern;
-    ASSERT_EQ(::mkdir((dir + "/debuginfo").c_str(), 0700), 0);
+    if (::mkdir((dir + "/debuginfo").c_str(), 0700) != 0)
+        return {};
     setenv("OXU_PROGRAM_DIR", dir.c_str(), 1);
+    return dir;
+}
+
+TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
+{
+    const std::string dir = MakeLogFolder();
+    ASSERT_FALSE(dir.empty());
     {
         ThreeMembers s;
         ASSERT_TRUE(s.Start(2, 3, u"127.0.0.31"));
@@ -125,6 +139,50 @@ TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
         ExpectInOrder(s.bobHost, blocks, size);
     }
     unsetenv("OXU_PROGRAM_DIR");
+    const std::string log = ReadFile(dir + "/debuginfo/BlockResendAction.log");
+    EXPECT_NE(log.find("DoActionResendData--Call SendData"), std::string::npos);
+}
+
+// A member's block data relayed by the server, with every seventh frame of
+// the member's first sendings lost on the way into the relay: the relay sees
+// the gaps in the member's numbering and asks the member for those pieces,
+// so the other member gets every item once and in order.
+TEST(ReliableTransfer, RelayAsksTheSourceForPiecesItMissed)
+{
+    const std::string dir = MakeLogFolder();
+    ASSERT_FALSE(dir.empty());
+    {
+        ThreeMembers s;
+        ASSERT_TRUE(s.Start(2, 3, u"127.0.0.35"));
+        ASSERT_TRUE(PumpUntil(s.all, [&] { return s.aliceHost.Count("prepared") >= 1; }));
+        IBaseSessionEntityFuncComponent* alice = s.aliceHost.Events("prepared")[0].component;
+        ASSERT_NE(alice, nullptr);
+        constexpr uint32_t blocks = 300;
+        constexpr size_t size = 3000; // three pieces each
+        // Only the member's first sendings into the relay are lost, and none
+        // of the last items': a later item of the member shows the gap.
+        constexpr uint32_t lastDropped = (blocks - 20) * 3;
+        const uint16_t relayPort = s.serverPort; // network order, as the kernel gives it
+        CDatagramLossInjector::Instance().SetDropFilter([relayPort](const uint8_t* d, uint32_t n, const sockaddr_in& to) {
+            const auto word = [d](int i) { return uint32_t(d[4 * i]) << 24 | d[4 * i + 1] << 16 | d[4 * i + 2] << 8 | d[4 * i + 3]; };
+            return to.sin_port == relayPort && n >= 80 && word(4) == 3 && word(5) == 1 && word(14) % 7 == 3
+                && word(14) < lastDropped;
+        });
+        for (uint32_t n = 0; n < blocks; ++n) {
+            const auto data = Numbered(n, size);
+            ASSERT_EQ(alice->SendSessionData(10000, data.data(), uint32_t(data.size()), 2, nullptr, 0, 1, 0), 0);
+            if (n % 25 == 24)
+                PumpUntil(s.all, [] { return false; }, 20);
+        }
+        ASSERT_TRUE(PumpUntil(s.all, [&] { return s.bobHost.Count("sessdata") >= blocks; }, 60000))
+            << s.bobHost.Count("sessdata") << " blocks arrived";
+        EXPECT_GE(CDatagramLossInjector::Instance().Dropped(), uint64_t(blocks * 3 / 7 - 20));
+        PumpUntil(s.all, [] { return false; }, 200);
+        ExpectInOrder(s.bobHost, blocks, size);
+        EXPECT_EQ(s.aliceHost.Count("sessdata"), 0u);
+    }
+    unsetenv("OXU_PROGRAM_DIR");
+    // The member sent the pieces again because the relay asked.
     const std::string log = ReadFile(dir + "/debuginfo/BlockResendAction.log");
     EXPECT_NE(log.find("DoActionResendData--Call SendData"), std::string::npos);
 }

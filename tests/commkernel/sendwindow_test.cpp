@@ -233,6 +233,87 @@ TEST(ResendStore, RequestsAreServedOnlyToDestinationsAndBounded)
     EXPECT_EQ(entity.sent.size(), before + 2 + 11);
 }
 
+// The relay's store of one source: gaps before the newest item are asked for
+// as runs, with the source's words; a piece that fills a gap is kept and
+// closes it; the check never reaches back more than 128 items.
+TEST(ResendStore, RelayAsksForTheRunsItMissed)
+{
+    struct Asked {
+        uint32_t sinceAccepted;
+        GlobalID member;
+        int hint, item;
+        int32_t w7, w8, w13;
+        std::vector<std::pair<uint32_t, uint32_t>> runs;
+    };
+    struct RecordingFace : IBufferManageAssistFunction {
+        std::vector<Asked> asked;
+        int answer = 0;
+        int SendResendRequest(uint32_t sinceAccepted, uint32_t, const GlobalID& member, int hint, int item, int32_t w7,
+            int32_t w8, int32_t w13, const uint8_t* request, uint32_t length) override
+        {
+            Asked a { sinceAccepted, member, hint, item, w7, w8, w13, {} };
+            EXPECT_EQ(GlobalID({ int32_t(LoadBE32(request)), int32_t(LoadBE32(request + 4)), int32_t(LoadBE32(request + 8)) }), kA);
+            EXPECT_EQ(LoadBE32(request + 12), 4u);
+            const uint32_t n = LoadBE32(request + 16);
+            EXPECT_EQ(length, 20 + 8 * n);
+            for (uint32_t i = 0; i < n; ++i)
+                a.runs.emplace_back(LoadBE32(request + 20 + 8 * i), LoadBE32(request + 24 + 8 * i));
+            asked.push_back(a);
+            return answer;
+        }
+    } face;
+    RecordingEntity entity;
+    CAssistFunctionForResendRequest store;
+    store.ResendAssistInitialize(4, kA, &entity);
+    const ResendRequestRoute route { &face, 3, 1, 17, 18, 4 };
+    const std::vector<uint8_t> frame(100, 1);
+    uint32_t now = 1000;
+    const auto piece = [&](int32_t index, int32_t count, int32_t v) {
+        return store.PrepareDataAndCheckLost(index, count, v, frame.data(), uint32_t(frame.size()), kMembers, route, now += 5);
+    };
+    // The first item seen starts the check; item 2 lacks one of its two
+    // pieces and 3 never came when 4 comes; 5 is missing too when 6 comes.
+    EXPECT_EQ(piece(0, 1, 0), 0);
+    EXPECT_EQ(piece(1, 1, 0), 0);
+    EXPECT_EQ(piece(2, 2, 0), 0);
+    EXPECT_TRUE(face.asked.empty());
+    EXPECT_EQ(piece(4, 1, 0), 1);
+    EXPECT_EQ(piece(6, 1, 0), 2);
+    ASSERT_EQ(face.asked.size(), 2u);
+    EXPECT_EQ(face.asked[0].runs, (std::vector<std::pair<uint32_t, uint32_t>> { { 2, 2 } }));
+    EXPECT_EQ(face.asked[1].member, kA);
+    EXPECT_EQ(face.asked[1].hint, 3);
+    EXPECT_EQ(face.asked[1].item, 1);
+    EXPECT_EQ(face.asked[1].w7, 17);
+    EXPECT_EQ(face.asked[1].w8, 18);
+    EXPECT_EQ(face.asked[1].w13, 4);
+    EXPECT_EQ(face.asked[1].runs, (std::vector<std::pair<uint32_t, uint32_t>> { { 2, 2 }, { 5, 1 } }));
+    // The pieces sent again fill the gaps and are kept: nothing more to ask.
+    EXPECT_EQ(piece(2, 2, 1), 0);
+    EXPECT_EQ(piece(3, 1, 0), 0);
+    EXPECT_EQ(piece(5, 1, 0), 0);
+    EXPECT_EQ(piece(7, 1, 0), 0);
+    EXPECT_EQ(face.asked.size(), 2u);
+    int sent = 0;
+    EXPECT_EQ(store.DoActionResendData(2, kA, 1, sent), 0);
+    EXPECT_EQ(sent, 2);
+    // A jump far ahead looks back 128 items only.
+    EXPECT_EQ(piece(1000, 1, 0), 1);
+    EXPECT_EQ(face.asked.back().runs, (std::vector<std::pair<uint32_t, uint32_t>> { { 872, 128 } }));
+    // Negative numbers from a peer take no part in the check.
+    EXPECT_EQ(piece(-7, 1, 0), 0);
+    EXPECT_EQ(face.asked.size(), 3u);
+    // A receiver asks the relay for items it lacks too: what the relay holds
+    // whole it serves, the rest it asks the source for, on the same route.
+    EXPECT_EQ(store.AskSourceForMissing({ { 5, 1 }, { 990, 3 }, { 999, 2 } }, now += 5), 2);
+    ASSERT_EQ(face.asked.size(), 4u);
+    EXPECT_EQ(face.asked.back().runs, (std::vector<std::pair<uint32_t, uint32_t>> { { 990, 3 }, { 999, 1 } }));
+    EXPECT_EQ(face.asked.back().w13, 4);
+    CAssistFunctionForResendRequest source;
+    source.ResendAssistInitialize(4, kOwn, &entity);
+    EXPECT_EQ(source.AskSourceForMissing({ { 0, 5 } }, now), 0);
+}
+
 struct NullCallback : IBufferManageCallback {
     size_t items = 0;
     int OnCompleteData(const uint8_t*, uint32_t, int, int, const GlobalID&, int) override

@@ -97,6 +97,40 @@ TEST(SessionGroupTables, AssistThreadsRunOnlyWhereTheyHaveWork)
     }
 }
 
+// An assist thread with nothing due sleeps: a quiet session of any transfer
+// type costs its environments a pass or two in half a second, not one every
+// tick; a timer set on the entity wakes its environment at the timer's time.
+TEST(SessionGroupTables, AssistThreadsSleepUntilWorkIsDue)
+{
+    for (int transferType : { 1, 2, 3 }) {
+        SCOPED_TRACE(transferType);
+        Group g(1, nullptr, 4, 2);
+        auto& m = g.mgr;
+        const int recvTimerMode = transferType == 3 ? 1 : 2;
+        ASSERT_EQ(m.CommFuncCreateNewSession(1, 1, 2, 3, 4, 10, transferType, 1, 1, 0, &g.host, recvTimerMode), 0);
+        ASSERT_TRUE(PumpUntil({ &m }, [&] { return m.AssistSessionCount(1) == 1; }));
+        PumpUntil({ &m }, [] { return false; }, 100);
+        uint64_t before[5] = {};
+        for (int kind = 1; kind <= 4; ++kind)
+            before[kind] = m.AssistPasses(kind);
+        PumpUntil({ &m }, [] { return false; }, 500);
+        for (int kind = 1; kind <= 4; ++kind)
+            EXPECT_LE(m.AssistPasses(kind) - before[kind], 2u) << kind;
+
+        // Timer ids above the kernel's own reach the entity's timer loop and
+        // do nothing there.
+        IBaseSessionEntity* entity = m.SessionEntity(0);
+        ASSERT_NE(entity, nullptr);
+        const uint64_t quiet = m.AssistPasses(1);
+        entity->SetTimer(40, 9999, 1);
+        EXPECT_TRUE(PumpUntil({ &m }, [&] { return m.AssistPasses(1) >= quiet + 4; }, 2000));
+        entity->KillTimer(9999);
+        EXPECT_EQ(m.CommFuncDestroySession(1, 1, 2, 3, 4, 1), 0);
+        ASSERT_TRUE(PumpUntil({ &m }, [&] { return m.AssistSessionCount(1) == 0; }));
+        m.CommFuncObjectUninitialize();
+    }
+}
+
 TEST(SessionGroupTables, RefusedSessionsLeaveTheirSlotFree)
 {
     Group g(1, nullptr, 1, 1);
