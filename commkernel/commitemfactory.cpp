@@ -15,6 +15,7 @@ CommItemPtr CCommItemFactory::CreateNewServerCommItem(OwnIdentityBlock* identity
 {
     CommItemPtr item(new CNormalServerCommItemInst(m_clock));
     item->InitCommItem(identity, COMMITEM_NORMALSERVER, itemIndex, sessionSlots, standAlone);
+    item->SetPumpSocketSet(m_pumpSet);
     if (item->CreateNewHighSocketLayerInst(socketType, localAddress, localPort, reportFlag, 0, nullptr, 0) != 0
         || !item->MainSocket())
         return nullptr;
@@ -27,6 +28,7 @@ CommItemPtr CCommItemFactory::CreateNewClientCommItem(OwnIdentityBlock* identity
 {
     CommItemPtr item(new CNormalClientCommItemInst(m_clock));
     item->InitCommItem(identity, COMMITEM_NORMALCLIENT, itemIndex, 1, standAlone);
+    item->SetPumpSocketSet(m_pumpSet);
     if (item->CreateNewHighSocketLayerInst(socketType, localAddress, localPort, announce, 0, remoteAddress, remotePort)
             != 0
         || !item->MainSocket())

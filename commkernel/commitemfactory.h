@@ -22,6 +22,9 @@ public:
     {
     }
     void SetClock(IKernelClock* clock) { m_clock = clock; }
+    // The session group's pump reads the UDP sockets of the items made from
+    // now on (null: their workers alone).
+    void SetPumpSocketSet(std::shared_ptr<CPumpSocketSet> set) { m_pumpSet = std::move(set); }
 
     CommItemPtr CreateNewServerCommItem(OwnIdentityBlock* identity, int socketType,
         const char* localAddress, uint16_t localPort, int itemIndex, int sessionSlots, int reportFlag, int standAlone);
@@ -33,6 +36,7 @@ public:
 
 private:
     IKernelClock* m_clock;
+    std::shared_ptr<CPumpSocketSet> m_pumpSet;
 };
 
 } // namespace commkernel

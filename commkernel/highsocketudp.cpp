@@ -22,14 +22,6 @@
 
 namespace commkernel {
 
-namespace {
-
-// Datagrams read with one call, and the room for each.
-constexpr unsigned RECV_BURST = 16;
-constexpr size_t RECV_SLOT = 65536;
-
-} // namespace
-
 CHighSocketUDP::CHighSocketUDP(IKernelClock* clock)
     : IBaseHighSocketLayer(clock)
 {
@@ -87,6 +79,8 @@ int CHighSocketUDP::StartSocket(uint32_t flags)
     }
     m_lastReportSent = Now();
     m_lastNoticeRecv = Now();
+    if (m_pumpSet && !m_pumpEntry)
+        m_pumpEntry = m_pumpSet->Add(this, fd);
     StartWorkerThread();
     return 0;
 }
@@ -165,16 +159,63 @@ int CHighSocketUDP::OnDeadPeerTimer()
     return 0;
 }
 
+std::unique_ptr<uint8_t[]> CHighSocketUDP::MakeBurstBuffer()
+{
+    return std::unique_ptr<uint8_t[]>(new uint8_t[RECV_BURST * RECV_SLOT]);
+}
+
+int CHighSocketUDP::ReadBurst(uint8_t* buffer)
+{
+    const int fd = m_socket.load();
+    if (fd < 0)
+        return -1;
+    mmsghdr msgs[RECV_BURST];
+    iovec iov[RECV_BURST];
+    sockaddr_in from[RECV_BURST];
+    int handled = 0;
+    // A burst is read in a few calls, but bounded so the stop flag is seen.
+    for (int round = 0; round < 4 && !IsStopRequested() && !m_dead; ++round) {
+        for (unsigned i = 0; i < RECV_BURST; ++i) {
+            iov[i] = iovec { buffer + i * RECV_SLOT, RECV_SLOT };
+            msgs[i] = mmsghdr {};
+            msgs[i].msg_hdr.msg_name = &from[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int n = ::recvmmsg(fd, msgs, RECV_BURST, MSG_DONTWAIT, nullptr);
+        if (n < 0) {
+            // A port-unreachable answer to an earlier send, or nothing
+            // left to read: the socket stays usable.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+                break;
+            return -1;
+        }
+        {
+            // The acknowledgements (and any other answers) of the burst
+            // leave together once it has been handled.
+            CUDPSendBatch batch;
+            for (int i = 0; i < n; ++i) {
+                // A datagram longer than a slot is no frame of ours.
+                if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
+                    continue;
+                HandleDatagram(buffer + size_t(i) * RECV_SLOT, msgs[i].msg_len, from[i].sin_addr.s_addr,
+                    from[i].sin_port);
+                ++handled;
+            }
+        }
+        if (unsigned(n) < RECV_BURST)
+            break;
+    }
+    return handled;
+}
+
 int CHighSocketUDP::WorkerLoop()
 {
     const int fd = m_socket.load();
     if (fd < 0)
         return -1;
-    // Not zeroed: only the pages datagrams land in are ever touched.
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[RECV_BURST * RECV_SLOT]);
-    mmsghdr msgs[RECV_BURST];
-    iovec iov[RECV_BURST];
-    sockaddr_in from[RECV_BURST];
+    std::unique_ptr<uint8_t[]> buffer = MakeBurstBuffer();
     while (!IsStopRequested() && !m_dead) {
         // Asleep until a datagram comes, or the socket is stopped or dead.
         pollfd p[3] = { { fd, POLLIN, 0 }, { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
@@ -189,39 +230,30 @@ int CHighSocketUDP::WorkerLoop()
         // Data, or an error the read below reports.
         if (p[0].revents == 0)
             continue;
-        // A burst is read in a few calls, but bounded so the stop flag is seen.
-        for (int round = 0; round < 4 && !IsStopRequested() && !m_dead; ++round) {
-            for (unsigned i = 0; i < RECV_BURST; ++i) {
-                iov[i] = iovec { buffer.get() + i * RECV_SLOT, RECV_SLOT };
-                msgs[i] = mmsghdr {};
-                msgs[i].msg_hdr.msg_name = &from[i];
-                msgs[i].msg_hdr.msg_namelen = sizeof from[i];
-                msgs[i].msg_hdr.msg_iov = &iov[i];
-                msgs[i].msg_hdr.msg_iovlen = 1;
+        if (m_pumpEntry) {
+            // A caller that watches the group's handle was woken by the same
+            // datagram and reads it in its pump: the worker looks again only
+            // once the pump could be late (or hands the socket back).
+            const uint32_t left = m_pumpSet->PumpGraceLeftMs();
+            if (left > 0) {
+                pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
+                if (::poll(q, 2, int(left)) > 0 && (q[1].revents & POLLIN))
+                    m_workerWake.Clear();
+                continue;
             }
-            const int n = ::recvmmsg(fd, msgs, RECV_BURST, MSG_DONTWAIT, nullptr);
-            if (n < 0) {
-                // A port-unreachable answer to an earlier send, or nothing
-                // left to read: the socket stays usable.
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
-                    break;
+            std::unique_lock g(m_pumpEntry->lock, std::try_to_lock);
+            if (!g.owns_lock()) {
+                // The pump reads it right now.
+                pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
+                ::poll(q, 2, 1);
+                continue;
+            }
+            if (ReadBurst(buffer.get()) < 0)
                 return -1;
-            }
-            {
-                // The acknowledgements (and any other answers) of the burst
-                // leave together once it has been handled.
-                CUDPSendBatch batch;
-                for (int i = 0; i < n; ++i) {
-                    // A datagram longer than a slot is no frame of ours.
-                    if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
-                        continue;
-                    HandleDatagram(buffer.get() + size_t(i) * RECV_SLOT, msgs[i].msg_len, from[i].sin_addr.s_addr,
-                        from[i].sin_port);
-                }
-            }
-            if (unsigned(n) < RECV_BURST)
-                break;
+            continue;
         }
+        if (ReadBurst(buffer.get()) < 0)
+            return -1;
     }
     return 0;
 }
@@ -295,6 +327,12 @@ void CHighSocketUDP::HandleDatagram(const uint8_t* data, size_t length, uint32_t
 
 int CHighSocketUDP::CloseSocket()
 {
+    // A pump handling this socket's frames finishes first, before the lock
+    // below that its acknowledgements may wait for.
+    if (m_pumpEntry) {
+        m_pumpSet->Remove(m_pumpEntry, m_socket.load());
+        m_pumpEntry.reset();
+    }
     // Waits for a batch sending on the descriptor right now.
     std::unique_lock g(m_guard->lock);
     m_guard->fd = -1;

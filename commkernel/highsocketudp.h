@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commkernel/basehighsocketlayer.h"
+#include "commkernel/pumpsocketset.h"
 #include "commkernel/udpsendbatch.h"
 
 #include <atomic>
@@ -40,7 +41,26 @@ public:
     // a whole, well-formed frame is dropped.
     void HandleDatagram(const uint8_t* data, size_t length, uint32_t sourceAddress, uint16_t sourcePort);
 
+    // Datagrams read with one call, and the room for each.
+    static constexpr unsigned RECV_BURST = 16;
+    static constexpr size_t RECV_SLOT = 65536;
+    // Room for one burst (not zeroed: only the pages datagrams land in are
+    // ever touched).
+    static std::unique_ptr<uint8_t[]> MakeBurstBuffer();
+    // Reads what waits on the socket, a few bursts at most, and handles it;
+    // the caller makes sure no other thread does so at the same time.
+    // Answers the datagrams handled.
+    int ReadBurst(uint8_t* buffer);
+
+    // Before StartSocket: the caller's pump reads this socket too (see
+    // CPumpSocketSet); the worker then reads only while the pump is late.
+    void SetPumpSocketSet(std::shared_ptr<CPumpSocketSet> set) { m_pumpSet = std::move(set); }
+    // The pump hands its sockets back: the worker looks again at once.
+    void WakeForPumpRelease() { WakeWorker(); }
+
 private:
+    std::shared_ptr<CPumpSocketSet> m_pumpSet;
+    std::shared_ptr<PumpSocketEntry> m_pumpEntry;
     // The descriptor as send batches of other threads see it.
     std::shared_ptr<UDPSocketGuard> m_guard = std::make_shared<UDPSocketGuard>();
     std::atomic<bool> m_keepAlive { false };

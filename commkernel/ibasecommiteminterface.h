@@ -8,6 +8,7 @@
 #include "commkernel/commitemcallbackforhighsocket.h"
 #include "commkernel/msgqueuemanage.h"
 #include "commkernel/ownidentityblock.h"
+#include "commkernel/pumpsocketset.h"
 #include "commkernel/sessionid.h"
 
 #include <atomic>
@@ -106,6 +107,9 @@ public:
     int GetSocketType() const { return m_nSocketType; }
     bool IsStandAlone() const { return m_bStandAlone; }
     IBaseHighSocketLayer* MainSocket() const { return m_pMainSocket.get(); }
+    // Before the socket is made: a UDP main socket is read by the session
+    // group's pump too.
+    void SetPumpSocketSet(std::shared_ptr<CPumpSocketSet> set) { m_pPumpSet = std::move(set); }
     GlobalID OwnGlobalID() const;
 
     // ICommItemCallbackForHighSocket
@@ -144,6 +148,7 @@ protected:
     std::atomic<int> m_nConnectionIndex { -1 };
     std::atomic<int> m_nConnectionCheckNum { -1 };
     std::unique_ptr<IBaseHighSocketLayer> m_pMainSocket;
+    std::shared_ptr<CPumpSocketSet> m_pPumpSet;
 
     mutable std::mutex m_itemLock;
     std::vector<SessionEntityExtRecord> m_ArraySessionEntityExt;

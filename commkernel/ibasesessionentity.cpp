@@ -335,13 +335,18 @@ int IBaseSessionEntity::UnlockChannelQuiet(int channel)
 int IBaseSessionEntity::UnlockChannel(int channel)
 {
     const int r = UnlockChannelQuiet(channel);
-    if (r == 0) {
-        std::lock_guard g(m_assistLock);
-        for (int kind = 2; kind <= 4; ++kind)
-            if (m_assistEnvironments[kind])
-                m_assistEnvironments[kind]->NotifyWork();
-    }
+    if (r == 0 && (m_nTransferType == 3 || m_nTransferType == 4))
+        AnnounceAssistWork(4);
     return r;
+}
+
+void IBaseSessionEntity::AnnounceAssistWork(int kind)
+{
+    if (kind < 2 || kind > 4)
+        return;
+    std::lock_guard g(m_assistLock);
+    if (m_assistEnvironments[kind])
+        m_assistEnvironments[kind]->NotifyWork();
 }
 
 int IBaseSessionEntity::PumpChannelTimers(int kind)

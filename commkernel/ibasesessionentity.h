@@ -125,9 +125,11 @@ public:
     // Send side.
     CStreamSendBufferManage* LockChannelSendBuffer(int channel, int noCreate);
     CSessionBlockSender* LockChannelBlockSender(int channel);
-    // Also wakes the send buffers' assist threads: what the holder did may
-    // have given them work.
+    // Also wakes the thread that probes block items (kind 4): a new item
+    // moves its probe. A send window tells its own thread when it fills
+    // (AnnounceAssistWork), not on every send.
     int UnlockChannel(int channel);
+    void AnnounceAssistWork(int kind) override;
     int PumpChannelTimers(int kind);
     // The environments that do this entity's assist work, kinds 1 to 4
     // (borrowed). Kind 1 runs the entity's own queue, so a timer set or a

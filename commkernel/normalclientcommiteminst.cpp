@@ -69,6 +69,7 @@ int CNormalClientCommItemInst::CreateNewHighSocketLayerInst(int socketType, cons
         auto* socket = new CHighSocketUDP(Clock());
         m_pMainSocket.reset(socket);
         socket->SetOwner(m_pOwnIdentity, this, 0);
+        socket->SetPumpSocketSet(m_pPumpSet);
         if (peerAddress && remotePort)
             socket->SetPeer(peerAddress, peerPort);
         if (socket->CreateSocket(localAddress, localPort) != 0 || socket->StartSocket(socketType == 1 ? 257 : 1) != 0) {

@@ -70,6 +70,7 @@ int CNormalServerCommItemInst::CreateNewHighSocketLayerInst(int socketType, cons
         auto* socket = new CHighSocketUDP(Clock());
         m_pMainSocket.reset(socket);
         socket->SetOwner(m_pOwnIdentity, this, 0);
+        socket->SetPumpSocketSet(m_pPumpSet);
         uint32_t flags = CHighSocketUDP::UDPFLAG_LARGERECVBUFFER;
         if (socketType == 1)
             flags |= CHighSocketUDP::UDPFLAG_TYPE1;

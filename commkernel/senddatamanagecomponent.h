@@ -24,6 +24,9 @@ public:
         const uint8_t* frame, uint32_t length, std::vector<MemberSendItem>* failed)
         = 0;
     virtual int OnSendBufferError(int errorCode, const uint8_t* data, uint32_t length) = 0;
+    // A send buffer has new assist work of this kind (2 to 4) that is due
+    // sooner than anything it had: the thread doing that work looks again.
+    virtual void AnnounceAssistWork(int) {}
 };
 
 // True when a frame may go out now: the elapsed time A is not 0 and A is at

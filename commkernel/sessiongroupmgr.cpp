@@ -65,6 +65,14 @@ CSessionGroupMgr::CSessionGroupMgr(IKernelClock* clock)
     , m_creatorThread(std::this_thread::get_id())
 {
     AttachWakeEvent(&m_wakeEvent);
+    m_pPumpSet = std::make_shared<CPumpSocketSet>(m_wakeEvent.Handle());
+    m_pFactory->SetPumpSocketSet(m_pPumpSet);
+}
+
+int CSessionGroupMgr::WakeHandle() const
+{
+    m_pPumpSet->SetWatched();
+    return m_pPumpSet->Handle();
 }
 
 CSessionGroupMgr::~CSessionGroupMgr()
@@ -209,6 +217,12 @@ int CSessionGroupMgr::CommFuncObjectTimerPump()
     // What the callbacks of one pump send on a TCP connection is written
     // in one go when the pump ends.
     CTCPSendBatch batch;
+    // What waits on the sessions' UDP sockets is taken first, so what it
+    // brings reaches the caller in this same pump.
+    ++m_nDispatchDepth;
+    m_pPumpSet->ReadReadySockets();
+    if (EndDispatch())
+        return 0;
     m_wakeEvent.Clear();
     RunMessageQueueOnce();
     return 0;
@@ -876,10 +890,16 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
     default:
         break;
     }
+    EndDispatch();
+    return 0;
+}
+
+bool CSessionGroupMgr::EndDispatch()
+{
     --m_nDispatchDepth;
     if (m_nDispatchDepth == 0 && m_bUninitPending) {
         UninitializeNow();
-        return 0;
+        return true;
     }
     if (m_nDispatchDepth == 0 && !m_deferredDestroy.empty()) {
         auto pending = std::move(m_deferredDestroy);
@@ -887,7 +907,7 @@ int CSessionGroupMgr::HandleMessageOnCommand(int32_t command, int32_t subValue, 
         for (const auto& [key, sid] : pending)
             DestroySession(key, sid);
     }
-    return 0;
+    return false;
 }
 
 size_t CSessionGroupMgr::AssistCount(int kind) const

@@ -9,6 +9,7 @@
 #include "commkernel/ibasesessionentity.h"
 #include "commkernel/msgqueuemanage.h"
 #include "commkernel/ownidentityblock.h"
+#include "commkernel/pumpsocketset.h"
 #include "commkernel/recordstate.h"
 #include "commkernel/sessionentityfunccomponent.h"
 #include "commkernel/sessionmgrnewthreadenvassistclass.h"
@@ -87,7 +88,11 @@ public:
     // Readable while callbacks wait for the caller's next pump: a caller
     // that watches it pumps at once instead of on its next period. -1 when
     // it could not be made (the period alone then serves).
-    int WakeHandle() const { return m_wakeEvent.Handle(); }
+    // Asking for it tells the kernel that the caller watches it: from then
+    // on it also becomes readable when a datagram reaches one of the group's
+    // UDP sockets, and the pump reads the datagram itself (see
+    // CPumpSocketSet).
+    int WakeHandle() const;
 
     // For tests: the clock every object made from now on uses.
     void SetKernelClock(IKernelClock* clock);
@@ -101,6 +106,8 @@ public:
     bool AssistThreadRunning(int kind) const;
     // How often the environments of a kind have run their sessions' work.
     uint64_t AssistPasses(int kind) const;
+    // How many datagrams the pump read from the sockets itself.
+    uint64_t PumpedDatagrams() const { return m_pPumpSet->PumpedDatagrams(); }
     // The record's RecordState value, -1 for an index outside the table.
     int SessionState(int index) const;
     IBaseSessionEntity* SessionEntity(int index) const;
@@ -147,6 +154,7 @@ private:
 
     IKernelClock* m_clock;
     platform::WakeEvent m_wakeEvent;
+    std::shared_ptr<CPumpSocketSet> m_pPumpSet;
     ICommFuncCallback* m_pCallback = nullptr;
     // Written only on the caller's thread; the assist threads read it, so
     // writes and their reads take this lock.
@@ -171,6 +179,10 @@ private:
     std::vector<std::pair<int, SessionID>> m_deferredDestroy;
     bool m_bUninitPending = false;
     int UninitializeNow();
+    // Ends one level of dispatch: at the outermost, what the callbacks asked
+    // for meanwhile (destroying sessions, uninitialising) is done now. True
+    // when the object was uninitialised.
+    bool EndDispatch();
 };
 
 } // namespace commkernel

@@ -3,6 +3,7 @@
 #include "commkernel/bytestream.h"
 #include "commkernel/framedefs.h"
 #include "commkernel/kernellog.h"
+#include "commkernel/pumpsocketset.h"
 #include "commkernel/tcpsendbatch.h"
 #include "commkernel/udpsendbatch.h"
 
@@ -150,6 +151,9 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
             g.unlock();
             CTCPSendBatch::FlushCurrent();
             CUDPSendBatch::FlushCurrent();
+            // The acknowledgements may wait on sockets that this thread's
+            // pump would read: their workers read them meanwhile.
+            CPumpSocketSet::ReleaseForBlockingWait();
             g.lock();
             // A full window is refilled in one go once half of it has been
             // acknowledged, not one frame per acknowledgement.
@@ -166,6 +170,10 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         sequence = m_nSendCounter++;
         WriteHeader(frame, sequence);
         slot.state = SlotState::AWAITING_ACK;
+        // The window's thread sleeps until the oldest frame's resend is due,
+        // or for good while none waits: the first frame gives it work again,
+        // whichever thread sends it.
+        const bool firstInFlight = m_nInFlight == 0;
         ++m_nInFlight;
         slot.nSequence = sequence;
         slot.pending = members;
@@ -176,8 +184,11 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         slot.nSendCount = 1;
         slot.nLastSendTick = Now();
         g.unlock();
-        if (m_entity)
+        if (m_entity) {
             m_entity->SendFrameToMembers(members, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
+            if (firstInFlight)
+                m_entity->AnnounceAssistWork(3);
+        }
         return 0;
     }
     {
@@ -268,6 +279,11 @@ uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint
         std::unique_lock s(m_queueStateLock);
         QueueRecord& r = m_queue[m_nQueueWrite];
         // A full queue waits for the worker to send its oldest record.
+        if (r.state != RecordState::FREE && !m_bStopping.load(std::memory_order_relaxed)) {
+            s.unlock();
+            CPumpSocketSet::ReleaseForBlockingWait();
+            s.lock();
+        }
         m_queueFreed.wait(s, [&] { return r.state == RecordState::FREE || m_bStopping.load(std::memory_order_relaxed); });
         if (m_bStopping.load(std::memory_order_relaxed))
             return 0;

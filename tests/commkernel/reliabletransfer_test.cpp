@@ -5,10 +5,13 @@
 #include "tests/commkernel/commfunctesthost.h"
 #include "commkernel/datagramlossinjector.h"
 #include "commkernel/sessiongroupmgr.h"
+#include "commkernel/streamsendbuffermanage.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -201,6 +204,88 @@ TEST(ReliableTransfer, StreamWindowWithLossDeliversEveryMessageInOrder)
     ASSERT_TRUE(PumpUntil(s.all,
         [&] { return s.aliceHost.Count("sessdata") >= messages && s.bobHost.Count("sessdata") >= messages; }, 60000));
     PumpUntil(s.all, [] { return false; }, 100);
+    ExpectInOrder(s.aliceHost, messages, size);
+    ExpectInOrder(s.bobHost, messages, size);
+    EXPECT_EQ(s.serverHost.Count("closed"), 0u);
+}
+
+// A caller that watches the wake handles and pumps when one is readable
+// reads the datagrams in its pump, on its own thread: still every message
+// arrives once and in order through loss, doubling and reordering.
+TEST(ReliableTransfer, PumpReadingTheSocketsDeliversEveryMessageOnceAndInOrder)
+{
+    ThreeMembers s;
+    ASSERT_TRUE(s.Start(1, 2, u"127.0.0.33"));
+    std::vector<pollfd> handles;
+    for (auto* m : { &s.server, &s.alice, &s.bob })
+        handles.push_back(pollfd { m->WakeHandle(), POLLIN, 0 });
+    CDatagramLossInjector::Instance().Configure(50, 10, 20, 11);
+    constexpr uint32_t messages = 300;
+    constexpr size_t size = 2500;
+    const auto done = [&] {
+        return s.aliceHost.Count("sessdata") >= messages && s.bobHost.Count("sessdata") >= messages;
+    };
+    const auto pumpWhenWoken = [&](int waitMs) {
+        ::poll(handles.data(), nfds_t(handles.size()), waitMs);
+        for (auto* m : s.all)
+            m->CommFuncObjectTimerPump();
+    };
+    for (uint32_t n = 0; n < messages; ++n) {
+        const auto data = Numbered(n, size);
+        ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 2, 0), 0);
+        if (n % 8 == 7)
+            pumpWhenWoken(0);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        pumpWhenWoken(20);
+    PumpUntil(s.all, [] { return false; }, 100);
+    ExpectInOrder(s.aliceHost, messages, size);
+    ExpectInOrder(s.bobHost, messages, size);
+    EXPECT_EQ(s.serverHost.Count("closed"), 0u);
+    EXPECT_GT(s.alice.PumpedDatagrams(), 0u);
+    EXPECT_GT(s.bob.PumpedDatagrams(), 0u);
+    EXPECT_GT(s.server.PumpedDatagrams(), 0u);
+}
+
+// A caller that watches the wake handle but does not pump (busy elsewhere)
+// is not left unacknowledged: once its pump is late the socket's worker
+// reads again, so the sender's window empties, and the caller's next pumps
+// deliver everything in order.
+TEST(ReliableTransfer, SocketWorkerTakesOverWhileAWatchingCallerDoesNotPump)
+{
+    ThreeMembers s;
+    ASSERT_TRUE(s.Start(1, 2, u"127.0.0.34"));
+    for (auto* m : { &s.server, &s.alice, &s.bob })
+        ASSERT_GE(m->WakeHandle(), 0);
+    // Each pumps once while watching, then the members stop.
+    for (auto* m : s.all)
+        m->CommFuncObjectTimerPump();
+    CDatagramLossInjector::Instance().Configure(20, 0, 0, 13);
+    constexpr uint32_t messages = 200;
+    constexpr size_t size = 3000;
+    for (uint32_t n = 0; n < messages; ++n) {
+        const auto data = Numbered(n, size);
+        ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 2, 0), 0);
+    }
+    // Only the server is pumped: the members' frames are read by their
+    // workers, which acknowledge them.
+    IBaseSessionEntity* entity = s.server.SessionEntity(0);
+    ASSERT_NE(entity, nullptr);
+    const auto windowEmpty = [&] {
+        CStreamSendBufferManage* buffer = entity->LockChannelSendBuffer(2, 1);
+        if (!buffer)
+            return false;
+        const bool empty = buffer->PendingFrames() == 0 && buffer->QueuedRecords() == 0;
+        entity->UnlockChannel(2);
+        return empty;
+    };
+    const uint64_t aliceBefore = s.alice.PumpedDatagrams();
+    ASSERT_TRUE(PumpUntil({ &s.server }, windowEmpty, 60000));
+    EXPECT_EQ(s.alice.PumpedDatagrams(), aliceBefore);
+    EXPECT_EQ(s.aliceHost.Count("sessdata"), 0u);
+    ASSERT_TRUE(PumpUntil(s.all,
+        [&] { return s.aliceHost.Count("sessdata") >= messages && s.bobHost.Count("sessdata") >= messages; }, 30000));
     ExpectInOrder(s.aliceHost, messages, size);
     ExpectInOrder(s.bobHost, messages, size);
     EXPECT_EQ(s.serverHost.Count("closed"), 0u);
