@@ -310,9 +310,13 @@ uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint
             m_assistants[0]->SetTimer(QUEUE_PERIOD_MS, TIMER_SENDWINDOW_1, 0);
     }
     // While no worker is busy and the window has room the caller sends
-    // itself, which saves a thread hand-off per message; what it cannot send
-    // without waiting is left to the queue's thread.
-    if (DrainQueue(false) == WINDOW_FULL)
+    // itself, which saves a thread hand-off per message. What a full window
+    // holds back goes as acknowledgements free it (OnRecvFrameAck), or on
+    // the queue thread's timer; an announcement that must wait for the
+    // window, or a record another drainer may have missed, is left to the
+    // queue's thread at once.
+    const int drained = DrainQueue(false);
+    if (drained == DRAIN_BUSY || drained == ANNOUNCEMENT_WAITS)
         m_assistants[0]->PostWork();
     return length;
 }
@@ -321,7 +325,20 @@ int CStreamSendBufferManage::RunQueue()
 {
     if (m_queue.empty())
         return -5;
-    return DrainQueue(true) == 0 ? 0 : -1;
+    // Without waiting for window room while holding the drain: the thread
+    // that takes the acknowledgements sends on as they free the window.
+    int r = DrainQueue(false);
+    if (r == ANNOUNCEMENT_WAITS || r == DRAIN_BUSY)
+        r = DrainQueue(true);
+    return r == 0 || r == WINDOW_FULL ? 0 : -1;
+}
+
+bool CStreamSendBufferManage::HasQueuedRecord() const
+{
+    if (m_queue.empty())
+        return false;
+    std::lock_guard s(m_queueStateLock);
+    return m_queue[m_nQueueRead].state == RecordState::QUEUED;
 }
 
 int CStreamSendBufferManage::DrainQueue(bool wait)
@@ -332,7 +349,7 @@ int CStreamSendBufferManage::DrainQueue(bool wait)
     } else if (!d.try_lock()) {
         // Another drainer is busy; the worker makes sure nothing just queued
         // is left behind should that one be about to stop.
-        return WINDOW_FULL;
+        return DRAIN_BUSY;
     }
     // The frames of a run leave in bursts rather than one call each.
     CUDPSendBatch batch;
@@ -354,7 +371,7 @@ int CStreamSendBufferManage::DrainQueue(bool wait)
                 ids.push_back(e.id);
             // An announcement may have to wait for the window: the worker's.
             if (!wait && !MemberSetUnchanged(ids))
-                return WINDOW_FULL;
+                return ANNOUNCEMENT_WAITS;
             AnnounceIfChanged(r->dests, r->members);
         }
         // A record the window never took (-500) is dropped like one whose
@@ -536,6 +553,8 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     --m_nInFlight;
     if (m_nWindowWaiters > 0 && (m_nInFlight <= RESUME_IN_FLIGHT || nextSlot))
         m_windowFreed.notify_all();
+    // Half the window free again: queued records go now, from this thread.
+    const bool drain = m_nInFlight <= RESUME_IN_FLIGHT;
     while (m_nAckCursor != m_nSendCounter && m_window[m_nAckCursor % m_window.size()].state == SlotState::FREE)
         ++m_nAckCursor;
     // Frames three or more numbers older than the one acknowledged, sent
@@ -562,6 +581,13 @@ int CStreamSendBufferManage::OnRecvFrameAck(const GlobalID& member, int32_t sequ
     if (m_entity) {
         for (const auto& [to, frame] : resend)
             m_entity->SendFrameToMembers(to, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
+    }
+    if (drain && HasQueuedRecord()) {
+        // The frames of the run leave with the other answers of this
+        // thread's burst.
+        const int drained = DrainQueue(false);
+        if (drained == ANNOUNCEMENT_WAITS)
+            m_assistants[0]->PostWork();
     }
     return 0;
 }

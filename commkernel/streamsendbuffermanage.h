@@ -6,10 +6,11 @@
 // pieces are kept in a resend store per source so receivers can ask for
 // lost items; the newest item is probed again after a pause so a lost tail
 // is noticed. A changed member set is announced before the data that uses it.
-// Stream channels 2 to 8 queue their messages in records of up to 5440 bytes
-// that the queue's assistant thread sends: the caller does not wait for the
-// window, and the thread is woken as soon as a record is queued (timer 202
-// stays as the fallback while records wait).
+// Stream channels 2 to 8 queue their messages in records of up to 5440 bytes:
+// the caller does not wait for the window. The caller sends what the window
+// takes at once; what it holds back goes from the thread that takes the
+// acknowledgements once half the window is free, and timer 202 of the
+// queue's assistant thread stays as the fallback while records wait.
 #pragma once
 
 #include "commkernel/assistfunctionforresendrequest.h"
@@ -54,6 +55,10 @@ public:
     // many frames wait.
     static constexpr uint32_t RESUME_IN_FLIGHT = MAX_IN_FLIGHT / 2;
     static constexpr int WINDOW_FULL = -501;
+    // DrainQueue without waiting: another thread drains right now, or the
+    // next record needs a member-set announcement that may wait for room.
+    static constexpr int DRAIN_BUSY = -502;
+    static constexpr int ANNOUNCEMENT_WAITS = -503;
     // An unacknowledged frame sent once is sent again at once when frames
     // three or more numbers later are acknowledged and it went out at least
     // this long ago (or the smoothed round-trip time, when longer): it was
@@ -189,8 +194,10 @@ private:
         const uint8_t* data, uint32_t length, const uint8_t* extra, uint32_t extraLength,
         const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members, uint32_t* sent, bool wait);
     // Sends queued records in order. Without `wait` it sends only what the
-    // window takes at once and answers WINDOW_FULL when it stopped short.
+    // window takes at once and answers WINDOW_FULL when it stopped short
+    // (DRAIN_BUSY, ANNOUNCEMENT_WAITS: see there).
     int DrainQueue(bool wait);
+    bool HasQueuedRecord() const;
     bool MemberSetUnchanged(const std::vector<GlobalID>& members) const;
     void AnnounceIfChanged(const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
     int SendMemberSetAnnouncement(const std::vector<MemberEntry>& dests, const std::vector<MemberSendItem>& members);
