@@ -217,6 +217,17 @@ int CHighSocketUDP::WorkerLoop()
         return -1;
     std::unique_ptr<uint8_t[]> buffer = MakeBurstBuffer();
     while (!IsStopRequested() && !m_dead) {
+        if (m_pumpEntry) {
+            // While the caller's pump takes the traffic, the datagrams wake
+            // the pump alone: the worker looks again once the pump could be
+            // late (or hands the socket back).
+            if (const uint32_t busy = m_pumpSet->PumpTakesTrafficMs()) {
+                pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
+                if (::poll(q, 2, int(busy)) > 0 && (q[1].revents & POLLIN))
+                    m_workerWake.Clear();
+                continue;
+            }
+        }
         // Asleep until a datagram comes, or the socket is stopped or dead.
         pollfd p[3] = { { fd, POLLIN, 0 }, { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
         const int r = ::poll(p, 3, -1);

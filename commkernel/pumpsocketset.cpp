@@ -128,6 +128,8 @@ int CPumpSocketSet::ReadReadySockets()
     }
     m_reading = false;
     m_pumped.fetch_add(uint64_t(handled), std::memory_order_relaxed);
+    if (handled > 0)
+        m_lastPumpRead.store(NowMs(), std::memory_order_release);
     return handled;
 }
 
@@ -140,6 +142,16 @@ uint32_t CPumpSocketSet::PumpGraceLeftMs() const
         return 0;
     const uint32_t age = NowMs() - last;
     return age >= PUMP_GRACE_MS ? 0 : PUMP_GRACE_MS - age;
+}
+
+uint32_t CPumpSocketSet::PumpTakesTrafficMs() const
+{
+    const uint32_t left = PumpGraceLeftMs();
+    const uint32_t lastRead = m_lastPumpRead.load(std::memory_order_acquire);
+    if (left == 0 || lastRead == 0)
+        return 0;
+    const uint32_t age = NowMs() - lastRead;
+    return age >= PUMP_GRACE_MS ? 0 : std::min(left, PUMP_GRACE_MS - age);
 }
 
 void CPumpSocketSet::WakeWorkers()

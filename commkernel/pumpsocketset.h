@@ -61,6 +61,10 @@ public:
     // what is left of the grace period since the pump last read, 0 when
     // the pump is late or the caller does not watch the handle.
     uint32_t PumpGraceLeftMs() const;
+    // Non-zero while traffic flows through the pump (it read datagrams within
+    // the grace period and is not late): a worker then need not even watch
+    // its socket for that long, so the datagrams wake the pump alone.
+    uint32_t PumpTakesTrafficMs() const;
 
     // The calling thread is about to wait inside the kernel (for window
     // room, say): the sockets of every set it pumps go to their workers at
@@ -80,6 +84,8 @@ private:
     // When the pump last read (steady clock ms; 0: never, or it handed the
     // sockets to their workers) and on which thread.
     std::atomic<uint32_t> m_lastPump { 0 };
+    // When the pump last found datagrams.
+    std::atomic<uint32_t> m_lastPumpRead { 0 };
     std::atomic<std::thread::id> m_pumpThread {};
     std::mutex m_lock;
     std::vector<std::shared_ptr<PumpSocketEntry>> m_entries;

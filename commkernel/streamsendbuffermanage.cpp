@@ -170,10 +170,14 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         sequence = m_nSendCounter++;
         WriteHeader(frame, sequence);
         slot.state = SlotState::AWAITING_ACK;
-        // The window's thread sleeps until the oldest frame's resend is due,
-        // or for good while none waits: the first frame gives it work again,
-        // whichever thread sends it.
-        const bool firstInFlight = m_nInFlight == 0;
+        // The window's thread sleeps until the oldest frame's resend is due;
+        // with none waiting it looks again every RESEND_AFTER_MS while
+        // frames went out lately, and sleeps for good after that. The first
+        // frame after such a quiet spell wakes it, whichever thread sends it.
+        const uint32_t sendTick = Now();
+        const bool wakeWindowThread = m_nInFlight == 0
+            && (m_nLastWindowSend == 0 || TickElapsed(sendTick, m_nLastWindowSend) >= WINDOW_ACTIVE_MS);
+        m_nLastWindowSend = std::max<uint32_t>(sendTick, 1);
         ++m_nInFlight;
         slot.nSequence = sequence;
         slot.pending = members;
@@ -186,7 +190,7 @@ int CStreamSendBufferManage::SendFrameData(std::vector<uint8_t>& frame, const st
         g.unlock();
         if (m_entity) {
             m_entity->SendFrameToMembers(members, 0, 0, frame.data(), uint32_t(frame.size()), nullptr);
-            if (firstInFlight)
+            if (wakeWindowThread)
                 m_entity->AnnounceAssistWork(3);
         }
         return 0;
@@ -305,9 +309,6 @@ uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint
         s.lock();
         r.state = RecordState::QUEUED;
         m_nQueueWrite = (m_nQueueWrite + 1) % QUEUE_RECORDS;
-        // The fallback in case the work posted below is held up.
-        if (!m_assistants[0]->HasTimer(TIMER_SENDWINDOW_1))
-            m_assistants[0]->SetTimer(QUEUE_PERIOD_MS, TIMER_SENDWINDOW_1, 0);
     }
     // While no worker is busy and the window has room the caller sends
     // itself, which saves a thread hand-off per message. What a full window
@@ -316,8 +317,14 @@ uint32_t CStreamSendBufferManage::PutStreamData(uint32_t messageWord, const uint
     // window, or a record another drainer may have missed, is left to the
     // queue's thread at once.
     const int drained = DrainQueue(false);
-    if (drained == DRAIN_BUSY || drained == ANNOUNCEMENT_WAITS)
-        m_assistants[0]->PostWork();
+    if (drained != 0) {
+        // The fallback while records wait (a drainer that finds the queue
+        // empty stops it).
+        if (!m_assistants[0]->HasTimer(TIMER_SENDWINDOW_1))
+            m_assistants[0]->SetTimer(QUEUE_PERIOD_MS, TIMER_SENDWINDOW_1, 0);
+        if (drained == DRAIN_BUSY || drained == ANNOUNCEMENT_WAITS)
+            m_assistants[0]->PostWork();
+    }
     return length;
 }
 
@@ -892,8 +899,12 @@ uint32_t CStreamSendBufferManage::NextAssistantWaitMs(int kind, uint32_t idle) c
         wait = std::min<uint32_t>(wait, 20);
     if (kind == 3) {
         std::lock_guard g(m_windowLock);
-        if (m_nInFlight == 0)
+        if (m_nInFlight == 0) {
+            // A sender gives no notice while frames went out lately.
+            if (m_nLastWindowSend != 0 && TickElapsed(now, m_nLastWindowSend) < WINDOW_ACTIVE_MS)
+                wait = std::min(wait, RESEND_AFTER_MS);
             return wait;
+        }
         const uint32_t timeout = ResendTimeoutLocked();
         for (uint32_t seq = m_nAckCursor; seq != m_nSendCounter && wait > 0; ++seq) {
             const WindowSlot& slot = m_window[seq % m_window.size()];

@@ -48,6 +48,9 @@ public:
     // shows them lost.
     static constexpr int MAX_FAST_RESENDS = 4;
     static constexpr uint32_t WINDOW_WAIT_MS = 10000;
+    // After the window's last frame went out, its thread keeps looking every
+    // RESEND_AFTER_MS for this long, so a sender need not wake it.
+    static constexpr uint32_t WINDOW_ACTIVE_MS = 2000;
     // Frames unacknowledged at once: a burst of the whole window would
     // overrun the receiver's socket buffer and be lost there.
     static constexpr uint32_t MAX_IN_FLIGHT = 64;
@@ -236,6 +239,8 @@ private:
     std::vector<WindowSlot> m_window;
     uint32_t m_nAckCursor = 0;
     uint32_t m_nInFlight = 0;
+    // When a frame last entered the window (0: never).
+    uint32_t m_nLastWindowSend = 0;
     int m_nWindowWaiters = 0;
     // Round-trip estimate under the window lock; no sample yet while
     // m_bRttSampled is false.
