@@ -152,6 +152,12 @@ int CHighSocketUDP::OnDeadPeerTimer()
     m_dead = true;
     WakeWorker();
     WaitWorkerEnded();
+    // Nobody reads it any more: it leaves the caller's handle too, which
+    // would otherwise stay readable.
+    if (m_pumpEntry) {
+        m_pumpSet->Remove(m_pumpEntry, m_socket.load());
+        m_pumpEntry.reset();
+    }
     KillTimer(TIMER_KEEPALIVE_REPORT);
     KillTimer(TIMER_KEEPALIVE_DEADPEER);
     if (auto* owner = Owner())
@@ -216,17 +222,19 @@ int CHighSocketUDP::WorkerLoop()
     if (fd < 0)
         return -1;
     std::unique_ptr<uint8_t[]> buffer = MakeBurstBuffer();
+    // Asleep without watching the socket, until stopped, woken or `ms` passed.
+    const auto sleepAwayFromSocket = [this](uint32_t ms) {
+        pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
+        if (::poll(q, 2, int(ms)) > 0 && (q[1].revents & POLLIN))
+            m_workerWake.Clear();
+    };
     while (!IsStopRequested() && !m_dead) {
-        if (m_pumpEntry) {
-            // While the caller's pump takes the traffic, the datagrams wake
-            // the pump alone: the worker looks again once the pump could be
-            // late (or hands the socket back).
-            if (const uint32_t busy = m_pumpSet->PumpTakesTrafficMs()) {
-                pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
-                if (::poll(q, 2, int(busy)) > 0 && (q[1].revents & POLLIN))
-                    m_workerWake.Clear();
-                continue;
-            }
+        // While the caller's pump takes the traffic, the datagrams wake the
+        // pump alone: the worker looks again once the pump could be late (or
+        // hands the socket back).
+        if (const uint32_t busy = m_pumpEntry ? m_pumpSet->PumpTakesTrafficMs() : 0) {
+            sleepAwayFromSocket(busy);
+            continue;
         }
         // Asleep until a datagram comes, or the socket is stopped or dead.
         pollfd p[3] = { { fd, POLLIN, 0 }, { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
@@ -245,18 +253,14 @@ int CHighSocketUDP::WorkerLoop()
             // A caller that watches the group's handle was woken by the same
             // datagram and reads it in its pump: the worker looks again only
             // once the pump could be late (or hands the socket back).
-            const uint32_t left = m_pumpSet->PumpGraceLeftMs();
-            if (left > 0) {
-                pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
-                if (::poll(q, 2, int(left)) > 0 && (q[1].revents & POLLIN))
-                    m_workerWake.Clear();
+            if (const uint32_t left = m_pumpSet->PumpGraceLeftMs()) {
+                sleepAwayFromSocket(left);
                 continue;
             }
             std::unique_lock g(m_pumpEntry->lock, std::try_to_lock);
             if (!g.owns_lock()) {
                 // The pump reads it right now.
-                pollfd q[2] = { { StopEventHandle(), POLLIN, 0 }, { m_workerWake.Handle(), POLLIN, 0 } };
-                ::poll(q, 2, 1);
+                sleepAwayFromSocket(1);
                 continue;
             }
             if (ReadBurst(buffer.get()) < 0)
