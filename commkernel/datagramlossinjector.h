@@ -28,6 +28,19 @@ public:
     void SetDropFilter(DropFilter filter);
     // Sends (or drops, doubles, holds back) one datagram; -1 on a socket error.
     int Send(int fd, const uint8_t* data, uint32_t length, const sockaddr_in& to);
+    // One datagram to put on the wire.
+    struct Outgoing {
+        const uint8_t* data;
+        uint32_t length;
+        sockaddr_in to;
+    };
+    // Decides what goes out of `count` datagrams of one socket, in order: a
+    // datagram may be dropped, doubled or held back, and one held back before
+    // goes after the next one sent. The sends are appended to `out`; `keep`
+    // owns the bytes of released datagrams until they are sent. The sending
+    // itself is the caller's, outside the seam's lock.
+    void Decide(int fd, const uint8_t* const* data, const uint32_t* lengths, const sockaddr_in* to, size_t count,
+        std::vector<Outgoing>& out, std::vector<std::vector<uint8_t>>& keep);
     // A socket is closing: a datagram held back for it is dropped.
     void Forget(int fd);
     uint64_t Dropped() const;

@@ -92,12 +92,29 @@ void CUDPSendBatch::SendAll(int fd, const std::vector<const uint8_t*>& data, con
     const std::vector<sockaddr_in>& to)
 {
 #ifdef OXU_KERNEL_LOSS_INJECTION
+    // The seam decides which datagrams go; they still leave in one batch.
     if (CDatagramLossInjector::Instance().IsActive()) {
-        for (size_t i = 0; i < data.size(); ++i)
-            CDatagramLossInjector::Instance().Send(fd, data[i], lengths[i], to[i]);
+        std::vector<CDatagramLossInjector::Outgoing> out;
+        std::vector<std::vector<uint8_t>> keep;
+        CDatagramLossInjector::Instance().Decide(fd, data.data(), lengths.data(), to.data(), data.size(), out, keep);
+        std::vector<const uint8_t*> keptData;
+        std::vector<uint32_t> keptLengths;
+        std::vector<sockaddr_in> keptTo;
+        for (const auto& o : out) {
+            keptData.push_back(o.data);
+            keptLengths.push_back(o.length);
+            keptTo.push_back(o.to);
+        }
+        SendEach(fd, keptData, keptLengths, keptTo);
         return;
     }
 #endif
+    SendEach(fd, data, lengths, to);
+}
+
+void CUDPSendBatch::SendEach(int fd, const std::vector<const uint8_t*>& data, const std::vector<uint32_t>& lengths,
+    const std::vector<sockaddr_in>& to)
+{
     constexpr size_t CHUNK = 64;
     mmsghdr msgs[CHUNK];
     iovec iov[CHUNK];

@@ -38,12 +38,14 @@ public:
     void Add(const std::shared_ptr<UDPSocketGuard>& socket, const uint8_t* data, uint32_t length, const sockaddr_in& to);
     // Sends what the calling thread's batch holds so far.
     static void FlushCurrent();
-    // Sends a list of datagrams on one descriptor (sendmmsg, or one by one
-    // through the test builds' loss seam while it is on).
+    // Sends a list of datagrams on one descriptor with sendmmsg (what the
+    // test builds' loss seam lets through, while it is on).
     static void SendAll(int fd, const std::vector<const uint8_t*>& data, const std::vector<uint32_t>& lengths,
         const std::vector<sockaddr_in>& to);
 
 private:
+    static void SendEach(int fd, const std::vector<const uint8_t*>& data, const std::vector<uint32_t>& lengths,
+        const std::vector<sockaddr_in>& to);
     void Flush();
 
     struct Datagram {

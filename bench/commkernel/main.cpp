@@ -1,7 +1,9 @@
 // Reliable transfer throughput and one-way latency over loopback, at 0, 1
 // and 5 % of datagrams dropped: the kernel's reliable stream session (server
 // to one member) and ENet's reliable channel moving the same messages in the
-// same run. Prints both and the ratio kernel / ENet.
+// same run. Prints both and the ratio kernel / ENet. 10,000 messages of
+// 4000 bytes a run: with fewer, a run lasts a few tens of milliseconds and
+// the last lost frame's resend weighs more than the steady transfer.
 #include "tests/commkernel/commfunctesthost.h"
 #include "commkernel/datagramlossinjector.h"
 #include "commkernel/sessiongroupmgr.h"
@@ -13,8 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace commkernel;
@@ -22,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr uint32_t kMessages = 2000;
+constexpr uint32_t kMessages = 10000;
 constexpr size_t kMessageSize = 4000;
 constexpr uint32_t kLatencyProbes = 200;
 constexpr int kLimitMs = 120000;
@@ -258,14 +262,28 @@ void PrintLoad(const char* when)
     std::printf("load average %s: %s\n", when, line);
 }
 
+double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
+
 } // namespace
 
-int main()
+// commkernel_bench [ROUNDS [kernel|enet [LOSS_PERMILLE]]]
+// Each loss rate runs ROUNDS times (5 by default), the two stacks taking
+// turns, and the medians are printed: one run of either stack lasts tens of
+// milliseconds, so a single one mostly measures what else the machine did
+// then. With a stack (and a loss rate) named, only that stack runs, for a
+// profiler.
+int main(int argc, char** argv)
 {
     if (enet_initialize() != 0)
         return 1;
-    std::printf("reliable transfer over loopback: %u messages of %zu bytes, then %u latency probes 5 ms apart\n",
-        kMessages, kMessageSize, kLatencyProbes);
+    const int rounds = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    std::vector<unsigned> losses { 0u, 10u, 50u };
+    if (argc > 3)
+        losses = { unsigned(std::clamp(std::atoi(argv[3]), 0, 500)) };
+    std::printf("reliable transfer over loopback: %u messages of %zu bytes, then %u latency probes 5 ms apart;"
+                " medians of %d rounds\n",
+        kMessages, kMessageSize, kLatencyProbes, rounds);
     PrintLoad("before");
     std::printf("%-6s %-7s %10s %12s %10s %s\n", "loss", "stack", "MB/s", "median ms", "p99 ms", "complete");
     int round = 0;
@@ -273,16 +291,41 @@ int main()
     // process's first threads, heaps and sockets in the figures.
     RunKernel(0, round++, kMessages / 10);
     RunENet(0, kMessages / 10);
-    for (unsigned loss : { 0u, 10u, 50u }) {
-        const Result k = RunKernel(loss, round++);
-        const Result e = RunENet(loss);
-        std::printf("%4.1f%%  %-7s %10.2f %12.3f %10.3f %s\n", loss / 10.0, "kernel", k.megabytesPerSecond,
-            k.latencyMedianMs, k.latencyP99Ms, k.complete ? "yes" : "NO");
-        std::printf("%4.1f%%  %-7s %10.2f %12.3f %10.3f %s\n", loss / 10.0, "enet", e.megabytesPerSecond,
-            e.latencyMedianMs, e.latencyP99Ms, e.complete ? "yes" : "NO");
-        std::printf("%4.1f%%  ratio kernel/enet: throughput %.2f, median latency %.2f\n", loss / 10.0,
-            e.megabytesPerSecond > 0 ? k.megabytesPerSecond / e.megabytesPerSecond : 0.0,
-            e.latencyMedianMs > 0 ? k.latencyMedianMs / e.latencyMedianMs : 0.0);
+    for (unsigned loss : losses) {
+        std::vector<Result> kernel, enet;
+        for (int r = 0; r < rounds; ++r) {
+            if (only != "enet")
+                kernel.push_back(RunKernel(loss, round++));
+            if (only != "kernel")
+                enet.push_back(RunENet(loss));
+        }
+        auto summary = [](const std::vector<Result>& runs) {
+            std::vector<double> mbps, median, p99;
+            Result s;
+            s.complete = !runs.empty();
+            for (const Result& r : runs) {
+                mbps.push_back(r.megabytesPerSecond);
+                median.push_back(r.latencyMedianMs);
+                p99.push_back(r.latencyP99Ms);
+                s.complete = s.complete && r.complete;
+            }
+            s.megabytesPerSecond = Median(mbps);
+            s.latencyMedianMs = Median(median);
+            s.latencyP99Ms = Median(p99);
+            return s;
+        };
+        const Result k = summary(kernel);
+        const Result e = summary(enet);
+        if (!kernel.empty())
+            std::printf("%4.1f%%  %-7s %10.2f %12.3f %10.3f %s\n", loss / 10.0, "kernel", k.megabytesPerSecond,
+                k.latencyMedianMs, k.latencyP99Ms, k.complete ? "yes" : "NO");
+        if (!enet.empty())
+            std::printf("%4.1f%%  %-7s %10.2f %12.3f %10.3f %s\n", loss / 10.0, "enet", e.megabytesPerSecond,
+                e.latencyMedianMs, e.latencyP99Ms, e.complete ? "yes" : "NO");
+        if (!kernel.empty() && !enet.empty())
+            std::printf("%4.1f%%  ratio kernel/enet: throughput %.2f, median latency %.2f\n", loss / 10.0,
+                e.megabytesPerSecond > 0 ? k.megabytesPerSecond / e.megabytesPerSecond : 0.0,
+                e.latencyMedianMs > 0 ? k.latencyMedianMs / e.latencyMedianMs : 0.0);
         std::fflush(stdout);
     }
     PrintLoad("after");

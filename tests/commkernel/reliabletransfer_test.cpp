@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -318,3 +319,66 @@ TEST(ReliableTransfer, OneMegabyteOverTcpArrivesAsOnePiece)
 }
 
 } // namespace
+
+// The seam's decision for a batch: what leaves, in which order. A datagram
+// held back goes right after the next one that leaves; a released one is
+// owned by the caller's keep list until sent.
+TEST(LossSeamTest, BatchDecisionKeepsOrderDropsAndReleasesHeldDatagrams)
+{
+    struct Case {
+        const char* name;
+        unsigned drop, duplicate, reorder;
+        bool filterSecond;
+        size_t minOut, maxOut;
+    };
+    const Case cases[] = {
+        { "filter only", 0, 0, 0, true, 7, 7 },
+        { "all dropped", 1000, 0, 0, false, 0, 0 },
+        { "all doubled", 0, 1000, 0, false, 16, 16 },
+        { "some held back", 0, 0, 500, false, 7, 8 },
+    };
+    uint8_t bytes[8][4];
+    const uint8_t* data[8];
+    uint32_t lengths[8];
+    sockaddr_in to[8] {};
+    for (int i = 0; i < 8; ++i) {
+        std::fill(std::begin(bytes[i]), std::end(bytes[i]), uint8_t(i));
+        data[i] = bytes[i];
+        lengths[i] = 4;
+    }
+    auto& seam = CDatagramLossInjector::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.Configure(c.drop, c.duplicate, c.reorder, 3);
+        if (c.filterSecond)
+            seam.SetDropFilter([](const uint8_t* d, uint32_t, const sockaddr_in&) { return d[0] == 1; });
+        std::vector<CDatagramLossInjector::Outgoing> out;
+        std::vector<std::vector<uint8_t>> keep;
+        seam.Decide(5, data, lengths, to, 8, out, keep);
+        EXPECT_GE(out.size(), c.minOut);
+        EXPECT_LE(out.size(), c.maxOut);
+        // Every datagram that leaves is whole, and none leaves before one
+        // sent earlier unless it was held back (then it follows the next).
+        std::vector<int> order;
+        for (const auto& o : out) {
+            ASSERT_EQ(o.length, 4u);
+            order.push_back(o.data[0]);
+        }
+        if (c.filterSecond) {
+            EXPECT_EQ(order, (std::vector<int> { 0, 2, 3, 4, 5, 6, 7 }));
+        }
+        if (c.duplicate == 1000) {
+            EXPECT_EQ(order, (std::vector<int> { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7 }));
+        }
+        for (size_t i = 1; i < order.size(); ++i)
+            EXPECT_LE(order[i - 1], order[i] + 1) << "a datagram went more than one place early";
+        if (c.reorder) {
+            EXPECT_FALSE(keep.empty()) << "no datagram was held back and released";
+            for (const auto& k : keep)
+                EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.data == k.data(); }));
+        }
+        seam.SetDropFilter(nullptr);
+        seam.Configure(0, 0, 0, 1);
+        seam.Forget(5);
+    }
+}
