@@ -7,6 +7,7 @@
 #include "commkernel/highsockettcp.h"
 #include "commkernel/highsocketudp.h"
 #include "commkernel/tcpsendbatch.h"
+#include "commkernel/udpsendbatch.h"
 #include "tests/commkernel/manualclock.h"
 #include "tests/commkernel/recordingowner.h"
 #include "tests/noskip.h"
@@ -479,6 +480,54 @@ TEST(HighSocketTCP, FramesOfABatchLeaveTogetherWhenItCloses)
     ASSERT_EQ(::recv(client.get(), back.data(), 2 * frames[1].size(), MSG_WAITALL), ssize_t(2 * frames[1].size()));
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 84), frames[1]);
     EXPECT_EQ(std::vector<uint8_t>(back.begin() + 84, back.begin() + 168), frames[2]);
+}
+
+// A batch sends runs of equal datagrams to one address as one segmented
+// send: each still arrives alone, whole and in order, a shorter last one
+// and the datagrams to another address included.
+TEST(UDPSendBatch, EqualDatagramsToOneAddressArriveOneByOne)
+{
+    Fd a = RawUdp("127.0.0.1"), b = RawUdp("127.0.0.1"), sender = RawUdp("127.0.0.1");
+    ASSERT_GE(a.get(), 0);
+    ASSERT_GE(b.get(), 0);
+    ASSERT_GE(sender.get(), 0);
+    const auto addressOf = [](int fd) {
+        sockaddr_in sa {};
+        socklen_t len = sizeof sa;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        return sa;
+    };
+    auto guard = std::make_shared<UDPSocketGuard>();
+    guard->fd = sender.get();
+    // To a: 20 of 1088 bytes, one of 300, then 5 of 1088 after a datagram to b.
+    struct Sent {
+        int to;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Sent> sent;
+    for (int n = 0; n < 27; ++n) {
+        const int to = n == 25 ? 1 : 0;
+        const size_t size = n == 20 ? 300 : n == 25 ? 64 : 1088;
+        sent.push_back(Sent { to, std::vector<uint8_t>(size, uint8_t(n)) });
+    }
+    {
+        CUDPSendBatch batch;
+        for (const Sent& s : sent)
+            batch.Add(guard, s.bytes.data(), uint32_t(s.bytes.size()), addressOf(s.to ? b.get() : a.get()));
+    }
+    const auto receive = [](int fd) {
+        std::vector<uint8_t> buffer(70000);
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 2000) != 1)
+            return std::vector<uint8_t>();
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        buffer.resize(n > 0 ? size_t(n) : 0);
+        return buffer;
+    };
+    for (const Sent& s : sent)
+        EXPECT_EQ(receive(s.to ? b.get() : a.get()), s.bytes) << "datagram " << int(s.bytes[0]);
+    pollfd p { a.get(), POLLIN, 0 };
+    EXPECT_EQ(::poll(&p, 1, 100), 0) << "more datagrams than were sent";
 }
 
 TEST(HighSocketTCP, ClientReportsAndListenerAnswers)
