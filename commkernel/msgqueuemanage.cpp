@@ -10,6 +10,22 @@
 
 namespace commkernel {
 
+namespace {
+// The queue whose pump the calling thread is inside of, if any.
+thread_local const IMsgQueueManage* t_pumpingQueue = nullptr;
+}
+
+IMsgQueueManage::PumpScope::PumpScope(const IMsgQueueManage* queue)
+    : m_outer(t_pumpingQueue)
+{
+    t_pumpingQueue = queue;
+}
+
+IMsgQueueManage::PumpScope::~PumpScope()
+{
+    t_pumpingQueue = m_outer;
+}
+
 IMsgQueueManage::IMsgQueueManage(IKernelClock* clock)
     : m_clock(clock ? clock : DefaultKernelClock())
 {
@@ -112,7 +128,8 @@ int IMsgQueueManage::AddEventToMessageQueue(int32_t command, const void* data1, 
     }
     if (wasEmpty) {
         NotifyWork();
-        if (platform::WakeEvent* event = m_pWakeEvent.load())
+        platform::WakeEvent* event = m_pWakeEvent.load();
+        if (event && t_pumpingQueue != this)
             event->Raise();
     }
     return 0;

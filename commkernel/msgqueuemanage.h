@@ -65,6 +65,18 @@ public:
     // caller who runs the queue itself can run it at once (borrowed; null
     // detaches).
     void AttachWakeEvent(platform::WakeEvent* event) { m_pWakeEvent.store(event); }
+    // While it lives, commands the calling thread queues here raise no wake
+    // event: that thread's pump runs the queue right after.
+    class PumpScope {
+    public:
+        explicit PumpScope(const IMsgQueueManage* queue);
+        ~PumpScope();
+        PumpScope(const PumpScope&) = delete;
+        PumpScope& operator=(const PumpScope&) = delete;
+
+    private:
+        const IMsgQueueManage* m_outer;
+    };
     // Milliseconds until the next timer comes due (0 when one is due),
     // IDLE_WAIT_MS when there is none; at most QUEUE_POLL_MS on a clock
     // other than the real one.

@@ -220,7 +220,11 @@ int CSessionGroupMgr::CommFuncObjectTimerPump()
     // What waits on the sessions' UDP sockets is taken first, so what it
     // brings reaches the caller in this same pump.
     ++m_nDispatchDepth;
-    m_pPumpSet->ReadReadySockets();
+    {
+        // What the sockets bring is run below, without a wake-up.
+        PumpScope scope(this);
+        m_pPumpSet->ReadReadySockets();
+    }
     if (EndDispatch())
         return 0;
     m_wakeEvent.Clear();

@@ -12,7 +12,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -120,27 +119,28 @@ Result RunKernel(unsigned lossPermille, int round, uint32_t messages = kMessages
     auto* session = serverHost.Events("prepared")[0].component;
     CDatagramLossInjector::Instance().Configure(lossPermille, 0, 0, 1234u + lossPermille);
 
-    // Both objects are pumped on their own thread, as a caller would: at
-    // once when the kernel says callbacks wait (as ENet's side services its
-    // socket), and on the kernel's 20 ms period for its timers.
-    std::atomic<bool> stop { false };
-    std::thread pump([&] {
-        pollfd wake[2] = { { member.WakeHandle(), POLLIN, 0 }, { server.WakeHandle(), POLLIN, 0 } };
-        while (!stop) {
-            ::poll(wake, 2, 20);
-            member.CommFuncObjectTimerPump();
-            server.CommFuncObjectTimerPump();
-        }
-    });
+    // One thread sends and pumps, as ENet's side sends and services its
+    // hosts (and as the client sends and pumps on its main thread): a pump
+    // every 16 messages while sending, and while waiting, a pump as soon as
+    // the kernel says callbacks wait (ENet's side waits on its socket), at
+    // the latest after a millisecond.
+    pollfd wake[2] = { { member.WakeHandle(), POLLIN, 0 }, { server.WakeHandle(), POLLIN, 0 } };
+    const auto pump = [&](int waitMs) {
+        ::poll(wake, 2, waitMs);
+        member.CommFuncObjectTimerPump();
+        server.CommFuncObjectTimerPump();
+    };
     const auto start = Clock::now();
     for (uint32_t n = 0; n < messages; ++n) {
         const auto m = MakeMessage(n, kMessageSize);
         if (session->SendSessionData(10000, m.data(), uint32_t(m.size()), 0, nullptr, 0, 2, 0) != 0)
             break;
+        if (n % 16 == 15)
+            pump(0);
     }
     const auto deadline = start + std::chrono::milliseconds(kLimitMs);
     while (memberHost.receipts.next < messages && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pump(1);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.complete = memberHost.receipts.next == messages && memberHost.receipts.inOrder;
     result.megabytesPerSecond = double(memberHost.receipts.next) * kMessageSize / seconds / 1e6;
@@ -150,16 +150,16 @@ Result RunKernel(unsigned lossPermille, int round, uint32_t messages = kMessages
     for (uint32_t n = 0; n < kLatencyProbes; ++n) {
         const auto m = MakeMessage(messages + n, 64);
         session->SendSessionData(10000, m.data(), uint32_t(m.size()), 0, nullptr, 0, 2, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto until = Clock::now() + std::chrono::milliseconds(5);
+        while (Clock::now() < until)
+            pump(1);
     }
     const auto lastDeadline = Clock::now() + std::chrono::seconds(20);
     while (memberHost.receipts.next < messages + kLatencyProbes && Clock::now() < lastDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pump(1);
     result.complete = result.complete && memberHost.receipts.next == messages + kLatencyProbes;
     result.latencyMedianMs = Percentile(memberHost.receipts.latencies, 0.5);
     result.latencyP99Ms = Percentile(memberHost.receipts.latencies, 0.99);
-    stop = true;
-    pump.join();
     CDatagramLossInjector::Instance().Configure(0, 0, 0, 1);
     server.CommFuncObjectUninitialize();
     member.CommFuncObjectUninitialize();

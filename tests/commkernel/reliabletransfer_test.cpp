@@ -249,6 +249,30 @@ TEST(ReliableTransfer, PumpReadingTheSocketsDeliversEveryMessageOnceAndInOrder)
     EXPECT_GT(s.server.PumpedDatagrams(), 0u);
 }
 
+// A caller that pumps only when its wake handle is readable gets every
+// message: what a pump reads from the sockets reaches the caller in that
+// pump or wakes it again, never waits for a pump nobody asks for.
+TEST(ReliableTransfer, PumpingOnlyWhenWokenDeliversEachMessage)
+{
+    ThreeMembers s;
+    ASSERT_TRUE(s.Start(1, 2, u"127.0.0.35"));
+    const auto readable = [](CSessionGroupMgr* m, int waitMs) {
+        pollfd p { m->WakeHandle(), POLLIN, 0 };
+        return ::poll(&p, 1, waitMs) == 1;
+    };
+    PumpUntil(s.all, [] { return false; }, 50);
+    for (uint32_t n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        const auto data = Numbered(n, 64);
+        const size_t before = s.aliceHost.Count("sessdata");
+        ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 0, nullptr, 0, 2, 0), 0);
+        for (int pumps = 0; pumps < 20 && s.aliceHost.Count("sessdata") == before && readable(&s.alice, 2000); ++pumps)
+            s.alice.CommFuncObjectTimerPump();
+        EXPECT_EQ(s.aliceHost.Count("sessdata"), before + 1);
+        PumpUntil(s.all, [] { return false; }, 30);
+    }
+}
+
 // A caller that watches the wake handle but does not pump (busy elsewhere)
 // is not left unacknowledged: once its pump is late the socket's worker
 // reads again, so the sender's window empties, and the caller's next pumps
