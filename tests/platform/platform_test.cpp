@@ -1,9 +1,12 @@
 #include "platform/programdir.h"
 #include "platform/tick.h"
+#include "platform/wakeevent.h"
 #include "platform/wintext.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -50,4 +53,42 @@ TEST(WideText, RoundTripsAndBoundsFixedFields)
     char16_t roomy[16];
     EXPECT_EQ(platform::ToWide(text, roomy), size_t(text.size()));
     EXPECT_EQ(platform::FromWide(roomy, 16), text);
+}
+
+TEST(WakeEvent, RaisedUntilClearedAndNoWakeLostToARace)
+{
+    platform::WakeEvent e;
+    ASSERT_TRUE(e.IsValid());
+    EXPECT_FALSE(e.Wait(0));
+    e.Clear(); // a clear event stays clear
+    EXPECT_FALSE(e.Wait(0));
+    e.Raise();
+    e.Raise();
+    EXPECT_TRUE(e.Wait(0));
+    e.Clear();
+    EXPECT_FALSE(e.Wait(0));
+
+    // A raiser publishes work and raises; the watcher clears before it
+    // looks at the work. Whatever the interleaving, the watcher sees all the
+    // work, and the event is clear once it has seen it all and cleared.
+    constexpr int kWork = 20000;
+    std::atomic<int> published { 0 };
+    std::thread raiser([&] {
+        for (int i = 1; i <= kWork; ++i) {
+            published.store(i, std::memory_order_release);
+            e.Raise();
+        }
+    });
+    int seen = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen < kWork && std::chrono::steady_clock::now() < end) {
+        if (!e.Wait(1000))
+            break; // a lost wake: work published and nothing raised
+        e.Clear();
+        seen = published.load(std::memory_order_acquire);
+    }
+    raiser.join();
+    EXPECT_EQ(seen, kWork);
+    e.Clear();
+    EXPECT_FALSE(e.Wait(0)) << "readable after the last clear: a watcher would spin";
 }
