@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,6 +78,11 @@ int CHighSocketUDP::StartSocket(uint32_t flags)
         CloseSocket();
         return -1;
     }
+    // Datagrams of one size from one sender may come up as one buffer,
+    // cut apart again on reading (ReadBurst); a kernel without it simply
+    // hands them up one by one.
+    const int coalesce = 1;
+    setsockopt(fd, SOL_UDP, UDP_GRO, &coalesce, sizeof coalesce);
     m_lastReportSent = Now();
     m_lastNoticeRecv = Now();
     if (m_pumpSet && !m_pumpEntry)
@@ -165,6 +171,19 @@ int CHighSocketUDP::OnDeadPeerTimer()
     return 0;
 }
 
+size_t CHighSocketUDP::CoalescedSegmentSize(const msghdr& message)
+{
+    for (const cmsghdr* c = CMSG_FIRSTHDR(&message); c;
+         c = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(c))) {
+        if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO || c->cmsg_len < CMSG_LEN(sizeof(int)))
+            continue;
+        int size = 0;
+        std::memcpy(&size, CMSG_DATA(c), sizeof size);
+        return size > 0 ? size_t(size) : 0;
+    }
+    return 0;
+}
+
 std::unique_ptr<uint8_t[]> CHighSocketUDP::MakeBurstBuffer()
 {
     return std::unique_ptr<uint8_t[]>(new uint8_t[RECV_BURST * RECV_SLOT]);
@@ -178,6 +197,7 @@ int CHighSocketUDP::ReadBurst(uint8_t* buffer)
     mmsghdr msgs[RECV_BURST];
     iovec iov[RECV_BURST];
     sockaddr_in from[RECV_BURST];
+    alignas(cmsghdr) char control[RECV_BURST][CMSG_SPACE(sizeof(int))];
     int handled = 0;
     // A burst is read in a few calls, but bounded so the stop flag is seen.
     for (int round = 0; round < 4 && !IsStopRequested() && !m_dead; ++round) {
@@ -188,6 +208,8 @@ int CHighSocketUDP::ReadBurst(uint8_t* buffer)
             msgs[i].msg_hdr.msg_namelen = sizeof from[i];
             msgs[i].msg_hdr.msg_iov = &iov[i];
             msgs[i].msg_hdr.msg_iovlen = 1;
+            msgs[i].msg_hdr.msg_control = control[i];
+            msgs[i].msg_hdr.msg_controllen = sizeof control[i];
         }
         const int n = ::recvmmsg(fd, msgs, RECV_BURST, MSG_DONTWAIT, nullptr);
         if (n < 0) {
@@ -205,9 +227,15 @@ int CHighSocketUDP::ReadBurst(uint8_t* buffer)
                 // A datagram longer than a slot is no frame of ours.
                 if (msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
                     continue;
-                HandleDatagram(buffer + size_t(i) * RECV_SLOT, msgs[i].msg_len, from[i].sin_addr.s_addr,
-                    from[i].sin_port);
-                ++handled;
+                const uint8_t* data = buffer + size_t(i) * RECV_SLOT;
+                const size_t length = msgs[i].msg_len;
+                // Coalesced datagrams: each but the last has the given size.
+                const size_t segment = CoalescedSegmentSize(msgs[i].msg_hdr);
+                for (size_t offset = 0; offset < length; offset += segment ? segment : length) {
+                    const size_t part = segment ? std::min(segment, length - offset) : length;
+                    HandleDatagram(data + offset, part, from[i].sin_addr.s_addr, from[i].sin_port);
+                    ++handled;
+                }
             }
         }
         if (unsigned(n) < RECV_BURST)

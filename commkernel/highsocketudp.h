@@ -47,6 +47,9 @@ public:
     // Room for one burst (not zeroed: only the pages datagrams land in are
     // ever touched).
     static std::unique_ptr<uint8_t[]> MakeBurstBuffer();
+    // The size of each datagram a received buffer holds coalesced (all but
+    // the last), or 0 for a buffer of one datagram.
+    static size_t CoalescedSegmentSize(const msghdr& message);
     // Reads what waits on the socket, a few bursts at most, and handles it;
     // the caller makes sure no other thread does so at the same time.
     // Answers the datagrams handled.

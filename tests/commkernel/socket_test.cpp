@@ -219,6 +219,35 @@ TEST(HighSocketUDP, RoutesFramesByClassAndAcknowledgesOnRequest)
     EXPECT_EQ(h.Word(19), 0u);
 }
 
+// Frames of one size sent as one segmented run may reach the socket as one
+// coalesced buffer: each is still handled as its own frame, the shorter
+// last one too.
+TEST(HighSocketUDP, FramesOfARunAreHandledOneByOne)
+{
+    UdpFixture udp("127.0.0.1", 0);
+    Fd peer = RawUdp("127.0.0.3");
+    auto guard = std::make_shared<UDPSocketGuard>();
+    guard->fd = peer.get();
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Addr("127.0.0.1");
+    to.sin_port = udp.socket.GetLocalPort();
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint8_t n = 0; n < 12; ++n)
+        frames.push_back(Frame(1, std::vector<uint8_t>(n == 11 ? 40 : 1000, n)));
+    {
+        CUDPSendBatch batch;
+        for (const auto& f : frames)
+            batch.Add(guard, f.data(), uint32_t(f.size()), to);
+    }
+    ASSERT_TRUE(udp.owner.WaitFor(0, frames.size()));
+    const auto data = udp.owner.Events(0);
+    ASSERT_EQ(data.size(), frames.size());
+    for (size_t n = 0; n < frames.size(); ++n)
+        EXPECT_EQ(data[n].payload, std::vector<uint8_t>(frames[n].begin() + FRAME_HEADER_SIZE, frames[n].end()))
+            << "frame " << n;
+}
+
 TEST(HighSocketUDP, StatusReportIsAnsweredWithANotice)
 {
     UdpFixture server("127.0.0.1", CHighSocketUDP::UDPFLAG_ACCEPTREPORTDATA);
