@@ -176,14 +176,14 @@ void CUDPSendBatch::SendEach(int fd, const std::vector<const uint8_t*>& data, co
         const int sent = ::sendmmsg(fd, msgs, unsigned(n), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent <= 0 && runs[done].count > 1 && (errno == EIO || errno == EINVAL || errno == ENOPROTOOPT)) {
+        if (sent < 0 && runs[done].count > 1 && (errno == EIO || errno == EINVAL || errno == ENOPROTOOPT)) {
             // No segmentation here (an interface without it): every send
             // from now on goes datagram by datagram, this run too.
             g_segmentOffload.store(false, std::memory_order_relaxed);
-            const Run run = runs[done];
-            runs.erase(runs.begin() + std::ptrdiff_t(done));
-            for (size_t k = 0; k < run.count; ++k)
-                runs.insert(runs.begin() + std::ptrdiff_t(done + k), Run { run.first + k, 1 });
+            const size_t from = runs[done].first;
+            runs.resize(done);
+            for (size_t k = from; k < data.size(); ++k)
+                runs.push_back(Run { k, 1 });
             continue;
         }
         // A datagram (or run) that cannot be sent is skipped like a lost one.
