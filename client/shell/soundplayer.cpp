@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtGlobal>
 
 SoundPlayer::SoundPlayer() = default;
 
@@ -34,7 +35,15 @@ void SoundPlayer::Play(const QString& path, bool loop)
     if (QFileInfo(file).isRelative())
         file = QDir(QString::fromStdString(platform::ProgramDir())).filePath(file);
     file = QDir::cleanPath(file);
-    if (!QFileInfo::exists(file) || !Load())
+    if (!QFileInfo::exists(file)) {
+        // Said once a file: a key pressed again says nothing new.
+        if (!m_missing.contains(file)) {
+            m_missing.insert(file);
+            qWarning("SoundPlayer: no sound file %s", qUtf8Printable(file));
+        }
+        return;
+    }
+    if (!Load())
         return;
     reinterpret_cast<PFN_UltPlaySound>(m_play)(QFile::encodeName(file).constData(), loop ? 1 : 0);
 }

@@ -1,10 +1,12 @@
 // Plays the client's prompt sounds (WAV files: new message, shake, error,
 // ring, key tones) through the audio kit's prompt player, loaded from the
-// program folder at the first sound. Without the kit, the file or a sound
-// device nothing is heard and nothing is reported. GUI thread; the kit plays
-// on a thread of its own.
+// program folder at the first sound. Without the kit or a sound device
+// nothing is heard and nothing is reported; a missing file is a warning in
+// the log (Qt's message handler, the client's log), once a file. GUI thread;
+// the kit plays on a thread of its own.
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -37,4 +39,5 @@ private:
     bool m_tried = false;
     void* m_play = nullptr;
     void* m_stop = nullptr;
+    QSet<QString> m_missing;
 };

@@ -1,7 +1,7 @@
 // The client's prompt sounds through the audio kit: a prompt comes out of
 // the playback device (the file backend's prompt sink) at its level; missing
-// files, a missing kit and a machine without sound devices play nothing and
-// report nothing.
+// files, a missing kit and a machine without sound devices play nothing, and
+// only a missing file leaves a line in the log.
 #include "client/shell/soundplayer.h"
 #include "outside/audiokit/wavreader.h"
 #include "outside/audiokit/wavwriter.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,14 @@ using namespace audiotest;
 namespace fs = std::filesystem;
 
 namespace {
+
+QStringList g_warnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
 
 class SoundPlayerTest : public ::testing::Test
 {
@@ -55,11 +64,16 @@ protected:
 
 TEST_F(SoundPlayerTest, PromptIsHeardOnThePlaybackDevice)
 {
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
     {
         SoundPlayer player;
         player.Player()((dir / "sound" / "msg.wav").c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
+    qInstallMessageHandler(previous);
+    // A file that is there leaves nothing in the log.
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('|').toStdString();
     audiokit::WavReader heard;
     ASSERT_TRUE(heard.Load((dir / "prompts.wav").string())) << heard.Error();
     const auto& s = heard.Samples();
@@ -84,9 +98,16 @@ TEST_F(SoundPlayerTest, NothingToPlayIsQuiet)
 {
     // A missing file; then a machine without sound devices.
     SoundPlayer player;
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
     player.Play(QStringLiteral("sound/no-such-file.wav"));
+    player.Play(QStringLiteral("sound/no-such-file.wav"));
+    qInstallMessageHandler(previous);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(dir / "prompts.wav"));
+    // The missing file is one line of the log, naming it.
+    ASSERT_EQ(g_warnings.size(), 1) << g_warnings.join('|').toStdString();
+    EXPECT_TRUE(g_warnings[0].contains(QStringLiteral("/sound/no-such-file.wav"))) << g_warnings[0].toStdString();
     ::setenv("OXU_AUDIO_BACKEND", "null", 1);
     player.Play((dir / "sound" / "msg.wav").c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -13,7 +13,12 @@
 // how to forward, "tip2.wav" the password, "tip11.wav" the number), the
 // dialling notices are two short rings ("tip3.wav" automatic, "tip8.wav" by
 // hand), and the refusals fall ("tip4.wav" automatic refused, "tip6.wav" by
-// hand refused, "tip7.wav" wrong password, "tip10.wav" locked).
+// hand refused, "tip7.wav" wrong password, "tip10.wav" locked). The rings
+// are played over and over while a call waits, so each file is one cycle:
+// "ringin.wav" (a call comes in) is the trill of a telephone bell, two bursts
+// warbling between 1400 and 1750 Hz and then a pause; "ringout.wav" (the
+// called party's phone is ringing) is the caller's ring-back, a double ring
+// of 400 Hz and 450 Hz together and a long pause.
 // 8 kHz, 16-bit mono, each tone faded in and out so that it does not click.
 #include "client/calls/wavfile.h"
 
@@ -55,6 +60,23 @@ void Append(std::vector<int16_t>& samples, const Tone& tone, double level)
 void AppendSilence(std::vector<int16_t>& samples, int millis)
 {
     samples.insert(samples.end(), size_t(kRate * millis / 1000), 0);
+}
+
+// A burst that switches between two frequencies `rate` times a second,
+// without a break in the wave at each switch; the lower one holds three
+// fifths of each turn, so it is the one heard most.
+void AppendTrill(std::vector<int16_t>& samples, double low, double high, double rate, int millis, double level)
+{
+    const int count = int(kRate * millis / 1000);
+    const int fade = int(kRate * 0.008);
+    double phase = 0;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / kRate;
+        const double frequency = std::fmod(t * rate, 1.0) < 0.6 ? low : high;
+        phase += 2 * kPi * frequency / kRate;
+        const double ramp = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
+        samples.push_back(int16_t(std::lround(std::sin(phase) * ramp * level * 32767)));
+    }
 }
 
 bool Save(const QString& path, const std::vector<int16_t>& samples)
@@ -145,6 +167,24 @@ int main(int argc, char** argv)
         {"tip7.wav", {{740, 0, 100}, {0, 0, 40}, {740, 0, 100}, {0, 0, 40}, {495, 0, 300}}},
         {"tip10.wav", {{500, 0, 200}, {0, 0, 60}, {330, 0, 500}}},
     };
+    std::vector<int16_t> ringIn;
+    AppendTrill(ringIn, 1400, 1750, 20, 800, 0.45);
+    AppendSilence(ringIn, 300);
+    AppendTrill(ringIn, 1400, 1750, 20, 800, 0.45);
+    AppendSilence(ringIn, 1600);
+    if (!Save(out.filePath(QStringLiteral("ringin.wav")), ringIn)) {
+        std::fprintf(stderr, "cannot write ringin.wav\n");
+        ++failures;
+    }
+    std::vector<int16_t> ringOut;
+    Append(ringOut, {400, 450, 400}, 0.45);
+    AppendSilence(ringOut, 200);
+    Append(ringOut, {400, 450, 400}, 0.45);
+    AppendSilence(ringOut, 2000);
+    if (!Save(out.filePath(QStringLiteral("ringout.wav")), ringOut)) {
+        std::fprintf(stderr, "cannot write ringout.wav\n");
+        ++failures;
+    }
     for (const auto& prompt : prompts) {
         std::vector<int16_t> samples;
         for (const Tone& note : prompt.notes) {

@@ -1,13 +1,16 @@
 // The prompt sounds the shipped client plays, heard through the audio kit's
 // file backend: the chat alert and the main window's error sound come out
 // of the playback device, taken from the program folder's "sound" folder
-// whatever the working folder holds; so do the voice test's prompts.
+// whatever the working folder holds; so do the voice test's prompts and the
+// ring of an incoming call. Every sound file the client plays is shipped and
+// holds sound.
 #include "tests/client/app/apptestsupport.h"
 
 #include "client/bridge/commmgr.h"
 #include "client/bridge/icommnotices.h"
 #include "client/calls/sessionmgr.h"
 #include "client/chat/chatmgr.h"
+#include "client/shell/pentagon.h"
 #include "client/shell/soundplayer.h"
 #include "outside/audiokit/wavreader.h"
 #include "outside/audiokit/wavwriter.h"
@@ -17,11 +20,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
+#include <iterator>
 #include <functional>
 
 namespace {
@@ -231,6 +236,72 @@ TEST_F(ClientSoundsTest, TheVoiceTestPlaysItsPromptsFromTheProgramFolder)
     // The last step ends the test.
     mgr->slot_recording();
     EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+}
+
+// An incoming call rings with the program folder's ring, over and over
+// until the call is taken or declined.
+TEST_F(ClientSoundsTest, AnIncomingCallRingsFromTheProgramFolder)
+{
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    SessionMgr* mgr = probe().sessionMgr();
+    ASSERT_TRUE(UseDevices(QStringLiteral("ringin")));
+    audiokit::WavReader shipped;
+    ASSERT_TRUE(shipped.Load((m_shipped + "/sound/ringin.wav").toStdString())) << shipped.Error();
+    CParticipantsArray members;
+    for (const StructFriendInfo& person : {Person(99, QStringLiteral("lina88"), QStringLiteral("Lina"), 3),
+                                           Person(7, QStringLiteral("alice"), QStringLiteral("Alice"), 1)}) {
+        CONCISEINFO member;
+        platform::WideCopy(member.szLoginID, LOGIN_ID_LEN, person.szLoginID);
+        platform::WideCopy(member.szNickName, NICKNAME_LEN, person.szNickName);
+        member.globalID = person.globalID;
+        member.nInitiator = person.globalID.nUnitID == 99 ? 1 : 0;
+        members.Add(member);
+    }
+    Pentagon::GetSharedState()->SetValue(3);
+    WCHAR address[] = u"127.0.0.1";
+    mgr->slot_OnGetIncomingCall(address, 19990, LOGICSESSIONID(), members);
+    audiokit::WavReader heard;
+    ASSERT_TRUE(WaitForPrompt(QStringLiteral("ringin"), heard, &shipped)) << heard.Error();
+    const double heardHz = Dominant(heard);
+    EXPECT_NEAR(heardHz, Dominant(shipped), 20);
+    EXPECT_GT(audiotest::Rms(heard.Samples()), 500);
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+}
+
+// Every sound file that the client and its libraries play, by the name they
+// play it under: each is in the built program folder's "sound" folder,
+// holds sound, and no two are the same sound. The two rings differ from each
+// other in pitch as well.
+TEST(ShippedSounds, EverySoundPlayedIsInTheProgramFolderAndSounds)
+{
+    const char* shipped = std::getenv("OXU_TEST_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    const char* const played[] = {
+        // dial page, session window and in-call keypads
+        "sound_0.wav", "sound_1.wav", "sound_2.wav", "sound_3.wav", "sound_4.wav", "sound_5.wav", "sound_6.wav",
+        "sound_7.wav", "sound_8.wav", "sound_9.wav", "sound_star.wav", "sound_pound.wav",
+        // refusals, the chat and contact alerts, the sign-in chime
+        "error.wav", "security.wav", "Logined.wav",
+        // the session manager's rings and the voice test's prompts
+        "ringin.wav", "ringout.wav", "in.wav", "preService.wav", "record-.wav", "sufService.wav",
+        // the forwarding dialogue's tips
+        "tip1.wav", "tip2.wav", "tip3.wav", "tip4.wav", "tip6.wav", "tip7.wav", "tip8.wav", "tip10.wav", "tip11.wav",
+    };
+    QSet<QByteArray> distinct;
+    QHash<QString, double> pitch;
+    for (const char* file : played) {
+        SCOPED_TRACE(file);
+        const QString path = QString::fromLocal8Bit(shipped) + QStringLiteral("/sound/") + QLatin1String(file);
+        audiokit::WavReader wav;
+        ASSERT_TRUE(wav.Load(path.toStdString())) << wav.Error();
+        const auto& samples = wav.Samples();
+        ASSERT_GT(samples.size(), size_t(wav.SampleRate() / 10));
+        EXPECT_GT(audiotest::Rms(samples), 500);
+        distinct.insert(QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * 2)));
+        pitch.insert(QLatin1String(file), Dominant(wav));
+    }
+    EXPECT_EQ(distinct.size(), qsizetype(std::size(played)));
+    EXPECT_GT(std::abs(pitch.value(QStringLiteral("ringin.wav")) - pitch.value(QStringLiteral("ringout.wav"))), 200);
 }
 
 } // namespace
