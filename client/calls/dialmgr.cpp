@@ -7,6 +7,7 @@
 #include "client/calls/callrecordmenuitem.h"
 #include "client/calls/callruletext.h"
 #include "client/calls/iphonebook.h"
+#include "client/calls/padkey.h"
 #include "client/calls/phonebook.h"
 #include "client/shell/icountrylist.h"
 #include "client/shell/pentagon.h"
@@ -42,22 +43,6 @@ const char kResources[] = ":/MainFrame/Resources/";
 const char kDefaultCode[] = "0086";
 const char kErrorSound[] = "sound/error.wav";
 const char kDateFormat[] = "yyyy-MM-dd hh:mm:ss";
-
-// The twelve keys in grid order: picture stem, text put into the entry,
-// tone file stem, value sent.
-struct PadKey
-{
-    const char* stem;
-    const char* text;
-    const char* tone;
-    int value;
-};
-constexpr PadKey kPadKeys[12] = {
-    {"1", "1", "1", 1},   {"2", "2", "2", 2},       {"3", "3", "3", 3},
-    {"4", "4", "4", 4},   {"5", "5", "5", 5},       {"6", "6", "6", 6},
-    {"7", "7", "7", 7},   {"8", "8", "8", 8},       {"9", "9", "9", 9},
-    {"star", "*", "star", DialMgr::KeyStar}, {"0", "0", "0", 0}, {"well", "#", "pound", DialMgr::KeyPound},
-};
 
 QString Resource(const QString& name)
 {
@@ -128,8 +113,8 @@ DialMgr::DialMgr(QWidget* parent)
         &DialMgr::slot_Press_5, &DialMgr::slot_Press_6, &DialMgr::slot_Press_7,    &DialMgr::slot_Press_8,
         &DialMgr::slot_Press_9, &DialMgr::slot_Press_star, &DialMgr::slot_Press_0, &DialMgr::slot_Press_well};
     for (int i = 0; i < 12; ++i) {
-        m_keys[i] = PictureButton(this, QStringLiteral("phonekeys/") + QLatin1String(kPadKeys[i].stem));
-        m_keys[i]->setObjectName(QStringLiteral("key_") + QLatin1String(kPadKeys[i].stem));
+        m_keys[i] = PictureButton(this, QStringLiteral("phonekeys/") + QLatin1String(kSessionPadKeys[i].stem));
+        m_keys[i]->setObjectName(QStringLiteral("key_") + QLatin1String(kSessionPadKeys[i].stem));
         m_keys[i]->setFixedHeight(22);
         connect(m_keys[i], &AbstractBtn::MouseReleased, this, keySlots[i]);
     }
@@ -267,7 +252,7 @@ void DialMgr::layoutPage()
 AbstractBtn* DialMgr::keyButton(int value) const
 {
     for (int i = 0; i < 12; ++i) {
-        if (kPadKeys[i].value == value)
+        if (kSessionPadKeys[i].value == value)
             return m_keys[i];
     }
     return nullptr;
@@ -346,9 +331,9 @@ void DialMgr::pressKey(int index, QMouseEvent* event)
 {
     if (!LeftButton(event))
         return;
-    const PadKey& key = kPadKeys[index];
+    const PadKey& key = kSessionPadKeys[index];
     playKeyTone(QStringLiteral("sound/sound_%1.wav").arg(QLatin1String(key.tone)));
-    m_numberEdit->insert(QString::fromLatin1(key.text));
+    m_numberEdit->insert(QString(QLatin1Char(key.character)));
     emit signal_DialBtn(key.value);
 }
 

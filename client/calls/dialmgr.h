@@ -9,6 +9,7 @@
 // GUI thread; the main window owns the page.
 #pragma once
 
+#include "client/calls/padkey.h"
 #include "interfaces/logicrecords.h"
 #include "client/shell/recorditem.h"
 
@@ -39,9 +40,9 @@ public:
 
     static constexpr int MaxNumberLength = 18;
     static constexpr int MinNumberLength = 4;
-    // Key values of signal_DialBtn beyond the digits.
-    static constexpr int KeyStar = 10;
-    static constexpr int KeyPound = 11;
+    // Key values of signal_DialBtn beyond the digits (the shared keypad's).
+    static constexpr int KeyStar = PadKeyStar;
+    static constexpr int KeyPound = PadKeyPound;
 
     explicit DialMgr(QWidget* parent = nullptr);
     ~DialMgr() override;

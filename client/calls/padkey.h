@@ -1,6 +1,8 @@
-// The twelve keys of the session window's keypad and of the in-call keypad,
-// in grid order (1 2 3 / 4 5 6 / 7 8 9 / star 0 pound): picture stem,
-// character, tone file stem and key value (10 star, 11 pound).
+// The twelve keys of the dial page, of the session window's keypad and of
+// the in-call keypad, in grid order (1 2 3 / 4 5 6 / 7 8 9 / star 0 pound):
+// picture stem, character, tone file stem and key value (10 star, 11 pound).
+// The value is what the keypads hand on; in a phone call the IP-call module
+// manager sends it as its DTMF symbol (the digit, "*" or "#").
 #pragma once
 
 struct PadKey

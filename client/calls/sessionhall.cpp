@@ -725,8 +725,9 @@ void SessionHall::PressDialKey(int key)
     else
         shown = QString::number(key);
     m_dtmfDisplay->setText(QStringLiteral("%1%2").arg(m_dtmfDisplay->text(), shown));
-    if (key >= 0 && key <= 9)
-        emit signal_DialBtn(key);
+    // Star and pound go into the call too, as on the dial page: a phone
+    // menu on the far end waits for them.
+    emit signal_DialBtn(key);
 }
 
 void SessionHall::slot_Press_1(QMouseEvent* e) { if (LeftButton(e)) PressDialKey(1); }

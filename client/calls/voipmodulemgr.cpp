@@ -1,5 +1,7 @@
 #include "client/calls/voipmodulemgr.h"
 
+#include "client/calls/padkey.h"
+
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/debugoutput.h"
@@ -177,11 +179,23 @@ int VoIPModuleMgr::StartCall(const QString& number)
     return 0;
 }
 
+QString VoIPModuleMgr::DtmfSymbol(int key)
+{
+    if (key >= 0 && key <= 9)
+        return QString::number(key);
+    if (key == PadKeyStar)
+        return QStringLiteral("*");
+    if (key == PadKeyPound)
+        return QStringLiteral("#");
+    return QString();
+}
+
 int VoIPModuleMgr::SendDTMF(int key)
 {
-    if (!m_inCall || !m_start)
+    const QString symbol = DtmfSymbol(key);
+    if (!m_inCall || !m_start || symbol.isEmpty())
         return 0;
-    const QString command = QStringLiteral("-property-dtmf-%1-").arg(key);
+    const QString command = QStringLiteral("-property-dtmf-%1-").arg(symbol);
     m_start(nullptr, reinterpret_cast<const char16_t*>(command.utf16()), nullptr);
     return 0;
 }

@@ -35,8 +35,12 @@ public:
     // Binds the module and starts a call to the number; always 0. A failure
     // shows its tip and is followed by signal_StopCall().
     int StartCall(const QString& number);
-    // Only while in call: sends the key (0..9) as DTMF; always 0.
+    // Only while in call: sends the key as DTMF, 0..9 as their digit, 10 as
+    // "*" and 11 as "#" (the keypads' values); any other value is not sent.
+    // Always 0.
     int SendDTMF(int key);
+    // The DTMF symbol of a keypad value; empty for a value without one.
+    static QString DtmfSymbol(int key);
     // Stops the module's call when bound, unbinds it, clears "in call"; 0.
     int StopCall();
     // Hides the shared information box.

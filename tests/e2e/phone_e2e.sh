@@ -2,8 +2,8 @@
 # End-to-end phone calls: the local service and the IP-call gateway stand-in
 # started as `make run` starts them (on this scenario's loopback address), and
 # a real client under Xvfb. The user dials from the dial page: the session
-# window shows the call in progress with its timer, keys 1, 2 and 3 of the
-# session keypad reach the call node, hanging up ends the call at the node
+# window shows the call in progress with its timer, keys 1, 2, 3, star and
+# pound of the session keypad reach the call node as "123*#", hanging up ends the call at the node
 # and the main window asks for the balance and shows the new one. A busy
 # number shows the busy tip and closes the window; a far-end hang-up and a
 # lost gateway connection end the call cleanly. Every call leaves its call
@@ -146,8 +146,8 @@ open_dial_page
 crop bar-idle 0 560 250 40 || { fail "no picture of the idle bottom bar"; exit 1; }
 shot 1 "dial-page"
 
-# 1. The echo number: calling, then talking with the timer, keys 1 2 3 at the
-#    node, the user's hang-up ends the call there; the balance is asked for
+# 1. The echo number: calling, then talking with the timer, keys 1 2 3 * # at
+#    the node, the user's hang-up ends the call there; the balance is asked for
 #    and the new one shown.
 CALLS=$(events call)
 dial 1000
@@ -167,8 +167,8 @@ crop talking-a 0 0 250 600
 sleep 1.5
 crop talking-b 0 0 250 600
 cmp -s "$T/talking-a.png" "$T/talking-b.png" && fail "the call's timer does not run"
-for key in 1 2 3; do press_key "$key"; done
-wait_for 50 has_digits 123 || fail "the keys 1 2 3 did not reach the node (it got '$(dtmf_digits)')"
+for key in 1 2 3 star well; do press_key "$key"; done
+wait_for 50 has_digits '123*#' || fail "the keys 1 2 3 * # did not reach the node as 123*# (it got '$(dtmf_digits)')"
 set_balance 321
 balance_crop balance-before
 ENDS=$(events call_end)

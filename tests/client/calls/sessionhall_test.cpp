@@ -217,7 +217,7 @@ TEST_F(SessionHallTest, CallTipsMeetTheRowStates)
     EXPECT_EQ(hall.row(5)->GetState(), 9);
 }
 
-TEST_F(SessionHallTest, PhoneCallKeypadShowsEveryKeyAndSendsDigitsOnly)
+TEST_F(SessionHallTest, PhoneCallKeypadShowsAndSendsEveryKey)
 {
     Outgoing({-911}, ISessionMgr::KindPhoneCall);
     EXPECT_FALSE(hall.keyButton(1)->isHidden());
@@ -230,9 +230,12 @@ TEST_F(SessionHallTest, PhoneCallKeypadShowsEveryKeyAndSendsDigitsOnly)
         emit hall.keyButton(key)->MouseReleased(&left);
     emit hall.keyButton(5)->MouseReleased(&right);
     EXPECT_EQ(hall.dtmfDisplay()->text(), QStringLiteral("1*2#"));
-    ASSERT_EQ(dial.count(), 2);
+    // Star and pound go out as the dial page sends them (10 and 11).
+    ASSERT_EQ(dial.count(), 4);
     EXPECT_EQ(dial.at(0).at(0).toInt(), 1);
-    EXPECT_EQ(dial.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(dial.at(1).at(0).toInt(), 10);
+    EXPECT_EQ(dial.at(2).at(0).toInt(), 2);
+    EXPECT_EQ(dial.at(3).at(0).toInt(), 11);
     hall.EndSession();
     EXPECT_TRUE(hall.keyButton(1)->isHidden());
     EXPECT_TRUE(hall.dtmfDisplay()->text().isEmpty());

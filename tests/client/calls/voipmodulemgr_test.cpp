@@ -3,14 +3,18 @@
 // a recording stand-in for the module; then a real call through the IP-call
 // module and the gateway stand-in over loopback: progress, DTMF at the node,
 // the user's stop, and a busy number.
+#include "client/calls/dialmgr.h"
+#include "client/calls/padkey.h"
 #include "client/calls/sessionhall.h"
 #include "client/calls/sessionmgr.h"
 #include "client/calls/sessionparticipant.h"
 #include "client/calls/sessiontimer.h"
 #include "client/calls/voipmodulemgr.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/wintext.h"
+#include "tests/client/calls/fakedarvic/fakedarvicprobe.h"
 #include "tests/darvic/childprocess.h"
 
 #include <QApplication>
@@ -20,14 +24,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -37,20 +40,6 @@ void PrintTo(const QString& text, std::ostream* os)
 namespace {
 
 using darvictest::ChildProcess;
-
-// The stand-in's record of the commands it was given since the last look.
-QStringList FakeCommands()
-{
-    QStringList out;
-    void* handle = dlopen(OXU_TEST_FAKE_DARVIC_DIR "/libdarvic.so", RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return out;
-    auto read = reinterpret_cast<void (*)(QStringList*)>(dlsym(handle, "FakeDarvicCommands"));
-    if (read)
-        read(&out);
-    dlclose(handle);
-    return out;
-}
 
 // The process's settings store is a folder of this run's.
 void SignIn(const QString& account, const QString& password)
@@ -69,7 +58,7 @@ protected:
         settings->SetValue(QStringLiteral("VoIPServerAddress"), QStringLiteral("127.0.45.1"));
         settings->SetValue(QStringLiteral("VoIPShowNumber"), QStringLiteral("999"));
         mgr.setModuleFolder(QStringLiteral(OXU_TEST_FAKE_DARVIC_DIR));
-        FakeCommands();
+        FakeDarvicCommands();
         MessageWindow::Instance()->hide();
     }
     void TearDown() override
@@ -123,7 +112,7 @@ TEST_F(VoIPModuleMgrTest, StartsWithTheAccountsSettingsAndStopsAtTheModule)
 {
     EXPECT_EQ(mgr.StartCall(QStringLiteral("+86 (10) 1234")), 0);
     EXPECT_TRUE(mgr.isBound());
-    EXPECT_EQ(FakeCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-999-86 10 1234") });
+    EXPECT_EQ(FakeDarvicCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-999-86 10 1234") });
     ASSERT_EQ(tips.size(), 1);
     EXPECT_EQ(tips[0][0].toInt(), 0);
     EXPECT_EQ(tips[0][1].toString(), QStringLiteral("Start verifying pre-pay card."));
@@ -138,7 +127,7 @@ TEST_F(VoIPModuleMgrTest, StartsWithTheAccountsSettingsAndStopsAtTheModule)
     EXPECT_EQ(tips.last()[0].toInt(), 5);
     EXPECT_EQ(tips.last()[1].toString(), QStringLiteral("You have hung up."));
     mgr.StartCall(QStringLiteral("100"));
-    EXPECT_EQ(FakeCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-777-100") });
+    EXPECT_EQ(FakeDarvicCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-777-100") });
     settings->Remove(QStringLiteral("4500451"));
     QTest::qWait(20);
     EXPECT_EQ(stops.size(), 0);
@@ -147,19 +136,23 @@ TEST_F(VoIPModuleMgrTest, StartsWithTheAccountsSettingsAndStopsAtTheModule)
 TEST_F(VoIPModuleMgrTest, DtmfOnlyWhileInCall)
 {
     mgr.StartCall(QStringLiteral("events:107,116,109"));
-    FakeCommands();
+    FakeDarvicCommands();
     mgr.SendDTMF(5);
-    EXPECT_TRUE(FakeCommands().isEmpty());
+    EXPECT_TRUE(FakeDarvicCommands().isEmpty());
     EXPECT_FALSE(mgr.inCall());
     mgr.OnEvent(110, u"");
     EXPECT_TRUE(mgr.inCall());
-    mgr.SendDTMF(5);
-    mgr.SendDTMF(0);
-    EXPECT_EQ(FakeCommands(), (QStringList { QStringLiteral("-property-dtmf-5-"), QStringLiteral("-property-dtmf-0-") }));
+    // The digits as they are, the keypads' star (10) and pound (11) as their
+    // symbols; a value of no key is not sent.
+    for (int key : { 5, 0, 10, 11, 12, -1 })
+        mgr.SendDTMF(key);
+    EXPECT_EQ(FakeDarvicCommands(),
+        (QStringList { QStringLiteral("-property-dtmf-5-"), QStringLiteral("-property-dtmf-0-"),
+            QStringLiteral("-property-dtmf-*-"), QStringLiteral("-property-dtmf-#-") }));
     mgr.StopCall();
     EXPECT_FALSE(mgr.inCall());
     mgr.SendDTMF(1);
-    EXPECT_TRUE(FakeCommands().isEmpty());
+    EXPECT_TRUE(FakeDarvicCommands().isEmpty());
 }
 
 // What each event code leads to: the tip signal's code, the call start, or
@@ -241,7 +234,7 @@ TEST_F(VoIPModuleMgrTest, FailuresShowTheirTipAndStop)
         EXPECT_EQ(stops.size(), 1) << c.name;
         mgr.StopCall();
     }
-    EXPECT_TRUE(FakeCommands().filter(QStringLiteral("11111")).isEmpty());
+    EXPECT_TRUE(FakeDarvicCommands().filter(QStringLiteral("11111")).isEmpty());
 }
 
 TEST_F(VoIPModuleMgrTest, TipsFollowTheLanguage)
@@ -285,7 +278,7 @@ protected:
         session.voipModuleMgr()->setModuleFolder(QStringLiteral(OXU_TEST_FAKE_DARVIC_DIR));
         session.setRingPlayer([](const QString&, bool) {});
         QObject::connect(&session, &SessionMgr::signal_EndSession, [] { Pentagon::GetSharedState()->SetValue(2); });
-        FakeCommands();
+        FakeDarvicCommands();
         MessageWindow::Instance()->hide();
     }
     void TearDown() override
@@ -318,7 +311,7 @@ TEST_F(PhoneCallTest, ConnectedByTheModuleWithDtmfThenEndedAtTheFarEnd)
     Dial(QStringLiteral("events:107,116,109,110"));
     EXPECT_EQ(session.GetSessionKind(), 1);
     EXPECT_EQ(audio.size(), 0);
-    EXPECT_EQ(FakeCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-999-events:107,116,109,110") });
+    EXPECT_EQ(FakeDarvicCommands(), QStringList { QStringLiteral("-127.0.45.1-4500451-pass\\-word-999-events:107,116,109,110") });
     // Connected: stage 3, the duration runs, the row shows the module's tip.
     EXPECT_EQ(session.sessionStage(), SessionMgr::StageConnected);
     EXPECT_TRUE(session.sessionHall()->durationTimer()->IsRunning());
@@ -326,7 +319,7 @@ TEST_F(PhoneCallTest, ConnectedByTheModuleWithDtmfThenEndedAtTheFarEnd)
     EXPECT_EQ(session.sessionHall()->row(-911)->GetState(), 3);
     session.slot_DialCertainBtn(1);
     session.slot_DialCertainBtn(2);
-    EXPECT_EQ(FakeCommands(), (QStringList { QStringLiteral("-property-dtmf-1-"), QStringLiteral("-property-dtmf-2-") }));
+    EXPECT_EQ(FakeDarvicCommands(), (QStringList { QStringLiteral("-property-dtmf-1-"), QStringLiteral("-property-dtmf-2-") }));
     // The far end hangs up: the box, then the end once the event loop runs.
     session.voipModuleMgr()->OnEvent(112, u"");
     EXPECT_EQ(ends.size(), 0);
@@ -340,7 +333,7 @@ TEST_F(PhoneCallTest, ConnectedByTheModuleWithDtmfThenEndedAtTheFarEnd)
     EXPECT_EQ(MessageWindow::Instance()->Text(), QStringLiteral("Phone has been hung up. The call is finished"));
     // A key after the end goes nowhere.
     session.slot_DialCertainBtn(3);
-    EXPECT_TRUE(FakeCommands().isEmpty());
+    EXPECT_TRUE(FakeDarvicCommands().isEmpty());
 }
 
 TEST_F(PhoneCallTest, TheUsersHangUpStopsTheModuleAndRefreshesTheBalance)
@@ -451,6 +444,14 @@ protected:
         }
         return out;
     }
+    // Every DTMF text that reached the call node, in order.
+    static QString Dialled()
+    {
+        QString all;
+        for (const QJsonObject& o : Logged(QStringLiteral("message")))
+            all += o.value(QStringLiteral("digits")).toString();
+        return all;
+    }
     static bool WaitFor(const std::function<bool()>& done, int ms = 15000)
     {
         QElapsedTimer t;
@@ -487,13 +488,7 @@ TEST_F(VoIPGatewayTest, EchoCallWithDtmfAndTheUsersStop)
     EXPECT_EQ(tips.last()[1].toString(), QStringLiteral("Call in Progress"));
     for (int key : { 1, 2, 3 })
         mgr.SendDTMF(key);
-    auto digits = [] {
-        QString all;
-        for (const QJsonObject& o : Logged(QStringLiteral("message")))
-            all += o.value(QStringLiteral("digits")).toString();
-        return all;
-    };
-    EXPECT_TRUE(WaitFor([&] { return digits().endsWith(QLatin1String("123")); })) << digits().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Dialled().endsWith(QLatin1String("123")); })) << Dialled().toStdString();
     mgr.StopCall();
     EXPECT_EQ(TipCodes(tips).last(), 5);
     EXPECT_FALSE(mgr.isBound());
@@ -501,6 +496,50 @@ TEST_F(VoIPGatewayTest, EchoCallWithDtmfAndTheUsersStop)
     QTest::qWait(50);
     EXPECT_EQ(stops.size(), 0);
     EXPECT_FALSE(MessageWindow::Instance()->isVisible());
+}
+
+// Star and pound pressed during a phone call, on the dial page and on the
+// session window's keypad, go through the session manager and the module and
+// reach the call node as "*" and "#".
+TEST_F(VoIPGatewayTest, StarAndPoundOfBothKeypadsReachTheNodeAsStarAndPound)
+{
+    StructFriendInfo me;
+    platform::ToWide(QStringLiteral("4500451"), me.szLoginID);
+    me.globalID = LOGICGLOBALID { 1, 2, 4500451 };
+    Pentagon::GetCurrentUser()->SetUserInfo(me);
+    Pentagon::GetSharedState()->SetValue(2);
+    SessionMgr session;
+    session.setRingPlayer([](const QString&, bool) {});
+    session.voipModuleMgr()->setModuleFolder(QStringLiteral(OXU_TEST_PROGRAM_DIR));
+    DialMgr dial;
+    dial.setSoundPlayer([](const QString&) {});
+    QObject::connect(&dial, &DialMgr::signal_DialBtn, &session, &SessionMgr::slot_DialCertainBtn);
+
+    StructFriendInfo phone;
+    platform::ToWide(QStringLiteral("100"), phone.szLoginID);
+    phone.nPictureIndex = -911;
+    phone.globalID = LOGICGLOBALID { -911, -911, -911 };
+    CFriendInfoArray call;
+    call.Add(phone);
+    call.Add(me);
+    const qsizetype before = Dialled().size();
+    session.slot_StartSession(call);
+    ASSERT_TRUE(WaitFor([&] { return session.voipModuleMgr()->inCall(); }));
+
+    QMouseEvent left(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    for (AbstractBtn* key : { dial.keyButton(DialMgr::KeyStar), dial.keyButton(DialMgr::KeyPound),
+             session.sessionHall()->keyButton(PadKeyStar), session.sessionHall()->keyButton(PadKeyPound),
+             session.sessionHall()->keyButton(7) }) {
+        ASSERT_NE(key, nullptr);
+        emit key->MouseReleased(&left);
+    }
+    EXPECT_TRUE(WaitFor([&] { return Dialled().mid(before) == QLatin1String("*#*#7"); }))
+        << Dialled().mid(before).toStdString();
+    EXPECT_EQ(session.sessionHall()->dtmfDisplay()->text(), QStringLiteral("*#7"));
+    session.CloseSession(0);
+    Pentagon::GetSharedState()->SetValue(0);
+    Pentagon::GetCurrentUser()->SetPhoneBook(nullptr);
 }
 
 TEST_F(VoIPGatewayTest, BusyNumberShowsItsTipAndStops)
