@@ -261,7 +261,10 @@ int SessionMgr::CloseSession(int code)
             if (p.globalID.nUnitID == self)
                 continue;
             StopTimers(p.globalID.nUnitID);
-            others.Add(p.globalID);
+            // The voice test's centre and a telephone number are no users:
+            // nobody is there to hear the hang-up.
+            if (reservedunitids::IsServiceUnitID(p.globalID.nUnitID))
+                others.Add(p.globalID);
         }
         StopTimers(m_initiator.globalID.nUnitID);
         if (!others.empty() && code != CloseSilently)

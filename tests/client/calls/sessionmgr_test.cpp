@@ -444,6 +444,34 @@ TEST_F(SessionMgrTest, EndsAndRemovalsByCase)
     }
 }
 
+// Closing a session announces the hang-up to the users in it and to no entry
+// of the client's own: the voice test's centre (-100) is nobody to tell.
+TEST_F(SessionMgrTest, HangUpIsAnnouncedToUsersOnly)
+{
+    StructFriendInfo centre = Friend(QStringLiteral("service"), QStringLiteral("Voice test"), -100);
+    centre.globalID = {-100, -100, -100};
+    struct Case
+    {
+        const char* name;
+        std::function<void(SessionMgr&)> start;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"voice test", [&](SessionMgr& m) { m.slot_ServiceCenterStartSession(centre); }, {"EndSession"}},
+        {"users and a reserved id", [this](SessionMgr&) { Connected({9, -100, 10}); },
+         {"EndSession", "EndAnnouncement[9,10]", "Leave"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start(*mgr);
+        ASSERT_NE(mgr->sessionStage(), SessionMgr::StageIdle);
+        out.Clear();
+        mgr->CloseSession(0);
+        EXPECT_EQ(out.lines, c.lines);
+        MainWindowEnds();
+    }
+}
+
 TEST_F(SessionMgrTest, SecondStartWhileInASessionChangesNothing)
 {
     Connected({9});
