@@ -358,8 +358,10 @@ int CommMgr::OnGetFriendList(int nDiffFlag, int nResult, CFriendInfoArray* pArra
         emit signal_OnGetFriendList(nDiffFlag, nResult, friends);
         StructFriendInfo own;
         Hub()->GetUserInfo(own);
-        emit signal_OnLogined(nResult, own);
+        // Signed in before anyone hears of it: the managers read the state
+        // when they take the news (the dial page its remembered numbers).
         SetSharedState(2);
+        emit signal_OnLogined(nResult, own);
 
         setMyStatus(m_loginState);
         slot_QueryPersonalUrl(0);

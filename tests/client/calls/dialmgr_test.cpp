@@ -3,6 +3,7 @@
 // change.
 #include "tests/client/calls/callstestsupport.h"
 
+#include "client/bridge/commmgr.h"
 #include "client/calls/callrecordmenu.h"
 #include "client/calls/callrecordmenuitem.h"
 #include "client/calls/dialmgr.h"
@@ -13,6 +14,7 @@
 #include "client/shell/widgets/clearlineedit.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
+#include "tests/client/bridge/recordingcallobject.h"
 
 #include <QCompleter>
 #include <QFile>
@@ -53,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        comm.reset();
         page.reset();
         Singleton<MessageWindow>::Instance()->hide();
         CallsTest::TearDown();
@@ -63,12 +66,28 @@ protected:
         ASSERT_GE(i, 0) << code.toStdString();
         page->countryBox()->setCurrentIndex(i);
     }
+    // The sign-in as the communication manager runs it for the logic layer:
+    // the request leaves the client in state 1, then come the login answer,
+    // the group list and the friend list; the page hears of it by the
+    // manager's signal, as the main window connects it.
     void SignInPage(const QString& account)
     {
-        SignIn(account);
+        if (!comm) {
+            comm = std::make_unique<CommMgr>(&layer, nullptr);
+            QObject::connect(comm.get(), &CommMgr::signal_OnLogined, page.get(), &DialMgr::slot_OnLogined);
+        }
+        comm->slot_DoLogin(account, QStringLiteral("pw"), 2);
+        ASSERT_EQ(Pentagon::GetSharedState()->GetValue(), 1);
         StructFriendInfo me;
-        Pentagon::GetCurrentUser()->GetUserInfo(me);
-        page->slot_OnLogined(0, me);
+        platform::ToWide(account, me.szLoginID, LOGIN_ID_LEN);
+        platform::ToWide(QStringLiteral("Me"), me.szNickName, NICKNAME_LEN);
+        me.globalID = {1, 2, 77};
+        ASSERT_EQ(comm->OnLogined(0, &me), 0);
+        CGroupInfoArray groups;
+        ASSERT_EQ(comm->OnGetGroupList(0, 0, &groups), 0);
+        CFriendInfoArray friends;
+        ASSERT_EQ(comm->OnGetFriendList(0, 0, &friends), 0);
+        ASSERT_EQ(Pentagon::GetSharedState()->GetValue(), 2);
     }
     QStringList RecentNumbers() const
     {
@@ -81,6 +100,8 @@ protected:
     }
 
     FakePhoneBook book;
+    RecordingCallObject layer;
+    std::unique_ptr<CommMgr> comm;
     std::unique_ptr<DialMgr> page;
     QStringList sounds;
 };
