@@ -77,9 +77,6 @@ public:
     FadeInWidget* missedCallNotice(int unitId) const { return m_missedNotices.value(unitId).first; }
     int missedCallCount(int unitId) const { return m_missedNotices.value(unitId).second; }
     int missedNoticeCount() const { return int(m_missedNotices.size()); }
-    // What the IP-call path has been handed so far (calls and keys).
-    const QList<CFriendInfoArray>& receivedCalls() const { return m_receivedCalls; }
-    const QList<int>& receivedKeys() const { return m_receivedKeys; }
 
     // ISessionMgr
     int GetParticipantCount() override;
@@ -254,6 +251,4 @@ private:
     RingPlayer m_ringPlayer;
     int m_outgoingAnswerMs = kOutgoingAnswerMs;
     int m_incomingRingMs = kIncomingRingMs;
-    QList<CFriendInfoArray> m_receivedCalls;
-    QList<int> m_receivedKeys;
 };

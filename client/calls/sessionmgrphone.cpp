@@ -16,7 +16,6 @@ void SessionMgr::ConnectPhoneCalls()
 
 void SessionMgr::StartPhoneCall(const CFriendInfoArray& participants)
 {
-    m_receivedCalls.append(participants);
     // The telephone number is the login id of the first entry.
     if (participants.empty())
         return;
@@ -30,7 +29,6 @@ void SessionMgr::StopPhoneCall()
 
 void SessionMgr::slot_DialCertainBtn(int key)
 {
-    m_receivedKeys.append(key);
     m_voipMgr->SendDTMF(key);
 }
 

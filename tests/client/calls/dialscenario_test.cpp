@@ -13,10 +13,12 @@
 #include "client/calls/dialmgr.h"
 #include "client/calls/sessionhall.h"
 #include "client/calls/sessionmgr.h"
+#include "client/calls/voipmodulemgr.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/clearlineedit.h"
+#include "tests/client/calls/fakedarvic/fakedarvicprobe.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -32,6 +34,10 @@ protected:
         CallsTest::SetUp();
         frame = std::make_unique<MainFrame>();
         frame->SetSoundPlayer([this](const QString& path) { sounds << path; });
+        // Phone calls go to the recording stand-in of the IP-call module.
+        MainFrameProbe(*frame).sessionMgr()->voipModuleMgr()->setModuleFolder(
+            QStringLiteral(OXU_TEST_FAKE_DARVIC_DIR));
+        FakeDarvicCommands();
     }
     void TearDown() override
     {
@@ -64,11 +70,17 @@ TEST_F(DialScenarioTest, DialFromTheMainWindowAndSignOut)
     const int us = dial->countryBox()->findText(QStringLiteral("United States(001)"));
     ASSERT_GE(us, 0);
     dial->countryBox()->setCurrentIndex(us);
+    QList<CFriendInfoArray> placed;
+    QObject::connect(dial, &DialMgr::signal_CallCertainPhone, [&placed](CFriendInfoArray c) { placed << c; });
     QTest::keyClicks(dial->numberEdit(), QStringLiteral("2025550143"));
     QTest::keyClick(dial->numberEdit(), Qt::Key_Return);
 
-    ASSERT_EQ(session->receivedCalls().size(), 1);
-    const CFriendInfoArray& call = session->receivedCalls().first();
+    // The session manager took the call to the IP-call module.
+    const QStringList commands = FakeDarvicCommands();
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_TRUE(commands[0].endsWith(QLatin1String("-0012025550143"))) << commands[0].toStdString();
+    ASSERT_EQ(placed.size(), 1);
+    const CFriendInfoArray& call = placed[0];
     ASSERT_EQ(call.size(), 2u);
     EXPECT_EQ(LoginOf(call[0]), QStringLiteral("0012025550143"));
     EXPECT_EQ(NickOf(call[0]), QString());
@@ -91,13 +103,14 @@ TEST_F(DialScenarioTest, DialFromTheMainWindowAndSignOut)
     EXPECT_TRUE(date.isValid());
     EXPECT_LE(qAbs(date.secsTo(QDateTime::currentDateTime())), 60);
 
-    // The call runs: keys go to the session manager as tone digits, and the
-    // page plays no key tone of its own.
+    // The call runs: keys go through the session manager into the call as
+    // tone digits, and the page plays no key tone of its own.
     EXPECT_EQ(Pentagon::GetSharedState()->GetValue(), 3);
+    session->voipModuleMgr()->OnEvent(110, u"");
     QMouseEvent left = Release(Qt::LeftButton);
     emit dial->keyButton(DialMgr::KeyPound)->MouseReleased(&left);
     emit dial->keyButton(7)->MouseReleased(&left);
-    EXPECT_EQ(session->receivedKeys(), (QList<int>{11, 7}));
+    EXPECT_EQ(FakeDarvicCommands(), (QStringList{"-property-dtmf-#-", "-property-dtmf-7-"}));
     EXPECT_TRUE(sounds.isEmpty());
     // Hung up: idle again, and the keys sound.
     emit session->sessionHall()->declineButton()->MouseReleased(&left);
