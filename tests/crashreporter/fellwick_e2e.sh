@@ -264,15 +264,41 @@ crash|crash-kept)
     rm -f "$P/Oxu"
     printf '#!/bin/sh\ntouch "%s/client.started"\n' "$T" >"$P/Oxu"
     chmod 755 "$P/Oxu"
+    # The user's name and words, typed into their fields.
+    xdotool mousemove --window "$WIN" 438 252 click 1
+    sleep 0.2
+    xdotool type --delay 20 'Ann Lee'
+    xdotool mousemove --window "$WIN" 270 360 click 1
+    sleep 0.2
+    xdotool type --delay 20 'dialled a friend'
+    sleep 0.3
+    shot "$WIN" fellwick-typed
+    # The report view shows the new crash's report, in English.
+    xdotool key alt+d
+    if wait_for 50 find_dialog "$FPID" '^Crash Report$'; then
+      VIEW=$WIN
+      sleep 0.5
+      shot "$VIEW" fellwick-kept-report-view
+      xdotool mousemove --window "$VIEW" 300 300 click 1
+      xdotool key Escape
+      sleep 0.5
+      WIN=$(xdotool search --all --onlyvisible --pid "$FPID" --name '^OXU Fellwick$' 2>/dev/null | head -n1)
+    else
+      fail "the report view did not open"
+    fi
     xdotool mousemove --window "$WIN" 300 40 click 1
     sleep 0.3
     xdotool key alt+o
-    wait_fellwick
-    [ "$RC" = 0 ] || fail "exit code $RC, expected 0"
+    # The reporter is no child of ours: it is waited for by its process.
+    for _ in $(seq 300); do kill -0 "$FPID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$FPID" 2>/dev/null && fail "Fellwick did not end"
     cmp -s "$T/ftp/$KEPT" "$T/kept.orig" || fail "the kept report did not arrive unchanged"
     if [ -f "$T/ftp/$NEW" ]; then
       head -c "$(stat -c %s "$T/new.orig")" "$T/ftp/$NEW" | cmp -s - "$T/new.orig" || fail "the new report arrived changed"
       tail -n 9 "$T/ftp/$NEW" | head -n 3 | grep -q 'USER INFORMATION' || fail "the new report does not end with the user block"
+      grep -qx 'Name:       Ann Lee' "$T/ftp/$NEW" || fail "the name is not in the new report"
+      grep -qx 'Operation:  dialled a friend' "$T/ftp/$NEW" || fail "the user's words are not in the new report as typed"
+      tail -n 9 "$T/ftp/$NEW"
     else
       fail "$NEW did not arrive"
     fi
