@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -21,7 +23,11 @@ DetailView::DetailView(QWidget* parent)
     m_textView->setAcceptRichText(false);
     // A report is made of fixed-width columns and long lines.
     m_textView->setLineWrapMode(QTextEdit::NoWrap);
-    m_textView->setFont(QFont(QStringLiteral("monospace")));
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_textView->setFont(fixed);
+    // Tabs (of reports written before the columns were padded with blanks)
+    // stop every eight characters, as in a terminal.
+    m_textView->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')) * 8);
     m_printBtn = new QPushButton(this);
     connect(m_printBtn, &QPushButton::clicked, this, &DetailView::slot_Print);
     m_closeBtn = new QPushButton(this);

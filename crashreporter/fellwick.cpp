@@ -1,6 +1,7 @@
 #include "crashreporter/fellwick.h"
 
 #include "client/shell/application.h"
+#include "client/shell/globalsettings.h"
 #include "crashreporter/detailview.h"
 #include "crashreporter/ftpclient.h"
 #include "platform/programdir.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +30,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct LanguageItem
@@ -43,8 +47,9 @@ const LanguageItem kLanguages[] = {
     {"English (English)", "fellwick_EN"},
 };
 
-// A dump folder holds the crash handler's report and at most one more file.
-constexpr int kMaxDumpFiles = 2;
+// The client's language keys are "oxu_<XX>", the reporter's "fellwick_<XX>".
+const char kClientLanguagePrefix[] = "oxu_";
+const char kDefaultLanguage[] = "fellwick_ZH";
 
 QString ProgramFolder()
 {
@@ -164,7 +169,8 @@ void Fellwick::Retranslate()
 {
     setWindowTitle(tr("OXU Fellwick"));
     m_apologyLabel->setText(
-        tr("Very sorry, OXU.exe crashed. It will exit automatically. We apologize for the inconvenience sincerely."));
+        tr("Very sorry, %1 crashed. It will exit automatically. We apologize for the inconvenience sincerely.")
+            .arg(QFileInfo(ClientProgram()).fileName()));
     m_explanationLabel->setText(QStringLiteral("\n")
         + tr("Maybe the crash will result in the incomplete task, we are very sorry for that.")
         + QStringLiteral("\n\n")
@@ -180,13 +186,9 @@ void Fellwick::Retranslate()
     m_fixedphoneLabel->setText(tr("Fixed phone"));
     m_emailLabel->setText(tr("E-mail"));
     m_addressLabel->setText(tr("Address"));
-    // The prompt is real text in the box (it is sent as it stands when left
-    // alone); whatever the user wrote over it stays.
-    const QString prompt = tr("What's your operation when the program crash?");
-    const QString current = m_operationEdit->toPlainText();
-    if (current.isEmpty() || current == m_operationPrompt)
-        m_operationEdit->setPlainText(prompt);
-    m_operationPrompt = prompt;
+    // A prompt only: what the user writes is never mixed with it, and only
+    // that goes into the report.
+    m_operationEdit->setPlaceholderText(tr("What's your operation when the program crash?"));
     m_restartBox->setText(tr("Restart OXU"));
     m_sendBox->setText(tr("Send Report(&S)"));
     m_detailBtn->setText(tr("View Detail(&D)"));
@@ -209,6 +211,56 @@ void Fellwick::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         Retranslate();
     QDialog::changeEvent(event);
+}
+
+QString Fellwick::UserLanguage()
+{
+    const GlobalSettings settings;
+    const QString account = settings.GetValue(QStringLiteral("RecentUser")).toString();
+    const QString language = settings.GetAccountValue(account, QStringLiteral("Language")).toString();
+    if (language.startsWith(QLatin1String(kClientLanguagePrefix))) {
+        const QString key = QStringLiteral("fellwick_") + language.mid(int(sizeof(kClientLanguagePrefix)) - 1);
+        for (const LanguageItem& item : kLanguages)
+            if (key == QLatin1String(item.key))
+                return key;
+    }
+    return QString::fromLatin1(kDefaultLanguage);
+}
+
+void Fellwick::SelectLanguage(const QString& key)
+{
+    const int index = m_languageBox->findData(key);
+    if (index < 0)
+        return;
+    {
+        const QSignalBlocker quiet(m_languageBox);
+        m_languageBox->setCurrentIndex(index);
+    }
+    slot_SetLanguage(index);
+}
+
+void Fellwick::SetNamedReport(const QString& name)
+{
+    m_namedReport = QFileInfo(name).fileName();
+}
+
+QString Fellwick::ReportLine(const QString& label, const QString& value)
+{
+    // No trailing blanks: an empty value, or an empty line of one, ends at
+    // the line's start.
+    QString text = label + QLatin1Char(':');
+    const QStringList lines = value.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('\n');
+        if (lines[i].isEmpty())
+            continue;
+        if (i == 0)
+            text = text.leftJustified(kValueColumn - 1) + QLatin1Char(' ') + lines[i];
+        else
+            text += QString(kValueColumn, QLatin1Char(' ')) + lines[i];
+    }
+    return text + QLatin1Char('\n');
 }
 
 void Fellwick::slot_SetLanguage(int index)
@@ -244,9 +296,19 @@ QStringList Fellwick::DumpFiles() const
 
 QString Fellwick::ReportFileName()
 {
-    const QStringList reports = QDir(DumpFolder()).entryList(
-        {QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    return reports.isEmpty() ? QString() : reports.first();
+    const QDir folder(DumpFolder());
+    if (m_namedReport.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+        && QFileInfo(folder.filePath(m_namedReport)).isFile())
+        return m_namedReport;
+    QFileInfoList reports = folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::NoSort);
+    if (reports.isEmpty())
+        return QString();
+    const auto newer = [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified();
+        const QDateTime tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    };
+    return std::max_element(reports.cbegin(), reports.cend(), newer)->fileName();
 }
 
 void Fellwick::SendReport()
@@ -261,7 +323,7 @@ void Fellwick::SendReport()
     const QString folder = DumpFolder();
     for (const QString& name : DumpFiles())
         m_uploadTable.insert(name, folder + name);
-    if (m_uploadTable.size() > kMaxDumpFiles || m_uploadTable.isEmpty()) {
+    if (m_uploadTable.isEmpty()) {
         PostQuit();
         return;
     }
@@ -275,13 +337,13 @@ void Fellwick::SendReport()
     QTextStream out(&report);
     out.setEncoding(QStringConverter::Utf8);
     out << "\n*****USER INFORMATION*****\n\n"
-        << "OXU Card:\t" << m_cardEdit->text() << "\n"
-        << "Name:\t\t" << m_nameEdit->text() << "\n"
-        << "Cellphone:\t" << m_cellphoneEdit->text() << "\n"
-        << "Fixedphone:\t" << m_fixedphoneEdit->text() << "\n"
-        << "Email:\t\t" << m_emailEdit->text() << "\n"
-        << "Address:\t" << m_addressEdit->text() << "\n"
-        << "Operation:\t" << m_operationEdit->toPlainText() << "\n";
+        << ReportLine(QStringLiteral("OXU Card"), m_cardEdit->text())
+        << ReportLine(QStringLiteral("Name"), m_nameEdit->text())
+        << ReportLine(QStringLiteral("Cellphone"), m_cellphoneEdit->text())
+        << ReportLine(QStringLiteral("Fixedphone"), m_fixedphoneEdit->text())
+        << ReportLine(QStringLiteral("Email"), m_emailEdit->text())
+        << ReportLine(QStringLiteral("Address"), m_addressEdit->text())
+        << ReportLine(QStringLiteral("Operation"), m_operationEdit->toPlainText());
     out.flush();
     const bool written = out.status() == QTextStream::Ok && report.error() == QFileDevice::NoError;
     report.close();
@@ -335,10 +397,12 @@ void Fellwick::slot_FtpCommandFinished(int, bool error)
         const QString name = m_uploadFile ? QFileInfo(m_uploadFile->fileName()).fileName() : QString();
         if (m_uploadFile)
             m_uploadFile->close();
-        // The other files still go; the folder stays when any one did not.
+        // The other files still go; what the server did not take stays.
         if (error) {
             m_failedFiles << name;
             m_failedReason = m_ftp->errorString();
+        } else if (m_uploadFile) {
+            ForgetSent(m_uploadFile->fileName());
         }
         if (m_uploadTable.isEmpty()) {
             CloseFtp();
@@ -386,6 +450,11 @@ void Fellwick::CloseFtp()
     m_ftp->disconnect(this);
 }
 
+void Fellwick::ForgetSent(const QString& path)
+{
+    QFile::remove(path);
+}
+
 void Fellwick::PostQuit()
 {
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kQuitEvent)));
@@ -406,7 +475,12 @@ void Fellwick::FailSend(const QString& reason)
 void Fellwick::customEvent(QEvent* event)
 {
     if (event->type() == QEvent::Type(kQuitEvent)) {
-        ClearDumpFolder();
+        // After sending, every file still there was not sent (or came with a
+        // crash meanwhile): the folder goes only when it is empty.
+        if (m_sending)
+            QDir().rmdir(DumpFolder());
+        else
+            ClearDumpFolder();
         QCoreApplication::exit(0);
         return;
     }

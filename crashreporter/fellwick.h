@@ -3,10 +3,18 @@
 // the dump folder, sends the folder's files to the report server over FTP and
 // removes the folder once every file has arrived. It can restart the client.
 //
-// The dump folder is removed after a successful send, after OK without
-// sending, for a folder that does not look like a crash dump (no file, or
-// more than two) and when the user closes the dialog. Any failure to send
-// keeps the folder, tells the user so and ends the program with exit code 1.
+// Every file of the dump folder is sent: the report of this crash, reports
+// kept from earlier crashes whose sending failed, and any other file the
+// crash handler left. The user's details go only into the report of the
+// crash the user saw: the one the crashing client named on the command line,
+// else the newest. A file leaves the folder only once the server has taken
+// it; any failure to send keeps what was not sent, tells the user so and
+// ends the program with exit code 1. The folder is emptied without sending
+// only at the user's word: OK with "Send Report" unchecked, or closing the
+// dialog.
+//
+// The report block is plain text in two columns: the labels, then each value
+// from one column on (lines of a value after its first start there too).
 //
 // GUI thread only.
 #pragma once
@@ -41,8 +49,16 @@ public:
 
     void SendReport();
     void UploadNextFile();
-    // The first "*.txt" of the dump folder by name, or empty.
+    // The report the user's details belong to: the one named by
+    // SetNamedReport when it is a "*.txt" file of the dump folder, else the
+    // newest "*.txt" there (by modification time, then name); empty when
+    // there is none.
     QString ReportFileName();
+    // The report file name the crashing client gave; only its last path
+    // part counts, so it always names a file of the dump folder.
+    void SetNamedReport(const QString& name);
+    // Shows the language box on `key` ("fellwick_EN") and switches to it.
+    void SelectLanguage(const QString& key);
     void ClearDumpFolder();
     void Retranslate();
 
@@ -50,6 +66,16 @@ public:
     static QString DumpFolder();
     // The client program started by "Restart OXU".
     static QString ClientProgram();
+    // The reporter's language for the language the user chose in the client
+    // (stored as "Language" in the client's settings, under the account of
+    // the last user to sign in when that account has its own settings):
+    // "oxu_EN" gives "fellwick_EN". "fellwick_ZH", the client's default,
+    // when nothing usable is stored.
+    static QString UserLanguage();
+    // One line of the report block: "<label>:" padded to kValueColumn, then
+    // the value; further lines of the value are indented to that column.
+    static QString ReportLine(const QString& label, const QString& value);
+    static constexpr int kValueColumn = 12;
 
 private slots:
     void slot_DetailClicked();
@@ -65,6 +91,8 @@ protected:
 
 private:
     void PostQuit();
+    // Removes a file the server has taken.
+    void ForgetSent(const QString& path);
     // Ends the program after telling the user why the report was not sent;
     // the dump folder stays for a later try.
     void FailSend(const QString& reason);
@@ -99,11 +127,10 @@ private:
     // File name to full path of the dump files still to send, in name order.
     QMap<QString, QString> m_uploadTable;
 
-    // The prompt last put into the operation box: a language change replaces
-    // it, but never what the user wrote.
-    QString m_operationPrompt;
+    QString m_namedReport;
     // Set once the dialog is hidden for sending: a close then is not the
-    // user's and must not clear the folder.
+    // user's and must not clear the folder, and the end of the program
+    // leaves every file that was not sent.
     bool m_sending = false;
     QStringList m_failedFiles;
     QString m_failedReason;

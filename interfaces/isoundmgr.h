@@ -19,7 +19,9 @@ protected:
 };
 
 // Device names are written into a caller's buffer of at least
-// SOUNDMGR_DEVICE_NAME_LEN wide characters.
+// SOUNDMGR_DEVICE_NAME_LEN wide characters. Device 0 of each list is the
+// system's default device; Start with device 0 (or an index outside the list)
+// uses the default.
 constexpr int SOUNDMGR_DEVICE_NAME_LEN = 128;
 
 class ISoundMgr

@@ -29,6 +29,9 @@ char g_programDir[PATH_MAX];
 char g_dumpDir[PATH_MAX];
 char g_reporter[PATH_MAX];
 char g_executable[PATH_MAX];
+// The file name (no folder) of the report just written, given to the
+// reporter; empty when none was written.
+char g_reportName[PATH_MAX];
 std::atomic<int> g_entered{0};
 // Room for the handler when the crash is a stack overflow.
 alignas(16) char g_altStack[64 * 1024];
@@ -175,22 +178,28 @@ void WriteReport(int sig, const siginfo_t* info)
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
 
+    Line file;
+    file.Add("crash-").SignedDec(now.tv_sec).Add("-").Dec(static_cast<unsigned>(getpid())).Add(".txt");
+    file.buf[file.len] = 0;
     Line name;
-    name.Add(g_dumpDir).Add("/crash-").SignedDec(now.tv_sec).Add("-").Dec(static_cast<unsigned>(getpid())).Add(".txt");
+    name.Add(g_dumpDir).Add("/").Add(file.buf);
     name.buf[name.len] = 0;
     // The report may show private data of the user: only the user reads it.
     const int fd = open(name.buf, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    std::memcpy(g_reportName, file.buf, file.len + 1);
 
+    // Labels padded with blanks to one column (as the reporter pads the
+    // user's details), so that the values line up in any viewer.
     Line line;
     WriteLine(fd, line.Add("OXU crash report"));
-    WriteLine(fd, (line = Line()).Add("Program:\t").Add(g_executable));
-    WriteLine(fd, (line = Line()).Add("Process:\t").Dec(static_cast<unsigned>(getpid())));
-    (line = Line()).Add("Time:\t\t");
+    WriteLine(fd, (line = Line()).Add("Program:    ").Add(g_executable));
+    WriteLine(fd, (line = Line()).Add("Process:    ").Dec(static_cast<unsigned>(getpid())));
+    (line = Line()).Add("Time:       ");
     AddUtcTime(line, now.tv_sec);
     WriteLine(fd, line);
-    (line = Line()).Add("Signal:\t\t").Dec(static_cast<unsigned>(sig)).Add(" (").Add(SignalName(sig)).Add(")");
+    (line = Line()).Add("Signal:     ").Dec(static_cast<unsigned>(sig)).Add(" (").Add(SignalName(sig)).Add(")");
     if (info) {
         line.Add(", code ").SignedDec(info->si_code);
         if (info->si_code > 0 && sig != SIGABRT)
@@ -231,7 +240,9 @@ void StartReporter()
     }
     if (chdir(g_programDir) != 0)
         _exit(127);
-    char* const argv[] = {g_reporter, nullptr};
+    // The report's name tells the reporter which crash the user has just
+    // seen when reports of earlier crashes are still kept.
+    char* const argv[] = {g_reporter, g_reportName[0] ? g_reportName : nullptr, nullptr};
     execve(g_reporter, argv, environ);
     _exit(127);
 }
@@ -281,6 +292,7 @@ bool CrashHandler::Install(const std::string& programDir)
     sigaltstack(&alt, nullptr);
 
     g_entered = 0;
+    g_reportName[0] = 0;
     bool ok = true;
     for (const int sig : kSignals) {
         struct sigaction action {};

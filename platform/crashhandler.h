@@ -1,8 +1,9 @@
 // The crash handler of the client (in place of the system's unhandled
 // exception filter): on SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT it writes a
 // report with the signal and a backtrace into "<program folder>/dump/",
-// starts the crash reporter "Fellwick" from the program folder and lets the
-// signal end the process as it would have without the handler.
+// starts the crash reporter "Fellwick" from the program folder (with the
+// report's file name as its one argument) and lets the signal end the process
+// as it would have without the handler.
 //
 // Everything the handler does at crash time is async-signal-safe: paths and
 // buffers are prepared by Install, the report is written with write(2) only,

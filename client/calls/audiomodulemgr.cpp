@@ -1,6 +1,7 @@
 #include "client/calls/audiomodulemgr.h"
 
 #include "client/calls/isessionmgr.h"
+#include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "platform/wintext.h"
 
@@ -115,6 +116,17 @@ int AudioModuleMgr::EBoxDeviceIndex(ISoundMgr* mgr, bool record)
     return 0;
 }
 
+int AudioModuleMgr::StoredDevice(const char* key)
+{
+    // The sound manager's device 0 is the system's default: what a user who
+    // never chose gets.
+    bool ok = false;
+    const int index = Pentagon::GetGlobalSettings()
+                          ->GetAccountValue(Pentagon::GetCurrentUser()->GetAccount(), QLatin1String(key))
+                          .toInt(&ok);
+    return ok && index > 0 ? index : 0;
+}
+
 void AudioModuleMgr::StartAudio()
 {
     ISoundMgr* mgr = SoundMgr();
@@ -127,7 +139,7 @@ void AudioModuleMgr::StartAudio()
         if (toEBox)
             mgr->Start(EBoxDeviceIndex(mgr, false), EBoxDeviceIndex(mgr, true), kSampleRate, self);
         else
-            mgr->Start(0, 0, kSampleRate, self);
+            mgr->Start(StoredDevice("SpeakerIndex"), StoredDevice("MicIndex"), kSampleRate, self);
     }
     if (mgr) {
         mgr->BindPlaybackChannel(m_memberCount.load(), 1, m_pendingMember.load());

@@ -61,8 +61,13 @@ signals:
 private:
     ISoundMgr* SoundMgr() const;
     void StartAudio();
-    // Index of the first device whose name holds the e-box mark; 0 when none.
+    // Index of the first device whose name holds the e-box mark; 0 (the
+    // system's default device) when none.
     static int EBoxDeviceIndex(ISoundMgr* mgr, bool record);
+    // The device the user chose on the audio page or panel ("MicIndex",
+    // "SpeakerIndex", under the account's keys when it has its own); 0, the
+    // system's default device, when none was chosen.
+    static int StoredDevice(const char* key);
 
     ISessionMgr* m_sessionMgr = nullptr;
     SoundMgrSource m_source;

@@ -27,8 +27,8 @@
         <translation>OXU Fellwick</translation>
     </message>
     <message>
-        <source>Very sorry, OXU.exe crashed. It will exit automatically. We apologize for the inconvenience sincerely.</source>
-        <translation>Very sorry, OXU.exe crashed. It will exit automatically. We apologize for the inconvenience sincerely.</translation>
+        <source>Very sorry, %1 crashed. It will exit automatically. We apologize for the inconvenience sincerely.</source>
+        <translation>Very sorry, %1 crashed. It will exit automatically. We apologize for the inconvenience sincerely.</translation>
     </message>
     <message>
         <source>Maybe the crash will result in the incomplete task, we are very sorry for that.</source>

@@ -27,8 +27,8 @@
         <translation>OXU Fellwick</translation>
     </message>
     <message>
-        <source>Very sorry, OXU.exe crashed. It will exit automatically. We apologize for the inconvenience sincerely.</source>
-        <translation>非常抱歉，OXU.exe 發生了崩潰，程式將自動結束。給您帶來的不便，我們深表歉意。</translation>
+        <source>Very sorry, %1 crashed. It will exit automatically. We apologize for the inconvenience sincerely.</source>
+        <translation>非常抱歉，%1 發生了崩潰，程式將自動結束。給您帶來的不便，我們深表歉意。</translation>
     </message>
     <message>
         <source>Maybe the crash will result in the incomplete task, we are very sorry for that.</source>

@@ -27,8 +27,8 @@
         <translation>OXU Fellwick</translation>
     </message>
     <message>
-        <source>Very sorry, OXU.exe crashed. It will exit automatically. We apologize for the inconvenience sincerely.</source>
-        <translation>非常抱歉，OXU.exe 发生了崩溃，程序将自动退出。给您带来的不便，我们深表歉意。</translation>
+        <source>Very sorry, %1 crashed. It will exit automatically. We apologize for the inconvenience sincerely.</source>
+        <translation>非常抱歉，%1 发生了崩溃，程序将自动退出。给您带来的不便，我们深表歉意。</translation>
     </message>
     <message>
         <source>Maybe the crash will result in the incomplete task, we are very sorry for that.</source>

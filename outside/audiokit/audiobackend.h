@@ -44,8 +44,9 @@ public:
     virtual ~AudioBackend() = default;
     virtual const char* Name() const = 0;
     virtual std::vector<DeviceInfo> Devices(DeviceDirection direction) = 0;
-    // `index` outside the list: the default device. Never null: a device that
-    // cannot be opened gives a silent stream.
+    // Index 0 is the system's default device (for the file backend, the first
+    // of its file); so is an `index` outside the list. Never null: a device
+    // that cannot be opened gives a silent stream.
     virtual std::unique_ptr<CaptureStream> OpenCapture(int index) = 0;
     virtual std::unique_ptr<PlaybackStream> OpenPlayback(int index) = 0;
     // A second stream on the default playback device for prompt sounds.

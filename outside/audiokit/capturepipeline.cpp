@@ -1,5 +1,7 @@
 #include "outside/audiokit/capturepipeline.h"
 
+#include "platform/programlog.h"
+
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace audiokit {
 
@@ -72,10 +75,18 @@ bool CapturePipeline::Process(const int16_t* frame, float gain, std::vector<uint
             m_reference.pop_front();
         }
         speex_echo_cancellation(m_echo, frame, ref.data(), work.data());
+        if (m_watch.Diverged(frame, work.data(), kFrameSamples)) {
+            speex_echo_state_reset(m_echo);
+            platform::AppendProgramLog("audio kit: the echo canceller added sound instead of removing echo for "
+                                       + std::to_string(EchoWatch::kFramesToReset * kFrameSamples * 1000 / kSampleRate)
+                                       + " ms and was reset");
+        }
     } else {
         std::copy(frame, frame + kFrameSamples, work.begin());
     }
     if (echoOn != m_echoWired) {
+        // The canceller resumes from where it stopped; the watch starts over.
+        m_watch.Reset();
         speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_ECHO_STATE, echoOn ? m_echo : nullptr);
         m_echoWired = echoOn;
     }

@@ -1,10 +1,14 @@
 // The capture side of the engine, one 20 ms frame at a time: echo
 // cancellation against what the playback thread played (the reference),
+// watched so that a canceller adding echo is reset by the kit (with a line
+// in the program's log) before the library resets it with a warning on the
+// terminal (see echowatch.h),
 // preprocessing (noise and residual echo suppression), the microphone gain,
 // and coding into packets. Frames are processed on the capture thread; the
 // reference is fed from the playback thread.
 #pragma once
 
+#include "outside/audiokit/echowatch.h"
 #include "outside/audiokit/voiceencoder.h"
 
 #include <array>
@@ -40,6 +44,7 @@ private:
     VoiceEncoder m_encoder;
     bool m_echoForcedOff = false;
     SpeexEchoState_* m_echo = nullptr;
+    EchoWatch m_watch;
     SpeexPreprocessState_* m_preprocess = nullptr;
     std::atomic<bool> m_echoOn {false};
     bool m_echoWired = false;

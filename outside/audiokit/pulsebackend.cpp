@@ -77,6 +77,22 @@ private:
     bool m_ready = false;
 };
 
+// The server's default sink and source, by name.
+struct ServerDefaults
+{
+    std::string sink;
+    std::string source;
+};
+
+void OnServer(pa_context*, const pa_server_info* info, void* user)
+{
+    auto* defaults = static_cast<ServerDefaults*>(user);
+    if (!info)
+        return;
+    defaults->sink = info->default_sink_name ? info->default_sink_name : "";
+    defaults->source = info->default_source_name ? info->default_source_name : "";
+}
+
 void OnSource(pa_context*, const pa_source_info* info, int eol, void* user)
 {
     if (eol || !info || info->monitor_of_sink != PA_INVALID_INDEX)
@@ -176,20 +192,36 @@ std::unique_ptr<PulseBackend> PulseBackend::Connect()
 
 std::vector<DeviceInfo> PulseBackend::Devices(DeviceDirection direction)
 {
-    std::vector<DeviceInfo> out;
+    std::vector<DeviceInfo> devices;
     PulseQuery query;
     if (!query.Ready())
-        return out;
+        return devices;
+    ServerDefaults defaults;
+    query.Wait(pa_context_get_server_info(query.Context(), &OnServer, &defaults));
     if (direction == DeviceDirection::Capture)
-        query.Wait(pa_context_get_source_info_list(query.Context(), &OnSource, &out));
+        query.Wait(pa_context_get_source_info_list(query.Context(), &OnSource, &devices));
     else
-        query.Wait(pa_context_get_sink_info_list(query.Context(), &OnSink, &out));
+        query.Wait(pa_context_get_sink_info_list(query.Context(), &OnSink, &devices));
+    if (devices.empty())
+        return devices;
+    // First the system's default device, whichever it is when a stream
+    // opens; it is named after the device that is the default now.
+    const std::string& current = direction == DeviceDirection::Capture ? defaults.source : defaults.sink;
+    std::string shown = "Default";
+    for (const DeviceInfo& d : devices) {
+        if (d.id == current) {
+            shown += " (" + d.name + ")";
+            break;
+        }
+    }
+    std::vector<DeviceInfo> out {{shown, std::string()}};
+    out.insert(out.end(), devices.begin(), devices.end());
     return out;
 }
 
 std::string PulseBackend::DeviceId(DeviceDirection direction, int index)
 {
-    if (index < 0)
+    if (index <= 0)
         return {};
     const auto devices = Devices(direction);
     return size_t(index) < devices.size() ? devices[size_t(index)].id : std::string();

@@ -1,7 +1,10 @@
 // The backend of real sound devices: a PulseAudio server (or PipeWire's pulse
-// server). Devices are the server's sources (without monitors) and sinks,
-// shown by their descriptions; streams run at 48 kHz mono and the engine
-// converts.
+// server). Device 0 is the system's default ("Default (<device>)"): a stream
+// opened on it goes where the server's default sink or source is at that
+// moment. After it come the server's sources (without monitors) and sinks in
+// the server's order, shown by their descriptions, so that the index of a
+// chosen device stays when the default changes. Streams run at 48 kHz mono
+// and the engine converts.
 #pragma once
 
 #include "outside/audiokit/audiobackend.h"

@@ -56,7 +56,7 @@ protected:
         // crashed process came with it (only 0, 1 and 2 are open).
         const std::string reporter = m_dir + "/Fellwick";
         std::ofstream(reporter) << "#!/bin/sh\n"
-                                   "{ pwd; ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo; } > \"$PWD/reporter.started.tmp\"\n"
+                                   "{ pwd; ls /proc/$$/fd | sort -n | tr '\\n' ' '; echo; echo \"$#:$1\"; } > \"$PWD/reporter.started.tmp\"\n"
                                    "mv \"$PWD/reporter.started.tmp\" \"$PWD/reporter.started\"\n";
         ASSERT_EQ(chmod(reporter.c_str(), 0755), 0);
     }
@@ -173,6 +173,8 @@ TEST_F(CrashHandlerTest, EachCrashLeavesAReportStartsTheReporterAndStillEndsTheP
         // Only the standard descriptors (and the shell's own reading of its
         // folder listing) reach the reporter.
         EXPECT_EQ(started.find(" 3 "), std::string::npos) << started;
+        // Its one argument names the report of this crash.
+        EXPECT_NE(started.find("\n1:" + files[0] + "\n"), std::string::npos) << started;
     }
 }
 
@@ -183,14 +185,17 @@ TEST_F(CrashHandlerTest, TimeLineIsACalendarDate)
     const std::vector<std::string> files = ListFolder(m_dir + "/dump");
     ASSERT_EQ(files.size(), 1u);
     const std::string report = ReadFile(m_dir + "/dump/" + files[0]);
-    const size_t at = report.find("Time:\t\t");
+    const size_t at = report.find("\nTime:       ");
     ASSERT_NE(at, std::string::npos);
     char expected[32];
     const time_t now = time(nullptr);
     tm utc {};
     gmtime_r(&now, &utc);
     strftime(expected, sizeof(expected), "%Y-%m-%d", &utc);
-    EXPECT_EQ(report.substr(at + 7, 10), expected);
+    EXPECT_EQ(report.substr(at + 13, 10), expected);
+    // The heading's values start in one column.
+    for (const char* label : {"\nProgram:    /", "\nProcess:    ", "\nSignal:     11 (SIGSEGV)"})
+        EXPECT_NE(report.find(label), std::string::npos) << label << "\n" << report.substr(0, 300);
     EXPECT_NE(report.find(" UTC\n", at), std::string::npos);
     WaitForReporter();
 }

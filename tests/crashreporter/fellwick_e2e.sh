@@ -14,6 +14,11 @@
 #   fellwick_e2e.sh crash <program folder> [screenshot folder]
 #       the client is sent SIGSEGV: it dies of it, leaves a report with a
 #       backtrace in its dump folder and Fellwick shows its dialog.
+#   fellwick_e2e.sh crash-kept <program folder> [screenshot folder]
+#       as crash, with a report of an earlier crash still kept and English
+#       chosen in the client: Fellwick speaks English, OK (Alt+O) sends both
+#       reports, the user's details go into the new crash's report only, and
+#       the dump folder is gone.
 #
 # Exit 0 passed, 1 failed. A missing tool or privilege is a failure.
 set -uo pipefail
@@ -163,7 +168,7 @@ send)
   if [ -f "$T/ftp/crash.txt" ]; then
     head -c "$(stat -c %s "$T/crash.txt.orig")" "$T/ftp/crash.txt" | cmp -s - "$T/crash.txt.orig" || fail "the report arrived changed"
     tail -n 9 "$T/ftp/crash.txt" | head -n 3 | grep -q 'USER INFORMATION' || fail "the report does not end with the user block"
-    tail -n 1 "$T/ftp/crash.txt" | grep -q $'^Operation:\t' || fail "the user block's last line is not the operation"
+    tail -n 1 "$T/ftp/crash.txt" | grep -q '^Operation:' || fail "the user block's last line is not the operation"
   else
     fail "crash.txt did not arrive"
   fi
@@ -189,13 +194,28 @@ refused|refused-upload)
   [ -z "$(ls -A "$T/ftp")" ] || fail "something was stored: $(ls "$T/ftp")"
   grep -q "$PASSWORD\|wrong-password" "$T/fellwick.log" && fail "a password reached the output"
   ;;
-crash)
+crash|crash-kept)
   [ -x "$BIN/Oxu" ] || { say "FAIL: no client program in $BIN"; exit 1; }
   rm -f "$P/settings.ini"
+  FPID=
+  KEPT=
+  if [ "$MODE" = crash-kept ]; then
+    settings "$PASSWORD"
+    mkdir -p "$T/config/OXU"
+    printf '[General]\nLanguage=oxu_EN\n' >"$T/config/OXU/GlobalSettings.conf"
+  fi
   # On a loaded machine the client has been seen to miss the display at its
   # start; such a start (which its own crash handler reports) is retried.
   for attempt in 1 2 3; do
     rm -rf "$P/dump"
+    if [ "$MODE" = crash-kept ]; then
+      # The report of a crash an hour ago that could not be sent then.
+      mkdir -p "$P/dump"
+      KEPT=crash-$(( $(date +%s) - 3600 ))-4242.txt
+      printf 'OXU crash report\nSignal:     11 (SIGSEGV)\n\n*****USER INFORMATION*****\n\nName:       Earlier\n' >"$P/dump/$KEPT"
+      touch -d '1 hour ago' "$P/dump/$KEPT"
+      cp "$P/dump/$KEPT" "$T/kept.orig"
+    fi
     (cd "$T" && exec "$P/Oxu") >"$T/oxu.log" 2>&1 &
     OPID=$!
     PIDS+=($OPID)
@@ -214,7 +234,7 @@ crash)
   kill -SEGV "$OPID"
   wait "$OPID"; RC=$?
   [ "$RC" = $((128 + 11)) ] || fail "the client ended with $RC, expected death by SIGSEGV (139)"
-  REPORT=$(ls "$P"/dump/crash-*.txt 2>/dev/null | head -n1)
+  REPORT=$(ls -t "$P"/dump/crash-*.txt 2>/dev/null | head -n1)
   if [ -z "$REPORT" ]; then
     fail "no report in the dump folder"
   else
@@ -230,9 +250,59 @@ crash)
     [ -n "$FPID" ] && PIDS+=($FPID)
     [ "$(readlink "/proc/$FPID/exe")" = "$(readlink -f "$BIN/Fellwick")" ] || fail "the window is not Fellwick's"
     sleep 0.5
-    shot "$WIN" fellwick-after-crash
+    shot "$WIN" "fellwick-after-$MODE"
   else
     fail "the crash did not start Fellwick"
+  fi
+  if [ "$MODE" = crash-kept ] && [ -n "$FPID" ] && [ -n "$REPORT" ]; then
+    NEW=$(basename "$REPORT")
+    grep -qx 'crash-[0-9]*-[0-9]*\.txt' <<<"$NEW" || fail "the new report is named $NEW"
+    # Its argument names the new crash's report.
+    tr '\0' '\n' <"/proc/$FPID/cmdline" | grep -qx "$NEW" || fail "Fellwick was not given $NEW"
+    cp "$REPORT" "$T/new.orig"
+    # OK restarts a stand-in client, not the real one.
+    rm -f "$P/Oxu"
+    printf '#!/bin/sh\ntouch "%s/client.started"\n' "$T" >"$P/Oxu"
+    chmod 755 "$P/Oxu"
+    # The user's name and words, typed into their fields.
+    xdotool mousemove --window "$WIN" 438 252 click 1
+    sleep 0.2
+    xdotool type --delay 20 'Ann Lee'
+    xdotool mousemove --window "$WIN" 270 360 click 1
+    sleep 0.2
+    xdotool type --delay 20 'dialled a friend'
+    sleep 0.3
+    shot "$WIN" fellwick-typed
+    # The report view shows the new crash's report, in English.
+    xdotool key alt+d
+    if wait_for 50 find_dialog "$FPID" '^Crash Report$'; then
+      VIEW=$WIN
+      sleep 0.5
+      shot "$VIEW" fellwick-kept-report-view
+      xdotool mousemove --window "$VIEW" 300 300 click 1
+      xdotool key Escape
+      sleep 0.5
+      WIN=$(xdotool search --all --onlyvisible --pid "$FPID" --name '^OXU Fellwick$' 2>/dev/null | head -n1)
+    else
+      fail "the report view did not open"
+    fi
+    xdotool mousemove --window "$WIN" 300 40 click 1
+    sleep 0.3
+    xdotool key alt+o
+    # The reporter is no child of ours: it is waited for by its process.
+    for _ in $(seq 300); do kill -0 "$FPID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$FPID" 2>/dev/null && fail "Fellwick did not end"
+    cmp -s "$T/ftp/$KEPT" "$T/kept.orig" || fail "the kept report did not arrive unchanged"
+    if [ -f "$T/ftp/$NEW" ]; then
+      head -c "$(stat -c %s "$T/new.orig")" "$T/ftp/$NEW" | cmp -s - "$T/new.orig" || fail "the new report arrived changed"
+      tail -n 9 "$T/ftp/$NEW" | head -n 3 | grep -q 'USER INFORMATION' || fail "the new report does not end with the user block"
+      grep -qx 'Name:       Ann Lee' "$T/ftp/$NEW" || fail "the name is not in the new report"
+      grep -qx 'Operation:  dialled a friend' "$T/ftp/$NEW" || fail "the user's words are not in the new report as typed"
+      tail -n 9 "$T/ftp/$NEW"
+    else
+      fail "$NEW did not arrive"
+    fi
+    [ -e "$P/dump" ] && fail "the dump folder is still there: $(ls "$P/dump")"
   fi
   ;;
 *)

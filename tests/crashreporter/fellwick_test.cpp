@@ -2,6 +2,7 @@
 // clicked) against a real FTP server on 127.0.0.1:21 of the test's private
 // network, from a temporary program folder with a dump folder.
 #include "client/shell/application.h"
+#include "client/shell/globalsettings.h"
 #include "crashreporter/detailview.h"
 #include "crashreporter/fellwick.h"
 #include "tests/crashreporter/ftpserver.h"
@@ -10,7 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -71,6 +76,9 @@ protected:
         m_prog = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_prog->isValid());
         qputenv("OXU_PROGRAM_DIR", Prog().toUtf8());
+        // The client's settings (the user's language) of this test alone.
+        ASSERT_TRUE(QDir(Prog()).mkdir(QStringLiteral("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Prog() + QStringLiteral("/config"));
         ASSERT_TRUE(QDir(Prog()).mkdir(QStringLiteral("dump")));
         m_core = RandomBytes(300 * 1024);
         ASSERT_TRUE(WriteFile(Dump(QStringLiteral("crash.txt")), kReport));
@@ -136,13 +144,7 @@ protected:
     int m_messages = 0;
 };
 
-QByteArray UserBlock(const QStringList& f, const QString& operation)
-{
-    return ("\n*****USER INFORMATION*****\n\nOXU Card:\t" + f[0] + "\nName:\t\t" + f[1] + "\nCellphone:\t" + f[2]
-            + "\nFixedphone:\t" + f[3] + "\nEmail:\t\t" + f[4] + "\nAddress:\t" + f[5] + "\nOperation:\t"
-            + operation + "\n")
-        .toUtf8();
-}
+const QByteArray kBlockHead("\n*****USER INFORMATION*****\n\n");
 
 TEST_F(FellwickTest, OkSendsBothFilesWithTheUsersBlockAndRemovesTheDumpFolder)
 {
@@ -159,7 +161,6 @@ TEST_F(FellwickTest, OkSendsBothFilesWithTheUsersBlockAndRemovesTheDumpFolder)
     for (int i = 0; i < 6; ++i)
         TypeText(fields[i], values[i]);
     QTextEdit* operation = dialog.findChild<QTextEdit*>();
-    operation->clear();
     TypeText(operation, QStringLiteral("Opened a chat <b>window</b>"));
 
     EXPECT_EQ(PressOk(dialog), 0) << m_message.toStdString() << server.Log().toStdString();
@@ -168,12 +169,19 @@ TEST_F(FellwickTest, OkSendsBothFilesWithTheUsersBlockAndRemovesTheDumpFolder)
     EXPECT_EQ(server.Received(QStringLiteral("core")), m_core);
     const QByteArray sent = server.Received(QStringLiteral("crash.txt"));
     EXPECT_TRUE(sent.startsWith(kReport));
-    EXPECT_EQ(sent.mid(kReport.size()), UserBlock(values, QStringLiteral("Opened a chat <b>window</b>")));
+    EXPECT_EQ(sent.mid(kReport.size()), kBlockHead
+                  + "OXU Card:   10086\n"
+                    "Name:       王小明 Ann\n"
+                    "Cellphone:  13800000000\n"
+                    "Fixedphone: 010-1234567\n"
+                    "Email:      ann@example.org\n"
+                    "Address:    Room 5, 1 Road East\n"
+                    "Operation:  Opened a chat <b>window</b>\n");
     EXPECT_FALSE(DumpExists());
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(FellwickTest, EmptyFieldsGiveEmptyLinesAndTheUntouchedPromptIsSent)
+TEST_F(FellwickTest, EmptyFieldsGiveBareLabelsAndThePromptIsNeverSent)
 {
     FtpServer server;
     ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
@@ -183,8 +191,7 @@ TEST_F(FellwickTest, EmptyFieldsGiveEmptyLinesAndTheUntouchedPromptIsSent)
     EXPECT_EQ(PressOk(dialog), 0) << m_message.toStdString();
     const QByteArray sent = server.Received(QStringLiteral("crash.txt"));
     EXPECT_EQ(sent.mid(kReport.size()),
-              UserBlock(QStringList(6, QString()), QStringLiteral("What's your operation when the program crash?")));
-    EXPECT_TRUE(sent.contains("\nName:\t\t\n"));
+              kBlockHead + "OXU Card:\nName:\nCellphone:\nFixedphone:\nEmail:\nAddress:\nOperation:\n");
     EXPECT_FALSE(DumpExists());
 }
 
@@ -234,25 +241,88 @@ TEST_F(FellwickTest, AFailedSendKeepsTheDumpFolderAndSaysWhy)
         EXPECT_EQ(ReadFile(Dump(QStringLiteral("core"))), m_core);
         const QByteArray report = ReadFile(Dump(QStringLiteral("crash.txt")));
         EXPECT_TRUE(report.startsWith(kReport));
-        EXPECT_TRUE(report.contains("\nName:\t\tAnn\n"));
+        EXPECT_TRUE(report.contains("\nName:       Ann\n"));
         if (server) {
             EXPECT_TRUE(server->Files().isEmpty());
         }
     }
 }
 
-TEST_F(FellwickTest, AFolderThatIsNoCrashDumpIsClearedWithoutSending)
+TEST_F(FellwickTest, EveryKeptFileIsSentAndTheDetailsGoWithTheCrashTheUserSaw)
 {
-    FtpServer server;
-    ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
-    ASSERT_TRUE(WriteFile(Dump(QStringLiteral("third.bin")), "3"));
+    struct Case
+    {
+        const char* name;
+        const char* named; // by the crashing client
+        const char* described;
+    };
+    const Case cases[] = {
+        {"no name: the newest report", "", "crash-1700000300-3.txt"},
+        {"the report the client named", "crash-1700000200-2.txt", "crash-1700000200-2.txt"},
+        {"a named path counts by its file name", "../../x/crash-1700000200-2.txt", "crash-1700000200-2.txt"},
+        {"a name that is no report there: the newest", "crash-1700000400-4.txt", "crash-1700000300-3.txt"},
+    };
+    // Three crashes' reports, the oldest kept from a send that failed (its
+    // user's block already in it), oldest first; the core of the last.
+    const QStringList reports {QStringLiteral("crash-1700000100-1.txt"), QStringLiteral("crash-1700000200-2.txt"),
+                               QStringLiteral("crash-1700000300-3.txt")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(QFile::remove(Dump(QStringLiteral("crash.txt"))));
+        QMap<QString, QByteArray> before;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < reports.size(); ++i) {
+            before[reports[i]] = kReport + QByteArray::number(i) + (i == 0 ? kBlockHead + "Name:       Bob\n" : "");
+            ASSERT_TRUE(WriteFile(Dump(reports[i]), before[reports[i]]));
+            QFile file(Dump(reports[i]));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(now.addSecs(-100 * (reports.size() - i)), QFileDevice::FileModificationTime));
+        }
+        FtpServer server;
+        ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+
+        Fellwick dialog;
+        dialog.SetNamedReport(QString::fromUtf8(c.named));
+        dialog.show();
+        qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
+        TypeText(Fields(dialog)[1], QStringLiteral("Ann"));
+        EXPECT_EQ(PressOk(dialog), 0) << m_message.toStdString();
+        EXPECT_EQ(m_messages, 0) << m_message.toStdString();
+
+        EXPECT_EQ(server.Files(), QStringList({QStringLiteral("core")}) + reports);
+        EXPECT_EQ(server.Received(QStringLiteral("core")), m_core);
+        for (const QString& name : reports) {
+            const QByteArray block = kBlockHead
+                + "OXU Card:\nName:       Ann\nCellphone:\nFixedphone:\nEmail:\nAddress:\nOperation:\n";
+            const QByteArray expected = before[name] + (name == QLatin1String(c.described) ? block : QByteArray());
+            EXPECT_EQ(server.Received(name), expected) << name.toStdString();
+        }
+        EXPECT_FALSE(DumpExists());
+    }
+}
+
+TEST_F(FellwickTest, AnEmptyDumpFolderIsRemovedWithoutAMessage)
+{
+    ASSERT_TRUE(QFile::remove(Dump(QStringLiteral("crash.txt"))));
+    ASSERT_TRUE(QFile::remove(Dump(QStringLiteral("core"))));
     Fellwick dialog;
     dialog.show();
     qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
     EXPECT_EQ(PressOk(dialog), 0);
     EXPECT_EQ(m_messages, 0);
-    EXPECT_TRUE(server.Files().isEmpty());
     EXPECT_FALSE(DumpExists());
+}
+
+TEST_F(FellwickTest, TheUsersDetailsLineUpInOneColumn)
+{
+    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Fixedphone"), QStringLiteral("010")), QStringLiteral("Fixedphone: 010\n"));
+    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Name"), QStringLiteral("Ann")), QStringLiteral("Name:       Ann\n"));
+    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Name"), QString()), QStringLiteral("Name:\n"));
+    // Every line of a longer text starts in the value column; an empty one
+    // stays empty.
+    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Operation"), QStringLiteral("dialled\nthen hung up\n\nit froze")),
+              QStringLiteral("Operation:  dialled\n            then hung up\n\n            it froze\n"));
 }
 
 TEST_F(FellwickTest, RestartWithoutSendingStartsTheClientAndClears)
@@ -290,16 +360,66 @@ TEST_F(FellwickTest, ALanguageChangeRetitlesButKeepsTheUsersWords)
     ASSERT_EQ(languages->count(), 3);
     EXPECT_EQ(languages->itemText(1), QStringLiteral("Chinese Traditional (繁体中文)"));
 
+    // The prompt is no text of the box: only the user's words are.
+    QTextEdit* prompt = untouched.findChild<QTextEdit*>();
     languages->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(words->toPlainText(), QStringLiteral("I was dialling"));
-    EXPECT_EQ(untouched.findChild<QTextEdit*>()->toPlainText(), QStringLiteral("程式崩潰時您正在進行什麼操作？"));
+    EXPECT_EQ(prompt->placeholderText(), QStringLiteral("程式崩潰時您正在進行什麼操作？"));
+    EXPECT_TRUE(prompt->toPlainText().isEmpty());
     EXPECT_EQ(Button(typed, "重新啟動 OXU") != nullptr, true);
 
     languages->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(untouched.findChild<QTextEdit*>()->toPlainText(), QStringLiteral("What's your operation when the program crash?"));
+    EXPECT_EQ(words->toPlainText(), QStringLiteral("I was dialling"));
+    EXPECT_EQ(prompt->placeholderText(), QStringLiteral("What's your operation when the program crash?"));
+    EXPECT_TRUE(prompt->toPlainText().isEmpty());
     EXPECT_NE(Button(untouched, kOkText), nullptr);
+    Application::setLanguage(QString());
+}
+
+TEST_F(FellwickTest, TheReporterSpeaksTheLanguageTheUserChoseInTheClient)
+{
+    Application::loadTranslations(qEnvironmentVariable("OXU_TEST_PROGRAM_DIR") + QStringLiteral("/dumperlang"));
+    struct Case
+    {
+        const char* name;
+        QList<QPair<const char*, const char*>> stored;
+        const char* language;
+        const char* okText;
+    };
+    const Case cases[] = {
+        {"nothing stored: the client's default", {}, "fellwick_ZH", "确定(&O)"},
+        {"the client's choice before any sign-in", {{"Language", "oxu_EN"}}, "fellwick_EN", "OK(&O)"},
+        {"the last user's own choice",
+         {{"RecentUser", "ann"}, {"ann", "ann"}, {"Language", "oxu_EN"}, {"ann/Language", "oxu_TR"}},
+         "fellwick_TR", "確定(&O)"},
+        {"a last user without settings of its own",
+         {{"RecentUser", "bob"}, {"Language", "oxu_EN"}, {"bob/Language", "oxu_TR"}}, "fellwick_EN", "OK(&O)"},
+        {"a language the reporter has not", {{"Language", "oxu_FR"}}, "fellwick_ZH", "确定(&O)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            GlobalSettings settings;
+            for (const char* key : {"Language", "RecentUser", "ann", "bob"})
+                settings.Remove(QString::fromLatin1(key));
+            for (const auto& [key, value] : c.stored)
+                settings.SetValue(QString::fromLatin1(key), QString::fromLatin1(value));
+        }
+        EXPECT_EQ(Fellwick::UserLanguage(), QString::fromLatin1(c.language));
+
+        Fellwick dialog;
+        dialog.SelectLanguage(Fellwick::UserLanguage());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.findChild<QComboBox*>()->currentData().toString(), QString::fromLatin1(c.language));
+        EXPECT_NE(Button(dialog, c.okText), nullptr);
+        // The program is named as it is called here, in every language.
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(QLatin1String(".exe"))) << label->text().toStdString();
+        const QString apology = dialog.findChildren<QLabel*>().first()->text();
+        EXPECT_TRUE(apology.contains(QLatin1String("Oxu "))) << apology.toStdString();
+    }
     Application::setLanguage(QString());
 }
 
@@ -325,6 +445,10 @@ TEST_F(FellwickTest, TheReportViewShowsTheReportAsPlainTextAndReloadsIt)
     EXPECT_TRUE(view->isModal());
     EXPECT_EQ(view->size(), QSize(600, 650));
     EXPECT_EQ(view->Text(), QString::fromUtf8(report));
+    // Tabs of older reports stop every eight characters of its fixed font.
+    const QTextEdit* text = view->findChild<QTextEdit*>();
+    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+    EXPECT_DOUBLE_EQ(text->tabStopDistance(), 8 * QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char(' ')));
     view->close();
 
     // The same view again, with the file as it is now.

@@ -9,6 +9,7 @@
 #include "client/calls/sessionmgr.h"
 #include "client/calls/sessionparticipant.h"
 #include "client/calls/sessiontimer.h"
+#include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/fadeinwidget.h"
@@ -759,6 +760,36 @@ TEST_F(AudioModuleMgrTest, ForwardedSessionPicksTheEBoxDevices)
         sound.calls.clear();
         sound.recordNames = c.record;
         sound.playbackNames = c.playback;
+        audio.OnMemberEvent(1, Id(9), u"");
+        EXPECT_EQ(sound.calls.value(0), c.start);
+        audio.StopAudio();
+    }
+}
+
+TEST_F(AudioModuleMgrTest, AnOrdinarySessionUsesTheDevicesTheUserChose)
+{
+    // Device 0 of the sound manager is the system's default.
+    struct Case
+    {
+        const char* name;
+        QList<QPair<const char*, QVariant>> stored;
+        QString start;
+    };
+    const Case cases[] = {
+        {"nothing chosen: the default devices", {}, "Start(0,0,16000,77)"},
+        {"the user's own choice", {{"me", "me"}, {"me/MicIndex", 2}, {"me/SpeakerIndex", 1}}, "Start(1,2,16000,77)"},
+        {"the choice made before the account had settings", {{"MicIndex", 1}, {"SpeakerIndex", 3}},
+         "Start(3,1,16000,77)"},
+        {"a broken value", {{"me", "me"}, {"me/MicIndex", -4}, {"me/SpeakerIndex", "x"}}, "Start(0,0,16000,77)"},
+    };
+    GlobalSettings* settings = Pentagon::GetGlobalSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"me", "me/MicIndex", "me/SpeakerIndex", "MicIndex", "SpeakerIndex"})
+            settings->Remove(QLatin1String(key));
+        for (const auto& [key, value] : c.stored)
+            settings->SetValue(QLatin1String(key), value);
+        sound.calls.clear();
         audio.OnMemberEvent(1, Id(9), u"");
         EXPECT_EQ(sound.calls.value(0), c.start);
         audio.StopAudio();
