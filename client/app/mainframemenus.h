@@ -3,7 +3,8 @@
 // its File, Tools (with the language menu) and Help menus. The actions and
 // the status, tray and language menus are children of the main window; the
 // menus without a parent go with this object. The main window connects the
-// actions to its slots. Its texts are the main window's. GUI thread only.
+// actions to its slots. Its texts are filed under its own context,
+// "MainFrameMenus", where lupdate files them. GUI thread only.
 #pragma once
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ class QWidget;
 
 class MainFrameMenus
 {
-    Q_DECLARE_TR_FUNCTIONS(MainFrame)
+    Q_DECLARE_TR_FUNCTIONS(MainFrameMenus)
 public:
     explicit MainFrameMenus(QWidget* frame);
     ~MainFrameMenus();
