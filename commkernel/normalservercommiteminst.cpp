@@ -8,6 +8,9 @@
 #include "commkernel/kernellog.h"
 #include "commkernel/sessiondataframe.h"
 #include "interfaces/ibasecommitemfunccomponent.h"
+#ifdef OXU_KERNEL_JOIN_SEAM
+#include "commkernel/jointestseam.h"
+#endif
 
 #include <chrono>
 #include <thread>
@@ -160,6 +163,9 @@ int CNormalServerCommItemInst::DealwithMemberInfoAnnounceRequest(const uint8_t* 
     const int result = entity->MemberJoinedInSession(member, m_nItemIndex, address, port, peerSlot, memberValue, roles,
         memberData, memberDataLength, memberIndex, checkNum);
     SendMemberInfoAnnouncementResponse(result, sid, memberIndex, checkNum, address, port, peerSlot);
+#ifdef OXU_KERNEL_JOIN_SEAM
+    CJoinTestSeam::AfterAnswer();
+#endif
     if (result == 0 && m_nSocketType == 8)
         entity->MemberIsCompleteAttendNow(member, memberIndex, checkNum);
     return result;
