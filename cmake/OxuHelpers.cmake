@@ -73,7 +73,8 @@ endmacro()
 # oxu_add_gtest(NAME <name> SOURCES ... [LIBS ...] [SANITIZE] [LABELS ...] [GUI])
 # One GoogleTest executable registered with CTest. SANITIZE builds it with
 # AddressSanitizer/UBSan (list the parser sources under test in SOURCES so they
-# are instrumented too). GUI runs it on the offscreen platform.
+# are instrumented too). GUI runs it on the offscreen platform. Each runs in a
+# network namespace of its own where the machine allows it.
 function(oxu_add_gtest)
   cmake_parse_arguments(T "SANITIZE;GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -84,7 +85,9 @@ function(oxu_add_gtest)
     target_link_options(${T_NAME} PRIVATE ${OXU_SANITIZER_FLAGS})
     list(APPEND T_LABELS sanitize)
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # In a network namespace of its own where the machine allows it: the
+  # services the tests start listen on fixed ports.
+  add_test(NAME ${T_NAME} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/ownnetwork.sh $<TARGET_FILE:${T_NAME}>)
   set(env "OXU_TEST_PROGRAM_DIR=${OXU_PROGRAM_DIR}")
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

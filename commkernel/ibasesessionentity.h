@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -97,6 +98,16 @@ public:
     // 0 when session data of `dataSender` that came in a frame of
     // `frameSender` through the comm item record may be taken.
     virtual int AcceptSessionData(int, const GlobalID&, const GlobalID&) { return 0; }
+    // MemberIsCompleteAttendNow, with the member's answer sent by `answer`
+    // (called once, whatever the result) in the same step as the member
+    // becomes ready: no frame sent to the member can overtake the answer, and
+    // nothing the member sends on reading it finds the member not ready.
+    virtual int MemberIsCompleteAttendWithAnswer(const GlobalID& id, int index, int checkNum,
+        const std::function<void()>& answer)
+    {
+        answer();
+        return MemberIsCompleteAttendNow(id, index, checkNum);
+    }
 
     int HandleMessageOnCommand(int32_t command, int32_t subValue, const uint8_t* data1, uint32_t length1,
         const uint8_t* data2, uint32_t length2) override;

@@ -8,6 +8,9 @@
 #include "commkernel/kernellog.h"
 #include "commkernel/sessiondataframe.h"
 #include "interfaces/ibasecommitemfunccomponent.h"
+#ifdef OXU_KERNEL_JOIN_SEAM
+#include "commkernel/jointestseam.h"
+#endif
 
 #include <chrono>
 #include <thread>
@@ -159,9 +162,19 @@ int CNormalServerCommItemInst::DealwithMemberInfoAnnounceRequest(const uint8_t* 
     int memberIndex = -1, checkNum = -1;
     const int result = entity->MemberJoinedInSession(member, m_nItemIndex, address, port, peerSlot, memberValue, roles,
         memberData, memberDataLength, memberIndex, checkNum);
-    SendMemberInfoAnnouncementResponse(result, sid, memberIndex, checkNum, address, port, peerSlot);
+    const auto answer = [&] {
+        SendMemberInfoAnnouncementResponse(result, sid, memberIndex, checkNum, address, port, peerSlot);
+#ifdef OXU_KERNEL_JOIN_SEAM
+        CJoinTestSeam::AfterAnswer();
+#endif
+    };
+    // On TCP the member is ready at once: the answer leaves as it becomes
+    // ready, so a member that sends on reading the answer is ready for the
+    // server's reply.
     if (result == 0 && m_nSocketType == 8)
-        entity->MemberIsCompleteAttendNow(member, memberIndex, checkNum);
+        entity->MemberIsCompleteAttendWithAnswer(member, memberIndex, checkNum, answer);
+    else
+        answer();
     return result;
 }
 

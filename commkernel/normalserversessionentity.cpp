@@ -9,6 +9,11 @@
 
 namespace commkernel {
 
+namespace {
+// CallSendData: a destination has joined but is not ready yet.
+constexpr int SEND_MEMBER_NOT_READY = -15;
+}
+
 bool CNormalServerSessionEntity::HoldsMember(const MemberRecord& r, const GlobalID& id)
 {
     return (r.state == MemberState::JOINED || r.state == MemberState::READY) && r.id == id;
@@ -168,10 +173,18 @@ int CNormalServerSessionEntity::CallSendData(uint32_t applicationType, const uin
         return -10;
     WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::CallSendData Para--nCount=%d", int(dests.size()));
     std::vector<MemberSendItem> members;
+    bool namesMemberNotReady = false;
     {
         std::lock_guard g(m_memberLock);
         members = ResolveDests(dests, true);
+        for (const auto& m : members)
+            namesMemberNotReady |= m_members[size_t(m.nRecordIndex)].state != MemberState::READY;
     }
+    // Frames go out to ready members only. The acknowledged stream keeps a
+    // frame until its members take it; otherwise a member that has joined
+    // but is not ready yet would never get it, and the caller hears so.
+    if (namesMemberNotReady && m_nTransferType != 2)
+        return SEND_MEMBER_NOT_READY;
     WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::CallSendData nSendDestsCount=%d", int(members.size()));
     if (members.empty())
         return 0;
@@ -477,6 +490,12 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
 
 int CNormalServerSessionEntity::MemberIsCompleteAttendNow(const GlobalID& id, int index, int checkNum)
 {
+    return MemberIsCompleteAttendWithAnswer(id, index, checkNum, {});
+}
+
+int CNormalServerSessionEntity::MemberIsCompleteAttendWithAnswer(const GlobalID& id, int index, int checkNum,
+    const std::function<void()>& answer)
+{
     WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::MemberIsCompleteAttendNow");
     std::vector<uint8_t> roster;
     int result = -1;
@@ -503,6 +522,9 @@ int CNormalServerSessionEntity::MemberIsCompleteAttendNow(const GlobalID& id, in
                 roster.insert(roster.end(), r.data.begin(), r.data.end());
             }
         }
+        // Under the member lock, which every send to a member takes.
+        if (answer)
+            answer();
     }
     WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberIsCompleteAttendNow nRet=%d m_bNeedMemberManage=%d", result,
         m_bNeedMemberManage);

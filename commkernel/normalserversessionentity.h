@@ -66,6 +66,8 @@ public:
         int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data, uint32_t length,
         int& memberIndex, int& checkNum) override;
     int MemberIsCompleteAttendNow(const GlobalID& id, int index, int checkNum) override;
+    int MemberIsCompleteAttendWithAnswer(const GlobalID& id, int index, int checkNum,
+        const std::function<void()>& answer) override;
     int MemberLeftSession(const GlobalID& id, int index, int checkNum, int reason) override;
     int SessionEntityConnectionClosedNotice(int commItemIndex, int peerSlot, int reason) override;
     int MemberStatusReport(const SessionID& sessionID, const GlobalID& id, int index, uint32_t address,

@@ -229,7 +229,13 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
         // The same connection asking twice changes nothing; a new one of
         // the same account replaces the old.
         if (c.members.value(user).index == index) {
+            // Its first answer may have been lost: the answer and who is
+            // there go again, to it alone.
             Log(c.id, QStringLiteral("user %1 asks to join again on the same connection").arg(user));
+            Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(0).Data());
+            for (auto m = c.members.cbegin(); m != c.members.cend(); ++m)
+                if (m.key() != user)
+                    Send(c, { user }, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_CAME, m.key(), m->nickname));
             return;
         }
         c.members.remove(user);

@@ -25,6 +25,7 @@ void CoreFaults::Load()
     repeatPeer = has("p2p-repeat");
     reorderPeer = has("p2p-reorder");
     loseArrival = has("lose-arrival");
+    loseJoinAnswer = has("lose-join-answer");
     for (const QString& word : words) {
         if (word.startsWith(QLatin1String("voice-loss-")))
             voiceLossPercent = std::clamp(word.mid(11).toInt(), 0, 50);

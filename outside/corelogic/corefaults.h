@@ -11,6 +11,8 @@
 //   p2p-delay, p2p-repeat, p2p-reorder
 //                delays, sends twice, or swaps pairs of outgoing peer messages
 //   lose-arrival drops received chat-arrival answers
+//   lose-join-answer
+//                drops the first answer to each conference join
 //   voice-loss-N drops N % of the conference voice packets received (1..50),
 //                spread over the packets, the same in every run
 #pragma once
@@ -31,5 +33,6 @@ public:
     bool repeatPeer = false;
     bool reorderPeer = false;
     bool loseArrival = false;
+    bool loseJoinAnswer = false;
     int voiceLossPercent = 0;
 };

@@ -620,6 +620,7 @@ int CorvelLogicLayer::CorvelLogicCreateP2PConfManageObject(int nKind, LPCTSTR lp
     auto* conference = new P2PConfManageObject(nKind, pCallback, address, nSvrPort, m_token, nickname);
     conference->post = [this](std::function<void()> task) { Post(std::move(task)); };
     conference->failEntity = m_faults.failEntity;
+    conference->loseJoinAnswer = m_faults.loseJoinAnswer;
     conference->voiceLossPercent = m_faults.voiceLossPercent;
     conference->sendControl = [this](uint32_t type, const QByteArray& payload) {
         return m_pUnit && m_pUnit->SendFrame(type, payload);

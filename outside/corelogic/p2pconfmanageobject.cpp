@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int JOIN_WAIT_MS = 15000;
+// A join without an answer is asked again this often, within the wait: the
+// service answers a repeated join on the same connection as the first.
+constexpr int JOIN_ASK_AGAIN_MS = 3000;
+constexpr int JOIN_ASKS = JOIN_WAIT_MS / JOIN_ASK_AGAIN_MS - 1;
 constexpr int ENTITY_FAILED = -100;
 constexpr int JOIN_REFUSED = -1;
 constexpr int CREATE_FAILED = -1;
@@ -24,6 +28,8 @@ constexpr int RECEIVE_IN_PUMP = 2;
 constexpr int DESTROY_GRACEFUL = 0;
 constexpr int DESTROY_AT_ONCE = 1;
 constexpr int TO_SERVICE = 1;
+constexpr int MEMBER_CAME = 1;
+constexpr int MEMBER_LEFT = 2;
 
 QByteArray Word(uint32_t value)
 {
@@ -127,6 +133,8 @@ int P2PConfManageObject::P2PConfJoinSession(
     if (released || !pCallback || !lpszAddr || m_bJoining || m_bJoined)
         return -1;
     m_bBroken = false;
+    m_bJoinAnswerLost = false;
+    m_present.clear();
     m_pAssist = pCallback;
     m_session = sessionID;
     m_bJoining = true;
@@ -199,7 +207,21 @@ void P2PConfManageObject::OnSessionPrepared(int nResult, IBaseSessionEntityFuncC
     if (!SendToService(corelink::FRAME_CONF_JOIN, m_token + m_nickname)) {
         qWarning("core: the conference join could not be sent");
         Refuse(JOIN_REFUSED);
+        return;
     }
+    m_nJoinAsks = 1;
+    m_askAgainTimer = std::make_unique<QTimer>();
+    QObject::connect(m_askAgainTimer.get(), &QTimer::timeout, [this] {
+        if (!m_bJoining || !m_pSession || m_nJoinAsks >= JOIN_ASKS) {
+            m_askAgainTimer->stop();
+            return;
+        }
+        ++m_nJoinAsks;
+        qWarning("core: no answer to the conference join yet; asking again (%d)", m_nJoinAsks);
+        // A send that fails leaves the join to its wait.
+        SendToService(corelink::FRAME_CONF_JOIN, m_token + m_nickname);
+    });
+    m_askAgainTimer->start(JOIN_ASK_AGAIN_MS);
 }
 
 void P2PConfManageObject::OnSessionClosed()
@@ -225,6 +247,7 @@ bool P2PConfManageObject::SendToService(uint32_t type, const QByteArray& payload
 void P2PConfManageObject::EndSession(bool bAtOnce)
 {
     m_joinTimer.reset();
+    m_askAgainTimer.reset();
     ICommFuncObjectCall* k = m_bInKernel && kernel ? kernel() : nullptr;
     m_bInKernel = false;
     m_pSession = nullptr;
@@ -286,12 +309,17 @@ void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payloa
     case corelink::FRAME_CONF_JOINED: {
         if (!m_bJoining)
             return;
+        if (loseJoinAnswer && !m_bJoinAnswerLost) {
+            m_bJoinAnswerLost = true;
+            return;
+        }
         if (result != 0) {
             Refuse(result);
             return;
         }
         m_bJoining = false;
         m_joinTimer.reset();
+        m_askAgainTimer.reset();
         m_bJoined = true;
         if (!failEntity) {
             m_entity = std::make_unique<ConfEntityObject>();
@@ -324,6 +352,13 @@ void P2PConfManageObject::OnSessionFrame(uint32_t type, const QByteArray& payloa
         if (payload.size() < 16 || !m_bJoined)
             return;
         const LOGICGLOBALID member { WordAt(payload, 1), WordAt(payload, 2), WordAt(payload, 3) };
+        // A join asked again hears who is there again: one who is known
+        // already is not reported twice.
+        const auto key = std::make_tuple(member.nUnitType, member.nClusterId, member.nUnitID);
+        if (result == MEMBER_CAME && !m_present.insert(key).second)
+            return;
+        if (result == MEMBER_LEFT)
+            m_present.erase(key);
         const QByteArray blob = payload.mid(16);
         post([this, result, member, blob] {
             if (!released && m_bJoined && m_pAssist)

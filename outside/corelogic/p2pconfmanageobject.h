@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 class ICommFuncObjectCall;
@@ -58,6 +60,8 @@ public:
     // The started kernel with the own id set, or null.
     std::function<ICommFuncObjectCall*()> kernel;
     bool failEntity = false;
+    // Drops the first answer to each join (a fault for tests).
+    bool loseJoinAnswer = false;
     // Share of received voice packets dropped (a fault for measurements).
     int voiceLossPercent = 0;
 
@@ -84,6 +88,13 @@ private:
     // Lives on the owner's thread; queued drains die with it.
     std::unique_ptr<QObject> m_drain;
     std::unique_ptr<QTimer> m_joinTimer;
+    // Asks the join again while it waits for its answer; m_nJoinAsks counts
+    // the joins sent.
+    std::unique_ptr<QTimer> m_askAgainTimer;
+    int m_nJoinAsks = 0;
+    bool m_bJoinAnswerLost = false;
+    // The members reported as there, by GlobalID.
+    std::set<std::tuple<int, int, int>> m_present;
     // The kernel session: its key (new for every join) and send face.
     std::unique_ptr<SessionChannel> m_receiver;
     // Faces of sessions being closed, which the kernel may still call.

@@ -142,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DarvicNodeChoice,
         ChoiceCase { "weight 100000 never wins by rule 1", { { 40, 50, 100000 }, { 21, 50, 99999 } }, 1 },
         ChoiceCase { "only a huge weight: rule 2 takes it", { { 45, 50, 100000 }, { 5, 50, 1 } }, 0 },
         ChoiceCase { "20 answers are not enough", { { 20, 50, 1 }, { 21, 50, 9 } }, 1 },
+        // "Above 10": a reported 10 is not good enough for either rule.
+        ChoiceCase { "rule 1: a value of 10 is not above 10", { { 40, 50, 5 }, { 40, 10, 1 } }, 0 },
+        ChoiceCase { "rule 1: a value of 11 is", { { 40, 50, 5 }, { 40, 11, 1 } }, 1 },
+        ChoiceCase { "rule 2: a value of 10 is not above 10", { { 5, 11, 1 }, { 15, 10, 1 } }, 0 },
         ChoiceCase { "no nodes", {}, -1 }));
 
 } // namespace

@@ -23,6 +23,7 @@ ADDR=127.0.0.25
 TAG=chat
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require sqlite3
 
 ID1=100251 PW1='c1$hat7a' NICK1="Chat Ann"
@@ -79,9 +80,9 @@ say_in() {
   local n=$1 text=$2
   raise "${CHAT[$n]}"
   xdotool mousemove --window "${CHAT[$n]}" "$INPUT_X" "$INPUT_Y" click 1
-  sleep 0.3
+  settle "${CHAT[$n]}"
   xdotool type --delay "${TYPE_DELAY:-15}" -- "$text"
-  sleep 0.3
+  settle "${CHAT[$n]}"
   xdotool key Return
 }
 
@@ -102,7 +103,7 @@ restart_b() {
   # The login page remembers B's id: the fields are emptied before typing.
   xdotool windowfocus --sync "${WINDOW[2]}" 2>/dev/null
   xdotool mousemove --window "${WINDOW[2]}" 160 235 click 1
-  sleep 0.5
+  settle "${WINDOW[2]}"
   xdotool key ctrl+a BackSpace
   sign_in_and_wait 2 "$ID2" "$PW2"
 }
@@ -118,7 +119,8 @@ e2e_open_client 2
 sign_in_and_wait 1 "$ID1" "$PW1"
 sign_in_and_wait 2 "$ID2" "$PW2"
 # The presence notices reach the contact trees.
-sleep 2
+settle "${WINDOW[1]}"
+settle "${WINDOW[2]}"
 shot_raised "${WINDOW[1]}" "client1-signed-in"
 
 # 1. A opens the chat with B from the tree and sends a message with
@@ -191,7 +193,7 @@ has_record 2 "$ID1" "$ID1" "$MSG3" || fail "B's offline record is not the messag
   || fail "B's offline records are not in sending order: $(db 2 "select plain_msg from base_chat_history where id > 4")"
 gone() { [ "$(offline_held)" = 0 ]; }
 wait_for 100 gone || fail "the service still keeps the delivered offline message"
-sleep 1
+settle "${WINDOW[2]}"
 open_chat 2 "$NICK1" || fail "B's chat window with A did not open after the new sign-in"
 sleep 1
 [ -n "${CHAT[2]:-}" ] && shot_raised "${CHAT[2]}" "chat2-B-offline-received"

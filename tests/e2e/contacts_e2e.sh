@@ -19,6 +19,7 @@ ADDR=127.0.0.24
 TAG=contacts
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require
 
 ID_A=100241 PASS_A='a1$dd9fr'
@@ -93,7 +94,7 @@ no_titled() { [ -z "$(find_titled "$1" "$2")" ]; }
 # click WINDOW X Y [BUTTON]: a click inside a window, which also gives it the keyboard.
 click() {
   xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
-  sleep 0.4
+  settle "$1"
 }
 
 for n in 1 2; do
@@ -108,7 +109,8 @@ wait_for 200 online "$ID_A" || fail "$ID_A did not sign in"
 wait_for 200 online "$ID_B" || fail "$ID_B did not sign in"
 [ $FAILED = 0 ] || exit 1
 [ -z "$(friend_group "$ID_A" "$ID_B")$(friend_group "$ID_B" "$ID_A")" ] || fail "the two are friends already"
-sleep 2
+settle "${WINDOW[1]}"
+settle "${WINDOW[2]}"
 on 1; shot 1 01-a-signed-in
 on 2; shot 2 01-b-signed-in
 
@@ -127,15 +129,17 @@ click "$SEARCH" 170 157
 xdotool key ctrl+a BackSpace
 click "$SEARCH" 60 130
 xdotool type --delay 40 "$ID_B"
+# The first result row shows once the service has answered.
+NO_RESULT=$(picture "$SEARCH" 0 252 300 22)
 xdotool key Return
-sleep 2.5
+until_changed "$NO_RESULT" 150 "$SEARCH" 0 252 300 22 || fail "A's search shows no result row"
 shot_window "$SEARCH" 02-a-search-result
 # The first result row, then Add in the button row at the window's foot.
 click "$SEARCH" 60 263
 read -r SW SH < <(xdotool getwindowgeometry --shell "$SEARCH" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2}')
 click "$SEARCH" $((SW / 2 + 18)) $((SH - 21))
 ASK=$(wait_titled 1 'Add Friend') || { fail "A's add-friend window did not open"; shot_window 0 02-a-failed; exit 1; }
-sleep 0.5
+settle "$ASK"
 shot_window "$ASK" 03-a-verify-form
 click "$ASK" 175 170
 xdotool type --delay 40 "Hello from A"
@@ -152,7 +156,7 @@ open_request() {
   local n=$1
   on "$n"
   REQUEST=$(open_reminder "$n") || { fail "client $n's request window did not open"; exit 1; }
-  sleep 0.5
+  settle "$REQUEST"
   shot_window "$REQUEST" "$2"
 }
 # accept_request N OWN PEER: client N takes the answer its open request
@@ -180,7 +184,8 @@ step "A opens B's answer"
 open_request 1 05-a-agreed
 accept_request 1 "$ID_A" "$ID_B"
 online "$ID_A" && online "$ID_B" || fail "the service does not see both online"
-sleep 1.5
+settle "${WINDOW[1]}"
+settle "${WINDOW[2]}"
 on 1; shot 1 06-a-sees-b
 on 2; shot 2 06-b-sees-a
 [ $FAILED = 0 ] || exit 1
@@ -215,13 +220,13 @@ xdotool type --delay 40 Team
 shot_window "$DIALOG" 08-a-new-group
 xdotool key Return
 wait_for 50 has_groups "$ID_A" "2:Team" || fail "the service holds no group Team for A ($(custom_groups "$ID_A"))"
-sleep 0.5
+settle "${WINDOW[1]}"
 shot 1 09-a-group-made
 
 # Team now stands below B.
 move_b $ROW_B 1 10-a-move-menu
 wait_for 50 is_friend_in "$ID_A" "$ID_B" 2 || fail "B was not moved into Team"
-sleep 0.5
+settle "${WINDOW[1]}"
 shot 1 11-a-b-in-team
 
 # B now stands under Team; the group menu's last entry is Rename Group (a
@@ -234,12 +239,12 @@ xdotool type --delay 40 Crew
 shot_window "$DIALOG" 13-a-rename
 xdotool key Return
 wait_for 50 has_groups "$ID_A" "2:Crew" || fail "the group was not renamed Crew ($(custom_groups "$ID_A"))"
-sleep 0.5
+settle "${WINDOW[1]}"
 shot 1 14-a-renamed
 
 move_b $ROW_GROUP 0 15-a-move-back-menu
 wait_for 50 is_friend_in "$ID_A" "$ID_B" 0 || fail "B did not go back to My Friends"
-sleep 0.5
+settle "${WINDOW[1]}"
 
 # The empty group's menu ends with Delete Group.
 group_menu $ROW_GROUP Up
@@ -248,7 +253,7 @@ xdotool key Return
 wait_for 50 has_groups "$ID_A" "" || fail "the group was not deleted ($(custom_groups "$ID_A"))"
 is_friend_in "$ID_A" "$ID_B" 0 || fail "B is not in My Friends after the group went"
 is_friend_in "$ID_B" "$ID_A" 0 || fail "B's list changed"
-sleep 0.5
+settle "${WINDOW[1]}"
 shot 1 17-a-group-deleted
 on 2; shot 2 17-b-unchanged
 

@@ -2,9 +2,10 @@
 # and real clients under Xvfb. Source it after setting:
 #   BIN    program folder (absolute)
 #   SHOTS  screenshot folder, or empty for none
-#   ADDR   loopback address of this scenario's service (each scenario its own)
+#   ADDR   loopback address of this scenario's service
 #   TAG    short name used in messages and the temporary folder
-# Then call e2e_require, e2e_start_service SEED_JSON, e2e_start_display and
+# Then call e2e_own_network "$@" (before anything else is started),
+# e2e_require, e2e_start_service SEED_JSON, e2e_start_display and
 # e2e_start_client N. Exit codes: 0 passed, 1 failed, 77 skipped (a needed
 # tool is missing; under OXU_NO_SKIP=1 that fails too). With E2E_KEEP=DIR
 # the run's folder (logs, databases, cropped pictures) is copied to DIR
@@ -31,6 +32,67 @@ thread_dump() {
 wait_for() {
   local n=$1; shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# e2e_own_network "$@": the rest of the scenario runs again in a network
+# namespace of its own (unshare -n, as root) with its loopback up, so the
+# fixed ports its service, gateway or update server listen on can never meet
+# those of another run on this machine, whatever runs beside it. Where no
+# such namespace can be made the scenario is skipped (a failure under
+# OXU_NO_SKIP=1).
+e2e_own_network() {
+  if [ "${OXU_E2E_IN_NETNS:-}" != "$$" ]; then
+    local tool
+    for tool in unshare ip; do
+      command -v "$tool" >/dev/null || skip_or_fail "[e2e $TAG] $tool is not installed"
+    done
+    if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
+      skip_or_fail "[e2e $TAG] a private network namespace (unshare -n, as root) is not possible here"
+    fi
+    # The marker names the process that exec keeps: a scenario that this one
+    # starts makes a namespace of its own again.
+    OXU_E2E_IN_NETNS=$$ exec unshare -n bash "$0" "$@"
+  fi
+  ip link set lo up || { say "FAIL: loopback cannot be brought up"; exit 1; }
+}
+
+# picture WINDOW [X Y W H]: a fingerprint of what the window, or that
+# rectangle of it, shows now; empty when no picture can be taken.
+picture() {
+  local w=$1; shift
+  "$SHOT" "$w" "$T/picture.png" "$@" >/dev/null 2>&1 && md5sum <"$T/picture.png" | cut -d' ' -f1
+}
+# settle WINDOW [X Y W H]: waits until the window (or the rectangle) shows
+# the same picture twice in a row, 150 ms apart: it is drawn and holds still,
+# so a click at a spot of it lands on what is meant to be there. Bounded
+# (about 10 s); a window that never holds still (a blinking caret in the
+# rectangle, say) is noted and left to the next step.
+settle() {
+  local prev="" cur
+  for _ in $(seq 40); do
+    cur=$(picture "$@")
+    [ -n "$cur" ] && [ "$cur" = "$prev" ] && return 0
+    prev=$cur
+    sleep 0.15
+  done
+  say "note: window $1 did not hold still"
+  return 0
+}
+# until_changed BEFORE TENTHS WINDOW [X Y W H]: waits (at most TENTHS tenths
+# of a second) until the window or rectangle shows something other than the
+# picture BEFORE, then until it holds still; 1 when it never changed.
+until_changed() {
+  local before=$1 n=$2 cur
+  shift 2
+  for _ in $(seq "$n"); do
+    cur=$(picture "$@")
+    if [ -n "$cur" ] && [ "$cur" != "$before" ]; then
+      settle "$@"
+      return 0
+    fi
+    sleep 0.1
+  done
   return 1
 }
 
@@ -155,8 +217,8 @@ e2e_open_client() {
   e2e_start_client "$n"
   wait_for 300 find_window "$n" || { fail "client $n shows no main window"; cat "$T/client$n/oxu.log"; exit 1; }
   # Side by side: both start at the same place.
-  xdotool windowmove "${WINDOW[$n]}" $((100 + 500 * (n - 1))) 80
-  sleep 0.5
+  xdotool windowmove --sync "${WINDOW[$n]}" $((100 + 500 * (n - 1))) 80
+  settle "${WINDOW[$n]}"
 }
 
 # Types the login id and password into client N's login page.
@@ -164,17 +226,18 @@ sign_in() {
   local n=$1 id=$2 password=$3
   # Without a window manager a click gives the window the keyboard; the
   # fields sit where the 250-pixel wide login page puts them.
+  settle "${WINDOW[$n]}"
   xdotool windowfocus --sync "${WINDOW[$n]}" 2>/dev/null
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
-  sleep 1
+  settle "${WINDOW[$n]}"
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
-  sleep 0.5
+  settle "${WINDOW[$n]}"
   xdotool type --delay 60 "$id"
-  sleep 0.3
+  settle "${WINDOW[$n]}"
   xdotool mousemove --window "${WINDOW[$n]}" 160 283 click 1
-  sleep 0.5
+  settle "${WINDOW[$n]}"
   xdotool type --delay 60 "$password"
-  sleep 0.3
+  settle "${WINDOW[$n]}"
   xdotool key Return
 }
 
@@ -183,7 +246,7 @@ sign_in() {
 raise() {
   xdotool windowraise "$1" 2>/dev/null
   xdotool windowfocus --sync "$1" 2>/dev/null
-  sleep 0.3
+  settle "$1"
 }
 
 # Signs client N in and waits until the service sees the account online.

@@ -29,6 +29,7 @@ ADDR=127.0.0.46
 TAG=ebox
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require sox
 [ -x "$BIN/eboxctl" ] && [ -f "$BIN/libQuillon.so" ] || { say "FAIL: the box simulator is not built"; exit 1; }
 
@@ -155,11 +156,12 @@ wait_for 50 box_state_is 2 || fail "last hang-up: still in the session"
 # line after the ring time.
 open_audio_client 2 "$CALLER_MIC"
 sign_in_and_wait 2 "$CALLER" "$CALLER_PASSWORD"
-sleep 2
 raise "${WINDOW[2]}"
 xdotool mousemove --window "${WINDOW[2]}" 90 160
-sleep 1
-xdotool mousemove --window "${WINDOW[2]}" 199 160 sleep 0.5 click 1
+settle "${WINDOW[2]}"
+xdotool mousemove --window "${WINDOW[2]}" 199 160
+settle "${WINDOW[2]}"
+xdotool click 1
 sleep 2
 shot 2 calling
 wait_for 100 box_state_is 3 || fail "the owner's client did not take the incoming session"

@@ -7,13 +7,13 @@
 #       once (with a tray too); closed into the tray, a second start ends
 #       with 0 and the first client's main window becomes visible again.
 #   oxu_client_e2e.sh update-check <program folder>
-#       inside a private network namespace (unshare -n, as root), a local
-#       update server on 127.0.0.1:80 answers the start-up update check:
+#       a local update server on 127.0.0.1:80 answers the start-up update check:
 #       changed version -> the update question; same version -> the window
 #       shows and "server_recipe.xml" is removed; 404 or a dropped
 #       connection -> no update and no crash. A fake updater notes that it
 #       was told to quit and that it was started.
 #
+# Every mode runs in a private network namespace (unshare -n, as root).
 # Exit 0 passed, 1 failed, 77 skipped (a needed tool or privilege is missing;
 # under OXU_NO_SKIP=1 that fails too).
 set -uo pipefail
@@ -35,13 +35,10 @@ for tool in Xvfb xdotool python3 sha1sum; do
 done
 [ -x "$BIN/Oxu" ] || { say "FAIL: no client program in $BIN"; exit 1; }
 
-if [ "$MODE" = update-check ] && [ "${OXU_E2E_IN_NETNS:-}" != 1 ]; then
-  # The update server needs port 80 and must not be seen outside.
-  if [ "$(id -u)" -ne 0 ] || ! unshare -n true 2>/dev/null; then
-    skip_or_fail "[e2e $MODE] a private network namespace (unshare -n, as root) is not possible here"
-  fi
-  OXU_E2E_IN_NETNS=1 exec unshare -n bash "$0" "$@"
-fi
+# The update server needs port 80 and must not be seen outside; every mode
+# runs apart from other runs.
+TAG=$MODE
+e2e_own_network "$@"
 
 T=$(mktemp -d /tmp/oxu-e2e.XXXXXX)
 PIDS=()
@@ -164,7 +161,6 @@ XML
 }
 
 update_check() {
-  ip link set lo up || { fail "loopback cannot be brought up"; return; }
   local www=$T/www
   mkdir -p "$www/oxu"
   python3 "$HERE/recipe_server.py" "$www" >"$T/server.log" 2>&1 &

@@ -25,6 +25,7 @@ ADDR=127.0.0.45
 TAG=phone
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require sqlite3
 [ -x "$BIN/oxu-gateway" ] || { say "FAIL: oxu-gateway is not built"; exit 1; }
 
@@ -52,7 +53,7 @@ Language=oxu_EN"
 export OXU_DEBUG_OUTPUT=1
 e2e_open_client 1
 sign_in_and_wait 1 "$ID" "$PASSWORD"
-sleep 3
+settle "${WINDOW[1]}"
 shot 1 "signed-in"
 
 # The gateway's log (JSON lines): how many lines of one event, and whether
@@ -101,6 +102,7 @@ find_box() {
 no_box() { ! find_box; }
 close_box() {
   xdotool windowraise "$BOX" 2>/dev/null
+  settle "$BOX"
   xdotool mousemove --window "$BOX" 150 158 click 1
   wait_for 30 no_box || fail "the information box did not close"
 }
@@ -114,16 +116,17 @@ record_numbers() { grep -o 'LoginId="[^"]*"' "$T/client1/prog/$ID/EventLog.xml" 
 # The dial page: the keypad icon at the bottom of the main window.
 open_dial_page() {
   xdotool windowraise "${WINDOW[1]}" 2>/dev/null
+  settle "${WINDOW[1]}"
   xdotool mousemove --window "${WINDOW[1]}" 58 578 click 1
-  sleep 1
+  settle "${WINDOW[1]}"
 }
 # dial NUMBER: types it into the dial page's number field and presses Return.
 dial() {
   open_dial_page
   xdotool mousemove --window "${WINDOW[1]}" 130 220 click 1
-  sleep 0.3
+  settle "${WINDOW[1]}"
   xdotool type --delay 60 "$1"
-  sleep 0.3
+  settle "${WINDOW[1]}"
   xdotool key Return
 }
 # Buttons of the session window, found by their pictures wherever its layout
@@ -134,7 +137,9 @@ PICTURES=$HERE/../../client/calls/resources
 click_picture() {
   local at
   xdotool mousemove --window "${WINDOW[1]}" 3 300
-  sleep 0.2
+  # The button that was under the mouse is drawn normal again (the call
+  # timer ticks only once a second).
+  settle "${WINDOW[1]}"
   at=$("$SHOT" "${WINDOW[1]}" --find "$PICTURES/$1") || { fail "no button $1 in the session window"; return 1; }
   # shellcheck disable=SC2086
   xdotool mousemove --window "${WINDOW[1]}" $at click 1

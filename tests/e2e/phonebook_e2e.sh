@@ -18,6 +18,7 @@ ADDR=127.0.0.39
 TAG=phonebook
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require
 
 ID=100261 PASS='p4$bk7nm'
@@ -60,24 +61,23 @@ wait_titled() {
 no_titled() { [ -z "$(find_titled "$1")" ]; }
 click() {
   xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
-  sleep 0.4
+  settle "$1"
 }
 
 e2e_open_client 1
 sign_in 1 "$ID" "$PASS"
 wait_for 200 online "$ID" || { fail "$ID did not sign in"; exit 1; }
-sleep 2
+settle "${WINDOW[1]}"
 shot 1 01-signed-in
 
 # --- The dial page, then its phone-book button --------------------------------
 step "open the phone book"
 click "${WINDOW[1]}" 58 578
-sleep 0.5
 shot 1 02-dial-page
 click "${WINDOW[1]}" 228 252
 BOOK=$(wait_titled 'Phone Book') || { fail "the phone book did not open"; shot_window 0 02-failed; exit 1; }
-xdotool windowmove "$BOOK" 400 80
-sleep 1
+xdotool windowmove --sync "$BOOK" 400 80
+settle "$BOOK"
 shot_window "$BOOK" 03-phone-book
 book_is "1|Office|0086|01089281234|2 2|Bob|001|2025550143|72" || fail "the service's phone book is not the seed: $(book)"
 
@@ -86,7 +86,7 @@ step "add an entry"
 # The add button, first in the row at the window's foot.
 click "$BOOK" 20 478
 ADD=$(wait_titled 'Add Phone Number') || { fail "the add dialog did not open"; shot_window 0 04-failed; exit 1; }
-sleep 0.5
+settle "$ADD"
 shot_window "$ADD" 04-add-dialog
 click "$ADD" 288 137
 xdotool type --delay 40 "Alice"
@@ -94,7 +94,7 @@ xdotool type --delay 40 "Alice"
 click "$ADD" 288 163
 xdotool type --delay 30 "United Kingdom"
 xdotool key Return
-sleep 0.3
+settle "$ADD"
 click "$ADD" 288 188
 xdotool type --delay 40 "2071234567"
 shot_window "$ADD" 05-add-filled
@@ -103,14 +103,14 @@ wait_for 50 no_titled 'Add Phone Number' || fail "the add dialog stayed open"
 # Appended by the service with the next index, the country as its position.
 wait_for 50 book_is "1|Office|0086|01089281234|2 2|Bob|001|2025550143|72 3|Alice|0044|2071234567|175" \
   || fail "the service did not keep the new entry: $(book)"
-sleep 0.5
+settle "$BOOK"
 shot_window "$BOOK" 06-added
 
 # --- Modify it: a double click on its row, the first ----------------------------
 step "modify the entry"
 xdotool mousemove --window "$BOOK" 60 110 click --repeat 2 --delay 80 1
 MODIFY=$(wait_titled 'Modify Phone Number') || { fail "the modify dialog did not open"; shot_window 0 07-failed; exit 1; }
-sleep 0.5
+settle "$MODIFY"
 shot_window "$MODIFY" 07-modify-dialog
 click "$MODIFY" 288 137
 xdotool key ctrl+a
@@ -129,7 +129,7 @@ step "delete an entry"
 click "$BOOK" 60 130
 click "$BOOK" 72 478
 QUESTION=$(wait_titled 'Confirmation') || { fail "no delete question"; shot_window 0 09-failed; exit 1; }
-sleep 0.5
+settle "$QUESTION"
 shot_window "$QUESTION" 09-delete-question
 # OK, left of Cancel (which has the focus).
 click "$QUESTION" 115 158
@@ -140,7 +140,6 @@ wait_for 50 book_is "1|Office|0086|01089281234|2 3|Alicia|0044|2071234568|175" \
 # --- Refresh: the list comes back from the service as it is kept ----------------
 step "refresh"
 click "$BOOK" 98 478
-sleep 1.5
 shot_window "$BOOK" 10-refreshed
 click "$BOOK" 605 478
 wait_for 30 no_titled 'Phone Book' || fail "the phone book stayed open after Close"

@@ -20,6 +20,7 @@ ADDR=127.0.0.57
 TAG=profile
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require
 
 ID_A=100261 PASS_A='a7$pr0f1' NEW_PASS_A=246813579
@@ -71,7 +72,7 @@ wait_titled() {
 no_titled() { [ -z "$(find_titled "$1" "$2")" ]; }
 click() {
   xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
-  sleep 0.4
+  settle "$1"
 }
 # type_into WINDOW X Y TEXT: replaces the text of the edit at X, Y.
 type_into() {
@@ -84,7 +85,7 @@ type_into() {
 confirm() {
   local box
   box=$(wait_titled "$1" 'Information' 50) || { fail "client $1 showed no message box ($2)"; return 1; }
-  sleep 0.3
+  settle "$box"
   shot_window "$box" "$2"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return
@@ -103,7 +104,7 @@ restart() {
   e2e_open_client "$n"
   xdotool windowfocus --sync "${WINDOW[$n]}" 2>/dev/null
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
-  sleep 0.5
+  settle "${WINDOW[$n]}"
   xdotool key ctrl+a BackSpace
   sign_in_and_wait "$n" "$2" "$3"
 }
@@ -114,7 +115,7 @@ for n in 1 2; do
 done
 on 1; sign_in_and_wait 1 "$ID_A" "$PASS_A"
 on 2; sign_in_and_wait 2 "$ID_B" "$PASS_B"
-sleep 2
+settle "${WINDOW[1]}"
 on 1; shot 1 01-a-signed-in
 
 # --- A: nickname and picture -------------------------------------------------
@@ -122,19 +123,19 @@ step "A changes nickname and picture"
 on 1
 click "${WINDOW[1]}" "${PICTURE_X:-30}" "${PICTURE_Y:-70}"
 PROFILE=$(wait_titled 1 'Profile') || { fail "A's profile window did not open"; shot_window 0 02-failed; exit 1; }
-sleep 1
+settle "$PROFILE"
 shot_window "$PROFILE" 02-a-profile-page
 type_into "$PROFILE" 305 137 "$NEW_NICK"
 click "$PROFILE" 588 128
 PORTRAIT=$(wait_titled 1 'Select head portrait') || { fail "the head-portrait dialog did not open"; exit 1; }
-sleep 0.5
+settle "$PORTRAIT"
 # The second picture of the second row (picture 2).
 click "$PORTRAIT" 112 258
 shot_window "$PORTRAIT" 03-a-head-portrait
 read -r PW PH < <(xdotool getwindowgeometry --shell "$PORTRAIT" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2}')
 click "$PORTRAIT" $((PW - 150)) $((PH - 22))
 wait_for 30 no_titled 1 'Select head portrait' || fail "the head-portrait dialog stayed open after Save"
-sleep 0.5
+settle "$PROFILE"
 shot_window "$PROFILE" 04-a-profile-edited
 click "$PROFILE" 591 469
 confirm 1 05-a-profile-updated
@@ -144,7 +145,6 @@ has "$ID_A" picture "$NEW_PICTURE" || fail "the service keeps the picture $(acco
 # --- A: privacy ----------------------------------------------------------------
 step "A asks for verification"
 click "$PROFILE" 66 106
-sleep 0.5
 click "$PROFILE" 165 114
 shot_window "$PROFILE" 06-a-privacy-page
 click "$PROFILE" 579 228
@@ -154,7 +154,6 @@ wait_for 50 has "$ID_A" privacy 1 || fail "the service keeps the privacy $(accou
 # --- A: password ----------------------------------------------------------------
 step "A changes the password"
 click "$PROFILE" 69 80
-sleep 0.5
 type_into "$PROFILE" 517 109 "$PASS_A"
 type_into "$PROFILE" 517 137 "$NEW_PASS_A"
 type_into "$PROFILE" 517 165 "$NEW_PASS_A"
@@ -163,7 +162,7 @@ click "$PROFILE" 508 192
 confirm 1 09-a-password-changed
 click "$PROFILE" 626 20
 wait_for 30 no_titled 1 'Profile' || fail "A's profile window stayed open"
-sleep 1
+settle "${WINDOW[1]}"
 shot 1 10-a-after-profile
 [ $FAILED = 0 ] || exit 1
 
@@ -177,15 +176,17 @@ click "$SEARCH" 170 157
 xdotool key ctrl+a BackSpace
 click "$SEARCH" 60 130
 xdotool type --delay 40 "$ID_A"
+# The first result row shows once the service has answered.
+NO_RESULT=$(picture "$SEARCH" 0 252 300 22)
 xdotool key Return
-sleep 2.5
+until_changed "$NO_RESULT" 150 "$SEARCH" 0 252 300 22 || fail "B's search shows no result row"
 shot_window "$SEARCH" 11-b-finds-new-nickname
 click "$SEARCH" 60 263
 read -r SW SH < <(xdotool getwindowgeometry --shell "$SEARCH" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2}')
 click "$SEARCH" $((SW / 2 + 18)) $((SH - 21))
 # A wants verification: B is asked for a message, and nothing is added yet.
 ASK=$(wait_titled 2 'Add Friend') || { fail "B was not asked for a verification message"; shot_window 0 12-b-failed; exit 1; }
-sleep 0.5
+settle "$ASK"
 shot_window "$ASK" 12-b-verify-form
 click "$ASK" 175 170
 xdotool type --delay 40 "Hello from B"
@@ -205,7 +206,7 @@ answer_request() {
     w=$(wait_titled "$n" 'Add Friend' 20) && break
   done
   [ -n "$w" ] || { fail "client $n's request window did not open"; exit 1; }
-  sleep 0.5
+  settle "$w"
   shot_window "$w" "$2"
   xdotool windowfocus --sync "$w" 2>/dev/null
   xdotool key Return
@@ -216,13 +217,13 @@ answer_request 1 13-a-request
 wait_for 50 friend_of "$ID_A" "$ID_B" || fail "A did not add B"
 answer_request 2 14-b-agreed
 wait_for 50 friend_of "$ID_B" "$ID_A" || fail "B did not add A"
-sleep 1.5
+settle "${WINDOW[2]}"
 on 2; shot 2 15-b-sees-a
 
 # --- B signs in again: its own database keeps A's new nickname and picture ----
 step "B signs in again"
 restart 2 "$ID_B" "$PASS_B"
-sleep 2
+settle "${WINDOW[2]}"
 shot 2 16-b-signed-in-again
 # B's own database of the account ("msg" in the account's folder).
 b_keeps_a() {
@@ -245,7 +246,7 @@ wait_for 50 b_keeps_a || fail "B's list does not hold A as $NEW_NICK with pictur
 # --- A signs in again with the new password ------------------------------------
 step "A signs in with the new password"
 restart 1 "$ID_A" "$NEW_PASS_A"
-sleep 1
+settle "${WINDOW[1]}"
 on 1; shot 1 17-a-signed-in-again
 
 e2e_check_client 1 "$PASS_A"

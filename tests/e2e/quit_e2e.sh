@@ -20,6 +20,7 @@ ADDR=127.0.0.29
 TAG=quit
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require
 
 ID=100301
@@ -46,7 +47,7 @@ start_signed_in() {
   sign_in "$n" "$ID" "$PASSWORD"
   wait_for 200 signed_in "$n" || { fail "client $n did not sign in (title: $(title_of "$n"))"; return 1; }
   # The sign-in's first requests and the presence notices settle.
-  sleep 2
+  settle "${WINDOW[$n]}"
 }
 
 # Menu > File > Quit, then OK in the quit box.
@@ -70,13 +71,13 @@ quit_by_menu() {
     sleep 0.1
   done
   [ -n "$box" ] || { fail "client $n shows no quit box"; shot_window 0 "client$n-no-quit-box"; return 1; }
-  sleep 0.5
+  settle "$box"
   shot_window 0 "client$n-quit-box"
   # OK sits 110,131 into the box; without a window manager a click needs the
   # pointer there first.
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + 110)) $((Y + 131))
-  sleep 0.3
+  settle "$box"
   xdotool click 1
 }
 

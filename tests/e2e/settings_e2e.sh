@@ -22,6 +22,7 @@ STALE=127.0.0.49
 TAG=settings
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require
 
 ID=100481
@@ -57,13 +58,14 @@ settings_window() {
 settings_gone() { ! settings_window; }
 
 # The account on the login page, then its Settings button.
+settle "${WINDOW[1]}"
 xdotool windowfocus --sync "${WINDOW[1]}" 2>/dev/null
 xdotool mousemove --window "${WINDOW[1]}" 160 235 click 1
-sleep 1
+settle "${WINDOW[1]}"
 xdotool mousemove --window "${WINDOW[1]}" 160 235 click 1
-sleep 0.5
+settle "${WINDOW[1]}"
 xdotool type --delay 60 "$ID"
-sleep 0.3
+settle "${WINDOW[1]}"
 xdotool mousemove --window "${WINDOW[1]}" 207 575 click 1
 if wait_for 100 settings_window; then
   say "the settings window opened"
@@ -72,7 +74,7 @@ else
   cat "$P/oxu.log"
   exit 1
 fi
-sleep 1
+settle "$SETTINGS"
 shot_window "$SETTINGS" "settings-network-page"
 # Save, at the window's lower right.
 xdotool mousemove --window "$SETTINGS" 522 528 click 1
@@ -91,9 +93,9 @@ fi
 # The password, then Return: the sign-in goes to the address the page showed.
 xdotool windowfocus --sync "${WINDOW[1]}" 2>/dev/null
 xdotool mousemove --window "${WINDOW[1]}" 160 283 click 1
-sleep 0.5
+settle "${WINDOW[1]}"
 xdotool type --delay 60 "$PASSWORD"
-sleep 0.3
+settle "${WINDOW[1]}"
 xdotool key Return
 if wait_for 200 online "$ID"; then
   say "signed in as $ID through $ADDR"

@@ -18,6 +18,7 @@ ADDR=127.0.0.23
 TAG=signin
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require
 
 # Two accounts that are friends. The login window takes passwords of at most

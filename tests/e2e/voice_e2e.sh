@@ -19,6 +19,7 @@ ADDR=127.0.0.31
 TAG=voice
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
+e2e_own_network "$@"
 e2e_require sox
 say() { echo "[e2e $TAG $(date +%T)] $*"; }
 
@@ -55,8 +56,10 @@ start_voice_client() {
 
 click_at() {
   raise "${WINDOW[$1]}"
-  xdotool mousemove --window "${WINDOW[$1]}" "$2" "$3" sleep 0.4 click 1
-  sleep 0.3
+  xdotool mousemove --window "${WINDOW[$1]}" "$2" "$3"
+  settle "${WINDOW[$1]}"
+  xdotool click 1
+  settle "${WINDOW[$1]}"
 }
 # tones N START LENGTH: the shares of the three tones in client N's speaker.
 tones() { python3 "$HERE/tone_check.py" "$T/client$1/audio/speaker.wav" "$2" "$3" "${TONE[1]}" "${TONE[2]}" "${TONE[3]}"; }
@@ -93,15 +96,18 @@ xdotool windowmove "${WINDOW[3]}" 900 80
 sign_in_and_wait 1 "$ID1" "$PW1"
 sign_in_and_wait 2 "$ID2" "$PW2"
 sign_in_and_wait 3 "$ID3" "$PW3"
-sleep 2
 raise "${WINDOW[1]}"
 shot 1 "voice1-signed-in"
 
 # 1. A calls B with the call button of B's row (shown while hovered).
 xdotool mousemove --window "${WINDOW[1]}" 90 160
-sleep 1
-xdotool mousemove --window "${WINDOW[1]}" 199 160 sleep 0.5 click 1
-sleep 3
+settle "${WINDOW[1]}"
+xdotool mousemove --window "${WINDOW[1]}" 199 160
+settle "${WINDOW[1]}"
+QUIET2=$(picture "${WINDOW[2]}")
+xdotool click 1
+# B's window shows the ringing call.
+until_changed "$QUIET2" 150 "${WINDOW[2]}" || fail "B's window does not show A's call"
 shot 1 "voice1-calling"
 raise "${WINDOW[2]}"
 shot 2 "voice2-ringing"
@@ -123,12 +129,16 @@ click_at 1 18 108
 find_invite() { INVITE=$(xdotool search --all --onlyvisible --pid "${CLIENT_PID[1]}" --name '^Start a Conference Call$' 2>/dev/null | head -n1); [ -n "$INVITE" ]; }
 wait_for 50 find_invite || { fail "A's invitation window did not open"; exit 1; }
 raise "$INVITE"
+QUIET3=$(picture "${WINDOW[3]}")
 for xy in "100 125" "203 323" "374 364"; do
   # shellcheck disable=SC2086
-  xdotool mousemove --window "$INVITE" $xy sleep 0.4 click 1
-  sleep 0.5
+  xdotool mousemove --window "$INVITE" $xy
+  settle "$INVITE"
+  xdotool click 1
+  settle "$INVITE"
 done
-sleep 3
+# C's window shows the invitation.
+until_changed "$QUIET3" 150 "${WINDOW[3]}" || fail "C's window does not show the invitation"
 raise "${WINDOW[3]}"
 shot 3 "voice3-ringing"
 # Two rows above the buttons now.
@@ -148,8 +158,10 @@ hears 2 3 || fail "B does not hear C's tone"
 #    writes one call record. A's and B's name one other person and so are
 #    listed in their call histories ("EventLog.xml"); C's names two, and the
 #    call history lists only calls with one other person.
+TALKING1=$(picture "${WINDOW[1]}")
 click_at 3 124 327
-sleep 3
+# A's window shows that C left.
+until_changed "$TALKING1" 150 "${WINDOW[1]}" || say "note: A's window did not change when C left"
 raise "${WINDOW[1]}"
 shot 1 "voice1-after-c-left"
 history_has() { grep -c "<Record " "$T/client$1/prog/$2/EventLog.xml" 2>/dev/null | grep -qx "$3"; }
@@ -182,8 +194,10 @@ record_is 2 "$ID2" 0 "$ID1" || fail "B's record is not an incoming call from A o
 #    and both sides' call histories hold the call.
 raise "${WINDOW[1]}"
 xdotool mousemove --window "${WINDOW[1]}" 90 160
-sleep 1
-xdotool mousemove --window "${WINDOW[1]}" 199 160 sleep 0.5 click 1
+settle "${WINDOW[1]}"
+xdotool mousemove --window "${WINDOW[1]}" 199 160
+settle "${WINDOW[1]}"
+xdotool click 1
 sleep 2
 raise "${WINDOW[2]}"
 shot 2 "voice2-ringing-again"

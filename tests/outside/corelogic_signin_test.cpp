@@ -372,6 +372,7 @@ public:
     int errors = 0;
     ICorvelLogicP2PConfEntityObject* entity = nullptr;
     QList<QPair<int, QByteArray>> voice; // sender's unit id, bytes
+    QList<int> members;                  // unit ids of the members reported as come
 
     int OnP2PConfSessionCreated(int nResult, int, LPCTSTR, unsigned short, LOGICSESSIONID sessionID) override
     {
@@ -398,7 +399,12 @@ public:
             *ppFace = this;
         return 0;
     }
-    int OnP2PConfParticipantEvent(int, LOGICGLOBALID, int, const BYTE*, DWORD, int) override { return 0; }
+    int OnP2PConfParticipantEvent(int nEvent, LOGICGLOBALID member, int, const BYTE*, DWORD, int) override
+    {
+        if (nEvent == 1)
+            members.append(member.nUnitID);
+        return 0;
+    }
     int OnP2PConfEntityData(const BYTE* pData, int nLength, int, int, LOGICGLOBALID sender) override
     {
         voice.append({ sender.nUnitID, QByteArray(reinterpret_cast<const char*>(pData), nLength) });
@@ -496,6 +502,27 @@ TEST(CoreLogicLibrary, OwnProfileReachesWatchersAsANotice)
     EXPECT_EQ(service.Stop(), 0);
 }
 
+// Alice creates a conference on her service and joins it; the join's
+// answer must come within `joinMs`.
+void CreateAndJoin(AliceCore& alice, ConferenceFace& conference, int joinMs)
+{
+    const std::u16string address = alice.wide;
+    const BYTE nickname[] = "Alice";
+    ASSERT_EQ(alice.core->CorvelLogicCreateP2PConfManageObject(1, address.c_str(), 19990, &conference, u"", u"",
+                  nickname, sizeof(nickname), CLogicGlobalIDArray()),
+        0);
+    ASSERT_TRUE(PumpUntil([&] { return alice.face.conferenceResults > 0; }));
+    ASSERT_NE(alice.face.conference, nullptr);
+    CORVELCONFPARTICIPANT records[4];
+    ASSERT_EQ(alice.face.conference->P2PConfSetParticipants(100, 4, records, 0), 0);
+    ASSERT_TRUE(PumpUntil([&] { return conference.created != 1; }));
+    ASSERT_EQ(conference.created, 0);
+    ASSERT_EQ(alice.face.conference->P2PConfJoinSession(address.c_str(), 19990, conference.id, &conference), 0);
+    ASSERT_TRUE(PumpUntil([&] { return conference.joined != 1 && conference.entity; }, joinMs))
+        << "joined " << conference.joined;
+    ASSERT_EQ(conference.joined, 0);
+}
+
 // A joined member's voice reaches the library only through the service:
 // what another member pushes straight through the kernel session, with a
 // made-up sender, is not taken.
@@ -507,19 +534,7 @@ TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
     UnitFace& face = alice.face;
     ICorvelLogicLayer* core = alice.core;
     ConferenceFace conference;
-    const BYTE nickname[] = "Alice";
-    ASSERT_EQ(core->CorvelLogicCreateP2PConfManageObject(
-                  1, u"127.0.1.31", 19990, &conference, u"", u"", nickname, sizeof(nickname), CLogicGlobalIDArray()),
-        0);
-    ASSERT_TRUE(PumpUntil([&] { return face.conferenceResults > 0; }));
-    ASSERT_NE(face.conference, nullptr);
-    CORVELCONFPARTICIPANT records[4];
-    ASSERT_EQ(face.conference->P2PConfSetParticipants(100, 4, records, 0), 0);
-    ASSERT_TRUE(PumpUntil([&] { return conference.created != 1; }));
-    ASSERT_EQ(conference.created, 0);
-    ASSERT_EQ(face.conference->P2PConfJoinSession(u"127.0.1.31", 19990, conference.id, &conference), 0);
-    ASSERT_TRUE(PumpUntil([&] { return conference.joined != 1 && conference.entity; }));
-    ASSERT_EQ(conference.joined, 0);
+    ASSERT_NO_FATAL_FAILURE(CreateAndJoin(alice, conference, 10000));
 
     SignedInAccount bob;
     ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
@@ -544,6 +559,40 @@ TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
     EXPECT_EQ(core->CorvelLogicReleaseP2PConfManageObject(1), 0);
     alice.Finish();
     EXPECT_EQ(service.Stop(), 0);
+}
+
+// The first answer to a join is lost: the join is asked again after a few
+// seconds, well within its wait, and the service answers it again; another
+// member who comes later is reported once.
+TEST(CoreLogicLibrary, ConferenceJoinWhoseAnswerIsLostIsAskedAgain)
+{
+    qputenv("OXU_CORE_FAULTS", "lose-join-answer");
+    AliceCore alice(QStringLiteral("127.0.1.32"));
+    const bool started = alice.Start();
+    qunsetenv("OXU_CORE_FAULTS");
+    ASSERT_TRUE(started) << alice.service.Output().toStdString();
+    ConferenceFace conference;
+    ASSERT_NO_FATAL_FAILURE(CreateAndJoin(alice, conference, 9000));
+
+    SignedInAccount bob;
+    ASSERT_TRUE(bob.SignIn(alice.service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    WireWriter id;
+    for (uint32_t w : conference.id.nID)
+        id.U32(w);
+    ConferenceMember b;
+    ASSERT_TRUE(b.Connect(alice.service.Address(), id.Data(), bob.Id()));
+    ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
+    ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray("after")));
+    ASSERT_TRUE(PumpUntil([&] { return !conference.voice.isEmpty(); }));
+    EXPECT_EQ(conference.members, QList<int>({ bob.Id() }));
+    EXPECT_EQ(conference.errors, 0);
+
+    EXPECT_EQ(alice.face.conference->P2PConfLeaveSession(conference.id, 0), 0);
+    EXPECT_EQ(alice.core->CorvelLogicReleaseP2PConfManageObject(1), 0);
+    alice.Finish();
+    EXPECT_EQ(alice.service.Stop(), 0);
+    EXPECT_TRUE(alice.service.Output().contains(QLatin1String("asks to join again on the same connection")))
+        << alice.service.Output().toStdString();
 }
 
 } // namespace

@@ -215,8 +215,8 @@ TEST_F(ConferenceSessionTest, WatchersHearOfAChangedProfile)
 
 
 // A member joining a conference whose first member has been talking for a
-// while (or only just began) is answered at once, hears that talk and is
-// heard: the service's frames to it and its own to the service flow while
+// while (or only just began), with its join sent the moment its connection
+// is ready, is answered at once, hears that talk and is heard: the service's frames to it and its own to the service flow while
 // voice keeps coming from the other side.
 TEST_F(ConferenceSessionTest, LateJoinerIsAnsweredWhileTheFirstMemberTalks)
 {
@@ -231,8 +231,10 @@ TEST_F(ConferenceSessionTest, LateJoinerIsAnsweredWhileTheFirstMemberTalks)
             [&] { a.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(++n).Data() + QByteArray(60, 'a')); });
         voice.start(20);
         PumpUntil([] { return false; }, talkedMs);
-        ASSERT_TRUE(b.Connect(s_service->Address(), id, bob.Id()));
-        EXPECT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4), 5000), 0);
+        // The join leaves from inside the ready report, as the client sends
+        // it, and is answered.
+        EXPECT_EQ(b.ConnectAndJoin(s_service->Address(), id, bob.Id(), bob.channel.token, QByteArray("Bob", 4), 5000),
+            0);
         for (int k = 1; k <= 10; ++k)
             b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(k).Data() + QByteArray(60, 'b'));
         EXPECT_TRUE(PumpUntil(

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <climits>
@@ -51,14 +52,18 @@ inline void EnsureApp()
     }
 }
 
+// Handles this thread's events as they come until `done` holds: a kernel
+// callback is acted on the moment its wake arrives, not after a nap. The
+// tick wakes the wait for conditions no event of this thread announces.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
 {
     QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -338,6 +343,9 @@ public:
         m_kernel.onSessionPrepared = [this](int result, int, const int*, IBaseSessionEntityFuncComponent* s) {
             prepared = true;
             session = result == 0 ? s : nullptr;
+            // As the client does: the join goes from inside the ready report.
+            if (session && !m_joinOnReady.isEmpty())
+                joinSent = Send(corelink::FRAME_CONF_JOIN, m_joinOnReady);
         };
         m_kernel.onSessionClosed = [this](int, const int*, int) { session = nullptr; };
     }
@@ -377,6 +385,19 @@ public:
             return INT_MIN;
         return WordAt(Take(corelink::FRAME_CONF_JOINED, ms), 0);
     }
+    // Connects and sends the join from inside the kernel's ready report, as
+    // the client does; the service's answer word (INT_MIN when nothing was
+    // sent).
+    int ConnectAndJoin(const QString& address, const QByteArray& id, int unitId, const QByteArray& token,
+        const QByteArray& nickname, int ms = 10000)
+    {
+        m_joinOnReady = token + nickname;
+        const bool connected = Connect(address, id, unitId);
+        m_joinOnReady.clear();
+        if (!connected || !joinSent)
+            return INT_MIN;
+        return WordAt(Take(corelink::FRAME_CONF_JOINED, ms), 0);
+    }
     void Leave()
     {
         m_kernel.Object()->CommFuncDestroySession(7, m_words[0], m_words[1], m_words[2], m_words[3], 0);
@@ -395,11 +416,13 @@ public:
     FrameList frames;
     QList<LOGICGLOBALID> senders;
     bool prepared = false;
+    bool joinSent = false;
     IBaseSessionEntityFuncComponent* session = nullptr;
 
 private:
     CommKernelHost m_kernel;
     SessionChannel m_receiver;
+    QByteArray m_joinOnReady;
     int m_words[4] = { 0, 0, 0, 0 };
 };
 

@@ -98,6 +98,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
     }
 
+    std::vector<int16_t> PlayTwoStreams(int frequencyA, int frequencyB, double amplitude);
+
     fs::path dir;
     platform::Library library;
     PFN_create_sound create = nullptr;
@@ -273,23 +275,26 @@ TEST_F(ToneRoundTrip, FivePercentLossStillGivesAContinuousTone)
     EXPECT_LT(ShareOfWindowsBelow(out.data() + from, n, 0.3 * nominal), 0.1);
 }
 
-TEST_F(SoundMgrTest, TwoStreamsAreMixedAndBothHeard)
+// Two streams of three seconds, one tone each (the given frequencies and
+// amplitude), received from another thread as the network paces them and
+// played into the sink; the middle 1.5 s of what was played.
+std::vector<int16_t> SoundMgrTest::PlayTwoStreams(int frequencyA, int frequencyB, double amplitude)
 {
     Wav("silence.wav", std::vector<int16_t>(1600));
     Devices("[capture]\nsource=silence.wav\nloop=1\n[playback]\nsink=out.wav\n");
     Init(nullptr);
-    ASSERT_EQ(mgr->Start(0, 0, 16000, 1), 0);
-    mgr->BindPlaybackChannel(2, 1, 700);
-    mgr->BindPlaybackChannel(3, 1, 1300);
-    audiokit::VoiceEncoder a(700), b(1300);
-    const auto pa = a.Encode(Tone(700, 3.0, 6000).data(), 3 * kRate);
-    const auto pb = b.Encode(Tone(1300, 3.0, 6000).data(), 3 * kRate);
-    // Delivered from another thread, paced as the network would.
+    EXPECT_EQ(mgr->Start(0, 0, 16000, 1), 0);
+    const int streamA = 700, streamB = 1300;
+    mgr->BindPlaybackChannel(2, 1, streamA);
+    mgr->BindPlaybackChannel(3, 1, streamB);
+    audiokit::VoiceEncoder a(streamA), b(streamB);
+    const auto pa = a.Encode(Tone(frequencyA, 3.0, amplitude).data(), 3 * kRate);
+    const auto pb = b.Encode(Tone(frequencyB, 3.0, amplitude).data(), 3 * kRate);
     std::thread sender([&] {
         auto next = Clock::now();
         for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) {
-            mgr->ReceiveAudio(pa[i].data(), int(pa[i].size()), 700);
-            mgr->ReceiveAudio(pb[i].data(), int(pb[i].size()), 1300);
+            mgr->ReceiveAudio(pa[i].data(), int(pa[i].size()), streamA);
+            mgr->ReceiveAudio(pb[i].data(), int(pb[i].size()), streamB);
             next += std::chrono::milliseconds(40);
             std::this_thread::sleep_until(next);
         }
@@ -298,14 +303,24 @@ TEST_F(SoundMgrTest, TwoStreamsAreMixedAndBothHeard)
     Run(0.2);
     mgr->Stop();
     const auto out = ReadWav(dir / "out.wav");
-    ASSERT_GT(out.size(), size_t(2 * kRate));
+    EXPECT_GT(out.size(), size_t(2 * kRate));
     // Find the sound and look at its middle.
     size_t first = 0;
     while (first < out.size() && std::abs(out[first]) < 500)
         ++first;
-    ASSERT_LT(first + size_t(2.2 * kRate), out.size());
-    const int16_t* mid = out.data() + first + kRate / 2;
-    const size_t n = size_t(1.5 * kRate);
+    if (first + size_t(2.2 * kRate) >= out.size()) {
+        ADD_FAILURE() << "too little sound: " << out.size() << " samples, the first loud one at " << first;
+        return {};
+    }
+    return std::vector<int16_t>(out.begin() + long(first + kRate / 2), out.begin() + long(first + kRate / 2 + 3 * kRate / 2));
+}
+
+TEST_F(SoundMgrTest, TwoStreamsAreMixedAndBothHeard)
+{
+    const auto played = PlayTwoStreams(700, 1300, 6000);
+    ASSERT_FALSE(played.empty());
+    const int16_t* mid = played.data();
+    const size_t n = played.size();
     const double a700 = ToneAmplitude(mid, n, 700);
     const double a1300 = ToneAmplitude(mid, n, 1300);
     EXPECT_NEAR(a700, 6000, 6000 * 0.3);
@@ -313,6 +328,28 @@ TEST_F(SoundMgrTest, TwoStreamsAreMixedAndBothHeard)
     // Nothing else of weight: the two peaks stand out.
     EXPECT_LT(ToneAmplitude(mid, n, 1000), 0.1 * a700);
     EXPECT_LT(ToneAmplitude(mid, n, 2000), 0.1 * a700);
+}
+
+// Two loud streams in step add up past what a sample holds: the mix stays at
+// the limit instead of wrapping around to the other sign, which would throw
+// the wave from one extreme to the other between two samples.
+TEST_F(SoundMgrTest, LoudStreamsSaturateInsteadOfWrappingAround)
+{
+    // 500 Hz repeats every 2 ms: the streams are in step whatever whole
+    // frames apart they start.
+    const auto played = PlayTwoStreams(500, 500, 24000);
+    ASSERT_FALSE(played.empty());
+    size_t atLimit = 0;
+    int largestStep = 0;
+    for (size_t i = 0; i < played.size(); ++i) {
+        atLimit += std::abs(int(played[i])) >= 32000 ? 1 : 0;
+        if (i > 0)
+            largestStep = std::max(largestStep, std::abs(int(played[i]) - int(played[i - 1])));
+    }
+    EXPECT_GT(atLimit, played.size() / 10) << "the sum never reached the limit";
+    // The summed wave (48000 at its peaks) moves at most about 9500 between
+    // samples; a wrap-around jumps by more than 30000.
+    EXPECT_LT(largestStep, 16000);
 }
 
 TEST_F(SoundMgrTest, BindTableRoutesByKeyAndStartFreesAllKeys)

@@ -101,12 +101,17 @@ TEST_F(Assistant, EndsTheRunningUpdaterFirstAskingBeforeKilling)
         Write("update/OxuUpdate", kNewUpdater, false);
         QProcess updater;
         updater.setProcessEnvironment(m_env);
-        updater.start(QStringLiteral(PLATFORM_PEER), {QString::fromLatin1(mode), QStringLiteral("OxuUpdate")});
+        // The fake updater watches the program file the assistant replaces:
+        // Linux would let a running program's file be replaced, so only the
+        // updater itself can tell whether that happened while it still ran.
+        updater.start(QStringLiteral(PLATFORM_PEER),
+                      {QString::fromLatin1(mode), QStringLiteral("OxuUpdate"), Path("OxuUpdate")});
         ASSERT_TRUE(updater.waitForStarted(5000) && updater.waitForReadyRead(5000));
         ASSERT_EQ(updater.readLine().trimmed(), "ready");
         EXPECT_EQ(Run({"1"}), 1);
         ASSERT_TRUE(updater.waitForFinished(5000)) << "the updater still runs";
         EXPECT_EQ(updater.exitStatus(), QString::fromLatin1(mode) == "window" ? QProcess::NormalExit : QProcess::CrashExit);
+        EXPECT_FALSE(updater.readAll().contains("changed")) << "the updater was replaced before it ended";
         EXPECT_EQ(Read("OxuUpdate"), kNewUpdater);
     }
 }

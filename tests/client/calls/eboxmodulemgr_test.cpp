@@ -12,10 +12,13 @@
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "outside/quillon/quilloncommand.h"
+#include "platform/libraryloader.h"
 #include "platform/wintext.h"
 #include "tests/outside/quillon/simdriver.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,18 @@ QString QuillonDir()
 #else
     return qEnvironmentVariable("OXU_TEST_PROGRAM_DIR");
 #endif
+}
+
+// A program folder of the test's own under `dir` with the chip library of
+// the build linked in: what the client writes into its program folder (the
+// signed-in account's files) stays out of the build.
+QString ProgramFolderWithQuillon(const QTemporaryDir& dir)
+{
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString library = QString::fromStdString(platform::LibraryFileName("Quillon.dll"));
+    QDir().mkpath(program);
+    QFile::link(QuillonDir() + QLatin1Char('/') + library, program + QLatin1Char('/') + library);
+    return program;
 }
 
 class FakeProvider : public IEBoxProvider
@@ -133,7 +148,7 @@ protected:
         ASSERT_FALSE(QuillonDir().isEmpty());
         m_socket = m_dir.filePath(QStringLiteral("box.sock"));
         qputenv(quillon::kSocketEnv, m_socket.toLocal8Bit());
-        qputenv("OXU_PROGRAM_DIR", QuillonDir().toLocal8Bit());
+        qputenv("OXU_PROGRAM_DIR", ProgramFolderWithQuillon(m_dir).toLocal8Bit());
     }
     void TearDown() override
     {
@@ -399,7 +414,7 @@ int QuitChild()
 {
     QTemporaryDir dir;
     qputenv(quillon::kSocketEnv, dir.filePath(QStringLiteral("box.sock")).toLocal8Bit());
-    qputenv("OXU_PROGRAM_DIR", QuillonDir().toLocal8Bit());
+    qputenv("OXU_PROGRAM_DIR", ProgramFolderWithQuillon(dir).toLocal8Bit());
     auto* mgr = new EBoxModuleMgr();
     if (!mgr->DeviceLoopRunning())
         return 3;
