@@ -67,6 +67,15 @@ QString AdminServer::Execute(const QString& line)
             return QStringLiteral("error usage: kick LOGIN CODE");
         return m_host.Kick(parts.at(0), code) ? QStringLiteral("ok") : QStringLiteral("error not signed in");
     }
+    if (command == QLatin1String("presence")) {
+        const QStringList parts = rest.split(u' ', Qt::SkipEmptyParts);
+        bool ok = false;
+        const int presence = parts.size() == 2 ? parts.at(1).toInt(&ok) : 0;
+        if (!ok)
+            return QStringLiteral("error usage: presence LOGIN STATE");
+        return m_host.AnnouncePresence(parts.at(0), presence) ? QStringLiteral("ok")
+                                                             : QStringLiteral("error unknown account or state");
+    }
     if (command == QLatin1String("online"))
         return m_host.IsOnline(rest) ? QStringLiteral("yes") : QStringLiteral("no");
     if (command == QLatin1String("watches")) {

@@ -462,6 +462,17 @@ bool ServiceHost::IsOnline(const QString& login)
     return user && m_userRelay.contains(user->id);
 }
 
+bool ServiceHost::AnnouncePresence(const QString& login, int presence)
+{
+    if (presence < PRESENCE_OFFLINE || presence > PRESENCE_AWAY)
+        return false;
+    const auto user = m_store.FindByLogin(login);
+    if (!user)
+        return false;
+    SetPresence(user->id, presence);
+    return true;
+}
+
 void ServiceHost::Shutdown(std::function<void()> done)
 {
     const QList<qint64> users = m_userToken.keys();

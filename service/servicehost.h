@@ -41,6 +41,10 @@ public:
     // Ends the sign-in of the account with `code` (its keep-alive hears it).
     bool Kick(const QString& login, int code);
     bool IsOnline(const QString& login);
+    // Gives an account a presence (1 off line to 4 away) as if its client
+    // had set it, and tells those who watch it; for trying a client with
+    // many friends coming and going. False for an unknown account or state.
+    bool AnnouncePresence(const QString& login, int presence);
     int ConferenceCount() const { return m_conferences.Count(); }
     // Ends every conference as broken; its members hear the code.
     void DropConferences();

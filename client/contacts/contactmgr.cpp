@@ -288,12 +288,12 @@ void ContactMgr::slot_OnLogined(int result, StructFriendInfo)
             m_tree->addGroup(group.nGroupIndex, platform::FromWide(group.szGroupName, GROUP_NAME_LEN));
     }
     const CFriendInfoArray friends = hub->GetFriendList();
+    CFriendInfoArray missing;
     for (const StructFriendInfo& person : friends) {
-        if (person.nGroupIndex == 1 || m_tree->isContact(person.globalID))
-            continue;
-        m_tree->addContact(person, person.nGroupIndex, false);
-        m_tree->onFriendStatusChanged(person.globalID, hub->GetFriendStatus(person.globalID));
+        if (person.nGroupIndex != 1 && !m_tree->isContact(person.globalID))
+            missing.Add(person);
     }
+    m_tree->addContacts(missing, [hub](const LOGICGLOBALID& id) { return hub->GetFriendStatus(id); });
     m_recentList->loadRecentContacts();
     m_contactsPageBtn->setChecked(true);
     slot_SwitchContactPage(0);
@@ -312,11 +312,8 @@ void ContactMgr::slot_OnGetGroupList(int, int, CGroupInfoArray& groups)
 void ContactMgr::slot_OnGetFriendList(int, int, CFriendInfoArray& friends)
 {
     CurrentUserInfo* user = Pentagon::GetCurrentUser();
-    for (const StructFriendInfo& person : friends) {
-        m_tree->addContact(person, person.nGroupIndex, false);
-        // Presence may have been reported before the list arrived.
-        m_tree->onFriendStatusChanged(person.globalID, user->GetFriendStatus(person.globalID));
-    }
+    // Presence may have been reported before the list arrived.
+    m_tree->addContacts(friends, [user](const LOGICGLOBALID& id) { return user->GetFriendStatus(id); });
     m_tree->refreshExpansion(true);
 }
 

@@ -45,16 +45,14 @@ QTreeWidgetItem* ContactsListWidget::addContactItem(const StructFriendInfo& info
     item->setText(1, login);
     item->setText(2, SortPrefix(state) + login);
     item->setData(2, Qt::StatusTipRole, info.globalID.nUnitID);
-    addTopLevelItem(item);
-    Resort();
+    insertTopLevelItem(SortedPosition(item->text(2), topLevelItemCount()), item);
     return item;
 }
 
 QTreeWidgetItem* ContactsListWidget::addItemCopy(const QTreeWidgetItem& item)
 {
     auto* copy = new QTreeWidgetItem(item);
-    addTopLevelItem(copy);
-    Resort();
+    insertTopLevelItem(SortedPosition(copy->text(2), topLevelItemCount()), copy);
     return copy;
 }
 
@@ -67,8 +65,8 @@ int ContactsListWidget::removeItem(QTreeWidgetItem* item)
 {
     if (!IsOwnTopLevel(item))
         return -1;
+    // The rest stays in order.
     takeTopLevelItem(indexOfTopLevelItem(item));
-    Resort();
     return 0;
 }
 
@@ -78,7 +76,37 @@ void ContactsListWidget::updateItemStatus(QTreeWidgetItem* item, int state)
         return;
     item->setIcon(0, QIcon(ContactListItem::StateIcon(state)));
     item->setText(2, SortPrefix(state) + item->text(1));
-    Resort();
+    const int from = indexOfTopLevelItem(item);
+    const int to = SortedPosition(item->text(2), from);
+    if (to == from)
+        return;
+    const bool selected = item->isSelected();
+    const bool current = currentItem() == item;
+    takeTopLevelItem(from);
+    insertTopLevelItem(to, item);
+    item->setSelected(selected);
+    if (current)
+        setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
 }
 
-void ContactsListWidget::Resort() { sortItems(2, Qt::AscendingOrder); }
+int ContactsListWidget::SortedPosition(const QString& key, int from) const
+{
+    // The rows stay sorted by column 2; a row goes where a stable sort puts
+    // it: after every smaller key, and among equal keys where it stood
+    // (`from`, its index; a new row stands after the last).
+    const int others = topLevelItemCount() - (from < topLevelItemCount() ? 1 : 0);
+    auto goesBefore = [&](int j) {
+        const int c = topLevelItem(j < from ? j : j + 1)->text(2).compare(key);
+        return c < 0 || (c == 0 && j < from);
+    };
+    int lo = 0;
+    int hi = others;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (goesBefore(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}

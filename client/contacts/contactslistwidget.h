@@ -1,6 +1,7 @@
 // Flat list of contacts with presence icons, sorted so that every contact
 // that is not offline comes first, each part by login id (the invitation
-// window keeps two of them and moves rows between them).
+// window keeps two of them and moves rows between them). The rows are kept
+// in order as they come and change, one row at a time.
 #pragma once
 
 #include "interfaces/logicrecords.h"
@@ -25,5 +26,7 @@ public:
 
 private:
     bool IsOwnTopLevel(QTreeWidgetItem* item) const;
-    void Resort();
+    // Where a row with `key` goes; `from` is its index, or the row count
+    // for a row not yet in the list.
+    int SortedPosition(const QString& key, int from) const;
 };

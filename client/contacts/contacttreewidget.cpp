@@ -5,6 +5,7 @@
 #include "client/shell/widgets/commonmenu.h"
 #include "client/contacts/contactlistitem.h"
 #include "client/contacts/contactlisttoplevelitem.h"
+#include "client/contacts/contacttreerow.h"
 #include "client/shell/widgets/customaction.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "client/contacts/modifygroupwidget.h"
@@ -22,6 +23,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 namespace {
 const char kPinyinResource[] = ":/MainFrame/Resources/Pinyin.txt";
@@ -43,6 +48,9 @@ ContactTreeWidget::ContactTreeWidget(QWidget* parent)
     setRootIsDecorated(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setColumnCount(5);
+    // Every row, group or person, is 25 pixels high (its widget's fixed
+    // height): the view then places rows without measuring each one.
+    setUniformRowHeights(true);
     header()->hide();
     for (int c = 1; c <= 4; ++c)
         setColumnHidden(c, true);
@@ -471,32 +479,48 @@ ContactListItem* ContactTreeWidget::createContactItemWidget(const StructFriendIn
     return w;
 }
 
-void ContactTreeWidget::buildPersonRow(QTreeWidgetItem* group, const StructFriendInfo& info, bool select)
+QTreeWidgetItem* ContactTreeWidget::newPersonRow(QTreeWidgetItem* group, const StructFriendInfo& info, int state)
 {
     const int unitId = info.globalID.nUnitID;
-    groupHeader(group)->AddMember(info.globalID);
-    auto* row = new QTreeWidgetItem(0);
+    ContactListTopLevelItem* h = groupHeader(group);
+    h->AddMember(info.globalID);
+    if (state != 1)
+        h->SetMemberState(info.globalID, state);
+    auto* row = new ContactTreeRow;
     row->setData(ColumnUnitIdData, Qt::DisplayRole, unitId);
-    group->addChild(row);
-    ContactListItem* w = createContactItemWidget(info);
-    setItemWidget(row, 0, w);
-    const QString login = platform::FromWide(info.szLoginID, LOGIN_ID_LEN);
+    const QString prefix = OnlinePrefix(state);
     const QString nick = platform::FromWide(info.szNickName, NICKNAME_LEN);
-    row->setText(ColumnLoginId, QStringLiteral("2") + login);
-    row->setText(ColumnNickname, QStringLiteral("2") + nick);
+    row->setText(ColumnLoginId, prefix + platform::FromWide(info.szLoginID, LOGIN_ID_LEN));
+    row->setText(ColumnNickname, prefix + nick);
     row->setText(ColumnUnitId, QString::number(unitId));
     row->setText(ColumnPinyin, pinyinOf(nick));
     personIndex.insert(unitId, row);
-    rowWidgets.insert(unitId, w);
+    return row;
+}
+
+void ContactTreeWidget::attachRowWidget(QTreeWidgetItem* row, const StructFriendInfo& info, int state)
+{
+    const int unitId = info.globalID.nUnitID;
+    ContactListItem* w = createContactItemWidget(info);
+    if (state != 1)
+        w->SetState(state);
     w->SetMessageWaiting(m_messageWaiting.contains(unitId));
+    setItemWidget(row, 0, w);
+    rowWidgets.insert(unitId, w);
+}
+
+void ContactTreeWidget::buildPersonRow(QTreeWidgetItem* group, const StructFriendInfo& info, bool select)
+{
+    QTreeWidgetItem* row = newPersonRow(group, info, 1);
+    group->addChild(row);
+    attachRowWidget(row, info, 1);
+    m_orderedBy = -1;
     if (select)
         setCurrentItem(row);
 }
 
-void ContactTreeWidget::addContact(const StructFriendInfo& info, int group, bool select)
+QTreeWidgetItem* ContactTreeWidget::friendTarget(const StructFriendInfo& info, int group)
 {
-    if (personIndex.contains(info.globalID.nUnitID))
-        return;
     QTreeWidgetItem* target = groupIndex.value(group);
     if (target == groupIndex.value(1)) {
         // Friends never stay in the service-centre group.
@@ -505,9 +529,51 @@ void ContactTreeWidget::addContact(const StructFriendInfo& info, int group, bool
     }
     if (!target)
         target = groupIndex.value(0);
-    if (!target)
+    return target;
+}
+
+void ContactTreeWidget::addContact(const StructFriendInfo& info, int group, bool select)
+{
+    if (personIndex.contains(info.globalID.nUnitID))
         return;
-    buildPersonRow(target, info, select);
+    if (QTreeWidgetItem* target = friendTarget(info, group))
+        buildPersonRow(target, info, select);
+}
+
+void ContactTreeWidget::addContacts(const CFriendInfoArray& friends, const StateLookup& stateOf)
+{
+    struct Made
+    {
+        QTreeWidgetItem* row;
+        const StructFriendInfo* info;
+        int state;
+    };
+    QList<Made> made;
+    // Rows by group in list order, each group's taken in at once.
+    QList<QPair<QTreeWidgetItem*, QList<QTreeWidgetItem*>>> byGroup;
+    for (const StructFriendInfo& info : friends) {
+        if (personIndex.contains(info.globalID.nUnitID))
+            continue;
+        QTreeWidgetItem* target = friendTarget(info, info.nGroupIndex);
+        if (!target)
+            continue;
+        const int state = stateOf ? stateOf(info.globalID) : 1;
+        QTreeWidgetItem* row = newPersonRow(target, info, state);
+        auto entry = std::find_if(byGroup.begin(), byGroup.end(), [&](const auto& g) { return g.first == target; });
+        if (entry == byGroup.end())
+            byGroup.append(qMakePair(target, QList<QTreeWidgetItem*>{row}));
+        else
+            entry->second.append(row);
+        made.append({row, &info, state});
+    }
+    if (made.isEmpty())
+        return;
+    for (const auto& group : std::as_const(byGroup))
+        group.first->addChildren(group.second);
+    for (const Made& m : std::as_const(made))
+        attachRowWidget(m.row, *m.info, m.state);
+    m_orderedBy = -1;
+    orderRows(sortColumn(), nullptr);
 }
 
 void ContactTreeWidget::addServiceCenter(const StructFriendInfo& info)
@@ -540,6 +606,7 @@ void ContactTreeWidget::removePersonRow(int unitId, StructFriendInfo* removed)
         h->RemoveMember(id);
     if (m_rowToSelect == row)
         m_rowToSelect = nullptr;
+    m_hiddenRows.remove(row);
     // Deleting the row releases its widget (deleted later, so a drag that
     // this row runs can still finish).
     delete row;
@@ -589,8 +656,14 @@ void ContactTreeWidget::onFriendStatusChanged(LOGICGLOBALID id, int state)
         row->setText(ColumnNickname, prefix + row->text(ColumnNickname).mid(1));
     }
     h->SetMemberState(id, state);
+    // Current, without scrolling the list to it: with many friends coming
+    // and going the list would never hold still under the user's eyes.
+    const bool scroll = hasAutoScroll();
+    setAutoScroll(false);
     setCurrentItem(row);
-    sortContacts(sortColumn());
+    setAutoScroll(scroll);
+    orderRows(sortColumn(), row);
+    refreshExpansion(false);
     if (ContactListItem* w = rowWidget(id.nUnitID))
         w->SetState(state);
 }
@@ -608,6 +681,8 @@ void ContactTreeWidget::clearAll()
     groupIndex.clear();
     personIndex.clear();
     rowWidgets.clear();
+    m_hiddenRows.clear();
+    m_orderedBy = -1;
     m_messageWaiting.clear();
     serviceCenterIds.clear();
     m_rowToSelect = nullptr;
@@ -641,26 +716,143 @@ void ContactTreeWidget::addVoiceTestContact()
 
 void ContactTreeWidget::sortContacts(int column)
 {
+    orderRows(column, nullptr);
+    refreshExpansion(false);
+}
+
+void ContactTreeWidget::orderRows(int column, QTreeWidgetItem* changed)
+{
+    if (changed && m_orderedBy == column) {
+        placeRow(changed, column);
+        return;
+    }
+    // The view's sort moves rows with their widgets, selection and hidden
+    // state; group rows have no texts and keep their order.
     sortItems(column, Qt::AscendingOrder);
+    m_orderedBy = column;
+}
+
+void ContactTreeWidget::placeRow(QTreeWidgetItem* row, int column)
+{
+    QTreeWidgetItem* group = row->parent();
+    if (!group)
+        return;
+    const int from = group->indexOfChild(row);
+    const int others = group->childCount() - 1;
+    const QString key = row->text(column);
+    // The group's other rows, numbered as if the row were not there.
+    auto other = [&](int j) { return group->child(j < from ? j : j + 1); };
+    // As a stable sort places it: after every smaller text, and among equal
+    // texts where it stood.
+    auto goesBefore = [&](int j) {
+        const int c = other(j)->text(column).compare(key);
+        return c < 0 || (c == 0 && j < from);
+    };
+    int lo = 0;
+    int hi = others;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (goesBefore(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == from)
+        return;
+    QList<ContactTreeRow*> ranked;
+    ranked.reserve(others + 1);
+    for (int j = 0; j < others; ++j)
+        ranked.append(dynamic_cast<ContactTreeRow*>(other(j)));
+    auto* moving = dynamic_cast<ContactTreeRow*>(row);
+    if (!moving || ranked.contains(nullptr)) {
+        sortItems(column, Qt::AscendingOrder);
+        return;
+    }
+    for (int j = 0; j < others; ++j)
+        ranked[j]->setRank(j < lo ? j : j + 1);
+    moving->setRank(lo);
+    // Ranked, the view's sort moves just this row, widget and all.
+    group->sortChildren(column, Qt::AscendingOrder);
+    for (ContactTreeRow* r : std::as_const(ranked))
+        r->setRank(-1);
+    moving->setRank(-1);
+}
+
+void ContactTreeWidget::updateEditorGeometries()
+{
+    // A layout still pending runs first (and places the widgets itself).
+    executeDelayedItemsLayout();
+    placeRowWidgets();
+}
+
+void ContactTreeWidget::placeRowWidgets()
+{
+    if (topLevelItemCount() == 0)
+        return;
+    const QModelIndex first = model()->index(0, 0);
+    const int height = indexRowSizeHint(first);
+    if (height <= 0)
+        return;
+    const bool perItem = verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    const int scroll = verticalScrollBar()->value();
+    const int left = columnViewportPosition(0);
+    const int width = columnWidth(0);
+    auto cellOf = [&](int row) {
+        return QRect(left, perItem ? (row - scroll) * height : row * height - scroll, width, height);
+    };
+    // The delegate's margins around a widget, the same for every row: asked
+    // once, of the first group's widget.
+    QWidget* probe = indexWidget(first);
+    if (!probe)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = cellOf(0);
+    itemDelegateForIndex(first)->updateEditorGeometry(probe, option, first);
+    const QMargins margins(probe->x() - option.rect.x(), probe->y() - option.rect.y(),
+                           option.rect.right() - probe->geometry().right(),
+                           option.rect.bottom() - probe->geometry().bottom());
+    auto place = [&](QWidget* w, int row) {
+        const QRect target = cellOf(row).marginsRemoved(margins);
+        if (w->geometry() != target)
+            w->setGeometry(target);
+        if (w->isHidden())
+            w->show();
+    };
+    auto conceal = [](QWidget* w) {
+        if (w && !w->isHidden())
+            w->hide();
+    };
+    int row = 0;
     for (int g = 0; g < topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = topLevelItem(g);
-        ContactListTopLevelItem* h = groupHeader(group);
+        if (QWidget* header = itemWidget(group, 0))
+            place(header, row);
+        ++row;
+        const bool open = group->isExpanded();
         for (int i = 0; i < group->childCount(); ++i) {
-            QTreeWidgetItem* row = group->child(i);
-            auto* old = dynamic_cast<ContactListItem*>(itemWidget(row, 0));
-            if (!old)
+            QTreeWidgetItem* person = group->child(i);
+            ContactListItem* w = rowWidget(person->data(ColumnUnitIdData, Qt::DisplayRole).toInt());
+            if (!open || m_hiddenRows.contains(person)) {
+                conceal(w);
                 continue;
-            StructFriendInfo r;
-            old->GetFriendInfo(&r);
-            ContactListItem* w = createContactItemWidget(r);
-            if (h)
-                w->SetState(h->GetMemberState(r.globalID));
-            // Replacing the index widget deletes the old one later.
-            setItemWidget(row, 0, w);
-            rowWidgets.insert(r.globalID.nUnitID, w);
+            }
+            if (w)
+                place(w, row);
+            ++row;
         }
     }
-    refreshExpansion(false);
+}
+
+void ContactTreeWidget::setPersonRowHidden(QTreeWidgetItem* row, bool hidden)
+{
+    if (hidden == m_hiddenRows.contains(row))
+        return;
+    if (hidden)
+        m_hiddenRows.insert(row);
+    else
+        m_hiddenRows.remove(row);
+    row->setHidden(hidden);
 }
 
 void ContactTreeWidget::refreshExpansion(bool collapseOthers)
@@ -678,8 +870,9 @@ void ContactTreeWidget::refreshExpansion(bool collapseOthers)
         }
     }
     if (group) {
-        group->setExpanded(false);
-        group->setExpanded(true);
+        // Opened (closing it first would lay every row out twice for nothing).
+        if (!group->isExpanded())
+            group->setExpanded(true);
         setArrow(group, true);
     }
     applyOnlineFilter();
@@ -687,17 +880,17 @@ void ContactTreeWidget::refreshExpansion(bool collapseOthers)
 
 void ContactTreeWidget::applyOnlineFilter()
 {
-    for (int g = 0; g < topLevelItemCount(); ++g) {
+    // With every row shown and all to be shown, there is nothing to walk.
+    for (int g = 0; (onlineOnly || !m_hiddenRows.isEmpty()) && g < topLevelItemCount(); ++g) {
         QTreeWidgetItem* group = topLevelItem(g);
         ContactListTopLevelItem* h = groupHeader(group);
         for (int i = 0; i < group->childCount(); ++i) {
             QTreeWidgetItem* row = group->child(i);
-            auto* w = dynamic_cast<ContactListItem*>(itemWidget(row, 0));
-            if (!w)
-                continue;
             LOGICGLOBALID id;
             id.nUnitID = row->data(ColumnUnitIdData, Qt::DisplayRole).toInt();
-            row->setHidden(onlineOnly && h && h->GetMemberState(id) == 1);
+            if (!rowWidget(id.nUnitID))
+                continue;
+            setPersonRowHidden(row, onlineOnly && h && h->GetMemberState(id) == 1);
         }
     }
     const bool notify = m_moved || onlineOnly;
@@ -731,7 +924,7 @@ void ContactTreeWidget::applyTextFilter(const QString& text)
             QTreeWidgetItem* row = group->child(i);
             const bool match = MatchesFilter(row->text(ColumnLoginId).mid(1), row->text(ColumnNickname).mid(1),
                                              row->text(ColumnPinyin), text);
-            row->setHidden(!match);
+            setPersonRowHidden(row, !match);
             shown = shown || match;
         }
         if (shown && !group->isExpanded()) {
@@ -797,10 +990,12 @@ bool ContactTreeWidget::moveContactToItem(int unitId, QTreeWidgetItem* target)
     setItemWidget(clone, 0, w);
     if (m_rowToSelect == row)
         m_rowToSelect = nullptr;
+    m_hiddenRows.remove(row);
     // The old widget is released with its row and deleted later.
     delete row;
     personIndex.insert(unitId, clone);
     rowWidgets.insert(unitId, w);
+    m_orderedBy = -1;
 
     m_rowToSelect = clone;
     m_moved = true;

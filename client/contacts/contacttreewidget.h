@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <functional>
+
 class AddNewGroupWidget;
 class CommonMenu;
 class ContactListItem;
@@ -46,6 +48,12 @@ public:
     int contactCount() const;
     void addGroup(int index, const QString& name);
     void addContact(const StructFriendInfo& info, int group, bool select);
+    // A whole friend list in one pass (each friend placed as addContact
+    // places it, never selected), each row with the presence `stateOf` gives
+    // (may be empty: all offline), then one sort. The rows of any number of
+    // friends cost one insertion per group and one widget each.
+    using StateLookup = std::function<int(const LOGICGLOBALID&)>;
+    void addContacts(const CFriendInfoArray& friends, const StateLookup& stateOf);
     void addServiceCenter(const StructFriendInfo& info);
     void onRemoveCertainFriend(int tag, int error, LOGICGLOBALID id);
     void updateContactInfo(const StructFriendInfo& info);
@@ -161,6 +169,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void customEvent(QEvent* event) override;
+    // Places the row widgets (see placeRowWidgets) instead of the base's
+    // search of the view for every widget's row.
+    void updateEditorGeometries() override;
 
 private:
     void createMenus();
@@ -171,11 +182,30 @@ private:
     void removeMoveToAction(int index);
     void renameMoveToAction(int index, const QString& name);
     ContactListItem* createContactItemWidget(const StructFriendInfo& info);
+    // The group a friend goes to (see addContact); nullptr when none.
+    QTreeWidgetItem* friendTarget(const StructFriendInfo& info, int group);
+    // A person row with its search columns, counted in the group's header
+    // with `state`, not yet in the tree; filed in personIndex.
+    QTreeWidgetItem* newPersonRow(QTreeWidgetItem* group, const StructFriendInfo& info, int state);
+    // The row widget of a row that is in the tree.
+    void attachRowWidget(QTreeWidgetItem* row, const StructFriendInfo& info, int state);
     void buildPersonRow(QTreeWidgetItem* group, const StructFriendInfo& info, bool select);
     void removePersonRow(int unitId, StructFriendInfo* removed);
     // True when the contact changed group.
     bool moveContactToItem(int unitId, QTreeWidgetItem* target);
     void sortContacts(int column);
+    // Puts the person rows in the order of `column`. When only `changed`
+    // can be out of place, that one row is moved; otherwise all are sorted.
+    // Row widgets stay with their rows either way.
+    void orderRows(int column, QTreeWidgetItem* changed);
+    void placeRow(QTreeWidgetItem* row, int column);
+    // Hides or shows a person row, remembering which rows are hidden so
+    // that a filter touches only the rows it changes.
+    void setPersonRowHidden(QTreeWidgetItem* row, bool hidden);
+    // Puts every group and person widget on its row in one walk down the
+    // tree (rows are all one height), moving only the widgets whose row
+    // moved; widgets of hidden rows and closed groups are hidden.
+    void placeRowWidgets();
     bool currentRecord(StructFriendInfo* out) const;
     QTreeWidgetItem* currentGroupRow() const;
     bool isPersonRow(const QTreeWidgetItem* row) const;
@@ -217,6 +247,10 @@ private:
     QHash<int, QTreeWidgetItem*> personIndex;
     QHash<int, QPointer<ContactListItem>> rowWidgets;
     QSet<int> m_messageWaiting;
+    QSet<QTreeWidgetItem*> m_hiddenRows;
+    // The column every group's rows are in order by; -1 while rows added or
+    // moved since the last sort may stand anywhere.
+    int m_orderedBy = -1;
 
     QString m_deleteDoneText;
     QString m_deleteFailedText;

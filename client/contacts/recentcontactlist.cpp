@@ -150,13 +150,19 @@ void RecentContactList::insertContactRow(const StructFriendInfo& contact, const 
 {
     auto* row = new QTreeWidgetItem;
     insertTopLevelItem(0, row);
+    attachContact(row, contact, element);
+    RecordListHelper::SelectRow(this, row);
+}
+
+void RecentContactList::attachContact(QTreeWidgetItem* row, const StructFriendInfo& contact,
+                                      const QDomElement& element)
+{
     ContactListItem* w = createContactItem(contact);
     w->SetState(Pentagon::GetCurrentUser()->GetFriendStatus(contact.globalID));
     setItemWidget(row, 0, w);
     m_elements.insert(row, element);
     m_rows.insert(contact.globalID.nUnitID, row);
     row->setExpanded(true);
-    RecordListHelper::SelectRow(this, row);
 }
 
 void RecentContactList::takeRow(QTreeWidgetItem* row)
@@ -196,8 +202,22 @@ void RecentContactList::loadRecentContacts()
 
 void RecentContactList::fillFromRecentContacts(const QDomElement& root)
 {
-    for (QDomElement e = root.firstChildElement(kContact); !e.isNull(); e = e.nextSiblingElement(kContact))
-        insertContactRow(contactFromElement(e), e);
+    // The whole file in one insertion, newest on top, and the top row
+    // selected once: row by row, every insertion would shift and select
+    // again all the rows before it.
+    QList<QTreeWidgetItem*> rows;
+    QList<QDomElement> elements;
+    for (QDomElement e = root.firstChildElement(kContact); !e.isNull(); e = e.nextSiblingElement(kContact)) {
+        rows.prepend(new QTreeWidgetItem);
+        elements.append(e);
+    }
+    if (rows.isEmpty())
+        return;
+    insertTopLevelItems(0, rows);
+    // In file order, so that a later contact of a unit id takes its entry.
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        attachContact(rows.at(rows.size() - 1 - i), contactFromElement(elements.at(i)), elements.at(i));
+    RecordListHelper::SelectRow(this, rows.first());
 }
 
 void RecentContactList::appendRecentContact(const StructFriendInfo& contact)

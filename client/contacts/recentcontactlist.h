@@ -90,6 +90,8 @@ protected:
 private:
     void fillFromRecentContacts(const QDomElement& root);
     void insertContactRow(const StructFriendInfo& contact, const QDomElement& element);
+    // Widget, maps and expansion of a row that is in the list.
+    void attachContact(QTreeWidgetItem* row, const StructFriendInfo& contact, const QDomElement& element);
     ContactListItem* createContactItem(const StructFriendInfo& contact);
     // Drops the bottom row when the list is over its limit; not saved.
     void trimToLimit();

@@ -11,7 +11,9 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QHash>
 #include <QSignalSpy>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,52 @@ TEST_F(ContactItemsTest, LeftPressStartsDragRightPressOnlyMarksPressed)
     EXPECT_EQ(draggedId, 77);
     // A copy leaves the row open.
     EXPECT_TRUE(row.isVisible());
+}
+
+// A long list is built and kept in order one row at a time: no add or
+// presence change re-sorts the whole list (each would sort every row, and the
+// invitation window loads every friend), and the order, equal keys included,
+// is the one a whole-list stable sort after every change gives.
+TEST_F(ContactItemsTest, ContactsListKeepsOrderWithoutResortingTheWholeList)
+{
+    ContactsListWidget list;
+    QSignalSpy resorted(list.model(), &QAbstractItemModel::layoutChanged);
+    QTreeWidget reference;
+    reference.setColumnCount(3);
+    auto resort = [&] { reference.sortItems(2, Qt::AscendingOrder); };
+    QHash<QTreeWidgetItem*, QTreeWidgetItem*> twin;
+    auto add = [&](QTreeWidgetItem* row) {
+        auto* copy = new QTreeWidgetItem(*row);
+        reference.addTopLevelItem(copy);
+        resort();
+        twin.insert(row, copy);
+    };
+
+    constexpr int kContacts = 600;
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < kContacts; ++i) {
+        // Login ids out of order and repeated, on line and off line mixed.
+        const QString login = QString::number(100 + (i * 7919) % 400);
+        rows << list.addContactItem(MakeFriend(i + 1, login, QStringLiteral("N")), i % 3 == 0 ? 1 : 3);
+        add(rows.last());
+    }
+    for (int i = 0; i < 200; ++i) {
+        QTreeWidgetItem* row = rows.at((i * 37) % kContacts);
+        list.updateItemStatus(row, i % 2 == 0 ? 1 : 4);
+        twin.value(row)->setText(2, row->text(2));
+        resort();
+    }
+    ASSERT_EQ(list.removeItem(rows.at(5)), 0);
+    delete reference.takeTopLevelItem(reference.indexOfTopLevelItem(twin.value(rows.at(5))));
+    add(list.addItemCopy(*rows.at(7)));
+    delete rows.at(5);
+    EXPECT_EQ(resorted.count(), 0);
+
+    ASSERT_EQ(list.topLevelItemCount(), reference.topLevelItemCount());
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list.topLevelItem(i);
+        EXPECT_EQ(twin.value(row), reference.topLevelItem(i)) << i << " " << row->text(2).toStdString();
+    }
 }
 
 TEST_F(ContactItemsTest, ContactsListSortsOnlineFirstByLoginId)

@@ -357,7 +357,8 @@ TEST_F(ContactTreeTest, PresenceChangeDuringDragKeepsDraggedRow)
     QPointer<ContactListItem> source = tree->rowWidget(11);
     bool aliveInDrag = false;
     ContactListItem::SetDragRunner([&](QDrag*) {
-        // Every row widget is rebuilt while the drag still runs.
+        // The rows are re-sorted while the drag still runs (the dragged row
+        // moves down).
         tree->onFriendStatusChanged(IdOf(13), 3);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         aliveInDrag = !source.isNull();
@@ -367,10 +368,13 @@ TEST_F(ContactTreeTest, PresenceChangeDuringDragKeepsDraggedRow)
                       Qt::NoModifier);
     QCoreApplication::sendEvent(source.data(), &press);
     EXPECT_TRUE(aliveInDrag);
+    EXPECT_EQ(tree->personRow(13), tree->groupRow(0)->child(0));
+    // A sort moves rows with their widgets: the dragged one stays its row's.
     ASSERT_TRUE(tree->rowWidget(11));
-    EXPECT_NE(tree->rowWidget(11), source.data());
+    EXPECT_EQ(tree->rowWidget(11), source.data());
+    EXPECT_EQ(tree->itemWidget(tree->personRow(11), 0), source.data());
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(source.isNull());
+    ASSERT_FALSE(source.isNull());
     EXPECT_TRUE(tree->rowWidget(11)->isVisible());
 }
 

@@ -8,6 +8,8 @@
 #include "client/contacts/accountxmlfile.h"
 #include "client/contacts/recentcontactlist.h"
 
+#include <QSignalSpy>
+
 namespace {
 
 QList<int> FileUnitIds(const QList<QDomElement>& contacts)
@@ -160,6 +162,28 @@ TEST_F(RecentContactsTest, LoadedFileIsShownWholeAndTrimsOneRowPerAppend)
     EXPECT_EQ(list.topLevelItemCount(), 50);
     EXPECT_EQ(fileContacts().size(), 50);
     EXPECT_EQ(list.rowOf(101), nullptr);
+}
+
+// A long file loads in one insertion with one selection (row by row, each
+// insertion would shift and select again every row before it), and shows
+// what the rows one by one would: newest on top and current, every contact.
+TEST_F(RecentContactsTest, LongFileLoadsInOneInsertionAndOneSelection)
+{
+    writeContacts(300);
+    RecentContactList list;
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy current(&list, &QTreeWidget::currentItemChanged);
+    list.loadRecentContacts();
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(current.count(), 1);
+    ASSERT_EQ(list.topLevelItemCount(), 300);
+    QList<int> expected;
+    for (int id = 400; id > 100; --id)
+        expected << id;
+    EXPECT_EQ(list.shownUnitIds(), expected);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(0));
+    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{list.topLevelItem(0)});
+    EXPECT_EQ(list.rowOf(250), list.topLevelItem(150));
 }
 
 TEST_F(RecentContactsTest, BottomRowWithUnitIdZeroStopsTrimming)
