@@ -377,8 +377,10 @@ int CNormalServerCommItemInst::SendMemberCheckNotice(const GlobalID& member, uin
 
 int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint32_t length)
 {
+    // A stand-alone server's owner, or a session on a pure server on its
+    // behalf.
     auto* socket = dynamic_cast<CHighSocketTCP*>(MainSocket());
-    if (!m_bStandAlone || !socket || !socket->IsListening() || !data || length < 4)
+    if (!socket || !socket->IsListening() || !data || length < 4)
         return 0;
     const auto word = [data](uint32_t i) { return LoadBE32(data + 4 * i); };
     switch (word(0)) {

@@ -18,9 +18,9 @@ public:
     int HandleParticularControlLevelPDU(uint32_t pduType, const uint8_t* payload, uint32_t length, int socketNumber,
         uint32_t address, uint16_t port, int peerSlot) override;
     int HandleConnectionCloseNotice(int socketNumber, int peerSlot, int reason) override;
-    // A stand-alone TCP server takes its admission rules and the peers its
-    // owner vouches for (the words of IBaseCommItemFuncComponent); anything
-    // else is ignored.
+    // A listening TCP server (stand-alone, or pure through its sessions)
+    // takes its admission rules and the peers its owner vouches for (the
+    // words of IBaseCommItemFuncComponent); anything else is ignored.
     int DealwithConnectionData(const uint8_t* data, uint32_t length) override;
     int DealwithStatusReport(const SessionID& sessionID, const GlobalID& sender, int32_t memberIndex,
         uint32_t address, uint16_t port, uint32_t checkNum, uint32_t roundTripTime, const uint8_t* data,

@@ -6,6 +6,8 @@
 #include "commkernel/kernellog.h"
 #include "commkernel/sessionblocksender.h"
 #include "commkernel/streamsendbuffermanage.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
+#include "interfaces/ibasesessionentityfunccomponent.h"
 
 namespace commkernel {
 
@@ -424,9 +426,44 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
     uint16_t port, int peerSlot, int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data,
     uint32_t length, int& memberIndex, int& checkNum)
 {
+    Evictee room;
+    int result = JoinMember(id, commItemIndex, address, port, peerSlot, memberValue, roles, data, length, memberIndex,
+        checkNum, &room);
+    if (result != JOIN_NEEDS_ROOM)
+        return result;
+    // The member that gave way leaves as any other does, outside the lock.
+    WriteCommonLog(nullptr, 20, "MemberJoinedInSession: unvouched member %d at %d gives way", room.id.nUnitID,
+        room.index);
+    MemberLeftSession(room.id, room.index, room.checkNum, 2);
+    result = JoinMember(id, commItemIndex, address, port, peerSlot, memberValue, roles, data, length, memberIndex,
+        checkNum, nullptr);
+    return result == JOIN_NEEDS_ROOM ? -898 : result;
+}
+
+int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex, uint32_t address, uint16_t port,
+    int peerSlot, int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data, uint32_t length,
+    int& memberIndex, int& checkNum, Evictee* room)
+{
     std::lock_guard g(m_memberLock);
     WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::MemberJoinedInSession m_nMaxActiveMemberRecordIndex=%d",
         m_nMaxActiveMemberRecordIndex);
+    const auto sameConnection = [&](const MemberRecord& r) {
+        return r.nCommItemRecordIndex == commItemIndex && r.nPeerSlot == peerSlot && r.ulAddress == address
+            && r.nPort == port;
+    };
+    if (m_nUnvouchedWaitMs > 0) {
+        // A guarded session: an id stays with the connection that holds it,
+        // and a connection holds one id.
+        for (const MemberRecord& r : m_members) {
+            if ((r.state == MemberState::JOINED || r.state == MemberState::READY)
+                && (r.id == id ? !sameConnection(r) : sameConnection(r))) {
+                WriteCommonLog(nullptr, 20,
+                    "MemberJoinedInSession: member %d refused, record %d (member %d) holds it or its connection",
+                    id.nUnitID, r.nRecordIndex, r.id.nUnitID);
+                return JOIN_REFUSED_HELD;
+            }
+        }
+    }
     int freeIndex = -1, sameIndex = -1;
     bool alreadyHere = false;
     for (size_t i = 0; i < m_members.size(); ++i) {
@@ -455,6 +492,19 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
             m_members[size_t(sameIndex)].state = MemberState::REPLACED;
             SendCheckNotice(m_members[size_t(sameIndex)]);
         }
+        if (freeIndex < 0 && room && m_nUnvouchedWaitMs > 0) {
+            // The oldest member nobody vouched for gives way.
+            const uint32_t now = Now();
+            const MemberRecord* oldest = nullptr;
+            for (const MemberRecord& r : m_members)
+                if ((r.state == MemberState::JOINED || r.state == MemberState::READY) && !r.bVouched
+                    && (!oldest || TickElapsed(now, r.nJoinedTick) > TickElapsed(now, oldest->nJoinedTick)))
+                    oldest = &r;
+            if (oldest) {
+                *room = Evictee { oldest->id, oldest->nRecordIndex, oldest->nCheckNum };
+                return JOIN_NEEDS_ROOM;
+            }
+        }
         if (freeIndex < 0) {
             WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession 111111111111111111111111");
             return -898;
@@ -479,12 +529,75 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
         r.nRoundTripTime = 5;
         r.data.assign(data, data + (data ? length : 0));
         r.roles = roles;
+        r.bVouched = false;
+        r.nJoinedTick = Now();
     }
     MemberRecord& r = m_members[size_t(index)];
     r.nLastSeen = Now();
     memberIndex = index;
     checkNum = r.nCheckNum;
     WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession nIndex=%d 222222222222222222222", index);
+    return 0;
+}
+
+int CNormalServerSessionEntity::HolderOf(const GlobalID& id) const
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+        if (HoldsMember(m_members[i], id))
+            return int(i);
+    return -1;
+}
+
+int CNormalServerSessionEntity::PassToCommItems(const uint8_t* data, uint32_t length)
+{
+    std::lock_guard g(m_commItemLock);
+    int result = -1;
+    for (auto& r : m_arrCommItems)
+        if (r.state == RecordState::IN_USE && r.pItem)
+            result = r.pItem->DealwithConnectionData(data, length);
+    return result;
+}
+
+int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, uint32_t length)
+{
+    if (!data || length < 4)
+        return 0;
+    const uint32_t kind = LoadBE32(data);
+    if (kind == CONNDATA_SERVER_ADMISSION)
+        return PassToCommItems(data, length);
+    if (kind == SESSIONDATA_SERVER_GUARD) {
+        if (length != 8)
+            return -5;
+        std::lock_guard g(m_memberLock);
+        m_nUnvouchedWaitMs = LoadBE32(data + 4);
+        return 0;
+    }
+    if (kind != SESSIONDATA_SERVER_VOUCH && kind != SESSIONDATA_SERVER_DISMISS)
+        return 0;
+    if (length != 16)
+        return -5;
+    const GlobalID id { int32_t(LoadBE32(data + 4)), int32_t(LoadBE32(data + 8)), int32_t(LoadBE32(data + 12)) };
+    int index = -1, checkNum = 0, peerSlot = -1;
+    {
+        std::lock_guard g(m_memberLock);
+        index = HolderOf(id);
+        if (index < 0)
+            return -1;
+        MemberRecord& r = m_members[size_t(index)];
+        checkNum = r.nCheckNum;
+        peerSlot = r.nPeerSlot;
+        if (kind == SESSIONDATA_SERVER_VOUCH)
+            r.bVouched = true;
+    }
+    if (kind == SESSIONDATA_SERVER_DISMISS)
+        return MemberLeftSession(id, index, checkNum, 1);
+    // Its connection has proved itself: admission spares it.
+    if (peerSlot >= 0) {
+        uint8_t trust[8];
+        StoreBE32(trust, CONNDATA_SERVER_TRUST_PEER);
+        StoreBE32(trust + 4, uint32_t(peerSlot));
+        PassToCommItems(trust, sizeof trust);
+    }
     return 0;
 }
 
@@ -617,7 +730,12 @@ int CNormalServerSessionEntity::HandleSessionEntityMainTimerLoop(uint32_t timerI
             if (r.state == MemberState::REPLACED)
                 SendCheckNotice(r);
             const uint32_t age = TickElapsed(now, r.nLastSeen);
-            if ((r.state == MemberState::READY && age >= READY_EXPIRE_MS) || (r.state != MemberState::READY && age >= JOINED_EXPIRE_MS))
+            // In a guarded session a member nobody vouched for holds its
+            // place only for the wait.
+            const bool unvouched
+                = m_nUnvouchedWaitMs > 0 && !r.bVouched && TickElapsed(now, r.nJoinedTick) >= m_nUnvouchedWaitMs;
+            if ((r.state == MemberState::READY && age >= READY_EXPIRE_MS) || (r.state != MemberState::READY && age >= JOINED_EXPIRE_MS)
+                || unvouched)
                 expired.push_back(Expired { r.id, int(i), r.nCheckNum });
         }
     }

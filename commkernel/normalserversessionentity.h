@@ -39,7 +39,14 @@ public:
         int nCommItemRecordIndex = -1;
         uint32_t nLastSeen = 0;
         uint32_t nRoundTripTime = 5;
+        // A guarded session's owner vouched for the member (see
+        // SESSIONDATA_SERVER_GUARD); when its stay began.
+        bool bVouched = false;
+        uint32_t nJoinedTick = 0;
     };
+    // A guarded session's answer to an announcement for an id another
+    // connection holds, or for a second id on one connection.
+    static constexpr int JOIN_REFUSED_HELD = -895;
 
     explicit CNormalServerSessionEntity(IKernelClock* clock);
     ~CNormalServerSessionEntity() override;
@@ -59,7 +66,9 @@ public:
     int RelayMemberData(const GlobalID& sender, int32_t senderIndex, const uint8_t* data, uint32_t length,
         int commItemIndex, int32_t word7, int32_t word8, uint32_t sourceAddress, uint16_t sourcePort,
         int peerSlot) override;
-    int DealwithSessionChannelData(const uint8_t*, uint32_t) override { return 0; }
+    // The owner's parameters (interfaces/ibasesessionentityfunccomponent.h);
+    // other data 0.
+    int DealwithSessionChannelData(const uint8_t* data, uint32_t length) override;
     int CallGetCertainMemberWANAboutInfo(const GlobalID& id, int index, uint32_t& address, uint16_t& port) override;
     int GetCertainMemberIndex(const GlobalID& id, int& index) override;
     int MemberJoinedInSession(const GlobalID& id, int commItemIndex, uint32_t address, uint16_t port, int peerSlot,
@@ -95,9 +104,28 @@ private:
     // to all) for an empty list, else the listed ones that match a record.
     std::vector<MemberSendItem> ResolveDests(const std::vector<MemberEntry>& dests, bool skipFlagged) const;
     void SendCheckNotice(const MemberRecord& r);
+    // A record a guarded session lets go to make room for a newcomer.
+    struct Evictee {
+        GlobalID id;
+        int index = -1;
+        int checkNum = 0;
+    };
+    static constexpr int JOIN_NEEDS_ROOM = 1;
+    // The join under the member lock; JOIN_NEEDS_ROOM with the record to
+    // let go first when `room` is given and the table is full.
+    int JoinMember(const GlobalID& id, int commItemIndex, uint32_t address, uint16_t port, int peerSlot,
+        int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data, uint32_t length,
+        int& memberIndex, int& checkNum, Evictee* room);
+    // The index of the record that holds the id, -1 when none does.
+    int HolderOf(const GlobalID& id) const;
+    // Passes connection data to every comm item of the session.
+    int PassToCommItems(const uint8_t* data, uint32_t length);
     void RemoveCertainMemberWithoutCheck(int index);
 
     std::vector<MemberRecord> m_members;
+    // Guarded sessions (under the member lock): how long a member may stay
+    // before its owner vouches for it; 0 when the session is not guarded.
+    uint32_t m_nUnvouchedWaitMs = 0;
 };
 
 } // namespace commkernel

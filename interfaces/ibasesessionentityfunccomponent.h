@@ -6,6 +6,20 @@
 
 #include <cstdint>
 
+// Parameters a server session takes through DealwithSessionChannelData:
+// big-endian words, the first naming the parameter (a stand-alone server's
+// admission words are handed to the session's connection as they are).
+// - GUARD: ms a member may stay in the session before its owner vouches
+//   for it. It also makes the session refuse an announcement for an id that
+//   another connection holds, and a second id on one connection, and lets
+//   the oldest member not vouched for make room for a newcomer. 0: off.
+// - VOUCH: the member (3 id words) is who it says: it keeps its id and its
+//   connection is spared by the admission rules.
+// - DISMISS: the member (3 id words) leaves the session.
+constexpr uint32_t SESSIONDATA_SERVER_GUARD = 41;
+constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
+constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
+
 class IBaseSessionEntityFuncComponent {
 public:
     // New option bits = (old and not mask) or (value and mask).
@@ -14,7 +28,7 @@ public:
     virtual int SessionReserved2(int a, int b, int c, int d, int e) = 0;
     virtual int SessionReserved3(int a, int b, int c, int d, int e, int f) = 0;
     // Pass parameters to the session (word 1: status-report extra data of a
-    // member's connection).
+    // member's connection; a server's words above).
     virtual int DealwithSessionChannelData(const uint8_t* pData, uint32_t dwLength) = 0;
     // Public address and port (network order) of a ready member.
     virtual int GetCertainMemberWANAboutInfo(int nUnitType, int nClusterID, int nUnitID, int nMemberIndex,

@@ -1,6 +1,7 @@
 #include "service/conferencehub.h"
 
 #include "interfaces/ibasesessionentityfunccomponent.h"
+#include "interfaces/ibasecommitemfunccomponent.h"
 #include "outside/audiokit/voicetrace.h"
 #include "outside/corelogic/kernelframes.h"
 #include "service/wirewriter.h"
@@ -30,6 +31,19 @@ constexpr int EVENT_LEFT = 2;
 constexpr int REFUSED = -1;
 constexpr int FULL = -2;
 constexpr int MAX_EARLY_FRAMES = 64;
+// The session that carries the port's admission rules: never given out.
+constexpr int HOUSE_KEY = 0;
+
+QByteArray Words(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values) {
+        char w[4];
+        qToBigEndian<quint32>(quint32(v), w);
+        b.append(w, 4);
+    }
+    return b;
+}
 
 QByteArray MemberEvent(int event, qint64 user, const QByteArray& nickname)
 {
@@ -50,10 +64,12 @@ ConferenceHub::ConferenceHub() = default;
 
 ConferenceHub::~ConferenceHub() { Stop(); }
 
-bool ConferenceHub::Start(const QString& address, int port, QString* error)
+bool ConferenceHub::Start(const QString& address, int port, const AdmissionRules& admission, QString* error)
 {
-    // Every live conference and every one just retired holds a session.
-    if (!m_kernel.Start(HUB_CONNECTIONS, error, 2 * MAX_CONFERENCES))
+    m_admission = admission;
+    // Every live conference and every one just retired holds a session, and
+    // so does the house session.
+    if (!m_kernel.Start(HUB_CONNECTIONS, error, 2 * MAX_CONFERENCES + 1))
         return false;
     ICommFuncObjectCall* k = m_kernel.Object();
     k->CommFuncSetOwnGlobalID(corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID);
@@ -66,10 +82,20 @@ bool ConferenceHub::Start(const QString& address, int port, QString* error)
         return false;
     }
     m_kernel.onSessionPrepared = [this](int result, int key, const int*, IBaseSessionEntityFuncComponent* session) {
+        if (key == HOUSE_KEY) {
+            if (result == 0) {
+                Tell(session, m_admission.Words());
+                Tell(session, Words({ int(SESSIONDATA_SERVER_GUARD), m_admission.vouchWaitMs }));
+            }
+            return;
+        }
         for (auto& [id, c] : m_conferences) {
             if (c->key != key)
                 continue;
             c->session = result == 0 ? session : nullptr;
+            // Only members that join with a valid token keep their place.
+            if (c->session && m_admission.vouchWaitMs > 0)
+                Tell(c->session, Words({ int(SESSIONDATA_SERVER_GUARD), m_admission.vouchWaitMs }));
             const QByteArray ready = id;
             const auto early = std::exchange(c->early, {});
             Log(ready, QStringLiteral("session ready (result %1), %2 frame(s) held").arg(result).arg(early.size()));
@@ -95,7 +121,43 @@ bool ConferenceHub::Start(const QString& address, int port, QString* error)
     m_destroy = std::make_unique<QTimer>();
     m_destroy->setSingleShot(true);
     QObject::connect(m_destroy.get(), &QTimer::timeout, [this] { DestroyRetired(); });
+    return StartHouseSession(error);
+}
+
+bool ConferenceHub::StartHouseSession(QString* error)
+{
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_houseWords), 4);
+    if (m_kernel.Object()->CommFuncAttachSessionToPureServerConnection(HOUSE_KEY, m_houseWords[0], m_houseWords[1],
+            m_houseWords[2], m_houseWords[3], 1, corelink::CONF_TRANSFER_STREAM, 0, 0, &m_houseReceiver,
+            RECEIVE_IN_PUMP, m_nServer, m_nServerCheck)
+        != 0) {
+        if (error)
+            *error = QStringLiteral("the conference port takes no session");
+        return false;
+    }
     return true;
+}
+
+int ConferenceHub::Tell(IBaseSessionEntityFuncComponent* session, const QByteArray& words)
+{
+    return session ? session->DealwithSessionChannelData(
+                         reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()))
+                   : -1;
+}
+
+int ConferenceHub::TellAboutMember(IBaseSessionEntityFuncComponent* session, uint32_t what, qint64 user)
+{
+    return Tell(session, Words({ int(what), USER_UNIT_TYPE, USER_CLUSTER, int(user) }));
+}
+
+void ConferenceHub::DismissLater(const QByteArray& id, qint64 user)
+{
+    QTimer::singleShot(RETIRE_DELAY_MS, &m_context, [this, id, user] {
+        auto it = m_conferences.find(id);
+        // Not when it joined after all meanwhile.
+        if (it != m_conferences.end() && !it->second->members.contains(user))
+            TellAboutMember(it->second->session, SESSIONDATA_SERVER_DISMISS, user);
+    });
 }
 
 void ConferenceHub::Stop()
@@ -191,7 +253,10 @@ void ConferenceHub::OnSessionFrame(
             Log(id, QStringLiteral("user %1's join of %2 bytes is not taken").arg(user).arg(payload.size()));
         return;
     case corelink::FRAME_CONF_VOICE: {
-        if (!c.members.contains(user) || payload.size() <= 4 || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4)
+        // Only from the connection that joined under the id.
+        const auto m = c.members.constFind(user);
+        if (m == c.members.cend() || m->index != c.connected.value(user, -2) || payload.size() <= 4
+            || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4)
             return;
         QList<qint64> others = c.members.keys();
         others.removeOne(user);
@@ -219,9 +284,16 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
         result = REFUSED;
     else if (c.members.size() >= corelink::MAX_CONF_MEMBERS && !c.members.contains(user))
         result = FULL;
+    // The kernel binds the id to the connection that joined with it, and
+    // spares that connection.
+    if (result == 0 && TellAboutMember(c.session, SESSIONDATA_SERVER_VOUCH, user) != 0)
+        result = REFUSED;
     if (result != 0) {
         Log(c.id, QStringLiteral("user %1 may not join (result %2)").arg(user).arg(result));
         Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(result).Data());
+        // It keeps no place.
+        if (!c.members.contains(user))
+            DismissLater(c.id, user);
         return;
     }
     const int index = c.connected.value(user, -1);

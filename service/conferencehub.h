@@ -10,6 +10,7 @@
 #include "outside/corelogic/commkernelhost.h"
 #include "interfaces/logicrecords.h"
 #include "outside/corelogic/sessionchannel.h"
+#include "service/admissionrules.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -33,7 +34,10 @@ public:
     ConferenceHub(const ConferenceHub&) = delete;
     ConferenceHub& operator=(const ConferenceHub&) = delete;
 
-    bool Start(const QString& address, int port, QString* error);
+    // Listens on the port with the admission rules; their vouch wait is
+    // also how long a member may stay in a conference without joining with
+    // a valid token.
+    bool Start(const QString& address, int port, const AdmissionRules& admission, QString* error);
     void Stop();
 
     // The account of a session token (0 for none).
@@ -81,6 +85,15 @@ private:
     };
 
     void Log(const QByteArray& id, const QString& what) const;
+    // Passes one parameter to a session (the words of
+    // interfaces/ibasesessionentityfunccomponent.h); the session's result.
+    static int Tell(IBaseSessionEntityFuncComponent* session, const QByteArray& words);
+    static int TellAboutMember(IBaseSessionEntityFuncComponent* session, uint32_t what, qint64 user);
+    // A refused member leaves the session once its answer has left.
+    void DismissLater(const QByteArray& id, qint64 user);
+    // The session that carries the port's admission rules, on the pure
+    // server before any conference.
+    bool StartHouseSession(QString* error);
 
     void OnSessionFrame(const QByteArray& id, uint32_t type, const QByteArray& payload, const LOGICGLOBALID& sender);
     void OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index);
@@ -100,6 +113,10 @@ private:
     int m_nServerCheck = -1;
     int m_nNextKey = 1;
     int m_nUnusedLifetimeMs = UNUSED_LIFETIME_MS;
+    AdmissionRules m_admission;
+    SessionChannel m_houseReceiver;
+    int m_houseWords[4] = { 0, 0, 0, 0 };
+    QObject m_context; // later work dies with the hub
     std::map<QByteArray, std::unique_ptr<Conference>> m_conferences;
     std::vector<std::unique_ptr<Conference>> m_retired;
     std::unique_ptr<QTimer> m_sweep;

@@ -189,7 +189,10 @@ int main(int argc, char** argv)
     const QCommandLineOption signInWaitOption(QStringLiteral("sign-in-wait-ms"),
         QStringLiteral("How long a connection may stay without signing in (0: no limit)."), QStringLiteral("MS"),
         QStringLiteral("60000"));
-    parser.addOptions({ perAddressOption, reservedOption, frameWaitOption, signInWaitOption });
+    const QCommandLineOption joinWaitOption(QStringLiteral("conference-join-wait-ms"),
+        QStringLiteral("How long a conference connection may stay without joining with a valid token (0: no limit)."),
+        QStringLiteral("MS"), QStringLiteral("15000"));
+    parser.addOptions({ perAddressOption, reservedOption, frameWaitOption, signInWaitOption, joinWaitOption });
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
         addOption, seedOption, demoOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
     parser.addPositionalArgument(QStringLiteral("ID PASSWORD NICK"), QStringLiteral("With --add-account."));
@@ -212,10 +215,10 @@ int main(int argc, char** argv)
         return 2;
     }
     int* const admission[] = { &options.connectionsPerAddress, &options.reservedSlots, &options.frameWaitMs,
-        &options.signInWaitMs };
+        &options.signInWaitMs, &options.conferenceJoinWaitMs };
     const QCommandLineOption* admissionOptions[] = { &perAddressOption, &reservedOption, &frameWaitOption,
-        &signInWaitOption };
-    for (int i = 0; i < 4; ++i) {
+        &signInWaitOption, &joinWaitOption };
+    for (int i = 0; i < 5; ++i) {
         bool ok = false;
         *admission[i] = parser.value(*admissionOptions[i]).toInt(&ok);
         if (!ok || *admission[i] < 0 || (admission[i] == &options.reservedSlots && *admission[i] > 1024)) {

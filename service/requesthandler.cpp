@@ -36,6 +36,7 @@ PhoneFields ReadPhone(WireReader& in)
 RequestHandler::RequestHandler(ServiceStore& store)
     : now([] { return QDateTime::currentMSecsSinceEpoch(); })
     , m_store(store)
+    , m_lockout(store)
 {
 }
 
@@ -72,6 +73,13 @@ void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r, bool contactF
     WriteId(w, r.id, contactForm);
 }
 
+bool RequestHandler::MayStore(qint64 receiver, qint64 sender, const ServiceStore::StoredCounts& held)
+{
+    if (m_store.IsFriend(receiver, sender))
+        return held.fromSender < MAX_STORED_FROM_FRIEND && held.fromFriends < MAX_STORED_PER_RECEIVER;
+    return held.fromSender < MAX_STORED_FROM_STRANGER && held.fromStrangers < MAX_STORED_FROM_STRANGERS;
+}
+
 bool RequestHandler::MaySeeDetails(qint64 asker, const UserRecord& user)
 {
     if (asker > 0 && asker == user.id)
@@ -90,6 +98,21 @@ UserRecord RequestHandler::AsSeenBy(qint64 asker, UserRecord user)
         user.homepage.clear();
     }
     return user;
+}
+
+UserRecord RequestHandler::ByIdAsSeenBy(qint64 asker, const UserRecord& user)
+{
+    if (user.visibility != VISIBILITY_HIDDEN || (asker > 0 && asker == user.id) || m_store.IsFriend(user.id, asker))
+        return AsSeenBy(asker, user);
+    // A hidden user reaches a stranger only when he writes or calls first;
+    // the stranger's client then shows who it is, as a stored verification
+    // message names its sender: login id, nickname, picture.
+    UserRecord shown;
+    shown.id = user.id;
+    shown.login = user.login;
+    shown.nickname = user.nickname;
+    shown.picture = user.picture;
+    return shown;
 }
 
 bool RequestHandler::ReadOwn(qint64 asker, WireReader& in, bool clusterFirst)
@@ -200,7 +223,7 @@ RequestHandler::Answers RequestHandler::Login(
 
 bool RequestHandler::Locked(const QString& account, const QString& source)
 {
-    return m_store.LoginFailuresSince(account, source, now() - LOCK_WINDOW_MS) >= LOCK_FAILURES;
+    return m_lockout.Locked(account, source, now());
 }
 
 RequestHandler::Answers RequestHandler::LoginChecked(
@@ -223,13 +246,14 @@ RequestHandler::Answers RequestHandler::LoginChecked(
         return { w.Data() };
     }
     if (!matches) {
-        m_store.NoteLoginFailure(account, source, now());
+        m_lockout.NoteFailure(account, source, now());
         w.Int(RESULT_WRONG_PASSWORD);
         return { w.Data() };
     }
-    m_store.ClearLoginFailures(account, source);
+    m_lockout.Clear(account, source);
     // A new sign-in has not confirmed what an earlier one was answered.
     m_offlineSent.remove(user->id);
+    m_verifySent.remove(user->id);
     if (signedIn)
         *signedIn = user->id;
     w.Int(RESULT_OK);
@@ -281,7 +305,7 @@ RequestHandler::Answers RequestHandler::UserById(qint64 asker, WireReader& in)
         return { Refused(Type::GetUserInfoByGlobalIDResponse, RESULT_REFUSED, flag) };
     WireWriter w;
     w.Type(Type::GetUserInfoByGlobalIDResponse).Int(RESULT_OK).Int(flag);
-    WriteUser(w, AsSeenBy(asker, *user));
+    WriteUser(w, ByIdAsSeenBy(asker, *user));
     return { w.Data() };
 }
 
@@ -667,7 +691,7 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     m.text = in.Str(OFFLINE_TEXT_BYTES);
     m.sender = asker;
     const bool ok = in.Ok() && receiver > 0 && m_store.FindById(receiver).has_value()
-        && m_store.OfflineCount(receiver) < MAX_STORED_PER_RECEIVER && m_store.StoreOffline(receiver, m);
+        && MayStore(receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
     return { Header(Type::SaveOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
@@ -722,7 +746,7 @@ RequestHandler::Answers RequestHandler::SaveVerify(qint64 asker, WireReader& in)
     m.type = in.Int();
     m.sender = asker;
     const bool ok = own && in.Ok() && receiver > 0 && receiver != asker && m_store.FindById(receiver).has_value()
-        && m_store.VerifyCount(receiver) < MAX_STORED_PER_RECEIVER && m_store.StoreVerify(receiver, m);
+        && MayStore(receiver, asker, m_store.VerifyCounts(receiver, asker)) && m_store.StoreVerify(receiver, m);
     return { Header(Type::SendVerifyOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
@@ -732,7 +756,14 @@ RequestHandler::Answers RequestHandler::VerifyMessages(qint64 asker, WireReader&
     const int flag = in.Int();
     if (!own || !in.Ok())
         return { Refused(Type::GetVerifyOfflineMsgResponse, RESULT_REFUSED, flag) };
-    const QList<VerifyMessage> messages = m_store.TakeVerify(asker, MESSAGES_PER_ANSWER);
+    // As with offline messages: what was last given is deleted only when
+    // the same sign-in asks again, so an answer lost on the way comes again.
+    const QList<qint64> confirmed = m_verifySent.take(asker);
+    if (!confirmed.isEmpty() && !m_store.DeleteVerify(asker, confirmed))
+        return { Refused(Type::GetVerifyOfflineMsgResponse, RESULT_REFUSED, flag) };
+    const QList<VerifyMessage> messages = m_store.VerifyBatch(asker, MESSAGES_PER_ANSWER);
+    for (const VerifyMessage& m : messages)
+        m_verifySent[asker].append(m.rowId);
     WireWriter w;
     w.Type(Type::GetVerifyOfflineMsgResponse).Int(RESULT_OK).Int(flag).Int(int(messages.size()));
     for (const VerifyMessage& m : messages) {

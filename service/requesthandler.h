@@ -6,6 +6,7 @@
 
 #include "interfaces/serviceprotocol.h"
 #include "service/servicestore.h"
+#include "service/signinlockout.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -45,11 +46,18 @@ public:
 
     // Wrong passwords of one account from one source address within the
     // window that lock that account for that address.
-    static constexpr int LOCK_FAILURES = 6;
-    static constexpr qint64 LOCK_WINDOW_MS = 10 * 60 * 1000;
+    static constexpr int LOCK_FAILURES = SignInLockout::FAILURES;
+    static constexpr qint64 LOCK_WINDOW_MS = SignInLockout::WINDOW_MS;
     static constexpr int MAX_GROUPS = 50;
     static constexpr int MAX_PHONES = 200;
+    // Offline and verification messages stored for one receiver (each kind
+    // on its own): from all his friends together, from one friend, from one
+    // sender he does not list as a friend, and from all such together; so
+    // strangers never take his friends' room.
     static constexpr int MAX_STORED_PER_RECEIVER = 1000;
+    static constexpr int MAX_STORED_FROM_FRIEND = 500;
+    static constexpr int MAX_STORED_FROM_STRANGER = 20;
+    static constexpr int MAX_STORED_FROM_STRANGERS = 200;
     static constexpr int MAX_SEARCH_RESULTS = 50;
     static constexpr int MAX_SERVICE_CENTRES = 50;
     static constexpr int FRIENDS_PER_PACKET = 40;
@@ -98,11 +106,16 @@ private:
     Answers ServiceCentres(qint64 asker, WireReader& in);
     Answers IsContact(qint64 asker, WireReader& in);
 
+    // Whether the receiver has room for one more of the sender's messages.
+    bool MayStore(qint64 receiver, qint64 sender, const ServiceStore::StoredCounts& held);
     // Whether the asker may see the user's phone numbers, e-mail and home
     // page: himself always, others as the user's visibility allows.
     bool MaySeeDetails(qint64 asker, const UserRecord& user);
     // The record as the asker may see it.
     UserRecord AsSeenBy(qint64 asker, UserRecord user);
+    // The record by id as the asker may see it: a hidden user shows a
+    // stranger no more than who he is.
+    UserRecord ByIdAsSeenBy(qint64 asker, const UserRecord& user);
     // Reads OWN (type, cluster, unit) and checks it names the asker.
     bool ReadOwn(qint64 asker, WireReader& in, bool clusterFirst = false);
     // Reads an id (type, cluster, unit) naming one of our accounts: its unit
@@ -117,9 +130,12 @@ private:
     }
 
     ServiceStore& m_store;
+    SignInLockout m_lockout;
     // Offline messages are deleted only once their receiver surely has them:
     // the rows of the last answer to each account's sign-in, confirmed by its
     // next offline request. A new sign-in forgets them, so they are answered
     // again, as are all after a restart.
     QHash<qint64, QList<qint64>> m_offlineSent;
+    // The same for stored verification messages.
+    QHash<qint64, QList<qint64>> m_verifySent;
 };

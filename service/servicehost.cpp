@@ -117,24 +117,30 @@ bool ServiceHost::Start(QString* error)
         std::fflush(stdout);
     };
     m_conferences.SetUnusedLifetime(m_options.conferenceUnusedMs);
-    if (!m_conferences.Start(m_options.listenAddress, m_options.conferencePort, error))
+    // The conference port admits as the others do; a member that joined
+    // with a valid token is vouched for.
+    if (!m_conferences.Start(m_options.listenAddress, m_options.conferencePort,
+            Admission(m_options.conferenceJoinWaitMs), error))
         return false;
     return StartUdpCheck(error);
 }
 
-void ServiceHost::ApplyAdmission(IBaseCommItemFuncComponent* server)
+AdmissionRules ServiceHost::Admission(int vouchWaitMs) const
 {
-    const QByteArray words = Word(int(CONNDATA_SERVER_ADMISSION)) + Word(m_options.connectionsPerAddress)
-        + Word(m_options.reservedSlots) + Word(m_options.frameWaitMs) + Word(m_options.signInWaitMs);
-    server->DealwithConnectionData(reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()));
+    AdmissionRules rules;
+    rules.perAddress = m_options.connectionsPerAddress;
+    rules.reservedSlots = m_options.reservedSlots;
+    rules.frameWaitMs = m_options.frameWaitMs;
+    rules.vouchWaitMs = vouchWaitMs;
+    return rules;
 }
 
-void ServiceHost::Trust(IBaseCommItemFuncComponent* server, int slot)
+void ServiceHost::ApplyAdmission(IBaseCommItemFuncComponent* server)
 {
-    const QByteArray words = Word(int(CONNDATA_SERVER_TRUST_PEER)) + Word(slot);
-    if (server)
-        server->DealwithConnectionData(reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()));
+    Admission(m_options.signInWaitMs).ApplyTo(server);
 }
+
+void ServiceHost::Trust(IBaseCommItemFuncComponent* server, int slot) { AdmissionRules::Vouch(server, slot); }
 
 bool ServiceHost::StartUdpCheck(QString* error)
 {
@@ -320,8 +326,9 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
             watching.insert(unitId);
             m_watchers[unitId].insert(user);
         }
+        // A hidden user's presence reaches only his friends.
         const int presence = m_presence.value(unitId, PRESENCE_OFFLINE);
-        if (presence != PRESENCE_OFFLINE)
+        if (presence != PRESENCE_OFFLINE && MayWatch(user, unitId))
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
         return;
@@ -352,11 +359,21 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
 void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload)
 {
     const QSet<qint64> watchers = m_watchers.value(user);
+    if (watchers.isEmpty())
+        return;
+    const std::optional<UserRecord> record = m_store.FindById(user);
+    const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
     for (qint64 watcher : watchers) {
         const int slot = m_userRelay.value(watcher, -1);
-        if (slot >= 0 && watcher != user)
+        if (slot >= 0 && watcher != user && (!hidden || m_store.IsFriend(user, watcher)))
             SendFrame(m_pRelayServer, slot, type, payload);
     }
+}
+
+bool ServiceHost::MayWatch(qint64 watcher, qint64 watched)
+{
+    const std::optional<UserRecord> record = m_store.FindById(watched);
+    return !record || record->visibility != serviceprotocol::VISIBILITY_HIDDEN || m_store.IsFriend(watched, watcher);
 }
 
 bool ServiceHost::TakeRelayAllowance(qint64 user)

@@ -6,6 +6,7 @@
 
 #include "outside/corelogic/alonechannel.h"
 #include "outside/corelogic/commkernelhost.h"
+#include "service/admissionrules.h"
 #include "service/conferencehub.h"
 #include "service/requesthandler.h"
 #include "service/serviceoptions.h"
@@ -65,6 +66,9 @@ private:
     // connection that asked if it is still there.
     void RunDeferred(int slot, RequestHandler::Deferred job);
     QString ChannelPeerAddress(int slot);
+    // The admission rules of the options, with how long a connection may
+    // stay before it is vouched for.
+    AdmissionRules Admission(int vouchWaitMs) const;
     // The server's admission rules from the options.
     void ApplyAdmission(IBaseCommItemFuncComponent* server);
     // The connection signed in: admission spares it.
@@ -74,7 +78,11 @@ private:
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
+    // To those who watch the user; a hidden user's notices to his friends
+    // only.
     void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload);
+    // Whether the watcher may hear of the watched user's presence.
+    bool MayWatch(qint64 watcher, qint64 watched);
     void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
     bool TakeRelayAllowance(qint64 user);

@@ -13,6 +13,10 @@ struct ServiceOptions
     int conferencePort = 19990;
     // How long a conference nobody joined lives.
     int conferenceUnusedMs = 60000;
+    // How long a connection to the conference port may stay, and a member
+    // announced in a conference may hold its place, without joining with a
+    // valid token.
+    int conferenceJoinWaitMs = 15000;
     // Relayed messages per second one account may send; 0 for no limit.
     int relayRate = 2000;
     // The UDP check server's main port; its link and check sockets take the
@@ -22,7 +26,7 @@ struct ServiceOptions
     QString checkPartnerAddress;
     // Local socket of the admin interface (empty: none).
     QString adminSocket;
-    // Admission on the service-channel and relay ports (0 turns a rule
+    // Admission on the service-channel, relay and conference ports (0 turns a rule
     // off): connections one source address may hold on each, slots kept
     // free for newcomers by closing the oldest connection that has not
     // signed in, how long a started frame may take, and how long a

@@ -1,5 +1,7 @@
 #include "service/servicestore.h"
 
+#include "service/privatefiles.h"
+
 #include "interfaces/serviceprotocol.h"
 
 #include <QCryptographicHash>
@@ -77,6 +79,11 @@ ServiceStore::~ServiceStore() { Close(); }
 
 bool ServiceStore::Open(const QString& path, QString* error)
 {
+    // Password hashes and stored messages: the file and its journal are the
+    // owner's alone (SQLite gives the journal the database file's mode).
+    const bool onDisk = !path.isEmpty() && path != QLatin1String(":memory:");
+    if (onDisk && !PrivateFiles::PrepareFile(path, error))
+        return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
     if (!db.open()) {
@@ -86,6 +93,9 @@ bool ServiceStore::Open(const QString& path, QString* error)
     }
     Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (onDisk)
+        for (const char* suffix : { "-wal", "-shm", "-journal" })
+            PrivateFiles::TightenIfPresent(path + QLatin1String(suffix));
     for (const char* sql : kSchema) {
         if (!Exec(QString::fromLatin1(sql))) {
             if (error)
@@ -546,12 +556,43 @@ bool ServiceStore::ReplacePhone(qint64 owner, const PhoneItem& p)
     return q.exec() && q.numRowsAffected() > 0;
 }
 
-int ServiceStore::OfflineCount(qint64 receiver)
+ServiceStore::StoredCounts ServiceStore::CountStored(const QString& table, qint64 receiver, qint64 sender)
 {
+    // The table name is one of ours, never a caller's text.
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM offline_messages WHERE receiver = ?"));
+    q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(sender = ?), 0), COALESCE(SUM(sender IN"
+                             " (SELECT friend FROM friends WHERE owner = ?)), 0) FROM %1 WHERE receiver = ?")
+                  .arg(table));
+    q.addBindValue(sender);
     q.addBindValue(receiver);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    q.addBindValue(receiver);
+    StoredCounts c;
+    if (!q.exec() || !q.next())
+        return c;
+    const int total = q.value(0).toInt();
+    c.fromSender = q.value(1).toInt();
+    c.fromFriends = q.value(2).toInt();
+    c.fromStrangers = total - c.fromFriends;
+    return c;
+}
+
+bool ServiceStore::DeleteRows(const QString& table, qint64 receiver, const QList<qint64>& rowIds)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.transaction())
+        return false;
+    for (qint64 id : rowIds) {
+        if (!Exec(QStringLiteral("DELETE FROM %1 WHERE id = ? AND receiver = ?").arg(table), { id, receiver })) {
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+ServiceStore::StoredCounts ServiceStore::OfflineCounts(qint64 receiver, qint64 sender)
+{
+    return CountStored(QStringLiteral("offline_messages"), receiver, sender);
 }
 
 bool ServiceStore::StoreOffline(qint64 receiver, const OfflineMessage& m)
@@ -595,24 +636,12 @@ QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max)
 
 bool ServiceStore::DeleteOffline(qint64 receiver, const QList<qint64>& rowIds)
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connection);
-    if (!db.transaction())
-        return false;
-    for (qint64 id : rowIds) {
-        if (!Exec(QStringLiteral("DELETE FROM offline_messages WHERE id = ? AND receiver = ?"), { id, receiver })) {
-            db.rollback();
-            return false;
-        }
-    }
-    return db.commit();
+    return DeleteRows(QStringLiteral("offline_messages"), receiver, rowIds);
 }
 
-int ServiceStore::VerifyCount(qint64 receiver)
+ServiceStore::StoredCounts ServiceStore::VerifyCounts(qint64 receiver, qint64 sender)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM verify_messages WHERE receiver = ?"));
-    q.addBindValue(receiver);
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    return CountStored(QStringLiteral("verify_messages"), receiver, sender);
 }
 
 bool ServiceStore::StoreVerify(qint64 receiver, const VerifyMessage& m)
@@ -621,7 +650,7 @@ bool ServiceStore::StoreVerify(qint64 receiver, const VerifyMessage& m)
         { receiver, m.time, m.text, m.type, m.sender });
 }
 
-QList<VerifyMessage> ServiceStore::TakeVerify(qint64 receiver, int max)
+QList<VerifyMessage> ServiceStore::VerifyBatch(qint64 receiver, int max)
 {
     QList<VerifyMessage> out;
     QSqlQuery q(QSqlDatabase::database(m_connection));
@@ -640,9 +669,12 @@ QList<VerifyMessage> ServiceStore::TakeVerify(qint64 receiver, int max)
         m.sender = q.value(4).toLongLong();
         out.append(m);
     }
-    for (const VerifyMessage& m : out)
-        Exec(QStringLiteral("DELETE FROM verify_messages WHERE id = ?"), { m.rowId });
     return out;
+}
+
+bool ServiceStore::DeleteVerify(qint64 receiver, const QList<qint64>& rowIds)
+{
+    return DeleteRows(QStringLiteral("verify_messages"), receiver, rowIds);
 }
 
 QString ServiceStore::Setting(const QString& key, const QString& fallback)

@@ -110,17 +110,28 @@ public:
     bool DeletePhone(qint64 owner, int index);
     bool ReplacePhone(qint64 owner, const PhoneItem& item);
 
+    // How many stored messages of one kind a receiver holds: from one sender,
+    // from those the receiver lists as friends, and from everybody else.
+    struct StoredCounts {
+        int fromSender = 0;
+        int fromFriends = 0;
+        int fromStrangers = 0;
+    };
     // Stored messages for a receiver.
-    int OfflineCount(qint64 receiver);
+    StoredCounts OfflineCounts(qint64 receiver, qint64 sender);
     bool StoreOffline(qint64 receiver, const OfflineMessage& m);
     // Up to `max` of the oldest chat id's messages, oldest first; they stay
     // stored until deleted.
     QList<OfflineMessage> OfflineChat(qint64 receiver, int max);
     // Deletes those of the messages that are the receiver's.
     bool DeleteOffline(qint64 receiver, const QList<qint64>& rowIds);
-    int VerifyCount(qint64 receiver);
+    StoredCounts VerifyCounts(qint64 receiver, qint64 sender);
     bool StoreVerify(qint64 receiver, const VerifyMessage& m);
-    QList<VerifyMessage> TakeVerify(qint64 receiver, int max);
+    // Up to `max` of the oldest, oldest first; they stay stored until
+    // deleted.
+    QList<VerifyMessage> VerifyBatch(qint64 receiver, int max);
+    // Deletes those of the messages that are the receiver's.
+    bool DeleteVerify(qint64 receiver, const QList<qint64>& rowIds);
 
     QString Setting(const QString& key, const QString& fallback = {});
     bool SetSetting(const QString& key, const QString& value);
@@ -131,6 +142,8 @@ public:
 
 private:
     bool Exec(const QString& sql, const QVariantList& values = {});
+    StoredCounts CountStored(const QString& table, qint64 receiver, qint64 sender);
+    bool DeleteRows(const QString& table, qint64 receiver, const QList<qint64>& rowIds);
     bool HasColumn(const QString& table, const QString& column);
     static UserRecord ReadUser(const class QSqlQuery& q);
     static QByteArray Digest(const QString& password, const QByteArray& salt, int iterations);

@@ -370,7 +370,7 @@ int CommMgr::OnGetFriendList(int nDiffFlag, int nResult, CFriendInfoArray* pArra
         getPhoneBook(0);
         StartOfflineMessages();
         getSystemBroadcast(0);
-        slot_GetVerifyIdentifyOfflineMsg(0);
+        StartVerifyMessages();
         refreshAccountBalance(0);
         return 0;
     });
@@ -582,6 +582,13 @@ void CommMgr::StartOfflineMessages()
     ++m_offlineSignIn;
     m_offlineRequests = 1;
     getOfflineMsg(0);
+}
+
+void CommMgr::StartVerifyMessages()
+{
+    m_verifyRequests = 1;
+    m_verifyAskPending = false;
+    slot_GetVerifyIdentifyOfflineMsg(0);
 }
 
 void CommMgr::slot_OfflineMsgKept(bool kept)
@@ -1259,6 +1266,20 @@ int CommMgr::OnRecvOfflineVerifyMsg(int nDiffFlag, int nResult, LPCTSTR lpszTime
         if (!LoggedIn() || Hub()->GetGlobalId()->nUnitID == 0 || !pSender)
             return -1;
         emit signal_RecvOfflineVerifyMsg(nDiffFlag, nResult, lpszTime, *pSender, lpszText, nValue);
+        // The server forgets an answer's messages when the same sign-in asks
+        // again: asked until an answer brings none, once the whole answer
+        // has been handed out.
+        if (nResult == 0 && !m_verifyAskPending && m_verifyRequests > 0 && m_verifyRequests < MaxVerifyRequests) {
+            m_verifyAskPending = true;
+            const int signIn = m_offlineSignIn;
+            QTimer::singleShot(0, this, [this, signIn] {
+                m_verifyAskPending = false;
+                if (signIn != m_offlineSignIn || !LoggedIn())
+                    return;
+                ++m_verifyRequests;
+                slot_GetVerifyIdentifyOfflineMsg(0);
+            });
+        }
         return 0;
     });
 }

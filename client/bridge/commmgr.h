@@ -39,6 +39,9 @@ public:
     // Offline-message requests of one sign-in at most (the server keeps 1000
     // messages for a receiver at most).
     static constexpr int MaxOfflineRequests = 1100;
+    // Stored verification-message requests of one sign-in at most (the
+    // server keeps 1200 for a receiver at most, 16 an answer).
+    static constexpr int MaxVerifyRequests = 100;
 
     // 0 when bound; -1 when the library or one of its entry points is missing.
     int LoadLogicLayer();
@@ -277,6 +280,9 @@ private:
     // The sign-in's first offline-message request; the chat manager's word
     // on each batch asks for the next.
     void StartOfflineMessages();
+    // The sign-in's first request for stored verification messages; each
+    // answer that brought some asks for the next.
+    void StartVerifyMessages();
 
     ISendalLogicCallObject* m_callObject = nullptr;
     QLibrary* m_library = nullptr;
@@ -303,4 +309,8 @@ private:
     // and the sign-in they belong to.
     int m_offlineRequests = 0;
     int m_offlineSignIn = 0;
+    // The same for stored verification messages, and whether the next
+    // request is already on its way.
+    int m_verifyRequests = 0;
+    bool m_verifyAskPending = false;
 };

@@ -1,5 +1,7 @@
 #include "service/gateway/callnode.h"
 
+#include "interfaces/ibasecommitemfunccomponent.h"
+
 #include "darvic/gatewaymessages.h"
 #include "service/gateway/cardbook.h"
 #include "service/gateway/gatewayeventlog.h"
@@ -7,6 +9,8 @@
 #include "service/gateway/simplecallbinding.h"
 
 #include <QDir>
+#include <QHostAddress>
+#include <QtEndian>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -24,8 +28,9 @@ constexpr int SESSION_MEMBERS = 64;
 constexpr int PROBE_CHANNEL = 5;
 // After a node-close scenario the node listens again after this pause.
 constexpr int RELISTEN_MS = 500;
-// A peer slot of a stand-alone server is reported with this second key.
-constexpr int PEER_SLOT_KEY = -100;
+// A peer slot of a stand-alone server is reported with this mark.
+constexpr int PEER_CLOSED_MARK = -100;
+constexpr int CALL_KERNEL_CONNECTIONS = 4;
 
 QString FromU16(const std::u16string& s) { return QString::fromStdU16String(s); }
 
@@ -41,6 +46,7 @@ CallNode::CallNode(int index, const NodeOptions& node, const Shared& shared)
 
 CallNode::~CallNode()
 {
+    m_callKernel.Stop();
     m_calls.clear();
     m_shared.binding->Destroy(m_pObject);
 }
@@ -70,7 +76,12 @@ bool CallNode::Start(QString* error)
         *error = QStringLiteral("node %1: no probe session").arg(m_node.address);
         return false;
     }
-    if (!ListenForCalls(error))
+    m_callChannel.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
+        if (type == SIMPLECALL_APPLICATION_TYPE)
+            OnCallData(reinterpret_cast<const uint8_t*>(payload.constData()), uint32_t(payload.size()), slot);
+    };
+    m_callKernel.onConnectionClosed = [this](int, int connection, int mark) { OnCallConnectionClosed(connection, mark); };
+    if (!m_callKernel.Start(CALL_KERNEL_CONNECTIONS, error) || !ListenForCalls(error))
         return false;
     Log(QStringLiteral("listening"), { { QStringLiteral("voice_port"), voicePort } });
     return true;
@@ -79,11 +90,26 @@ bool CallNode::Start(QString* error)
 bool CallNode::ListenForCalls(QString* error)
 {
     const std::u16string address = m_node.address.toStdU16String();
-    m_pCalls = m_pObject->FuncCreateAloneConnection(
-        1, SIMPLECALL_TCP, address.c_str(), m_node.port, nullptr, 0, this, &m_nCallsKey1, &m_nCallsKey2);
-    if (!m_pCalls && error)
-        *error = QStringLiteral("node: cannot listen on TCP %1:%2").arg(m_node.address).arg(m_node.port);
-    return m_pCalls != nullptr;
+    m_pCalls = m_callKernel.Object()->CommFuncCreateNewAloneConnection(
+        1, 8, address.c_str(), m_node.port, nullptr, 0, &m_callChannel, &m_nCallsIndex, &m_nCallsCheck);
+    if (!m_pCalls) {
+        if (error)
+            *error = QStringLiteral("node: cannot listen on TCP %1:%2").arg(m_node.address).arg(m_node.port);
+        return false;
+    }
+    m_shared.admission.ApplyTo(m_pCalls);
+    return true;
+}
+
+QString CallNode::PeerAddress(int peerSlot)
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!m_pCalls
+        || m_callKernel.Object()->CommFuncGetConnectionPeerAddress(m_nCallsIndex, m_nCallsCheck, peerSlot, &address, &port)
+            != 0)
+        return QString();
+    return QHostAddress(qFromBigEndian(address)).toString();
 }
 
 int CallNode::FuncCommNewSessionPreparedOK(int nSessionKey, int, int, int, int, int nResult,
@@ -112,18 +138,20 @@ int CallNode::FuncCommSessionClosed(int nSessionKey, int, int, int, int, int nRe
     return 0;
 }
 
-int CallNode::FuncCommConnectionClosed(int nKey1, int nKey2, int nReason)
+void CallNode::OnCallConnectionClosed(int nConnection, int nMark)
 {
-    if (nKey2 == PEER_SLOT_KEY) {
-        Log(QStringLiteral("peer_closed"), { { QStringLiteral("peer"), nKey1 }, { QStringLiteral("reason"), nReason } });
-        EndCall(nKey1, QStringLiteral("peer closed"));
-    } else if (nKey1 == m_nCallsKey1 && nKey2 == m_nCallsKey2) {
+    if (nMark == PEER_CLOSED_MARK) {
+        // Peers that never called close by the thousand in a flood: only a
+        // caller's close is worth a line.
+        if (m_calls.count(nConnection))
+            Log(QStringLiteral("peer_closed"), { { QStringLiteral("peer"), nConnection } });
+        EndCall(nConnection, QStringLiteral("peer closed"));
+    } else if (nConnection == m_nCallsIndex && nMark == m_nCallsCheck) {
         m_pCalls = nullptr;
     }
-    return 0;
 }
 
-int CallNode::FuncCommConnectionData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot, uint32_t, uint16_t)
+void CallNode::OnCallData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot)
 {
     const int32_t length = int32_t(std::min<uint32_t>(dwLength, INT32_MAX));
     switch (PeekType(pData, length)) {
@@ -142,7 +170,6 @@ int CallNode::FuncCommConnectionData(const uint8_t* pData, uint32_t dwLength, in
                                               { QStringLiteral("length"), qint64(dwLength) } });
         break;
     }
-    return 0;
 }
 
 template <typename Message>
@@ -161,7 +188,8 @@ void CallNode::SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJs
     logged.insert(QStringLiteral("dir"), QStringLiteral("out"));
     logged.insert(QStringLiteral("peer"), peerSlot);
     logged.insert(QStringLiteral("type"), PeekType(message.data(), int32_t(message.size())));
-    const int r = m_pCalls ? m_pCalls->SendData(message.data(), uint32_t(message.size()), peerSlot, 0, 0)
+    const int r = m_pCalls ? m_pCalls->SendApplicationData(SIMPLECALL_APPLICATION_TYPE, message.data(),
+                                 uint32_t(message.size()), peerSlot, 0, 0)
                            : SIMPLECALL_NO_CHANNEL;
     if (r != 0)
         logged.insert(QStringLiteral("send_result"), r);
@@ -184,8 +212,16 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
             { { QStringLiteral("result"), RESULT_PORT_BUSY }, { QStringLiteral("session"), session } });
         return;
     }
-    int result = m_shared.cards->Check(FromU16(request.account), FromU16(request.password));
+    const QString card = FromU16(request.account);
+    int result = m_shared.cards->Check(card, FromU16(request.password), PeerAddress(peerSlot));
     const CallScenario scenario = m_shared.plan->ScenarioOf(number);
+    // One card does not hold every line.
+    bool tookCall = false;
+    if (result == RESULT_CONNECTED) {
+        tookCall = m_shared.cards->TakeCall(card);
+        if (!tookCall)
+            result = RESULT_NO_FREE_PORT;
+    }
     if (result == RESULT_CONNECTED && request.showNumber.empty())
         result = RESULT_NO_SHOW_NUMBER;
     if (result == RESULT_CONNECTED && scenario == CallScenario::Busy)
@@ -197,12 +233,17 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
                                    { QStringLiteral("scenario"), NumberingPlan::NameOf(scenario) },
                                    { QStringLiteral("card_result"), result } });
     if (result != RESULT_CONNECTED) {
+        if (tookCall)
+            m_shared.cards->EndCall(card);
         SendToPeer(peerSlot, Encode(CallResult { result, session }),
             { { QStringLiteral("result"), result }, { QStringLiteral("session"), session } });
         if (m_shared.onCallEnded)
             m_shared.onCallEnded();
         return;
     }
+    // A caller with a valid card: admission spares its connection.
+    AdmissionRules::Vouch(m_pCalls, peerSlot);
+    m_cards.insert(peerSlot, card);
     const int stream = m_nNextStreamID++;
     auto call = std::make_unique<NodeCall>(peerSlot, session, stream, scenario);
     NodeCall& c = *call;
@@ -293,7 +334,7 @@ void CallNode::CloseNodeConnection()
 {
     Log(QStringLiteral("node_connection_closed"));
     if (m_pCalls)
-        m_pObject->FuncCloseConnection(m_nCallsKey1, m_nCallsKey2);
+        m_callKernel.Object()->CommFuncDestroyCertainConnection(m_nCallsIndex, m_nCallsCheck);
     m_pCalls = nullptr;
     std::vector<int> peers;
     for (const auto& [slot, call] : m_calls)
@@ -314,6 +355,11 @@ void CallNode::EndCall(int peerSlot, const QString& why)
         return;
     std::unique_ptr<NodeCall> call = std::move(it->second);
     m_calls.erase(it);
+    const auto card = m_cards.constFind(peerSlot);
+    if (card != m_cards.cend()) {
+        m_shared.cards->EndCall(*card);
+        m_cards.erase(card);
+    }
     m_pObject->FuncDestroySession(call->StreamID(), 0, 0, 0, call->StreamID());
     QJsonObject summary = call->Summary();
     summary.insert(QStringLiteral("peer"), peerSlot);

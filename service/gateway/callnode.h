@@ -3,12 +3,21 @@
 // number (messages 46, 12, 15, 16, or closing the connection), logs DTMF and
 // hang-ups, and on its port + 1000 (UDP) answers probes (with the configured
 // value, delay and drop rate) and carries each call's voice session.
-// Runs on the thread that starts it, on its own simple-call main object.
+// The call port is a stand-alone kernel server of its own (application data
+// of the simple-call type, as the library would carry it) so that it admits
+// as the service's ports do: a caller with a valid card is vouched for.
+// Probes and voice run on its own simple-call main object. Runs on the
+// thread that starts it.
 #pragma once
 
 #include "interfaces/iwendmarksimplecall.h"
+#include "outside/corelogic/alonechannel.h"
+#include "outside/corelogic/commkernelhost.h"
+#include "service/admissionrules.h"
 #include "service/gateway/gatewayoptions.h"
 #include "service/gateway/nodecall.h"
+
+#include <QHash>
 
 #include <QObject>
 #include <QRandomGenerator>
@@ -23,9 +32,9 @@ class GatewayEventLog;
 class NumberingPlan;
 class SimpleCallBinding;
 
-class CallNode : public IWendmarkSimpleCallback,
-                 public IWendmarkSimpleCallConnectionAboutCallback,
-                 public IWendmarkSimpleCallSessionAboutCallback
+class IBaseCommItemFuncComponent;
+
+class CallNode : public IWendmarkSimpleCallback, public IWendmarkSimpleCallSessionAboutCallback
 {
 public:
     struct Shared {
@@ -35,6 +44,8 @@ public:
         const NumberingPlan* plan = nullptr;
         CardBook* cards = nullptr;
         const std::vector<int16_t>* prompt = nullptr;
+        // The call port's admission rules.
+        AdmissionRules admission;
         // Called when a call at this node has ended.
         std::function<void()> onCallEnded;
     };
@@ -47,9 +58,7 @@ public:
     int FuncCommNewSessionPreparedOK(int nSessionKey, int, int, int, int, int nResult,
         IWendmarkSimpleCallSessionAboutSendComponent* pSend) override;
     int FuncCommSessionClosed(int nSessionKey, int, int, int, int, int nReason) override;
-    int FuncCommConnectionClosed(int nKey1, int nKey2, int nReason) override;
-    // IWendmarkSimpleCallConnectionAboutCallback: the call messages
-    int FuncCommConnectionData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot, uint32_t, uint16_t) override;
+    int FuncCommConnectionClosed(int, int, int) override { return 0; }
     // IWendmarkSimpleCallSessionAboutCallback: the probe session
     int FuncCommSessionMemberEvent(int, int, int, int, int) override { return 0; }
     int FuncCommSessionData(const uint8_t* pData, uint32_t dwLength, int, int nSenderUnitType, int nSenderClusterID,
@@ -57,6 +66,11 @@ public:
 
 private:
     bool ListenForCalls(QString* error);
+    // The call messages, and the call port's closed connections.
+    void OnCallData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot);
+    void OnCallConnectionClosed(int nConnection, int nMark);
+    // The caller's address as text (empty when unknown).
+    QString PeerAddress(int peerSlot);
     void OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length);
     void OnDtmf(int peerSlot, const uint8_t* data, uint32_t length);
     void OnHangUp(int peerSlot, const uint8_t* data, uint32_t length);
@@ -76,8 +90,12 @@ private:
     QObject m_timers;
     QRandomGenerator m_random;
     IWendmarkSimpleCall* m_pObject = nullptr;
-    IWendmarkSimpleCallConnectionAboutSendComponent* m_pCalls = nullptr;
-    int m_nCallsKey1 = -1, m_nCallsKey2 = -1;
+    CommKernelHost m_callKernel;
+    AloneChannel m_callChannel;
+    IBaseCommItemFuncComponent* m_pCalls = nullptr;
+    int m_nCallsIndex = -1, m_nCallsCheck = -1;
+    // The card each connected call holds, by peer slot.
+    QHash<int, QString> m_cards;
     int m_nVoiceKey1 = -1, m_nVoiceKey2 = -1;
     IWendmarkSimpleCallSessionAboutSendComponent* m_pProbeSession = nullptr;
     std::map<int, std::unique_ptr<NodeCall>> m_calls; // by peer slot

@@ -2,10 +2,15 @@
 
 #include "darvic/gatewayprotocol.h"
 #include "service/servicestore.h"
+#include "service/signinlockout.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
-CardBook::CardBook() = default;
+CardBook::CardBook()
+    : now([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+}
 
 CardBook::~CardBook() = default;
 
@@ -19,18 +24,45 @@ bool CardBook::Open(const QString& path, QString* error)
     if (!store->Open(path, error))
         return false;
     m_store = std::move(store);
+    m_lockout = std::make_unique<SignInLockout>(*m_store);
     return true;
 }
 
-int CardBook::Check(const QString& account, const QString& password)
+int CardBook::Check(const QString& account, const QString& password, const QString& source)
 {
     using namespace darvic::gateway;
     if (!m_store)
         return RESULT_CARD_QUERY_FAILED;
+    // A number that cannot be a card is counted nowhere.
     if (!ServiceStore::ValidLogin(account))
-        return RESULT_CARD_UNKNOWN;
+        return RESULT_WRONG_PASSWORD;
+    if (m_lockout->Locked(account, source, now()))
+        return RESULT_CARD_LOCKED;
     const auto user = m_store->FindByLogin(account);
-    if (!user)
-        return RESULT_CARD_UNKNOWN;
-    return m_store->CheckPassword(user->id, password) ? RESULT_CONNECTED : RESULT_WRONG_PASSWORD;
+    const std::optional<ServiceStore::PasswordProof> proof = user ? m_store->ProofOf(user->id) : std::nullopt;
+    // An unknown card takes as long to refuse as a wrong password.
+    static const ServiceStore::PasswordProof none = ServiceStore::MakeProof(QStringLiteral("no card has this"));
+    const bool matches = ServiceStore::Matches(proof ? *proof : none, password) && proof;
+    if (!matches) {
+        m_lockout->NoteFailure(account, source, now());
+        return RESULT_WRONG_PASSWORD;
+    }
+    m_lockout->Clear(account, source);
+    return RESULT_CONNECTED;
+}
+
+bool CardBook::TakeCall(const QString& account)
+{
+    int& held = m_calls[account];
+    if (held >= MAX_CALLS_PER_CARD)
+        return false;
+    ++held;
+    return true;
+}
+
+void CardBook::EndCall(const QString& account)
+{
+    auto it = m_calls.find(account);
+    if (it != m_calls.end() && --it.value() <= 0)
+        m_calls.erase(it);
 }

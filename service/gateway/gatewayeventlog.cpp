@@ -1,5 +1,7 @@
 #include "service/gateway/gatewayeventlog.h"
 
+#include "service/privatefiles.h"
+
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -7,6 +9,9 @@
 bool GatewayEventLog::Open(const QString& path, QString* error)
 {
     m_clock.start();
+    // The log names cards and numbers called: owner-only.
+    if (!path.isEmpty() && !PrivateFiles::PrepareFile(path, error))
+        return false;
     const bool ok = path.isEmpty() ? m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
                                    : (m_file.setFileName(path), m_file.open(QIODevice::WriteOnly | QIODevice::Append));
     if (!ok && error)

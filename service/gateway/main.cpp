@@ -9,6 +9,8 @@
 #include "service/gateway/simplecallbinding.h"
 #include "service/gateway/voicecodec.h"
 #include "service/gateway/wavwriter.h"
+#include "service/admissionrules.h"
+#include "service/privatefiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -116,8 +118,21 @@ int main(int argc, char** argv)
         QStringLiteral("End after this many calls have ended (0: no bound)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption maxSecondsOption(QStringLiteral("max-seconds"),
         QStringLiteral("End after this many seconds (0: no bound)."), QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption perAddressOption(QStringLiteral("per-address"),
+        QStringLiteral("Connections one address may hold on a node's call port (0: no limit)."), QStringLiteral("N"),
+        QStringLiteral("64"));
+    const QCommandLineOption reservedOption(QStringLiteral("reserved-slots"),
+        QStringLiteral("Connection slots of a node's call port kept free for callers (0: none)."), QStringLiteral("N"),
+        QStringLiteral("128"));
+    const QCommandLineOption frameWaitOption(QStringLiteral("frame-wait-ms"),
+        QStringLiteral("How long a started message may take to arrive whole (0: no limit)."), QStringLiteral("MS"),
+        QStringLiteral("15000"));
+    const QCommandLineOption callWaitOption(QStringLiteral("call-wait-ms"),
+        QStringLiteral("How long a connection to a node may stay without a call of a valid card (0: no limit)."),
+        QStringLiteral("MS"), QStringLiteral("30000"));
     parser.addOptions({ listenOption, portOption, nodeOption, groupOption, dbOption, logOption, recordOption,
-        promptOption, planOption, answerOption, noAnswerOption, hangUpOption, maxCallsOption, maxSecondsOption });
+        promptOption, planOption, answerOption, noAnswerOption, hangUpOption, maxCallsOption, maxSecondsOption,
+        perAddressOption, reservedOption, frameWaitOption, callWaitOption });
     parser.process(app);
 
     GatewayOptions options;
@@ -133,6 +148,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < 7; ++i)
         if (!ok[i])
             return Fail(QStringLiteral("numbers are whole numbers"));
+    AdmissionRules admission;
+    int* const admissionValues[] = { &admission.perAddress, &admission.reservedSlots, &admission.frameWaitMs,
+        &admission.vouchWaitMs };
+    const QCommandLineOption* admissionOptions[] = { &perAddressOption, &reservedOption, &frameWaitOption,
+        &callWaitOption };
+    for (int i = 0; i < 4; ++i) {
+        bool valid = false;
+        *admissionValues[i] = parser.value(*admissionOptions[i]).toInt(&valid);
+        if (!valid || *admissionValues[i] < 0 || admission.reservedSlots > 1024)
+            return Fail(QStringLiteral("--%1 takes a number of 0 or more (at most 1024 reserved slots)")
+                            .arg(admissionOptions[i]->names().constFirst()));
+    }
     if (!IsIPv4(options.serverAddress) || options.serverPort <= 0 || options.serverPort > 65535)
         return Fail(QStringLiteral("the server address is dotted IPv4 with a port"));
     if (options.answerDelayMs < 0 || options.noAnswerDelayMs < 0 || options.hangUpDelayMs < 0 || options.maxCalls < 0
@@ -162,8 +189,8 @@ int main(int argc, char** argv)
     CardBook cards;
     if (!options.database.isEmpty() && !cards.Open(options.database, &error))
         return Fail(error);
-    if (!options.recordDir.isEmpty() && !QDir().mkpath(options.recordDir))
-        return Fail(QStringLiteral("cannot make %1").arg(options.recordDir));
+    if (!options.recordDir.isEmpty() && !PrivateFiles::PrepareFolder(options.recordDir, &error))
+        return Fail(error);
     std::vector<int16_t> prompt = DefaultPrompt();
     if (!options.prompt.isEmpty()) {
         int rate = 0;
@@ -196,6 +223,7 @@ int main(int argc, char** argv)
     shared.plan = &plan;
     shared.cards = &cards;
     shared.prompt = &prompt;
+    shared.admission = admission;
     shared.onCallEnded = [&] {
         // Let the last answers go out before the kernel is torn down.
         if (options.maxCalls > 0 && ++callsEnded == options.maxCalls)

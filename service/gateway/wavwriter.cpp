@@ -1,5 +1,7 @@
 #include "service/gateway/wavwriter.h"
 
+#include "service/privatefiles.h"
+
 #include <QtEndian>
 
 namespace {
@@ -37,6 +39,13 @@ bool WavWriter::Open(const QString& path, int sampleRate, QString* error)
     m_file.setFileName(path);
     m_samples = 0;
     m_rate = sampleRate;
+    // A call's voice is the callers' alone: owner-only from its first byte.
+    QString reason;
+    if (!PrivateFiles::PrepareFile(path, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) || m_file.write(Header(sampleRate, 0)) != HEADER_BYTES) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path, m_file.errorString());

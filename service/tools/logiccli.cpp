@@ -19,6 +19,7 @@
 namespace {
 constexpr int CHAT_TAG = 100;
 constexpr int MAX_OFFLINE_REQUESTS = 1100;
+constexpr int MAX_VERIFY_REQUESTS = 100;
 }
 
 int main(int argc, char** argv)
@@ -252,7 +253,19 @@ int main(int argc, char** argv)
     // As the client does: each answer of offline messages confirms the one
     // before and asks for the next.
     int offlineRequests = 1;
-    client.onAnswer = [&](const std::string& name, int) {
+    // And stored verification messages are asked for until an answer
+    // brings none (it brings nothing at all then).
+    int verifyRequests = 1;
+    bool verifyAskPending = false;
+    client.onAnswer = [&](const std::string& name, int result) {
+        if (name == "verify" && result == 0 && !verifyAskPending && verifyRequests < MAX_VERIFY_REQUESTS) {
+            verifyAskPending = true;
+            QTimer::singleShot(0, &app, [&] {
+                verifyAskPending = false;
+                ++verifyRequests;
+                call->GetVerifyIdentifyOfflineMsg(7);
+            });
+        }
         if (name == "offline batch") {
             if (offlineRequests++ < MAX_OFFLINE_REQUESTS)
                 QTimer::singleShot(0, &app, [&] { call->GetOfflineMsg(6); });

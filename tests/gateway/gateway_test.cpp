@@ -5,6 +5,7 @@
 #include "darvic/gatewayprotocol.h"
 #include "service/gateway/wavwriter.h"
 #include "tests/gateway/scriptedcallclient.h"
+#include "tests/service/rawconferencepeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
 using namespace darvic::gateway;
 
 namespace {
@@ -23,6 +30,9 @@ const std::u16string SERVER = u"127.0.42.20";
 constexpr int SERVER_PORT = GATEWAY_SERVER_PORT;
 const std::u16string ACCOUNT = u"420042";
 const std::u16string PASSWORD = u"card-pass";
+// Cards of their own for the lockout and the per-card cap.
+const std::u16string LOCK_ACCOUNT = u"420044";
+const std::u16string CAP_ACCOUNT = u"420045";
 
 QString Bin(const char* program)
 {
@@ -37,10 +47,11 @@ protected:
         s_dir = new QTemporaryDir();
         ASSERT_TRUE(s_dir->isValid());
         const QString db = s_dir->filePath(QStringLiteral("service.db"));
-        ASSERT_EQ(QProcess::execute(Bin("oxu-service"),
-                      { QStringLiteral("--db"), db, QStringLiteral("--add-account"), QString::fromStdU16String(ACCOUNT),
-                          QString::fromStdU16String(PASSWORD), QStringLiteral("Card") }),
-            0);
+        for (const std::u16string& card : { ACCOUNT, LOCK_ACCOUNT, CAP_ACCOUNT })
+            ASSERT_EQ(QProcess::execute(Bin("oxu-service"),
+                          { QStringLiteral("--db"), db, QStringLiteral("--add-account"), QString::fromStdU16String(card),
+                              QString::fromStdU16String(PASSWORD), QStringLiteral("Card") }),
+                0);
         s_gateway = new QProcess();
         s_gateway->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The second node has the better weight but answers no probe; the
@@ -89,6 +100,19 @@ protected:
         return out;
     }
     static int LogLines() { return int(LogFrom(0).size()); }
+
+    // A call to the first node without probing, from `local` when given;
+    // the call's result, INT_MIN when none came.
+    static int CallResult(ScriptedCallClient& client, const std::u16string& account, const std::u16string& password,
+        const std::u16string& local = {})
+    {
+        client.localAddress = local;
+        if (!client.CheckCard(SERVER, SERVER_PORT, u"100-555 1")
+            || !client.RequestCall(0, account, password, u"100-555 1", u"999")
+            || !WaitUntil([&] { return client.Has(MSG_CALL_RESULT); }))
+            return INT_MIN;
+        return client.LastResult().result;
+    }
 
     // A call's caller up to the call request.
     bool Dial(ScriptedCallClient& client, const std::u16string& number, const std::u16string& password = PASSWORD,
@@ -249,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, GatewayEndingTest,
         EndingCase { "Blocked", u"400", ACCOUNT, PASSWORD, RESULT_NUMBER_BLOCKED, -1, false },
         EndingCase { "FarEndHangUp", u"500", ACCOUNT, PASSWORD, RESULT_CONNECTED, 1, true },
         EndingCase { "NoAnswer", u"300", ACCOUNT, PASSWORD, RESULT_CONNECTED, 0, false },
-        EndingCase { "UnknownCard", u"100", u"420043", PASSWORD, RESULT_CARD_UNKNOWN, -1, false },
+        // An unknown card is told as a wrong password is: cards cannot be
+        // told from numbers that are none.
+        EndingCase { "UnknownCard", u"100", u"420043", PASSWORD, RESULT_WRONG_PASSWORD, -1, false },
         EndingCase { "WrongPassword", u"100", ACCOUNT, u"not-it", RESULT_WRONG_PASSWORD, -1, false }),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
@@ -328,6 +354,96 @@ TEST_F(GatewayTest, MalformedMessagesAreLoggedAndTheGatewayGoesOn)
             [](const QJsonObject& o) { return o.value(QStringLiteral("event")).toString() == QLatin1String("call_end"); });
     }));
     EXPECT_EQ(s_gateway->state(), QProcess::Running);
+}
+
+TEST_F(GatewayTest, CardPasswordsLockPerCardAndAddress)
+{
+    // A card that exists and a number that is none are told alike.
+    for (const std::u16string& card : { LOCK_ACCOUNT, std::u16string(u"420098") }) {
+        SCOPED_TRACE(QString::fromStdU16String(card).toStdString());
+        for (int i = 0; i < 6; ++i) {
+            ScriptedCallClient client(s_library);
+            ASSERT_EQ(CallResult(client, card, u"guess-" + std::u16string(1, char16_t(u'a' + i)), u"127.0.42.31"),
+                RESULT_WRONG_PASSWORD);
+        }
+        {
+            ScriptedCallClient client(s_library);
+            EXPECT_EQ(CallResult(client, card, PASSWORD, u"127.0.42.31"), RESULT_CARD_LOCKED);
+        }
+        // From another address the card still works.
+        ScriptedCallClient other(s_library);
+        EXPECT_EQ(CallResult(other, card, PASSWORD, u"127.0.42.32"),
+            card == LOCK_ACCOUNT ? RESULT_CONNECTED : RESULT_WRONG_PASSWORD);
+        other.HangUp();
+        Settle(100);
+    }
+}
+
+TEST_F(GatewayTest, OneCardHoldsAtMostTwoCalls)
+{
+    ScriptedCallClient first(s_library), second(s_library), third(s_library);
+    ASSERT_EQ(CallResult(first, CAP_ACCOUNT, PASSWORD), RESULT_CONNECTED);
+    ASSERT_EQ(CallResult(second, CAP_ACCOUNT, PASSWORD), RESULT_CONNECTED);
+    EXPECT_EQ(CallResult(third, CAP_ACCOUNT, PASSWORD), RESULT_NO_FREE_PORT);
+    // Another card still calls; and a call that ends gives its place back.
+    ScriptedCallClient otherCard(s_library);
+    EXPECT_EQ(CallResult(otherCard, ACCOUNT, PASSWORD), RESULT_CONNECTED);
+    ASSERT_TRUE(first.HangUp());
+    Settle(300);
+    ScriptedCallClient fourth(s_library);
+    EXPECT_EQ(CallResult(fourth, CAP_ACCOUNT, PASSWORD), RESULT_CONNECTED);
+    for (ScriptedCallClient* c : { &second, &otherCard, &fourth })
+        c->HangUp();
+    Settle(300);
+}
+
+TEST_F(GatewayTest, IdleFloodsOnANodeLeaveRoomForCallers)
+{
+    ASSERT_TRUE(servicetest::RaiseOpenFiles(2048 + 512)) << "the test needs 2560 open files";
+    struct Case {
+        const char* name;
+        int addresses;
+        int each;
+    };
+    const Case cases[] = { { "one address", 1, 2048 }, { "many addresses", 32, 64 } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<servicetest::RawPeer>> flood;
+        for (int n = 0; n < c.addresses; ++n) {
+            const QString local = QStringLiteral("127.0.%1.%2").arg(43 + round).arg(n + 1);
+            for (int i = 0; i < c.each; ++i)
+                flood.push_back(std::make_unique<servicetest::RawPeer>(local, QStringLiteral("127.0.42.20"), 24250));
+        }
+        ScriptedCallClient caller(s_library);
+        EXPECT_EQ(CallResult(caller, ACCOUNT, PASSWORD), RESULT_CONNECTED);
+        caller.HangUp();
+        flood.clear();
+        Settle(500);
+        ++round;
+    }
+}
+
+TEST_F(GatewayTest, TheEventLogAndRecordingsAreTheOwnersAlone)
+{
+    ScriptedCallClient client(s_library);
+    ASSERT_EQ(CallResult(client, ACCOUNT, PASSWORD), RESULT_CONNECTED);
+    ASSERT_TRUE(client.OpenVoice());
+    client.SendVoice(5);
+    Settle(400);
+    client.HangUp();
+    Settle(300);
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(LogPath()), 0600);
+    const QDir rec(s_dir->filePath(QStringLiteral("rec")));
+    EXPECT_EQ(mode(rec.path()), 0700);
+    const QStringList wavs = rec.entryList({ QStringLiteral("*.wav") });
+    ASSERT_FALSE(wavs.isEmpty());
+    for (const QString& wav : wavs)
+        EXPECT_EQ(mode(rec.filePath(wav)), 0600) << wav.toStdString();
 }
 
 } // namespace

@@ -70,13 +70,14 @@ struct ScriptedCallClient::Channel {
         if (object)
             library.destroy(object);
     }
-    bool Connect(const std::u16string& address, int port)
+    // From `local` when it is not empty.
+    bool Connect(const std::u16string& address, int port, const std::u16string& local = {})
     {
         object = library.create();
         if (!object || object->FuncInitialize(0, 0, 0, &callbacks, 1) != 0)
             return false;
-        send = object->FuncCreateAloneConnection(
-            0, SIMPLECALL_TCP, nullptr, 0, address.c_str(), port, &callbacks, &key1, &key2);
+        send = object->FuncCreateAloneConnection(0, SIMPLECALL_TCP, local.empty() ? nullptr : local.c_str(), 0,
+            address.c_str(), port, &callbacks, &key1, &key2);
         return send != nullptr;
     }
     bool Send(const Bytes& m) { return send && !m.empty() && send->SendData(m.data(), uint32_t(m.size()), 0, 0, 0) == 0; }
@@ -239,7 +240,7 @@ bool ScriptedCallClient::RequestCall(size_t node, const std::u16string& account,
     m_probes.clear();
     m_node = std::make_unique<Channel>(m_library);
     m_node->callbacks.onData = [this](const uint8_t* d, uint32_t n) { OnNodeMessage(d, n); };
-    if (!m_node->Connect(record->address, record->port))
+    if (!m_node->Connect(record->address, record->port, localAddress))
         return false;
     m_server.reset();
     return m_node->Send(Encode(CallRequest { account, password, number, showNumber }));

@@ -54,6 +54,9 @@ public:
     bool HangUp();
     bool NodeConnectionClosed() const;
 
+    // The loopback address the node connection comes from (empty: any).
+    std::u16string localAddress;
+
 private:
     void OnNodeMessage(const uint8_t* data, uint32_t length);
 

@@ -3,10 +3,15 @@
 // offline friend fails with -20, a vanished service is a broken connection
 // (-10) for both, and every told fault of the P2P unit shows its own path.
 #include "tests/outside/clidriver.h"
+#include "tests/service/rawconferencepeer.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
 
 using namespace servicetest;
 
@@ -208,6 +213,45 @@ TEST_F(ConferenceTest, VoiceTravelsInOrderBothWays)
     // Bob hears of Alice, who was there first; Alice hears Bob come.
     EXPECT_TRUE(bob.output.contains(QStringLiteral("member came: 1 Alice"))) << bob.output.toStdString();
     EXPECT_TRUE(a.output.contains(QStringLiteral("member came: 2 Bob"))) << a.output.toStdString();
+}
+
+// Through the real core, Alice and Bob talk in a conference under attack by
+// parties that never signed in: Alice's id announced from elsewhere, a
+// thousand idle connections from one address, and made-up ids that never
+// join filling the conference's room.
+TEST_F(ConferenceTest, VoiceTravelsWhileTheConferenceIsAttacked)
+{
+    ASSERT_TRUE(RaiseOpenFiles(2048 + 512)) << "the test needs 2560 open files";
+    Cli alice;
+    const QString conference = StartCreator(alice, Args({ "--voice", "100" }));
+    ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
+    QByteArray id;
+    for (const QString& word : conference.section(QLatin1Char(':'), 2).split(QLatin1Char('.'))) {
+        char w[4];
+        qToBigEndian<quint32>(quint32(word.toLongLong()), w);
+        id.append(w, 4);
+    }
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES) << conference.toStdString();
+
+    RawPeer forger(QStringLiteral("127.0.2.200"), s_service->Address());
+    ASSERT_TRUE(forger.Announce(id, 1)); // Alice's
+    std::vector<std::unique_ptr<RawPeer>> attackers;
+    for (int i = 0; i < 1024; ++i)
+        attackers.push_back(std::make_unique<RawPeer>(QStringLiteral("127.0.2.201"), s_service->Address()));
+    for (int i = 0; i < corelink::MAX_CONF_MEMBERS + 10; ++i) {
+        attackers.push_back(
+            std::make_unique<RawPeer>(QStringLiteral("127.0.2.%1").arg(202 + i % 2), s_service->Address()));
+        ASSERT_TRUE(attackers.back()->Announce(id, 7000 + i));
+    }
+
+    const CliRun bob = RunCli(s_service->Address(), kBob, kBobPass,
+        { QStringLiteral("--conference-join"), conference, QStringLiteral("--voice"), QStringLiteral("100") });
+    const CliRun a = alice.Finish();
+    for (const CliRun* run : { &a, &bob }) {
+        EXPECT_EQ(run->exitCode, 0) << run->output.toStdString();
+        EXPECT_TRUE(run->output.contains(QStringLiteral("voice received 100 from"))) << run->output.toStdString();
+        EXPECT_TRUE(run->output.contains(QStringLiteral("in order"))) << run->output.toStdString();
+    }
 }
 
 // Those who stay hear a member go; the last one going ends the conference.

@@ -393,6 +393,47 @@ TEST_F(CallbacksTest, OfflineMessagesAreAskedForUntilABatchIsNotKept)
     EXPECT_EQ(asked(), 2);
 }
 
+TEST_F(CallbacksTest, StoredVerificationMessagesAreAskedForUntilAnAnswerBringsNone)
+{
+    LoginFully();
+    const auto asked = [this] {
+        return int(std::count(events.begin(), events.end(), std::string("GetVerifyIdentifyOfflineMsg(0)")));
+    };
+    ASSERT_EQ(asked(), 1); // the sign-in's own request
+    StructFriendInfo sender = MakeRecord(u"9", 9);
+    // An answer of three messages asks once for the next, after the last.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mgr->OnRecvOfflineVerifyMsg(0, 0, u"t", &sender, u"x", 1), 0);
+    EXPECT_EQ(asked(), 1);
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 2);
+    // An answer that brings none calls nothing and asks nothing; a failed
+    // answer asks nothing either.
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 2);
+    mgr->OnRecvOfflineVerifyMsg(0, -1, nullptr, &sender, nullptr, -1);
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 2);
+
+    // The asking is bounded.
+    for (int i = 0; i < CommMgr::MaxVerifyRequests + 5; ++i) {
+        mgr->OnRecvOfflineVerifyMsg(0, 0, u"t", &sender, u"x", 1);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), CommMgr::MaxVerifyRequests);
+
+    // A sign-in that ended while the request waited asks nothing more.
+    events.clear();
+    LoginFully();
+    ASSERT_EQ(asked(), 1);
+    mgr->OnRecvOfflineVerifyMsg(0, 0, u"t", &sender, u"x", 1);
+    mgr->slot_DoLogout();
+    QTest::qWait(20);
+    EXPECT_EQ(asked(), 1);
+}
+
 TEST_F(CallbacksTest, RandomChatPayloadsNeverReadPastTheirLength)
 {
     LoginFully();

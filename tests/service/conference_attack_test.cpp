@@ -1,0 +1,165 @@
+// Conferences under attack, each alongside real members who join with
+// their tokens and talk: a party that knows the conference's id announces a
+// joined member's id; floods of idle connections on the conference port,
+// from one address and from many; announcements of made-up ids that never
+// join.
+#include "tests/service/rawconferencepeer.h"
+#include "tests/service/servicetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace servicetest;
+
+namespace {
+
+constexpr int JOIN_WAIT_MS = 3000;
+// The member room of a conference's session.
+constexpr int SESSION_ROOM = corelink::MAX_CONF_MEMBERS + 10;
+
+class ConferenceAttackTest : public ::testing::Test
+{
+protected:
+    void StartService(const QString& address)
+    {
+        EnsureApp();
+        service = std::make_unique<RunningService>(address);
+        service->extraArgs = QStringList { QStringLiteral("--conference-join-wait-ms"), QString::number(JOIN_WAIT_MS) };
+        ASSERT_TRUE(service->Start()) << service->Output().toStdString();
+        ASSERT_TRUE(alice.SignIn(service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        ASSERT_TRUE(bob.SignIn(service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    }
+
+    // The member joins with its token; true when the service said yes.
+    bool Join(ConferenceMember& m, SignedInAccount& who, const QByteArray& id, const char* nick)
+    {
+        return m.Connect(service->Address(), id, who.Id()) && m.Join(who.channel.token, QByteArray(nick)) == 0;
+    }
+
+    // `count` numbered voice packets from one member reach the other, each
+    // under the sender's id, and nothing else comes as voice.
+    static void ExpectVoice(ConferenceMember& from, ConferenceMember& to, int senderId, int count)
+    {
+        to.frames.clear();
+        for (int i = 1; i <= count; ++i)
+            ASSERT_TRUE(from.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(40, char(i))));
+        ASSERT_TRUE(PumpUntil([&] { return to.Count(corelink::FRAME_CONF_VOICE) >= count; }));
+        PumpUntil([] { return false; }, 200);
+        ASSERT_EQ(to.Count(corelink::FRAME_CONF_VOICE), count);
+        for (int i = 1; i <= count; ++i) {
+            const QByteArray voice = to.Take(corelink::FRAME_CONF_VOICE, 0);
+            EXPECT_EQ(WordAt(voice, 2), senderId);
+            EXPECT_EQ(WordAt(voice, 3), i);
+        }
+    }
+
+    std::unique_ptr<RunningService> service;
+    SignedInAccount alice;
+    SignedInAccount bob;
+};
+
+TEST_F(ConferenceAttackTest, AJoinedMembersIdStaysWithItsConnection)
+{
+    StartService(QStringLiteral("127.0.65.21"));
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember a, b;
+    ASSERT_TRUE(Join(a, alice, id, "Alice"));
+    ASSERT_TRUE(Join(b, bob, id, "Bob"));
+
+    // Somebody who never signed in announces Bob's id, through the kernel
+    // and by hand: refused, and Bob's place is his.
+    ConferenceMember forger;
+    EXPECT_FALSE(forger.Connect(service->Address(), id, bob.Id()));
+    if (forger.session)
+        for (int i = 1; i <= 3; ++i)
+            forger.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(900 + i).Data() + QByteArray(40, 'x'));
+    RawPeer raw(QStringLiteral("127.0.65.121"), service->Address());
+    ASSERT_TRUE(raw.Announce(id, bob.Id()));
+    PumpUntil([] { return false; }, 300);
+    ExpectVoice(b, a, bob.Id(), 5);
+    ExpectVoice(a, b, alice.Id(), 5);
+
+    // A join without a valid token is refused and keeps no place: the same
+    // connection's voice goes nowhere.
+    ConferenceMember stranger;
+    ASSERT_TRUE(stranger.Connect(service->Address(), id, 4242));
+    EXPECT_EQ(stranger.Join(QByteArray(corelink::TOKEN_BYTES, 'z'), QByteArray("Eve")), -1);
+    a.frames.clear();
+    for (int i = 1; i <= 3; ++i)
+        stranger.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(40, 'e'));
+    ExpectVoice(b, a, bob.Id(), 3);
+}
+
+TEST_F(ConferenceAttackTest, IdleFloodsLeaveRoomForMembers)
+{
+    ASSERT_TRUE(RaiseOpenFiles(2048 + 512)) << "the test needs 2560 open files";
+    StartService(QStringLiteral("127.0.65.22"));
+    struct Case {
+        const char* name;
+        int addresses;
+        int each;
+    };
+    const Case cases[] = { { "one address", 1, 2048 }, { "many addresses", 32, 64 } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray id = alice.Create();
+        ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+        // Alice joined before the flood; Bob comes in the middle of it.
+        ConferenceMember a, b;
+        ASSERT_TRUE(Join(a, alice, id, "Alice"));
+        std::vector<std::unique_ptr<RawPeer>> flood;
+        for (int n = 0; n < c.addresses; ++n) {
+            const QString local = QStringLiteral("127.0.%1.%2").arg(66 + round).arg(n + 1);
+            for (int i = 0; i < c.each; ++i)
+                flood.push_back(std::make_unique<RawPeer>(local, service->Address()));
+        }
+        ASSERT_TRUE(Join(b, bob, id, "Bob"));
+        ExpectVoice(a, b, alice.Id(), 5);
+        ExpectVoice(b, a, bob.Id(), 5);
+        // Past the join wait the idle ones are gone, the members are not.
+        PumpUntil([] { return false; }, JOIN_WAIT_MS + 1500);
+        ExpectVoice(b, a, bob.Id(), 5);
+        ExpectVoice(a, b, alice.Id(), 5);
+        a.Leave();
+        b.Leave();
+        ++round;
+    }
+}
+
+TEST_F(ConferenceAttackTest, AnnouncementsThatNeverJoinHoldNoPlace)
+{
+    StartService(QStringLiteral("127.0.65.23"));
+    struct Case {
+        const char* name;
+        int connections;
+        int idsEach;
+    };
+    const Case cases[] = { { "one connection, many ids", 1, SESSION_ROOM }, { "many connections", SESSION_ROOM, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray id = alice.Create();
+        ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        int next = 5000;
+        for (int n = 0; n < c.connections; ++n) {
+            // Two addresses, within what one address may hold.
+            const QString local = QStringLiteral("127.0.65.%1").arg(130 + n % 2);
+            peers.push_back(std::make_unique<RawPeer>(local, service->Address()));
+            for (int i = 0; i < c.idsEach; ++i)
+                ASSERT_TRUE(peers.back()->Announce(id, next++));
+        }
+        PumpUntil([] { return false; }, 500);
+        ConferenceMember a, b;
+        ASSERT_TRUE(Join(a, alice, id, "Alice"));
+        ASSERT_TRUE(Join(b, bob, id, "Bob"));
+        ExpectVoice(b, a, bob.Id(), 5);
+        ExpectVoice(a, b, alice.Id(), 5);
+        a.Leave();
+        b.Leave();
+    }
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// What one account may do to another through a running oxu-service: how
+// much a sender may leave in a receiver's mailbox (offline messages and
+// friend requests), stored friend requests kept until the receiver's next
+// request confirms them, what a hidden user shows a stranger (record,
+// presence, profile notices), and the database files being the owner's
+// alone.
+#include "tests/service/servicetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace servicetest;
+
+namespace {
+
+constexpr int ALICE = 1;
+constexpr int BOB = 2;
+constexpr int CAROL = 3;
+constexpr int DAVE = 4;
+// The service's caps: one stranger, and all his friends together.
+constexpr int FROM_STRANGER = 20;
+
+int ResultOf(const QByteArray& answer)
+{
+    WireReader r(answer);
+    r.U32();
+    const int result = r.Int();
+    return r.Ok() ? result : INT_MIN;
+}
+
+// An offline message (15150) or a friend request (15160) for the receiver;
+// the answer's result.
+int Leave(ChannelClient& c, bool request, int receiver, const QString& text)
+{
+    WireWriter w;
+    if (request) {
+        w.U32(15160).Id(1, 1, c.ownId).Int(3).Id(1, 1, receiver);
+        w.Str(QStringLiteral("2026-02-03 04:05:06"), 40).Str(text, 1800).Int(1);
+    } else {
+        w.U32(15150).Id(1, 1, c.ownId).Int(3).Int(77).Int(1).Id(1, 1, receiver);
+        w.Str(QStringLiteral("2026-02-03 04:05:06"), 40).Id(1, 1, receiver).Str(text, 1800);
+    }
+    return ResultOf(c.Ask(w.Data()));
+}
+
+// One request for stored friend requests (15162): their texts, or a
+// single "refused" on a bad answer.
+QStringList AskRequests(ChannelClient& c)
+{
+    WireWriter w;
+    w.U32(15162).Id(1, 1, c.ownId).Int(6);
+    WireReader r(c.Ask(w.Data()));
+    if (r.U32() != 15163 || r.Int() != 0 || r.Int() != 6)
+        return { QStringLiteral("refused") };
+    const uint32_t n = r.U32();
+    QStringList texts;
+    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
+        r.Str(40);
+        texts << r.Str(1800);
+        r.U32();
+        r.Str(99);
+        r.Str(51);
+        r.U32();
+        r.U32();
+        r.U32();
+        r.U32();
+    }
+    if (!r.Ok() || r.Remaining() != 0)
+        return { QStringLiteral("refused") };
+    return texts;
+}
+
+struct Account {
+    ChannelClient channel;
+    bool SignIn(const QString& address, const QString& login, const QString& password)
+    {
+        return channel.Connect(address) && channel.SignIn(login, password) == 0;
+    }
+};
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+} // namespace
+
+TEST(Mailbox, AStrangersFloodNeverRefusesAFriend)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.11"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    // Alice lists Bob as a friend; Dave is a stranger to her.
+    Account bob, dave;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+    for (const bool request : { false, true }) {
+        SCOPED_TRACE(request ? "friend requests" : "offline messages");
+        int stored = 0;
+        for (int i = 0; i < FROM_STRANGER + 30; ++i)
+            stored += Leave(dave.channel, request, ALICE, QStringLiteral("spam %1").arg(i)) == 0 ? 1 : 0;
+        EXPECT_EQ(stored, FROM_STRANGER);
+        // The friend is heard all the same, many times over.
+        for (int i = 0; i < FROM_STRANGER + 30; ++i)
+            ASSERT_EQ(Leave(bob.channel, request, ALICE, QStringLiteral("hello %1").arg(i)), 0) << i;
+        // The stranger still has room with somebody else.
+        EXPECT_EQ(Leave(dave.channel, request, BOB, QStringLiteral("hi")), 0);
+    }
+}
+
+TEST(Mailbox, FriendRequestsStayUntilTheSameSignInAsksAgain)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.12"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    QStringList sent;
+    {
+        Account dave;
+        ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+        for (int i = 1; i <= 18; ++i) {
+            sent << QStringLiteral("add me %1").arg(i);
+            ASSERT_EQ(Leave(dave.channel, true, BOB, sent.last()), 0);
+        }
+    }
+    // The first answer (16) is lost with its connection: the next sign-in
+    // gets it again.
+    QStringList first;
+    {
+        Account bob;
+        ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+        first = AskRequests(bob.channel);
+        ASSERT_EQ(first, sent.mid(0, 16));
+    }
+    // Another account asking confirms nothing of Bob's.
+    {
+        Account alice;
+        ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        EXPECT_EQ(AskRequests(alice.channel), QStringList());
+    }
+    Account bob;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    EXPECT_EQ(AskRequests(bob.channel), first);
+    // Asking again confirms it and brings the rest, then none is left.
+    EXPECT_EQ(AskRequests(bob.channel), sent.mid(16));
+    EXPECT_EQ(AskRequests(bob.channel), QStringList());
+    Account again;
+    ASSERT_TRUE(again.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    EXPECT_EQ(AskRequests(again.channel), QStringList());
+}
+
+TEST(Privacy, AHiddenUserShowsStrangersOnlyWhoHeIs)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.13"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    // Carol is hidden (visibility 2) and lists Alice as her friend (the
+    // seed's friendships go both ways); Bob is a stranger to her. Both watch
+    // her before she comes.
+    SignedInAccount alice, bob;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    const QByteArray carolId = WireWriter().Id(1, 1, CAROL).Data();
+    alice.relay.Send(corelink::FRAME_RELAY_WATCH, carolId);
+    bob.relay.Send(corelink::FRAME_RELAY_WATCH, carolId);
+
+    SignedInAccount carol;
+    ASSERT_TRUE(carol.SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+    {
+        WireWriter w;
+        w.U32(15110).Id(1, 1, CAROL).Int(4);
+        for (const char* text : { "Carol", "Iceland", "North", "Akureyri", "carol@example.org", "", "555-0103", "",
+                 "Likes long walks" })
+            w.LStr(QString::fromLatin1(text), 1000);
+        w.Int(33).Int(1).Int(7);
+        ASSERT_EQ(ResultOf(carol.channel.Ask(w.Data())), 0);
+    }
+    // Her friend sees her come, change presence and profile; the stranger
+    // hears nothing, whether he watched before or watches now.
+    const auto presenceFor = [](ChannelClient& relay) {
+        const QByteArray f = relay.TakeFrame(corelink::FRAME_RELAY_STATUS, 5000);
+        return WordAt(f, 2) == CAROL ? WordAt(f, 3) : INT_MIN;
+    };
+    EXPECT_EQ(presenceFor(alice.relay), 3);
+    carol.relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(2).Data());
+    EXPECT_EQ(presenceFor(alice.relay), 2);
+    carol.relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(40, 'p'));
+    EXPECT_EQ(WordAt(alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 5000), 2), CAROL);
+    bob.relay.Send(corelink::FRAME_RELAY_UNWATCH, carolId);
+    bob.relay.Send(corelink::FRAME_RELAY_WATCH, carolId);
+    alice.relay.Send(corelink::FRAME_RELAY_WATCH, carolId);
+    EXPECT_EQ(presenceFor(alice.relay), 2);
+    PumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(bob.relay.TakeFrame(corelink::FRAME_RELAY_STATUS, 0).isEmpty());
+    EXPECT_TRUE(bob.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 0).isEmpty());
+
+    // Her record by id: whole for herself, without the details her
+    // visibility keeps from everybody else for her friend, only who she is
+    // for the stranger.
+    const auto recordFor = [](ChannelClient& c) {
+        WireWriter w;
+        w.U32(15104).Int(8).Id(1, 1, CAROL);
+        WireReader r(c.Ask(w.Data()));
+        QStringList fields;
+        if (r.U32() != 15105 || r.Int() != 0 || r.Int() != 8)
+            return fields;
+        for (int i = 0; i < 10; ++i)
+            fields << r.LStr(400);
+        for (int i = 0; i < 3; ++i)
+            fields << QString::number(r.Int());
+        r.U32();
+        r.U32();
+        fields << QString::number(r.Int());
+        return r.Ok() ? fields : QStringList();
+    };
+    const QStringList whole = { "10003", "Carol", "Iceland", "North", "Akureyri", "carol@example.org", "555-0103", "",
+        "", "Likes long walks", "7", "33", "1", "3" };
+    EXPECT_EQ(recordFor(carol.channel), whole);
+    const QStringList friendView = { "10003", "Carol", "Iceland", "North", "Akureyri", "", "", "", "",
+        "Likes long walks", "7", "33", "1", "3" };
+    EXPECT_EQ(recordFor(alice.channel), friendView);
+    const QStringList shown = { "10003", "Carol", "", "", "", "", "", "", "", "", "7", "0", "0", "3" };
+    EXPECT_EQ(recordFor(bob.channel), shown);
+}
+
+TEST(PrivateFiles, TheServiceDatabaseIsTheOwnersAlone)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.14"));
+    // A database left readable by everybody is tightened too.
+    {
+        QFile db(service.Database());
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(service.Database()).constData(), 0644), 0);
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    Account alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    for (const char* suffix : { "", "-wal", "-shm" }) {
+        const QString path = service.Database() + QLatin1String(suffix);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(ModeOf(path), mode_t(0600)) << path.toStdString();
+    }
+}
