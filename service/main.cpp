@@ -27,25 +27,24 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
-// The client's password box takes at most nine characters.
-constexpr int kDemoPasswordLength = 9;
+// The system's password rule (the security page's): six to nine digits.
+constexpr int kDemoPasswordLength = 8;
 
 bool ValidDemoPassword(const QString& password)
 {
-    if (password.size() != kDemoPasswordLength)
+    if (password.size() < 6 || password.size() > 9)
         return false;
     for (const QChar c : password)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
 }
 
 QString RandomPassword()
 {
-    static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     QString p;
     for (int i = 0; i < kDemoPasswordLength; ++i)
-        p += QLatin1Char(kChars[QRandomGenerator::system()->bounded(int(sizeof kChars - 1))]);
+        p += QLatin1Char(char('0' + QRandomGenerator::system()->bounded(10)));
     return p;
 }
 
@@ -69,9 +68,9 @@ int AddAccount(ServiceStore& store, const QString& login, const QString& passwor
 constexpr int kDemoBalance = 5000;
 constexpr int kDemoPrice = 100;
 
-// The demo passwords are kept beside the database ("demo-passwords.ini",
-// owner-only), so that every start with the same data gives the same ones:
-// running clients and remembered passwords keep working.
+// The demo passwords as first made are kept beside the database
+// ("demo-passwords.ini", owner-only), so that every start can print them
+// again while they still open their accounts.
 QString DemoPasswordFile(const QString& database)
 {
     if (database.isEmpty() || database == QLatin1String(":memory:"))
@@ -83,8 +82,7 @@ QString StoredDemoPassword(const QString& file, const QString& login)
 {
     if (file.isEmpty() || !QFileInfo::exists(file))
         return QString();
-    const QString password = QSettings(file, QSettings::IniFormat).value(login).toString();
-    return ValidDemoPassword(password) ? password : QString();
+    return QSettings(file, QSettings::IniFormat).value(login).toString();
 }
 
 bool StoreDemoPasswords(const QString& file, const QMap<QString, QString>& passwords)
@@ -100,40 +98,56 @@ bool StoreDemoPasswords(const QString& file, const QMap<QString, QString>& passw
     return out.commit();
 }
 
-bool MakeDemo(ServiceStore& store, const QString& database)
+// The demo accounts are made once, with a fresh password each (or the one
+// kept in the file, when only the database went), an e-mail address and
+// each other as friends. A later start leaves an existing account as its
+// user left it (password, profile, friends); it only tops its credit up
+// and says whether the first password still opens it. The web base, when
+// given, is where the portal links point.
+bool MakeDemo(ServiceStore& store, const QString& database, const QString& webBase)
 {
     const QString logins[2] = { QStringLiteral("100001"), QStringLiteral("100002") };
     const QString nicks[2] = { QStringLiteral("Demo One"), QStringLiteral("Demo Two") };
+    const QString emails[2] = { QStringLiteral("demo.one@example.com"), QStringLiteral("demo.two@example.com") };
     const QString passwordFile = DemoPasswordFile(database);
     QMap<QString, QString> passwords;
     qint64 ids[2] = { 0, 0 };
+    bool made[2] = { false, false };
     for (int i = 0; i < 2; ++i) {
         QString password = StoredDemoPassword(passwordFile, logins[i]);
-        if (password.isEmpty())
-            password = RandomPassword();
-        passwords.insert(logins[i], password);
         if (const auto existing = store.FindByLogin(logins[i])) {
             ids[i] = existing->id;
-            store.SetPassword(ids[i], password);
         } else {
+            if (!ValidDemoPassword(password))
+                password = RandomPassword();
             UserRecord r;
             r.login = logins[i];
             r.nickname = nicks[i];
+            r.email = emails[i];
             QString error;
             ids[i] = store.AddAccount(r, password, &error);
             if (ids[i] <= 0) {
                 std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
                 return false;
             }
+            made[i] = true;
         }
         store.SetBalance(ids[i], kDemoBalance, kDemoPrice);
-        std::printf("demo account %s password %s\n", qPrintable(logins[i]), qPrintable(password));
+        if (!password.isEmpty() && store.CheckPassword(ids[i], password)) {
+            passwords.insert(logins[i], password);
+            std::printf("demo account %s password %s\n", qPrintable(logins[i]), qPrintable(password));
+        } else {
+            std::printf("demo account %s password (changed by its user)\n", qPrintable(logins[i]));
+        }
     }
     if (!StoreDemoPasswords(passwordFile, passwords))
         std::fprintf(stderr, "oxu-service: cannot keep the demo passwords in %s\n", qPrintable(passwordFile));
-    for (int i = 0; i < 2; ++i)
-        if (!store.IsFriend(ids[i], ids[1 - i]))
-            store.AddFriend(ids[i], ids[1 - i], 0);
+    if (made[0] || made[1])
+        for (int i = 0; i < 2; ++i)
+            if (!store.IsFriend(ids[i], ids[1 - i]))
+                store.AddFriend(ids[i], ids[1 - i], 0);
+    if (!webBase.isEmpty())
+        store.SetSetting(QStringLiteral("url_base"), webBase);
     std::fflush(stdout);
     return true;
 }
@@ -168,7 +182,9 @@ int main(int argc, char** argv)
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Load a JSON seed."),
         QStringLiteral("FILE"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
-        QStringLiteral("Make two demo accounts that are friends and print their passwords."));
+        QStringLiteral("Make two demo accounts that are friends, once, and print their passwords."));
+    const QCommandLineOption webBaseOption(QStringLiteral("web-base"),
+        QStringLiteral("With --demo: the web site the portal links open (http://HOST[:PORT])."), QStringLiteral("URL"));
     const QCommandLineOption conferencePortOption(QStringLiteral("conference-port"),
         QStringLiteral("Conference port."), QStringLiteral("PORT"), QStringLiteral("19990"));
     const QCommandLineOption relayRateOption(QStringLiteral("relay-rate"),
@@ -194,7 +210,7 @@ int main(int argc, char** argv)
         QStringLiteral("MS"), QStringLiteral("15000"));
     parser.addOptions({ perAddressOption, reservedOption, frameWaitOption, signInWaitOption, joinWaitOption });
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
-        addOption, seedOption, demoOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
+        addOption, seedOption, demoOption, webBaseOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
     parser.addPositionalArgument(QStringLiteral("ID PASSWORD NICK"), QStringLiteral("With --add-account."));
     parser.process(app);
 
@@ -261,7 +277,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "oxu-service: %s\n", qPrintable(error));
         return 1;
     }
-    if (parser.isSet(demoOption) && !MakeDemo(host.Store(), options.database))
+    if (parser.isSet(demoOption) && !MakeDemo(host.Store(), options.database, parser.value(webBaseOption)))
         return 1;
     AdminServer admin(host, [] { QCoreApplication::quit(); });
     if (!options.adminSocket.isEmpty() && !admin.Listen(options.adminSocket, &error)) {

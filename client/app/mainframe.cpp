@@ -31,6 +31,7 @@
 #include "client/shell/soundmodule.h"
 #include "client/calls/sessionmgr.h"
 #include "client/shell/updatecheck.h"
+#include "client/shell/webpageopener.h"
 #include "client/settings/weblinkmgr.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/windowbus.h"
@@ -41,7 +42,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -350,6 +350,7 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
     connect(m_updateCheck, &UpdateCheck::signal_NotARecipe, this, &MainFrame::OnNotARecipe);
     connect(m_updateCheck, &UpdateCheck::signal_UpdateFound, this, &MainFrame::OnUpdateFound);
     connect(m_updateCheck, &UpdateCheck::signal_UpToDate, this, &MainFrame::OnUpToDate);
+    connect(m_updateCheck, &UpdateCheck::signal_CannotCheck, this, &MainFrame::OnCannotCheck);
     slot_CheckUpdate();
     // The window waits for the update check only where the tray can bring
     // it back; elsewhere it would stay out of reach.
@@ -1240,12 +1241,10 @@ void MainFrame::slot_CheckBalanceBtnClicked()
 {
     const QString base = Hub()->GetWebBaseUrl();
     const QUrl url(WebLoginLink(base, Hub()->GetAccount(), Hub()->GetPassword(), 9), QUrl::TolerantMode);
-    // Until the service has named its portal there is nothing to open; a
-    // link without a web scheme would hand the password to a file opener.
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return;
-    QDesktopServices::openUrl(url);
+    // Until the service has named its portal there is nothing to open (the
+    // user is told so); a link without a web scheme would hand the password
+    // to a file opener.
+    WebPageOpener::Open(url);
 }
 
 // ---- Update check ----
@@ -1263,18 +1262,44 @@ void MainFrame::slot_CheckUpdateWithRemind()
 
 void MainFrame::ShowUpdateBalloon(const QString& text)
 {
+    // A check the user asked for is answered even where no tray shows
+    // balloons.
+    if (m_remind && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        MessageWindow* box = MessageWindow::Instance();
+        QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
+        box->SetType(0);
+        box->SetText(text);
+        box->ShowMessage();
+        return;
+    }
     m_tray->icon()->showMessage(m_textInformation, text, QSystemTrayIcon::Information, 5000);
+}
+
+// A check the user asked for says why it failed.
+QString MainFrame::UpdateFailedText() const
+{
+    const QString why = m_updateCheck->FailureReason();
+    return m_remind && !why.isEmpty() ? m_textUpdateFailed + QLatin1Char('\n') + why : m_textUpdateFailed;
 }
 
 void MainFrame::OnUpdateCheckFailed()
 {
     slot_ShowMainFrame();
-    ShowUpdateBalloon(m_textUpdateFailed);
+    ShowUpdateBalloon(UpdateFailedText());
+    m_remind = false;
 }
 
 void MainFrame::OnNotARecipe()
 {
-    ShowUpdateBalloon(m_textUpdateFailed);
+    ShowUpdateBalloon(UpdateFailedText());
+    // The "up to date" outcome that follows adds nothing.
+    m_remind = false;
+}
+
+void MainFrame::OnCannotCheck(const QString& why)
+{
+    ShowUpdateBalloon(why);
+    m_remind = false;
 }
 
 void MainFrame::OnUpdateFound(const QList<RecipeEntry>& files)
@@ -1287,6 +1312,7 @@ void MainFrame::OnUpdateFound(const QList<RecipeEntry>& files)
     box->SetType(0);
     box->SetText(m_textUpdateQuestion);
     box->ShowMessage();
+    m_remind = false;
 }
 
 void MainFrame::OnUpToDate(bool remindLatest)

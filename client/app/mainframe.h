@@ -187,7 +187,9 @@ private:
     void OnNotARecipe();
     void OnUpdateFound(const QList<RecipeEntry>& files);
     void OnUpToDate(bool remindLatest);
+    void OnCannotCheck(const QString& why);
     void ShowUpdateBalloon(const QString& text);
+    QString UpdateFailedText() const;
     void ShowBalanceText();
     QString PresenceText(int presence) const;
     // "<account>/<key>" when the store holds the account's marker key, else

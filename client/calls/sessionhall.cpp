@@ -10,6 +10,7 @@
 #include "client/calls/sessiontimer.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/webpageopener.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/osdbutton.h"
 #include "client/shell/widgets/separator.h"
@@ -127,7 +128,11 @@ SessionHall::SessionHall(QWidget* parent)
     m_helpLabel = new QLabel(this);
     m_helpLabel->setWordWrap(true);
     m_helpLabel->setTextFormat(Qt::RichText);
-    m_helpLabel->setOpenExternalLinks(true);
+    // The call-back links open through the web page opener, which tells the
+    // user when the service has named no web site.
+    m_helpLabel->setOpenExternalLinks(false);
+    connect(m_helpLabel, &QLabel::linkActivated, this,
+            [](const QString& link) { WebPageOpener::Open(QUrl(link, QUrl::StrictMode)); });
     m_helpLabel->hide();
     m_dtmfDisplay = new QLineEdit(this);
     m_dtmfDisplay->setReadOnly(true);

@@ -4,12 +4,12 @@
 #include "client/shell/encryptionmgr.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/labelbutton.h"
+#include "client/shell/webpageopener.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/wintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -477,7 +477,7 @@ void PageEBox::slot_StartEBoxBtnClicked(QMouseEvent* event)
         return;
     CurrentUserInfo* user = Pentagon::GetCurrentUser();
     const QString link = ServiceLink(user->GetWebBaseUrl(), user->GetAccount(), user->GetPassword());
-    // Until the service has named its portal there is nothing to open.
-    if (!link.isEmpty())
-        QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+    // Until the service has named its portal there is nothing to open; the
+    // user is told so.
+    WebPageOpener::Open(QUrl(link, QUrl::StrictMode));
 }

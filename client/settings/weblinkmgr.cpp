@@ -2,11 +2,11 @@
 
 #include "client/settings/weblinklistwidget.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/webpageopener.h"
 #include "client/shell/widgets/grouptitleitem.h"
 #include "client/shell/widgets/iconlistwidgetitem.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QListWidgetItem>
 #include <QUrl>
@@ -20,13 +20,6 @@ const char kIconFolder[] = ":/MainFrame/Resources/weblink/";
 // The maker's own pages, outside the portal (set when the client is built).
 const char kHomepage[] = OXU_HOMEPAGE_URL;
 const char kForum[] = OXU_FORUM_URL;
-
-bool IsWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 QString Encoded(const QString& value)
 {
@@ -101,7 +94,7 @@ QString WebLinkMgr::Address(const Link& link, const QString& webBase, const QStr
         return HomepageAddress();
     if (link.form == Form::Forum)
         return ForumAddress();
-    if (!IsWebAddress(QUrl(webBase, QUrl::StrictMode)))
+    if (!WebPageOpener::IsWebAddress(QUrl(webBase, QUrl::StrictMode)))
         return {};
     QString base = webBase;
     while (base.endsWith(QLatin1Char('/')))
@@ -211,9 +204,9 @@ void WebLinkMgr::OpenLink(int place)
             CurrentUserInfo* user = Pentagon::GetCurrentUser();
             const QUrl url(Address(link, user->GetWebBaseUrl(), user->GetAccount(), user->GetPassword()),
                            QUrl::StrictMode);
-            // Nothing but a web page is handed to the desktop.
-            if (IsWebAddress(url))
-                QDesktopServices::openUrl(url);
+            // Nothing but a web page is handed to the desktop; without the
+            // service's web site the user is told so.
+            WebPageOpener::Open(url);
             return;
         }
     }

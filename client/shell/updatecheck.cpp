@@ -117,15 +117,21 @@ void UpdateCheck::DropRunningDownload()
         m_endNow->stop();
 }
 
-void UpdateCheck::EndWithoutCheck()
+void UpdateCheck::EndWithoutCheck(const QString& why)
 {
     // Reported from the event loop, like every other outcome, so that the
-    // owner has finished starting the check when the answer arrives.
+    // owner has finished starting the check when the answer arrives. A check
+    // the user asked for says why it could not run.
+    m_cannotCheck = m_remind ? why : QString();
     if (!m_endNow) {
         m_endNow = new QTimer(this);
         m_endNow->setSingleShot(true);
         m_endNow->setInterval(0);
-        connect(m_endNow, &QTimer::timeout, this, [this] { emit signal_UpToDate(false); });
+        connect(m_endNow, &QTimer::timeout, this, [this] {
+            if (!m_cannotCheck.isEmpty())
+                emit signal_CannotCheck(m_cannotCheck);
+            emit signal_UpToDate(false);
+        });
     }
     m_endNow->start();
 }
@@ -133,6 +139,7 @@ void UpdateCheck::EndWithoutCheck()
 void UpdateCheck::StartRecipeDownload()
 {
     DropRunningDownload();
+    m_failureReason.clear();
 
     // Without an update server there is nothing to check: the check ends as
     // "no update" at once, so the window that waits for it is shown.
@@ -147,7 +154,8 @@ void UpdateCheck::StartRecipeDownload()
         settings.endGroup();
     }
     if (webhost.trimmed().isEmpty()) {
-        EndWithoutCheck();
+        EndWithoutCheck(tr("No update server is set (\"webhost\" in [UpdateServer] of %1).")
+                            .arg(QDir::toNativeSeparators(settingsPath)));
         return;
     }
 
@@ -155,8 +163,9 @@ void UpdateCheck::StartRecipeDownload()
     // it is complete: a stop mid-download never leaves half a recipe.
     auto* file = new QSaveFile(ServerRecipePath());
     if (!file->open(QIODevice::WriteOnly)) {
+        EndWithoutCheck(tr("The update cannot be checked: %1 cannot be written (%2).")
+                            .arg(QDir::toNativeSeparators(ServerRecipePath()), file->errorString()));
         delete file;
-        EndWithoutCheck();
         return;
     }
     m_recipeFile = file;
@@ -205,8 +214,17 @@ void UpdateCheck::slot_Finished()
     if (!reply || sender() != reply)
         return;
     slot_ReadyRead();
-    const bool failed = reply->error() != QNetworkReply::NoError || HttpStatus(reply) != 200
-        || !m_recipeFile || !m_recipeFile->isOpen() || !m_recipeFile->commit();
+    // An answer's status says more than the transfer's error about it.
+    const int status = HttpStatus(reply);
+    if (status != 0 && status != 200)
+        m_failureReason = tr("The update server answered with HTTP status %1.").arg(status);
+    else if (reply->error() != QNetworkReply::NoError)
+        m_failureReason = reply->errorString();
+    else if (status != 200)
+        m_failureReason = tr("The update server answered with HTTP status %1.").arg(status);
+    else if (!m_recipeFile || !m_recipeFile->isOpen() || !m_recipeFile->commit())
+        m_failureReason = tr("%1 cannot be written.").arg(QDir::toNativeSeparators(ServerRecipePath()));
+    const bool failed = !m_failureReason.isEmpty();
     m_reply.clear();
     reply->deleteLater();
     // Uncommitted, the temporary copy goes with it.
@@ -225,8 +243,10 @@ void UpdateCheck::CompareDownloaded()
 {
     const RecipeTable client = ReadRecipeFile(m_programDir + QLatin1Char('/') + QLatin1String(kClientRecipe));
     const RecipeTable server = ReadRecipeFile(ServerRecipePath());
-    if (server.isEmpty())
+    if (server.isEmpty()) {
+        m_failureReason = tr("The update server's answer is not an update recipe.");
         emit signal_NotARecipe();
+    }
     const QList<RecipeEntry> changed = CompareRecipes(client, server);
     if (!changed.isEmpty()) {
         // The updater reads the kept recipe.

@@ -13,6 +13,11 @@
 //                                 then show the window; also the outcome of a
 //                                 check that cannot run (no "settings.ini", no
 //                                 "webhost", the recipe file cannot be written)
+//   signal_CannotCheck(why)       a check asked for from the menu cannot run:
+//                                 why, in the user's language (signal_UpToDate
+//                                 follows)
+// After signal_CheckFailed or signal_NotARecipe, FailureReason() says what
+// went wrong (the transfer's error, the HTTP status, not a recipe).
 //
 // The update recipe format, shared with the updater: root "Recipe", child
 // elements "File" with the attributes "Name", "Version", "RelativePath".
@@ -78,6 +83,8 @@ public:
     // True while a download runs.
     bool IsRunning() const { return !m_reply.isNull(); }
     bool Remind() const { return m_remind; }
+    // Why the last check failed; empty after one that did not.
+    QString FailureReason() const { return m_failureReason; }
 
     // The entries of the server table that the client table does not hold
     // with the same Name, Version and RelativePath, in the server table's
@@ -96,6 +103,7 @@ signals:
     void signal_NotARecipe();
     void signal_UpdateFound(const QList<RecipeEntry>& files);
     void signal_UpToDate(bool remindLatest);
+    void signal_CannotCheck(const QString& why);
 
 private slots:
     void slot_ReadyRead();
@@ -107,7 +115,7 @@ private:
     void RestartUpdater();
     void StartUpdater();
     void CompareDownloaded();
-    void EndWithoutCheck();
+    void EndWithoutCheck(const QString& why);
     QString ServerRecipePath() const;
 
     QString m_programDir;
@@ -115,6 +123,8 @@ private:
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
     bool m_updaterEnabled = true;
     bool m_remind = false;
+    QString m_failureReason;
+    QString m_cannotCheck;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QSaveFile* m_recipeFile = nullptr;

@@ -71,7 +71,8 @@ TEST(ServiceStoreSearch, NicknameAndLoginMatchParts)
 QMap<QString, QString> DemoPasswords(const QString& output)
 {
     QMap<QString, QString> out;
-    static const QRegularExpression line(QStringLiteral("demo account (\\d+) password (\\S+)"));
+    static const QRegularExpression line(QStringLiteral("^demo account (\\d+) password ([0-9]+)$"),
+        QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(output); it.hasNext();) {
         const auto m = it.next();
         out.insert(m.captured(1), m.captured(2));
@@ -79,9 +80,11 @@ QMap<QString, QString> DemoPasswords(const QString& output)
     return out;
 }
 
-// The demo accounts have credit, and keep their passwords from one start to
-// the next (kept owner-only beside the database).
-TEST(DemoAccounts, HaveABalanceAndKeepTheirPasswords)
+// The demo accounts are made once: they have credit, a valid e-mail address
+// and passwords of six to nine digits, kept owner-only beside the database
+// and printed at every start while they still open their accounts. A
+// password the user changed is kept by the next start.
+TEST(DemoAccounts, AreMadeOnceAndKeepWhatTheirUsersChanged)
 {
     servicetest::RunningService service(QStringLiteral("127.0.0.135"));
     service.extraArgs = { QStringLiteral("--demo") };
@@ -89,6 +92,10 @@ TEST(DemoAccounts, HaveABalanceAndKeepTheirPasswords)
     service.Stop();
     const QMap<QString, QString> first = DemoPasswords(service.Output());
     ASSERT_EQ(first.keys(), (QStringList{ QStringLiteral("100001"), QStringLiteral("100002") }));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{6,9}$"));
+    static const QRegularExpression email(QStringLiteral("^[a-z0-9][a-z0-9._-]*[a-z0-9]@[a-z0-9]+([.-][a-z0-9]+)*\\.[a-z0-9]+$"));
+    for (const QString& password : first)
+        EXPECT_TRUE(digits.match(password).hasMatch()) << password.toStdString();
     ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
     service.Stop();
     EXPECT_EQ(DemoPasswords(service.Output()), first);
@@ -98,31 +105,89 @@ TEST(DemoAccounts, HaveABalanceAndKeepTheirPasswords)
     EXPECT_EQ(kept.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
 
-    ServiceStore store;
-    QString error;
-    ASSERT_TRUE(store.Open(service.Database(), &error)) << error.toStdString();
-    for (auto it = first.cbegin(); it != first.cend(); ++it) {
-        const auto user = store.FindByLogin(it.key());
-        ASSERT_TRUE(user.has_value());
-        EXPECT_GT(user->balance, 0);
-        EXPECT_GT(user->price, 0);
-        EXPECT_TRUE(store.CheckPassword(user->id, it.value()));
+    const QString changed = QStringLiteral("24681357");
+    {
+        ServiceStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(service.Database(), &error)) << error.toStdString();
+        for (auto it = first.cbegin(); it != first.cend(); ++it) {
+            const auto user = store.FindByLogin(it.key());
+            ASSERT_TRUE(user.has_value());
+            EXPECT_GT(user->balance, 0);
+            EXPECT_GT(user->price, 0);
+            EXPECT_TRUE(email.match(user->email).hasMatch()) << user->email.toStdString();
+            EXPECT_TRUE(store.CheckPassword(user->id, it.value()));
+        }
+        // The first account's user changes the password, and drops the friend.
+        const auto one = store.FindByLogin(QStringLiteral("100001"));
+        const auto two = store.FindByLogin(QStringLiteral("100002"));
+        ASSERT_TRUE(one && two);
+        ASSERT_TRUE(store.SetPassword(one->id, changed));
+        store.RemoveFriend(one->id, two->id);
+        store.Close();
     }
-    store.Close();
 
-    // A damaged file gives fresh passwords that work, and is written anew.
+    ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
+    service.Stop();
+    const QMap<QString, QString> after = DemoPasswords(service.Output());
+    EXPECT_EQ(after.value(QStringLiteral("100002")), first.value(QStringLiteral("100002")));
+    EXPECT_NE(after.value(QStringLiteral("100001")), first.value(QStringLiteral("100001")));
+    EXPECT_TRUE(service.Output().contains(QStringLiteral("demo account 100001 password (changed by its user)")))
+        << service.Output().toStdString();
+    {
+        ServiceStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(service.Database(), &error)) << error.toStdString();
+        const auto one = store.FindByLogin(QStringLiteral("100001"));
+        const auto two = store.FindByLogin(QStringLiteral("100002"));
+        ASSERT_TRUE(one && two);
+        EXPECT_TRUE(store.CheckPassword(one->id, changed));
+        EXPECT_FALSE(store.CheckPassword(one->id, first.value(QStringLiteral("100001"))));
+        EXPECT_TRUE(store.CheckPassword(two->id, first.value(QStringLiteral("100002"))));
+        EXPECT_FALSE(store.IsFriend(one->id, two->id));
+        EXPECT_GT(one->balance, 0);
+        store.Close();
+    }
+
+    // A damaged file changes no password.
     QFile damaged(kept.filePath());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("100001=\n100002=a b\n");
     damaged.close();
     ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
     service.Stop();
-    const QMap<QString, QString> fresh = DemoPasswords(service.Output());
-    ASSERT_EQ(fresh.size(), 2);
-    EXPECT_NE(fresh, first);
+    EXPECT_TRUE(DemoPasswords(service.Output()).isEmpty()) << service.Output().toStdString();
+    ServiceStore store;
+    QString error;
+    ASSERT_TRUE(store.Open(service.Database(), &error)) << error.toStdString();
+    EXPECT_TRUE(store.CheckPassword(store.FindByLogin(QStringLiteral("100001"))->id, changed));
+    EXPECT_TRUE(store.CheckPassword(store.FindByLogin(QStringLiteral("100002"))->id, first.value(QStringLiteral("100002"))));
+    store.Close();
+
+    // Without its database the demo is made afresh, with the kept passwords
+    // where they follow the rule.
+    damaged.open(QIODevice::WriteOnly);
+    damaged.write("100001=13572468\n100002=abc\n");
+    damaged.close();
+    ASSERT_TRUE(QFile::remove(service.Database()));
     ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
     service.Stop();
-    EXPECT_EQ(DemoPasswords(service.Output()), fresh);
+    const QMap<QString, QString> fresh = DemoPasswords(service.Output());
+    EXPECT_EQ(fresh.value(QStringLiteral("100001")), QStringLiteral("13572468"));
+    EXPECT_TRUE(digits.match(fresh.value(QStringLiteral("100002"))).hasMatch());
+}
+
+// With a web base the demo's portal links point there.
+TEST(DemoAccounts, WebBaseIsTheServicesPortal)
+{
+    servicetest::RunningService service(QStringLiteral("127.0.0.135"));
+    service.extraArgs = { QStringLiteral("--demo"), QStringLiteral("--web-base"), QStringLiteral("http://127.0.0.1:8080") };
+    ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
+    service.Stop();
+    ServiceStore store;
+    QString error;
+    ASSERT_TRUE(store.Open(service.Database(), &error)) << error.toStdString();
+    EXPECT_EQ(store.Setting(QStringLiteral("url_base")), QStringLiteral("http://127.0.0.1:8080"));
 }
 
 } // namespace

@@ -3641,6 +3641,29 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>No update server is set (&quot;webhost&quot; in [UpdateServer] of %1).</source>
+        <translation>No update server is set (&quot;webhost&quot; in [UpdateServer] of %1).</translation>
+    </message>
+    <message>
+        <source>The update cannot be checked: %1 cannot be written (%2).</source>
+        <translation>The update cannot be checked: %1 cannot be written (%2).</translation>
+    </message>
+    <message>
+        <source>The update server answered with HTTP status %1.</source>
+        <translation>The update server answered with HTTP status %1.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written.</source>
+        <translation>%1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer is not an update recipe.</source>
+        <translation>The update server&apos;s answer is not an update recipe.</translation>
+    </message>
+</context>
+<context>
     <name>VisualValidation</name>
     <message>
         <source>Verification</source>
@@ -3919,6 +3942,13 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Func. Rate</source>
         <translation>Func. Rate</translation>
+    </message>
+</context>
+<context>
+    <name>WebPageOpener</name>
+    <message>
+        <source>This page cannot be opened: the service has not named its web site.</source>
+        <translation>This page cannot be opened: the service has not named its web site.</translation>
     </message>
 </context>
 </TS>

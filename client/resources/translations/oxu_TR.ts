@@ -3641,6 +3641,29 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>No update server is set (&quot;webhost&quot; in [UpdateServer] of %1).</source>
+        <translation>未設定升級伺服器（%1 中 [UpdateServer] 的 &quot;webhost&quot;）。</translation>
+    </message>
+    <message>
+        <source>The update cannot be checked: %1 cannot be written (%2).</source>
+        <translation>無法檢查升級：%1 無法寫入（%2）。</translation>
+    </message>
+    <message>
+        <source>The update server answered with HTTP status %1.</source>
+        <translation>升級伺服器傳回了 HTTP 狀態 %1。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written.</source>
+        <translation>%1 無法寫入。</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer is not an update recipe.</source>
+        <translation>升級伺服器的回應不是升級清單。</translation>
+    </message>
+</context>
+<context>
     <name>VisualValidation</name>
     <message>
         <source>Verification</source>
@@ -3919,6 +3942,13 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Func. Rate</source>
         <translation>功能資費</translation>
+    </message>
+</context>
+<context>
+    <name>WebPageOpener</name>
+    <message>
+        <source>This page cannot be opened: the service has not named its web site.</source>
+        <translation>無法開啟此頁面：服務尚未設定其網站位址。</translation>
     </message>
 </context>
 </TS>

@@ -3641,6 +3641,29 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>UpdateCheck</name>
+    <message>
+        <source>No update server is set (&quot;webhost&quot; in [UpdateServer] of %1).</source>
+        <translation>未设置升级服务器（%1 中 [UpdateServer] 的 &quot;webhost&quot;）。</translation>
+    </message>
+    <message>
+        <source>The update cannot be checked: %1 cannot be written (%2).</source>
+        <translation>无法检查升级：%1 无法写入（%2）。</translation>
+    </message>
+    <message>
+        <source>The update server answered with HTTP status %1.</source>
+        <translation>升级服务器返回了 HTTP 状态 %1。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written.</source>
+        <translation>%1 无法写入。</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer is not an update recipe.</source>
+        <translation>升级服务器的回答不是升级清单。</translation>
+    </message>
+</context>
+<context>
     <name>VisualValidation</name>
     <message>
         <source>Verification</source>
@@ -3919,6 +3942,13 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Func. Rate</source>
         <translation>功能资费</translation>
+    </message>
+</context>
+<context>
+    <name>WebPageOpener</name>
+    <message>
+        <source>This page cannot be opened: the service has not named its web site.</source>
+        <translation>无法打开此页面：服务尚未设置其网站地址。</translation>
     </message>
 </context>
 </TS>

@@ -9,14 +9,19 @@
 #include "client/calls/sessiontimer.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/webpageopener.h"
+#include "client/shell/widgets/messagewindow.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/clearlineedit.h"
 #include "client/shell/widgets/osdbutton.h"
 #include "client/contacts/contactslistwidget.h"
 #include "tests/client/calls/callstestsupport.h"
 #include "tests/client/calls/fakesessionmgr.h"
+#include "tests/client/settings/urlrecorder.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -362,6 +367,35 @@ TEST_F(SessionHallTest, CallBackLinksCarryEncodedValues)
     EXPECT_TRUE(help.contains(QLatin1String("href=\"http://portal.test/OXULogin?account=me&amp;password=pw&amp;id=16\"")))
         << help.toStdString();
     EXPECT_TRUE(help.contains(QLatin1String("id=17\"")));
+}
+
+// A clicked call-back link opens the service's page, or, where the service
+// has named no web site, tells the user so instead of doing nothing.
+TEST_F(SessionHallTest, CallBackLinksOpenOrSayThereIsNoWebSite)
+{
+    UrlRecorder browser;
+    QList<QUrl>& opened = browser.urls;
+    MessageWindow* box = MessageWindow::Instance();
+    for (const char* base : { "", "http://portal.test" }) {
+        SCOPED_TRACE(base);
+        Pentagon::GetCurrentUser()->SetWebBaseUrl(QLatin1String(base));
+        hall.retranslateUi();
+        static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+        const QString link = href.match(hall.helpLabel()->text()).captured(1);
+        opened.clear();
+        box->hide();
+        emit hall.helpLabel()->linkActivated(QTextDocumentFragment::fromHtml(link).toPlainText());
+        if (*base) {
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened.at(0).host(), QStringLiteral("portal.test"));
+            EXPECT_FALSE(box->isVisible());
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->Text(), WebPageOpener::NoAddressText());
+        }
+    }
+    box->hide();
 }
 
 } // namespace

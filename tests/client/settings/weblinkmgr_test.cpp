@@ -7,6 +7,8 @@
 #include "client/settings/weblinklistwidget.h"
 #include "client/shell/application.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/webpageopener.h"
+#include "client/shell/widgets/messagewindow.h"
 #include "client/shell/widgets/grouptitleitem.h"
 #include "client/shell/widgets/iconlistwidgetitem.h"
 #include "client/shell/widgets/noresponseclickedlabel.h"
@@ -162,6 +164,32 @@ TEST_F(WebLinkMgrTest, OnlyWebAddressesAreOpened)
     panel.slot_FunctionIntro();
     ASSERT_EQ(browser.urls.size(), 1);
     EXPECT_EQ(browser.urls.at(0).toString(), QStringLiteral("https://portal.example/funcIntroIndex.jsp?type=0"));
+}
+
+// Where the service has named no web site, every portal tile tells the user
+// so in the message box rather than doing nothing; the maker's own pages
+// still open.
+TEST_F(WebLinkMgrTest, WithoutAWebSiteEveryPortalLinkSaysSo)
+{
+    user()->SetWebBaseUrl(QString());
+    WebLinkMgr panel;
+    panel.resize(250, 500);
+    panel.show();
+    MessageWindow* box = MessageWindow::Instance();
+    ASSERT_EQ(panel.links().size(), 28);
+    for (int i = 0; i < panel.links().size(); ++i) {
+        SCOPED_TRACE(i);
+        box->hide();
+        browser.urls.clear();
+        QTest::mouseClick(panel.links().at(i), Qt::LeftButton, {}, QPoint(10, 10));
+        const bool makersPage = i == 1 || i == 2;
+        EXPECT_EQ(browser.urls.size(), makersPage ? 1 : 0);
+        EXPECT_EQ(box->isVisible(), !makersPage);
+        if (!makersPage) {
+            EXPECT_EQ(box->Text(), WebPageOpener::NoAddressText());
+        }
+    }
+    box->hide();
 }
 
 TEST_F(WebLinkMgrTest, TitlesAndCaptionsFollowTheLanguage)

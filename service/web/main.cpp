@@ -1,0 +1,95 @@
+// oxu-web: the local web stand-in beside the demo service. It answers the
+// client's portal links, its media area and its update check (see
+// WebStandIn) on one loopback address; the HTTP side is cpp-httplib's.
+#include "service/web/webstandin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHash>
+#include <QHostAddress>
+
+#include <httplib.h>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+int main(int argc, char** argv)
+{
+    // SIGINT and SIGTERM end the server from a thread of their own; every
+    // thread started below inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("oxu-web"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The local web stand-in: a plain page per portal link, the media page (/media/default.swf) and the "
+        "update recipe of this release (/update/server_recipe.xml)."));
+    parser.addHelpOption();
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
+        QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("HTTP port."), QStringLiteral("PORT"),
+        QStringLiteral("80"));
+    const QCommandLineOption versionOption(QStringLiteral("release"),
+        QStringLiteral("The version the update recipe names (default: this build's)."), QStringLiteral("VERSION"),
+        QStringLiteral(OXU_RELEASE_VERSION));
+    parser.addOptions({ listenOption, portOption, versionOption });
+    parser.process(app);
+
+    const QString address = parser.value(listenOption);
+    bool ok = false;
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) {
+        std::fprintf(stderr, "oxu-web: --port takes a number from 1 to 65535\n");
+        return 2;
+    }
+    if (QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol) {
+        std::fprintf(stderr, "oxu-web: the address is dotted IPv4\n");
+        return 2;
+    }
+
+    const WebStandIn site(parser.value(versionOption));
+    httplib::Server server;
+    server.set_payload_max_length(4096);
+    server.set_read_timeout(5, 0);
+    server.set_write_timeout(5, 0);
+    // Not the library's default SO_REUSEPORT: a second stand-in must fail
+    // on a port in use rather than share it.
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server.Get(R"(/.*)", [&site](const httplib::Request& request, httplib::Response& response) {
+        QHash<QString, QString> query;
+        for (const auto& [key, value] : request.params)
+            query.insert(QString::fromStdString(key), QString::fromStdString(value));
+        const WebAnswer answer = site.Answer(QString::fromStdString(request.path), query);
+        response.status = answer.status;
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    });
+    if (!server.bind_to_port(address.toStdString(), port)) {
+        std::fprintf(stderr, "oxu-web: cannot listen on %s port %d\n", qPrintable(address), port);
+        return 1;
+    }
+    std::thread stopper([&server, &stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    std::printf("oxu-web listening on http://%s:%d/\n", qPrintable(address), port);
+    std::fflush(stdout);
+    const bool served = server.listen_after_bind();
+    // Ended by a signal the stopper waits for; otherwise wake it.
+    if (stopper.joinable())
+        pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served ? 0 : 1;
+}

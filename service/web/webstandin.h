@@ -1,0 +1,46 @@
+// The answers of the local web stand-in: the pages the client's portal
+// links, call-back links and e-box button open (one plain page each, naming
+// the link and the account it was opened for, nothing else of the query),
+// the media page the main window shows, and the update recipe of the
+// current release. No network here: the program (web/main.cpp) serves them.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+struct WebAnswer
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+class WebStandIn
+{
+public:
+    // The path prefix of the update recipe ("webpath" in the client's
+    // settings.ini).
+    static constexpr const char* kUpdatePath = "/update/";
+    // Longest account text a page repeats.
+    static constexpr int kMaxEchoedChars = 64;
+
+    // `version`: the release the update recipe names.
+    explicit WebStandIn(const QString& version);
+
+    // The answer to a GET of `path` with the query's decoded parameters.
+    WebAnswer Answer(const QString& path, const QHash<QString, QString>& query) const;
+
+    // The update recipe: the release's files at `version`.
+    static QByteArray Recipe(const QString& version);
+    // The portal page a login link's "id" names ("" when none does).
+    static QString PortalPageName(int id);
+    // The help page a "type" names ("" when none does).
+    static QString HelpPageName(int type);
+
+private:
+    static WebAnswer Page(const QString& title, const QString& what, const QHash<QString, QString>& query);
+    static WebAnswer NotFound(const QString& path);
+
+    QString m_version;
+};
