@@ -10,6 +10,7 @@
 #include "client/calls/sessiontimer.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/weblink.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/osdbutton.h"
 #include "client/shell/widgets/separator.h"
@@ -127,7 +128,11 @@ SessionHall::SessionHall(QWidget* parent)
     m_helpLabel = new QLabel(this);
     m_helpLabel->setWordWrap(true);
     m_helpLabel->setTextFormat(Qt::RichText);
-    m_helpLabel->setOpenExternalLinks(true);
+    // The links carry the portal address the service named: only a web
+    // page is opened, never a file or another scheme.
+    m_helpLabel->setOpenExternalLinks(false);
+    connect(m_helpLabel, &QLabel::linkActivated, this,
+            [](const QString& link) { WebLink::Open(QUrl(link, QUrl::StrictMode)); });
     m_helpLabel->hide();
     m_dtmfDisplay = new QLineEdit(this);
     m_dtmfDisplay->setReadOnly(true);
