@@ -2,6 +2,7 @@
 
 #include "client/shell/accountfolder.h"
 #include "client/shell/iencryptionmgr.h"
+#include "client/shell/owneronly.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 const QString kRecentKey = QStringLiteral("RecentLogin/user_loginid");
@@ -25,7 +24,6 @@ const QString kAutoLogin = QStringLiteral("isAutoLogin");
 // Starts an escaped password; a typed password never holds it.
 const char kEscapeMarker = '\x01';
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 // A users.ini beyond this size is not parsed.
 constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 // Entry numbers beyond this are no remembered users of one computer.
@@ -52,17 +50,6 @@ QList<int> PresentEntries(QSettings& file)
     return indexes;
 }
 
-// Creates the file empty and owner-only when it is missing, so that the
-// settings writer, which keeps an existing file's permissions, never leaves
-// the passwords readable by others.
-void PrepareOwnerOnly(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    QFile::setPermissions(path, kOwnerOnly);
-}
 } // namespace
 
 UsersFile::UsersFile(const QString& path, IEncryptionMgr* cipher)
@@ -94,13 +81,15 @@ bool UsersFile::SetAsideIfOversized()
 bool UsersFile::Commit(QSettings& file) const
 {
     file.sync();
-    QFile::setPermissions(m_path, kOwnerOnly);
+    QFile::setPermissions(m_path, OwnerOnly::kFile);
     return file.status() == QSettings::NoError;
 }
 
 bool UsersFile::Create()
 {
-    PrepareOwnerOnly(m_path);
+    // Made owner-only before the settings writer, which keeps an existing
+    // file's permissions, puts the passwords in.
+    OwnerOnly::PrepareFile(m_path);
     QSettings file(m_path, QSettings::IniFormat);
     file.clear();
     file.setValue(kRecentKey, QLatin1String(NO_RECENT));
@@ -167,7 +156,9 @@ bool UsersFile::Record(const RecentUserInfo& user)
 {
     if (!Exists() || !AccountFolder::IsValidName(user.loginId))
         return false;
-    PrepareOwnerOnly(m_path);
+    // Made owner-only before the settings writer, which keeps an existing
+    // file's permissions, puts the passwords in.
+    OwnerOnly::PrepareFile(m_path);
     QSettings file(m_path, QSettings::IniFormat);
     const QList<int> present = PresentEntries(file);
     file.beginReadArray(kUsers);
@@ -197,7 +188,9 @@ bool UsersFile::Record(const RecentUserInfo& user)
 
 bool UsersFile::Rewrite(const QList<RecentUserInfo>& users)
 {
-    PrepareOwnerOnly(m_path);
+    // Made owner-only before the settings writer, which keeps an existing
+    // file's permissions, puts the passwords in.
+    OwnerOnly::PrepareFile(m_path);
     QSettings file(m_path, QSettings::IniFormat);
     file.clear();
     file.setValue(kRecentKey, users.isEmpty() ? QString::fromLatin1(NO_RECENT) : users.first().loginId);
@@ -228,7 +221,9 @@ int UsersFile::ChangeEntries(const QString& loginId, const std::function<bool(QS
     file.endArray();
     if (matching.isEmpty())
         return 0;
-    PrepareOwnerOnly(m_path);
+    // Made owner-only before the settings writer, which keeps an existing
+    // file's permissions, puts the passwords in.
+    OwnerOnly::PrepareFile(m_path);
     file.beginWriteArray(kUsers, present.last() + 1);
     for (int i : matching) {
         file.setArrayIndex(i);

@@ -295,6 +295,9 @@ void ChatMgr::slot_Logout()
     m_batchTotal = 0;
     m_offlineBatchOpen = false;
     m_offlineSaveFailed = false;
+    // What the last batch held stays: the next sign-in may get it again.
+    m_maybeRepeated.clear();
+    m_firstAnswerOfSignIn = true;
     m_batchTimer.stop();
     m_lookupTimer.stop();
     m_lateLookups.clear();
@@ -643,15 +646,64 @@ StructFriendInfo ChatMgr::minimalRecord(const LOGICGLOBALID& id)
     return r;
 }
 
+void ChatMgr::beginOfflineAnswer()
+{
+    const QString account = User()->GetAccount();
+    if (m_firstAnswerOfSignIn && account == m_lastAnswerAccount)
+        m_maybeRepeated = m_lastAnswer;
+    else
+        m_maybeRepeated.clear();
+    m_firstAnswerOfSignIn = false;
+    m_lastAnswer.clear();
+    m_lastAnswerAccount = account;
+}
+
 void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArray participants, LPCTSTR time,
                                   LOGICGLOBALID sender, LOGICGLOBALID, LPCTSTR text, int total)
 {
-    if (result != 0 || total <= 0)
+    if (result != 0)
         return;
+    // Any answer, an empty one too, starts a batch.
+    if (m_batchCount == 0)
+        beginOfflineAnswer();
+    if (total <= 0)
+        return;
+    AnsweredOffline answered;
+    answered.chatId = chatId;
+    answered.sender = sender;
+    answered.participants = participants;
+    answered.time = platform::FromWide(time);
+    answered.text = platform::FromWide(text);
+    // The server answers a batch again in the same order: a repeat is one
+    // that starts with the earlier batch's messages, place by place.
+    const int place = int(m_lastAnswer.size());
+    bool repeat = false;
+    if (place < m_maybeRepeated.size() && m_maybeRepeated[place].sameMessage(answered))
+        repeat = answered.kept = m_maybeRepeated[place].kept;
+    else
+        m_maybeRepeated.clear();
+    m_lastAnswer.append(answered);
+    m_offlineBatchOpen = true;
+    if (m_batchCount == 0)
+        m_batchTotal = total;
+    ++m_batchCount;
+    if (!repeat)
+        holdOffline(chatId, sender, answered, place);
+    if (m_batchCount >= m_batchTotal) {
+        processOfflineBatch();
+        return;
+    }
+    // A call the layers below dropped must not hold the rest back forever.
+    m_batchTimer.start();
+}
+
+void ChatMgr::holdOffline(int chatId, const LOGICGLOBALID& sender, const AnsweredOffline& answered, int place)
+{
     StoredOfflineMessage m;
-    m.participants = participants;
-    m.time = platform::FromWide(time);
-    m.text = platform::FromWide(text);
+    m.participants = answered.participants;
+    m.time = answered.time;
+    m.text = answered.text;
+    m.answerIndex = place;
     // One conversation per chat id and sender: a chat id is the peer's
     // choice, so it never makes one sender's message another's.
     int index = -1;
@@ -669,16 +721,6 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
         index = int(m_offline.size()) - 1;
     }
     m_offline[index].messages.append(m);
-    m_offlineBatchOpen = true;
-    if (m_batchCount == 0)
-        m_batchTotal = total;
-    ++m_batchCount;
-    if (m_batchCount >= m_batchTotal) {
-        processOfflineBatch();
-        return;
-    }
-    // A call the layers below dropped must not hold the rest back forever.
-    m_batchTimer.start();
 }
 
 void ChatMgr::processOfflineBatch()
@@ -725,6 +767,8 @@ void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
     for (const StoredOfflineMessage& m : c.messages) {
         if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time))
             m_offlineSaveFailed = true;
+        else if (m.answerIndex >= 0 && m.answerIndex < m_lastAnswer.size())
+            m_lastAnswer[m.answerIndex].kept = true;
     }
 }
 

@@ -6,8 +6,14 @@
 // incoming message, typing notice, screen shake and presence change to the
 // contact's window. It tells the communication manager whether each incoming
 // message, and each batch of offline messages, was kept: only a kept one may
-// be confirmed to its sender or to the server. Everything runs on the GUI
-// thread.
+// be confirmed to its sender or to the server.
+//
+// The server confirms a batch of offline messages only when the next one is
+// asked for, so a batch kept just before the server went down comes again at
+// the next sign-in. The manager remembers what the last batch of an account
+// held and which of it was kept; the first batch of the next sign-in that
+// starts with the same messages has those kept ones dropped, so each is
+// recorded once. Everything runs on the GUI thread.
 #pragma once
 
 #include "client/chat/chatwindow.h"
@@ -154,6 +160,25 @@ private:
         CLogicGlobalIDArray participants;
         QString time;
         QString text;
+        // Its place in the batch the server answered.
+        int answerIndex = -1;
+    };
+    // One message of an offline batch as the server sent it, and whether
+    // its record was kept.
+    struct AnsweredOffline
+    {
+        int chatId = 0;
+        LOGICGLOBALID sender;
+        CLogicGlobalIDArray participants;
+        QString time;
+        QString text;
+        bool kept = false;
+
+        bool sameMessage(const AnsweredOffline& o) const
+        {
+            return chatId == o.chatId && sender == o.sender && participants == o.participants && time == o.time
+                && text == o.text;
+        }
     };
     // The offline messages of one conversation from one sender, in arrival
     // order, with the request token of the sender's record when asked for.
@@ -178,7 +203,12 @@ private:
     void startResendTimer(int number);
     void stopResendTimer(int number);
     void showFailed(int number, const PendingMessage& message);
+    // A batch of offline messages begins: the one before it was confirmed,
+    // or, first in a sign-in, may come again.
+    void beginOfflineAnswer();
     void processOfflineBatch();
+    // Files an offline message with its sender's conversation.
+    void holdOffline(int chatId, const LOGICGLOBALID& sender, const AnsweredOffline& answered, int place);
     void deliverOffline(int index, const StructFriendInfo& sender);
     void deliverStrandedOffline();
     // A sender's full record arrived: a window or held records still waiting
@@ -212,6 +242,13 @@ private:
     // failed.
     bool m_offlineBatchOpen = false;
     bool m_offlineSaveFailed = false;
+    // The last offline batch and its account, kept over sign-ins; while the
+    // first batch of a sign-in is read, the one it may repeat, for as long
+    // as it does.
+    QString m_lastAnswerAccount;
+    QList<AnsweredOffline> m_lastAnswer;
+    QList<AnsweredOffline> m_maybeRepeated;
+    bool m_firstAnswerOfSignIn = true;
     QTimer m_batchTimer;
     QTimer m_lookupTimer;
 

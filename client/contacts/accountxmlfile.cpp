@@ -1,6 +1,7 @@
 #include "client/contacts/accountxmlfile.h"
 
 #include "client/shell/commonlog.h"
+#include "client/shell/owneronly.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/recorddocument.h"
 #include "platform/programdir.h"
@@ -145,6 +146,9 @@ bool AccountXmlFile::save() const
     QSaveFile out(p);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
+    // The owner's records alone, whether the file is new or an older one
+    // was readable by others.
+    out.setPermissions(OwnerOnly::kFile);
     out.write(serialize());
     if (!out.commit())
         return false;

@@ -1,6 +1,8 @@
 #include "client/settings/htmlbrowser.h"
 
-#include <QDesktopServices>
+#include "client/shell/weblink.h"
+
+#include <QPixmap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,13 +14,6 @@
 namespace {
 
 std::atomic<int> g_live{0};
-
-bool IsWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 } // namespace
 
@@ -69,7 +64,7 @@ void HtmlBrowser::Navigate(const QString& url)
     clear();
     m_address = url;
     const QUrl address(url, QUrl::StrictMode);
-    if (!IsWebAddress(address)) {
+    if (!WebLink::IsWebAddress(address)) {
         emit pageDone(false);
         return;
     }
@@ -91,11 +86,23 @@ void HtmlBrowser::DisplayHtml(const QString& html)
     setHtml(html);
 }
 
-QVariant HtmlBrowser::loadResource(int, const QUrl&)
+QVariant HtmlBrowser::loadResource(int type, const QUrl&)
 {
     // Nothing a page names is fetched: no file of this machine and no
-    // second request to the page's host.
-    return {};
+    // second request to the page's host. Something must still be handed
+    // back: given nothing, the document reads a local path itself, and given
+    // no usable picture, the text layout does (a fifo would block the
+    // window for good, /dev/zero would fill the memory).
+    if (type == QTextDocument::ImageResource)
+        return BlankPicture();
+    return QVariant(QByteArray());
+}
+
+QPixmap HtmlBrowser::BlankPicture()
+{
+    QPixmap blank(1, 1);
+    blank.fill(Qt::transparent);
+    return blank;
 }
 
 void HtmlBrowser::Abort()
@@ -169,6 +176,5 @@ void HtmlBrowser::slot_Finished()
 void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
 {
     const QUrl target = url.isRelative() ? QUrl(m_address).resolved(url) : url;
-    if (IsWebAddress(target))
-        QDesktopServices::openUrl(target);
+    WebLink::Open(target);
 }

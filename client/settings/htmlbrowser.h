@@ -8,6 +8,7 @@
 
 #include "client/settings/iembeddedbrowser.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QTextBrowser>
 
@@ -33,7 +34,11 @@ public:
     bool IsLoading() const { return !m_reply.isNull(); }
     static int LiveCount();
 
+    // Reads nothing: a blank picture for every picture, empty data for
+    // anything else (style sheets), whatever the name.
     QVariant loadResource(int type, const QUrl& name) override;
+    // The one-pixel transparent picture that stands in for every picture.
+    static QPixmap BlankPicture();
 
 signals:
     // The fetch of the current address ended; `shown` tells whether the

@@ -1,8 +1,7 @@
 #include "client/shell/accountfolder.h"
 
+#include "client/shell/owneronly.h"
 #include "platform/programdir.h"
-
-#include <QDir>
 
 bool AccountFolder::IsValidName(const QString& account)
 {
@@ -35,7 +34,8 @@ bool AccountFolder::Ensure(const QString& account)
     const QString path = Path(account);
     if (path.isEmpty())
         return false;
-    return QDir().mkpath(path);
+    // The account's chat history and records: for its owner's eyes only.
+    return OwnerOnly::PrepareFolder(path);
 }
 
 QString AccountFolder::FilePath(const QString& account, const QString& fileName)

@@ -21,7 +21,8 @@ public:
     // "<program folder>/<account>", or empty for an account that is not a
     // valid folder name.
     static QString Path(const QString& account);
-    // Creates the folder when missing; false for an invalid name or failure.
+    // Creates the folder when missing and makes it owner-only (0700); false
+    // for an invalid name or failure.
     static bool Ensure(const QString& account);
     // "<account folder>/<file>", empty when the account is invalid.
     static QString FilePath(const QString& account, const QString& fileName);

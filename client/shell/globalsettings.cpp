@@ -1,5 +1,8 @@
 #include "client/shell/globalsettings.h"
 
+#include "client/shell/owneronly.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -16,6 +19,12 @@ GlobalSettings::GlobalSettings()
     : m_store(std::make_unique<QSettings>(kOrganisation, kApplication))
 {
     std::memset(m_changedFlags, 0, sizeof(m_changedFlags));
+    // Made owner-only before anything is written: the settings writer keeps
+    // an existing file's permissions, and the file names every account that
+    // signed in here with its settings.
+    const QString file = m_store->fileName();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    OwnerOnly::PrepareFile(file);
     NoteFile();
 }
 

@@ -1,14 +1,11 @@
 #include "client/shell/webpageopener.h"
 
+#include "client/shell/weblink.h"
 #include "client/shell/widgets/messagewindow.h"
-
-#include <QDesktopServices>
 
 bool WebPageOpener::IsWebAddress(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return WebLink::IsWebAddress(url);
 }
 
 QString WebPageOpener::NoAddressText()
@@ -18,8 +15,8 @@ QString WebPageOpener::NoAddressText()
 
 bool WebPageOpener::Open(const QUrl& url)
 {
-    if (IsWebAddress(url)) {
-        QDesktopServices::openUrl(url);
+    if (WebLink::IsWebAddress(url)) {
+        WebLink::Open(url);
         return true;
     }
     MessageWindow* box = MessageWindow::Instance();

@@ -29,5 +29,7 @@ void CoreFaults::Load()
     for (const QString& word : words) {
         if (word.startsWith(QLatin1String("voice-loss-")))
             voiceLossPercent = std::clamp(word.mid(11).toInt(), 0, 50);
+        if (word.startsWith(QLatin1String("hold-offline-")))
+            holdOfflineAsk = std::max(word.mid(13).toInt(), 0);
     }
 }

@@ -15,6 +15,10 @@
 //                drops the first answer to each conference join
 //   voice-loss-N drops N % of the conference voice packets received (1..50),
 //                spread over the packets, the same in every run
+//   hold-offline-N
+//                never sends the N-th offline-message request of the
+//                process (N >= 1): the service is left with its last answer
+//                unconfirmed, as when it goes down before the request
 #pragma once
 
 #include <QString>
@@ -35,4 +39,5 @@ public:
     bool loseArrival = false;
     bool loseJoinAnswer = false;
     int voiceLossPercent = 0;
+    int holdOfflineAsk = 0;
 };

@@ -29,6 +29,7 @@ constexpr int CONFERENCE_UNAVAILABLE = -1;
 constexpr int FAULT_DROP_MS = 500;
 constexpr int FAULT_DELAY_MS = 300;
 constexpr quint32 CHAT_ARRIVED = serviceprotocol::ToWire(serviceprotocol::MessageType::P2PChatArrived);
+constexpr quint32 GET_OFFLINE = serviceprotocol::ToWire(serviceprotocol::MessageType::GetOfflineMsg);
 // Notice word of a watched user's new profile (with its length).
 constexpr int PEER_PROFILE_CHANGED = 1;
 
@@ -161,6 +162,7 @@ int CorvelLogicLayer::CorvelLogicCreateMiscellaneousProcessObject(
         return 0;
     }
     auto* channel = new ServiceChannelObject(pCallback, address, nSvrPort);
+    channel->withhold = [this](const BYTE* data, DWORD length) { return WithholdRequest(data, length); };
     channel->pendingArrivals = 1;
     channel->receiver.onFrame = [this, channel](uint32_t type, const QByteArray& payload, int) {
         OnChannelFrame(channel, type, payload);
@@ -667,4 +669,11 @@ void CorvelLogicLayer::RetireConference(int kind)
     conference->Release();
     m_retiredConferences.emplace_back(m_nRetireSerial + 1, std::unique_ptr<P2PConfManageObject>(conference));
     SweepLater();
+}
+
+bool CorvelLogicLayer::WithholdRequest(const BYTE* data, DWORD length)
+{
+    if (m_faults.holdOfflineAsk <= 0 || length < 4 || qFromBigEndian<quint32>(data) != GET_OFFLINE)
+        return false;
+    return ++m_offlineAsks == m_faults.holdOfflineAsk;
 }

@@ -58,6 +58,8 @@ private:
     // Checks a server address given by the layer: dotted text of 1 to 15 chars.
     static bool ReadAddress(LPCTSTR text, QString* address);
     void OpenChannel(ServiceChannelObject* channel);
+    // True for a request the faults say is never to be sent.
+    bool WithholdRequest(const BYTE* data, DWORD length);
     void OnChannelFrame(ServiceChannelObject* channel, uint32_t type, const QByteArray& payload);
     // Releasing parks an open connection for a grace period; a new request
     // for the same service in that time takes it back instead of connecting.
@@ -84,6 +86,8 @@ private:
     std::unique_ptr<QObject> m_pContext;
     CommKernelHost m_kernel;
     CoreFaults m_faults;
+    // Offline-message requests sent so far, for the hold-offline fault.
+    int m_offlineAsks = 0;
     LOGICGLOBALID m_myID;
     QByteArray m_token;
     ServiceChannelObject* m_pChannel = nullptr;

@@ -17,5 +17,7 @@ int ServiceChannelObject::SendData(const BYTE* pData, DWORD dwLength)
         return -1;
     if (released || closed || !component)
         return -10;
+    if (withhold && withhold(pData, dwLength))
+        return 0;
     return component->SendApplicationData(corelink::FRAME_LOGIC_MESSAGE, pData, dwLength, 0, 0, 0) == 0 ? 0 : -10;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class IBaseCommItemFuncComponent;
@@ -24,6 +25,8 @@ public:
     int SendData(const BYTE* pData, DWORD dwLength) override;
 
     ICorvelLogicMiscellaneousProcessObjectCallback* face;
+    // A message it answers true for is taken as sent and never sent.
+    std::function<bool(const BYTE*, DWORD)> withhold;
     QString address;
     int port;
     AloneChannel receiver;

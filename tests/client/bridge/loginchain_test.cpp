@@ -3,7 +3,12 @@
 #include "client/shell/accountfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QSqlQuery>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -275,6 +280,57 @@ TEST_F(LoginChainTest, AccountFolderNamesAreChecked)
         EXPECT_TRUE(AccountFolder::IsValidName(QString::fromLatin1(good))) << good;
     EXPECT_TRUE(AccountFolder::Path(QStringLiteral("..")).isEmpty());
     EXPECT_EQ(AccountFolder::Path(QStringLiteral("42")), programDir.path() + "/42");
+}
+
+// The permission bits of a path, 0 when it is missing.
+int Mode(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : 0;
+}
+
+TEST_F(LoginChainTest, TheAccountsFolderHistoryAndSettingsAreForItsOwnerOnly)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const QString settingsFile = QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName();
+    // A fresh account, and one whose files an earlier release left open to all.
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "files of an earlier release" : "new account");
+        const QString folder = programDir.path() + QStringLiteral("/12345");
+        const QString msg = folder + QStringLiteral("/msg");
+        if (earlier) {
+            ASSERT_TRUE(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            ASSERT_TRUE(::chmod(QFile::encodeName(msg).constData(), 0644) == 0);
+            ::chmod(QFile::encodeName(msg + QStringLiteral("-wal")).constData(), 0644);
+        } else {
+            ASSERT_FALSE(QFileInfo::exists(folder));
+        }
+        mgr->slot_DoLogin(QStringLiteral("12345"), QStringLiteral("secret9"), 2);
+        StructFriendInfo own = MakeRecord(u"12345", 77);
+        ASSERT_EQ(mgr->OnLogined(0, &own), 0);
+        CGroupInfoArray groups;
+        ASSERT_EQ(mgr->OnGetGroupList(0, 0, &groups), 0);
+        CFriendInfoArray friends;
+        friends.Add(MakeRecord(u"222", 22));
+        ASSERT_EQ(mgr->OnGetFriendList(0, 0, &friends), 0);
+        // A chat record, so that the database's log file is there too.
+        QSqlQuery insert;
+        ASSERT_TRUE(insert.exec(QStringLiteral("insert into base_chat_history (plain_msg) values ('hello')")));
+        Pentagon::GetGlobalSettings()->SetValue(QStringLiteral("12345/Shown"), 1);
+
+        EXPECT_EQ(Mode(folder), 0700);
+        EXPECT_EQ(Mode(msg), 0600);
+        EXPECT_EQ(Mode(msg + QStringLiteral("-wal")), 0600);
+        EXPECT_EQ(Mode(settingsFile), 0600) << settingsFile.toStdString();
+        mgr->slot_DoLogout();
+    }
+    // An earlier release's settings file is narrowed when the program starts.
+    ASSERT_TRUE(::chmod(QFile::encodeName(settingsFile).constData(), 0644) == 0);
+    {
+        GlobalSettings started;
+        EXPECT_EQ(Mode(settingsFile), 0600);
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(LoginChainTest, WithoutALogicLayerNothingIsCalled)

@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSlider>
@@ -396,6 +397,68 @@ TEST_F(SessionHallTest, CallBackLinksOpenOrSayThereIsNoWebSite)
         }
     }
     box->hide();
+}
+
+// Where on the label each link is, found by moving the mouse over it.
+QMap<QString, QPoint> LinkPlaces(QLabel* label)
+{
+    QMap<QString, QPoint> places;
+    QString hovered;
+    QObject::connect(label, &QLabel::linkHovered, label, [&hovered](const QString& link) { hovered = link; });
+    for (int y = 2; y < label->height(); y += 4) {
+        for (int x = 2; x < label->width(); x += 4) {
+            hovered.clear();
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(label, &move);
+            if (!hovered.isEmpty() && !places.contains(hovered))
+                places.insert(hovered, QPoint(x, y));
+        }
+    }
+    QObject::disconnect(label, &QLabel::linkHovered, label, nullptr);
+    return places;
+}
+
+TEST_F(SessionHallTest, CallBackLinksOpenOnlyWebPages)
+{
+    UrlRecorder browser;
+    Outgoing({-911}, ISessionMgr::KindPhoneCall);
+    hall.resize(640, 520);
+    hall.show();
+    QLabel* label = hall.helpLabel();
+    ASSERT_FALSE(label->isHidden());
+    Pentagon::GetCurrentUser()->SetPassword(QStringLiteral("pw"));
+    const struct
+    {
+        const char* base;
+        bool opened;
+    } rows[] = {{"file:///tmp/portal", false}, {"ftp://portal.test", false}, {"http://portal.test", true},
+                {"https://portal.test", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.base);
+        Pentagon::GetCurrentUser()->SetWebBaseUrl(QString::fromLatin1(row.base));
+        hall.retranslateUi();
+        const QMap<QString, QPoint> places = LinkPlaces(label);
+        ASSERT_EQ(places.size(), 2) << label->text().toStdString();
+        browser.urls.clear();
+        for (const QPoint& at : places) {
+            const QPointF global = label->mapToGlobal(QPointF(at));
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(label, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(label, &release);
+        }
+        if (row.opened) {
+            ASSERT_EQ(browser.urls.size(), 2);
+            for (const QUrl& url : browser.urls)
+                EXPECT_TRUE(places.contains(url.toString())) << url.toString().toStdString();
+        } else {
+            EXPECT_TRUE(browser.urls.isEmpty()) << browser.urls.value(0).toString().toStdString();
+            MessageWindow::Instance()->hide();
+        }
+    }
 }
 
 } // namespace

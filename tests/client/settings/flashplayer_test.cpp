@@ -1,7 +1,8 @@
 // The media control over its embedded browsers: opening and closing leave
 // nothing behind, addresses are checked before they reach a browser, and the
 // HTML browser shows a page from a loopback server but neither fetches a
-// movie nor anything a page names.
+// movie nor anything a page names, not even a local file that would block
+// or never end.
 #include "client/settings/cwbhost.h"
 #include "client/settings/flashplayer.h"
 #include "client/settings/htmlbrowser.h"
@@ -10,12 +11,24 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QHostAddress>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +54,8 @@ public:
     }
     bool ok = false;
     QStringList requests;
+    // More pages, by path.
+    QHash<QByteArray, QByteArray> pages;
 
 private:
     void Answer(QTcpSocket* socket)
@@ -60,6 +75,8 @@ private:
             body = QByteArray(HtmlBrowser::kMaxPageBytes + 4096, 'a');
         } else if (path == "/slow.html") {
             return; // never answers
+        } else if (pages.contains(path)) {
+            body = pages.value(path);
         } else {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -82,6 +99,62 @@ bool WaitFor(Done done, int ms = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
+
+// Watches, from a thread of its own, what a page may make this process do
+// to local files: a reader that opens the fifo is counted and let go (its
+// open would block until a writer comes), and memory grown past a bound
+// ends the test at once rather than let /dev/zero fill the machine. Bounded
+// in time.
+class LocalFileGuard
+{
+public:
+    static constexpr long kMaxResidentMb = 768;
+
+    explicit LocalFileGuard(const QString& fifo)
+        : m_fifo(QFile::encodeName(fifo))
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~LocalFileGuard() { Stop(); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int readers() const { return m_readers; }
+
+private:
+    void Run()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+        while (!m_stop && std::chrono::steady_clock::now() < end) {
+            const int fd = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ++m_readers;
+                ::close(fd);
+            }
+            long pages = 0, resident = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                    resident = 0;
+                std::fclose(statm);
+            }
+            if (resident * pageKb / 1024 > kMaxResidentMb) {
+                std::fprintf(stderr, "FAILED: a page made the browser read a local file into %ld MB\n",
+                             resident * pageKb / 1024);
+                std::_Exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    QByteArray m_fifo;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_readers{0};
+    std::thread m_thread;
+};
 
 int Live()
 {
@@ -215,10 +288,61 @@ TEST_F(FlashPlayerTest, TheHtmlBrowserShowsAPageAndNothingElse)
     }
     // Nothing the page names was fetched, from the server or this machine.
     EXPECT_FALSE(server.requests.contains(QStringLiteral("/more.html")));
-    EXPECT_FALSE(browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+    const QUrl file(QStringLiteral("file:///etc/hostname"));
+    EXPECT_EQ(browser->loadResource(QTextDocument::ImageResource, file).value<QPixmap>().toImage(),
+              HtmlBrowser::BlankPicture().toImage());
+    EXPECT_TRUE(browser->loadResource(QTextDocument::StyleSheetResource, file).toByteArray().isEmpty());
     EXPECT_TRUE(server.requests.contains(QStringLiteral("/media/default.swf")));
     EXPECT_EQ(player.host()->DisplayHtml(&player, QStringLiteral("<b>Offline</b>")), 0);
     EXPECT_EQ(browser->toPlainText(), QStringLiteral("Offline"));
+}
+
+TEST_F(FlashPlayerTest, APageNamingAFifoOrDevZeroReadsNoLocalFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    PageServer server;
+    ASSERT_TRUE(server.ok);
+    FlashPlayer player;
+    player.openFlash();
+    auto* browser = dynamic_cast<HtmlBrowser*>(player.host()->browser());
+    ASSERT_NE(browser, nullptr);
+
+    const QString fifoUrl = QUrl::fromLocalFile(fifo).toString();
+    const QString pages[] = {
+        QStringLiteral("<p>zero</p><img src=\"/dev/zero\">"),
+        QStringLiteral("<p>zero</p><img src=\"file:///dev/zero\" width=\"20\" height=\"20\">"),
+        QStringLiteral("<p>fifo</p><img src=\"%1\">").arg(fifo),
+        QStringLiteral("<p>fifo</p><img src=\"%1\">").arg(fifoUrl),
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head>"
+                       "<body background=\"%1\"><table background=\"/dev/zero\"><tr><td>fifo</td></tr>"
+                       "</table></body></html>").arg(fifo),
+    };
+    LocalFileGuard guard(fifo);
+    int round = 0;
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        const QString marker = page.contains(QLatin1String("zero</p>")) ? QStringLiteral("zero") : QStringLiteral("fifo");
+        // Put in by the program, and fetched from a web server.
+        ASSERT_EQ(player.host()->DisplayHtml(&player, page), 0);
+        browser->document()->size();
+        browser->grab();
+        EXPECT_TRUE(browser->toPlainText().contains(marker));
+
+        const QByteArray path = "/local" + QByteArray::number(++round) + ".html";
+        server.pages.insert(path, page.toUtf8());
+        QSignalSpy done(browser, &HtmlBrowser::pageDone);
+        ASSERT_EQ(player.loadMedia(server.Url(path.constData())), 0);
+        ASSERT_TRUE(WaitFor([&] { return done.count() > 0; })) << "no answer";
+        EXPECT_TRUE(done.last().at(0).toBool());
+        browser->document()->size();
+        browser->grab();
+        EXPECT_TRUE(browser->toPlainText().contains(marker));
+    }
+    guard.Stop();
+    EXPECT_EQ(guard.readers(), 0) << "the fifo was opened";
 }
 
 TEST_F(FlashPlayerTest, ClosingDuringALoadLeavesNothingBehind)

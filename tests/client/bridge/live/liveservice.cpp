@@ -39,13 +39,15 @@ bool LiveService::Start()
     m_process->start(LiveProgramFolder::BuiltProgramFolder() + QStringLiteral("/oxu-service"), args);
     if (!m_process->waitForStarted(10000))
         return false;
+    // What this run printed: a run before it (see Kill) said it listened too.
+    const qsizetype from = m_output.size();
+    const auto listening = [this, from] { return m_output.indexOf(QLatin1String("listening"), from) >= 0; };
     QDeadlineTimer deadline(15000);
-    while (!m_output.contains(QLatin1String("listening")) && !deadline.hasExpired()
-           && m_process->state() == QProcess::Running) {
+    while (!listening() && !deadline.hasExpired() && m_process->state() == QProcess::Running) {
         m_process->waitForReadyRead(100);
         m_output += QString::fromUtf8(m_process->readAll());
     }
-    return m_output.contains(QLatin1String("listening"));
+    return listening();
 }
 
 QString LiveService::Admin(const QString& line)
@@ -60,6 +62,16 @@ QString LiveService::Admin(const QString& line)
     while (!socket.canReadLine() && !deadline.hasExpired())
         socket.waitForReadyRead(100);
     return QString::fromUtf8(socket.readLine()).trimmed();
+}
+
+void LiveService::Kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    m_output += QString::fromUtf8(m_process->readAll());
+    m_process.reset();
 }
 
 int LiveService::Stop()

@@ -22,6 +22,10 @@ public:
     // Shuts it down through the admin socket (signed-in clients hear -15);
     // its exit code, or -1 when it had to be killed.
     int Stop();
+    // Ends it at once (SIGKILL), as a crash would; its database stays, and
+    // Start() runs it again on it.
+    void Kill();
+    QString DatabasePath() const { return m_dir.filePath(QStringLiteral("service.db")); }
 
     QString Address() const { return m_address; }
     QString Output() const { return m_output; }

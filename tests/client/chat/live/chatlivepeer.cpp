@@ -7,13 +7,18 @@
 //   login ACCOUNT PASSWORD     sign in (online)
 //   burst LOGIN N WINDOW       send N messages "burst <i>" to the friend
 //                              LOGIN, at most WINDOW of them unanswered
+//   offline LOGIN N            send N messages "note <i>" to the friend
+//                              LOGIN, who is away: each waits until the
+//                              service has stored it
 //   quit
 //
 // Output: "ready", "logined R", "database PATH" (the account's database
 // after a successful sign-in), "kept I" for every burst message that the
 // chat manager kept, "ack I" for every burst message of ours that the
 // receiver answered as arrived, "burst done N" or "burst stalled N" (N
-// answered), "error ...".
+// answered), "offline done N" or "offline stalled N" (N stored), "offline
+// kept 1" (or 0) for every batch of offline messages the chat manager kept
+// (or failed to), "signed out" when the session is lost, "error ...".
 #include "client/bridge/commmgr.h"
 #include "client/chat/chatmgr.h"
 #include "client/shell/application.h"
@@ -81,6 +86,20 @@ public:
         QObject::connect(&m_comm, &CommMgr::signal_SendDataIncludeChatDataFailed, &m_chat,
                          &ChatMgr::slot_SendDataIncludeChatDataFailed);
         QObject::connect(&m_comm, &CommMgr::signal_OnSaveOfflineMsg, &m_chat, &ChatMgr::slot_OnSaveOfflineMsg);
+        QObject::connect(&m_comm, &CommMgr::signal_OnSaveOfflineMsg, this, [this](int, int result) {
+            if (result == 0)
+                ++m_offlineStored;
+        });
+        // Offline messages, as the main window wires them.
+        QObject::connect(&m_comm, &CommMgr::signal_RecvOfflineMsg, &m_chat, &ChatMgr::slot_RecvOfflineMsg);
+        QObject::connect(&m_chat, &ChatMgr::signal_OfflineMsgKept, &m_comm, &CommMgr::slot_OfflineMsgKept);
+        QObject::connect(&m_chat, &ChatMgr::signal_OfflineMsgKept, this,
+                         [](bool kept) { Say(QStringLiteral("offline kept %1").arg(kept ? 1 : 0)); });
+        QObject::connect(&m_comm, &CommMgr::signal_LogoutByError, this, [this](int) {
+            m_chat.slot_Logout();
+            m_loginResult = 1;
+            Say(QStringLiteral("signed out"));
+        });
         QObject::connect(&m_comm, &CommMgr::signal_OnLogined, this, [this](int result, StructFriendInfo) {
             m_loginResult = result;
             Say(QStringLiteral("logined %1").arg(result));
@@ -135,6 +154,8 @@ private:
             m_comm.slot_DoLogin(words[1], words[2], kOnline);
         } else if (command == QLatin1String("burst") && words.size() == 4) {
             burst(words[1], words[2].toInt(), qBound(1, words[3].toInt(), 256));
+        } else if (command == QLatin1String("offline") && words.size() == 3) {
+            sendOffline(words[1], words[2].toInt());
         } else if (command == QLatin1String("quit")) {
             QCoreApplication::quit();
         } else {
@@ -195,6 +216,27 @@ private:
         m_stdin.setEnabled(true);
     }
 
+    void sendOffline(const QString& login, int count)
+    {
+        StructFriendInfo receiver;
+        if (m_loginResult != 0 || !friendOf(login, &receiver)) {
+            Say(QStringLiteral("error no friend ") + login);
+            return;
+        }
+        m_stdin.setEnabled(false);
+        const int before = m_offlineStored;
+        bool stalled = false;
+        for (int i = 0; i < count && !stalled; ++i) {
+            const std::u16string text =
+                QStringLiteral("Sans Serif&10&50&0&#203040&note %1").arg(i).toStdU16String();
+            m_chat.slot_SendMsg(text.c_str(), receiver, 370001);
+            stalled = !waitUntil([&] { return m_offlineStored - before > i; }, kStallMs);
+        }
+        Say(QStringLiteral("offline %1 %2").arg(stalled ? QLatin1String("stalled") : QLatin1String("done"))
+                .arg(m_offlineStored - before));
+        m_stdin.setEnabled(true);
+    }
+
     CommMgr m_comm;
     ChatMgr m_chat;
     QSocketNotifier m_stdin;
@@ -204,6 +246,7 @@ private:
     int m_receiving = -1;
     QHash<int, int> m_numbers;
     QSet<int> m_answered;
+    int m_offlineStored = 0;
 };
 
 } // namespace

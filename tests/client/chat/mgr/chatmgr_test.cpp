@@ -446,8 +446,11 @@ TEST_F(ChatMgrTest, OfflineMessagesWaitForTheirSendersLoginId)
         QSqlQuery(QStringLiteral("delete from base_chat_history"));
         QSqlQuery(QStringLiteral("delete from stranger"));
         m_bridge.lookups.clear();
-        offline(31, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("one"), 2);
-        offline(31, m_stranger, QStringLiteral("2026-03-01 08:00:02"), QStringLiteral("two"), 2);
+        // A conversation of its own in each case: the same batch again after
+        // a sign-out would be the server's repeat of a kept one.
+        const int chatId = 31 + int(&c - cases);
+        offline(chatId, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("one"), 2);
+        offline(chatId, m_stranger, QStringLiteral("2026-03-01 08:00:02"), QStringLiteral("two"), 2);
         for (const StructFriendInfo& answer : c.answers) {
             ASSERT_TRUE(waitFor([&] { return !m_bridge.lookups.isEmpty(); }));
             const int asked = int(m_bridge.lookups.size());
@@ -550,6 +553,61 @@ TEST_F(ChatMgrTest, EachOfflineBatchIsReportedOnceAllOfItIsSaved)
     ASSERT_TRUE(waitFor([&reports] { return reports.size() == 5; }));
     EXPECT_EQ(reports.last(), false);
     EXPECT_TRUE(shownIn(777).contains(QStringLiteral("e1")));
+}
+
+TEST_F(ChatMgrTest, ABatchGivenAgainAtTheNextSignInIsRecordedOnce)
+{
+    QList<bool> reports;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                     [&reports](bool kept) { reports << kept; });
+    const auto times = [](const QString& text) {
+        return count(QStringLiteral("select count(*) from base_chat_history where instr(plain_msg, '%1') > 0").arg(text));
+    };
+    const QString t1 = QStringLiteral("2026-03-01 08:00:01");
+    const QString t2 = QStringLiteral("2026-03-01 08:00:02");
+    const QString t3 = QStringLiteral("2026-03-01 08:00:03");
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("sam.k"));
+
+    // Kept; the server goes down before it hears the next request.
+    offline(4, m_friend, t1, QStringLiteral("first note"), 2);
+    offline(4, m_friend, t2, QStringLiteral("second note"), 2);
+    ASSERT_EQ(reports, QList<bool>{true});
+    m_mgr->slot_Logout();
+    // The next sign-in gets the batch again, with a message that came since.
+    offline(4, m_friend, t1, QStringLiteral("first note"), 3);
+    offline(4, m_friend, t2, QStringLiteral("second note"), 3);
+    offline(4, m_friend, t3, QStringLiteral("third note"), 3);
+    EXPECT_EQ(reports, (QList<bool>{true, true}));
+    EXPECT_EQ(times(QStringLiteral("first note")), 1);
+    EXPECT_EQ(times(QStringLiteral("second note")), 1);
+    EXPECT_EQ(times(QStringLiteral("third note")), 1);
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("third note")));
+
+    // Later in a sign-in the server has confirmed the batch before: the
+    // same words at the same second are a message of their own.
+    offline(4, m_friend, t3, QStringLiteral("third note"), 1);
+    EXPECT_EQ(times(QStringLiteral("third note")), 2);
+    // A batch that starts otherwise is no repeat, whatever it holds after.
+    m_mgr->slot_Logout();
+    offline(4, m_friend, t1, QStringLiteral("fourth note"), 2);
+    offline(4, m_friend, t3, QStringLiteral("third note"), 2);
+    EXPECT_EQ(times(QStringLiteral("third note")), 3);
+
+    // What could not be recorded the first time is recorded when it comes again.
+    ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table base_chat_history rename to held_aside")));
+    offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
+    ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table held_aside rename to base_chat_history")));
+    EXPECT_EQ(reports.last(), false);
+    m_mgr->slot_Logout();
+    offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
+    EXPECT_EQ(reports.last(), true);
+    EXPECT_EQ(times(QStringLiteral("lost note")), 1);
+
+    // Another account's first batch is never taken for this one's.
+    m_mgr->slot_Logout();
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("other"));
+    offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
+    EXPECT_EQ(times(QStringLiteral("lost note")), 2);
 }
 
 TEST_F(ChatMgrTest, LogoutStopsEveryTimerAndForgetsTheAccountsTraffic)

@@ -8,7 +8,10 @@
 #include "client/contacts/accountxmlfile.h"
 #include "client/contacts/recentcontactlist.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -359,6 +362,29 @@ TEST_F(RecentContactsTest, RowMenuInItsOrder)
                                   "Call This Contact's Cellphone", "-", "Open Phone book"}));
     ASSERT_EQ(list.emptyAreaMenu()->actions().size(), 1);
     EXPECT_EQ(list.emptyAreaMenu()->actions().at(0)->text(), QStringLiteral("Clear Recent Contact List"));
+}
+
+TEST_F(RecentContactsTest, TheFileIsForItsOwnerOnly)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const QString path = accountFile(QStringLiteral("RecentContact.xml"));
+    // Written new, and over a file an earlier release left open to all.
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "earlier file" : "new file");
+        if (earlier) {
+            writeContacts(2);
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                        | QFile::ReadOther));
+        } else {
+            QFile::remove(path);
+        }
+        RecentContactList list;
+        list.loadRecentContacts();
+        list.appendRecentContact(Contact(7));
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(RecentContactsTest, HostileTextsKeepTheFileReadable)
