@@ -10,9 +10,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -300,7 +300,7 @@ QString Fellwick::ReportFileName()
     if (m_namedReport.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
         && QFileInfo(folder.filePath(m_namedReport)).isFile())
         return m_namedReport;
-    QFileInfoList reports = folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::NoSort);
+    const QFileInfoList reports = folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::NoSort);
     if (reports.isEmpty())
         return QString();
     const auto newer = [](const QFileInfo& a, const QFileInfo& b) {

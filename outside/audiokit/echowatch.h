@@ -14,7 +14,12 @@
 // whose output outweighs the input by half the library's floor, where up to
 // three frames in a row close below the bar do not end the run (in a frame in
 // which the canceller swaps its filters, the output comes from the new filter
-// while the library measures the old one).
+// while the library measures the old one), nor does a frame whose output is
+// clipped (the library measures it unclipped).
+//
+// Checked against the library itself over hours of generated audio (speech,
+// tones, noise and silence, with echo paths that jump, vanish, clip and
+// invert): wherever the library would have reset, the watch reset first.
 //
 // Not covered: the library's check for a filter that has blown up
 // numerically, which it makes on values it keeps inside; that happens only

@@ -112,9 +112,13 @@ TEST(CapturePipelineTest, SpeechThroughTheEchoRoomLosesItsEchoAndKeepsTheUsersVo
     fs::create_directories(dir);
     T timeline;
     const bool spoken = timeline.Make(dir.string());
-    fs::remove_all(dir);
-    if (!spoken)
+    if (!spoken) {
+        fs::remove_all(dir);
         OXU_SKIP_OR_FAIL("espeak-ng does not speak (install espeak-ng)");
+    }
+    // A reset of the canceller would be written here.
+    fs::create_directories(dir / "debuginfo");
+    ::setenv("OXU_PROGRAM_DIR", dir.c_str(), 1);
 
     auto run = [&](bool canceller) {
         audiokit::CapturePipeline pipeline(1, 2);
@@ -144,6 +148,10 @@ TEST(CapturePipelineTest, SpeechThroughTheEchoRoomLosesItsEchoAndKeepsTheUsersVo
     };
     const auto off = run(false);
     const auto on = run(true);
+    // A conversation is no reason to reset the canceller.
+    EXPECT_FALSE(fs::exists(dir / "debuginfo" / "CommonLog.log")) << ReadAll(dir / "debuginfo" / "CommonLog.log");
+    ::unsetenv("OXU_PROGRAM_DIR");
+    fs::remove_all(dir);
     // Without the canceller the echo goes out as it came; with it, nearly
     // all of it goes. The user's speech goes out nearly whole, alone and
     // while the far end speaks, and hardly weaker than without it.
