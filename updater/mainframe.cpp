@@ -65,9 +65,18 @@ MainFrame::MainFrame(const Setup& setup, QWidget* parent, Qt::WindowFlags flags)
     , m_programDir(setup.programDir.isEmpty() ? QString::fromStdString(platform::ProgramDir()) : setup.programDir)
     , m_port(setup.port)
     , m_transferTimeoutMs(setup.transferTimeoutMs)
+    , m_downloadDeadlineMs(setup.downloadDeadlineMs)
+    , m_minBytesPerSecond(setup.minBytesPerSecond)
+    , m_rateWindowMs(setup.rateWindowMs)
+    , m_maxFileBytes(setup.maxFileBytes)
 {
     m_updateDir = m_programDir + QStringLiteral("/update/");
     m_network = new QNetworkAccessManager(this);
+    m_deadlineTimer = new QTimer(this);
+    m_deadlineTimer->setSingleShot(true);
+    connect(m_deadlineTimer, &QTimer::timeout, this, &MainFrame::slot_Deadline);
+    m_rateTimer = new QTimer(this);
+    connect(m_rateTimer, &QTimer::timeout, this, &MainFrame::slot_RateCheck);
     m_timingTimer = new QTimer(this);
     connect(m_timingTimer, &QTimer::timeout, this, &MainFrame::slot_TimingUpdate);
     BuildWindow();
@@ -256,10 +265,60 @@ void MainFrame::Get(const QString& path)
     request.setTransferTimeout(m_transferTimeoutMs);
     m_replyFault.clear();
     QNetworkReply* reply = m_network->get(request);
+    // The rest waits in the socket until what is held has been written.
+    reply->setReadBufferSize(kReadBufferBytes);
     m_reply = reply;
+    m_windowBytes = 0;
+    m_deadlineTimer->start(m_downloadDeadlineMs);
+    m_rateTimer->start(m_rateWindowMs);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &MainFrame::slot_MetaData);
     connect(reply, &QNetworkReply::readyRead, this, &MainFrame::slot_ReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &MainFrame::slot_HttpDataReadProgress);
     connect(reply, &QNetworkReply::finished, this, &MainFrame::slot_ReplyFinished);
+}
+
+qint64 MainFrame::SizeLimit() const
+{
+    return m_stage == 0 ? kMaxRecipeBytes : m_maxFileBytes;
+}
+
+void MainFrame::Fail(const QString& fault)
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || !m_replyFault.isEmpty())
+        return;
+    m_replyFault = fault;
+    m_deadlineTimer->stop();
+    m_rateTimer->stop();
+    // Not from inside the reply's own signal.
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void MainFrame::slot_MetaData()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || sender() != reply || !IsSuccess(HttpStatus(reply)))
+        return;
+    // A body announced past the limit is not fetched at all.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > SizeLimit())
+        Fail(QStringLiteral("%1 bytes announced, more than %2").arg(length.toLongLong()).arg(SizeLimit()));
+}
+
+void MainFrame::slot_RateCheck()
+{
+    if (!m_reply)
+        return;
+    const qint64 needed = qint64(m_minBytesPerSecond) * m_rateWindowMs / 1000;
+    if (m_windowBytes < needed)
+        Fail(QStringLiteral("%1 bytes in %2 ms, slower than %3 bytes a second")
+                 .arg(m_windowBytes).arg(m_rateWindowMs).arg(m_minBytesPerSecond));
+    m_windowBytes = 0;
+}
+
+void MainFrame::slot_Deadline()
+{
+    Fail(QStringLiteral("not done within %1 ms").arg(m_downloadDeadlineMs));
 }
 
 void MainFrame::slot_ReadyRead()
@@ -270,19 +329,17 @@ void MainFrame::slot_ReadyRead()
     const QByteArray data = reply->readAll();
     if (!m_replyFault.isEmpty())
         return;
+    m_windowBytes += data.size();
     const int status = HttpStatus(reply);
     // An error page is not the file (the reply ends with its status as the
     // fault); a redirect's body is not read.
     if (!IsSuccess(status))
         return;
-    const qint64 limit = m_stage == 0 ? kMaxRecipeBytes : kMaxFileBytes;
+    const qint64 limit = SizeLimit();
     if (m_targetFile.size() + data.size() > limit)
-        m_replyFault = QStringLiteral("more than %1 bytes").arg(limit);
+        Fail(QStringLiteral("more than %1 bytes").arg(limit));
     else if (m_targetFile.write(data) != data.size())
-        m_replyFault = QStringLiteral("cannot write %1: %2").arg(m_targetFile.fileName(), m_targetFile.errorString());
-    if (!m_replyFault.isEmpty())
-        // Not from inside the reply's own signal.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        Fail(QStringLiteral("cannot write %1: %2").arg(m_targetFile.fileName(), m_targetFile.errorString()));
 }
 
 void MainFrame::slot_ReplyFinished()
@@ -291,6 +348,8 @@ void MainFrame::slot_ReplyFinished()
     if (!reply || sender() != reply)
         return;
     slot_ReadyRead();
+    m_deadlineTimer->stop();
+    m_rateTimer->stop();
     QString fault = m_replyFault;
     if (fault.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
         fault = QStringLiteral("no data for %1 ms").arg(m_transferTimeoutMs);
@@ -368,6 +427,15 @@ void MainFrame::CompareRecipes()
         }
     }
 
+    // Nor is one that names more files than any release has: each would be
+    // a download and perhaps a folder.
+    if (offered.size() > kMaxRecipeEntries) {
+        Log(QStringLiteral("refused the update recipe: it names %1 files, more than %2")
+                .arg(offered.size()).arg(kMaxRecipeEntries));
+        QFile::remove(m_updateDir + QLatin1String(kServerRecipe));
+        return;
+    }
+
     m_downloadList.clear();
     for (const RecipeEntry& entry : offered) {
         const auto same = installed.constFind(entry.Name);
@@ -380,12 +448,9 @@ void MainFrame::CompareRecipes()
         return;
     }
 
-    for (const UpdateEntry& entry : std::as_const(m_downloadList)) {
+    // The files' folders are made when each is installed, not before.
+    for (const UpdateEntry& entry : std::as_const(m_downloadList))
         m_fileList->AddFile(entry);
-        // A folder that cannot be made shows when the file is installed.
-        if (!UpdatePaths::PrepareFolder(m_programDir, entry.RelativePath))
-            Log(QStringLiteral("cannot make the folder \"%1\" for %2").arg(entry.RelativePath, entry.Name));
-    }
     m_stage = 1;
     m_total = int(m_downloadList.size());
     m_finished = 0;
@@ -507,9 +572,14 @@ void MainFrame::InstallUpdate(bool noClientWindow)
             Log(QStringLiteral("%1 is not part of this update and stays in the update folder").arg(name));
             continue;
         }
-        const QString target = UpdatePaths::TargetPath(m_programDir, *relativePath, name);
+        // Its folders now that it is moved into place; gone again when it
+        // cannot be.
+        QStringList madeFolders;
+        const bool folderReady = UpdatePaths::PrepareFolder(m_programDir, *relativePath, &madeFolders);
+        const QString target = folderReady ? UpdatePaths::TargetPath(m_programDir, *relativePath, name) : QString();
         if (target.isEmpty() || !MoveIntoPlace(m_updateDir + name, target)) {
             Log(QStringLiteral("cannot install %1 in \"%2\"").arg(name, *relativePath));
+            UpdatePaths::RemoveFolders(madeFolders);
             allInstalled = false;
         }
     }

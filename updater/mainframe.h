@@ -10,10 +10,15 @@
 //
 // Nothing outside the program folder is ever written: the recipe's names
 // and folders are checked before they become paths, and a recipe that names
-// anything else is refused whole. A download that fails (transport error,
-// an answer other than 2xx, a stall past the time-out, a body past the size
-// limit) is removed and stops the update: nothing is installed, and the
-// installed files stay as they were until every new one has arrived.
+// anything else, or more entries than a release has, is refused whole. A
+// recipe's folders are made only when its file is moved into place, and
+// taken away again when that fails. A download goes to its file as it
+// arrives (the network layer holds a bounded part of it). A download that
+// fails (transport error, an answer other than 2xx, a stall past the
+// time-out, a transfer slower than the minimum rate or not done by its
+// deadline, a body past the size limit, announced or received) is removed
+// and stops the update: nothing is installed, and the installed files stay
+// as they were until every new one has arrived.
 //
 // GUI thread only; one request at a time.
 #pragma once
@@ -43,8 +48,18 @@ public:
     // No data for this long ends a request.
     static constexpr int kDefaultTransferTimeoutMs = 30000;
     static constexpr int kMaxRedirects = 5;
+    // A download still running this long after its request fails.
+    static constexpr int kDefaultDownloadDeadlineMs = 60 * 60 * 1000;
+    // A download that brings fewer bytes a second than this, on average
+    // over each window of that length, fails.
+    static constexpr int kDefaultMinBytesPerSecond = 1024;
+    static constexpr int kDefaultRateWindowMs = 30000;
+    // What the network layer holds of a download before it is written.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
     static constexpr qint64 kMaxRecipeBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxFileBytes = 512 * 1024 * 1024;
+    // Many times the files of a release; a recipe naming more is refused.
+    static constexpr int kMaxRecipeEntries = 2000;
     // How long the client gets to quit when asked, then to die when killed.
     static constexpr int kClientQuitWaitMs = 5000;
     static constexpr int kClientKillWaitMs = 2000;
@@ -63,6 +78,10 @@ public:
         QString programDir; // empty: the program folder
         int port = kDefaultPort;
         int transferTimeoutMs = kDefaultTransferTimeoutMs;
+        int downloadDeadlineMs = kDefaultDownloadDeadlineMs;
+        int minBytesPerSecond = kDefaultMinBytesPerSecond;
+        int rateWindowMs = kDefaultRateWindowMs;
+        qint64 maxFileBytes = kMaxFileBytes;
     };
 
     explicit MainFrame(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
@@ -106,8 +125,11 @@ protected:
     void customEvent(QEvent* event) override;
 
 private slots:
+    void slot_MetaData();
     void slot_ReadyRead();
     void slot_ReplyFinished();
+    void slot_RateCheck();
+    void slot_Deadline();
 
 private:
     void BuildWindow();
@@ -115,6 +137,9 @@ private:
     void CompareRecipes();
     void StartNextDownload();
     void Get(const QString& path);
+    // Ends the running request with that fault (the first one counts).
+    void Fail(const QString& fault);
+    qint64 SizeLimit() const;
     void RemoveTempFiles();
     void ClearUpdateFolder();
     QStringList ListUpdateFolder() const;
@@ -144,6 +169,14 @@ private:
     QString m_programDir;
     int m_port = kDefaultPort;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+    int m_downloadDeadlineMs = kDefaultDownloadDeadlineMs;
+    int m_minBytesPerSecond = kDefaultMinBytesPerSecond;
+    int m_rateWindowMs = kDefaultRateWindowMs;
+    qint64 m_maxFileBytes = kMaxFileBytes;
+    QTimer* m_deadlineTimer = nullptr;
+    QTimer* m_rateTimer = nullptr;
+    // Bytes of the running request since the rate was last checked.
+    qint64 m_windowBytes = 0;
     // Why the running request failed, when it did on our side.
     QString m_replyFault;
 

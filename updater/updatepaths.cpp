@@ -16,9 +16,9 @@ bool IsPlainPart(const QString& part)
 }
 
 // Walks the folders of the path from the program folder; creates the
-// missing ones when asked. Empty when a folder is a link, not a folder, or
-// cannot be made.
-QString WalkFolders(const QString& programDir, const QStringList& parts, bool create)
+// missing ones when asked, noting them in `created`. Empty when a folder is
+// a link, not a folder, or cannot be made.
+QString WalkFolders(const QString& programDir, const QStringList& parts, bool create, QStringList* created)
 {
     QString current = programDir;
     for (const QString& part : parts) {
@@ -29,6 +29,8 @@ QString WalkFolders(const QString& programDir, const QStringList& parts, bool cr
         if (!info.exists()) {
             if (!create || !QDir(current).mkdir(part))
                 return {};
+            if (created)
+                created->append(next);
         } else if (!info.isDir()) {
             return {};
         }
@@ -72,10 +74,25 @@ bool UpdatePaths::IsSafeEntry(const QString& name, const QString& relativePath)
     return IsSafeName(name) && SplitRelativePath(relativePath, nullptr);
 }
 
-bool UpdatePaths::PrepareFolder(const QString& programDir, const QString& relativePath)
+bool UpdatePaths::PrepareFolder(const QString& programDir, const QString& relativePath, QStringList* created)
 {
     QStringList parts;
-    return SplitRelativePath(relativePath, &parts) && !WalkFolders(programDir, parts, true).isEmpty();
+    if (!SplitRelativePath(relativePath, &parts))
+        return false;
+    QStringList made;
+    if (WalkFolders(programDir, parts, true, &made).isEmpty()) {
+        RemoveFolders(made);
+        return false;
+    }
+    if (created)
+        created->append(made);
+    return true;
+}
+
+void UpdatePaths::RemoveFolders(const QStringList& created)
+{
+    for (auto it = created.crbegin(); it != created.crend(); ++it)
+        QDir().rmdir(*it);
 }
 
 QString UpdatePaths::TargetPath(const QString& programDir, const QString& relativePath, const QString& name)
@@ -83,6 +100,6 @@ QString UpdatePaths::TargetPath(const QString& programDir, const QString& relati
     QStringList parts;
     if (!IsSafeName(name) || !SplitRelativePath(relativePath, &parts))
         return {};
-    const QString folder = WalkFolders(programDir, parts, false);
+    const QString folder = WalkFolders(programDir, parts, false, nullptr);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }

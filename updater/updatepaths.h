@@ -25,8 +25,13 @@ public:
 
     // Creates the entry's folders below the program folder where missing.
     // False when a part is unsafe, is a symbolic link or a file, or cannot
-    // be created.
-    static bool PrepareFolder(const QString& programDir, const QString& relativePath);
+    // be created; then no folder it made is left. The folders it made are
+    // added to `created`, outermost first.
+    static bool PrepareFolder(const QString& programDir, const QString& relativePath,
+                              QStringList* created = nullptr);
+    // Removes folders PrepareFolder made, innermost first, each only while
+    // it is empty.
+    static void RemoveFolders(const QStringList& created);
     // The path a file of that name and RelativePath is installed at; empty
     // when the entry is unsafe or a folder on the way is missing, a file or
     // a symbolic link.

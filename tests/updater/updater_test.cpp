@@ -4,12 +4,37 @@
 #include "client/shell/singleinstance.h"
 #include "platform/windowbus.h"
 #include "tests/updater/updaterfixture.h"
+#include "tests/noskip.h"
 #include "updater/updatetreewidget.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
+
+// The process's resident memory, in bytes.
+qint64 ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(statm);
+    return qint64(resident) * sysconf(_SC_PAGESIZE);
+}
+
+bool ShowsFailed(TestFrame* frame, const QString& name)
+{
+    const QTreeWidgetItem* row = frame->FileList()->Row(name);
+    return row && !frame->FileList()->IsFinished(name) && row->text(3) == QLatin1String("Failed");
+}
 
 const QByteArray kOldRecipe =
     "<?xml version=\"1.0\"?>\n<Recipe>\n"
@@ -351,6 +376,158 @@ TEST_F(UpdaterTest, WithoutSettingsOrWithAFailedRecipeNothingIsFetchedOrKept)
     QTest::qWait(300);
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("update/server_recipe.xml"))));
     EXPECT_EQ(m_frame->FileList()->topLevelItemCount(), 0);
+}
+
+TEST_F(UpdaterFlow, ADownloadThatDripsOrNeverEndsFailsAtItsRateOrItsDeadline)
+{
+    const struct
+    {
+        const char* what;
+        WebServer::Way way;
+        int deadlineMs;
+    } cases[] = {
+        {"one byte every 200 ms, never silent for long", WebServer::Way::Drip, 600000},
+        {"fast enough but without end", WebServer::Way::Endless, 1500},
+    };
+    const QString bad = QStringLiteral("/oxu/libSendalLogicDll.so");
+    const auto before = Snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(ThreeFiles());
+        m_web.Put(bad, kNewLibrary, c.way);
+        const qsizetype asked = m_web.Requests().size();
+        TestFrame* frame = StartWith([&c](MainFrame::Setup& setup) {
+            setup.transferTimeoutMs = 60000;
+            setup.rateWindowMs = 500;
+            setup.minBytesPerSecond = 1000;
+            setup.downloadDeadlineMs = c.deadlineMs;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailed(frame, QStringLiteral("libSendalLogicDll.so")); }, 15000))
+            << m_web.Requests().mid(asked).join(' ').toStdString();
+        QTest::qWait(300);
+        EXPECT_EQ(m_web.Requests().mid(asked), (QStringList{"/oxu/server_recipe.xml", "/oxu/Oxu", bad}));
+        EXPECT_TRUE(TempFiles().isEmpty());
+        EXPECT_TRUE(frame->started.isEmpty());
+        EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
+        m_frame.reset();
+    }
+    auto after = Snapshot();
+    after.remove(QStringLiteral("update/Oxu"));
+    after.remove(QStringLiteral("update/server_recipe.xml"));
+    auto expected = before;
+    for (const char* gone : {"update/__TEMP_x.dll", "update/client_recipe.XML", "update/OxuUpdate"})
+        expected.remove(QString::fromLatin1(gone));
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(UpdaterFlow, AHugeDownloadIsRefusedByItsLengthAndOtherwiseNeverHeldWhole)
+{
+    const QString bad = QStringLiteral("/oxu/libSendalLogicDll.so");
+    // Of unknown length and sent by another process as fast as the
+    // connection goes: it arrives whole, and this process never holds much
+    // of it.
+    {
+        constexpr qint64 kSize = 256LL * 1024 * 1024;
+        constexpr qint64 kMostHeld = 64LL * 1024 * 1024;
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("oxu")));
+        const auto put = [&root](const QString& name, const QByteArray& body) {
+            QFile file(root.filePath(QStringLiteral("oxu/") + name));
+            return file.open(QIODevice::WriteOnly) && file.write(body) == body.size();
+        };
+        ASSERT_TRUE(put(QStringLiteral("server_recipe.xml"), Recipe(ThreeFiles())));
+        for (const Offer& o : ThreeFiles())
+            ASSERT_TRUE(put(o.name, o.body));
+        QProcess server;
+        server.start(QStringLiteral("python3"), {QStringLiteral(STREAM_SERVER), root.path(), bad, QString::number(kSize)});
+        if (!server.waitForStarted(5000))
+            OXU_SKIP_OR_FAIL("python3 cannot be started");
+        ASSERT_TRUE(server.waitForReadyRead(10000));
+        const int port = server.readLine().trimmed().toInt();
+        ASSERT_GT(port, 0);
+
+        Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
+        const qint64 start = ResidentBytes();
+        qint64 peak = start;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = std::max(peak, ResidentBytes()); });
+        sampler.start(5);
+        TestFrame* frame = StartWith([port](MainFrame::Setup& setup) { setup.port = port; });
+        const bool done = QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 120000);
+        sampler.stop();
+        server.closeWriteChannel();
+        server.waitForFinished(5000);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(QFileInfo(Path(QStringLiteral("libSendalLogicDll.so"))).size(), kSize);
+        std::printf("a %lld MB download grew the process by %lld MB at most\n", kSize >> 20, (peak - start) >> 20);
+        EXPECT_LT(peak - start, kMostHeld);
+        QFile::remove(Path(QStringLiteral("libSendalLogicDll.so")));
+        m_frame.reset();
+    }
+    // Announced past the limit: refused before its body is fetched.
+    {
+        constexpr qint64 kLimit = 64 * 1024 * 1024;
+        constexpr qint64 kHuge = 600LL * 1024 * 1024;
+        Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
+        Write(QStringLiteral("libSendalLogicDll.so"), "old library");
+        Serve(ThreeFiles());
+        m_web.PutStream(bad, kHuge, kHuge);
+        TestFrame* frame = StartWith([](MainFrame::Setup& setup) { setup.maxFileBytes = kLimit; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailed(frame, QStringLiteral("libSendalLogicDll.so")); }, 60000));
+        EXPECT_LT(m_web.Sent(bad), kLimit) << "the body was fetched after its length was known";
+        EXPECT_TRUE(TempFiles().isEmpty());
+        EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
+        m_frame.reset();
+    }
+}
+
+TEST_F(UpdaterTest, ARecipeNamingMoreFilesThanAReleaseIsRefusedWhole)
+{
+    QList<Offer> offers;
+    for (int i = 0; i <= MainFrame::kMaxRecipeEntries; ++i)
+        offers.append({QStringLiteral("f%1.dat").arg(i), QStringLiteral("1"), QStringLiteral("/d%1/").arg(i), "x"});
+    Serve(offers);
+    const auto before = Snapshot();
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_web.Requests().isEmpty(); }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(m_web.Requests(), QStringList{"/oxu/server_recipe.xml"}) << "only the recipe was fetched";
+    EXPECT_EQ(frame->FileList()->topLevelItemCount(), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(UpdaterTest, FoldersAreMadeOnlyForTheFilesMovedIntoPlace)
+{
+    Write(QStringLiteral("update/client_recipe.xml"), "<Recipe/>");
+    // A failed download: no folder of the recipe is made.
+    {
+        QList<Offer> offers;
+        for (int i = 1; i <= 30; ++i)
+            offers.append({QStringLiteral("f%1.dat").arg(i), QStringLiteral("1"), QStringLiteral("/d%1/e/").arg(i), "x"});
+        Serve(offers);
+        m_web.PutStatus(QStringLiteral("/oxu/f2.dat"), 404, "not here");
+        TestFrame* frame = Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailed(frame, QStringLiteral("f2.dat")); }, 10000));
+        QTest::qWait(200);
+        EXPECT_EQ(Folders(), QStringList{"update"});
+        m_frame.reset();
+    }
+    // A file whose folders cannot all be made: it is not installed and the
+    // folders made for it are gone; the others are installed in theirs.
+    {
+        const QString part(250, QLatin1Char('p'));
+        QString tooDeep;
+        for (int i = 0; i < 20; ++i)
+            tooDeep += QLatin1Char('/') + part;
+        Serve({{QStringLiteral("good.dat"), QStringLiteral("1"), QStringLiteral("/ok/"), "good"},
+               {QStringLiteral("deep.dat"), QStringLiteral("1"), tooDeep + QLatin1Char('/'), "deep"}});
+        TestFrame* frame = Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 10000));
+        EXPECT_EQ(Read(QStringLiteral("ok/good.dat")), "good");
+        EXPECT_EQ(Folders(), (QStringList{"ok", "update"}));
+        EXPECT_EQ(Read(QStringLiteral("update/client_recipe.xml")), "<Recipe/>") << "the next run offers it again";
+    }
 }
 
 } // namespace

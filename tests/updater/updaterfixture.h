@@ -7,6 +7,7 @@
 #include "updater/mainframe.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -118,10 +119,17 @@ protected:
 
     TestFrame* Start(int transferTimeoutMs = 10000)
     {
+        return StartWith([transferTimeoutMs](MainFrame::Setup& setup) { setup.transferTimeoutMs = transferTimeoutMs; });
+    }
+    // With the setup's other values changed by `change`.
+    template <typename Change>
+    TestFrame* StartWith(Change change)
+    {
         MainFrame::Setup setup;
         setup.programDir = m_program;
         setup.port = m_web.Port();
-        setup.transferTimeoutMs = transferTimeoutMs;
+        setup.transferTimeoutMs = 10000;
+        change(setup);
         m_frame = std::make_unique<TestFrame>(setup);
         return m_frame.get();
     }
@@ -148,6 +156,18 @@ protected:
         };
         walk(walk, m_program);
         return files;
+    }
+
+    // The program folder's own folders, below it, as relative paths.
+    QStringList Folders() const
+    {
+        QStringList folders;
+        QDir root(m_program);
+        QDirIterator it(m_program, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << root.relativeFilePath(it.next());
+        folders.sort();
+        return folders;
     }
 
     QStringList TempFiles() const

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -56,6 +57,7 @@ void WebServer::Answer(QTcpSocket* socket, const QString& path)
 {
     const Page page = m_pages.value(path, Page{404, "not here", Way::Answer});
     const QByteArray& body = page.body;
+    QPointer<QTcpSocket> target(socket);
     switch (page.way) {
     case Way::Answer:
         socket->write(Head(page.status, body.size()) + body);
@@ -77,7 +79,6 @@ void WebServer::Answer(QTcpSocket* socket, const QString& path)
     case Way::Slow: {
         socket->write(Head(page.status, body.size()));
         const qsizetype piece = (body.size() + kSlowPieces - 1) / kSlowPieces;
-        QPointer<QTcpSocket> target(socket);
         for (int i = 0; i < kSlowPieces; ++i) {
             QTimer::singleShot(kSlowPauseMs * (i + 1), this, [target, body, piece, i] {
                 if (!target)
@@ -87,6 +88,41 @@ void WebServer::Answer(QTcpSocket* socket, const QString& path)
                     target->disconnectFromHost();
             });
         }
+        return;
+    }
+    case Way::Drip:
+    case Way::Endless: {
+        const bool drip = page.way == Way::Drip;
+        socket->write(Head(page.status, drip ? body.size() : -1));
+        auto* timer = new QTimer(socket);
+        auto next = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [this, target, body, path, drip, next] {
+            const QByteArray piece = drip ? body.mid(*next % body.size(), 1) : body;
+            *next += piece.size();
+            m_sent[path] += piece.size();
+            target->write(piece);
+        });
+        timer->start(drip ? kDripMs : kEndlessPauseMs);
+        return;
+    }
+    case Way::Stream: {
+        // Made and handed over a little at a time, so that the server holds
+        // next to nothing of it.
+        static constexpr qint64 kPiece = 64 * 1024;
+        socket->write(Head(page.status, page.announced));
+        auto left = std::make_shared<qint64>(page.size);
+        const auto more = [this, target, left, path] {
+            while (target && *left > 0 && target->bytesToWrite() < 4 * kPiece) {
+                const qint64 n = std::min(*left, kPiece);
+                *left -= n;
+                m_sent[path] += n;
+                target->write(QByteArray(qsizetype(n), 'z'));
+                if (*left == 0)
+                    target->disconnectFromHost();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
         return;
     }
     }

@@ -19,12 +19,22 @@ public:
         ResetMidBody,// a length, half the body, then a reset
         Stall,       // headers and a little of the body, then nothing
         Slow,        // the body in pieces, a pause between them
+        Drip,        // a length, then one byte of the body every kDripMs
+        Endless,     // no length, then pieces of the body without end, a
+                     // short pause between them
+        Stream,      // `size` bytes made as they are sent, as fast as the
+                     // connection takes them, after a length of `announced`
+                     // (none when negative)
     };
+    static constexpr int kDripMs = 200;
+    static constexpr int kEndlessPauseMs = 20;
     struct Page
     {
         int status = 200;
         QByteArray body;
         Way way = Way::Answer;
+        qint64 size = 0;
+        qint64 announced = -1;
     };
 
     explicit WebServer(QObject* parent = nullptr);
@@ -34,6 +44,12 @@ public:
 
     void Put(const QString& path, const QByteArray& body, Way way = Way::Answer) { m_pages.insert(path, {200, body, way}); }
     void PutStatus(const QString& path, int status, const QByteArray& body) { m_pages.insert(path, {status, body, Way::Answer}); }
+    void PutStream(const QString& path, qint64 size, qint64 announced)
+    {
+        m_pages.insert(path, {200, {}, Way::Stream, size, announced});
+    }
+    // Body bytes handed to the connection for the path, all requests together.
+    qint64 Sent(const QString& path) const { return m_sent.value(path); }
 
     QStringList Requests() const { return m_requests; }
 
@@ -44,4 +60,5 @@ private:
     QTcpServer m_server;
     QHash<QString, Page> m_pages;
     QStringList m_requests;
+    QHash<QString, qint64> m_sent;
 };
