@@ -75,6 +75,12 @@ int main(int argc, char** argv)
         response.set_header("Cache-Control", "no-store");
         response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     });
+    // What was asked for and the answer's status; the path alone, since a
+    // portal link's query carries the user's password.
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        std::printf("%d %s %s\n", response.status, request.method.c_str(), request.path.c_str());
+        std::fflush(stdout);
+    });
     if (!server.bind_to_port(address.toStdString(), port)) {
         std::fprintf(stderr, "oxu-web: cannot listen on %s port %d\n", qPrintable(address), port);
         return 1;

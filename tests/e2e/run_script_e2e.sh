@@ -5,7 +5,8 @@
 #  1. the script starts the web stand-in, the service and the first client;
 #     the web stand-in answers a portal link and the update recipe;
 #  2. the first client signs in as one demo account, a second client
-#     (scripts/second-client) as the other;
+#     (scripts/second-client) as the other; "Check update" from the first
+#     client's menu asks the web stand-in and answers;
 #  3. the first client quits: the service, the gateway and the web stand-in
 #     keep running, and the second client stays signed in;
 #  4. the first client is started again, as the crash reporter does, and
@@ -177,6 +178,29 @@ C2=$(client_pids "$B/second-client/bin/Oxu")
 say "client 2 ($C2) signed in"
 shot 1 client1-signed-in
 shot 2 client2-signed-in
+
+# "Check update" from the first client's menu (its last entry) answers:
+# the web stand-in is asked for the recipe, and without a tray the answer
+# comes in the information box.
+recipes() { grep -c '^200 GET /update/server_recipe.xml$' "$B/demo/web.log"; }
+before=$(recipes)
+raise "${WINDOW[1]}"
+xdotool mousemove --window "${WINDOW[1]}" 210 66 click 1
+sleep 0.7
+xdotool key Up
+sleep 0.3
+xdotool key Return
+answer_box() { xdotool search --all --onlyvisible --pid "$C1" --name '^Information$' 2>/dev/null | head -n1; }
+wait_for 150 bash -c "[ \$(grep -c '^200 GET /update/server_recipe.xml\$' '$B/demo/web.log') -gt $before ]" \
+  || fail "Check update asked the web stand-in for no recipe"
+if wait_for 150 answer_box >/dev/null; then
+  sleep 0.5
+  shot_window "$(answer_box)" check-update-answer
+  xdotool key Return
+else
+  fail "Check update gave no answer"
+fi
+[ "$(recipes)" -gt "$before" ] && say "Check update answered"
 
 # 3. The first client quits (as a session's end ends it).
 kill "$C1"
