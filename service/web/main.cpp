@@ -60,6 +60,9 @@ int main(int argc, char** argv)
     server.set_payload_max_length(4096);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
+    // A kept-alive connection holds a worker until it times out, and the
+    // server's stop waits for the workers.
+    server.set_keep_alive_timeout(1);
     // Not the library's default SO_REUSEPORT: a second stand-in must fail
     // on a port in use rather than share it.
     server.set_socket_options([](socket_t sock) {
