@@ -6,7 +6,8 @@
 #     the web stand-in answers a portal link and the update recipe;
 #  2. the first client signs in as one demo account, a second client
 #     (scripts/second-client) as the other; "Check update" from the first
-#     client's menu asks the web stand-in and answers;
+#     client's menu asks the web stand-in and answers, and its Balance
+#     button opens the web stand-in's Balance page;
 #  3. the first client quits: the service, the gateway and the web stand-in
 #     keep running, and the second client stays signed in;
 #  4. the first client is started again, as the crash reporter does, and
@@ -88,9 +89,15 @@ mkdir -p "$T/run1" "$T/home" "$T/xdg"
 chmod 700 "$T/run1" "$T/xdg"
 e2e_start_display
 
+# The desktop's web browser: fetches the page it is given.
+cat >"$T/browser" <<SH
+#!/bin/sh
+python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' "\$1" >>"$T/browsed.html" 2>&1
+SH
+chmod +x "$T/browser"
 # The first client's surroundings, for the script and for its restart.
 client_env=(BUILD_DIR="$B" OXU_PROGRAM_DIR="$B/bin" OXU_RUNTIME_DIR="$T/run1" XDG_CONFIG_HOME="$T/config1"
-  HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg")
+  HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg" BROWSER="$T/browser" DEFAULT_BROWSER="$T/browser")
 # start_run LOG: scripts/run in a session of its own (Ctrl+C reaches its
 # process group), with SIGINT as a terminal gives it.
 start_run() {
@@ -201,6 +208,18 @@ else
   fail "Check update gave no answer"
 fi
 [ "$(recipes)" -gt "$before" ] && say "Check update answered"
+
+# The Balance button opens the web stand-in's Balance page, which the demo
+# service names as its web site, for this account.
+raise "${WINDOW[1]}"
+xdotool mousemove --window "${WINDOW[1]}" 90 66 click 1
+if wait_for 100 grep -q "Opened for the account" "$T/browsed.html" 2>/dev/null; then
+  grep -q "<h1>Balance</h1>" "$T/browsed.html" && grep -q "account: 100001" "$T/browsed.html" \
+    || fail "the Balance button opened another page: $(cat "$T/browsed.html")"
+  say "the Balance button opened the web stand-in's Balance page"
+else
+  fail "the Balance button opened no page"
+fi
 
 # 3. The first client quits (as a session's end ends it).
 kill "$C1"
