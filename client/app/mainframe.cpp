@@ -1264,7 +1264,7 @@ void MainFrame::ShowUpdateBalloon(const QString& text)
 {
     // A check the user asked for is answered even where no tray shows
     // balloons.
-    if (m_remind && !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_remind && (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())) {
         MessageWindow* box = MessageWindow::Instance();
         QObject::disconnect(box, SIGNAL(OKBtnClickedSignal()), nullptr, nullptr);
         box->SetType(0);

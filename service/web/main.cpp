@@ -60,6 +60,9 @@ int main(int argc, char** argv)
     server.set_payload_max_length(4096);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
+    // A kept-alive connection holds a worker until it times out, and the
+    // server's stop waits for the workers.
+    server.set_keep_alive_timeout(1);
     // Not the library's default SO_REUSEPORT: a second stand-in must fail
     // on a port in use rather than share it.
     server.set_socket_options([](socket_t sock) {
@@ -74,6 +77,12 @@ int main(int argc, char** argv)
         response.status = answer.status;
         response.set_header("Cache-Control", "no-store");
         response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    });
+    // What was asked for and the answer's status; the path alone, since a
+    // portal link's query carries the user's password.
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        std::printf("%d %s %s\n", response.status, request.method.c_str(), request.path.c_str());
+        std::fflush(stdout);
     });
     if (!server.bind_to_port(address.toStdString(), port)) {
         std::fprintf(stderr, "oxu-web: cannot listen on %s port %d\n", qPrintable(address), port);

@@ -5,7 +5,9 @@
 #  1. the script starts the web stand-in, the service and the first client;
 #     the web stand-in answers a portal link and the update recipe;
 #  2. the first client signs in as one demo account, a second client
-#     (scripts/second-client) as the other;
+#     (scripts/second-client) as the other; "Check update" from the first
+#     client's menu asks the web stand-in and answers, and its Balance
+#     button opens the web stand-in's Balance page;
 #  3. the first client quits: the service, the gateway and the web stand-in
 #     keep running, and the second client stays signed in;
 #  4. the first client is started again, as the crash reporter does, and
@@ -87,9 +89,15 @@ mkdir -p "$T/run1" "$T/home" "$T/xdg"
 chmod 700 "$T/run1" "$T/xdg"
 e2e_start_display
 
+# The desktop's web browser: fetches the page it is given.
+cat >"$T/browser" <<SH
+#!/bin/sh
+python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' "\$1" >>"$T/browsed.html" 2>&1
+SH
+chmod +x "$T/browser"
 # The first client's surroundings, for the script and for its restart.
 client_env=(BUILD_DIR="$B" OXU_PROGRAM_DIR="$B/bin" OXU_RUNTIME_DIR="$T/run1" XDG_CONFIG_HOME="$T/config1"
-  HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg")
+  HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg" BROWSER="$T/browser" DEFAULT_BROWSER="$T/browser")
 # start_run LOG: scripts/run in a session of its own (Ctrl+C reaches its
 # process group), with SIGINT as a terminal gives it.
 start_run() {
@@ -177,6 +185,41 @@ C2=$(client_pids "$B/second-client/bin/Oxu")
 say "client 2 ($C2) signed in"
 shot 1 client1-signed-in
 shot 2 client2-signed-in
+
+# "Check update" from the first client's menu (its last entry) answers:
+# the web stand-in is asked for the recipe, and without a tray the answer
+# comes in the information box.
+recipes() { grep -c '^200 GET /update/server_recipe.xml$' "$B/demo/web.log"; }
+before=$(recipes)
+raise "${WINDOW[1]}"
+xdotool mousemove --window "${WINDOW[1]}" 210 66 click 1
+sleep 0.7
+xdotool key Up
+sleep 0.3
+xdotool key Return
+answer_box() { xdotool search --all --onlyvisible --pid "$C1" --name '^Information$' 2>/dev/null | head -n1; }
+wait_for 150 bash -c "[ \$(grep -c '^200 GET /update/server_recipe.xml\$' '$B/demo/web.log') -gt $before ]" \
+  || fail "Check update asked the web stand-in for no recipe"
+if wait_for 150 answer_box >/dev/null; then
+  sleep 0.5
+  shot_window "$(answer_box)" check-update-answer
+  xdotool key Return
+else
+  fail "Check update gave no answer"
+fi
+[ "$(recipes)" -gt "$before" ] && say "Check update answered"
+
+# The Balance button opens the web stand-in's Balance page, which the demo
+# service names as its web site, for this account.
+raise "${WINDOW[1]}"
+xdotool mousemove --window "${WINDOW[1]}" 90 66 click 1
+if wait_for 100 grep -q "Opened for the account" "$T/browsed.html" 2>/dev/null; then
+  grep -q "<h1>Balance</h1>" "$T/browsed.html" && grep -q "account: 100001" "$T/browsed.html" \
+    || fail "the Balance button opened another page: $(cat "$T/browsed.html")"
+  say "the Balance button opened the web stand-in's Balance page"
+else
+  fail "the Balance button opened no page"
+fi
 
 # 3. The first client quits (as a session's end ends it).
 kill "$C1"

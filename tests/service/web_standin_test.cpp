@@ -161,6 +161,11 @@ TEST(WebStandIn, ServesOverHttpTheRecipeOfTheProgramFolder)
     ASSERT_TRUE(web.waitForFinished(10000));
     EXPECT_EQ(web.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(web.exitCode(), 0);
+    // Its log names each request's path and status, never the query.
+    output += web.readAll();
+    EXPECT_TRUE(output.contains("200 GET /OXULogin\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("404 GET /nothing\n")) << output.toStdString();
+    EXPECT_FALSE(output.contains("97531864"));
 
     // A second one cannot take a port in use and says so.
     QProcess first;
