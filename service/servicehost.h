@@ -43,6 +43,7 @@ public:
     bool Kick(const QString& login, int code);
     bool IsOnline(const QString& login);
     int ConferenceCount() const { return m_conferences.Count(); }
+    QList<QByteArray> ConferenceIds() const { return m_conferences.Ids(); }
     // Ends every conference as broken; its members hear the code.
     void DropConferences();
     quint64 RelayedCount() const { return m_nRelayed; }
