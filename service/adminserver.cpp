@@ -88,6 +88,13 @@ QString AdminServer::Execute(const QString& line)
     }
     if (command == QLatin1String("conferences"))
         return QString::number(m_host.ConferenceCount());
+    if (command == QLatin1String("conference-ids")) {
+        // Hex, space-separated: for tests that play a party who learnt one.
+        QStringList ids;
+        for (const QByteArray& id : m_host.ConferenceIds())
+            ids << QString::fromLatin1(id.toHex());
+        return ids.join(u' ');
+    }
     if (command == QLatin1String("drop-conferences")) {
         m_host.DropConferences();
         return QStringLiteral("ok");

@@ -210,6 +210,14 @@ QByteArray ConferenceHub::Create(qint64 user)
     return WireWriter().Int(0).Bytes(id).Data();
 }
 
+QList<QByteArray> ConferenceHub::Ids() const
+{
+    QList<QByteArray> ids;
+    for (const auto& [id, c] : m_conferences)
+        ids.append(id);
+    return ids;
+}
+
 void ConferenceHub::Log(const QByteArray& id, const QString& what) const
 {
     if (log)

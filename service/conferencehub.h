@@ -53,6 +53,8 @@ public:
     void End(qint64 user, const QByteArray& id);
 
     int Count() const { return int(m_conferences.size()); }
+    // The ids of the running conferences (for the admin interface).
+    QList<QByteArray> Ids() const;
     // Ends every conference with the code (the service going away).
     void EndAll(int code);
     // How long a conference nobody joined lives (tests shorten it).

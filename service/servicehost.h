@@ -47,6 +47,7 @@ public:
     // many friends coming and going. False for an unknown account or state.
     bool AnnouncePresence(const QString& login, int presence);
     int ConferenceCount() const { return m_conferences.Count(); }
+    QList<QByteArray> ConferenceIds() const { return m_conferences.Ids(); }
     // Ends every conference as broken; its members hear the code.
     void DropConferences();
     quint64 RelayedCount() const { return m_nRelayed; }

@@ -3,7 +3,8 @@
 # with its own program, runtime and settings folders and the audio kit's file
 # backend (its microphone a WAV tone of its own, its speaker a WAV file). A
 # calls B from the contact tree, B accepts, both call clocks run, and each
-# hears the other's tone; A invites C, C accepts and hears both A and B;
+# hears the other's tone; A invites C, C accepts and hears both A and B, all
+# while the conference is attacked on the service's conference port;
 # A hangs up and every side writes one call record. Then A calls B again and
 # B does not answer: B keeps a missed call in "prompt.ini".
 #
@@ -20,7 +21,7 @@ TAG=voice
 # shellcheck source=e2elib.sh
 . "$HERE/e2elib.sh"
 e2e_own_network "$@"
-e2e_require sox
+e2e_require sox sqlite3
 say() { echo "[e2e $TAG $(date +%T)] $*"; }
 
 ID1=100311 PW1='v1$oice7a' NICK1="Voice Ann"
@@ -123,6 +124,17 @@ hears 1 2 || fail "A does not hear B's tone"
 hears 2 1 || fail "B does not hear A's tone"
 hears 1 1 && fail "A hears its own tone"
 
+# While C joins and the three talk, a party that learnt the conference's id
+# but never signed in attacks it: a thousand idle connections, made-up ids
+# filling its room, A's and B's ids announced from elsewhere. The call must
+# not notice.
+CONF=$(admin conference-ids | cut -d' ' -f1)
+[ -n "$CONF" ] || fail "the service runs no conference for A and B"
+unit() { sqlite3 "$T/service/service.db" "SELECT id FROM accounts WHERE login = '$1'"; }
+python3 "$HERE/conference_attack.py" "$ADDR" "$CONF" "$(unit "$ID1"),$(unit "$ID2")" 25 >"$T/attack.log" 2>&1 &
+ATTACK=$!
+sleep 2
+
 # 3. A invites C from the conference window; C accepts and hears A and B,
 #    and A and B hear C.
 click_at 1 18 108
@@ -153,6 +165,9 @@ hears 3 1 || fail "C does not hear A's tone"
 hears 3 2 || fail "C does not hear B's tone"
 hears 1 3 || fail "A does not hear C's tone"
 hears 2 3 || fail "B does not hear C's tone"
+wait "$ATTACK"
+say "$(cat "$T/attack.log")"
+grep -q "^attack: [0-9]* idle, 110 made-up ids, 2 forged ids" "$T/attack.log" || fail "the attack did not run"
 
 # 4. C hangs up and leaves A and B talking; then A hangs up. Each side
 #    writes one call record. A's and B's name one other person and so are
