@@ -31,6 +31,8 @@
 #include "client/shell/soundmodule.h"
 #include "client/calls/sessionmgr.h"
 #include "client/shell/updatecheck.h"
+#include "client/shell/widgets/transientgrowth.h"
+#include "client/shell/windowslot.h"
 #include "client/settings/weblinkmgr.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/windowbus.h"
@@ -335,10 +337,16 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
     InitLayout();
     HideSignedInWidgets();
 
+    // A panel that needs more room (the call rules, the relogin countdown)
+    // grows the window only while it shows.
+    new TransientGrowth(this);
     resize(250, 600);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int availableWidth = screen ? screen->availableGeometry().width() : 1024;
-    move(availableWidth * 3 / 4, 80);
+    // A second client on the same display opens beside the first rather
+    // than exactly on top of it.
+    m_windowSlot = std::make_unique<WindowSlot>(WindowSlot::CurrentDisplay());
+    move(QPoint(availableWidth * 3 / 4, 80) + m_windowSlot->Offset());
 
     m_hotkey = new GlobalHotkey(this);
     connect(m_hotkey, SIGNAL(activated(int)), this, SLOT(slot_HotkeyActivated(int)));

@@ -43,6 +43,7 @@ class QMouseEvent;
 class QStackedLayout;
 class SessionMgr;
 class UpdateCheck;
+class WindowSlot;
 struct RecipeEntry;
 class WebLinkMgr;
 
@@ -211,6 +212,8 @@ private:
     std::unique_ptr<MainFrameMenus> m_menus;
     std::unique_ptr<MainFrameTray> m_tray;
     std::unique_ptr<MainFrameWindows> m_windows;
+    // This client's place among the clients on the same display.
+    std::unique_ptr<WindowSlot> m_windowSlot;
     AbstractBtn* m_switchers[kSwitcherCount] = {};
     QString m_switcherPictures[kSwitcherCount];
     QWidget* m_pageBeforeSession = nullptr;
