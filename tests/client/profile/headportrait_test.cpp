@@ -82,8 +82,9 @@ TEST_F(HeadPortraitTest, TheListOpensAtItsTopWithTheChosenPictureInViewWhole)
         const QRect shown = list->visualItemRect(list->currentItem());
         EXPECT_TRUE(list->viewport()->rect().contains(shown))
             << shown.y() << "+" << shown.height() << " in " << list->viewport()->height();
-        if (HeadPortrait::RowOfPicture(picture) < 14)
+        if (HeadPortrait::RowOfPicture(picture) < 14) {
             EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        }
         dialog->cancelButton()->click();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     }

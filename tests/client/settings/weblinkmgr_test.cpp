@@ -189,9 +189,10 @@ TEST_F(WebLinkMgrTest, EveryCaptionFitsItsTile)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (IconListWidgetItem* tile : panel.links()) {
             const QLabel* caption = tile->CaptionLabel();
-            for (const QString& word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            for (const QString& word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 EXPECT_LE(caption->fontMetrics().horizontalAdvance(word), tile->width())
                     << word.toStdString() << " in " << tile->width();
+            }
         }
         // Still three tiles a row in the narrow main window.
         EXPECT_LE(3 * panel.links().first()->width(), panel.list()->viewport()->width() - 2);
