@@ -169,6 +169,7 @@ void MainFrame::slot_RunInBackground()
 {
     hide();
     m_trayIcon->hide();
+    QuitWhenIdle();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)
@@ -177,6 +178,17 @@ void MainFrame::closeEvent(QCloseEvent* event)
     hide();
     m_trayIcon->hide();
     event->ignore();
+    QuitWhenIdle();
+}
+
+void MainFrame::QuitWhenIdle()
+{
+    // Nothing running and nothing shown: nobody could reach this updater
+    // any more, and its work is over until the client starts the next one.
+    if (m_reply || isVisible() || m_trayIcon->isVisible())
+        return;
+    Log(QStringLiteral("nothing to do; the updater ends"));
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kQuitEvent)));
 }
 
 void MainFrame::customEvent(QEvent* event)
@@ -222,6 +234,7 @@ void MainFrame::FetchServerRecipe()
 {
     if (QFileInfo(m_updateDir.chopped(1)).isSymLink()) {
         Log(QStringLiteral("the update folder %1 is a link; nothing is updated").arg(m_updateDir));
+        QuitWhenIdle();
         return;
     }
     RemoveTempFiles();
@@ -231,16 +244,21 @@ void MainFrame::FetchServerRecipe()
     // Installed by a package manager: the files are not ours to replace.
     if (!QFileInfo(m_programDir).isWritable()) {
         Log(QStringLiteral("the program folder %1 cannot be written; nothing is updated").arg(m_programDir));
+        QuitWhenIdle();
         return;
     }
 
     m_targetFile.setFileName(m_updateDir + QLatin1String(kServerRecipe));
-    if (!m_targetFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_targetFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QuitWhenIdle();
         return;
+    }
 
     const QString settingsPath = m_programDir + QStringLiteral("/settings.ini");
-    if (!QFileInfo::exists(settingsPath))
+    if (!QFileInfo::exists(settingsPath)) {
+        QuitWhenIdle();
         return;
+    }
     QSettings settings(settingsPath, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("UpdateServer"));
     m_webHost = settings.value(QStringLiteral("webhost"), QString()).toString();
@@ -373,6 +391,7 @@ void MainFrame::slot_HttpDone(bool error)
         m_targetFile.close();
         if (error) {
             QFile::remove(m_updateDir + QLatin1String(kServerRecipe));
+            QuitWhenIdle();
             return;
         }
         CompareRecipes();
@@ -381,14 +400,17 @@ void MainFrame::slot_HttpDone(bool error)
     if (m_stage != 1)
         return;
     m_targetFile.close();
+    // A failed file stops the update; the tray icon stays to tell of it.
     if (error) {
         QFile::remove(m_tempPath);
         m_fileList->MarkFailed(m_currentName);
+        QuitWhenIdle();
         return;
     }
     if (!MoveIntoPlace(m_tempPath, m_finalPath)) {
         QFile::remove(m_tempPath);
         m_fileList->MarkFailed(m_currentName);
+        QuitWhenIdle();
         return;
     }
     m_fileList->MarkFinished(m_currentName);
@@ -423,6 +445,7 @@ void MainFrame::CompareRecipes()
             Log(QStringLiteral("refused the update recipe: it names the file \"%1\" in \"%2\"")
                     .arg(entry.Name, entry.RelativePath));
             QFile::remove(m_updateDir + QLatin1String(kServerRecipe));
+            QuitWhenIdle();
             return;
         }
     }
@@ -445,6 +468,7 @@ void MainFrame::CompareRecipes()
     }
     if (m_downloadList.isEmpty()) {
         QFile::remove(m_updateDir + QLatin1String(kServerRecipe));
+        QuitWhenIdle();
         return;
     }
 

@@ -6,7 +6,10 @@
 // files are moved into place, and the client, a downloaded set-up program
 // or the update assistant (when the updater itself was among the files) is
 // started. The window lists the files with their progress; it is reached
-// from the tray icon and never shown by itself.
+// from the tray icon and never shown by itself. With nothing to do (no
+// settings or update server, nothing offered, a refused recipe) or once a
+// failed update is out of sight, the updater ends instead of waiting,
+// invisible, to be ended from outside.
 //
 // Nothing outside the program folder is ever written: the recipe's names
 // and folders are checked before they become paths, and a recipe that names
@@ -144,6 +147,9 @@ private:
     void ClearUpdateFolder();
     QStringList ListUpdateFolder() const;
     void ShowWindow();
+    // Ends the program when no request runs and neither the window nor the
+    // tray icon shows.
+    void QuitWhenIdle();
 
     void OnAllDownloaded();
     void TerminateClient();

@@ -32,6 +32,8 @@
 #include "client/calls/sessionmgr.h"
 #include "client/shell/updatecheck.h"
 #include "client/shell/webpageopener.h"
+#include "client/shell/widgets/transientgrowth.h"
+#include "client/shell/windowslot.h"
 #include "client/settings/weblinkmgr.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/windowbus.h"
@@ -43,6 +45,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -335,10 +338,16 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
     InitLayout();
     HideSignedInWidgets();
 
+    // A panel that needs more room (the call rules, the relogin countdown)
+    // grows the window only while it shows.
+    new TransientGrowth(this);
     resize(250, 600);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int availableWidth = screen ? screen->availableGeometry().width() : 1024;
-    move(availableWidth * 3 / 4, 80);
+    // A second client on the same display opens beside the first rather
+    // than exactly on top of it.
+    m_windowSlot = std::make_unique<WindowSlot>(WindowSlot::CurrentDisplay());
+    move(QPoint(availableWidth * 3 / 4, 80) + m_windowSlot->Offset());
 
     m_hotkey = new GlobalHotkey(this);
     connect(m_hotkey, SIGNAL(activated(int)), this, SLOT(slot_HotkeyActivated(int)));
@@ -614,9 +623,40 @@ QString MainFrame::ShownNickname(const StructFriendInfo& info)
     const QString nickname = platform::FromWide(info.szNickName, NICKNAME_LEN);
     if (nickname.isEmpty())
         return platform::FromWide(info.szLoginID, LOGIN_ID_LEN);
-    if (nickname.size() > 10)
-        return nickname.left(10) + QStringLiteral("...");
     return nickname;
+}
+
+void MainFrame::SetStateText(const QString& nickname, const QString& presence)
+{
+    m_stateNickname = nickname;
+    m_statePresence = presence;
+    ShowStateText();
+}
+
+void MainFrame::ShowStateText()
+{
+    const QString whole = QStringLiteral("%1 (%2)").arg(m_stateNickname, m_statePresence);
+    QString nickname = m_stateNickname;
+    // The header's lines reach from the balance button to the menu button's
+    // right, as the layout puts them now (buttons shown at sign-in move
+    // them); until they are laid out their width says nothing.
+    if (QLayout* grid = layout())
+        grid->activate();
+    if (m_mainMenuBtn->testAttribute(Qt::WA_Resized) && m_balanceBtn->testAttribute(Qt::WA_Resized)) {
+        const QFontMetrics metrics = m_stateBtn->fontMetrics();
+        const int padding = m_stateBtn->sizeHint().width() - metrics.horizontalAdvance(m_stateBtn->text());
+        const int room = m_mainMenuBtn->geometry().right() - m_balanceBtn->x() - qMax(0, padding)
+            - metrics.horizontalAdvance(QStringLiteral(" (%1)").arg(m_statePresence));
+        nickname = metrics.elidedText(m_stateNickname, Qt::ElideRight, qMax(0, room));
+    }
+    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(nickname, m_statePresence));
+    m_stateBtn->setToolTip(nickname == m_stateNickname ? QString() : whole);
+}
+
+void MainFrame::OnResized()
+{
+    if (!m_stateNickname.isEmpty())
+        ShowStateText();
 }
 
 QString MainFrame::PresenceText(int presence) const
@@ -632,7 +672,7 @@ void MainFrame::UpdateUserDisplay(const StructFriendInfo& info)
     SetTitles(tr("OXU - %1(%2)").arg(nickname, loginId), tr("OXU (%1)").arg(loginId));
     m_userPictureBtn->setIcon(QIcon(picture));
     m_tray->icon()->setToolTip(tr("OXU %1(%2)").arg(nickname, loginId));
-    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(info), PresenceText(Hub()->GetPresence())));
+    SetStateText(ShownNickname(info), PresenceText(Hub()->GetPresence()));
 }
 
 void MainFrame::SetTitles(const QString& windowTitle, const QString& frameTitle)
@@ -650,7 +690,7 @@ void MainFrame::ApplyPresence(const StructFriendInfo& info)
     QAction* action = m_menus->presenceAction(presence);
     if (!action)
         return;
-    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(info), PresenceText(presence)));
+    SetStateText(ShownNickname(info), PresenceText(presence));
     action->setChecked(true);
     m_menus->statusMenu()->setDefaultAction(action);
     UpdateTrayIconForPresence();
@@ -920,7 +960,7 @@ void MainFrame::slot_StateChanged(QAction* action)
     if (!action)
         return;
     const StructFriendInfo record = HubRecord();
-    m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(ShownNickname(record), action->text()));
+    SetStateText(ShownNickname(record), action->text());
     const int presence = action->data().toInt();
     Hub()->SetPresence(presence);
     UpdateTrayIconForPresence();

@@ -43,6 +43,7 @@ class QMouseEvent;
 class QStackedLayout;
 class SessionMgr;
 class UpdateCheck;
+class WindowSlot;
 struct RecipeEntry;
 class WebLinkMgr;
 
@@ -97,8 +98,9 @@ public:
     // The web login link for the balance button; the values are
     // percent-encoded. Holds the password: never log it.
     static QString WebLoginLink(const QString& base, const QString& account, const QString& password, int id);
-    // The nickname the header shows: cut to 10 characters plus "...", or the
-    // login id when the nickname is empty.
+    // The nickname the header shows: the nickname, or the login id when the
+    // nickname is empty. The state button cuts it only where the header has
+    // no room for it.
     static QString ShownNickname(const StructFriendInfo& info);
     void retranslateUi() override;
     void PaintExtra(QPainter* painter) override;
@@ -161,6 +163,7 @@ private slots:
 protected:
     void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void OnResized() override;
 
 private:
     void InitManagers();
@@ -169,6 +172,10 @@ private:
     void InitMenus();
     void InitTrayIcon();
     void InitLayout();
+    // The state button's "nickname (presence)", the nickname cut with an
+    // ellipsis where the header is too narrow, whole in the tool tip then.
+    void SetStateText(const QString& nickname, const QString& presence);
+    void ShowStateText();
     void HideSignedInWidgets();
     void ShowSignedInWidgets();
     void UpdateSwitchers(QWidget* page);
@@ -213,6 +220,10 @@ private:
     std::unique_ptr<MainFrameMenus> m_menus;
     std::unique_ptr<MainFrameTray> m_tray;
     std::unique_ptr<MainFrameWindows> m_windows;
+    // This client's place among the clients on the same display.
+    std::unique_ptr<WindowSlot> m_windowSlot;
+    QString m_stateNickname;
+    QString m_statePresence;
     AbstractBtn* m_switchers[kSwitcherCount] = {};
     QString m_switcherPictures[kSwitcherCount];
     QWidget* m_pageBeforeSession = nullptr;

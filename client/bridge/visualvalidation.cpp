@@ -29,10 +29,10 @@ VisualValidation::VisualValidation(QWidget* parent)
 
 void VisualValidation::createWidgets()
 {
+    // Dark text: the instruction stands on the light body of the frame,
+    // not on its dark caption.
     m_instruction = new QLabel(this);
-    QPalette palette = m_instruction->palette();
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 255));
-    m_instruction->setPalette(palette);
+    m_instruction->setObjectName(QStringLiteral("instruction"));
     m_instruction->setWordWrap(true);
     m_picture = new VerificationPicture(this);
     m_picture->setMinimumSize(240, 50);

@@ -84,10 +84,15 @@ QString HistoryItemWidget::nameText() const
                                         platform::FromWide(p.szLoginID, LOGIN_ID_LEN));
 }
 
-QString HistoryItemWidget::dateText() const
+QString HistoryItemWidget::dateText(const QString& startFormat) const
 {
-    return QStringLiteral("<font color=gray>%1 %2:%3</font>")
-        .arg(m_record.m_startTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), m_durationWord,
+    return QStringLiteral("<font color=gray>%1</font>").arg(plainDateText(startFormat));
+}
+
+QString HistoryItemWidget::plainDateText(const QString& startFormat) const
+{
+    return QStringLiteral("%1 %2: %3")
+        .arg(m_record.m_startTime.toString(startFormat), m_durationWord,
              m_record.m_duration.toString(QStringLiteral("hh:mm:ss")));
 }
 
@@ -113,7 +118,26 @@ void HistoryItemWidget::updateName()
 
 void HistoryItemWidget::updateDateLine()
 {
-    m_dateLabel->setText(dateText());
+    // Until the row is laid out its width says nothing.
+    const QStringList formats = {QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd hh:mm"),
+                                 QStringLiteral("MM-dd hh:mm")};
+    QString text = dateText(formats.first());
+    if (testAttribute(Qt::WA_WState_Visible) || testAttribute(Qt::WA_Resized)) {
+        const QFontMetrics metrics = m_dateLabel->fontMetrics();
+        const int room = m_dateLabel->contentsRect().width();
+        for (const QString& format : formats) {
+            text = dateText(format);
+            if (metrics.horizontalAdvance(plainDateText(format)) <= room)
+                break;
+        }
+    }
+    m_dateLabel->setText(text);
+}
+
+void HistoryItemWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateDateLine();
 }
 
 void HistoryItemWidget::changeEvent(QEvent* event)

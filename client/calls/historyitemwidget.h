@@ -28,17 +28,23 @@ public:
     static QString KindIcon(int kind);
 
     QString nameText() const;
-    QString dateText() const;
+    // The grey line: the start, the translated word "Duration" and the
+    // duration. `startFormat` picks how much of the start shows.
+    QString dateText(const QString& startFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss")) const;
     bool isHovered() const { return m_hovered; }
     bool isPressed() const { return m_pressed; }
 
     void retranslateUi();
     void updateIcon();
     void updateName();
+    // The grey line with the whole start where the row is wide enough,
+    // else without the start's seconds, else without its year too, so that
+    // the duration always shows whole.
     void updateDateLine();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +54,8 @@ private:
     NoResponseClickedLabel* m_iconLabel = nullptr;
     NoResponseClickedLabel* m_nameLabel = nullptr;
     NoResponseClickedLabel* m_dateLabel = nullptr;
+    QString plainDateText(const QString& startFormat) const;
+
     bool m_hovered = false;
     bool m_pressed = false;
     QString m_durationWord;

@@ -11,7 +11,7 @@ InfoEditor::InfoEditor(QWidget* parent)
 void InfoEditor::retranslateUi()
 {
     setTexts(tr("Add Phone Number"),
-             tr("Add new phone into your phone book. Input the nickname and the number, and then click OK button."),
+             tr("Add new phone into your phone book. Input the nickname and the number, and then click Add."),
              tr("Add"));
 }
 

@@ -78,7 +78,9 @@ SessionParticipant::SessionParticipant(QWidget* parent, const CONCISEINFO& info)
     auto* lines = new QVBoxLayout;
     auto* first = new QHBoxLayout;
     first->setContentsMargins(0, 0, 0, 0);
-    first->addWidget(m_nameLabel);
+    // The name takes the room the row has; the line never widens the window.
+    m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    first->addWidget(m_nameLabel, 1);
     first->addWidget(m_hostLabel);
     first->addStretch();
     auto* second = new QHBoxLayout;
@@ -103,11 +105,6 @@ SessionParticipant::~SessionParticipant()
     delete m_panel;
 }
 
-QString SessionParticipant::ElideName(const QString& text)
-{
-    return text.size() > 10 ? text.left(8) + QStringLiteral("...") : text;
-}
-
 void SessionParticipant::ShowInfo()
 {
     const QString nick = platform::FromWide(m_info.szNickName, NICKNAME_LEN);
@@ -116,18 +113,37 @@ void SessionParticipant::ShowInfo()
         m_pictureBtn->setIcon(
             QIcon(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_%1.png").arg(m_info.nPictureIndex)));
         m_pictureBtn->setToolTip(nick + QLatin1Char('\n') + login);
-        m_nameLabel->setText(QStringLiteral("%1 (%2)").arg(ElideName(nick), login));
+        m_name = QStringLiteral("%1 (%2)").arg(nick, login);
+        ShowName();
         return;
     }
     m_pictureBtn->setIcon(QIcon(QStringLiteral(":/MainFrame/Resources/tel.png")));
     m_pictureBtn->setToolTip(QString());
     if (login.isEmpty()) {
-        m_nameLabel->setText(ElideName(nick));
+        m_name = nick;
+        ShowName();
         return;
     }
     if (login.size() > LoginIdShown)
         login = login.left(LoginIdShown) + QStringLiteral("...");
-    m_nameLabel->setText(QStringLiteral("%1 (%2)").arg(ElideName(nick), login));
+    m_name = QStringLiteral("%1 (%2)").arg(nick, login);
+    ShowName();
+}
+
+void SessionParticipant::ShowName()
+{
+    // Until the row is laid out its width says nothing.
+    QString shown = m_name;
+    if (m_nameLabel->testAttribute(Qt::WA_Resized))
+        shown = m_nameLabel->fontMetrics().elidedText(m_name, Qt::ElideRight, m_nameLabel->contentsRect().width());
+    m_nameLabel->setText(shown);
+    m_nameLabel->setToolTip(shown == m_name ? QString() : m_name);
+}
+
+void SessionParticipant::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ShowName();
 }
 
 int SessionParticipant::SetState(int state)

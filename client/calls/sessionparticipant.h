@@ -48,9 +48,6 @@ public:
     // Whether the row is of a friend (not a telephone or the voice test).
     bool IsContact() const { return m_isContact; }
 
-    // A text longer than 10 characters: its first 8 and "...".
-    static QString ElideName(const QString& text);
-
     QLabel* nameLabel() const { return m_nameLabel; }
     QLabel* hostLabel() const { return m_hostLabel; }
     QLabel* stateLabel() const { return m_stateLabel; }
@@ -75,15 +72,20 @@ protected:
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ShowInfo();
+    // The name line as wide as the row lets it be: whole where it fits,
+    // else cut with an ellipsis and whole in the tool tip.
+    void ShowName();
 
     CONCISEINFO m_info;
     int m_state = StateConnecting;
     bool m_hangupDisabled = false;
     OsdButton* m_pictureBtn = nullptr;
     QLabel* m_nameLabel = nullptr;
+    QString m_name;
     QLabel* m_hostLabel = nullptr;
     QLabel* m_stateLabel = nullptr;
     AbstractBtn* m_chatBtn = nullptr;

@@ -5,6 +5,7 @@
 #include "client/shell/widgets/headlist.h"
 #include "client/shell/widgets/separator.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,6 +159,15 @@ void HeadPortrait::showDialog()
         m_list->setCurrentRow(p - 150);
     MoveToScreenCenter(500, 600);
     show();
+    // The list opens at its top, where the first pictures are; a chosen
+    // picture further down is brought into view whole.
+    QCoreApplication::sendPostedEvents(m_list, QEvent::LayoutRequest);
+    m_list->doItemsLayout();
+    m_list->scrollToTop();
+    if (QListWidgetItem* current = m_list->currentItem()) {
+        if (!m_list->viewport()->rect().contains(m_list->visualItemRect(current)))
+            m_list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+    }
 }
 
 void HeadPortrait::slot_ChangePicture(int row)

@@ -78,6 +78,9 @@ void PageSecurity::createWidgets()
         connect(edit, SIGNAL(textChanged(QString)), this, SLOT(slot_EditTextEdited()));
     }
     m_noteLabel = new QLabel(this);
+    m_noteLabel->setObjectName(QStringLiteral("noteLabel"));
+    // The note is longer than the page is wide in some languages.
+    m_noteLabel->setWordWrap(true);
     m_modifyBtn = new CommonButton(this);
     m_clearBtn = new CommonButton(this);
     for (CommonButton* button : {m_modifyBtn, m_clearBtn}) {
@@ -94,8 +97,7 @@ void PageSecurity::createLayout()
 {
     auto* rows = new QVBoxLayout(m_groupBox);
     auto* note = new QHBoxLayout;
-    note->addWidget(m_noteLabel);
-    note->addItem(Gap());
+    note->addWidget(m_noteLabel, 1);
     rows->addLayout(note);
     const std::array<std::pair<QLabel*, QLineEdit*>, 3> fields
         = {{{m_oldLabel, m_oldEdit}, {m_newLabel, m_newEdit}, {m_confirmLabel, m_confirmEdit}}};

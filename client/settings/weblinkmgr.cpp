@@ -5,9 +5,11 @@
 #include "client/shell/webpageopener.h"
 #include "client/shell/widgets/grouptitleitem.h"
 #include "client/shell/widgets/iconlistwidgetitem.h"
+#include "client/shell/widgets/noresponseclickedlabel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QListWidgetItem>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -167,7 +169,8 @@ GroupTitleItem* WebLinkMgr::AddGroupTitle()
 IconListWidgetItem* WebLinkMgr::AddLink()
 {
     auto* item = new QListWidgetItem(m_list);
-    item->setSizeHint(QSize(64, 64));
+    item->setSizeHint(QSize(kTileWidth, kTileHeight));
+    m_linkItems << item;
     auto* tile = new IconListWidgetItem(QString(), QString());
     m_list->setItemWidget(item, tile);
     return tile;
@@ -185,6 +188,17 @@ void WebLinkMgr::Retranslate()
                 m_links.at(link++)->SetText(tr(entry.caption));
         }
     }
+    // Every tile as wide as the widest word of any caption needs, so that
+    // no caption is cut ("Preferential"); captions of several words wrap.
+    int width = kTileWidth;
+    for (const IconListWidgetItem* tile : std::as_const(m_links)) {
+        const QFontMetrics metrics = tile->CaptionLabel()->fontMetrics();
+        const QString caption = tile->CaptionLabel()->text();
+        for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = qMax(width, metrics.horizontalAdvance(word) + kCaptionMargin);
+    }
+    for (QListWidgetItem* item : std::as_const(m_linkItems))
+        item->setSizeHint(QSize(width, kTileHeight));
 }
 
 void WebLinkMgr::changeEvent(QEvent* event)

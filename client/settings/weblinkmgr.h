@@ -12,6 +12,7 @@
 
 class GroupTitleItem;
 class IconListWidgetItem;
+class QListWidgetItem;
 class WebLinkListWidget;
 
 class WebLinkMgr : public QWidget
@@ -96,4 +97,9 @@ private:
     WebLinkListWidget* m_list = nullptr;
     QList<GroupTitleItem*> m_titles;
     QList<IconListWidgetItem*> m_links;
+    QList<QListWidgetItem*> m_linkItems;
+    // A link tile's least size, and the room kept beside its caption.
+    static constexpr int kTileWidth = 64;
+    static constexpr int kTileHeight = 64;
+    static constexpr int kCaptionMargin = 4;
 };

@@ -211,11 +211,20 @@ find_window() {
 }
 title_of() { xdotool getwindowname "${WINDOW[$1]}" 2>/dev/null; }
 
-# Starts client N, waits for its main window and puts it in column N.
+# Where each client's main window first opened ("x,y").
+declare -A OPENED_AT
+# Starts client N, waits for its main window and puts it in column N. A
+# client must not open exactly on top of another one still running.
 e2e_open_client() {
-  local n=$1
+  local n=$1 m
   e2e_start_client "$n"
   wait_for 300 find_window "$n" || { fail "client $n shows no main window"; cat "$T/client$n/oxu.log"; exit 1; }
+  OPENED_AT[$n]=$(xdotool getwindowgeometry "${WINDOW[$n]}" 2>/dev/null | awk '/Position/ {print $2}')
+  for m in "${!OPENED_AT[@]}"; do
+    [ "$m" = "$n" ] && continue
+    kill -0 "${CLIENT_PID[$m]}" 2>/dev/null || continue
+    [ "${OPENED_AT[$m]}" = "${OPENED_AT[$n]}" ] && fail "client $n opened on top of client $m, at ${OPENED_AT[$n]}"
+  done
   # Side by side: both start at the same place.
   xdotool windowmove --sync "${WINDOW[$n]}" $((100 + 500 * (n - 1))) 80
   settle "${WINDOW[$n]}"

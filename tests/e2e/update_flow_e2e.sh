@@ -206,9 +206,10 @@ runs=$(assistant_runs)
 [ "$runs" -eq 1 ] || fail "$runs update assistants ran, not one"
 [ -z "$(in_run "$P/PemmetAssist")" ] || fail "the assistant is still running"
 # The restarted client is up to date: it shows no question and starts the
-# new updater, which finds nothing to do.
+# new updater, which finds nothing to do and ends rather than stay behind.
 asking && fail "the restarted client asked again"
-answers "$UPDATER_ENDPOINT" 30 || fail "the restarted client did not start the new updater"
+wait_for 300 grep -qs 'PEMMET --- nothing to do; the updater ends' "$P/debuginfo/CommonLog.log" \
+  || fail "the restarted client did not start the new updater, or it did not end with nothing to do"
 
 say "translation in lang; OxuUpdate replaced and executable; one assistant; client running again"
 
@@ -216,21 +217,11 @@ say "translation in lang; OxuUpdate replaced and executable; one assistant; clie
 #    offered to an updater started by hand: it asks, tells the client to
 #    quit on the client's window bus, installs the file and starts the
 #    client again. No assistant runs for it.
-post_quit() {
-  python3 - "$1" <<'PY'
-import socket, struct, sys
-s = socket.socket(socket.AF_UNIX)
-s.settimeout(2)
-s.connect(sys.argv[1])
-s.sendall(struct.pack(">IIQq", 0x4F58574E, 0x12, 0, 0))
-s.recv(1)
-PY
-}
 cp "$BIN/lang/oxu_TR.qm" "$W/oxu/extra_XX.qm"
 sed -i 's/Name="extra_XX.qm" Version="1.0.1"/Name="extra_XX.qm" Version="1.0.2"/' "$W/oxu/server_recipe.xml"
-post_quit "$UPDATER_ENDPOINT" 2>/dev/null
-wait_for 100 bash -c "! kill -0 $(in_run "$P/OxuUpdate" | tr '\n' ' ') 2>/dev/null" \
-  || fail "the idle updater did not quit when told"
+# The updater of step 3 has ended by itself: none is left running.
+no_updater() { [ -z "$(in_run "$P/OxuUpdate")" ]; }
+wait_for 100 no_updater || fail "an updater with nothing to do stayed running"
 (cd "$P" && exec "$P/OxuUpdate") >"$T/updater-2.log" 2>&1 &
 UPDATER=$!
 PIDS+=($UPDATER)

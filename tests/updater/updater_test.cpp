@@ -205,7 +205,13 @@ TEST_F(UpdaterFlow, EveryFailedDownloadStopsTheUpdateAndChangesNoInstalledFile)
         EXPECT_EQ(m_web.Requests().mid(asked), (QStringList{"/oxu/server_recipe.xml", "/oxu/Oxu", bad}));
         EXPECT_TRUE(TempFiles().isEmpty());
         EXPECT_TRUE(frame->started.isEmpty());
+        // The tray icon tells of the failure; the updater ends once the
+        // user puts it out of sight.
         EXPECT_EQ(frame->quitEvents, 0);
+        EXPECT_TRUE(frame->TrayIcon()->isVisible());
+        frame->slot_RunInBackground();
+        QCoreApplication::sendPostedEvents(frame);
+        EXPECT_EQ(frame->quitEvents, 1);
         auto after = Snapshot();
         // What the update folder holds of this run is its own business.
         after.remove(QStringLiteral("update/Oxu"));
@@ -274,7 +280,7 @@ TEST_F(UpdaterFlow, ADownloadedSetUpProgramRunsInsteadOfTheInstall)
     EXPECT_EQ(Read(QStringLiteral("update/server_recipe.xml")), m_serverRecipe);
 }
 
-TEST_F(UpdaterFlow, NothingOfferedLeavesNoRecipeAndStaysIdle)
+TEST_F(UpdaterFlow, NothingOfferedLeavesNoRecipeAndEndsTheUpdater)
 {
     Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
     m_web.Put(QStringLiteral("/oxu/server_recipe.xml"), kOldRecipe);
@@ -287,6 +293,8 @@ TEST_F(UpdaterFlow, NothingOfferedLeavesNoRecipeAndStaysIdle)
     EXPECT_TRUE(frame->started.isEmpty());
     EXPECT_EQ(QDir(Path(QStringLiteral("update"))).entryList(QDir::Files | QDir::System),
               QStringList{"client_recipe.xml"});
+    // Nothing left to do: it does not stay behind, invisible.
+    EXPECT_EQ(frame->quitEvents, 1);
 }
 
 TEST_F(UpdaterTest, ARecipeNamingAFileOutsideTheProgramFolderIsRefusedWhole)
@@ -319,6 +327,7 @@ TEST_F(UpdaterTest, ARecipeNamingAFileOutsideTheProgramFolderIsRefusedWhole)
         EXPECT_EQ(Snapshot(), before);
         EXPECT_TRUE(QDir(outside).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("x"))));
+        EXPECT_EQ(frame->quitEvents, 1) << "a refused recipe ends the updater";
         m_frame.reset();
     }
 }
@@ -367,6 +376,7 @@ TEST_F(UpdaterTest, WithoutSettingsOrWithAFailedRecipeNothingIsFetchedOrKept)
         QTest::qWait(200);
         EXPECT_TRUE(m_web.Requests().isEmpty());
         EXPECT_EQ(frame->Stage(), 0);
+        EXPECT_EQ(frame->quitEvents, 1) << "without settings there is nothing to wait for";
         m_frame.reset();
     }
     Write(QStringLiteral("settings.ini"), "[UpdateServer]\nwebhost=127.0.0.1\nwebpath=/oxu/\n");
@@ -376,6 +386,7 @@ TEST_F(UpdaterTest, WithoutSettingsOrWithAFailedRecipeNothingIsFetchedOrKept)
     QTest::qWait(300);
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("update/server_recipe.xml"))));
     EXPECT_EQ(m_frame->FileList()->topLevelItemCount(), 0);
+    EXPECT_EQ(m_frame->quitEvents, 1) << "a failed recipe ends the updater";
 }
 
 TEST_F(UpdaterFlow, ADownloadThatDripsOrNeverEndsFailsAtItsRateOrItsDeadline)

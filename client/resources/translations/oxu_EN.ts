@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AboutWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>AboutWindowClass</name>
     <message>
         <source>About</source>
@@ -2126,8 +2133,8 @@ who you are interested. Support Pinyin.</translation>
         <translation>Add Phone Number</translation>
     </message>
     <message>
-        <source>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</source>
-        <translation>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</translation>
+        <source>Add new phone into your phone book. Input the nickname and the number, and then click Add.</source>
+        <translation>Add new phone into your phone book. Input the nickname and the number, and then click Add.</translation>
     </message>
     <message>
         <source>Add</source>

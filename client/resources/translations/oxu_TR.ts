@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en">
 <context>
+    <name>AboutWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+</context>
+<context>
     <name>AboutWindowClass</name>
     <message>
         <source>About</source>
@@ -2126,7 +2133,7 @@ who you are interested. Support Pinyin.</source>
         <translation>添加電話號碼</translation>
     </message>
     <message>
-        <source>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</source>
+        <source>Add new phone into your phone book. Input the nickname and the number, and then click Add.</source>
         <translation>將新電話加入您的電話簿。請輸入暱稱和號碼，然後按一下「新增」按鈕。</translation>
     </message>
     <message>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AboutWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>AboutWindowClass</name>
     <message>
         <source>About</source>
@@ -2126,7 +2133,7 @@ who you are interested. Support Pinyin.</source>
         <translation>添加电话号码</translation>
     </message>
     <message>
-        <source>Add new phone into your phone book. Input the nickname and the number, and then click OK button.</source>
+        <source>Add new phone into your phone book. Input the nickname and the number, and then click Add.</source>
         <translation>将新电话添加到您的电话簿。请输入昵称和号码，然后单击“添加”按钮。</translation>
     </message>
     <message>

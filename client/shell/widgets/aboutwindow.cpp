@@ -1,8 +1,11 @@
 #include "client/shell/widgets/aboutwindow.h"
 
+#include "client/shell/widgets/abstractbtn.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -18,6 +21,17 @@ AboutWindow::AboutWindow(QWidget* parent)
     setPalette(pal);
     setWindowFlags(Qt::FramelessWindowHint);
     setFixedSize(403, 303);
+
+    // A visible way out besides the click anywhere: the title bar's close
+    // button in the top right corner, inside the outline.
+    m_closeBtn = new AbstractBtn(this);
+    m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
+    m_closeBtn->setGeometry(width() - 1 - 24, 1, 24, 18);
+    m_closeBtn->SetNormalPixmap(QStringLiteral(":/MainFrame/Resources/close_normal.png"));
+    m_closeBtn->SetHoverPixmap(QStringLiteral(":/MainFrame/Resources/close_hover.png"));
+    m_closeBtn->SetPressPixmap(QStringLiteral(":/MainFrame/Resources/close_press.png"));
+    m_closeBtn->setToolTip(tr("Close"));
+    connect(m_closeBtn, &AbstractBtn::MouseReleased, this, &QWidget::close);
 
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
     m_fade->setDuration(kFadeMsec);
@@ -80,14 +94,28 @@ void AboutWindow::ShowAbout()
     setWindowOpacity(0.0);
     show();
     raise();
+    // Active, so that Escape reaches it.
+    activateWindow();
     m_fade->start();
 }
 
 void AboutWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslateUi();
+        if (m_closeBtn)
+            m_closeBtn->setToolTip(tr("Close"));
+    }
     QWidget::changeEvent(event);
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AboutWindow::mousePressEvent(QMouseEvent*)

@@ -1,11 +1,13 @@
 // The client's about box: a frameless picture window with the software's
 // name, version and maker. It fades in near the middle of the work area and
-// closes at the first mouse press anywhere on it; closing only hides it and
-// reports it, the owner deletes it.
+// closes at the first mouse press anywhere on it, at its close button (top
+// right) and at Escape; closing only hides it and reports it, the owner
+// deletes it.
 #pragma once
 
 #include <QWidget>
 
+class AbstractBtn;
 class QLabel;
 class QPropertyAnimation;
 
@@ -31,6 +33,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -41,5 +44,6 @@ private:
     QLabel* m_softwareName = nullptr;
     QLabel* m_about = nullptr;
     QLabel* m_version = nullptr;
+    AbstractBtn* m_closeBtn = nullptr;
     QPropertyAnimation* m_fade = nullptr;
 };

@@ -47,7 +47,7 @@ PictureBkWndModel::PictureBkWndModel(QWidget* parent, Qt::WindowFlags flags)
 
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setFixedSize(120, 18);
+    m_titleLabel->setFixedSize(kTitleWidth, 18);
     QPalette titlePalette = m_titleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     m_titleLabel->setPalette(titlePalette);
@@ -133,7 +133,7 @@ void PictureBkWndModel::LayoutTitleBar()
     m_titleGrid->setSpacing(0);
     m_titleGrid->setContentsMargins(0, 0, 0, 0);
     m_titleGrid->addWidget(m_logoLabel, 0, 0, Qt::AlignTop);
-    m_titleGrid->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1, 1, 1, Qt::AlignTop);
+    m_titleGrid->addItem(new QSpacerItem(kTitleGap, 1, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1, 1, 1, Qt::AlignTop);
     m_titleGrid->addWidget(m_titleLabel, 0, 2);
     m_titleGrid->addItem(new QSpacerItem(20, 1, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3, 1, 1, Qt::AlignTop);
     m_titleGrid->addWidget(m_minBtn, 0, 4, Qt::AlignTop);
@@ -156,11 +156,28 @@ void PictureBkWndModel::SetTitleFont(const QFont& font)
     ShowTitle();
 }
 
+int PictureBkWndModel::TitleRoom() const
+{
+    const QMargins margins = m_grid->contentsMargins();
+    int room = width() - margins.left() - margins.right() - m_logoLabel->width() - kTitleGap;
+    for (const QWidget* button : {static_cast<QWidget*>(m_minBtn), static_cast<QWidget*>(m_maxBtn),
+                                  static_cast<QWidget*>(m_restoreBtn), static_cast<QWidget*>(m_closeBtn)}) {
+        if (!button->isHidden())
+            room -= button->width();
+    }
+    return room;
+}
+
 void PictureBkWndModel::ShowTitle()
 {
-    // The title strip is narrow: a longer title ends in an ellipsis rather
-    // than a glyph cut in half, and the whole of it is in the tool tip.
-    const QString shown = m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, m_titleLabel->width());
+    // The title gets the width it needs, as far as the caption between the
+    // logo and the buttons allows; a title longer than that ends in an
+    // ellipsis rather than a glyph cut in half, and the whole of it is in
+    // the tool tip.
+    const QFontMetrics metrics = m_titleLabel->fontMetrics();
+    const int needed = metrics.horizontalAdvance(m_title) + 1;
+    m_titleLabel->setFixedWidth(qMax(kTitleWidth, qMin(needed, TitleRoom())));
+    const QString shown = metrics.elidedText(m_title, Qt::ElideRight, m_titleLabel->width());
     m_titleLabel->setText(shown);
     m_titleLabel->setToolTip(shown == m_title ? QString() : m_title);
 }
@@ -438,6 +455,7 @@ void PictureBkWndModel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     UpdateBackground();
     UpdateMask();
+    ShowTitle();
     OnResized();
 }
 

@@ -103,7 +103,14 @@ protected:
 private:
     AbstractBtn* MakeTitleButton(const QString& stem);
     bool UseSystemMoveResize() const;
+    // Width left for the title between the logo and the shown buttons.
+    int TitleRoom() const;
     void ShowTitle();
+
+    // The title label is never narrower than this, and keeps this gap to
+    // the logo.
+    static constexpr int kTitleWidth = 120;
+    static constexpr int kTitleGap = 10;
 
     double m_cornerSize = 10.0;
     double m_maskOffset = 0.0;

@@ -272,6 +272,32 @@ TEST_F(SequenceTest, ShutDownAfterTheLoopSignsOutOnlyWhatIsStillSignedIn)
     EXPECT_EQ(trace, signOut + QStringList({"quit", "CommMgr::UnloadLogicLayer"}));
 }
 
+TEST_F(SequenceTest, TheCallRulesGrowTheWindowOnlyWhileTheyShow)
+{
+    // A hidden panel reaches the window's layout through a chain of layout
+    // requests, one per widget level.
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+    QMouseEvent left(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    emit probe().switcher(MainFrame::SwitchDial)->MouseReleased(&left);
+    ASSERT_EQ(probe().pages()->currentWidget(), probe().dialMgr());
+    settle();
+    const QSize before = frame->size();
+    for (int round = 0; round < 2; ++round) {
+        probe().dialMgr()->rulesButton()->click();
+        settle();
+        ASSERT_TRUE(probe().dialMgr()->rulesPanel()->isVisible());
+        EXPECT_GT(frame->height(), before.height()) << "the rules need more room than the window had";
+        probe().dialMgr()->rulesButton()->click();
+        settle();
+        EXPECT_EQ(frame->size(), before) << round;
+    }
+}
+
 TEST_F(SequenceTest, CloseOnlyHidesTheWindow)
 {
     for (int showHide : {2, 0}) {

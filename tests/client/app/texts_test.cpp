@@ -122,11 +122,14 @@ TEST_F(TextsTest, LanguageSwitchRelabelsTheWholeWindow)
         EXPECT_TRUE(probe().languageActions().at(row.action)->isChecked());
         const QString menu = QCoreApplication::translate("MainFrame", "Menu");
         const QString offline = QCoreApplication::translate("MainFrame", "OXU, Offline");
-        const QString quit = QCoreApplication::translate("MainFrame", "&Quit");
         EXPECT_EQ(probe().mainMenuBtn()->text(), menu);
         EXPECT_EQ(probe().trayIcon()->toolTip(), offline);
-        EXPECT_EQ(probe().quitAction()->text(), quit);
-        EXPECT_EQ(probe().statusMenu()->title(), QCoreApplication::translate("MainFrame", "Change Status"));
+        // The menus' texts are asked for under their own context.
+        const QString menusQuit = QCoreApplication::translate("MainFrameMenus", "&Quit");
+        EXPECT_EQ(probe().quitAction()->text(), menusQuit);
+        EXPECT_EQ(probe().statusMenu()->title(), QCoreApplication::translate("MainFrameMenus", "Change Status"));
+        if (QLatin1String(row.key) != QLatin1String("oxu_EN"))
+            EXPECT_NE(menusQuit, QStringLiteral("&Quit")) << row.key;
         if (QLatin1String(row.key) == QLatin1String("oxu_EN"))
             EXPECT_EQ(menu, QStringLiteral("Menu"));
         else

@@ -56,11 +56,24 @@ TEST_F(TrayTest, NicknameShownOnTheStateButton)
         const char* nickname;
         const char* shown;
     };
-    const Row rows[] = {{"ABCDEFGHIJ", "ABCDEFGHIJ"}, {"ABCDEFGHIJK", "ABCDEFGHIJ..."}, {"", "alice"}};
+    // Cut only where the header has no room: a name of 11 characters and
+    // more shows whole.
+    const Row rows[] = {{"ABCDEFGHIJ", "ABCDEFGHIJ"}, {"Alice Wonder", "Alice Wonder"}, {"", "alice"}};
     for (const Row& row : rows) {
         SignIn(QStringLiteral("alice"), QString::fromUtf8(row.nickname));
         EXPECT_EQ(probe().stateBtn()->text(), QStringLiteral("%1 (Online)").arg(QLatin1String(row.shown)));
+        EXPECT_TRUE(probe().stateBtn()->toolTip().isEmpty());
     }
+    // A name longer than the header: an ellipsis, the whole in the tip, and
+    // the window no wider than before.
+    const int width = frame->width();
+    const QString longName = QStringLiteral("Bartholomew Featherstonehaugh");
+    SignIn(QStringLiteral("alice"), longName);
+    const QString shown = probe().stateBtn()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)) && shown.endsWith(QLatin1String(" (Online)"))) << shown.toStdString();
+    EXPECT_EQ(probe().stateBtn()->toolTip(), longName + QStringLiteral(" (Online)"));
+    EXPECT_EQ(frame->width(), width);
+    SignIn(QStringLiteral("alice"), QString());
     // Without a nickname the title keeps the empty nickname.
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("OXU - (alice)"));
 }

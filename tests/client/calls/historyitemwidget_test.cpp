@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -46,15 +47,15 @@ TEST(HistoryItemWidget, RowShowsKindIconNameAndDateLine)
     };
     const Case cases[] = {
         {0, "Bob", "bob", QTime(0, 1, 2), ":/MainFrame/Resources/incoming.png", "Bob(bob)",
-         "<font color=gray>2026-03-04 05:06:07 Duration:00:01:02</font>"},
+         "<font color=gray>2026-03-04 05:06:07 Duration: 00:01:02</font>"},
         {1, "", "13800138000", QTime(1, 0, 0), ":/MainFrame/Resources/outgoing.png", "(13800138000)",
-         "<font color=gray>2026-03-04 05:06:07 Duration:01:00:00</font>"},
+         "<font color=gray>2026-03-04 05:06:07 Duration: 01:00:00</font>"},
         {2, "Ann", "ann", QTime(0, 0, 0), ":/MainFrame/Resources/missed.png", "Ann(ann)",
-         "<font color=gray>2026-03-04 05:06:07 Duration:00:00:00</font>"},
+         "<font color=gray>2026-03-04 05:06:07 Duration: 00:00:00</font>"},
         {3, "%2 <b>x</b>", "c", QTime(0, 0, 5), ":/MainFrame/Resources/chat.png", "%2 <b>x</b>(c)",
-         "<font color=gray>2026-03-04 05:06:07 Duration:00:00:05</font>"},
-        {4, "D", "d", QTime(0, 0, 0), "", "D(d)", "<font color=gray>2026-03-04 05:06:07 Duration:00:00:00</font>"},
-        {-1, "E", "e", QTime(0, 0, 0), "", "E(e)", "<font color=gray>2026-03-04 05:06:07 Duration:00:00:00</font>"},
+         "<font color=gray>2026-03-04 05:06:07 Duration: 00:00:05</font>"},
+        {4, "D", "d", QTime(0, 0, 0), "", "D(d)", "<font color=gray>2026-03-04 05:06:07 Duration: 00:00:00</font>"},
+        {-1, "E", "e", QTime(0, 0, 0), "", "E(e)", "<font color=gray>2026-03-04 05:06:07 Duration: 00:00:00</font>"},
     };
     for (const Case& c : cases) {
         const HistoryItemWidget row(Record(c.kind, QString::fromLatin1(c.nick), QString::fromLatin1(c.login), c.duration));
@@ -118,6 +119,33 @@ TEST(HistoryItemWidget, HoverAndPressColoursAndMouseEventsReachTheTree)
     EXPECT_EQ(pixel(), idle);
 }
 
+TEST(HistoryItemWidget, TheDurationShowsWholeInANarrowRow)
+{
+    // Wide: the whole start. As narrow as the main window's history page
+    // (250 and less): the start gives way, never the duration.
+    for (int width : {600, 250, 225}) {
+        QWidget holder;
+        auto* layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* row = new HistoryItemWidget(Record(1, QStringLiteral("Bob"), QStringLiteral("bob"), QTime(0, 41, 30)));
+        layout->addWidget(row);
+        holder.resize(width, 32);
+        holder.show();
+        QCoreApplication::sendPostedEvents();
+        auto* date = row->findChild<QLabel*>(QStringLiteral("dateLabel"));
+        const QString html = date->text();
+        ASSERT_TRUE(html.startsWith(QLatin1String("<font color=gray>")) && html.endsWith(QLatin1String("</font>")));
+        const QString shown = html.mid(17, html.size() - 17 - 7);
+        EXPECT_TRUE(shown.endsWith(QLatin1String(" Duration: 00:41:30"))) << shown.toStdString();
+        const QString start = shown.chopped(19);
+        if (width == 600)
+            EXPECT_EQ(start, QStringLiteral("2026-03-04 05:06:07"));
+        else
+            EXPECT_TRUE(QStringLiteral("2026-03-04 05:06:07").contains(start)) << start.toStdString();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(shown), date->contentsRect().width()) << width;
+    }
+}
+
 TEST(HistoryItemWidget, LanguageChangeTranslatesTheDurationWord)
 {
     QTranslator chinese;
@@ -128,9 +156,9 @@ TEST(HistoryItemWidget, LanguageChangeTranslatesTheDurationWord)
     const QString translated = Label(row, "dateLabel");
     QCoreApplication::removeTranslator(&chinese);
     QCoreApplication::processEvents();
-    EXPECT_EQ(translated, QStringLiteral("<font color=gray>2026-03-04 05:06:07 时长:00:00:01</font>"));
+    EXPECT_EQ(translated, QStringLiteral("<font color=gray>2026-03-04 05:06:07 时长: 00:00:01</font>"));
     EXPECT_EQ(Label(row, "nameLabel"), QStringLiteral("Bob(bob)"));
-    EXPECT_EQ(Label(row, "dateLabel"), QStringLiteral("<font color=gray>2026-03-04 05:06:07 Duration:00:00:01</font>"));
+    EXPECT_EQ(Label(row, "dateLabel"), QStringLiteral("<font color=gray>2026-03-04 05:06:07 Duration: 00:00:01</font>"));
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include "client/shell/widgets/clearlineedit.h"
 #include "client/shell/widgets/commonbutton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTranslator>
 
 namespace {
 
@@ -204,3 +206,25 @@ TEST(PhoneEntryDialogs, TwinsDifferInTextsAndFilling)
 }
 
 } // namespace
+
+TEST(PhoneEntryDialogs, TheAddDialogsInstructionNamesItsConfirmButton)
+{
+    // In the source texts and in each language the client ships.
+    for (const char* language : {"", "oxu_EN", "oxu_ZH", "oxu_TR"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        if (*language) {
+            ASSERT_TRUE(translator.load(QStringLiteral(OXU_TEST_LANG_DIR "/%1.qm").arg(QLatin1String(language))));
+            QApplication::installTranslator(&translator);
+        }
+        {
+            InfoEditor add;
+            const QString button = add.confirmButton()->text().trimmed();
+            ASSERT_FALSE(button.isEmpty());
+            EXPECT_TRUE(add.descriptionLabel()->text().contains(button))
+                << add.descriptionLabel()->text().toStdString() << " / " << button.toStdString();
+        }
+        if (*language)
+            QApplication::removeTranslator(&translator);
+    }
+}

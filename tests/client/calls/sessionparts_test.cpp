@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTranslator>
 
 namespace {
@@ -76,16 +77,34 @@ TEST_F(SessionPartsTest, RowStatesFollowTheTable)
     }
 }
 
-TEST_F(SessionPartsTest, NamesAreCutAsTheRowShowsThem)
+TEST_F(SessionPartsTest, NamesAreCutOnlyWhereTheRowHasNoRoom)
 {
-    EXPECT_EQ(SessionParticipant::ElideName(QStringLiteral("abcdefghij")), QStringLiteral("abcdefghij"));
-    EXPECT_EQ(SessionParticipant::ElideName(QStringLiteral("abcdefghijk")), QStringLiteral("abcdefgh..."));
+    // As wide as the session window's rows: a name of 11 characters and
+    // more shows whole when it fits.
+    for (const char* nick : {"Prompt Line", "Carol Lindqvist"}) {
+        QWidget holder;
+        auto* layout = new QVBoxLayout(&holder);
+        auto* row = new SessionParticipant(nullptr, Member(QStringLiteral("1010"), QString::fromUtf8(nick), 5));
+        layout->addWidget(row);
+        holder.resize(250, 60);
+        holder.show();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(row->nameLabel()->text(), QStringLiteral("%1 (1010)").arg(QString::fromUtf8(nick)));
+        EXPECT_TRUE(row->nameLabel()->toolTip().isEmpty());
+        // Narrower than the name: an ellipsis, and the whole in the tip.
+        holder.resize(110, 60);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(row->nameLabel()->text().endsWith(QChar(0x2026))) << row->nameLabel()->text().toStdString();
+        EXPECT_LE(row->nameLabel()->fontMetrics().horizontalAdvance(row->nameLabel()->text()),
+                  row->nameLabel()->width());
+        EXPECT_EQ(row->nameLabel()->toolTip(), QStringLiteral("%1 (1010)").arg(QString::fromUtf8(nick)));
+    }
     SessionParticipant friendRow(nullptr, Member(QStringLiteral("bob"), QStringLiteral("Bob"), 5, 1));
     EXPECT_EQ(friendRow.nameLabel()->text(), QStringLiteral("Bob (bob)"));
     EXPECT_EQ(friendRow.hostLabel()->text(), QStringLiteral("Host"));
     SessionParticipant phone(nullptr, Member(QStringLiteral("0086123456789012345678901"), QStringLiteral("Office in town"),
                                              -911, 0, -911));
-    EXPECT_EQ(phone.nameLabel()->text(), QStringLiteral("Office i... (00861234567890123456...)"));
+    EXPECT_EQ(phone.nameLabel()->text(), QStringLiteral("Office in town (00861234567890123456...)"));
     QSignalSpy profile(&phone, &SessionParticipant::signal_viewProfile);
     phone.slot_viewProfile();
     EXPECT_EQ(profile.count(), 0);

@@ -8,6 +8,7 @@
 #include "client/shell/widgets/headlist.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 class HeadPortraitTest : public ProfileTest
@@ -67,6 +68,25 @@ TEST_F(HeadPortraitTest, TheUsersPictureIsPreselectedAndSavedBack)
         ASSERT_EQ(saved.count(), 1);
         EXPECT_EQ(saved.first().first().toInt(), picture);
         EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+TEST_F(HeadPortraitTest, TheListOpensAtItsTopWithTheChosenPictureInViewWhole)
+{
+    // Reopened after the list was scrolled away, and first opened.
+    for (int picture : {3, 120, 0, 210, 5}) {
+        SCOPED_TRACE(picture);
+        UsePicture(picture);
+        dialog->showDialog();
+        HeadList* list = dialog->avatarList();
+        const QRect shown = list->visualItemRect(list->currentItem());
+        EXPECT_TRUE(list->viewport()->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << list->viewport()->height();
+        if (HeadPortrait::RowOfPicture(picture) < 14) {
+            EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        }
+        dialog->cancelButton()->click();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     }
 }
 

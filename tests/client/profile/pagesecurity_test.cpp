@@ -6,8 +6,11 @@
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/commonbutton.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace {
 const QString kOldEmpty = QStringLiteral("<font color=red>Old password is empty!</font>");
@@ -157,4 +160,21 @@ TEST_F(PageSecurityTest, NoUsersFileIsCreatedWhenNoneExists)
     emit comm.signal_OnModifiedPassword(0, 0);
     EXPECT_EQ(ShownMessage(), kSuccess);
     EXPECT_FALSE(QFile::exists(UsersIniPath()));
+}
+
+TEST_F(PageSecurityTest, TheNoteShowsWholeOnThePage)
+{
+    window->showPage(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLabel* note = page()->noteLabel();
+    ASSERT_TRUE(note->isVisible());
+    QTextDocument plain;
+    plain.setHtml(note->text());
+    const QString text = plain.toPlainText();
+    ASSERT_TRUE(text.endsWith(QLatin1String("at most 9 digits."))) << text.toStdString();
+    const QRect room = note->contentsRect();
+    if (note->wordWrap())
+        EXPECT_LE(note->heightForWidth(room.width()), note->height());
+    else
+        EXPECT_LE(note->fontMetrics().horizontalAdvance(text), room.width());
 }

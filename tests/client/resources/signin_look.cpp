@@ -1,6 +1,7 @@
 // Shows the sign-in page in a framed window as the main window does, signed
-// out and while signing in, and saves both as PNG into the folder given as
-// the argument (offscreen or on a real display):
+// out, while signing in and counting down to a relogin, and saves each as
+// PNG into the folder given as the argument (offscreen or on a real
+// display):
 //   QT_QPA_PLATFORM=offscreen <build>/tests/signin_look /tmp/out
 #include "client/shell/globalsettings.h"
 #include "client/bridge/loginmgr.h"
@@ -54,5 +55,10 @@ int main(int argc, char** argv)
 
     login->loginButton()->click();
     ok = Save(&frame, out + QStringLiteral("/signin_waiting.png")) && ok;
+
+    // The connection lost: the relogin countdown.
+    login->cancelButton()->click();
+    login->slot_StartReloginProcess();
+    ok = Save(&frame, out + QStringLiteral("/signin_countdown.png")) && ok;
     return ok ? 0 : 1;
 }

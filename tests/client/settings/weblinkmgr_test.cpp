@@ -205,4 +205,27 @@ TEST_F(WebLinkMgrTest, TitlesAndCaptionsFollowTheLanguage)
     EXPECT_FALSE(chinese.isEmpty());
 }
 
+TEST_F(WebLinkMgrTest, EveryCaptionFitsItsTile)
+{
+    WebLinkMgr panel;
+    panel.resize(250, 500);
+    panel.show();
+    for (const char* language : {"oxu_EN", "oxu_ZH", "oxu_TR"}) {
+        SCOPED_TRACE(language);
+        Application::setLanguage(QLatin1String(language));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (IconListWidgetItem* tile : panel.links()) {
+            const QLabel* caption = tile->CaptionLabel();
+            for (const QString& word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                EXPECT_LE(caption->fontMetrics().horizontalAdvance(word), tile->width())
+                    << word.toStdString() << " in " << tile->width();
+            }
+        }
+        // Still three tiles a row in the narrow main window.
+        EXPECT_LE(3 * panel.links().first()->width(), panel.list()->viewport()->width() - 2);
+    }
+    Application::setLanguage(QStringLiteral("oxu_EN"));
+}
+
 } // namespace

@@ -2,11 +2,14 @@
 #include "client/bridge/verificationpicture.h"
 #include "client/bridge/visualvalidation.h"
 
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 QString InvertCase(const QString& text)
@@ -15,6 +18,11 @@ QString InvertCase(const QString& text)
     for (const QChar c : text)
         out += c.isUpper() ? c.toLower() : c.toUpper();
     return out;
+}
+// Lightness of a colour as the eye weighs it, 0 to 255.
+int Luma(QRgb c)
+{
+    return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
 }
 } // namespace
 
@@ -95,4 +103,32 @@ TEST(VisualValidation, EmptyWrongAndSwitchedCodes)
     dialog.slot_CancelBtnClicked(nullptr);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(unlock.count(), 0);
+}
+
+TEST(VisualValidation, TheInstructionStandsOutFromItsBackground)
+{
+    VisualValidation dialog;
+    dialog.resetAndShow();
+    auto* instruction = dialog.findChild<QLabel*>(QStringLiteral("instruction"));
+    ASSERT_NE(instruction, nullptr);
+    const QImage image = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area = instruction->geometry() & image.rect();
+    ASSERT_FALSE(area.isEmpty());
+    // The background is the area's commonest colour; the text's colour must
+    // differ from it clearly in lightness.
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const QRgb text = instruction->palette().color(QPalette::WindowText).rgb();
+    EXPECT_GE(std::abs(Luma(text) - Luma(background)), 100)
+        << "text luma " << Luma(text) << ", background luma " << Luma(background);
 }

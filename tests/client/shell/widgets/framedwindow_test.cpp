@@ -340,9 +340,29 @@ TEST(FramedWindow, MoveToScreenCenterUsesWorkAreaSize)
     EXPECT_EQ(w.pos(), QPoint(WorkArea().width() / 2 - 150, WorkArea().height() / 2 - 100));
 }
 
+TEST(FramedWindow, ATitleGetsTheWidthItNeedsAsFarAsTheCaptionAllows)
+{
+    CountingWindow w;
+    w.resize(300, 200);
+    auto* label = Part<QLabel>(&w, "titleLabel");
+    // Longer than the strip's least width, shorter than the caption.
+    for (const QString& title : {QStringLiteral("Modify Phone Number"), QStringLiteral("Modify fixed phone number"),
+                                 QStringLiteral("Select head portrait")}) {
+        w.SetTitle(title);
+        EXPECT_EQ(label->text(), title);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(title));
+        EXPECT_TRUE(label->toolTip().isEmpty());
+    }
+    // A short title keeps the strip's least width.
+    w.SetTitle(QStringLiteral("Ann"));
+    EXPECT_EQ(label->width(), 120);
+}
+
 TEST(FramedWindow, LongTitleEndsInAnEllipsisWithTheWholeTitleInTheToolTip)
 {
     CountingWindow w;
+    // Too narrow a caption for the whole title.
+    w.resize(250, 200);
     auto* label = Part<QLabel>(&w, "titleLabel");
     w.SetTitle(QStringLiteral("Ann"));
     EXPECT_EQ(label->text(), QStringLiteral("Ann"));

@@ -113,6 +113,31 @@ TEST(AboutWindow, AnyPressClosesAndReportsOnce)
     }
 }
 
+TEST(AboutWindow, ItsCloseButtonAndEscapeCloseItAndReportOnce)
+{
+    AboutWindow about;
+    auto* button = about.findChild<QLabel*>(QStringLiteral("closeBtn"));
+    ASSERT_NE(button, nullptr);
+    // In the top right corner, inside the outline, with a tip saying what it does.
+    EXPECT_EQ(button->geometry(), QRect(378, 1, 24, 18));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Close"));
+    EXPECT_FALSE(button->pixmap().isNull());
+
+    QSignalSpy spy(&about, &AboutWindow::signal_AboutWidgetClose);
+    about.ShowAbout();
+    Mouse(button, QEvent::MouseButtonPress, QPoint(12, 9), Qt::LeftButton);
+    Mouse(button, QEvent::MouseButtonRelease, QPoint(12, 9), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(about.isHidden());
+
+    about.ShowAbout();
+    QTest::keyClick(&about, Qt::Key_A);
+    EXPECT_TRUE(about.isVisible()) << "other keys leave it open";
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(about.isHidden());
+}
+
 TEST(AboutWindow, LanguageChangeRelabels)
 {
     AboutWindow about;
