@@ -177,9 +177,9 @@ xdotool key ctrl+a BackSpace
 click "$SEARCH" 60 130
 xdotool type --delay 40 "$ID_A"
 # The first result row shows once the service has answered.
-NO_RESULT=$(picture "$SEARCH" 0 252 300 22)
+picture "$SEARCH" "$T/no-result.png" 0 252 300 22
 xdotool key Return
-until_changed "$NO_RESULT" 150 "$SEARCH" 0 252 300 22 || fail "B's search shows no result row"
+until_changed "$T/no-result.png" "$SEARCH" 0 252 300 22 || fail "B's search shows no result row"
 shot_window "$SEARCH" 11-b-finds-new-nickname
 click "$SEARCH" 60 263
 read -r SW SH < <(xdotool getwindowgeometry --shell "$SEARCH" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2}')
