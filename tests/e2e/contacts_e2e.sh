@@ -122,6 +122,7 @@ on 1
 # The search button beside the filter line of the contact page.
 click "${WINDOW[1]}" 236 87
 SEARCH=$(wait_titled 1 'Advanced Search') || { fail "A's search window did not open"; exit 1; }
+settle "$SEARCH"
 # The service matches a country by its name, so the search names none: the
 # country line of the advanced options is emptied.
 click "$SEARCH" 412 130

@@ -171,6 +171,7 @@ step "B searches for $ID_A"
 on 2
 click "${WINDOW[2]}" 236 87
 SEARCH=$(wait_titled 2 'Advanced Search') || { fail "B's search window did not open"; exit 1; }
+settle "$SEARCH"
 click "$SEARCH" 412 130
 click "$SEARCH" 170 157
 xdotool key ctrl+a BackSpace
