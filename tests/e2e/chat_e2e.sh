@@ -160,7 +160,9 @@ sleep 1
 # chat payload. (xdotool may type some other Chinese characters than asked:
 # both sides must hold the same text, and of that size.)
 WIDE=$(python3 -c 'print("".join(chr(0x4e00 + (i * 37) % 2000) for i in range(250)))')
-TYPE_DELAY=20 say_in 1 "$WIDE"
+# Each character goes through a key that xdotool maps for it: slowly
+# enough that a loaded client reads each mapping before the next.
+TYPE_DELAY=60 say_in 1 "$WIDE"
 wide_arrived() { [ "$(records 2)" = $((before2 + 2)) ]; }
 wait_for 150 wide_arrived || fail "B did not get the Chinese message"
 sleep 0.5

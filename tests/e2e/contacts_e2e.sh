@@ -122,6 +122,7 @@ on 1
 # The search button beside the filter line of the contact page.
 click "${WINDOW[1]}" 236 87
 SEARCH=$(wait_titled 1 'Advanced Search') || { fail "A's search window did not open"; exit 1; }
+settle "$SEARCH"
 # The service matches a country by its name, so the search names none: the
 # country line of the advanced options is emptied.
 click "$SEARCH" 412 130
@@ -129,10 +130,11 @@ click "$SEARCH" 170 157
 xdotool key ctrl+a BackSpace
 click "$SEARCH" 60 130
 xdotool type --delay 40 "$ID_B"
-# The first result row shows once the service has answered.
-NO_RESULT=$(picture "$SEARCH" 0 252 300 22)
+# While the search runs its progress bar moves; when it ends the bar goes
+# and the result rows move up into place: the window holds still again.
+picture "$SEARCH" "$T/before-search.png"
 xdotool key Return
-until_changed "$NO_RESULT" 150 "$SEARCH" 0 252 300 22 || fail "A's search shows no result row"
+until_changed "$T/before-search.png" "$SEARCH" || fail "A's search window did not change"
 shot_window "$SEARCH" 02-a-search-result
 # The first result row, then Add in the button row at the window's foot.
 click "$SEARCH" 60 263

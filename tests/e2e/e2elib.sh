@@ -57,44 +57,18 @@ e2e_own_network() {
   ip link set lo up || { say "FAIL: loopback cannot be brought up"; exit 1; }
 }
 
-# picture WINDOW [X Y W H]: a fingerprint of what the window, or that
-# rectangle of it, shows now; empty when no picture can be taken.
-picture() {
-  local w=$1; shift
-  "$SHOT" "$w" "$T/picture.png" "$@" >/dev/null 2>&1 && md5sum <"$T/picture.png" | cut -d' ' -f1
-}
+# picture WINDOW FILE [X Y W H]: what the window, or that rectangle of it,
+# shows now, saved to FILE (for until_changed).
+picture() { "$SHOT" "$1" "$2" "${@:3}" >/dev/null 2>&1; }
 # settle WINDOW [X Y W H]: waits until the window (or the rectangle) shows
 # the same picture twice in a row, 150 ms apart: it is drawn and holds still,
 # so a click at a spot of it lands on what is meant to be there. Bounded
-# (about 10 s); a window that never holds still (a blinking caret in the
-# rectangle, say) is noted and left to the next step.
-settle() {
-  local prev="" cur
-  for _ in $(seq 40); do
-    cur=$(picture "$@")
-    [ -n "$cur" ] && [ "$cur" = "$prev" ] && return 0
-    prev=$cur
-    sleep 0.15
-  done
-  say "note: window $1 did not hold still"
-  return 0
-}
-# until_changed BEFORE TENTHS WINDOW [X Y W H]: waits (at most TENTHS tenths
-# of a second) until the window or rectangle shows something other than the
-# picture BEFORE, then until it holds still; 1 when it never changed.
-until_changed() {
-  local before=$1 n=$2 cur
-  shift 2
-  for _ in $(seq "$n"); do
-    cur=$(picture "$@")
-    if [ -n "$cur" ] && [ "$cur" != "$before" ]; then
-      settle "$@"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+# (10 s); a window that never holds still is noted and left to the next step.
+settle() { "$SHOT" "$1" --settle "${@:2}" >/dev/null 2>&1 || say "note: window $1 did not hold still"; }
+# until_changed FILE WINDOW [X Y W H]: waits (at most 15 s) until the window
+# or rectangle shows something other than the picture FILE (taken by
+# picture), then until it holds still; 1 when it never changed.
+until_changed() { "$SHOT" "$2" --until-changed "$1" "${@:3}" >/dev/null 2>&1; }
 
 e2e_require() {
   local tool prog
@@ -234,19 +208,17 @@ e2e_open_client() {
 sign_in() {
   local n=$1 id=$2 password=$3
   # Without a window manager a click gives the window the keyboard; the
-  # fields sit where the 250-pixel wide login page puts them.
+  # fields sit where the 250-pixel wide login page puts them. The page is
+  # drawn before the first click; clicks and keys after that reach it in
+  # the order they are sent.
   settle "${WINDOW[$n]}"
   xdotool windowfocus --sync "${WINDOW[$n]}" 2>/dev/null
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
   settle "${WINDOW[$n]}"
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
-  settle "${WINDOW[$n]}"
   xdotool type --delay 60 "$id"
-  settle "${WINDOW[$n]}"
   xdotool mousemove --window "${WINDOW[$n]}" 160 283 click 1
-  settle "${WINDOW[$n]}"
   xdotool type --delay 60 "$password"
-  settle "${WINDOW[$n]}"
   xdotool key Return
 }
 

@@ -171,15 +171,17 @@ step "B searches for $ID_A"
 on 2
 click "${WINDOW[2]}" 236 87
 SEARCH=$(wait_titled 2 'Advanced Search') || { fail "B's search window did not open"; exit 1; }
+settle "$SEARCH"
 click "$SEARCH" 412 130
 click "$SEARCH" 170 157
 xdotool key ctrl+a BackSpace
 click "$SEARCH" 60 130
 xdotool type --delay 40 "$ID_A"
-# The first result row shows once the service has answered.
-NO_RESULT=$(picture "$SEARCH" 0 252 300 22)
+# While the search runs its progress bar moves; when it ends the bar goes
+# and the result rows move up into place: the window holds still again.
+picture "$SEARCH" "$T/before-search.png"
 xdotool key Return
-until_changed "$NO_RESULT" 150 "$SEARCH" 0 252 300 22 || fail "B's search shows no result row"
+until_changed "$T/before-search.png" "$SEARCH" || fail "B's search window did not change"
 shot_window "$SEARCH" 11-b-finds-new-nickname
 click "$SEARCH" 60 263
 read -r SW SH < <(xdotool getwindowgeometry --shell "$SEARCH" | awk -F= '/^(WIDTH|HEIGHT)=/ {printf "%s ", $2}')

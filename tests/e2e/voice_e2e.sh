@@ -105,10 +105,10 @@ xdotool mousemove --window "${WINDOW[1]}" 90 160
 settle "${WINDOW[1]}"
 xdotool mousemove --window "${WINDOW[1]}" 199 160
 settle "${WINDOW[1]}"
-QUIET2=$(picture "${WINDOW[2]}")
+picture "${WINDOW[2]}" "$T/quiet2.png"
 xdotool click 1
 # B's window shows the ringing call.
-until_changed "$QUIET2" 150 "${WINDOW[2]}" || fail "B's window does not show A's call"
+until_changed "$T/quiet2.png" "${WINDOW[2]}" || fail "B's window does not show A's call"
 shot 1 "voice1-calling"
 raise "${WINDOW[2]}"
 shot 2 "voice2-ringing"
@@ -141,7 +141,7 @@ click_at 1 18 108
 find_invite() { INVITE=$(xdotool search --all --onlyvisible --pid "${CLIENT_PID[1]}" --name '^Start a Conference Call$' 2>/dev/null | head -n1); [ -n "$INVITE" ]; }
 wait_for 50 find_invite || { fail "A's invitation window did not open"; exit 1; }
 raise "$INVITE"
-QUIET3=$(picture "${WINDOW[3]}")
+picture "${WINDOW[3]}" "$T/quiet3.png"
 for xy in "100 125" "203 323" "374 364"; do
   # shellcheck disable=SC2086
   xdotool mousemove --window "$INVITE" $xy
@@ -150,7 +150,7 @@ for xy in "100 125" "203 323" "374 364"; do
   settle "$INVITE"
 done
 # C's window shows the invitation.
-until_changed "$QUIET3" 150 "${WINDOW[3]}" || fail "C's window does not show the invitation"
+until_changed "$T/quiet3.png" "${WINDOW[3]}" || fail "C's window does not show the invitation"
 raise "${WINDOW[3]}"
 shot 3 "voice3-ringing"
 # Two rows above the buttons now.
@@ -173,10 +173,10 @@ grep -q "^attack: [0-9]* idle, 110 made-up ids, 2 forged ids" "$T/attack.log" ||
 #    writes one call record. A's and B's name one other person and so are
 #    listed in their call histories ("EventLog.xml"); C's names two, and the
 #    call history lists only calls with one other person.
-TALKING1=$(picture "${WINDOW[1]}")
+picture "${WINDOW[1]}" "$T/talking1.png"
 click_at 3 124 327
 # A's window shows that C left.
-until_changed "$TALKING1" 150 "${WINDOW[1]}" || say "note: A's window did not change when C left"
+until_changed "$T/talking1.png" "${WINDOW[1]}" || say "note: A's window did not change when C left"
 raise "${WINDOW[1]}"
 shot 1 "voice1-after-c-left"
 history_has() { grep -c "<Record " "$T/client$1/prog/$2/EventLog.xml" 2>/dev/null | grep -qx "$3"; }

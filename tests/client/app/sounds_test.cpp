@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -51,8 +52,18 @@ protected:
         ASSERT_NE(shipped, nullptr);
         m_shipped = QString::fromLocal8Bit(shipped);
         m_oldProgramDir = qgetenv("OXU_PROGRAM_DIR");
-        // The kit and the prompts are the ones the build ships.
-        qputenv("OXU_PROGRAM_DIR", m_shipped.toLocal8Bit());
+        // The kit and the prompts are the ones the build ships, linked into a
+        // program folder of the test's own: what the signed-in client writes
+        // there (its account's files) stays out of the build.
+        ASSERT_TRUE(m_program.isValid());
+        for (const QFileInfo& entry : QDir(m_shipped).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && entry.fileName() != QLatin1String("sound"))
+                continue;
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), m_program.filePath(entry.fileName())))
+                << entry.fileName().toStdString();
+        }
+        qputenv("OXU_PROGRAM_DIR", m_program.path().toLocal8Bit());
+        m_shippedEntries = QDir(m_shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         ASSERT_TRUE(m_work.isValid() && m_devices.isValid());
         ASSERT_TRUE(QDir(m_work.path()).mkpath(QStringLiteral("sound")));
         const auto decoy = audiotest::Tone(kDecoyHz, 0.4, 8000, 8000);
@@ -70,6 +81,8 @@ protected:
     {
         QDir::setCurrent(m_oldCwd);
         qputenv("OXU_PROGRAM_DIR", m_oldProgramDir);
+        // Nothing was written into the build's program folder.
+        EXPECT_EQ(QDir(m_shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), m_shippedEntries);
         qunsetenv("OXU_AUDIO_BACKEND");
         qunsetenv("OXU_AUDIO_DEVICES");
         MainFrameTest::TearDown();
@@ -131,6 +144,8 @@ protected:
     QString m_shipped;
     QByteArray m_oldProgramDir;
     QString m_oldCwd;
+    QTemporaryDir m_program;
+    QStringList m_shippedEntries;
     QTemporaryDir m_work;
     QTemporaryDir m_devices;
 };
