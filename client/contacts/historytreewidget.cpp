@@ -175,13 +175,14 @@ bool HistoryTreeWidget::readNewest(QList<RecordItem>* newest, int* count) const
     // The shown ones: every record from the one fillFromEventLog starts at.
     constexpr int kept = ShownLimit + 1;
     int n = 0;
+    // Attributes only: records are made of the kept ones alone.
+    QList<QXmlStreamAttributes> last;
     while (xml.readNextStartElement()) {
         if (xml.name() == kRecord) {
             ++n;
-            const QXmlStreamAttributes attributes = xml.attributes();
-            newest->append(RecordFrom([&attributes](const QString& name) { return attributes.value(name).toString(); }));
-            if (newest->size() > kept)
-                newest->removeFirst();
+            last.append(xml.attributes());
+            if (last.size() > kept)
+                last.removeFirst();
         }
         xml.skipCurrentElement();
     }
@@ -189,6 +190,8 @@ bool HistoryTreeWidget::readNewest(QList<RecordItem>* newest, int* count) const
         xml.readNext();
     if (xml.hasError())
         return false;
+    for (const QXmlStreamAttributes& attributes : std::as_const(last))
+        newest->append(RecordFrom([&attributes](const QString& name) { return attributes.value(name).toString(); }));
     *count = n;
     return true;
 }
