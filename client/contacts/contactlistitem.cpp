@@ -40,9 +40,18 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     : QWidget(parent)
     , m_info(info)
 {
+    setFixedHeight(25);
+    setMouseTracking(true);
+    m_displayMode = StoredDisplayMode();
+    ApplyToolTip();
+}
+
+void ContactListItem::BuildParts()
+{
+    if (m_stateLabel)
+        return;
     m_stateLabel = new NoResponseClickedLabel(this);
     m_stateLabel->setFixedSize(16, 16);
-    m_stateLabel->setPixmap(QPixmap(StateIcon(1)));
     m_nameLabel = new NoResponseClickedLabel(this);
     m_nameLabel->setTextFormat(Qt::PlainText);
     // The row's buttons take their room from the name, which is elided
@@ -75,13 +84,22 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     row->addWidget(m_cellphoneBtn);
     row->addWidget(m_fixedphoneBtn);
     row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    setFixedHeight(25);
-    setMouseTracking(true);
 
-    ApplyTexts(StoredDisplayMode());
+    ApplyTexts(m_displayMode);
+    ApplyState();
     retranslateUi();
     for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
         b->hide();
+    // Parts made while the row is shown show only when told to.
+    for (QWidget* part : {m_stateLabel, m_nameLabel, m_introLabel})
+        part->show();
+}
+
+void ContactListItem::showEvent(QShowEvent* event)
+{
+    if (!m_deferParts)
+        BuildParts();
+    QWidget::showEvent(event);
 }
 
 ContactListItem::~ContactListItem() = default;
@@ -141,17 +159,24 @@ int ContactListItem::StoredDisplayMode()
 void ContactListItem::ApplyTexts(int mode)
 {
     SetDisplayMode(mode);
+    if (!m_introLabel)
+        return;
     const QString intro = platform::FromWide(m_info.szIntro, INTRO_LEN);
     m_introLabel->setText(QStringLiteral("<font color=gray>%1</font>").arg(intro.toHtmlEscaped()));
+}
+
+void ContactListItem::ApplyToolTip()
+{
     // A tool tip that looks like markup would be rendered as such: give it
     // as escaped rich text then, so it still reads as typed.
-    const QString tip = IntroToolTip(intro);
+    const QString tip = IntroToolTip(platform::FromWide(m_info.szIntro, INTRO_LEN));
     setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip);
 }
 
 void ContactListItem::SetFriendInfo(const StructFriendInfo& info)
 {
     m_info = info;
+    ApplyToolTip();
     ApplyTexts(StoredDisplayMode());
 }
 
@@ -167,19 +192,18 @@ void ContactListItem::SetState(int state)
     if (icon.isEmpty())
         return;
     m_state = state;
-    if (!m_messageWaiting)
+    if (!m_messageWaiting && m_stateLabel)
         m_stateLabel->setPixmap(QPixmap(icon));
 }
 
-void ContactListItem::SetMessageWaiting(bool waiting)
+void ContactListItem::ApplyState()
 {
-    if (waiting == m_messageWaiting)
+    if (!m_stateLabel)
         return;
-    m_messageWaiting = waiting;
     QFont font = m_nameLabel->font();
-    font.setBold(waiting);
+    font.setBold(m_messageWaiting);
     m_nameLabel->setFont(font);
-    if (waiting) {
+    if (m_messageWaiting) {
         const QPixmap picture(Picture(QStringLiteral("avatar/32x32/default_small_%1.png").arg(m_info.nPictureIndex)));
         m_stateLabel->setPixmap(picture.scaled(m_stateLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_stateLabel->setToolTip(tr("New message"));
@@ -189,20 +213,33 @@ void ContactListItem::SetMessageWaiting(bool waiting)
     }
 }
 
+void ContactListItem::SetMessageWaiting(bool waiting)
+{
+    if (waiting == m_messageWaiting)
+        return;
+    m_messageWaiting = waiting;
+    ApplyState();
+}
+
 void ContactListItem::SetDisplayMode(int mode)
 {
     const QString text = NameText(m_info, mode);
-    if (!text.isNull())
+    if (text.isNull())
+        return;
+    m_displayMode = mode;
+    if (m_nameLabel)
         m_nameLabel->setText(text);
 }
 
 void ContactListItem::SetButtonMode(int mode) { m_buttonMode = mode; }
 
-QString ContactListItem::NameLabelText() const { return m_nameLabel->text(); }
-QString ContactListItem::IntroLabelText() const { return m_introLabel->text(); }
+QString ContactListItem::NameLabelText() const { return Parts().m_nameLabel->text(); }
+QString ContactListItem::IntroLabelText() const { return Parts().m_introLabel->text(); }
 
 void ContactListItem::retranslateUi()
 {
+    if (!m_stateLabel)
+        return;
     if (m_messageWaiting)
         m_stateLabel->setToolTip(tr("New message"));
     m_chatBtn->setToolTip(tr("Start Chat"));
@@ -277,6 +314,7 @@ bool ContactListItem::event(QEvent* event)
 
 void ContactListItem::StartDrag(const QPoint& hotSpot)
 {
+    BuildParts();
     auto* drag = new QDrag(this);
     drag->setMimeData(CreateDragData(m_info.globalID.nUnitID));
     drag->setPixmap(grab());
@@ -314,6 +352,7 @@ void ContactListItem::mousePressEvent(QMouseEvent* event)
 void ContactListItem::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
+    BuildParts();
     if (m_buttonMode == reservedunitids::VOICE_TEST_UNIT_ID) {
         m_callBtn->show();
     } else if (m_buttonMode == reservedunitids::PHONE_NUMBER_UNIT_ID) {
@@ -333,6 +372,7 @@ void ContactListItem::leaveEvent(QEvent* event)
 {
     m_hovered = false;
     m_pressed = false;
+    BuildParts();
     for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
         b->hide();
     m_introLabel->show();

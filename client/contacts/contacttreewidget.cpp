@@ -505,6 +505,8 @@ void ContactTreeWidget::attachRowWidget(QTreeWidgetItem* row, const StructFriend
     if (state != 1)
         w->SetState(state);
     w->SetMessageWaiting(m_messageWaiting.contains(unitId));
+    // Its parts are made when its row first comes on screen.
+    w->DeferParts();
     setItemWidget(row, 0, w);
     // Shown when its row is on screen (placeRowWidgets).
     w->hide();
@@ -826,6 +828,7 @@ void ContactTreeWidget::placeRowWidgets()
     QList<QPointer<ContactListItem>> shown;
     auto placePerson = [&](QTreeWidgetItem* person, int row) {
         if (ContactListItem* w = rowWidget(person->data(ColumnUnitIdData, Qt::DisplayRole).toInt())) {
+            w->BuildParts();
             place(w, row);
             shown.append(w);
         }
@@ -1012,6 +1015,7 @@ bool ContactTreeWidget::moveContactToItem(int unitId, QTreeWidgetItem* target)
     target->addChild(clone);
     ContactListItem* w = createContactItemWidget(r);
     w->SetState(state);
+    w->DeferParts();
     setItemWidget(clone, 0, w);
     w->hide();
     if (m_rowToSelect == row)
