@@ -40,6 +40,9 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     : QWidget(parent)
     , m_info(info)
 {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
     setFixedHeight(25);
     setMouseTracking(true);
     m_displayMode = StoredDisplayMode();
@@ -70,9 +73,7 @@ void ContactListItem::BuildParts()
     connect(m_cellphoneBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_CallCellPhone);
     connect(m_fixedphoneBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_FixedPhone);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    auto* row = static_cast<QHBoxLayout*>(layout());
     row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
     row->addWidget(m_stateLabel);
     row->addWidget(m_nameLabel);
@@ -93,6 +94,7 @@ void ContactListItem::BuildParts()
     // Parts made while the row is shown show only when told to.
     for (QWidget* part : {m_stateLabel, m_nameLabel, m_introLabel})
         part->show();
+    row->activate();
 }
 
 void ContactListItem::showEvent(QShowEvent* event)
@@ -303,6 +305,9 @@ bool ContactListItem::ReadDragData(const QMimeData* data, int* unitId)
 
 bool ContactListItem::event(QEvent* event)
 {
+    // Drawn (shown on screen or grabbed into a picture): with its parts.
+    if (event->type() == QEvent::Paint)
+        BuildParts();
     // The list that showed this row may drop it while the row's own drag
     // runs; the drag still uses the row, so its deletion waits for the end.
     if (event->type() == QEvent::DeferredDelete && m_dragging) {

@@ -487,6 +487,9 @@ QTreeWidgetItem* ContactTreeWidget::newPersonRow(QTreeWidgetItem* group, const S
     if (state != 1)
         h->SetMemberState(info.globalID, state);
     auto* row = new ContactTreeRow;
+    // Person rows never hold rows: the view's layout then asks them nothing
+    // about children or expansion.
+    row->setFlags(row->flags() | Qt::ItemNeverHasChildren);
     row->setData(ColumnUnitIdData, Qt::DisplayRole, unitId);
     const QString prefix = OnlinePrefix(state);
     const QString nick = platform::FromWide(info.szNickName, NICKNAME_LEN);
