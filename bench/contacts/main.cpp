@@ -50,7 +50,8 @@
 
 namespace {
 
-const char kPassword[] = "bench-pass";
+// The login page takes at most 9 characters.
+const char kPassword[] = "bench-pw";
 constexpr int kFirstFriendLogin = 60000000;
 // Custom groups of every owner; friends go round-robin into "My Friends" and these.
 const int kGroups[] = {0, 2, 3, 4, 5};
@@ -177,9 +178,21 @@ int RunClient(const QCommandLineParser& args, int argc, char** argv)
         QCoreApplication::exit(0);
     };
 
+    auto note = [&](const char* what) {
+        std::fprintf(stderr, "[%d friends] %6lld ms %s (rows %d, presence %d)\n", size, clock.elapsed(), what,
+                     tree->contactCount(), statuses);
+    };
     QObject::connect(comm, &CommMgr::signal_OnGetGroupList, &app, [&] {
         if (answered < 0)
             answered = clock.elapsed();
+        note("group list");
+    });
+    QObject::connect(comm, &CommMgr::signal_OnLogined, &app, [&](int result) {
+        if (result != 0) {
+            std::fprintf(stderr, "contacts_bench: sign-in refused: %d\n", result);
+            QCoreApplication::exit(4);
+        }
+        note("signed in");
     });
     // Shown: the first paint of the tree's rows once every friend is in it.
     struct PaintWatch : QObject
@@ -199,6 +212,7 @@ int RunClient(const QCommandLineParser& args, int argc, char** argv)
             return;
         holdLoad = hold.TakeMaxMs();
         churnStart = clock.elapsed();
+        note("changes start");
         statuses = 0;
         churn = std::thread([&stop, adminPath, size, changes, rate] {
             AdminLine admin(adminPath);
@@ -220,6 +234,7 @@ int RunClient(const QCommandLineParser& args, int argc, char** argv)
         if (settled >= 0 || shown < 0 || statuses < onLine)
             return;
         settled = clock.elapsed();
+        note("presence in");
         settleGuard.stop();
         QTimer::singleShot(500, &app, startChurn);
     };
@@ -230,6 +245,7 @@ int RunClient(const QCommandLineParser& args, int argc, char** argv)
             return;
         shown = clock.elapsed();
         rssShown = RssKb();
+        note("list shown");
         settleGuard.start(30000);
         maybeSettle();
     };
@@ -410,6 +426,11 @@ int RunParent(const QCommandLineParser& args, int argc, char** argv)
     QTemporaryDir work;
     if (!work.isValid())
         Fail(QStringLiteral("no temporary folder"));
+    // CONTACTS_BENCH_KEEP=1 keeps the service's and the clients' folders (logs).
+    if (qEnvironmentVariableIntValue("CONTACTS_BENCH_KEEP")) {
+        work.setAutoRemove(false);
+        std::printf("Working in %s\n", qPrintable(work.path()));
+    }
     const QString db = work.filePath(QStringLiteral("service.db"));
     const QString adminPath = work.filePath(QStringLiteral("admin.sock"));
     std::printf("Seeding %d friends and %d owners...\n", *std::max_element(sizes.begin(), sizes.end()),

@@ -40,9 +40,21 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     : QWidget(parent)
     , m_info(info)
 {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    setFixedHeight(25);
+    setMouseTracking(true);
+    m_displayMode = StoredDisplayMode();
+    ApplyToolTip();
+}
+
+void ContactListItem::BuildParts()
+{
+    if (m_stateLabel)
+        return;
     m_stateLabel = new NoResponseClickedLabel(this);
     m_stateLabel->setFixedSize(16, 16);
-    m_stateLabel->setPixmap(QPixmap(StateIcon(1)));
     m_nameLabel = new NoResponseClickedLabel(this);
     m_nameLabel->setTextFormat(Qt::PlainText);
     // The row's buttons take their room from the name, which is elided
@@ -61,9 +73,7 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     connect(m_cellphoneBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_CallCellPhone);
     connect(m_fixedphoneBtn, &AbstractBtn::MouseReleased, this, &ContactListItem::slot_FixedPhone);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    auto* row = static_cast<QHBoxLayout*>(layout());
     row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
     row->addWidget(m_stateLabel);
     row->addWidget(m_nameLabel);
@@ -75,13 +85,23 @@ ContactListItem::ContactListItem(const StructFriendInfo& info, QWidget* parent)
     row->addWidget(m_cellphoneBtn);
     row->addWidget(m_fixedphoneBtn);
     row->addItem(new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    setFixedHeight(25);
-    setMouseTracking(true);
 
-    ApplyTexts(StoredDisplayMode());
+    ApplyTexts(m_displayMode);
+    ApplyState();
     retranslateUi();
     for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
         b->hide();
+    // Parts made while the row is shown show only when told to.
+    for (QWidget* part : {m_stateLabel, m_nameLabel, m_introLabel})
+        part->show();
+    row->activate();
+}
+
+void ContactListItem::showEvent(QShowEvent* event)
+{
+    if (!m_deferParts)
+        BuildParts();
+    QWidget::showEvent(event);
 }
 
 ContactListItem::~ContactListItem() = default;
@@ -141,17 +161,24 @@ int ContactListItem::StoredDisplayMode()
 void ContactListItem::ApplyTexts(int mode)
 {
     SetDisplayMode(mode);
+    if (!m_introLabel)
+        return;
     const QString intro = platform::FromWide(m_info.szIntro, INTRO_LEN);
     m_introLabel->setText(QStringLiteral("<font color=gray>%1</font>").arg(intro.toHtmlEscaped()));
+}
+
+void ContactListItem::ApplyToolTip()
+{
     // A tool tip that looks like markup would be rendered as such: give it
     // as escaped rich text then, so it still reads as typed.
-    const QString tip = IntroToolTip(intro);
+    const QString tip = IntroToolTip(platform::FromWide(m_info.szIntro, INTRO_LEN));
     setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip);
 }
 
 void ContactListItem::SetFriendInfo(const StructFriendInfo& info)
 {
     m_info = info;
+    ApplyToolTip();
     ApplyTexts(StoredDisplayMode());
 }
 
@@ -167,19 +194,18 @@ void ContactListItem::SetState(int state)
     if (icon.isEmpty())
         return;
     m_state = state;
-    if (!m_messageWaiting)
+    if (!m_messageWaiting && m_stateLabel)
         m_stateLabel->setPixmap(QPixmap(icon));
 }
 
-void ContactListItem::SetMessageWaiting(bool waiting)
+void ContactListItem::ApplyState()
 {
-    if (waiting == m_messageWaiting)
+    if (!m_stateLabel)
         return;
-    m_messageWaiting = waiting;
     QFont font = m_nameLabel->font();
-    font.setBold(waiting);
+    font.setBold(m_messageWaiting);
     m_nameLabel->setFont(font);
-    if (waiting) {
+    if (m_messageWaiting) {
         const QPixmap picture(Picture(QStringLiteral("avatar/32x32/default_small_%1.png").arg(m_info.nPictureIndex)));
         m_stateLabel->setPixmap(picture.scaled(m_stateLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_stateLabel->setToolTip(tr("New message"));
@@ -189,20 +215,33 @@ void ContactListItem::SetMessageWaiting(bool waiting)
     }
 }
 
+void ContactListItem::SetMessageWaiting(bool waiting)
+{
+    if (waiting == m_messageWaiting)
+        return;
+    m_messageWaiting = waiting;
+    ApplyState();
+}
+
 void ContactListItem::SetDisplayMode(int mode)
 {
     const QString text = NameText(m_info, mode);
-    if (!text.isNull())
+    if (text.isNull())
+        return;
+    m_displayMode = mode;
+    if (m_nameLabel)
         m_nameLabel->setText(text);
 }
 
 void ContactListItem::SetButtonMode(int mode) { m_buttonMode = mode; }
 
-QString ContactListItem::NameLabelText() const { return m_nameLabel->text(); }
-QString ContactListItem::IntroLabelText() const { return m_introLabel->text(); }
+QString ContactListItem::NameLabelText() const { return Parts().m_nameLabel->text(); }
+QString ContactListItem::IntroLabelText() const { return Parts().m_introLabel->text(); }
 
 void ContactListItem::retranslateUi()
 {
+    if (!m_stateLabel)
+        return;
     if (m_messageWaiting)
         m_stateLabel->setToolTip(tr("New message"));
     m_chatBtn->setToolTip(tr("Start Chat"));
@@ -266,6 +305,9 @@ bool ContactListItem::ReadDragData(const QMimeData* data, int* unitId)
 
 bool ContactListItem::event(QEvent* event)
 {
+    // Drawn (shown on screen or grabbed into a picture): with its parts.
+    if (event->type() == QEvent::Paint)
+        BuildParts();
     // The list that showed this row may drop it while the row's own drag
     // runs; the drag still uses the row, so its deletion waits for the end.
     if (event->type() == QEvent::DeferredDelete && m_dragging) {
@@ -277,6 +319,7 @@ bool ContactListItem::event(QEvent* event)
 
 void ContactListItem::StartDrag(const QPoint& hotSpot)
 {
+    BuildParts();
     auto* drag = new QDrag(this);
     drag->setMimeData(CreateDragData(m_info.globalID.nUnitID));
     drag->setPixmap(grab());
@@ -314,6 +357,7 @@ void ContactListItem::mousePressEvent(QMouseEvent* event)
 void ContactListItem::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
+    BuildParts();
     if (m_buttonMode == reservedunitids::VOICE_TEST_UNIT_ID) {
         m_callBtn->show();
     } else if (m_buttonMode == reservedunitids::PHONE_NUMBER_UNIT_ID) {
@@ -333,6 +377,7 @@ void ContactListItem::leaveEvent(QEvent* event)
 {
     m_hovered = false;
     m_pressed = false;
+    BuildParts();
     for (AbstractBtn* b : {m_chatBtn, m_callBtn, m_cellphoneBtn, m_fixedphoneBtn})
         b->hide();
     m_introLabel->show();

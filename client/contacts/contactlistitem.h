@@ -6,6 +6,10 @@
 // text. The row may be taken out of its list while its own drag runs (the
 // drop target moves the contact); it then stays alive until the drag ends
 // and deletes itself afterwards.
+//
+// The row's parts (labels, buttons, layout) are made when it is first shown,
+// or asked for, so that a list of thousands of rows off screen costs little;
+// a list that places its rows itself defers them until it shows the row.
 #pragma once
 
 #include "interfaces/logicrecords.h"
@@ -45,6 +49,10 @@ public:
     // The voice-test id (reservedunitids) call only, the telephone-number id
     // call and chat, anything else all four; applied at the next hover.
     void SetButtonMode(int mode);
+    // The parts are made only by BuildParts (or when asked for), not when
+    // the row is first shown: for a list that shows rows itself.
+    void DeferParts() { m_deferParts = true; }
+    void BuildParts();
     int ButtonMode() const { return m_buttonMode; }
     bool IsHovered() const { return m_hovered; }
     bool IsPressed() const { return m_pressed; }
@@ -69,12 +77,12 @@ public:
     static void SetDragRunner(DragRunner runner);
 
     QString NameLabelText() const;
-    NoResponseClickedLabel* NameLabel() const { return m_nameLabel; }
+    NoResponseClickedLabel* NameLabel() const { return Parts().m_nameLabel; }
     QString IntroLabelText() const;
-    AbstractBtn* ChatButton() const { return m_chatBtn; }
-    AbstractBtn* CallButton() const { return m_callBtn; }
-    AbstractBtn* CellphoneButton() const { return m_cellphoneBtn; }
-    AbstractBtn* FixedphoneButton() const { return m_fixedphoneBtn; }
+    AbstractBtn* ChatButton() const { return Parts().m_chatBtn; }
+    AbstractBtn* CallButton() const { return Parts().m_callBtn; }
+    AbstractBtn* CellphoneButton() const { return Parts().m_cellphoneBtn; }
+    AbstractBtn* FixedphoneButton() const { return Parts().m_fixedphoneBtn; }
 
     void retranslateUi();
 
@@ -97,9 +105,17 @@ protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     AbstractBtn* MakeButton(const QString& stem);
+    const ContactListItem& Parts() const
+    {
+        const_cast<ContactListItem*>(this)->BuildParts();
+        return *this;
+    }
+    void ApplyState();
+    void ApplyToolTip();
     void ApplyTexts(int mode);
     void StartDrag(const QPoint& hotSpot);
 
@@ -118,4 +134,7 @@ private:
     bool m_messageWaiting = false;
     bool m_dragging = false;
     bool m_deleteAfterDrag = false;
+    bool m_deferParts = false;
+    // The display mode the name text shows once the parts are made.
+    int m_displayMode = 0;
 };

@@ -15,9 +15,8 @@ QTreeWidgetItem* ContactTreeRow::clone() const
 
 bool ContactTreeRow::operator<(const QTreeWidgetItem& other) const
 {
-    if (m_rank >= 0) {
-        if (const auto* row = dynamic_cast<const ContactTreeRow*>(&other); row && row->m_rank >= 0)
-            return m_rank < row->m_rank;
-    }
+    // Ranks are given to the rows of one group at a time, all of this class.
+    if (m_rank >= 0)
+        return m_rank < static_cast<const ContactTreeRow&>(other).m_rank;
     return QTreeWidgetItem::operator<(other);
 }

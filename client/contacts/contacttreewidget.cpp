@@ -487,6 +487,9 @@ QTreeWidgetItem* ContactTreeWidget::newPersonRow(QTreeWidgetItem* group, const S
     if (state != 1)
         h->SetMemberState(info.globalID, state);
     auto* row = new ContactTreeRow;
+    // Person rows never hold rows: the view's layout then asks them nothing
+    // about children or expansion.
+    row->setFlags(row->flags() | Qt::ItemNeverHasChildren);
     row->setData(ColumnUnitIdData, Qt::DisplayRole, unitId);
     const QString prefix = OnlinePrefix(state);
     const QString nick = platform::FromWide(info.szNickName, NICKNAME_LEN);
@@ -505,7 +508,11 @@ void ContactTreeWidget::attachRowWidget(QTreeWidgetItem* row, const StructFriend
     if (state != 1)
         w->SetState(state);
     w->SetMessageWaiting(m_messageWaiting.contains(unitId));
+    // Its parts are made when its row first comes on screen.
+    w->DeferParts();
     setItemWidget(row, 0, w);
+    // Shown when its row is on screen (placeRowWidgets).
+    w->hide();
     rowWidgets.insert(unitId, w);
 }
 
@@ -791,7 +798,8 @@ void ContactTreeWidget::placeRowWidgets()
         return;
     const QModelIndex first = model()->index(0, 0);
     const int height = indexRowSizeHint(first);
-    if (height <= 0)
+    QWidget* probe = indexWidget(first);
+    if (height <= 0 || !probe)
         return;
     const bool perItem = verticalScrollMode() == QAbstractItemView::ScrollPerItem;
     const int scroll = verticalScrollBar()->value();
@@ -800,11 +808,12 @@ void ContactTreeWidget::placeRowWidgets()
     auto cellOf = [&](int row) {
         return QRect(left, perItem ? (row - scroll) * height : row * height - scroll, width, height);
     };
+    // The view rows on screen; the person widgets of all others are hidden.
+    const int visible = std::max(1, viewport()->height());
+    const int firstShown = perItem ? scroll : scroll / height;
+    const int lastShown = perItem ? scroll + (visible - 1) / height : (scroll + visible - 1) / height;
     // The delegate's margins around a widget, the same for every row: asked
     // once, of the first group's widget.
-    QWidget* probe = indexWidget(first);
-    if (!probe)
-        return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = cellOf(0);
@@ -819,9 +828,13 @@ void ContactTreeWidget::placeRowWidgets()
         if (w->isHidden())
             w->show();
     };
-    auto conceal = [](QWidget* w) {
-        if (w && !w->isHidden())
-            w->hide();
+    QList<QPointer<ContactListItem>> shown;
+    auto placePerson = [&](QTreeWidgetItem* person, int row) {
+        if (ContactListItem* w = rowWidget(person->data(ColumnUnitIdData, Qt::DisplayRole).toInt())) {
+            w->BuildParts();
+            place(w, row);
+            shown.append(w);
+        }
     };
     int row = 0;
     for (int g = 0; g < topLevelItemCount(); ++g) {
@@ -829,19 +842,37 @@ void ContactTreeWidget::placeRowWidgets()
         if (QWidget* header = itemWidget(group, 0))
             place(header, row);
         ++row;
-        const bool open = group->isExpanded();
-        for (int i = 0; i < group->childCount(); ++i) {
+        if (!group->isExpanded())
+            continue;
+        const int count = group->childCount();
+        if (m_hiddenRows.isEmpty()) {
+            // Every row of the group is shown: its rows on screen follow
+            // from their indexes.
+            for (int r = std::max(firstShown, row); r <= std::min(lastShown, row + count - 1); ++r)
+                placePerson(group->child(r - row), r);
+            row += count;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
             QTreeWidgetItem* person = group->child(i);
-            ContactListItem* w = rowWidget(person->data(ColumnUnitIdData, Qt::DisplayRole).toInt());
-            if (!open || m_hiddenRows.contains(person)) {
-                conceal(w);
+            if (m_hiddenRows.contains(person))
                 continue;
-            }
-            if (w)
-                place(w, row);
+            if (row >= firstShown && row <= lastShown)
+                placePerson(person, row);
             ++row;
         }
     }
+    for (const QPointer<ContactListItem>& w : std::as_const(m_shownRowWidgets)) {
+        if (w && !shown.contains(w) && !w->isHidden())
+            w->hide();
+    }
+    m_shownRowWidgets = shown;
+}
+
+void ContactTreeWidget::scrollContentsBy(int dx, int dy)
+{
+    QTreeWidget::scrollContentsBy(dx, dy);
+    placeRowWidgets();
 }
 
 void ContactTreeWidget::setPersonRowHidden(QTreeWidgetItem* row, bool hidden)
@@ -987,7 +1018,9 @@ bool ContactTreeWidget::moveContactToItem(int unitId, QTreeWidgetItem* target)
     target->addChild(clone);
     ContactListItem* w = createContactItemWidget(r);
     w->SetState(state);
+    w->DeferParts();
     setItemWidget(clone, 0, w);
+    w->hide();
     if (m_rowToSelect == row)
         m_rowToSelect = nullptr;
     m_hiddenRows.remove(row);

@@ -172,6 +172,7 @@ protected:
     // Places the row widgets (see placeRowWidgets) instead of the base's
     // search of the view for every widget's row.
     void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void createMenus();
@@ -202,9 +203,10 @@ private:
     // Hides or shows a person row, remembering which rows are hidden so
     // that a filter touches only the rows it changes.
     void setPersonRowHidden(QTreeWidgetItem* row, bool hidden);
-    // Puts every group and person widget on its row in one walk down the
-    // tree (rows are all one height), moving only the widgets whose row
-    // moved; widgets of hidden rows and closed groups are hidden.
+    // Puts the group widgets and the person widgets of the rows on screen
+    // on their rows (rows are all one height, so places follow from row
+    // indexes); every other person widget is hidden. Work grows with the
+    // groups and the rows on screen, not with the list.
     void placeRowWidgets();
     bool currentRecord(StructFriendInfo* out) const;
     QTreeWidgetItem* currentGroupRow() const;
@@ -248,6 +250,8 @@ private:
     QHash<int, QPointer<ContactListItem>> rowWidgets;
     QSet<int> m_messageWaiting;
     QSet<QTreeWidgetItem*> m_hiddenRows;
+    // The person widgets placeRowWidgets last showed.
+    QList<QPointer<ContactListItem>> m_shownRowWidgets;
     // The column every group's rows are in order by; -1 while rows added or
     // moved since the last sort may stand anywhere.
     int m_orderedBy = -1;

@@ -8,12 +8,39 @@
 #include "platform/wintext.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QXmlStreamReader>
 
 namespace {
 
 const QString kRecord = QStringLiteral("Record");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kDurationFormat = QStringLiteral("hh:mm:ss");
+
+int IntOf(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+// A record from its attributes, whatever holds them (`attribute` gives an
+// attribute's text, empty when missing).
+template <typename Attribute>
+RecordItem RecordFrom(Attribute attribute)
+{
+    RecordItem record;
+    record.m_nKind = IntOf(attribute(QStringLiteral("Type")));
+    record.m_startTime = QDateTime::fromString(attribute(QStringLiteral("StartDateTime")), kDateTimeFormat);
+    record.m_duration = QTime::fromString(attribute(QStringLiteral("Duration")), Qt::TextDate);
+    StructFriendInfo participant;
+    // Cut to the fields: a file may hold longer texts than a record can.
+    platform::ToWide(attribute(QStringLiteral("LoginId")), participant.szLoginID);
+    platform::ToWide(attribute(QStringLiteral("Nickname")), participant.szNickName);
+    participant.globalID.nUnitID = IntOf(attribute(QStringLiteral("GlobalId")));
+    record.m_participants.Add(participant);
+    return record;
+}
 
 } // namespace
 
@@ -66,17 +93,7 @@ void HistoryTreeWidget::changeEvent(QEvent* event)
 
 RecordItem HistoryTreeWidget::recordFromElement(const QDomElement& e)
 {
-    RecordItem record;
-    record.m_nKind = RecordListHelper::IntAttribute(e, QStringLiteral("Type"));
-    record.m_startTime = QDateTime::fromString(e.attribute(QStringLiteral("StartDateTime")), kDateTimeFormat);
-    record.m_duration = QTime::fromString(e.attribute(QStringLiteral("Duration")), Qt::TextDate);
-    StructFriendInfo participant;
-    // Cut to the fields: a file may hold longer texts than a record can.
-    platform::ToWide(e.attribute(QStringLiteral("LoginId")), participant.szLoginID);
-    platform::ToWide(e.attribute(QStringLiteral("Nickname")), participant.szNickName);
-    participant.globalID.nUnitID = RecordListHelper::IntAttribute(e, QStringLiteral("GlobalId"));
-    record.m_participants.Add(participant);
-    return record;
+    return RecordFrom([&e](const QString& name) { return e.attribute(name); });
 }
 
 QDomElement HistoryTreeWidget::elementFromRecord(QDomDocument& doc, const RecordItem& record)
@@ -125,12 +142,58 @@ int HistoryTreeWidget::countRecords(const QDomElement& root) const
 int HistoryTreeWidget::loadEventLog()
 {
     removeAllRows();
+    // The document is read only when a change needs it: a long history
+    // would otherwise be held whole, as a tree of nodes, to show 31 rows.
+    m_file.clear();
+    m_recordCount = 0;
+    QList<RecordItem> newest;
+    int count = 0;
+    if (readNewest(&newest, &count)) {
+        m_recordCount = count;
+        for (int i = 0; i < newest.size(); ++i)
+            insertRecordItem(newest.at(i), count - int(newest.size()) + i);
+        return count;
+    }
+    // Not readable as an event log: the document's reading moves a damaged
+    // file aside.
     if (m_file.load() != AccountXmlFile::Loaded)
         return 0;
     const QDomElement root = m_file.root();
-    const int n = countRecords(root);
-    fillFromEventLog(root, n);
-    return n;
+    m_recordCount = countRecords(root);
+    fillFromEventLog(root, m_recordCount);
+    return m_recordCount;
+}
+
+bool HistoryTreeWidget::readNewest(QList<RecordItem>* newest, int* count) const
+{
+    QFile file(m_file.path());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != m_file.rootName())
+        return false;
+    // The shown ones: every record from the one fillFromEventLog starts at.
+    constexpr int kept = ShownLimit + 1;
+    int n = 0;
+    // Attributes only: records are made of the kept ones alone.
+    QList<QXmlStreamAttributes> last;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == kRecord) {
+            ++n;
+            last.append(xml.attributes());
+            if (last.size() > kept)
+                last.removeFirst();
+        }
+        xml.skipCurrentElement();
+    }
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return false;
+    for (const QXmlStreamAttributes& attributes : std::as_const(last))
+        newest->append(RecordFrom([&attributes](const QString& name) { return attributes.value(name).toString(); }));
+    *count = n;
+    return true;
 }
 
 void HistoryTreeWidget::fillFromEventLog(const QDomElement& root, int count)
@@ -141,11 +204,37 @@ void HistoryTreeWidget::fillFromEventLog(const QDomElement& root, int count)
         ++index;
         if (index < skip)
             continue;
-        insertRecordItem(recordFromElement(e), e);
+        insertRecordItem(recordFromElement(e), index - 1);
     }
 }
 
-void HistoryTreeWidget::insertRecordItem(const RecordItem& record, const QDomElement& element)
+bool HistoryTreeWidget::readDocument()
+{
+    if (m_file.hasRoot())
+        return true;
+    // A document lost since the last load (logout) or not read yet is read
+    // now; a damaged file is moved aside there.
+    const AccountXmlFile::LoadResult result = m_file.load();
+    if (result == AccountXmlFile::Missing)
+        m_file.startNew();
+    if (result != AccountXmlFile::Loaded)
+        m_positions.clear();
+    m_recordCount = countRecords(m_file.root());
+    return m_file.hasRoot();
+}
+
+QDomElement HistoryTreeWidget::recordAt(int position) const
+{
+    int index = 0;
+    for (QDomElement e = m_file.root().firstChildElement(kRecord); !e.isNull();
+         e = e.nextSiblingElement(kRecord), ++index) {
+        if (index == position)
+            return e;
+    }
+    return QDomElement();
+}
+
+void HistoryTreeWidget::insertRecordItem(const RecordItem& record, int position)
 {
     auto* row = new QTreeWidgetItem;
     row->setSizeHint(ColumnWidget, QSize(30, 32));
@@ -156,7 +245,7 @@ void HistoryTreeWidget::insertRecordItem(const RecordItem& record, const QDomEle
     row->setText(ColumnLoginId, platform::FromWide(participant.szLoginID, LOGIN_ID_LEN));
     row->setText(ColumnNickname, platform::FromWide(participant.szNickName, NICKNAME_LEN));
     row->setText(ColumnStart, record.m_startTime.toString(kDateTimeFormat));
-    m_elements.insert(row, element);
+    m_positions.insert(row, position);
     emit signal_TreeEmpty(false);
 }
 
@@ -168,15 +257,15 @@ void HistoryTreeWidget::addRecord(const RecordItem& record)
         return;
     if (topLevelItemCount() > ShownLimit)
         takeRow(topLevelItem(topLevelItemCount() - 1));
-    if (!m_file.exists())
+    if (!m_file.exists()) {
         m_file.startNew();
-    // A document lost since the last load (logout) is read again; a damaged
-    // file is moved aside there, so the record is always kept.
-    if (!m_file.hasRoot() && m_file.load() == AccountXmlFile::Missing)
-        m_file.startNew();
+        m_recordCount = 0;
+    }
+    if (!readDocument())
+        return;
     QDomElement element = elementFromRecord(m_file.document(), record);
     m_file.root().appendChild(element);
-    insertRecordItem(record, element);
+    insertRecordItem(record, m_recordCount++);
     saveEventLog();
     emit signal_ManagerShouldReload();
 }
@@ -185,7 +274,7 @@ void HistoryTreeWidget::takeRow(QTreeWidgetItem* row)
 {
     if (!row)
         return;
-    m_elements.remove(row);
+    m_positions.remove(row);
     removeItemWidget(row, ColumnWidget);
     delete row;
 }
@@ -193,13 +282,14 @@ void HistoryTreeWidget::takeRow(QTreeWidgetItem* row)
 void HistoryTreeWidget::removeAllRows()
 {
     clear();
-    m_elements.clear();
+    m_positions.clear();
 }
 
 void HistoryTreeWidget::resetHistory()
 {
     removeAllRows();
     m_file.clear();
+    m_recordCount = 0;
 }
 
 bool HistoryTreeWidget::saveEventLog()
@@ -209,11 +299,18 @@ bool HistoryTreeWidget::saveEventLog()
 
 void HistoryTreeWidget::slot_DelCertainRecord()
 {
-    QDomElement root = m_file.root();
     QTreeWidgetItem* row = currentItem();
-    if (root.isNull() || !row)
+    if (!row || !m_file.exists() || !readDocument())
         return;
-    RecordListHelper::DetachElement(root, m_elements.value(row));
+    const int position = m_positions.value(row, -1);
+    RecordListHelper::DetachElement(m_file.root(), recordAt(position));
+    if (position >= 0) {
+        --m_recordCount;
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it) {
+            if (it.value() > position)
+                --it.value();
+        }
+    }
     takeRow(row);
     if (topLevelItemCount() == 0)
         emit signal_TreeEmpty(true);

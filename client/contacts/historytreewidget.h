@@ -44,8 +44,7 @@ public:
     static int doubleClickAction();
 
     HistoryItemWidget* rowWidget(QTreeWidgetItem* row) const;
-    QDomElement elementOf(QTreeWidgetItem* row) const { return m_elements.value(row); }
-    int mappedRowCount() const { return int(m_elements.size()); }
+    int mappedRowCount() const { return int(m_positions.size()); }
     const AccountXmlFile& file() const { return m_file; }
     CommonMenu* contextMenu() const { return m_menu; }
 
@@ -75,7 +74,17 @@ protected:
 private:
     int countRecords(const QDomElement& root) const;
     void fillFromEventLog(const QDomElement& root, int count);
-    void insertRecordItem(const RecordItem& record, const QDomElement& element);
+    // The newest shown records of the file and the number of all, read
+    // without building the document; false when the file cannot be read as
+    // an event log.
+    bool readNewest(QList<RecordItem>* newest, int* count) const;
+    // The document, read when a change needs it (a new one for a missing
+    // file); false when there is none to change.
+    bool readDocument();
+    // The record element at a position among the file's records; null past them.
+    QDomElement recordAt(int position) const;
+    // A row on top for the record at `position` among the file's records.
+    void insertRecordItem(const RecordItem& record, int position);
     void takeRow(QTreeWidgetItem* row);
     bool saveEventLog();
     bool currentParticipant(StructFriendInfo& out) const;
@@ -83,7 +92,9 @@ private:
     void startCallWith(const StructFriendInfo& participant);
 
     AccountXmlFile m_file;
-    QHash<QTreeWidgetItem*, QDomElement> m_elements;
+    // Each row's record by its position among the file's records.
+    QHash<QTreeWidgetItem*, int> m_positions;
+    int m_recordCount = 0;
     CommonMenu* m_menu = nullptr;
     QAction* m_chatAction = nullptr;
     QAction* m_callAction = nullptr;

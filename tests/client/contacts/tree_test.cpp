@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -376,6 +377,47 @@ TEST_F(ContactTreeTest, PresenceChangeDuringDragKeepsDraggedRow)
     QCoreApplication::sendPostedEvents();
     ASSERT_FALSE(source.isNull());
     EXPECT_TRUE(tree->rowWidget(11)->isVisible());
+}
+
+// Row widgets sit on their rows on screen, through presence moves, scrolls
+// and the online-only filter; the widgets of rows off screen are hidden.
+TEST_F(ContactTreeTest, RowWidgetsSitOnTheirRowsThroughMovesAndScrolls)
+{
+    constexpr int kRows = 200;
+    for (int i = 0; i < kRows; ++i) {
+        tree->addContact(MakeFriend(100 + i, QStringLiteral("u%1").arg(100 + i), QStringLiteral("N%1").arg((i * 37) % kRows)),
+                         0, false);
+    }
+    tree->refreshExpansion(false);
+    auto check = [&](const char* when) {
+        QCoreApplication::processEvents();
+        int shown = 0;
+        QTreeWidgetItem* group = tree->groupRow(0);
+        for (int i = 0; i < group->childCount(); ++i) {
+            QTreeWidgetItem* row = group->child(i);
+            ContactListItem* w = tree->rowWidget(row->text(ContactTreeWidget::ColumnUnitId).toInt());
+            ASSERT_TRUE(w) << when;
+            const QRect cell = tree->visualItemRect(row);
+            if (cell.isValid() && cell.intersects(tree->viewport()->rect())) {
+                EXPECT_TRUE(w->isVisible()) << when << " " << i;
+                EXPECT_TRUE(cell.contains(w->geometry().center())) << when << " " << i;
+                ++shown;
+            } else {
+                EXPECT_FALSE(w->isVisible()) << when << " " << i;
+            }
+        }
+        EXPECT_GT(shown, 10) << when;
+    };
+    check("built");
+    for (int i = 0; i < 60; ++i)
+        tree->onFriendStatusChanged(IdOf(100 + (i * 7) % kRows), i % 3 == 0 ? 1 : 3);
+    check("after presence changes");
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum() / 2);
+    check("scrolled");
+    tree->slot_StateShow();
+    check("online only");
+    tree->verticalScrollBar()->setValue(0);
+    check("scrolled back");
 }
 
 TEST_F(ContactTreeTest, MoveToMenu)

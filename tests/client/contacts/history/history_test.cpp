@@ -228,6 +228,50 @@ TEST_F(HistoryTest, FortyRecordFixtureShowsTheNewestThirtyOne)
     EXPECT_EQ(all->topLevelItem(40)->text(HistoryManagerTreeWidget::ColumnLoginId), QStringLiteral("zed"));
 }
 
+// A long event log is read at sign-in without holding it as a document (a
+// tree of nodes for every record, to show 31 rows); a deletion and a new
+// record still reach the right records of the file.
+TEST_F(HistoryTest, LongEventLogIsShownWithoutHoldingItsDocument)
+{
+    constexpr int kRecords = 3000;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE EventLog>\n<EventLog>\n";
+    for (int i = 1; i <= kRecords; ++i) {
+        xml += QStringLiteral("<Record Type=\"%1\" StartDateTime=\"2026-05-04 08:30:15\" Duration=\"00:01:07\" "
+                              "LoginId=\"user%2\" Nickname=\"User %2\" GlobalId=\"%2\"/>\n")
+                   .arg(i % 4)
+                   .arg(i)
+                   .toUtf8();
+    }
+    xml += "</EventLog>\n";
+    writeFile(QStringLiteral("EventLog.xml"), xml);
+    HistoryMgr page;
+    HistoryTreeWidget* tree = page.historyTree();
+    EXPECT_EQ(tree->loadEventLog(), kRecords);
+    EXPECT_FALSE(tree->file().hasRoot());
+    ASSERT_EQ(tree->topLevelItemCount(), 31);
+    EXPECT_EQ(tree->topLevelItem(0)->text(HistoryTreeWidget::ColumnLoginId), QStringLiteral("user3000"));
+    EXPECT_EQ(tree->topLevelItem(30)->text(HistoryTreeWidget::ColumnLoginId), QStringLiteral("user2970"));
+
+    // The third row is user2998's record: deleting it leaves every other.
+    tree->setCurrentItem(tree->topLevelItem(2));
+    tree->slot_DelCertainRecord();
+    QList<QDomElement> left = parsedChildren(QStringLiteral("EventLog.xml"), QStringLiteral("EventLog"),
+                                             QStringLiteral("Record"));
+    ASSERT_EQ(left.size(), kRecords - 1);
+    EXPECT_EQ(left.at(kRecords - 3).attribute(QStringLiteral("LoginId")), QStringLiteral("user2999"));
+    EXPECT_EQ(left.at(kRecords - 4).attribute(QStringLiteral("LoginId")), QStringLiteral("user2997"));
+    // Then the top row (user3000), and a new record on top.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    tree->slot_DelCertainRecord();
+    page.slot_AddRecord(Session(1, Person(7, QStringLiteral("zed"), QStringLiteral("Zed")), kStart, QTime(0, 0, 5)));
+    left = parsedChildren(QStringLiteral("EventLog.xml"), QStringLiteral("EventLog"), QStringLiteral("Record"));
+    ASSERT_EQ(left.size(), kRecords - 1);
+    EXPECT_EQ(left.at(kRecords - 3).attribute(QStringLiteral("LoginId")), QStringLiteral("user2999"));
+    EXPECT_EQ(left.last().attribute(QStringLiteral("LoginId")), QStringLiteral("zed"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(HistoryTreeWidget::ColumnLoginId), QStringLiteral("zed"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(HistoryTreeWidget::ColumnLoginId), QStringLiteral("user2999"));
+}
+
 TEST_F(HistoryTest, DamagedFileIsMovedAsideAndRecordingGoesOn)
 {
     const QByteArray damaged[] = {
