@@ -128,12 +128,14 @@ TEST_F(TextsTest, LanguageSwitchRelabelsTheWholeWindow)
         const QString menusQuit = QCoreApplication::translate("MainFrameMenus", "&Quit");
         EXPECT_EQ(probe().quitAction()->text(), menusQuit);
         EXPECT_EQ(probe().statusMenu()->title(), QCoreApplication::translate("MainFrameMenus", "Change Status"));
-        if (QLatin1String(row.key) != QLatin1String("oxu_EN"))
+        if (QLatin1String(row.key) != QLatin1String("oxu_EN")) {
             EXPECT_NE(menusQuit, QStringLiteral("&Quit")) << row.key;
-        if (QLatin1String(row.key) == QLatin1String("oxu_EN"))
+        }
+        if (QLatin1String(row.key) == QLatin1String("oxu_EN")) {
             EXPECT_EQ(menu, QStringLiteral("Menu"));
-        else
+        } else {
             EXPECT_NE(menu, QStringLiteral("Menu")) << row.key;
+        }
     }
     const QString zhMenu = probe().mainMenuBtn()->text();
     probe().languageActions().at(1)->trigger();
