@@ -4,6 +4,8 @@
 #include "platform/wintext.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <ranges>
 
 ContactsListWidget::ContactsListWidget(QWidget* parent)
     : QTreeWidget(parent)
@@ -99,14 +101,5 @@ int ContactsListWidget::SortedPosition(const QString& key, int from) const
         const int c = topLevelItem(j < from ? j : j + 1)->text(2).compare(key);
         return c < 0 || (c == 0 && j < from);
     };
-    int lo = 0;
-    int hi = others;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (goesBefore(mid))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return *std::ranges::partition_point(std::views::iota(0, others), goesBefore);
 }

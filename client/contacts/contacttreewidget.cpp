@@ -27,6 +27,7 @@
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
+#include <ranges>
 
 namespace {
 const char kPinyinResource[] = ":/MainFrame/Resources/Pinyin.txt";
@@ -755,15 +756,7 @@ void ContactTreeWidget::placeRow(QTreeWidgetItem* row, int column)
         const int c = other(j)->text(column).compare(key);
         return c < 0 || (c == 0 && j < from);
     };
-    int lo = 0;
-    int hi = others;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (goesBefore(mid))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const int lo = *std::ranges::partition_point(std::views::iota(0, others), goesBefore);
     if (lo == from)
         return;
     QList<ContactTreeRow*> ranked;

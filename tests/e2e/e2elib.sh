@@ -185,7 +185,7 @@ find_window() {
 }
 title_of() { xdotool getwindowname "${WINDOW[$1]}" 2>/dev/null; }
 
-# Where each client's main window first opened ("x,y").
+# Where each client's main window first opened ("x,y on DISPLAY").
 declare -A OPENED_AT
 # Starts client N, waits for its main window and puts it in column N. A
 # client must not open exactly on top of another one still running.
@@ -193,7 +193,8 @@ e2e_open_client() {
   local n=$1 m
   e2e_start_client "$n"
   wait_for 300 find_window "$n" || { fail "client $n shows no main window"; cat "$T/client$n/oxu.log"; exit 1; }
-  OPENED_AT[$n]=$(xdotool getwindowgeometry "${WINDOW[$n]}" 2>/dev/null | awk '/Position/ {print $2}')
+  # Clients on different displays may stand at the same place.
+  OPENED_AT[$n]="$(xdotool getwindowgeometry "${WINDOW[$n]}" 2>/dev/null | awk '/Position/ {print $2}') on $DISPLAY"
   for m in "${!OPENED_AT[@]}"; do
     [ "$m" = "$n" ] && continue
     kill -0 "${CLIENT_PID[$m]}" 2>/dev/null || continue
