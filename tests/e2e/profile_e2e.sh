@@ -154,11 +154,11 @@ wait_for 50 has "$ID_A" privacy 1 || fail "the service keeps the privacy $(accou
 # --- A: password ----------------------------------------------------------------
 step "A changes the password"
 click "$PROFILE" 69 80
-type_into "$PROFILE" 517 109 "$PASS_A"
-type_into "$PROFILE" 517 137 "$NEW_PASS_A"
-type_into "$PROFILE" 517 165 "$NEW_PASS_A"
+type_into "$PROFILE" 517 123 "$PASS_A"
+type_into "$PROFILE" 517 151 "$NEW_PASS_A"
+type_into "$PROFILE" 517 179 "$NEW_PASS_A"
 shot_window "$PROFILE" 08-a-security-page
-click "$PROFILE" 508 192
+click "$PROFILE" 508 206
 confirm 1 09-a-password-changed
 click "$PROFILE" 626 20
 wait_for 30 no_titled 1 'Profile' || fail "A's profile window stayed open"
