@@ -276,8 +276,11 @@ TEST(ServiceLimits, FloodsAndSlowSendersLeaveRoomForSignIns)
                       << QStringLiteral("5000");
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
 
-    // One address, 2100 connections: its share of 64 stays.
+    // One address, 2100 connections: its share of 64 stays (until the
+    // sign-in wait, 5 s after they came, ends them too).
     Sockets one;
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     for (int i = 0; i < 2100; ++i) {
         const int fd = RawConnect(QStringLiteral("127.34.2.1"), service.Address());
         ASSERT_GE(fd, 0) << i;
@@ -285,7 +288,12 @@ TEST(ServiceLimits, FloodsAndSlowSendersLeaveRoomForSignIns)
     }
     EXPECT_TRUE(PumpUntil([&] { return one.Closed() >= 2100 - 64; }, 10000)) << one.Closed();
     PumpUntil([] { return false; }, 300);
-    EXPECT_EQ(one.Closed(), 2100 - 64);
+    // On a machine loaded enough to take the sign-in wait over this far,
+    // the share has gone the way of connections that never signed in.
+    if (sinceFirst.elapsed() < 4500)
+        EXPECT_EQ(one.Closed(), 2100 - 64);
+    else
+        EXPECT_GE(one.Closed(), 2100 - 64);
     // Forty addresses, 64 each: more than the table's 2048 slots.
     Sockets many;
     for (int a = 1; a <= 40; ++a)
