@@ -1,6 +1,6 @@
 #include "service/servicestore.h"
 
-#include "service/privatefiles.h"
+#include "platform/owneronly.h"
 
 #include "interfaces/serviceprotocol.h"
 
@@ -82,7 +82,7 @@ bool ServiceStore::Open(const QString& path, QString* error)
     // Password hashes and stored messages: the file and its journal are the
     // owner's alone (SQLite gives the journal the database file's mode).
     const bool onDisk = !path.isEmpty() && path != QLatin1String(":memory:");
-    if (onDisk && !PrivateFiles::PrepareFile(path, error))
+    if (onDisk && !platform::OwnerOnly::PrepareFile(path, error))
         return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(path);
@@ -95,7 +95,7 @@ bool ServiceStore::Open(const QString& path, QString* error)
     Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     if (onDisk)
         for (const char* suffix : { "-wal", "-shm", "-journal" })
-            PrivateFiles::TightenIfPresent(path + QLatin1String(suffix));
+            platform::OwnerOnly::RestrictFile(path + QLatin1String(suffix));
     for (const char* sql : kSchema) {
         if (!Exec(QString::fromLatin1(sql))) {
             if (error)

@@ -1,7 +1,7 @@
 #include "client/bridge/userdatabase.h"
 
 #include "client/shell/commonlog.h"
-#include "client/shell/owneronly.h"
+#include "platform/owneronly.h"
 #include "platform/wintext.h"
 
 #include <QFileInfo>
@@ -149,10 +149,10 @@ bool UserDatabase::Open(const QString& path)
     Close();
     // The chat history is the owner's alone. The database's log files take
     // the file's permissions when they are made; older ones are narrowed.
-    if (!OwnerOnly::PrepareFile(path))
+    if (!platform::OwnerOnly::PrepareFile(path))
         WriteCommonLog(nullptr, 1000, u"User database cannot be made owner-only");
     for (const char* suffix : {"-wal", "-shm", "-journal"})
-        OwnerOnly::RestrictFile(path + QLatin1String(suffix));
+        platform::OwnerOnly::RestrictFile(path + QLatin1String(suffix));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     if (!db.open()) {

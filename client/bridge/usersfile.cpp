@@ -2,7 +2,7 @@
 
 #include "client/shell/accountfolder.h"
 #include "client/shell/iencryptionmgr.h"
-#include "client/shell/owneronly.h"
+#include "platform/owneronly.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +81,7 @@ bool UsersFile::SetAsideIfOversized()
 bool UsersFile::Commit(QSettings& file) const
 {
     file.sync();
-    QFile::setPermissions(m_path, OwnerOnly::kFile);
+    QFile::setPermissions(m_path, platform::OwnerOnly::kFile);
     return file.status() == QSettings::NoError;
 }
 
@@ -89,7 +89,7 @@ bool UsersFile::Create()
 {
     // Made owner-only before the settings writer, which keeps an existing
     // file's permissions, puts the passwords in.
-    OwnerOnly::PrepareFile(m_path);
+    platform::OwnerOnly::PrepareFile(m_path);
     QSettings file(m_path, QSettings::IniFormat);
     file.clear();
     file.setValue(kRecentKey, QLatin1String(NO_RECENT));
@@ -158,7 +158,7 @@ bool UsersFile::Record(const RecentUserInfo& user)
         return false;
     // Made owner-only before the settings writer, which keeps an existing
     // file's permissions, puts the passwords in.
-    OwnerOnly::PrepareFile(m_path);
+    platform::OwnerOnly::PrepareFile(m_path);
     QSettings file(m_path, QSettings::IniFormat);
     const QList<int> present = PresentEntries(file);
     file.beginReadArray(kUsers);
@@ -190,7 +190,7 @@ bool UsersFile::Rewrite(const QList<RecentUserInfo>& users)
 {
     // Made owner-only before the settings writer, which keeps an existing
     // file's permissions, puts the passwords in.
-    OwnerOnly::PrepareFile(m_path);
+    platform::OwnerOnly::PrepareFile(m_path);
     QSettings file(m_path, QSettings::IniFormat);
     file.clear();
     file.setValue(kRecentKey, users.isEmpty() ? QString::fromLatin1(NO_RECENT) : users.first().loginId);
@@ -223,7 +223,7 @@ int UsersFile::ChangeEntries(const QString& loginId, const std::function<bool(QS
         return 0;
     // Made owner-only before the settings writer, which keeps an existing
     // file's permissions, puts the passwords in.
-    OwnerOnly::PrepareFile(m_path);
+    platform::OwnerOnly::PrepareFile(m_path);
     file.beginWriteArray(kUsers, present.last() + 1);
     for (int i : matching) {
         file.setArrayIndex(i);

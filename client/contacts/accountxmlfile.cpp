@@ -1,7 +1,7 @@
 #include "client/contacts/accountxmlfile.h"
 
 #include "client/shell/commonlog.h"
-#include "client/shell/owneronly.h"
+#include "platform/owneronly.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/recorddocument.h"
 #include "platform/programdir.h"
@@ -148,7 +148,7 @@ bool AccountXmlFile::save() const
         return false;
     // The owner's records alone, whether the file is new or an older one
     // was readable by others.
-    out.setPermissions(OwnerOnly::kFile);
+    out.setPermissions(platform::OwnerOnly::kFile);
     out.write(serialize());
     if (!out.commit())
         return false;

@@ -1,6 +1,6 @@
 #include "client/shell/accountfolder.h"
 
-#include "client/shell/owneronly.h"
+#include "platform/owneronly.h"
 #include "platform/programdir.h"
 
 bool AccountFolder::IsValidName(const QString& account)
@@ -35,7 +35,7 @@ bool AccountFolder::Ensure(const QString& account)
     if (path.isEmpty())
         return false;
     // The account's chat history and records: for its owner's eyes only.
-    return OwnerOnly::PrepareFolder(path);
+    return platform::OwnerOnly::PrepareFolder(path);
 }
 
 QString AccountFolder::FilePath(const QString& account, const QString& fileName)

@@ -1,6 +1,6 @@
 #include "client/shell/globalsettings.h"
 
-#include "client/shell/owneronly.h"
+#include "platform/owneronly.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +24,7 @@ GlobalSettings::GlobalSettings()
     // signed in here with its settings.
     const QString file = m_store->fileName();
     QDir().mkpath(QFileInfo(file).absolutePath());
-    OwnerOnly::PrepareFile(file);
+    platform::OwnerOnly::PrepareFile(file);
     NoteFile();
 }
 

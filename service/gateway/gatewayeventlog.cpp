@@ -1,6 +1,6 @@
 #include "service/gateway/gatewayeventlog.h"
 
-#include "service/privatefiles.h"
+#include "platform/owneronly.h"
 
 #include <QJsonDocument>
 
@@ -10,7 +10,7 @@ bool GatewayEventLog::Open(const QString& path, QString* error)
 {
     m_clock.start();
     // The log names cards and numbers called: owner-only.
-    if (!path.isEmpty() && !PrivateFiles::PrepareFile(path, error))
+    if (!path.isEmpty() && !platform::OwnerOnly::PrepareFile(path, error))
         return false;
     const bool ok = path.isEmpty() ? m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
                                    : (m_file.setFileName(path), m_file.open(QIODevice::WriteOnly | QIODevice::Append));

@@ -10,7 +10,7 @@
 #include "service/gateway/voicecodec.h"
 #include "service/gateway/wavwriter.h"
 #include "service/admissionrules.h"
-#include "service/privatefiles.h"
+#include "platform/owneronly.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
     CardBook cards;
     if (!options.database.isEmpty() && !cards.Open(options.database, &error))
         return Fail(error);
-    if (!options.recordDir.isEmpty() && !PrivateFiles::PrepareFolder(options.recordDir, &error))
+    if (!options.recordDir.isEmpty() && !platform::OwnerOnly::PrepareFolder(options.recordDir, &error))
         return Fail(error);
     std::vector<int16_t> prompt = DefaultPrompt();
     if (!options.prompt.isEmpty()) {

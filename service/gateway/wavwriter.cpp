@@ -1,6 +1,6 @@
 #include "service/gateway/wavwriter.h"
 
-#include "service/privatefiles.h"
+#include "platform/owneronly.h"
 
 #include <QtEndian>
 
@@ -41,7 +41,7 @@ bool WavWriter::Open(const QString& path, int sampleRate, QString* error)
     m_rate = sampleRate;
     // A call's voice is the callers' alone: owner-only from its first byte.
     QString reason;
-    if (!PrivateFiles::PrepareFile(path, &reason)) {
+    if (!platform::OwnerOnly::PrepareFile(path, &reason)) {
         if (error)
             *error = reason;
         return false;

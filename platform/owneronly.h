@@ -1,0 +1,34 @@
+// Files and folders that hold one user's private records (the chat history,
+// the settings, the remembered users; the service's database, call logs and
+// recordings): readable by their owner only, whatever the umask. A file is
+// created 0600 before anything is written to it, so no moment passes with it
+// open to others; a file or folder left more open by an earlier release is
+// narrowed when next opened. A link planted in a file's place is not
+// followed, and a linked folder is left as it is.
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+namespace platform {
+
+class OwnerOnly
+{
+public:
+    static constexpr QFileDevice::Permissions kFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    static constexpr QFileDevice::Permissions kFolder =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+    // Creates the file empty (0600) when it is missing, else narrows it to
+    // 0600. False, with the reason in `error` when given, when it cannot be
+    // made or narrowed.
+    static bool PrepareFile(const QString& path, QString* error = nullptr);
+    // Narrows a file that exists (a database's journal, say); true for one
+    // that does not.
+    static bool RestrictFile(const QString& path);
+    // Makes the folder (and its parents) when missing, and narrows it to
+    // 0700. False, with the reason in `error` when given, when it cannot.
+    static bool PrepareFolder(const QString& path, QString* error = nullptr);
+};
+
+} // namespace platform
