@@ -129,14 +129,26 @@ TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
         for (uint32_t n = 0; n < blocks; ++n) {
             const auto data = Numbered(n, size);
             ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 2, nullptr, 0, 1, 0), 0);
-            // The resend store keeps the last 1024 pieces: the sender may not
-            // run further ahead of its receivers than that.
-            if (n % 25 == 24)
+            // A receiver waits for a missing item only until 128 complete
+            // items stand behind it, then gives it up as lost: the sender may
+            // not run that far ahead of its slower receiver, or a loaded
+            // machine that answers a resend request late loses the item. So
+            // after each burst it waits for both to come within 50 items.
+            if (n % 25 == 24) {
+                const size_t sent = n + 1;
                 PumpUntil(s.all, [] { return false; }, 20);
+                PumpUntil(s.all,
+                    [&] {
+                        return s.aliceHost.Count("sessdata") + 50 >= sent
+                            && s.bobHost.Count("sessdata") + 50 >= sent;
+                    },
+                    20000);
+            }
         }
         ASSERT_TRUE(PumpUntil(s.all,
             [&] { return s.aliceHost.Count("sessdata") >= blocks && s.bobHost.Count("sessdata") >= blocks; }, 60000))
-            << s.aliceHost.Count("sessdata") << " and " << s.bobHost.Count("sessdata") << " blocks arrived";
+            << s.aliceHost.Count("sessdata") << " and " << s.bobHost.Count("sessdata") << " blocks arrived; "
+            << ReadFile(dir + "/debuginfo/BlockRecvError.log");
         EXPECT_GT(CDatagramLossInjector::Instance().Dropped(), 0u);
         PumpUntil(s.all, [] { return false; }, 200);
         ExpectInOrder(s.aliceHost, blocks, size);
