@@ -68,6 +68,21 @@ struct ThreeMembers {
     }
 };
 
+// After a burst of block data: pumps a little, then waits (bounded) until
+// every receiver has delivered all but 50 of the `sent` items. A receiver
+// waits for a missing item only until 128 complete items stand behind it,
+// then gives it up as lost; a sender further ahead than that would lose items
+// whenever a loaded machine answers a resend request late.
+void PaceSender(ThreeMembers& s, std::initializer_list<const CommFuncTestHost*> receivers, size_t sent)
+{
+    PumpUntil(s.all, [] { return false; }, 20);
+    PumpUntil(s.all,
+        [&] {
+            return std::ranges::all_of(receivers, [&](const CommFuncTestHost* h) { return h->Count("sessdata") + 50 >= sent; });
+        },
+        20000);
+}
+
 std::vector<uint8_t> Numbered(uint32_t n, size_t size)
 {
     std::vector<uint8_t> out(size);
@@ -129,21 +144,8 @@ TEST(ReliableTransfer, BlockDataWithFivePercentLossArrivesWholeAndInOrder)
         for (uint32_t n = 0; n < blocks; ++n) {
             const auto data = Numbered(n, size);
             ASSERT_EQ(s.serverSession->SendSessionData(10000, data.data(), uint32_t(data.size()), 2, nullptr, 0, 1, 0), 0);
-            // A receiver waits for a missing item only until 128 complete
-            // items stand behind it, then gives it up as lost: the sender may
-            // not run that far ahead of its slower receiver, or a loaded
-            // machine that answers a resend request late loses the item. So
-            // after each burst it waits for both to come within 50 items.
-            if (n % 25 == 24) {
-                const size_t sent = n + 1;
-                PumpUntil(s.all, [] { return false; }, 20);
-                PumpUntil(s.all,
-                    [&] {
-                        return s.aliceHost.Count("sessdata") + 50 >= sent
-                            && s.bobHost.Count("sessdata") + 50 >= sent;
-                    },
-                    20000);
-            }
+            if (n % 25 == 24)
+                PaceSender(s, { &s.aliceHost, &s.bobHost }, n + 1);
         }
         ASSERT_TRUE(PumpUntil(s.all,
             [&] { return s.aliceHost.Count("sessdata") >= blocks && s.bobHost.Count("sessdata") >= blocks; }, 60000))
@@ -188,10 +190,10 @@ TEST(ReliableTransfer, RelayAsksTheSourceForPiecesItMissed)
             const auto data = Numbered(n, size);
             ASSERT_EQ(alice->SendSessionData(10000, data.data(), uint32_t(data.size()), 2, nullptr, 0, 1, 0), 0);
             if (n % 25 == 24)
-                PumpUntil(s.all, [] { return false; }, 20);
+                PaceSender(s, { &s.bobHost }, n + 1);
         }
         ASSERT_TRUE(PumpUntil(s.all, [&] { return s.bobHost.Count("sessdata") >= blocks; }, 60000))
-            << s.bobHost.Count("sessdata") << " blocks arrived";
+            << s.bobHost.Count("sessdata") << " blocks arrived; " << ReadFile(dir + "/debuginfo/BlockRecvError.log");
         EXPECT_GE(CDatagramLossInjector::Instance().Dropped(), uint64_t(blocks * 3 / 7 - 20));
         PumpUntil(s.all, [] { return false; }, 200);
         ExpectInOrder(s.bobHost, blocks, size);
