@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include <algorithm>
 #include <ranges>
@@ -664,16 +665,45 @@ void ContactTreeWidget::onFriendStatusChanged(LOGICGLOBALID id, int state)
         row->setText(ColumnNickname, prefix + row->text(ColumnNickname).mid(1));
     }
     h->SetMemberState(id, state);
+    if (ContactListItem* w = rowWidget(id.nUnitID))
+        w->SetState(state);
+    if (m_presenceThisPass++ == 0)
+        QTimer::singleShot(0, this, &ContactTreeWidget::endPresencePass);
+    if (m_presenceThisPass > kPresenceMovesPerPass) {
+        // Moving each row of a burst costs a pass over the whole list every
+        // time; left where they stand, its rows are sorted once.
+        m_orderedBy = -1;
+        m_burstLastUnit = id.nUnitID;
+        return;
+    }
+    makeCurrentInPlace(row);
+    orderRows(sortColumn(), row);
+    refreshExpansion(false);
+}
+
+void ContactTreeWidget::makeCurrentInPlace(QTreeWidgetItem* row)
+{
     // Current, without scrolling the list to it: with many friends coming
     // and going the list would never hold still under the user's eyes.
     const bool scroll = hasAutoScroll();
     setAutoScroll(false);
     setCurrentItem(row);
     setAutoScroll(scroll);
-    orderRows(sortColumn(), row);
+}
+
+void ContactTreeWidget::endPresencePass()
+{
+    const bool burst = m_presenceThisPass > kPresenceMovesPerPass;
+    m_presenceThisPass = 0;
+    if (!burst)
+        return;
+    // As if its changes had come one by one: the last changed row current,
+    // every row in its place.
+    if (QTreeWidgetItem* row = personIndex.value(m_burstLastUnit))
+        makeCurrentInPlace(row);
+    m_burstLastUnit = 0;
+    orderRows(sortColumn(), nullptr);
     refreshExpansion(false);
-    if (ContactListItem* w = rowWidget(id.nUnitID))
-        w->SetState(state);
 }
 
 void ContactTreeWidget::setDisplayMode(int mode)
@@ -695,6 +725,7 @@ void ContactTreeWidget::clearAll()
     serviceCenterIds.clear();
     m_rowToSelect = nullptr;
     m_callCheckPending = false;
+    m_burstLastUnit = 0;
     clear();
     initFixedGroups();
     retranslateUi();

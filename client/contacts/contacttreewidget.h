@@ -200,6 +200,11 @@ private:
     // Row widgets stay with their rows either way.
     void orderRows(int column, QTreeWidgetItem* changed);
     void placeRow(QTreeWidgetItem* row, int column);
+    // Makes a row current without scrolling the list to it.
+    void makeCurrentInPlace(QTreeWidgetItem* row);
+    // The end of an event-loop pass that brought presence changes: a burst
+    // among them is put in order now, with one sort.
+    void endPresencePass();
     // Hides or shows a person row, remembering which rows are hidden so
     // that a filter touches only the rows it changes.
     void setPersonRowHidden(QTreeWidgetItem* row, bool hidden);
@@ -255,6 +260,13 @@ private:
     // The column every group's rows are in order by; -1 while rows added or
     // moved since the last sort may stand anywhere.
     int m_orderedBy = -1;
+    // Presence changes in one pass of the event loop beyond this many are a
+    // burst (the presence of a whole list after sign-in): their rows wait
+    // for one sort at the end of the pass instead of moving one by one.
+    static constexpr int kPresenceMovesPerPass = 64;
+    int m_presenceThisPass = 0;
+    // The contact of a burst's last change, made current when it is sorted.
+    int m_burstLastUnit = 0;
 
     QString m_deleteDoneText;
     QString m_deleteFailedText;

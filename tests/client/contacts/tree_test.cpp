@@ -420,6 +420,51 @@ TEST_F(ContactTreeTest, RowWidgetsSitOnTheirRowsThroughMovesAndScrolls)
     check("scrolled back");
 }
 
+// The presence of a whole list in one pass of the event loop (as right after
+// sign-in): past the first few, the rows are not moved one by one, each move
+// a pass over the whole list, but sorted once when the pass ends, and they
+// end as one-by-one moves would leave them. A lone change later moves its row
+// at once again.
+TEST_F(ContactTreeTest, APresenceBurstIsSortedOnceWhenThePassEnds)
+{
+    constexpr int kRows = 400;
+    for (int i = 0; i < kRows; ++i) {
+        tree->addContact(MakeFriend(100 + i, QStringLiteral("u%1").arg(100 + i), QStringLiteral("N%1").arg((i * 37) % kRows)),
+                         0, false);
+    }
+    tree->refreshExpansion(false);
+    QCoreApplication::processEvents();
+    QSignalSpy reorders(tree->model(), &QAbstractItemModel::layoutChanged);
+    for (int i = 0; i < kRows; i += 2)
+        tree->onFriendStatusChanged(IdOf(100 + i), 3);
+    EXPECT_EQ(HeaderText(0), QStringLiteral("My Friends (%1/%2)").arg(kRows / 2).arg(kRows));
+    EXPECT_LE(reorders.count(), 70);
+    QCoreApplication::processEvents();
+    EXPECT_LE(reorders.count(), 72);
+
+    auto expectOrdered = [&](const char* when) {
+        QTreeWidgetItem* group = tree->groupRow(0);
+        ASSERT_EQ(group->childCount(), kRows) << when;
+        for (int i = 0; i < kRows; ++i) {
+            QTreeWidgetItem* row = group->child(i);
+            const int unit = row->text(ContactTreeWidget::ColumnUnitId).toInt();
+            const bool on = tree->groupHeader(group)->GetMemberState(IdOf(unit)) != 1;
+            EXPECT_EQ(row->text(ContactTreeWidget::ColumnNickname).left(1), on ? "1" : "2") << when << " " << unit;
+            if (i > 0) {
+                EXPECT_LE(group->child(i - 1)->text(ContactTreeWidget::ColumnNickname),
+                          row->text(ContactTreeWidget::ColumnNickname)) << when << " " << i;
+            }
+        }
+    };
+    expectOrdered("after the burst");
+    EXPECT_EQ(tree->currentItem(), tree->personRow(100 + kRows - 2));
+    reorders.clear();
+    tree->onFriendStatusChanged(IdOf(101), 3);
+    expectOrdered("after a lone change");
+    EXPECT_EQ(tree->currentItem(), tree->personRow(101));
+    EXPECT_EQ(reorders.count(), 1);
+}
+
 TEST_F(ContactTreeTest, MoveToMenu)
 {
     Fill();

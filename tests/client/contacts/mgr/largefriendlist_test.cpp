@@ -154,6 +154,8 @@ TEST_F(LargeFriendListTest, TwoThousandFriendsOneWidgetEachAlsoAfterPresenceChan
         hub->SetFriendStatus(unit, state);
         emit bridge.signal_OnFriendStatusChanged(IdOf(unit), state);
     }
+    // A burst in one pass of the event loop is put in order when it ends.
+    QCoreApplication::processEvents();
     ExpectOneWidgetPerRow();
     EXPECT_LE(counter.made, 2 * rows);
 
