@@ -62,6 +62,18 @@ protected:
         tree->refreshExpansion(false);
     }
 
+    // `count` friends in My Friends, units 100 on, their nicknames out of
+    // unit order.
+    void AddNumberedFriends(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            tree->addContact(
+                MakeFriend(100 + i, QStringLiteral("u%1").arg(100 + i), QStringLiteral("N%1").arg((i * 37) % count)), 0,
+                false);
+        }
+        tree->refreshExpansion(false);
+    }
+
     QString HeaderText(int group) const { return tree->groupHeader(tree->groupRow(group))->Text(); }
 
     QStringList LoginsOf(int group) const
@@ -384,11 +396,7 @@ TEST_F(ContactTreeTest, PresenceChangeDuringDragKeepsDraggedRow)
 TEST_F(ContactTreeTest, RowWidgetsSitOnTheirRowsThroughMovesAndScrolls)
 {
     constexpr int kRows = 200;
-    for (int i = 0; i < kRows; ++i) {
-        tree->addContact(MakeFriend(100 + i, QStringLiteral("u%1").arg(100 + i), QStringLiteral("N%1").arg((i * 37) % kRows)),
-                         0, false);
-    }
-    tree->refreshExpansion(false);
+    AddNumberedFriends(kRows);
     auto check = [&](const char* when) {
         QCoreApplication::processEvents();
         int shown = 0;
@@ -428,11 +436,7 @@ TEST_F(ContactTreeTest, RowWidgetsSitOnTheirRowsThroughMovesAndScrolls)
 TEST_F(ContactTreeTest, APresenceBurstIsSortedOnceWhenThePassEnds)
 {
     constexpr int kRows = 400;
-    for (int i = 0; i < kRows; ++i) {
-        tree->addContact(MakeFriend(100 + i, QStringLiteral("u%1").arg(100 + i), QStringLiteral("N%1").arg((i * 37) % kRows)),
-                         0, false);
-    }
-    tree->refreshExpansion(false);
+    AddNumberedFriends(kRows);
     QCoreApplication::processEvents();
     QSignalSpy reorders(tree->model(), &QAbstractItemModel::layoutChanged);
     for (int i = 0; i < kRows; i += 2)
