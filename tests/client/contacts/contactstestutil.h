@@ -21,6 +21,14 @@ inline StructFriendInfo MakeFriend(int unitId, const QString& login, const QStri
     return r;
 }
 
+inline StructGroupInfo MakeGroup(int index, const QString& name)
+{
+    StructGroupInfo g;
+    g.nGroupIndex = index;
+    platform::ToWide(name, g.szGroupName, GROUP_NAME_LEN);
+    return g;
+}
+
 inline LOGICGLOBALID IdOf(int unitId)
 {
     LOGICGLOBALID id;

@@ -25,14 +25,6 @@
 
 namespace {
 
-StructGroupInfo Group(int index, const QString& name)
-{
-    StructGroupInfo g;
-    g.nGroupIndex = index;
-    platform::ToWide(name, g.szGroupName, GROUP_NAME_LEN);
-    return g;
-}
-
 void FlushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -69,7 +61,7 @@ protected:
     // one service centre.
     void SignInWithContacts()
     {
-        bridge.runLoginChain({Group(0, "My Friends"), Group(5, "Work")},
+        bridge.runLoginChain({MakeGroup(0, "My Friends"), MakeGroup(5, "Work")},
                              {MakeFriend(2, "bob", "Bob", 5), MakeFriend(3, "carol", "Carol", 0)},
                              {MakeFriend(900, "help", "Help Desk")});
         bridge.requests.clear();
@@ -107,7 +99,7 @@ TEST_F(ContactMgrTest, LoginChainFillsTheTree)
 TEST_F(ContactMgrTest, LoginResultShowsWhatTheHubHoldsBeyondTheLists)
 {
     CurrentUserInfo* hub = Pentagon::GetCurrentUser();
-    hub->AddGroup(Group(6, "Club"));
+    hub->AddGroup(MakeGroup(6, "Club"));
     hub->AddFriend(MakeFriend(20, "lou", "Lou", 6));
     hub->SetFriendStatus(20, 3);
     StructFriendInfo own;

@@ -53,14 +53,6 @@ private:
     int m_limit;
 };
 
-StructGroupInfo Group(int index, const QString& name)
-{
-    StructGroupInfo g;
-    g.nGroupIndex = index;
-    platform::ToWide(name, g.szGroupName, GROUP_NAME_LEN);
-    return g;
-}
-
 class LargeFriendListTest : public ::testing::Test
 {
 protected:
@@ -116,9 +108,9 @@ TEST_F(LargeFriendListTest, TwoThousandFriendsOneWidgetEachAlsoAfterPresenceChan
     constexpr int kFirstUnit = 1000;
     const int groupIndexes[] = {0, 2, 3, 4, 5};
     CGroupInfoArray groups;
-    groups.Add(Group(0, QStringLiteral("My Friends")));
+    groups.Add(MakeGroup(0, QStringLiteral("My Friends")));
     for (int g = 2; g <= 5; ++g)
-        groups.Add(Group(g, QStringLiteral("G%1").arg(g)));
+        groups.Add(MakeGroup(g, QStringLiteral("G%1").arg(g)));
     CurrentUserInfo* hub = Pentagon::GetCurrentUser();
     CFriendInfoArray friends;
     for (int i = 0; i < kFriends; ++i) {
