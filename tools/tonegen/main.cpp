@@ -122,31 +122,27 @@ int main(int argc, char** argv)
                 {"5", 770, 1336}, {"6", 770, 1477}, {"7", 852, 1209}, {"8", 852, 1336},
                 {"9", 852, 1477}, {"star", 941, 1209}, {"0", 941, 1336}, {"pound", 941, 1477}};
     int failures = 0;
-    for (const auto& key : keys) {
-        std::vector<int16_t> samples;
-        Append(samples, {key.row, key.column, 150}, 0.6);
-        const QString name = QStringLiteral("sound_%1.wav").arg(QLatin1String(key.name));
+    auto save = [&](const QString& name, const std::vector<int16_t>& samples) {
         if (!Save(out.filePath(name), samples)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
             ++failures;
         }
+    };
+    for (const auto& key : keys) {
+        std::vector<int16_t> samples;
+        Append(samples, {key.row, key.column, 150}, 0.6);
+        save(QStringLiteral("sound_%1.wav").arg(QLatin1String(key.name)), samples);
     }
     std::vector<int16_t> error;
     Append(error, {520, 0, 120}, 0.5);
     AppendSilence(error, 60);
     Append(error, {390, 0, 180}, 0.5);
-    if (!Save(out.filePath(QStringLiteral("error.wav")), error)) {
-        std::fprintf(stderr, "cannot write error.wav\n");
-        ++failures;
-    }
+    save(QStringLiteral("error.wav"), error);
     std::vector<int16_t> alert;
     Append(alert, {880, 0, 110}, 0.4);
     AppendSilence(alert, 40);
     Append(alert, {1320, 0, 220}, 0.4);
-    if (!Save(out.filePath(QStringLiteral("security.wav")), alert)) {
-        std::fprintf(stderr, "cannot write security.wav\n");
-        ++failures;
-    }
+    save(QStringLiteral("security.wav"), alert);
     const struct
     {
         const char* name;
@@ -166,25 +162,15 @@ int main(int argc, char** argv)
         {"tip6.wav", {{620, 0, 140}, {0, 0, 40}, {410, 0, 360}}},
         {"tip7.wav", {{740, 0, 100}, {0, 0, 40}, {740, 0, 100}, {0, 0, 40}, {495, 0, 300}}},
         {"tip10.wav", {{500, 0, 200}, {0, 0, 60}, {330, 0, 500}}},
+        // Ring-back: a double ring, then a long pause.
+        {"ringout.wav", {{400, 450, 400}, {0, 0, 200}, {400, 450, 400}, {0, 0, 2000}}},
     };
     std::vector<int16_t> ringIn;
     AppendTrill(ringIn, 1400, 1750, 20, 800, 0.45);
     AppendSilence(ringIn, 300);
     AppendTrill(ringIn, 1400, 1750, 20, 800, 0.45);
     AppendSilence(ringIn, 1600);
-    if (!Save(out.filePath(QStringLiteral("ringin.wav")), ringIn)) {
-        std::fprintf(stderr, "cannot write ringin.wav\n");
-        ++failures;
-    }
-    std::vector<int16_t> ringOut;
-    Append(ringOut, {400, 450, 400}, 0.45);
-    AppendSilence(ringOut, 200);
-    Append(ringOut, {400, 450, 400}, 0.45);
-    AppendSilence(ringOut, 2000);
-    if (!Save(out.filePath(QStringLiteral("ringout.wav")), ringOut)) {
-        std::fprintf(stderr, "cannot write ringout.wav\n");
-        ++failures;
-    }
+    save(QStringLiteral("ringin.wav"), ringIn);
     for (const auto& prompt : prompts) {
         std::vector<int16_t> samples;
         for (const Tone& note : prompt.notes) {
@@ -193,10 +179,7 @@ int main(int argc, char** argv)
             else
                 AppendSilence(samples, note.millis);
         }
-        if (!Save(out.filePath(QLatin1String(prompt.name)), samples)) {
-            std::fprintf(stderr, "cannot write %s\n", prompt.name);
-            ++failures;
-        }
+        save(QLatin1String(prompt.name), samples);
     }
     return failures == 0 ? 0 : 1;
 }
