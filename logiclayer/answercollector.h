@@ -1,9 +1,11 @@
 // Collects the items of an answer that the service sends in several
 // messages (the friend list in packets, search results and the phone book
-// one item per message) until the answer is whole. At most
-// MAX_COLLECTED_ITEMS are kept; an answer that would pass it is broken, and
-// the caller fails it. Lives in the answer readers, on the call object's
-// thread.
+// one item per message) until the answer is whole. An answer that would
+// grow beyond its limit is broken, and the caller fails it: MAX_COLLECTED_ITEMS
+// for lists the service keeps short, the announced total for the friend
+// list, which has no limit of its own (an account with more friends than any
+// fixed number must still sign in). Lives in the answer readers, on the call
+// object's thread.
 #pragma once
 
 #include "logiclayer/bytestream.h"
@@ -18,10 +20,10 @@ class CAnswerCollector
 {
 public:
     // Takes the items of one message; false (and nothing taken) when the
-    // answer would grow beyond the limit.
-    bool Take(const ItemArray& part)
+    // answer would grow beyond `limit` items.
+    bool Take(const ItemArray& part, size_t limit = MAX_COLLECTED_ITEMS)
     {
-        if (m_Items.size() + part.size() > MAX_COLLECTED_ITEMS)
+        if (part.size() > limit || m_Items.size() > limit - part.size())
             return false;
         m_Items.insert(m_Items.end(), part.begin(), part.end());
         ++m_nMessages;

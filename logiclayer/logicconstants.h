@@ -48,7 +48,8 @@ constexpr size_t MY_NICKNAME_LEN = 52;
 constexpr size_t MY_NICKNAME_MAX = 50;
 
 // Answers that arrive in several messages collect at most this many items;
-// more is taken for a broken answer.
+// more is taken for a broken answer. Not the friend list: it is bounded by
+// the total the service announces.
 constexpr size_t MAX_COLLECTED_ITEMS = 10000;
 
 // Zero-fills a text member.

@@ -135,7 +135,8 @@ void CServiceAnswers::OnGetFriendListResponse(CByteStream& body)
                         part.Add(info);
                 }
             }
-            if (body.IsGood() && !m_FriendListCollect.Take(part))
+            // Every friend the service announces is taken, however many.
+            if (body.IsGood() && !m_FriendListCollect.Take(part, dwTotal))
                 body.Skip(body.GetRemaining() + 1);
             if (body.IsGood()) {
                 if (m_FriendListCollect.Messages() < dwPackets)

@@ -28,9 +28,11 @@ constexpr int PRESENCE_ONLINE = 3;
 constexpr int PRESENCE_AWAY = 4;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
+// Watches of others than one's friends: what one user may watch, and who
+// may watch one user. The client watches all its friends, however many, and
+// the service centres; a friend's watch is always taken (friends are
+// accounts the store holds, so they are bounded all the same).
 constexpr int MAX_WATCHERS = 10000;
-// The client watches its friends (it collects at most 10000 of them) and
-// the service centres.
 constexpr int MAX_WATCHED_PER_USER = 10000 + RequestHandler::MAX_SERVICE_CENTRES;
 
 QByteArray Word(int value)
@@ -315,10 +317,11 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         QSet<qint64>& watching = m_watching[user];
         if (!watching.contains(unitId)) {
             // Both sides are bounded: what one user may watch, and who may
-            // watch one user.
+            // watch one user; friends aside.
             auto watchers = m_watchers.find(unitId);
-            if (watching.size() >= MAX_WATCHED_PER_USER
-                || (watchers != m_watchers.end() && watchers->size() >= MAX_WATCHERS)) {
+            if ((watching.size() >= MAX_WATCHED_PER_USER
+                    || (watchers != m_watchers.end() && watchers->size() >= MAX_WATCHERS))
+                && !m_store.IsFriend(user, unitId)) {
                 if (watching.isEmpty())
                     m_watching.remove(user);
                 return;

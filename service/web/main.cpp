@@ -1,14 +1,14 @@
 // oxu-web: the local web stand-in beside the demo service. It answers the
 // client's portal links, its media area and its update check (see
-// WebStandIn) on one loopback address; the HTTP side is cpp-httplib's.
+// WebStandIn) on one loopback address; the HTTP side is cpp-httplib's
+// behind a bounded front (BoundedHttpServer).
+#include "service/web/boundedhttpserver.h"
 #include "service/web/webstandin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHash>
 #include <QHostAddress>
-
-#include <httplib.h>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -56,13 +56,8 @@ int main(int argc, char** argv)
     }
 
     const WebStandIn site(parser.value(versionOption));
-    httplib::Server server;
+    BoundedHttpServer server;
     server.set_payload_max_length(4096);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    // A kept-alive connection holds a worker until it times out, and the
-    // server's stop waits for the workers.
-    server.set_keep_alive_timeout(1);
     // Not the library's default SO_REUSEPORT: a second stand-in must fail
     // on a port in use rather than share it.
     server.set_socket_options([](socket_t sock) {
@@ -79,23 +74,30 @@ int main(int argc, char** argv)
         response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     });
     // What was asked for and the answer's status; the path alone, since a
-    // portal link's query carries the user's password.
+    // portal link's query carries the user's password, and escaped, since
+    // it is decoded.
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        std::printf("%d %s %s\n", response.status, request.method.c_str(), request.path.c_str());
+        std::printf("%d %s %s\n", response.status, WebStandIn::LogText(request.method).c_str(),
+            WebStandIn::LogText(request.path).c_str());
         std::fflush(stdout);
     });
-    if (!server.bind_to_port(address.toStdString(), port)) {
+    // Requests the front answered itself, before they had a path.
+    server.SetRefusalLogger([](int status) {
+        std::printf("%d -\n", status);
+        std::fflush(stdout);
+    });
+    if (!server.Bind(address.toStdString(), port)) {
         std::fprintf(stderr, "oxu-web: cannot listen on %s port %d\n", qPrintable(address), port);
         return 1;
     }
     std::thread stopper([&server, &stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        server.RequestStop();
     });
     std::printf("oxu-web listening on http://%s:%d/\n", qPrintable(address), port);
     std::fflush(stdout);
-    const bool served = server.listen_after_bind();
+    const bool served = server.Serve();
     // Ended by a signal the stopper waits for; otherwise wake it.
     if (stopper.joinable())
         pthread_kill(stopper.native_handle(), SIGTERM);

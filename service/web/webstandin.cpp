@@ -120,3 +120,22 @@ WebAnswer WebStandIn::Answer(const QString& path, const QHash<QString, QString>&
         return Page(QStringLiteral("OXU demo web site"), QStringLiteral("home"), {});
     return NotFound(path);
 }
+
+std::string WebStandIn::LogText(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include <string>
+
 struct WebAnswer
 {
     int status = 200;
@@ -37,6 +39,10 @@ public:
     static QString PortalPageName(int id);
     // The help page a "type" names ("" when none does).
     static QString HelpPageName(int type);
+    // A request's text as the log may show it: bytes outside printable
+    // ASCII as \xNN and the backslash doubled, so that a request can neither
+    // start a log line of its own nor reach the terminal with controls.
+    static std::string LogText(const std::string& text);
 
 private:
     static WebAnswer Page(const QString& title, const QString& what, const QHash<QString, QString>& query);

@@ -366,6 +366,48 @@ TEST_F(ServiceTest, FriendListInThreePacketsIsDeliveredOnceWithEveryFriend)
     EXPECT_EQ(Calls("UnitWatch"), 25);
 }
 
+// A friend list is taken whole however long it is (an account past any
+// fixed number of friends still signs in), but never beyond the total the
+// answer announces.
+TEST_F(ServiceTest, FriendListIsTakenWholeUpToItsAnnouncedTotal)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t announced;
+        int sent;
+        int result;
+    };
+    const Case cases[] = {
+        {"10 001 friends in packets of 40", 10001, 10001, 0},
+        {"more records than announced", 50, 60, -1},
+    };
+    constexpr int PER_PACKET = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cb.events.clear();
+        core.calls.clear();
+        const uint32_t packets = uint32_t((c.sent + PER_PACKET - 1) / PER_PACKET);
+        for (int first = 0; first < c.sent && cb.Count("OnGetFriendList") == 0; first += PER_PACKET) {
+            const int n = std::min(PER_PACKET, c.sent - first);
+            Wire w;
+            w.u32(15103).i32(0).i32(7).u32(c.announced).u32(packets).u32(uint32_t(n));
+            for (int i = first; i < first + n; ++i)
+                w.raw(FriendRecord(std::to_string(200000 + i), 1000 + i, i % 3));
+            Answer(w.b);
+        }
+        ASSERT_EQ(cb.Count("OnGetFriendList"), 1);
+        const CallbackEvent& e = *cb.Last("OnGetFriendList");
+        EXPECT_EQ(e.ints, (std::vector<long long> {7, c.result}));
+        EXPECT_EQ(e.friends.size(), c.result == 0 ? size_t(c.sent) : 0u);
+        if (c.result == 0) {
+            EXPECT_EQ(e.friends.back().globalID.nUnitID, 1000 + c.sent - 1);
+        }
+        EXPECT_EQ(Calls("UnitWatch"), c.result == 0 ? c.sent : 0);
+        EXPECT_EQ(probe.FriendListCollected(), 0u);
+    }
+}
+
 TEST_F(ServiceTest, OneRecordPerMessageAnswersCollectUntilTheirTotal)
 {
     for (int i = 0; i < 3; ++i)

@@ -1,0 +1,233 @@
+#include "service/web/headgate.h"
+
+#include "service/web/weblimits.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t READ_CHUNK = 4096;
+const std::string HEAD_END = "\r\n\r\n";
+const std::string LINE_END = "\r\n";
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+const char* Reason(int status)
+{
+    switch (status) {
+    case weblimits::STATUS_REQUEST_TIMEOUT: return "Request Timeout";
+    case weblimits::STATUS_HEAD_TOO_LARGE: return "Request Header Fields Too Large";
+    case weblimits::STATUS_BUSY: return "Service Unavailable";
+    default: return "Error";
+    }
+}
+
+} // namespace
+
+HeadGate::HeadGate(Ready ready, Refused refused)
+    : m_ready(std::move(ready))
+    , m_refused(std::move(refused))
+    , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+HeadGate::~HeadGate()
+{
+    Stop();
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void HeadGate::Admit(int fd)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stopping) {
+            m_incoming.push_back(fd);
+            fd = -1;
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    else
+        Wake();
+}
+
+void HeadGate::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    Wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int fd : m_incoming)
+        ::close(fd);
+    m_incoming.clear();
+}
+
+void HeadGate::Wake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
+}
+
+void HeadGate::Run()
+{
+    std::vector<pollfd> polled;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                break;
+            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(weblimits::HEAD_DEADLINE_MS);
+            for (int fd : m_incoming)
+                m_waiting.push_back(Connection { fd, {}, deadline, false, 0 });
+            m_incoming.clear();
+            // The one that has waited longest makes room.
+            while (m_waiting.size() > weblimits::MAX_WAITING_HEADS) {
+                ::close(m_waiting.front().fd);
+                m_waiting.pop_front();
+            }
+        }
+
+        polled.assign(1, pollfd { m_wake, POLLIN, 0 });
+        Clock::time_point next = Clock::now() + std::chrono::milliseconds(weblimits::HEAD_DEADLINE_MS);
+        for (const Connection& c : m_waiting) {
+            polled.push_back(pollfd { c.fd, POLLIN, 0 });
+            next = std::min(next, c.deadline);
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        if (::poll(polled.data(), polled.size(), int(std::max<long long>(wait, 0) + 1)) < 0 && errno != EINTR)
+            break;
+        if (polled[0].revents) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof count);
+        }
+
+        const Clock::time_point now = Clock::now();
+        std::size_t i = 1;
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++i) {
+            Connection& c = *it;
+            bool keep = true;
+            if (polled[i].revents) {
+                if (c.draining)
+                    Drain(c);
+                else
+                    keep = ReadHead(c);
+            }
+            if (keep && c.fd >= 0 && now >= c.deadline) {
+                if (c.draining) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                } else {
+                    Refuse(c, weblimits::STATUS_REQUEST_TIMEOUT);
+                }
+            }
+            if (!keep || c.fd < 0)
+                it = m_waiting.erase(it);
+            else
+                ++it;
+        }
+    }
+    for (const Connection& c : m_waiting)
+        ::close(c.fd);
+    m_waiting.clear();
+}
+
+bool HeadGate::ReadHead(Connection& c)
+{
+    char buffer[READ_CHUNK];
+    // One byte beyond the limit tells a head that is too long.
+    const std::size_t room = weblimits::MAX_HEAD_BYTES + 1 - c.head.size();
+    const ssize_t n = ::recv(c.fd, buffer, std::min(room, sizeof buffer), MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return true;
+    if (n <= 0) {
+        ::close(c.fd);
+        c.fd = -1;
+        return false;
+    }
+    const std::size_t from = c.head.size() < HEAD_END.size() ? 0 : c.head.size() - (HEAD_END.size() - 1);
+    c.head.append(buffer, std::size_t(n));
+    const std::size_t end = c.head.find(HEAD_END, from);
+    const std::size_t headBytes = end == std::string::npos ? c.head.size() : end + HEAD_END.size();
+    // Lines of the head; the empty line that ends it does not count.
+    const auto lines = std::count(c.head.begin(), c.head.begin() + std::ptrdiff_t(headBytes), '\n')
+        - (end == std::string::npos ? 0 : 1);
+    if (headBytes > weblimits::MAX_HEAD_BYTES || lines > weblimits::MAX_HEAD_LINES) {
+        Refuse(c, weblimits::STATUS_HEAD_TOO_LARGE);
+        return true;
+    }
+    if (end == std::string::npos)
+        return true;
+    const int fd = c.fd;
+    c.fd = -1;
+    m_ready(fd, WithoutRanges(c.head));
+    return false;
+}
+
+void HeadGate::Drain(Connection& c)
+{
+    char buffer[READ_CHUNK];
+    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    c.drained += n > 0 ? std::size_t(n) : 0;
+    if (n <= 0 || c.drained > weblimits::DRAIN_BYTES) {
+        ::close(c.fd);
+        c.fd = -1;
+    }
+}
+
+void HeadGate::Refuse(Connection& c, int status)
+{
+    const std::string answer = EmptyAnswer(status);
+    [[maybe_unused]] const ssize_t n = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(c.fd, SHUT_WR);
+    std::string().swap(c.head);
+    c.draining = true;
+    c.deadline = Clock::now() + std::chrono::milliseconds(weblimits::DRAIN_MS);
+    if (m_refused)
+        m_refused(status);
+}
+
+std::string HeadGate::WithoutRanges(const std::string& head)
+{
+    const std::size_t end = head.find(HEAD_END);
+    const std::size_t firstEnd = head.find(LINE_END);
+    if (end == std::string::npos || firstEnd == end)
+        return head;
+    std::string out = head.substr(0, firstEnd + LINE_END.size());
+    std::size_t at = firstEnd + LINE_END.size();
+    while (at < end + LINE_END.size()) {
+        const std::size_t lineEnd = head.find(LINE_END, at);
+        const std::string line = head.substr(at, lineEnd - at);
+        const std::string name = Lower(line.substr(0, line.find(':')));
+        if (name != "range" && name != "if-range")
+            out += line + LINE_END;
+        at = lineEnd + LINE_END.size();
+    }
+    return out + head.substr(end + LINE_END.size());
+}
+
+std::string HeadGate::EmptyAnswer(int status)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + Reason(status)
+        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
