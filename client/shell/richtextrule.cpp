@@ -61,11 +61,6 @@ QStringList ClosedBy(const QString& name)
     return {};
 }
 
-bool IsNameChar(QChar c)
-{
-    return !c.isSpace() && c != u'>' && c != u'<' && c != u'=' && c != u'/' && c != u'"' && c != u'\'';
-}
-
 // Reads one word of a tag the way the layout's parser does: a quoted word
 // when it starts with a quote, else up to a space, '>', "/>", '<' or '='.
 // Sets `ambiguous` when a quoted word holds '<' or '>' or never ends, since
@@ -126,16 +121,19 @@ QString RichTextRule::Excess(QStringView t)
             }
             continue;
         }
+        // The name is read as the parser reads it: right after the "/" of a
+        // closing tag, quoted or up to a space, '>', "/>", '<' or '='.
         const bool closing = t[pos] == u'/';
         if (closing)
-            pos = SkipSpace(t, pos + 1);
-        qsizetype nameEnd = pos;
-        while (nameEnd < t.size() && IsNameChar(t[nameEnd]))
-            ++nameEnd;
-        const QString name = t.mid(pos, nameEnd - pos).toString().toLower();
+            ++pos;
+        bool ambiguous = false;
+        const qsizetype nameEnd = SkipWord(t, pos, &ambiguous);
+        QString name = t.mid(pos, nameEnd - pos).toString().toLower();
+        if (name.size() >= 2 && (name.front() == u'"' || name.front() == u'\''))
+            name = name.mid(1, name.size() - 2);
+        name = name.trimmed();
         pos = nameEnd;
         // The attributes, then whatever is left up to the tag's end.
-        bool ambiguous = false;
         while (pos < t.size() && !closing) {
             pos = SkipSpace(t, pos);
             if (pos >= t.size() || t[pos] == u'>' || t[pos] == u'<')
@@ -156,6 +154,12 @@ QString RichTextRule::Excess(QStringView t)
         const bool selfClosed = end > 0 && t.mid(pos, end - pos).contains(u'/');
         pos = end < 0 ? t.size() : end + 1;
 
+        // A nameless tag holds nothing the parser nests, and closes nothing.
+        if (name.isEmpty()) {
+            if (!closing && ++elements > kMaxElements)
+                return QStringLiteral("more than %1 elements").arg(kMaxElements);
+            continue;
+        }
         if (closing) {
             for (auto it = open.rbegin(); it != open.rend(); ++it) {
                 if (*it != name)

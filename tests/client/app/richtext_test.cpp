@@ -285,6 +285,11 @@ TEST_F(RichTextViews, NestingPastTheBoundsIsRefusedWithALogLine)
         {repeat("<div title=\"x", 2), false},
         {repeat("<div><!-- <table> --></div>", 1000), true},
         {QStringLiteral("1 < 2 and 3 > 2"), true},
+        // Closing tags the parser does not take as such close nothing.
+        {repeat("<table><tr><td></ table>", RichTextRule::kMaxTableNesting + 1), false},
+        {repeat("<tx><tr><td></tx\"y>", 30), false},
+        {repeat("<\"table\"><tr><td>", 30), false},
+        {repeat("<table><tr><td></table>", 1000), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.html.left(80).toStdString());
