@@ -33,8 +33,8 @@ public:
     // Tables inside tables: their layout cost doubles with each level.
     static constexpr int kMaxTableNesting = 8;
     // Start tags in one text, and table cells among them.
-    static constexpr int kMaxElements = 20000;
-    static constexpr int kMaxTableCells = 5000;
+    static constexpr int kMaxElements = 10000;
+    static constexpr int kMaxTableCells = 2000;
     // Compiled-in pictures larger than this are not handed back.
     static constexpr qint64 kMaxCompiledResourceBytes = 4 * 1024 * 1024;
 
