@@ -7,6 +7,7 @@
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/contacts/advancedsearchwidget.h"
 #include "client/shell/application.h"
+#include "client/shell/richtextrule.h"
 #include "client/chat/chatmgr.h"
 #include "client/bridge/commmgr.h"
 #include "client/shell/widgets/commonbutton.h"
@@ -650,7 +651,7 @@ void MainFrame::ShowStateText()
         nickname = metrics.elidedText(m_stateNickname, Qt::ElideRight, qMax(0, room));
     }
     m_stateBtn->setText(QStringLiteral("%1 (%2)").arg(nickname, m_statePresence));
-    m_stateBtn->setToolTip(nickname == m_stateNickname ? QString() : whole);
+    m_stateBtn->setToolTip(nickname == m_stateNickname ? QString() : RichTextRule::PlainTip(whole));
 }
 
 void MainFrame::OnResized()

@@ -1,11 +1,11 @@
 #include "client/bridge/commnotices.h"
 
+#include "client/shell/widgets/linkbrowser.h"
 #include "client/shell/widgets/messagewindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTextBrowser>
 
 CommNotices::~CommNotices()
 {
@@ -25,15 +25,17 @@ void CommNotices::ShowMessage(const QString& text)
 void CommNotices::ShowBroadcast(const QString& html)
 {
     if (!m_broadcast) {
-        m_broadcast = new QTextBrowser();
+        // Service text is shown, never followed; it reads no file and is
+        // refused past the rich-text bounds. Web links open in the browser.
+        m_broadcast = new LinkBrowser();
         m_broadcast->setWindowTitle(QCoreApplication::translate("CommMgr", "System Broadcast"));
-        // Service text is shown, never followed: no links, no remote content.
-        m_broadcast->setOpenLinks(false);
-        m_broadcast->setOpenExternalLinks(false);
         m_broadcast->resize(400, 300);
     }
     m_broadcast->clear();
-    m_broadcast->insertHtml(html);
+    if (!m_broadcast->InsertHtml(html)) {
+        m_broadcast->hide();
+        return;
+    }
     m_broadcast->moveCursor(QTextCursor::Start);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

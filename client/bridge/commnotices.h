@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class QTextBrowser;
+class LinkBrowser;
 
 class CommNotices : public ICommNotices
 {
@@ -28,7 +28,7 @@ public:
     void SetChatContactsReloader(std::function<void()> reloader) { m_reloader = std::move(reloader); }
 
 private:
-    QPointer<QTextBrowser> m_broadcast;
+    QPointer<LinkBrowser> m_broadcast;
     std::function<void(const QString&)> m_player;
     std::function<void()> m_reloader;
 };

@@ -1,6 +1,7 @@
 #include "client/calls/sessionparticipant.h"
 
 #include "client/calls/minidialpanel.h"
+#include "client/shell/richtextrule.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/osdbutton.h"
 #include "client/shell/widgets/separator.h"
@@ -112,7 +113,7 @@ void SessionParticipant::ShowInfo()
     if (m_isContact) {
         m_pictureBtn->setIcon(
             QIcon(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_%1.png").arg(m_info.nPictureIndex)));
-        m_pictureBtn->setToolTip(nick + QLatin1Char('\n') + login);
+        m_pictureBtn->setToolTip(RichTextRule::PlainTip(nick + QLatin1Char('\n') + login));
         m_name = QStringLiteral("%1 (%2)").arg(nick, login);
         ShowName();
         return;
@@ -137,7 +138,7 @@ void SessionParticipant::ShowName()
     if (m_nameLabel->testAttribute(Qt::WA_Resized))
         shown = m_nameLabel->fontMetrics().elidedText(m_name, Qt::ElideRight, m_nameLabel->contentsRect().width());
     m_nameLabel->setText(shown);
-    m_nameLabel->setToolTip(shown == m_name ? QString() : m_name);
+    m_nameLabel->setToolTip(shown == m_name ? QString() : RichTextRule::PlainTip(m_name));
 }
 
 void SessionParticipant::resizeEvent(QResizeEvent* event)

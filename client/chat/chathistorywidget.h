@@ -1,5 +1,6 @@
 // The read-only rich-text browser of the client. Clicked links open in the
-// desktop's browser (http, https and ftp only); the content never changes.
+// desktop's browser as WebPageOpener allows (ftp included); the content
+// never changes.
 #pragma once
 
 #include <QTextBrowser>
@@ -10,8 +11,9 @@ class ChatHistoryWidget : public QTextBrowser
 public:
     explicit ChatHistoryWidget(QWidget* parent = nullptr);
 
-    // Only compiled-in pictures and our own emoticon and face pictures are
-    // loaded: shown HTML may come from peers, records or the server.
+    // Shown HTML may come from peers, records or the server: resources come
+    // through RichTextRule, so only compiled-in pictures and the emoticon and
+    // face pictures the client registered are shown.
     QVariant loadResource(int type, const QUrl& name) override;
 
 public slots:

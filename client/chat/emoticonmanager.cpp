@@ -1,6 +1,7 @@
 #include "client/chat/emoticonmanager.h"
 
 #include "client/chat/htmltokenizer.h"
+#include "client/shell/richtextrule.h"
 #include "platform/programdir.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ int EmoticonManager::load(const QString& filePath)
                 e.text = child.text();
             } else if (child.tagName() == u"object") {
                 e.path = folder + u'/' + child.text();
+                RichTextRule::RegisterPicture(e.path, QImage(e.path));
                 if (canPaint) {
                     e.picture = QPixmap(e.path);
                     e.buttonPicture = e.picture;

@@ -3,6 +3,8 @@
 #include "client/chat/chatfont.h"
 #include "client/chat/emoticonmanager.h"
 #include "client/chat/htmltokenizer.h"
+#include "client/shell/richtextrule.h"
+#include "client/shell/weblink.h"
 #include "platform/programdir.h"
 
 #include <QDir>
@@ -142,6 +144,21 @@ bool HtmlSanitizer::isOwnPicture(const QString& src)
     return face.match(clean.mid(facesDir.size() + 1)).hasMatch();
 }
 
+void HtmlSanitizer::registerOwnPictures()
+{
+    // The emoticon set registers its pictures as it loads.
+    EmoticonManager::instance();
+    static const bool faces = [] {
+        const QString folder = QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/faces/");
+        for (int i = 1; i <= kFaceCount; ++i) {
+            const QString path = folder + QStringLiteral("face_%1.png").arg(i);
+            RichTextRule::RegisterPicture(path, QImage(path));
+        }
+        return true;
+    }();
+    Q_UNUSED(faces);
+}
+
 QString HtmlSanitizer::sanitize(const QString& html)
 {
     return sanitize(html, defaultImagePolicy());
@@ -208,6 +225,9 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
         else
             out += QStringLiteral("<%1 style=\"%2\">").arg(name, style);
     }
+    // Past the rich-text bounds only the words are kept, as plain text.
+    if (!RichTextRule::Admit(out, "chat text"))
+        return RichTextRule::WithoutMarkup(out);
     return out;
 }
 
@@ -230,10 +250,7 @@ QString HtmlSanitizer::filterStyle(const QString& style)
 
 bool HtmlSanitizer::isOpenableLink(const QUrl& link)
 {
-    const QUrl url = openableForm(link);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == u"http" || scheme == u"https" || scheme == u"ftp");
+    return WebLink::Check(openableForm(link), true) == WebLink::Verdict::Web;
 }
 
 QUrl HtmlSanitizer::openableForm(const QUrl& link)

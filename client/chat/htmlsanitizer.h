@@ -20,6 +20,10 @@ public:
     // Pictures of the emoticon set and of "<program folder>/faces".
     static ImagePolicy defaultImagePolicy();
     static bool isOwnPicture(const QString& path);
+    // Registers the emoticon and face pictures with RichTextRule, the only
+    // pictures a chat view shows besides compiled-in ones.
+    static void registerOwnPictures();
+    static constexpr int kFaceCount = 40;
 
     static QString sanitize(const QString& html);
     static QString sanitize(const QString& html, const ImagePolicy& allowImage);
@@ -28,7 +32,8 @@ public:
     // anything else (and any style text over 1024 characters) is dropped.
     static QString filterStyle(const QString& style);
 
-    // Links open only for these schemes; "www." addresses count as http.
+    // Links open only as WebLink allows (ftp included); "www." addresses
+    // count as http.
     static bool isOpenableLink(const QUrl& link);
     static QUrl openableForm(const QUrl& link);
 };

@@ -2,6 +2,7 @@
 
 #include "client/chat/emoticonmanager.h"
 #include "client/chat/htmltokenizer.h"
+#include "client/shell/richtextrule.h"
 
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -107,7 +108,9 @@ void replaceKeyword(QString& html, const QString& keyword, const QString& value)
 
 QString toDisplayText(const QString& html)
 {
-    QTextDocument doc;
+    if (!RichTextRule::Admit(html, "chat text"))
+        return RichTextRule::WithoutMarkup(html);
+    RuleDocument doc;
     doc.setHtml(html);
     const QString plain = doc.toPlainText();
 

@@ -1,6 +1,8 @@
 #include "client/settings/htmlbrowser.h"
 
+#include "client/shell/richtextrule.h"
 #include "client/shell/weblink.h"
+#include "client/shell/webpageopener.h"
 
 #include <QPixmap>
 #include <QNetworkAccessManager>
@@ -83,26 +85,23 @@ void HtmlBrowser::DisplayHtml(const QString& html)
 {
     Abort();
     m_address = QStringLiteral("about:blank");
-    setHtml(html);
+    clear();
+    if (RichTextRule::Admit(html, "media page"))
+        setHtml(html);
 }
 
-QVariant HtmlBrowser::loadResource(int type, const QUrl&)
+QVariant HtmlBrowser::loadResource(int type, const QUrl& name)
 {
-    // Nothing a page names is fetched: no file of this machine and no
-    // second request to the page's host. Something must still be handed
-    // back: given nothing, the document reads a local path itself, and given
-    // no usable picture, the text layout does (a fifo would block the
-    // window for good, /dev/zero would fill the memory).
-    if (type == QTextDocument::ImageResource)
-        return BlankPicture();
-    return QVariant(QByteArray());
+    // Nothing a page names is fetched from its host either.
+    const QVariant resource = RichTextRule::Resource(type, name);
+    if (resource.typeId() == QMetaType::QImage)
+        return QPixmap::fromImage(resource.value<QImage>());
+    return resource;
 }
 
 QPixmap HtmlBrowser::BlankPicture()
 {
-    QPixmap blank(1, 1);
-    blank.fill(Qt::transparent);
-    return blank;
+    return QPixmap::fromImage(RichTextRule::BlankPicture());
 }
 
 void HtmlBrowser::Abort()
@@ -166,6 +165,10 @@ void HtmlBrowser::slot_Finished()
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString page = decode(m_body);
     m_body.clear();
+    if (m_html && !RichTextRule::Admit(page, "media page")) {
+        emit pageDone(false);
+        return;
+    }
     if (m_html)
         setHtml(page);
     else
@@ -176,5 +179,5 @@ void HtmlBrowser::slot_Finished()
 void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
 {
     const QUrl target = url.isRelative() ? QUrl(m_address).resolved(url) : url;
-    WebLink::Open(target);
+    WebPageOpener::OpenLink(target);
 }

@@ -1,9 +1,10 @@
 // The embedded browser of this platform: a text browser that shows a plain
 // HTML (or text) page fetched over http(s). It loads nothing else: no
-// pictures, scripts, style sheets, files or plug-ins; a page of another kind
-// (a Flash movie) or over its size limit is not fetched to the end and the
-// area stays empty. A clicked link opens in the user's browser, http(s)
-// only. GUI thread; owned by the media control's host.
+// pictures, scripts, style sheets, files or plug-ins (RichTextRule); a page
+// of another kind (a Flash movie), over its size limit or past the rule's
+// bounds is not shown and the area stays empty. A clicked link opens in the
+// user's browser as WebPageOpener allows. GUI thread; owned by the media
+// control's host.
 #pragma once
 
 #include "client/settings/iembeddedbrowser.h"
@@ -34,8 +35,7 @@ public:
     bool IsLoading() const { return !m_reply.isNull(); }
     static int LiveCount();
 
-    // Reads nothing: a blank picture for every picture, empty data for
-    // anything else (style sheets), whatever the name.
+    // Reads no file: RichTextRule's resources, pictures as pixmaps.
     QVariant loadResource(int type, const QUrl& name) override;
     // The one-pixel transparent picture that stands in for every picture.
     static QPixmap BlankPicture();

@@ -1,9 +1,16 @@
-// Opens a page of the service's web site (portal links, the balance, the
-// call-back links, the e-box service) in the desktop's web browser. Only an
-// http or https address with a host is handed to the desktop; any other,
-// such as a link made while the service has named no web site, gets a
-// notice in the shared message box instead, so that a click never does
-// nothing. GUI thread.
+// Opens web addresses in the desktop's web browser and tells the user when
+// that cannot be done, so that a click never does nothing silently:
+// - Open: a page of the service's web site (portal links, the balance, the
+//   call-back links, the e-box service). An address that is not a web page,
+//   such as one made while the service has named no web site, gets a notice
+//   that the service has named no web site.
+// - OpenLink: a link clicked in a view of a page, a broadcast or a chat.
+//   Links of other kinds (file:, mailto:, ...) are ignored quietly, as the
+//   text that carries them is not ours.
+// Both refuse an address with a user name before its host or one past
+// WebLink::kMaxLength with a notice, and report a desktop that could not
+// open the address with the address in a text the user can select and copy.
+// GUI thread.
 #pragma once
 
 #include <QObject>
@@ -16,7 +23,15 @@ class WebPageOpener : public QObject
 public:
     // True when `url` went to the browser.
     static bool Open(const QUrl& url);
+    static bool OpenLink(const QUrl& url, bool allowFtp = false);
     static bool IsWebAddress(const QUrl& url);
-    // The notice's text, in the language in use.
+    // The notices' texts, in the language in use.
     static QString NoAddressText();
+    static QString UserInfoText(const QUrl& url);
+    static QString TooLongText(const QUrl& url);
+    static QString NotOpenedText(const QUrl& url);
+
+private:
+    static bool OpenChecked(const QUrl& url, bool allowFtp, bool quietIfNotWeb);
+    static void Tell(const QString& text);
 };

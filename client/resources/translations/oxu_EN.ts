@@ -3957,5 +3957,17 @@ who you are interested. Support Pinyin.</translation>
         <source>This page cannot be opened: the service has not named its web site.</source>
         <translation>This page cannot be opened: the service has not named its web site.</translation>
     </message>
+    <message>
+        <source>This link was not opened: it names a user before the web site %1, which hides where the link really leads.</source>
+        <translation>This link was not opened: it names a user before the web site %1, which hides where the link really leads.</translation>
+    </message>
+    <message>
+        <source>This link was not opened: its address is %1 characters long, more than a web browser takes.</source>
+        <translation>This link was not opened: its address is %1 characters long, more than a web browser takes.</translation>
+    </message>
+    <message>
+        <source>The web browser could not be started for this page. Copy the address and open it yourself:</source>
+        <translation>The web browser could not be started for this page. Copy the address and open it yourself:</translation>
+    </message>
 </context>
 </TS>

@@ -3957,5 +3957,17 @@ who you are interested. Support Pinyin.</source>
         <source>This page cannot be opened: the service has not named its web site.</source>
         <translation>無法開啟此頁面：服務尚未設定其網站位址。</translation>
     </message>
+    <message>
+        <source>This link was not opened: it names a user before the web site %1, which hides where the link really leads.</source>
+        <translation>未開啟此連結：它在網站 %1 之前寫有使用者名稱，這會掩蓋連結真正通往的地方。</translation>
+    </message>
+    <message>
+        <source>This link was not opened: its address is %1 characters long, more than a web browser takes.</source>
+        <translation>未開啟此連結：其位址長達 %1 個字元，超出網頁瀏覽器所能接受的長度。</translation>
+    </message>
+    <message>
+        <source>The web browser could not be started for this page. Copy the address and open it yourself:</source>
+        <translation>無法為此頁面啟動網頁瀏覽器。請複製下面的位址，自行開啟：</translation>
+    </message>
 </context>
 </TS>

@@ -3957,5 +3957,17 @@ who you are interested. Support Pinyin.</source>
         <source>This page cannot be opened: the service has not named its web site.</source>
         <translation>无法打开此页面：服务尚未设置其网站地址。</translation>
     </message>
+    <message>
+        <source>This link was not opened: it names a user before the web site %1, which hides where the link really leads.</source>
+        <translation>未打开此链接：它在网站 %1 之前写有用户名，这会掩盖链接真正通往的地方。</translation>
+    </message>
+    <message>
+        <source>This link was not opened: its address is %1 characters long, more than a web browser takes.</source>
+        <translation>未打开此链接：其地址长达 %1 个字符，超出网页浏览器所能接受的长度。</translation>
+    </message>
+    <message>
+        <source>The web browser could not be started for this page. Copy the address and open it yourself:</source>
+        <translation>无法为此页面启动网页浏览器。请复制下面的地址，自行打开：</translation>
+    </message>
 </context>
 </TS>

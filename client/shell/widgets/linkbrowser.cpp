@@ -1,6 +1,9 @@
 #include "client/shell/widgets/linkbrowser.h"
 
-#include <QDesktopServices>
+#include "client/shell/richtextrule.h"
+#include "client/shell/weblink.h"
+#include "client/shell/webpageopener.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,26 +13,6 @@
 
 #include <utility>
 #include <vector>
-
-namespace {
-
-// Staging document for content: its resource loader refuses what the view
-// refuses, so style sheets and backgrounds named by the content stay unread.
-class ContentDocument : public QTextDocument
-{
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        if (LinkBrowser::IsLoadableResource(name))
-            return QTextDocument::loadResource(type, name);
-        return QVariant(QByteArray());
-    }
-};
-
-} // namespace
 
 LinkBrowser::LinkBrowser(QWidget* parent)
     : QTextBrowser(parent)
@@ -42,30 +25,26 @@ LinkBrowser::LinkBrowser(QWidget* parent)
 
 bool LinkBrowser::IsOpenableLink(const QUrl& link)
 {
-    if (!link.isValid() || link.host().isEmpty())
-        return false;
-    const QString scheme = link.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+    return WebLink::Check(link, true) == WebLink::Verdict::Web;
 }
 
 bool LinkBrowser::IsLoadableResource(const QUrl& name)
 {
     return name.scheme() == QLatin1String("qrc")
-        || (name.scheme().isEmpty() && name.path().startsWith(QLatin1Char(':')));
+        || (name.scheme().isEmpty() && name.path().startsWith(QLatin1Char(':')))
+        || RichTextRule::IsRegisteredPicture(name);
 }
 
 QVariant LinkBrowser::loadResource(int type, const QUrl& name)
 {
-    if (IsLoadableResource(name))
-        return QTextBrowser::loadResource(type, name);
-    // Empty data rather than none: the document would otherwise try the file
-    // itself (a path such as /dev/zero would never end).
-    return QVariant(QByteArray());
+    return RichTextRule::Resource(type, name);
 }
 
-void LinkBrowser::InsertHtml(const QString& html)
+bool LinkBrowser::InsertHtml(const QString& html)
 {
-    ContentDocument staging;
+    if (!RichTextRule::Admit(html, "text view"))
+        return false;
+    RuleDocument staging;
     staging.setHtml(html);
     std::vector<std::pair<int, int>> refused; // position, length
     for (QTextBlock block = staging.begin(); block.isValid(); block = block.next()) {
@@ -84,13 +63,13 @@ void LinkBrowser::InsertHtml(const QString& html)
         cursor.removeSelectedText();
     }
     textCursor().insertFragment(QTextDocumentFragment(&staging));
+    return true;
 }
 
 void LinkBrowser::slot_anchorClicked(const QUrl& link)
 {
-    if (IsOpenableLink(link)) {
+    if (IsOpenableLink(link))
         emit signal_LinkOpened(link);
-        QDesktopServices::openUrl(link);
-    }
+    WebPageOpener::OpenLink(link, true);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

@@ -1,7 +1,8 @@
 // Read-only rich-text view for text the service sends (system broadcasts).
 // Lines wrap at the view's width. A clicked link opens in the desktop's web
-// browser only for http, https and ftp addresses; the view never navigates,
-// and content put in with InsertHtml never makes it read local files.
+// browser only for the addresses WebLink allows (ftp included); the view
+// never navigates. Content is laid out under RichTextRule: it never makes
+// the view read a local file, and content past its bounds is refused.
 #pragma once
 
 #include <QTextBrowser>
@@ -14,14 +15,13 @@ public:
 
     static bool IsOpenableLink(const QUrl& link);
     // Pictures and style sheets named by the content load only from the
-    // program's compiled-in resources.
+    // program's compiled-in resources and the pictures the client registered.
     static bool IsLoadableResource(const QUrl& name);
     QVariant loadResource(int type, const QUrl& name) override;
 
-    // Inserts HTML at the cursor with every picture that is not compiled in
-    // left out. QTextEdit::insertHtml would read any local file the content
-    // names, since the text layout falls back to loading pictures itself.
-    void InsertHtml(const QString& html);
+    // Inserts HTML at the cursor with every picture that is not loadable
+    // left out; false (and nothing inserted) when the rule refuses it.
+    bool InsertHtml(const QString& html);
 
 signals:
     // The link handed to the desktop, for whoever wants to know.

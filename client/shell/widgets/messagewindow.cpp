@@ -27,6 +27,8 @@ MessageWindow::MessageWindow()
     m_textLabel = new QLabel(this);
     m_textLabel->setObjectName(QStringLiteral("textLabel"));
     m_textLabel->setWordWrap(true);
+    // Addresses and reasons in a message can be selected and copied.
+    m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_okBtn = new CommonButton(this);
     m_okBtn->setObjectName(QStringLiteral("okButton"));
     m_cancelBtn = new CommonButton(this);

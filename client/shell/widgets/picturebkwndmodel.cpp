@@ -1,5 +1,6 @@
 #include "client/shell/widgets/picturebkwndmodel.h"
 
+#include "client/shell/richtextrule.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/cachedpixmap.h"
 
@@ -46,6 +47,8 @@ PictureBkWndModel::PictureBkWndModel(QWidget* parent, Qt::WindowFlags flags)
     m_logoLabel->setPixmap(QPixmap(Resource(QStringLiteral("logo.png"))));
 
     m_titleLabel = new QLabel(this);
+    // Titles may carry a peer's name: text, never markup.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setFixedSize(kTitleWidth, 18);
     QPalette titlePalette = m_titleLabel->palette();
@@ -179,7 +182,7 @@ void PictureBkWndModel::ShowTitle()
     m_titleLabel->setFixedWidth(qMax(kTitleWidth, qMin(needed, TitleRoom())));
     const QString shown = metrics.elidedText(m_title, Qt::ElideRight, m_titleLabel->width());
     m_titleLabel->setText(shown);
-    m_titleLabel->setToolTip(shown == m_title ? QString() : m_title);
+    m_titleLabel->setToolTip(shown == m_title ? QString() : RichTextRule::PlainTip(m_title));
 }
 
 void PictureBkWndModel::MoveToScreenCenter(int width, int height)

@@ -1,6 +1,7 @@
 // The message pane, its tips, the participants panel, the rich-text
 // browser's link policy, the emoticon grid and the chat records.
 #include "client/chat/chathistorywidget.h"
+#include "client/shell/richtextrule.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/chat/chatparticipantsinfowidget.h"
 #include "client/chat/chatrecordsedit.h"
@@ -113,9 +114,12 @@ TEST(ChatBrowser, LoadsOnlyOwnPictures)
 {
     ChatHistoryWidget view;
     const QString smile = QString::fromStdString(platform::ProgramDir()) + QStringLiteral("/emoticons/smile.png");
+    // A refused picture is the rule's blank stand-in: never a null value,
+    // which would make the text layout read the file itself.
     auto loaded = [](const QVariant& v) {
         return (v.typeId() == QMetaType::QByteArray && !v.toByteArray().isEmpty())
-               || (v.typeId() == QMetaType::QImage && !v.value<QImage>().isNull());
+               || (v.typeId() == QMetaType::QImage && !v.value<QImage>().isNull()
+                   && v.value<QImage>() != RichTextRule::BlankPicture());
     };
     EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(smile))));
     EXPECT_TRUE(loaded(view.loadResource(QTextDocument::ImageResource, QUrl(smile))));
@@ -131,6 +135,7 @@ TEST(ChatBrowser, LoadsOnlyOwnPictures)
         const QVariant v = view.loadResource(QTextDocument::ImageResource, QUrl(QString::fromUtf8(name)));
         EXPECT_FALSE(loaded(v)) << name;
         EXPECT_FALSE(v.isNull()) << name; // a null value would let the document read the file
+        EXPECT_EQ(v.value<QImage>(), RichTextRule::BlankPicture()) << name;
     }
     EXPECT_TRUE(view.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("/etc/x.css"))).toString().isEmpty());
     view.setHtml(QStringLiteral("<p>a<img src=\"/dev/zero\" />b<img src=\"") + smile + QStringLiteral("\" /></p>"));

@@ -8,6 +8,7 @@
 #include "client/settings/htmlbrowser.h"
 #include "client/settings/nullbrowser.h"
 #include "client/shell/pentagon.h"
+#include "tests/client/localfileguard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,62 +100,6 @@ bool WaitFor(Done done, int ms = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
-
-// Watches, from a thread of its own, what a page may make this process do
-// to local files: a reader that opens the fifo is counted and let go (its
-// open would block until a writer comes), and memory grown past a bound
-// ends the test at once rather than let /dev/zero fill the machine. Bounded
-// in time.
-class LocalFileGuard
-{
-public:
-    static constexpr long kMaxResidentMb = 768;
-
-    explicit LocalFileGuard(const QString& fifo)
-        : m_fifo(QFile::encodeName(fifo))
-    {
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~LocalFileGuard() { Stop(); }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    int readers() const { return m_readers; }
-
-private:
-    void Run()
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
-        while (!m_stop && std::chrono::steady_clock::now() < end) {
-            const int fd = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ++m_readers;
-                ::close(fd);
-            }
-            long pages = 0, resident = 0;
-            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-                    resident = 0;
-                std::fclose(statm);
-            }
-            if (resident * pageKb / 1024 > kMaxResidentMb) {
-                std::fprintf(stderr, "FAILED: a page made the browser read a local file into %ld MB\n",
-                             resident * pageKb / 1024);
-                std::_Exit(1);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    QByteArray m_fifo;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_readers{0};
-    std::thread m_thread;
-};
 
 int Live()
 {

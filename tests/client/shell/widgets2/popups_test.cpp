@@ -3,6 +3,7 @@
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/fadeinwidget.h"
 #include "client/shell/widgets/labelbutton.h"
+#include "client/shell/richtextrule.h"
 #include "client/shell/widgets/linkbrowser.h"
 #include "client/shell/widgets/popupwidget.h"
 #include "tests/client/shell/widgets2/testsupport.h"
@@ -370,7 +371,7 @@ TEST(LinkBrowser, ContentCannotReadLocalFiles)
         EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, url).toByteArray().isEmpty())
             << url.toString().toStdString();
     EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource,
-                                      QUrl(QStringLiteral("qrc:/MainFrame/Resources/logo.png"))).toByteArray().isEmpty());
+                                      QUrl(QStringLiteral("qrc:/MainFrame/Resources/logo.png"))).value<QImage>().isNull());
 
     const QString css = dir.filePath(QStringLiteral("style.css"));
     {
@@ -389,9 +390,10 @@ TEST(LinkBrowser, ContentCannotReadLocalFiles)
     testsupport::Render(&browser);
     for (const QUrl& url : {QUrl(picture), QUrl::fromLocalFile(picture)}) {
         const QVariant loaded = browser.document()->resource(QTextDocument::ImageResource, url);
+        // The blank stand-in, never the file's picture nor a null value
+        // (the text layout would then read the file itself).
         EXPECT_TRUE(loaded.toByteArray().isEmpty()) << url.toString().toStdString();
-        EXPECT_NE(loaded.metaType(), QMetaType::fromType<QImage>());
-        EXPECT_NE(loaded.metaType(), QMetaType::fromType<QPixmap>());
+        EXPECT_EQ(loaded.value<QImage>(), RichTextRule::BlankPicture()) << url.toString().toStdString();
     }
     // Only the compiled-in picture is left; the text and the cell stay, in
     // the default colour.

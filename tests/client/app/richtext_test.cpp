@@ -1,0 +1,383 @@
+// Every view of rich text from the network or a peer under one rule: the
+// system broadcast, the broadcast pop-up, the media page, the chat views,
+// the chat text conversion and the tool tips. No file the text names is read
+// (a device, a fifo, an ordinary file, by any route the layout has), text
+// nested past the bounds is refused with a line in the log, and links that
+// may not or cannot open are told to the user.
+#include "client/bridge/commnotices.h"
+#include "client/chat/chathistoryitem.h"
+#include "client/chat/chathistorywidget.h"
+#include "client/chat/chatwiretext.h"
+#include "client/chat/messagehtml.h"
+#include "client/settings/htmlbrowser.h"
+#include "client/shell/richtextrule.h"
+#include "client/shell/weblink.h"
+#include "client/shell/webpageopener.h"
+#include "client/shell/widgets/linkbrowser.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "client/shell/widgets/picturebkwndmodel.h"
+#include "client/shell/widgets/popupwidget.h"
+#include "tests/client/localfileguard.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Lays a view's content out and paints it, as showing it would.
+void Render(QWidget* widget)
+{
+    widget->resize(400, 300);
+    widget->show();
+    if (auto* edit = qobject_cast<QTextEdit*>(widget))
+        edit->document()->size();
+    widget->grab();
+    QCoreApplication::processEvents();
+}
+
+QTextBrowser* BroadcastWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->windowTitle().contains(QLatin1String("Broadcast")))
+            return b;
+    return nullptr;
+}
+
+// Each view as the client feeds it text from outside; returns the text the
+// view then shows.
+struct View
+{
+    const char* name;
+    std::function<QString(const QString& html)> show;
+    // False for a view fed past the client's entry points (the chat view
+    // given raw HTML, to try its resource loader alone).
+    bool entryPoint = true;
+};
+
+std::vector<View> Views()
+{
+    auto notices = std::make_shared<CommNotices>();
+    return {
+        {"system broadcast",
+         [notices](const QString& html) {
+             notices->ShowBroadcast(html);
+             QTextBrowser* window = BroadcastWindow();
+             if (!window)
+                 return QString();
+             Render(window);
+             return window->isVisible() ? window->toPlainText() : QString();
+         }},
+        {"broadcast pop-up",
+         [](const QString& html) {
+             PopupWidget popup;
+             popup.SetHtml(html);
+             Render(&popup);
+             return popup.TextView()->toPlainText();
+         }},
+        {"media page",
+         [](const QString& html) {
+             HtmlBrowser browser;
+             browser.DisplayHtml(html);
+             Render(&browser);
+             return browser.toPlainText();
+         }},
+        {"chat message",
+         [](const QString& html) {
+             ChatHistoryWidget view;
+             view.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + html).displayHtml());
+             Render(&view);
+             return view.toPlainText();
+         }},
+        {"chat view, raw HTML",
+         [](const QString& html) {
+             ChatHistoryWidget view;
+             view.setHtml(html);
+             Render(&view);
+             return view.toPlainText();
+         },
+         false},
+        {"chat record",
+         [](const QString& html) {
+             ChatHistoryItem item;
+             item.appendHtml(html);
+             Render(&item);
+             return item.browser()->toPlainText();
+         }},
+        {"chat text", [](const QString& html) { return toDisplayText(html); }},
+        {"title tool tip",
+         [](const QString& html) {
+             PictureBkWndModel window;
+             window.resize(120, 80);
+             window.SetTitle(QString(200, u'w') + html);
+             // A tool tip is a label of its own, shown the way this one is.
+             QLabel tip(window.findChild<QLabel*>(QStringLiteral("titleLabel"))
+                            ? window.findChild<QLabel*>(QStringLiteral("titleLabel"))->toolTip()
+                            : QString());
+             Render(&tip);
+             return tip.text();
+         }},
+    };
+}
+
+class RichTextViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_fifo = m_dir.filePath(QStringLiteral("fifo"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
+        m_picture = m_dir.filePath(QStringLiteral("secret.png"));
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        ASSERT_TRUE(red.save(m_picture));
+        m_css = m_dir.filePath(QStringLiteral("secret.css"));
+        QFile css(m_css);
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write("p { color: #ff0000; }");
+        css.close();
+        m_cwd = QDir::currentPath();
+        // Relative names resolve against the working folder.
+        QDir::setCurrent(m_dir.path());
+    }
+    void TearDown() override { QDir::setCurrent(m_cwd); }
+
+    QTemporaryDir m_dir;
+    QString m_fifo;
+    QString m_picture;
+    QString m_css;
+    QString m_cwd;
+};
+
+TEST_F(RichTextViews, NoViewReadsAFileTheTextNames)
+{
+    const QString fifoUrl = QUrl::fromLocalFile(m_fifo).toString();
+    // Every name a file can be given by: paths, file: addresses, names
+    // relative to the working folder.
+    const QStringList targets = {QStringLiteral("/dev/zero"), QStringLiteral("file:///dev/zero"), m_fifo, fifoUrl,
+                                 QStringLiteral("fifo"), m_picture, QUrl::fromLocalFile(m_picture).toString(),
+                                 QStringLiteral("secret.png"), QStringLiteral("./secret.css"), m_css,
+                                 QStringLiteral("qrc:") + m_picture};
+    // Every route the layout has to a resource.
+    const QStringList routes = {
+        QStringLiteral("<p>mark</p><img src=\"%1\">"),
+        QStringLiteral("<p>mark</p><img src=\"%1\" width=\"20\" height=\"20\">"),
+        QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head><body><p>mark</p></body></html>"),
+        QStringLiteral("<html><body background=\"%1\"><p>mark</p></body></html>"),
+        QStringLiteral("<table background=\"%1\"><tr><td background=\"%1\">mark</td></tr></table>"),
+        QStringLiteral("<p style=\"background-image: url(%1)\">mark</p>"),
+        QStringLiteral("<style>p { background-image: url(%1); }</style><p>mark</p>"),
+        QStringLiteral("<style>@import url(\"%1\");</style><p>mark</p>"),
+        QStringLiteral("<p>mark <a href=\"%1\"><img src=\"%1\"></a></p>"),
+    };
+    LocalFileGuard guard(m_fifo, {m_dir.path(), QStringLiteral("/dev/zero")});
+    ASSERT_TRUE(guard.watching());
+    guard.TakeOpens();
+    for (const View& view : Views()) {
+        for (const QString& route : routes) {
+            for (const QString& target : targets) {
+                const QString html = route.arg(target);
+                SCOPED_TRACE(std::string(view.name) + ": " + html.toStdString());
+                const QString shown = view.show(html);
+                EXPECT_EQ(guard.TakeOpens(), 0) << "a local file was opened";
+                EXPECT_EQ(guard.readers(), 0) << "the fifo was opened";
+                if (QString(view.name) != QLatin1String("title tool tip")) {
+                    EXPECT_TRUE(shown.contains(QLatin1String("mark")));
+                }
+            }
+        }
+    }
+    // The client's own compiled-in pictures still show.
+    LinkBrowser browser;
+    const QVariant logo = browser.loadResource(QTextDocument::ImageResource,
+                                               QUrl(QStringLiteral("qrc:/MainFrame/Resources/logo.png")));
+    EXPECT_GT(logo.value<QImage>().width(), 1);
+    // A picture registered by the client shows under its name, and only it.
+    QImage own(6, 6, QImage::Format_ARGB32);
+    own.fill(Qt::blue);
+    const QString ownName = m_dir.filePath(QStringLiteral("own.png"));
+    RichTextRule::RegisterPicture(ownName, own);
+    EXPECT_EQ(RichTextRule::Resource(QTextDocument::ImageResource, QUrl::fromLocalFile(ownName)).value<QImage>(), own);
+    EXPECT_EQ(RichTextRule::Resource(QTextDocument::ImageResource, QUrl(ownName)).value<QImage>(), own);
+    EXPECT_EQ(RichTextRule::Resource(QTextDocument::ImageResource, QUrl(m_picture)).value<QImage>(),
+              RichTextRule::BlankPicture());
+    RichTextRule::RegisterPicture(ownName, QImage());
+    EXPECT_EQ(guard.TakeOpens(), 0);
+    guard.Stop();
+    EXPECT_EQ(guard.readers(), 0);
+}
+
+TEST_F(RichTextViews, NestingPastTheBoundsIsRefusedWithALogLine)
+{
+    // About 3,000 nested tables, under the media page's size limit: the
+    // table layout recursed until the stack ran out. The chat keeps no
+    // tables, but its blocks nest as deep.
+    QString deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += QStringLiteral("<table><tr><td><div>");
+    deep += QStringLiteral("deep");
+    ASSERT_LT(deep.toUtf8().size(), HtmlBrowser::kMaxPageBytes);
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    for (const View& view : Views()) {
+        if (!view.entryPoint)
+            continue;
+        SCOPED_TRACE(view.name);
+        warnings.clear();
+        const QString shown = view.show(deep);
+        if (QString(view.name) == QLatin1String("title tool tip"))
+            continue; // shown as the plain text it is
+        // A chat message is cut to 899 characters before anything else.
+        if (QString(view.name) != QLatin1String("chat message")) {
+            EXPECT_TRUE(shown.isEmpty() || shown.trimmed() == QLatin1String("deep")) << shown.left(80).toStdString();
+            EXPECT_EQ(warnings.filter(QStringLiteral("nested more than")).size(), 1)
+                << warnings.join(u'\n').toStdString();
+        }
+    }
+    qInstallMessageHandler(previous);
+
+    // What the bounds let through and what they refuse.
+    auto repeat = [](const char* piece, int count) { return QString::fromLatin1(piece).repeated(count); };
+    const struct
+    {
+        QString html;
+        bool admitted;
+    } rows[] = {
+        {QStringLiteral("<p>plain <b>bold</b> text<br>more</p>"), true},
+        {repeat("<table><tr><td>", RichTextRule::kMaxTableNesting) + QStringLiteral("x"), true},
+        {repeat("<table><tr><td>", RichTextRule::kMaxTableNesting + 1) + QStringLiteral("x"), false},
+        {repeat("<table><tr><td>x</td></tr></table>", 500), true},
+        {QStringLiteral("<table>") + repeat("<tr><td>a<td>b", 1000) + QStringLiteral("</table>"), true},
+        {repeat("<p>paragraph", 3000), true},
+        {repeat("<ul><li>a<li>b</ul>", 500), true},
+        {repeat("<div>", RichTextRule::kMaxNesting) + QStringLiteral("x"), true},
+        {repeat("<div>", RichTextRule::kMaxNesting + 1) + QStringLiteral("x"), false},
+        {repeat("<div/>", 5000), true},
+        {repeat("<li><p>", 100), false},
+        {repeat("<a>", 100), false},
+        {repeat("<td>", RichTextRule::kMaxTableCells + 1), false},
+        {repeat("<br>", RichTextRule::kMaxElements + 1), false},
+        {repeat("<div title=\"</div>\">", 100), false},
+        {repeat("<div title=\"x", 2), false},
+        {repeat("<div><!-- <table> --></div>", 1000), true},
+        {QStringLiteral("1 < 2 and 3 > 2"), true},
+        // Closing tags the parser does not take as such close nothing.
+        {repeat("<table><tr><td></ table>", RichTextRule::kMaxTableNesting + 1), false},
+        {repeat("<tx><tr><td></tx\"y>", 30), false},
+        {repeat("<\"table\"><tr><td>", 30), false},
+        {repeat("<table><tr><td></table>", 1000), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.html.left(80).toStdString());
+        EXPECT_EQ(RichTextRule::Excess(row.html).isEmpty(), row.admitted) << RichTextRule::Excess(row.html).toStdString();
+    }
+}
+
+TEST(WebLinks, ALinkThatMayNotOrCannotOpenIsToldWithTheAddress)
+{
+    MessageWindow* box = MessageWindow::Instance();
+    auto told = [box] { return box->isVisible() ? box->Text() : QString(); };
+    const QString longAddress = QStringLiteral("http://example.org/") + QString(200 * 1024, u'a');
+
+    // No browser: the desktop answers that it cannot open the address.
+    box->hide();
+    const QUrl page(QStringLiteral("http://example.org/account?id=7"));
+    EXPECT_FALSE(WebPageOpener::Open(page));
+    EXPECT_EQ(told(), WebPageOpener::NotOpenedText(page));
+    EXPECT_TRUE(told().contains(QStringLiteral("http://example.org/account?id=7")));
+    auto* label = box->findChild<QLabel*>(QStringLiteral("textLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    box->hide();
+
+    UrlSink sink;
+    for (const char* scheme : {"http", "https", "ftp"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &sink, "open");
+    const struct
+    {
+        const char* url;
+        WebLink::Verdict verdict;
+    } rows[] = {
+        {"http://example.org/page", WebLink::Verdict::Web},
+        {"https://example.org/a?b=c", WebLink::Verdict::Web},
+        {"http://127.0.65.1@evil.example/", WebLink::Verdict::UserInfo},
+        {"https://user:secret@example.org/", WebLink::Verdict::UserInfo},
+        {"http://:@example.org/", WebLink::Verdict::UserInfo},
+        {"file:///etc/passwd", WebLink::Verdict::NotWeb},
+        {"javascript:alert(1)", WebLink::Verdict::NotWeb},
+        {"http:///no-host", WebLink::Verdict::NotWeb},
+    };
+    for (const auto& row : rows) {
+        const QUrl url(QString::fromLatin1(row.url));
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(WebLink::Check(url), row.verdict);
+        sink.urls.clear();
+        box->hide();
+        const bool opened = WebPageOpener::Open(url);
+        EXPECT_EQ(opened, row.verdict == WebLink::Verdict::Web);
+        EXPECT_EQ(sink.urls.size(), opened ? 1 : 0);
+        if (row.verdict == WebLink::Verdict::UserInfo) {
+            EXPECT_EQ(told(), WebPageOpener::UserInfoText(url));
+        }
+    }
+    EXPECT_EQ(WebLink::Check(QUrl(longAddress)), WebLink::Verdict::TooLong);
+    box->hide();
+    sink.urls.clear();
+    EXPECT_FALSE(WebPageOpener::Open(QUrl(longAddress)));
+    EXPECT_EQ(told(), WebPageOpener::TooLongText(QUrl(longAddress)));
+
+    // Links clicked in the views follow the same rule: a look-alike is
+    // refused and told, another scheme is ignored quietly.
+    LinkBrowser broadcast;
+    ChatHistoryWidget chat;
+    HtmlBrowser media;
+    for (QTextBrowser* view : std::initializer_list<QTextBrowser*>{&broadcast, &chat, &media}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        box->hide();
+        sink.urls.clear();
+        emit view->anchorClicked(QUrl(QStringLiteral("http://127.0.65.1@evil.example/")));
+        EXPECT_TRUE(sink.urls.isEmpty());
+        EXPECT_TRUE(told().contains(QStringLiteral("evil.example")));
+        box->hide();
+        emit view->anchorClicked(QUrl(longAddress));
+        EXPECT_TRUE(sink.urls.isEmpty());
+        EXPECT_FALSE(told().isEmpty());
+        box->hide();
+        emit view->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+        EXPECT_TRUE(sink.urls.isEmpty());
+        EXPECT_TRUE(told().isEmpty());
+        emit view->anchorClicked(QUrl(QStringLiteral("https://example.org/news")));
+        EXPECT_EQ(sink.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/news"))});
+    }
+    for (const char* scheme : {"http", "https", "ftp"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    box->hide();
+}
+
+} // namespace
+
+#include "richtext_test.moc"
