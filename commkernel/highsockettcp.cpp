@@ -328,6 +328,15 @@ int CHighSocketTCP::TrustPeer(int peerSlot)
     return 0;
 }
 
+int CHighSocketTCP::DistrustPeer(int peerSlot)
+{
+    std::lock_guard g(m_slotLock);
+    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+        return -1;
+    m_slots[size_t(peerSlot)].bTrusted = false;
+    return 0;
+}
+
 int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
 {
     std::lock_guard g(m_slotLock);

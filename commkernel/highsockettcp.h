@@ -121,6 +121,9 @@ public:
     // The owner vouches for the peer (it signed in): admission rules for
     // unproven peers spare it. -1 when the slot is not in use.
     int TrustPeer(int peerSlot);
+    // The owner no longer vouches for the peer (its sign-in ended). -1 when
+    // the slot is not in use.
+    int DistrustPeer(int peerSlot);
 
 private:
     int ListenThreadHelper();

@@ -85,6 +85,10 @@ bool ServiceHost::Start(QString* error)
         if (mark != PEER_CLOSED_MARK)
             return;
         m_channelUser.remove(slot);
+        for (auto it = m_trustedChannels.begin(); it != m_trustedChannels.end();) {
+            it->removeOne(slot);
+            it = it->isEmpty() ? m_trustedChannels.erase(it) : std::next(it);
+        }
         ForgetChannel(slot);
     };
     m_relayReceiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
@@ -141,6 +145,19 @@ void ServiceHost::ApplyAdmission(IBaseCommItemFuncComponent* server)
 
 void ServiceHost::Trust(IBaseCommItemFuncComponent* server, int slot) { AdmissionRules::Vouch(server, slot); }
 
+void ServiceHost::TrustChannel(int slot, qint64 user)
+{
+    QList<int>& trusted = m_trustedChannels[user];
+    if (trusted.contains(slot))
+        return;
+    Trust(m_pChannelServer, slot);
+    trusted.append(slot);
+    // One sign-in does not spare the address's share for any number of
+    // connections: past a few, the oldest is an ordinary one again.
+    if (trusted.size() > MAX_TRUSTED_CHANNELS)
+        AdmissionRules::Unvouch(m_pChannelServer, trusted.takeFirst());
+}
+
 bool ServiceHost::StartUdpCheck(QString* error)
 {
     // The check server, and when asked for, a partner on its own address with
@@ -184,7 +201,7 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
         const qint64 user = m_tokenUser.value(payload, 0);
         if (user) {
             m_channelUser.insert(slot, user);
-            Trust(m_pChannelServer, slot);
+            TrustChannel(slot, user);
         } else {
             m_channelUser.remove(slot);
         }
@@ -314,7 +331,7 @@ void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArra
         m_tokenUser.insert(token, signedIn);
         m_userToken.insert(signedIn, token);
         m_channelUser.insert(slot, signedIn);
-        Trust(m_pChannelServer, slot);
+        TrustChannel(slot, signedIn);
         SendFrame(m_pChannelServer, slot, corelink::FRAME_SESSION_TOKEN, token);
     }
     for (const QByteArray& a : answers)
@@ -331,8 +348,10 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         }
         // A fresh registration of the same account replaces its old endpoint.
         const int old = m_userRelay.value(user, -1);
-        if (old >= 0)
+        if (old >= 0) {
             m_relayUser.remove(old);
+            AdmissionRules::Unvouch(m_pRelayServer, old);
+        }
         m_relayUser.insert(slot, user);
         m_userRelay.insert(user, slot);
         Trust(m_pRelayServer, slot);
@@ -505,11 +524,15 @@ void ServiceHost::EndSession(qint64 user, int code)
         else
             ++it;
     }
+    // Connections of an ended sign-in no longer spare their address's share.
+    for (int channel : m_trustedChannels.take(user))
+        AdmissionRules::Unvouch(m_pChannelServer, channel);
     const int slot = m_userRelay.value(user, -1);
     if (slot >= 0) {
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_LOST, Word(code));
         m_userRelay.remove(user);
         m_relayUser.remove(slot);
+        AdmissionRules::Unvouch(m_pRelayServer, slot);
     }
     DropWatches(user);
     m_revealedTo.remove(user);

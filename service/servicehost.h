@@ -59,6 +59,9 @@ public:
     // Requests that need hashing one connection may have waiting behind
     // the one being checked.
     static constexpr int MAX_WAITING_CHECKS = 8;
+    // Channel connections one sign-in keeps spared from the admission rules
+    // for connections that have not signed in.
+    static constexpr int MAX_TRUSTED_CHANNELS = 4;
     static constexpr int LOST_SHUTDOWN = -15;
 
 private:
@@ -87,6 +90,8 @@ private:
     void ApplyAdmission(IBaseCommItemFuncComponent* server);
     // The connection signed in: admission spares it.
     void Trust(IBaseCommItemFuncComponent* server, int slot);
+    // A channel connection signed in as the user (or presented his token).
+    void TrustChannel(int slot, qint64 user);
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
@@ -134,6 +139,8 @@ private:
     QHash<QString, QList<QPair<int, QByteArray>>> m_parked; // key -> (slot, request) waiting for it
     IBaseCommItemFuncComponent* m_pRelayServer = nullptr;
     QHash<int, qint64> m_channelUser;  // service-channel peer slot -> asker
+    // Channel connections admission spares for a user's sign-in, oldest first.
+    QHash<qint64, QList<int>> m_trustedChannels;
     QHash<QByteArray, qint64> m_tokenUser;
     QHash<qint64, QByteArray> m_userToken;
     QHash<qint64, int> m_userRelay;    // account -> relay peer slot

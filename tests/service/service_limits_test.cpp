@@ -554,8 +554,9 @@ TEST(ServiceLimits, FiveHundredUsersBehindOneAddressSignIn)
         }, 60000);
         ASSERT_TRUE(all) << "users " << first << " to " << first + BATCH - 1;
         // The first newcomer already found the idle ones giving way.
-        if (first == 0)
+        if (first == 0) {
             EXPECT_GE(idle.Closed(), 1);
+        }
     }
     int signedIn = 0;
     for (const auto& frames : got)
@@ -569,5 +570,40 @@ TEST(ServiceLimits, FiveHundredUsersBehindOneAddressSignIn)
         open += u->Receive(&more) ? 1 : 0;
     }
     EXPECT_EQ(open, USERS);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// The neighbouring route: one account signed in over and over on new
+// connections of one address. Only the connections of his present sign-in
+// (a few) are spared; the others count against the address's share again,
+// so the address holds no more than its share plus those few.
+TEST(ServiceLimits, OneAccountSigningInAgainAndAgainHoldsOnlyTheShare)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.10"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    constexpr int TIMES = 100, SHARE = 64, SPARED = 4;
+    RawPeers peers;
+    std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+    for (int i = 0; i < TIMES; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(QStringLiteral("127.34.10.1"), service.Address(), corelink::SERVICE_PORT));
+        ASSERT_TRUE(peers.back()->SendApplication(
+            corelink::FRAME_LOGIC_MESSAGE, Login(QStringLiteral("10004"), QStringLiteral("delta-pass"))));
+        ASSERT_TRUE(ReadUntil(peers, got, [&] { return !SignInResults(got[size_t(i)]).isEmpty(); }, 10000)) << i;
+        ASSERT_EQ(SignInResults(got[size_t(i)]), QList<int> { 0 }) << i;
+    }
+    int open = 0;
+    ReadUntil(peers, got, [&] {
+        open = 0;
+        for (auto& p : peers) {
+            QList<QPair<uint32_t, QByteArray>> more;
+            open += p->Receive(&more) ? 1 : 0;
+        }
+        return open <= SHARE + SPARED;
+    }, 5000);
+    EXPECT_LE(open, SHARE + SPARED);
+    // The latest sign-in is among those left.
+    QList<QPair<uint32_t, QByteArray>> more;
+    EXPECT_TRUE(peers.back()->Receive(&more));
     EXPECT_EQ(service.Stop(), 0);
 }
