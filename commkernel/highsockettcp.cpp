@@ -210,15 +210,8 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
 int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
 {
     std::lock_guard g(m_slotLock);
-    if (m_listening && m_rules.nPerSourceLimit > 0 && sourceAddress != 0) {
-        const auto held = std::count_if(m_slots.begin(), m_slots.end(), [sourceAddress](const TCPPeerSlot& s) {
-            return s.bInUse && s.nPendingCloseReason == 0 && s.nSourceAddress == sourceAddress;
-        });
-        if (uint32_t(held) >= m_rules.nPerSourceLimit) {
-            ::close(fd);
-            return -5;
-        }
-    }
+    if (m_listening && m_rules.nPerSourceLimit > 0 && sourceAddress != 0)
+        GiveWayWithinSource(sourceAddress);
     auto it = std::find_if(m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return !s.bInUse; });
     if (it == m_slots.end()) {
         ::close(fd);
@@ -257,6 +250,36 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     if (m_listening)
         KeepReservedSlotsFree(slot.nIndex);
     return slot.nIndex;
+}
+
+void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
+{
+    // Only peers nobody vouched for count against the address's share: many
+    // users behind one address may all be signed in.
+    const uint32_t now = Now();
+    uint32_t held = 0;
+    TCPPeerSlot* idlest = nullptr;
+    const auto idler = [now](const TCPPeerSlot& a, const TCPPeerSlot& b) {
+        const bool aIdle = a.nPartialSince == 0, bIdle = b.nPartialSince == 0;
+        if (aIdle != bIdle)
+            return aIdle;
+        return TickElapsed(now, a.nLastRecv) > TickElapsed(now, b.nLastRecv);
+    };
+    for (auto& s : m_slots) {
+        if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress)
+            continue;
+        ++held;
+        if (!idlest || idler(s, *idlest))
+            idlest = &s;
+    }
+    if (held < m_rules.nPerSourceLimit || !idlest)
+        return;
+    // The one longest without a whole frame (one in the middle of a frame
+    // only when none is idle) gives way, so the address's newest comer is
+    // never shut out by what it already holds. The worker closes it: it
+    // alone reads the slots' streams.
+    idlest->nPendingCloseReason = CONNLOST_DEADPEER;
+    WakeWorker();
 }
 
 void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
@@ -302,6 +325,15 @@ int CHighSocketTCP::TrustPeer(int peerSlot)
         || !m_slots[size_t(peerSlot)].bSentFrame)
         return -1;
     m_slots[size_t(peerSlot)].bTrusted = true;
+    return 0;
+}
+
+int CHighSocketTCP::DistrustPeer(int peerSlot)
+{
+    std::lock_guard g(m_slotLock);
+    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+        return -1;
+    m_slots[size_t(peerSlot)].bTrusted = false;
     return 0;
 }
 

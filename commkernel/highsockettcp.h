@@ -71,7 +71,8 @@ struct TCPPeerSlot {
 // Limits a listening socket may apply to its peers; all off (0) unless
 // its owner sets them.
 struct TCPAdmissionRules {
-    // Peers one source address may hold at once; more are closed at once.
+    // Peers not vouched for one source address may hold at once; a
+    // newcomer beyond them closes the idlest.
     uint32_t nPerSourceLimit = 0;
     // Slots kept free for newcomers: when fewer are free, the oldest peer
     // its owner has not vouched for is closed.
@@ -120,13 +121,20 @@ public:
     // The owner vouches for the peer (it signed in): admission rules for
     // unproven peers spare it. -1 when the slot is not in use.
     int TrustPeer(int peerSlot);
+    // The owner no longer vouches for the peer (its sign-in ended). -1 when
+    // the slot is not in use.
+    int DistrustPeer(int peerSlot);
 
 private:
     int ListenThreadHelper();
-    // Takes a free slot for a connected socket; the slot index, -5 when none
-    // is free or its source address holds its share, -50 when it cannot be
-    // watched.
+    // Takes a free slot for a connected socket (its source address's idlest
+    // unproven peer giving way when the address holds its share); the slot
+    // index, -5 when none is free, -50 when it cannot be watched.
     int RegisterPeerSocket(int fd, uint32_t sourceAddress = 0);
+    // Under the slot lock, before a newcomer from the address takes a slot:
+    // when the address holds its share of unproven peers, marks the idlest
+    // of them for closing.
+    void GiveWayWithinSource(uint32_t sourceAddress);
     // Under the slot lock: marks the oldest unproven peer (not the newcomer)
     // for closing while fewer slots than reserved are free.
     void KeepReservedSlotsFree(int newcomer);

@@ -398,6 +398,10 @@ int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
         if (length != 2 * 4)
             return -5;
         return socket->TrustPeer(int(word(1)));
+    case CONNDATA_SERVER_DISTRUST_PEER:
+        if (length != 2 * 4)
+            return -5;
+        return socket->DistrustPeer(int(word(1)));
     default:
         return 0;
     }

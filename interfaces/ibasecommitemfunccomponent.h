@@ -11,8 +11,11 @@
 //   frame may take to complete, ms a peer not vouched for may stay; 0 turns
 //   a rule off.
 // - TRUST_PEER: peer slot the owner vouches for (it signed in).
+// - DISTRUST_PEER: peer slot the owner no longer vouches for (its sign-in
+//   ended); the rules for peers not vouched for apply to it again.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
+constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;
 
 class IBaseCommItemFuncComponent {
 public:

@@ -33,3 +33,8 @@ void AdmissionRules::Vouch(IBaseCommItemFuncComponent* server, int peerSlot)
 {
     Pass(server, Word(int(CONNDATA_SERVER_TRUST_PEER)) + Word(peerSlot));
 }
+
+void AdmissionRules::Unvouch(IBaseCommItemFuncComponent* server, int peerSlot)
+{
+    Pass(server, Word(int(CONNDATA_SERVER_DISTRUST_PEER)) + Word(peerSlot));
+}

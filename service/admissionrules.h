@@ -25,4 +25,6 @@ struct AdmissionRules
     void ApplyTo(IBaseCommItemFuncComponent* server) const;
     // The owner vouches for one peer of a stand-alone server.
     static void Vouch(IBaseCommItemFuncComponent* server, int peerSlot);
+    // The owner no longer vouches for it.
+    static void Unvouch(IBaseCommItemFuncComponent* server, int peerSlot);
 };

@@ -194,7 +194,8 @@ int main(int argc, char** argv)
         QStringLiteral("How long a conference nobody joined lives, in milliseconds."), QStringLiteral("MS"),
         QStringLiteral("60000"));
     const QCommandLineOption perAddressOption(QStringLiteral("per-address"),
-        QStringLiteral("Connections one address may hold on the service and relay ports (0: no limit)."),
+        QStringLiteral("Connections not signed in one address may hold on the service and relay ports; the idlest "
+                       "gives way to a newcomer (0: no limit)."),
         QStringLiteral("N"), QStringLiteral("64"));
     const QCommandLineOption reservedOption(QStringLiteral("reserved-slots"),
         QStringLiteral("Connection slots kept free for sign-ins on each port (0: none)."), QStringLiteral("N"),

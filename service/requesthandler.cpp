@@ -209,6 +209,10 @@ RequestHandler::Answers RequestHandler::Login(
         w.Int(RESULT_LOCKED);
         return { w.Data() };
     }
+    // The try counts as wrong before it is hashed, until it proves right:
+    // tries side by side, on one connection or many, get no more hashes
+    // than the lock allows.
+    m_lockout.NoteFailure(account, source, now());
     const std::optional<ServiceStore::PasswordProof> proof = m_store.ProofOf(user->id);
     if (!proof)
         return LoginChecked(account, source, user->id, false, signedIn);
@@ -219,6 +223,35 @@ RequestHandler::Answers RequestHandler::Login(
         return LoginChecked(account, source, id, *matches, signedIn);
     };
     return Defer(std::move(job), signedIn, deferred);
+}
+
+bool RequestHandler::NeedsHashing(const QByteArray& message)
+{
+    WireReader in(message);
+    const auto type = MessageType(in.U32());
+    return in.Ok() && (type == Type::Login || type == Type::UpdatePasswd);
+}
+
+QString RequestHandler::SignInAccount(const QByteArray& message)
+{
+    WireReader in(message);
+    if (MessageType(in.U32()) != Type::Login || !in.Ok())
+        return QString();
+    const QString account = in.Str(LOGIN_REQUEST_TEXT_BYTES);
+    return in.Ok() ? account : QString();
+}
+
+QList<QByteArray> RequestHandler::Busy(const QByteArray& message)
+{
+    WireReader in(message);
+    const auto type = MessageType(in.U32());
+    if (in.Ok() && type == Type::Login)
+        return { WireWriter().Type(Type::LoginResponse).Int(RESULT_LOCKED).Data() };
+    if (in.Ok() && type == Type::UpdatePasswd) {
+        ReadId(in);
+        return { Refused(Type::UpdatePasswdResponse, RESULT_REFUSED, in.Int()) };
+    }
+    return {};
 }
 
 bool RequestHandler::Locked(const QString& account, const QString& source)
@@ -238,15 +271,8 @@ RequestHandler::Answers RequestHandler::LoginChecked(
         w.Int(RESULT_UNKNOWN_ACCOUNT);
         return { w.Data() };
     }
-    // Checks that ran side by side end one after the other: once the
-    // earlier ones have locked the account for this address, the later
-    // ones tell nothing, right or wrong.
-    if (Locked(account, source)) {
-        w.Int(RESULT_LOCKED);
-        return { w.Data() };
-    }
+    // A wrong one was counted before it was hashed.
     if (!matches) {
-        m_lockout.NoteFailure(account, source, now());
         w.Int(RESULT_WRONG_PASSWORD);
         return { w.Data() };
     }
@@ -574,7 +600,7 @@ RequestHandler::Answers RequestHandler::QueryUser(qint64 asker, WireReader& in)
     const bool ok = own && in.Ok() && other > 0 && m_store.FindById(other).has_value();
     WireWriter w;
     w.Type(Type::QueryCertainUserResponse).Int(ok ? RESULT_OK : RESULT_REFUSED).Int(flag);
-    w.Int(ok && presenceOf ? presenceOf(other) : PRESENCE_OFFLINE);
+    w.Int(ok && presenceOf ? presenceOf(asker, other) : PRESENCE_OFFLINE);
     return { w.Data() };
 }
 

@@ -39,8 +39,19 @@ public:
     QList<QByteArray> Handle(qint64 asker, const QByteArray& message, qint64* signedIn,
         const QString& source = QString(), Deferred* deferred = nullptr);
 
-    // Presence of a user as the relay knows it (the QueryCertainUser answer).
-    std::function<int(qint64 id)> presenceOf;
+    // Whether the message asks for password hashing (a sign-in, a new
+    // password).
+    static bool NeedsHashing(const QByteArray& message);
+    // The account a sign-in request names (empty for other requests).
+    static QString SignInAccount(const QByteArray& message);
+    // The answer to such a request that is not taken now (its connection
+    // has too many waiting): a sign-in is told to try later as a locked one
+    // is, a new password is refused.
+    static QList<QByteArray> Busy(const QByteArray& message);
+
+    // Presence of a user as the relay knows it and the asker may see it (the
+    // QueryCertainUser answer).
+    std::function<int(qint64 asker, qint64 id)> presenceOf;
     // Clock in milliseconds (tests move it).
     std::function<qint64()> now;
 

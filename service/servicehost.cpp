@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -34,6 +33,9 @@ constexpr int REGISTER_REFUSED = -1;
 // accounts the store holds, so they are bounded all the same).
 constexpr int MAX_WATCHERS = 10000;
 constexpr int MAX_WATCHED_PER_USER = 10000 + RequestHandler::MAX_SERVICE_CENTRES;
+// Those one user wrote to in one sign-in, who may then reach him although
+// he shows himself off line to them.
+constexpr int MAX_REVEALED = MAX_WATCHED_PER_USER;
 
 QByteArray Word(int value)
 {
@@ -49,18 +51,14 @@ std::u16string Wide(const QString& text) { return text.toStdU16String(); }
 ServiceHost::ServiceHost(ServiceOptions options)
     : m_options(std::move(options))
     , m_handler(m_store)
-    , m_context(std::make_unique<QObject>())
 {
-    m_handler.presenceOf = [this](qint64 id) { return m_presence.value(id, PRESENCE_OFFLINE); };
-    m_workers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    m_handler.presenceOf = [this](qint64 asker, qint64 id) {
+        return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
+    };
 }
 
 ServiceHost::~ServiceHost()
 {
-    // Hashing still under way ends first; its results, queued to the
-    // context, go with it.
-    m_workers.waitForDone();
-    m_context.reset();
     m_conferences.Stop();
     m_channelKernel.Stop();
     m_relayKernel.Stop();
@@ -89,7 +87,11 @@ bool ServiceHost::Start(QString* error)
         if (mark != PEER_CLOSED_MARK)
             return;
         m_channelUser.remove(slot);
-        ++m_channelEpoch[slot];
+        for (auto it = m_trustedChannels.begin(); it != m_trustedChannels.end();) {
+            it->removeOne(slot);
+            it = it->isEmpty() ? m_trustedChannels.erase(it) : std::next(it);
+        }
+        ForgetChannel(slot);
     };
     m_relayReceiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
         OnRelayFrame(type, payload, slot);
@@ -108,6 +110,7 @@ bool ServiceHost::Start(QString* error)
         const qint64 user = m_relayUser.take(slot);
         if (user && m_userRelay.value(user, -1) == slot) {
             m_userRelay.remove(user);
+            m_revealedTo.remove(user);
             DropWatches(user);
             SetPresence(user, PRESENCE_OFFLINE);
         }
@@ -143,6 +146,19 @@ void ServiceHost::ApplyAdmission(IBaseCommItemFuncComponent* server)
 }
 
 void ServiceHost::Trust(IBaseCommItemFuncComponent* server, int slot) { AdmissionRules::Vouch(server, slot); }
+
+void ServiceHost::TrustChannel(int slot, qint64 user)
+{
+    QList<int>& trusted = m_trustedChannels[user];
+    if (trusted.contains(slot))
+        return;
+    Trust(m_pChannelServer, slot);
+    trusted.append(slot);
+    // One sign-in does not spare the address's share for any number of
+    // connections: past a few, the oldest is an ordinary one again.
+    if (trusted.size() > MAX_TRUSTED_CHANNELS)
+        AdmissionRules::Unvouch(m_pChannelServer, trusted.takeFirst());
+}
 
 bool ServiceHost::StartUdpCheck(QString* error)
 {
@@ -187,7 +203,7 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
         const qint64 user = m_tokenUser.value(payload, 0);
         if (user) {
             m_channelUser.insert(slot, user);
-            Trust(m_pChannelServer, slot);
+            TrustChannel(slot, user);
         } else {
             m_channelUser.remove(slot);
         }
@@ -195,12 +211,37 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
     }
     if (type != corelink::FRAME_LOGIC_MESSAGE || payload.size() > int(corelink::MAX_LOGIC_MESSAGE))
         return;
+    // A connection's requests that need hashing are checked one at a time,
+    // in order; a pipeline of them beyond a few is not taken.
+    if (m_checking.contains(slot) && RequestHandler::NeedsHashing(payload)) {
+        QList<QByteArray>& waiting = m_waitingChecks[slot];
+        if (waiting.size() < MAX_WAITING_CHECKS)
+            waiting.append(payload);
+        else
+            AnswerChannel(slot, 0, RequestHandler::Busy(payload));
+        return;
+    }
+    HandleChannelMessage(slot, payload);
+}
+
+void ServiceHost::HandleChannelMessage(int slot, const QByteArray& message)
+{
+    const QString source = ChannelPeerAddress(slot);
+    // Sign-ins of one account from one address are checked one after the
+    // other, each seeing what the one before it counted: right ones side
+    // by side never lock each other out.
+    const QString account = RequestHandler::SignInAccount(message);
+    const QString key = account.isEmpty() ? QString() : account + QLatin1Char('@') + source;
+    if (!key.isEmpty() && m_checkedKeys.contains(key)) {
+        m_parked[key].append({ slot, message });
+        m_checking.insert(slot, PARKED);
+        return;
+    }
     qint64 signedIn = 0;
     RequestHandler::Deferred job;
-    const QList<QByteArray> answers
-        = m_handler.Handle(m_channelUser.value(slot, 0), payload, &signedIn, ChannelPeerAddress(slot), &job);
+    const QList<QByteArray> answers = m_handler.Handle(m_channelUser.value(slot, 0), message, &signedIn, source, &job);
     if (job.work)
-        RunDeferred(slot, std::move(job));
+        RunDeferred(slot, source, key, std::move(job));
     else
         AnswerChannel(slot, signedIn, answers);
 }
@@ -215,20 +256,71 @@ QString ServiceHost::ChannelPeerAddress(int slot)
     return QHostAddress(qFromBigEndian(address)).toString();
 }
 
-void ServiceHost::RunDeferred(int slot, RequestHandler::Deferred job)
+void ServiceHost::RunDeferred(int slot, const QString& source, const QString& key, RequestHandler::Deferred job)
 {
-    const quint64 epoch = m_channelEpoch.value(slot);
-    QObject* context = m_context.get();
-    m_workers.start([this, context, slot, epoch, work = std::move(job.work), finish = std::move(job.finish)] {
-        work();
-        QMetaObject::invokeMethod(context, [this, slot, epoch, finish] {
-            qint64 signedIn = 0;
-            const QList<QByteArray> answers = finish(&signedIn);
-            // The connection that asked is gone: nobody is signed in.
-            if (m_channelEpoch.value(slot) == epoch)
-                AnswerChannel(slot, signedIn, answers);
-        }, Qt::QueuedConnection);
-    });
+    if (!key.isEmpty()) {
+        m_checkedKeys.insert(key);
+        m_slotKey.insert(slot, key);
+    }
+    m_checking.insert(slot, m_checks.Submit(source, std::move(job.work), [this, slot, finish = std::move(job.finish)] {
+        m_checking.remove(slot);
+        qint64 signedIn = 0;
+        const QList<QByteArray> answers = finish(&signedIn);
+        AnswerChannel(slot, signedIn, answers);
+        ReleaseKey(m_slotKey.take(slot));
+        TakeWaiting(slot);
+    }));
+}
+
+void ServiceHost::TakeWaiting(int slot)
+{
+    // The connection's next waiting request, until one needs a check.
+    auto waiting = m_waitingChecks.find(slot);
+    while (waiting != m_waitingChecks.end() && !m_checking.contains(slot)) {
+        const QByteArray next = waiting->takeFirst();
+        if (waiting->isEmpty())
+            m_waitingChecks.erase(waiting);
+        HandleChannelMessage(slot, next);
+        waiting = m_waitingChecks.find(slot);
+    }
+}
+
+void ServiceHost::ReleaseKey(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    m_checkedKeys.remove(key);
+    // The sign-ins parked for that account and address go on, until one
+    // needs a check again.
+    auto parked = m_parked.find(key);
+    while (parked != m_parked.end() && !m_checkedKeys.contains(key)) {
+        const QPair<int, QByteArray> next = parked->takeFirst();
+        if (parked->isEmpty())
+            m_parked.erase(parked);
+        m_checking.remove(next.first);
+        HandleChannelMessage(next.first, next.second);
+        TakeWaiting(next.first);
+        parked = m_parked.find(key);
+    }
+}
+
+void ServiceHost::ForgetChannel(int slot)
+{
+    m_waitingChecks.remove(slot);
+    const auto checking = m_checking.constFind(slot);
+    if (checking == m_checking.cend())
+        return;
+    const PasswordCheckQueue::Ticket ticket = *checking;
+    m_checking.erase(checking);
+    if (ticket == PARKED) {
+        for (auto it = m_parked.begin(); it != m_parked.end();) {
+            it->removeIf([slot](const QPair<int, QByteArray>& p) { return p.first == slot; });
+            it = it->isEmpty() ? m_parked.erase(it) : std::next(it);
+        }
+        return;
+    }
+    m_checks.Withdraw(ticket);
+    ReleaseKey(m_slotKey.take(slot));
 }
 
 void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArray>& answers)
@@ -241,7 +333,7 @@ void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArra
         m_tokenUser.insert(token, signedIn);
         m_userToken.insert(signedIn, token);
         m_channelUser.insert(slot, signedIn);
-        Trust(m_pChannelServer, slot);
+        TrustChannel(slot, signedIn);
         SendFrame(m_pChannelServer, slot, corelink::FRAME_SESSION_TOKEN, token);
     }
     for (const QByteArray& a : answers)
@@ -258,8 +350,10 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         }
         // A fresh registration of the same account replaces its old endpoint.
         const int old = m_userRelay.value(user, -1);
-        if (old >= 0)
+        if (old >= 0) {
             m_relayUser.remove(old);
+            AdmissionRules::Unvouch(m_pRelayServer, old);
+        }
         m_relayUser.insert(slot, user);
         m_userRelay.insert(user, slot);
         Trust(m_pRelayServer, slot);
@@ -283,13 +377,15 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         const int to = (unitType == USER_UNIT_TYPE && cluster == USER_CLUSTER && unitId > 0)
             ? m_userRelay.value(unitId, -1)
             : -1;
-        // A hidden user still receives: only a user without a relay
-        // registration is offline for the sender.
-        if (to < 0) {
+        // A user who shows himself off line still receives from those who
+        // may know he is there; anybody else is answered as if he were
+        // gone, whether he is or not.
+        if (to < 0 || !MayReach(user, unitId)) {
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
                 WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
             return;
         }
+        Reveal(user, unitId);
         // The sender is the registered account, whatever the message says.
         WireWriter out;
         out.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(tag).Bytes(payload.mid(16));
@@ -366,17 +462,39 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
         return;
     const std::optional<UserRecord> record = m_store.FindById(user);
     const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
+    // One query for the whole fan-out, however many watch him.
+    const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
     for (qint64 watcher : watchers) {
         const int slot = m_userRelay.value(watcher, -1);
-        if (slot >= 0 && watcher != user && (!hidden || m_store.IsFriend(user, watcher)))
+        if (slot >= 0 && watcher != user && (!hidden || friends.contains(watcher)))
             SendFrame(m_pRelayServer, slot, type, payload);
     }
 }
 
 bool ServiceHost::MayWatch(qint64 watcher, qint64 watched)
 {
+    if (watcher > 0 && watcher == watched)
+        return true;
     const std::optional<UserRecord> record = m_store.FindById(watched);
     return !record || record->visibility != serviceprotocol::VISIBILITY_HIDDEN || m_store.IsFriend(watched, watcher);
+}
+
+bool ServiceHost::MayReach(qint64 sender, qint64 receiver)
+{
+    // Whom he wrote to in this sign-in already knows he is there.
+    const auto revealed = m_revealedTo.constFind(receiver);
+    if (revealed != m_revealedTo.cend() && revealed->contains(sender))
+        return true;
+    // A presence he shows, to those his visibility shows it to; else his
+    // friends only.
+    return (m_presence.contains(receiver) && MayWatch(sender, receiver)) || m_store.IsFriend(receiver, sender);
+}
+
+void ServiceHost::Reveal(qint64 user, qint64 to)
+{
+    QSet<qint64>& revealed = m_revealedTo[user];
+    if (revealed.size() < MAX_REVEALED)
+        revealed.insert(to);
 }
 
 bool ServiceHost::TakeRelayAllowance(qint64 user)
@@ -409,13 +527,18 @@ void ServiceHost::EndSession(qint64 user, int code)
         else
             ++it;
     }
+    // Connections of an ended sign-in no longer spare their address's share.
+    for (int channel : m_trustedChannels.take(user))
+        AdmissionRules::Unvouch(m_pChannelServer, channel);
     const int slot = m_userRelay.value(user, -1);
     if (slot >= 0) {
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_LOST, Word(code));
         m_userRelay.remove(user);
         m_relayUser.remove(slot);
+        AdmissionRules::Unvouch(m_pRelayServer, slot);
     }
     DropWatches(user);
+    m_revealedTo.remove(user);
     m_profiles.remove(user);
     if (m_presence.contains(user))
         SetPresence(user, PRESENCE_OFFLINE);

@@ -8,6 +8,7 @@
 #include "outside/corelogic/commkernelhost.h"
 #include "service/admissionrules.h"
 #include "service/conferencehub.h"
+#include "service/passwordcheckqueue.h"
 #include "service/requesthandler.h"
 #include "service/serviceoptions.h"
 #include "service/servicestore.h"
@@ -17,7 +18,6 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -56,16 +56,32 @@ public:
     qsizetype WatchedCount() const;
 
     static constexpr int LOST_ELSEWHERE = -15;
+    // Requests that need hashing one connection may have waiting behind
+    // the one being checked.
+    static constexpr int MAX_WAITING_CHECKS = 8;
+    // Channel connections one sign-in keeps spared from the admission rules
+    // for connections that have not signed in.
+    static constexpr int MAX_TRUSTED_CHANNELS = 4;
     static constexpr int LOST_SHUTDOWN = -15;
 
 private:
     void OnChannelFrame(uint32_t type, const QByteArray& payload, int slot);
+    // Answers one logic message of the connection, or starts its hashing.
+    void HandleChannelMessage(int slot, const QByteArray& message);
     // Sends a channel request's answers, after the session token of a
     // sign-in it made.
     void AnswerChannel(int slot, qint64 signedIn, const QList<QByteArray>& answers);
-    // Hashes on a worker thread; the answers go out on this thread, to the
-    // connection that asked if it is still there.
-    void RunDeferred(int slot, RequestHandler::Deferred job);
+    // Hashes in the check queue, under the connection's address; the
+    // answers go out on this thread, then the connection's next waiting
+    // request is taken.
+    void RunDeferred(int slot, const QString& source, const QString& key, RequestHandler::Deferred job);
+    // Takes the connection's waiting requests until one needs a check.
+    void TakeWaiting(int slot);
+    // The check of a sign-in key (account and address) ended: the next one
+    // parked for it goes on.
+    void ReleaseKey(const QString& key);
+    // The connection closed: its checks are withdrawn.
+    void ForgetChannel(int slot);
     QString ChannelPeerAddress(int slot);
     // The admission rules of the options, with how long a connection may
     // stay before it is vouched for.
@@ -74,6 +90,8 @@ private:
     void ApplyAdmission(IBaseCommItemFuncComponent* server);
     // The connection signed in: admission spares it.
     void Trust(IBaseCommItemFuncComponent* server, int slot);
+    // A channel connection signed in as the user (or presented his token).
+    void TrustChannel(int slot, qint64 user);
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
@@ -82,8 +100,15 @@ private:
     // To those who watch the user; a hidden user's notices to his friends
     // only.
     void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload);
-    // Whether the watcher may hear of the watched user's presence.
+    // Whether the watcher may hear of the watched user's presence: a hidden
+    // user's reaches his friends only.
     bool MayWatch(qint64 watcher, qint64 watched);
+    // Whether a relayed message from the sender may reach the receiver: a
+    // user who shows himself off line (Hide, or hidden from strangers) is
+    // reachable only by his friends and by those he wrote to first.
+    bool MayReach(qint64 sender, qint64 receiver);
+    // The user wrote to `to`: from now on `to` may reach him.
+    void Reveal(qint64 user, qint64 to);
     void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
     bool TakeRelayAllowance(qint64 user);
@@ -100,15 +125,22 @@ private:
     IBaseCommItemFuncComponent* m_pChannelServer = nullptr;
     int m_channelIndex = -1;
     int m_channelCheck = -1;
-    // Counts the connections a channel slot has seen closed: an answer
-    // computed elsewhere goes only to the connection that asked.
-    QHash<int, quint64> m_channelEpoch;
-    // Password hashing, off the event thread; the context carries the
-    // results back and drops them once the host is gone.
-    QThreadPool m_workers;
-    std::unique_ptr<QObject> m_context;
+    // Password hashing, off the event thread and fair between addresses.
+    // A connection has one check at a time, and a few more requests that
+    // need one waiting behind it; more are answered at once.
+    PasswordCheckQueue m_checks;
+    QHash<int, PasswordCheckQueue::Ticket> m_checking;   // channel slot -> its check
+    QHash<int, QList<QByteArray>> m_waitingChecks;       // channel slot -> requests behind it
+    // A connection's sign-in waits (as its check) while one for the same
+    // account and address is checked.
+    static constexpr PasswordCheckQueue::Ticket PARKED = 0;
+    QSet<QString> m_checkedKeys;                          // account@address being checked
+    QHash<int, QString> m_slotKey;                        // channel slot -> key of its check
+    QHash<QString, QList<QPair<int, QByteArray>>> m_parked; // key -> (slot, request) waiting for it
     IBaseCommItemFuncComponent* m_pRelayServer = nullptr;
     QHash<int, qint64> m_channelUser;  // service-channel peer slot -> asker
+    // Channel connections admission spares for a user's sign-in, oldest first.
+    QHash<qint64, QList<int>> m_trustedChannels;
     QHash<QByteArray, qint64> m_tokenUser;
     QHash<qint64, QByteArray> m_userToken;
     QHash<qint64, int> m_userRelay;    // account -> relay peer slot
@@ -116,6 +148,7 @@ private:
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
     QHash<qint64, QSet<qint64>> m_watching; // watcher -> watched
+    QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
     quint64 m_nRelayed = 0;

@@ -412,6 +412,18 @@ QList<UserRecord> ServiceStore::Friends(qint64 owner)
 
 bool ServiceStore::IsFriend(qint64 owner, qint64 other) { return FriendGroup(owner, other) >= 0; }
 
+QSet<qint64> ServiceStore::FriendIds(qint64 owner)
+{
+    QSet<qint64> ids;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT friend FROM friends WHERE owner = ?"));
+    q.addBindValue(owner);
+    if (q.exec())
+        while (q.next())
+            ids.insert(q.value(0).toLongLong());
+    return ids;
+}
+
 int ServiceStore::FriendGroup(qint64 owner, qint64 other)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));

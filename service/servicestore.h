@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -92,6 +93,8 @@ public:
     // Friends and groups of one owner.
     QList<UserRecord> Friends(qint64 owner);
     bool IsFriend(qint64 owner, qint64 other);
+    // The ids the owner lists as friends, in one query.
+    QSet<qint64> FriendIds(qint64 owner);
     bool AddFriend(qint64 owner, qint64 other, int group);
     bool RemoveFriend(qint64 owner, qint64 other);
     bool MoveFriend(qint64 owner, qint64 other, int group);

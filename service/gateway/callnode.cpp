@@ -145,6 +145,7 @@ void CallNode::OnCallConnectionClosed(int nConnection, int nMark)
         // caller's close is worth a line.
         if (m_calls.count(nConnection))
             Log(QStringLiteral("peer_closed"), { { QStringLiteral("peer"), nConnection } });
+        WithdrawCheck(nConnection);
         EndCall(nConnection, QStringLiteral("peer closed"));
     } else if (nConnection == m_nCallsIndex && nMark == m_nCallsCheck) {
         m_pCalls = nullptr;
@@ -207,13 +208,35 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
             { QStringLiteral("type"), MSG_CALL_REQUEST }, { QStringLiteral("account"), FromU16(request.account) },
             { QStringLiteral("number"), number }, { QStringLiteral("show_number"), FromU16(request.showNumber) } });
     const int session = m_nNextSessionNumber++;
-    if (m_calls.count(peerSlot) || int(m_calls.size()) >= MAX_PENDING_CALLS) {
+    // One call or card check at a time per connection.
+    if (m_calls.count(peerSlot) || m_checking.contains(peerSlot) || int(m_calls.size()) >= MAX_PENDING_CALLS) {
         SendToPeer(peerSlot, Encode(CallResult { RESULT_PORT_BUSY, session }),
             { { QStringLiteral("result"), RESULT_PORT_BUSY }, { QStringLiteral("session"), session } });
         return;
     }
     const QString card = FromU16(request.account);
-    int result = m_shared.cards->Check(card, FromU16(request.password), PeerAddress(peerSlot));
+    const bool showsNumber = !request.showNumber.empty();
+    CardBook::Ticket ticket = 0;
+    const std::optional<int> result = m_shared.cards->Check(card, FromU16(request.password), PeerAddress(peerSlot),
+        [this, peerSlot, session, card, number, showsNumber](int checked) {
+            m_checking.remove(peerSlot);
+            OnCardChecked(peerSlot, session, card, number, showsNumber, checked);
+        },
+        &ticket);
+    if (result)
+        OnCardChecked(peerSlot, session, card, number, showsNumber, *result);
+    else
+        m_checking.insert(peerSlot, ticket);
+}
+
+void CallNode::OnCardChecked(
+    int peerSlot, int session, const QString& card, const QString& number, bool showsNumber, int result)
+{
+    if (!m_pCalls)
+        return;
+    // Calls may have come while the card was being checked.
+    if (result == RESULT_CONNECTED && int(m_calls.size()) >= MAX_PENDING_CALLS)
+        result = RESULT_PORT_BUSY;
     const CallScenario scenario = m_shared.plan->ScenarioOf(number);
     // One card does not hold every line.
     bool tookCall = false;
@@ -222,7 +245,7 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
         if (!tookCall)
             result = RESULT_NO_FREE_PORT;
     }
-    if (result == RESULT_CONNECTED && request.showNumber.empty())
+    if (result == RESULT_CONNECTED && !showsNumber)
         result = RESULT_NO_SHOW_NUMBER;
     if (result == RESULT_CONNECTED && scenario == CallScenario::Busy)
         result = RESULT_PORT_BUSY;
@@ -336,6 +359,9 @@ void CallNode::CloseNodeConnection()
     if (m_pCalls)
         m_callKernel.Object()->CommFuncDestroyCertainConnection(m_nCallsIndex, m_nCallsCheck);
     m_pCalls = nullptr;
+    for (CardBook::Ticket ticket : std::as_const(m_checking))
+        m_shared.cards->Withdraw(ticket);
+    m_checking.clear();
     std::vector<int> peers;
     for (const auto& [slot, call] : m_calls)
         peers.push_back(slot);
@@ -346,6 +372,15 @@ void CallNode::CloseNodeConnection()
         if (!ListenForCalls(&error))
             Log(QStringLiteral("listen_failed"), { { QStringLiteral("error"), error } });
     });
+}
+
+void CallNode::WithdrawCheck(int peerSlot)
+{
+    const auto checking = m_checking.constFind(peerSlot);
+    if (checking == m_checking.cend())
+        return;
+    m_shared.cards->Withdraw(*checking);
+    m_checking.erase(checking);
 }
 
 void CallNode::EndCall(int peerSlot, const QString& why)

@@ -72,6 +72,11 @@ private:
     // The caller's address as text (empty when unknown).
     QString PeerAddress(int peerSlot);
     void OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length);
+    // The rest of a call request once its card is checked.
+    void OnCardChecked(int peerSlot, int session, const QString& card, const QString& number, bool showsNumber,
+        int result);
+    // The connection's card check, if any, is no longer wanted.
+    void WithdrawCheck(int peerSlot);
     void OnDtmf(int peerSlot, const uint8_t* data, uint32_t length);
     void OnHangUp(int peerSlot, const uint8_t* data, uint32_t length);
     void PlayScenario(NodeCall& call);
@@ -96,6 +101,8 @@ private:
     int m_nCallsIndex = -1, m_nCallsCheck = -1;
     // The card each connected call holds, by peer slot.
     QHash<int, QString> m_cards;
+    // The card check under way, by peer slot: one per connection.
+    QHash<int, quint64> m_checking;
     int m_nVoiceKey1 = -1, m_nVoiceKey2 = -1;
     IWendmarkSimpleCallSessionAboutSendComponent* m_pProbeSession = nullptr;
     std::map<int, std::unique_ptr<NodeCall>> m_calls; // by peer slot

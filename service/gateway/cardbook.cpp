@@ -28,7 +28,8 @@ bool CardBook::Open(const QString& path, QString* error)
     return true;
 }
 
-int CardBook::Check(const QString& account, const QString& password, const QString& source)
+std::optional<int> CardBook::Check(const QString& account, const QString& password, const QString& source,
+    std::function<void(int result)> done, Ticket* ticket)
 {
     using namespace darvic::gateway;
     if (!m_store)
@@ -38,18 +39,28 @@ int CardBook::Check(const QString& account, const QString& password, const QStri
         return RESULT_WRONG_PASSWORD;
     if (m_lockout->Locked(account, source, now()))
         return RESULT_CARD_LOCKED;
+    // Wrong until it proves right: tries side by side get no more hashes
+    // than the lock allows.
+    m_lockout->NoteFailure(account, source, now());
     const auto user = m_store->FindByLogin(account);
     const std::optional<ServiceStore::PasswordProof> proof = user ? m_store->ProofOf(user->id) : std::nullopt;
     // An unknown card takes as long to refuse as a wrong password.
     static const ServiceStore::PasswordProof none = ServiceStore::MakeProof(QStringLiteral("no card has this"));
-    const bool matches = ServiceStore::Matches(proof ? *proof : none, password) && proof;
-    if (!matches) {
-        m_lockout->NoteFailure(account, source, now());
-        return RESULT_WRONG_PASSWORD;
-    }
-    m_lockout->Clear(account, source);
-    return RESULT_CONNECTED;
+    auto matches = std::make_shared<bool>(false);
+    *ticket = m_checks.Submit(
+        source,
+        [matches, checked = proof ? *proof : none, known = proof.has_value(), password] {
+            *matches = ServiceStore::Matches(checked, password) && known;
+        },
+        [this, matches, account, source, done = std::move(done)] {
+            if (*matches)
+                m_lockout->Clear(account, source);
+            done(*matches ? RESULT_CONNECTED : RESULT_WRONG_PASSWORD);
+        });
+    return std::nullopt;
 }
+
+void CardBook::Withdraw(Ticket ticket) { m_checks.Withdraw(ticket); }
 
 bool CardBook::TakeCall(const QString& account)
 {

@@ -119,7 +119,8 @@ int main(int argc, char** argv)
     const QCommandLineOption maxSecondsOption(QStringLiteral("max-seconds"),
         QStringLiteral("End after this many seconds (0: no bound)."), QStringLiteral("S"), QStringLiteral("0"));
     const QCommandLineOption perAddressOption(QStringLiteral("per-address"),
-        QStringLiteral("Connections one address may hold on a node's call port (0: no limit)."), QStringLiteral("N"),
+        QStringLiteral("Connections without a valid card one address may hold on a node's call port; the idlest "
+                       "gives way to a newcomer (0: no limit)."), QStringLiteral("N"),
         QStringLiteral("64"));
     const QCommandLineOption reservedOption(QStringLiteral("reserved-slots"),
         QStringLiteral("Connection slots of a node's call port kept free for callers (0: none)."), QStringLiteral("N"),

@@ -690,13 +690,17 @@ TEST(HighSocketTCP, AdmissionRulesOnAManualClock)
     rules.nUnprovenWaitMs = 5000;
     ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
 
-    // Two peers from one address; the third is closed at once, another
-    // address still comes in.
+    // Two peers from one address; a third comes in and the idlest of them
+    // gives way; another address still comes in.
+    Fd first = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    clock.Advance(10);
     Fd a = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
-    Fd b = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
     ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
-    Fd third = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
-    EXPECT_TRUE(SeesClose(third.get()));
+    clock.Advance(10);
+    Fd b = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(first.get()));
+    EXPECT_FALSE(SeesClose(a.get(), 200));
     Fd other = RawTcpConnectFrom("127.0.0.2", Addr("127.0.0.1"), server.Port());
     ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
 
@@ -729,6 +733,25 @@ TEST(HighSocketTCP, AdmissionRulesOnAManualClock)
     EXPECT_TRUE(SeesClose(other.get()));
     EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
     EXPECT_FALSE(SeesClose(b.get(), 200));
+
+    // A peer vouched for does not count against its address's share: two
+    // more come in beside b, a third makes the idler of them give way,
+    // never b.
+    {
+        Fd e = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+        clock.Advance(10);
+        Fd f = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
+        clock.Advance(10);
+        Fd g = RawTcpConnectFrom("127.0.0.1", Addr("127.0.0.1"), server.Port());
+        EXPECT_TRUE(SeesClose(e.get()));
+        EXPECT_FALSE(SeesClose(f.get(), 200));
+        EXPECT_FALSE(SeesClose(g.get(), 200));
+        EXPECT_FALSE(SeesClose(b.get(), 200));
+        EXPECT_EQ(server.socket.SlotsInUse(), 3);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
 
     // Slots kept free: with all but two reserved, each newcomer closes the
     // oldest peer nobody vouched for, never b and never itself.

@@ -7,7 +7,9 @@
 #include "tests/gateway/scriptedcallclient.h"
 #include "tests/service/rawconferencepeer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +22,7 @@
 
 #include <climits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace darvic::gateway;
@@ -422,6 +425,66 @@ TEST_F(GatewayTest, IdleFloodsOnANodeLeaveRoomForCallers)
         Settle(500);
         ++round;
     }
+}
+
+// A flood of made-up cards (a new one each time, so no lock trips) from
+// one address, on many connections each with a pipeline of call requests:
+// a connection has one card check at a time, the hashing runs off the
+// gateway's thread and the addresses take turns, so a valid call from
+// another address is answered at once while the flood runs.
+TEST_F(GatewayTest, AFloodOfMadeUpCardsLeavesOthersCalling)
+{
+    constexpr int CONNECTIONS = 50, EACH = 20;
+    std::vector<std::unique_ptr<servicetest::RawPeer>> flood;
+    int card = 0;
+    for (int c = 0; c < CONNECTIONS; ++c) {
+        flood.push_back(
+            std::make_unique<servicetest::RawPeer>(QStringLiteral("127.0.48.1"), QStringLiteral("127.0.42.20"), 24250));
+        ASSERT_TRUE(flood.back()->Connected()) << c;
+        for (int i = 0; i < EACH; ++i) {
+            const std::u16string number = QString::number(700000000 + card++).toStdU16String();
+            const Bytes m = Encode(darvic::gateway::CallRequest { number, u"guess", u"100-555 1", u"999" });
+            ASSERT_TRUE(flood.back()->SendApplication(SIMPLECALL_APPLICATION_TYPE,
+                QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()))));
+        }
+    }
+    // The flood reads its answers on a thread of its own.
+    std::vector<QList<QPair<uint32_t, QByteArray>>> got(flood.size());
+    const auto results = [&] {
+        QList<int> out;
+        for (const auto& frames : got)
+            for (const auto& f : frames) {
+                darvic::gateway::CallResult r;
+                const auto* data = reinterpret_cast<const uint8_t*>(f.second.constData());
+                if (f.first == SIMPLECALL_APPLICATION_TYPE && Decode(data, int32_t(f.second.size()), &r))
+                    out << r.result;
+            }
+        return out;
+    };
+    std::thread reader([&] {
+        QDeadlineTimer deadline(60000);
+        while (results().size() < CONNECTIONS * EACH && !deadline.hasExpired()) {
+            for (size_t i = 0; i < flood.size(); ++i)
+                flood[i]->Receive(&got[i]);
+            ::usleep(2000);
+        }
+    });
+
+    QElapsedTimer took;
+    took.start();
+    ScriptedCallClient caller(s_library);
+    EXPECT_EQ(CallResult(caller, ACCOUNT, PASSWORD, u"127.0.42.34"), RESULT_CONNECTED);
+    std::printf("a valid call was answered during the flood in %lld ms\n", static_cast<long long>(took.elapsed()));
+    EXPECT_LT(took.elapsed(), 5000);
+    caller.HangUp();
+
+    // Every request is answered: a wrong card, or busy while its
+    // connection's check runs.
+    reader.join();
+    const QList<int> all = results();
+    EXPECT_EQ(all.size(), CONNECTIONS * EACH);
+    EXPECT_EQ(all.count(RESULT_WRONG_PASSWORD) + all.count(RESULT_PORT_BUSY), all.size());
+    Settle(300);
 }
 
 TEST_F(GatewayTest, TheEventLogAndRecordingsAreTheOwnersAlone)

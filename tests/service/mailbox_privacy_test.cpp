@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <string>
+
 using namespace servicetest;
 
 namespace {
@@ -242,4 +245,111 @@ TEST(PrivateFiles, TheServiceDatabaseIsTheOwnersAlone)
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
         EXPECT_EQ(ModeOf(path), mode_t(0600)) << path.toStdString();
     }
+}
+
+namespace {
+
+// The presence the service answers the asker for the user (15136).
+int AskPresence(ChannelClient& c, int user)
+{
+    WireWriter w;
+    w.U32(15136).Id(1, 1, c.ownId).Int(9).Id(1, 1, user);
+    WireReader r(c.Ask(w.Data()));
+    if (r.U32() != 15137 || r.Int() != 0 || r.Int() != 9)
+        return INT_MIN;
+    const int presence = r.Int();
+    return r.Ok() ? presence : INT_MIN;
+}
+
+// Relays a message to the receiver: "delivered" when it reached him,
+// "offline" when the sender was told he is not there, "nothing" otherwise.
+std::string Relay(SignedInAccount& from, SignedInAccount* to, int receiver, int tag)
+{
+    WireWriter w;
+    w.Id(1, 1, receiver).Int(tag).Bytes(QByteArray("hello"));
+    from.relay.Send(corelink::FRAME_RELAY_SEND, w.Data());
+    QString outcome;
+    PumpUntil([&] {
+        for (qsizetype i = 0; i < from.relay.frames.size(); ++i) {
+            const auto& f = from.relay.frames.at(i);
+            if (f.first == corelink::FRAME_RELAY_FAILED && WordAt(f.second, 0) == tag) {
+                outcome = WordAt(f.second, 1) == -20 ? QStringLiteral("offline") : QStringLiteral("failed");
+                from.relay.frames.removeAt(i);
+                return true;
+            }
+        }
+        if (to) {
+            for (qsizetype i = 0; i < to->relay.frames.size(); ++i) {
+                const auto& f = to->relay.frames.at(i);
+                if (f.first == corelink::FRAME_RELAY_DELIVER && WordAt(f.second, 2) == from.Id()
+                    && WordAt(f.second, 3) == tag) {
+                    outcome = QStringLiteral("delivered");
+                    to->relay.frames.removeAt(i);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }, 3000);
+    return outcome.isEmpty() ? "nothing" : outcome.toStdString();
+}
+
+} // namespace
+
+// A user who shows himself off line tells a stranger nothing: asked for his
+// presence he is off line whatever his state, and a relayed message finds
+// him gone whether he is signed in or not. His friends see and reach him;
+// a stranger he wrote to first may answer.
+TEST(Privacy, AHiddenUsersPresenceIsOffLineForStrangersByQueryAndRelay)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.14"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    // Carol is hidden and lists Alice as her friend; Bob and Dave are
+    // strangers to her. Bob lists Alice as his friend, not Dave.
+    SignedInAccount alice, bob, dave;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+
+    int tag = 100;
+    // Off line: everybody hears so.
+    EXPECT_EQ(AskPresence(bob.channel, CAROL), 1);
+    EXPECT_EQ(AskPresence(alice.channel, CAROL), 1);
+    EXPECT_EQ(Relay(bob, nullptr, CAROL, ++tag), "offline");
+    EXPECT_EQ(Relay(alice, nullptr, CAROL, ++tag), "offline");
+
+    auto carol = std::make_unique<SignedInAccount>();
+    ASSERT_TRUE(carol->SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+    // On line, in every state: her friend sees it, the stranger the same as
+    // before; she sees her own.
+    for (int presence : { 3, 2, 4 }) {
+        if (presence != 3)
+            carol->relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(presence).Data());
+        EXPECT_TRUE(PumpUntil([&] { return AskPresence(alice.channel, CAROL) == presence; }, 5000)) << presence;
+        EXPECT_EQ(AskPresence(carol->channel, CAROL), presence);
+        EXPECT_EQ(AskPresence(bob.channel, CAROL), 1) << presence;
+        EXPECT_EQ(Relay(bob, carol.get(), CAROL, ++tag), "offline") << presence;
+        EXPECT_EQ(Relay(alice, carol.get(), CAROL, ++tag), "delivered") << presence;
+    }
+    // She writes to Bob first: his answer reaches her; Dave still finds
+    // her gone.
+    EXPECT_EQ(Relay(*carol, &bob, BOB, ++tag), "delivered");
+    EXPECT_EQ(Relay(bob, carol.get(), CAROL, ++tag), "delivered");
+    EXPECT_EQ(Relay(dave, carol.get(), CAROL, ++tag), "offline");
+    // Her next sign-in starts with nobody told.
+    carol.reset();
+    EXPECT_TRUE(PumpUntil([&] { return service.Admin(QStringLiteral("online 10003")) == QStringLiteral("no"); }, 5000));
+    auto again = std::make_unique<SignedInAccount>();
+    ASSERT_TRUE(again->SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+    EXPECT_EQ(Relay(bob, again.get(), CAROL, ++tag), "offline");
+
+    // A visible user who hides (presence 1) is off line the same way for
+    // those he does not list, and reachable for his friend.
+    bob.relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(1).Data());
+    EXPECT_TRUE(PumpUntil([&] { return AskPresence(dave.channel, BOB) == 1; }, 5000));
+    EXPECT_EQ(AskPresence(alice.channel, BOB), 1);
+    EXPECT_EQ(Relay(dave, &bob, BOB, ++tag), "offline");
+    EXPECT_EQ(Relay(alice, &bob, BOB, ++tag), "delivered");
+    EXPECT_EQ(service.Stop(), 0);
 }

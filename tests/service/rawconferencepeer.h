@@ -1,12 +1,14 @@
-// Test support: peers of the service's conference port that never sign in,
-// speaking the kernel's frames by hand (a member announcement), and room
-// for thousands of them in one test process. Loopback only.
+// Test support: peers of the service's kernel ports speaking the kernel's
+// frames by hand (a member announcement, application frames), and room for
+// thousands of them in one test process. Loopback only.
 #pragma once
 
 #include "outside/corelogic/kernelframes.h"
 #include "service/wirewriter.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtEndian>
 
@@ -15,6 +17,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace servicetest {
 
@@ -58,7 +62,6 @@ public:
         pdu.Int(-1).Int(corelink::CONF_SOCKET_TCP).Int(0).Int(0).U32(0);
         pdu.Bytes(QByteArray(20, '\0'));
         const uint32_t n = uint32_t(pdu.Size());
-        constexpr uint32_t MAGIC = 750910;
         WireWriter frame;
         frame.U32(MAGIC).U32(n).U32(n + MAGIC).U32(n + MAGIC - 80).U32(1).U32(1).U32(0);
         for (int w = 7; w < 19; ++w)
@@ -68,7 +71,51 @@ public:
         return Connected() && ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
 
+    // An application frame of the type, as a stand-alone connection sends
+    // it.
+    bool SendApplication(uint32_t type, const QByteArray& payload)
+    {
+        const uint32_t n = uint32_t(payload.size());
+        WireWriter frame;
+        frame.U32(MAGIC).U32(n).U32(n + MAGIC).U32(n + MAGIC - 80).U32(2).U32(1).U32(0);
+        for (int w = 7; w < 19; ++w)
+            frame.U32(0xFFFFFFFFu);
+        frame.U32(n + 4).U32(type).Bytes(payload);
+        const QByteArray& bytes = frame.Data();
+        return Connected() && ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Reads what has come and splits it into frames; the application
+    // frames (type, payload) in the order they came. False once the peer
+    // closed.
+    bool Receive(QList<QPair<uint32_t, QByteArray>>* application)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = Connected() ? ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT) : 0;
+            if (n > 0) {
+                m_received.append(buffer, int(n));
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                break;
+            m_closed = true;
+            break;
+        }
+        while (m_received.size() >= 80) {
+            const uint32_t length = qFromBigEndian<quint32>(m_received.constData() + 76);
+            if (m_received.size() < 80 + qsizetype(length))
+                break;
+            if (qFromBigEndian<quint32>(m_received.constData() + 16) == 2 && length >= 4)
+                application->append(
+                    { qFromBigEndian<quint32>(m_received.constData() + 80), m_received.mid(84, length - 4) });
+            m_received.remove(0, 80 + length);
+        }
+        return !m_closed;
+    }
+    int Descriptor() const { return m_fd; }
+
 private:
+    static constexpr uint32_t MAGIC = 750910;
     void Close()
     {
         if (m_fd >= 0)
@@ -76,6 +123,8 @@ private:
         m_fd = -1;
     }
     int m_fd = -1;
+    QByteArray m_received;
+    bool m_closed = false;
 };
 
 // Raises this process's open-file limit to `wanted` when the hard limit

@@ -2,11 +2,15 @@
 // lock an account only for the address that sent them, one watcher cannot
 // grow the watch tables without bound, and password hashing keeps the event
 // thread free for everybody else.
+#include "service/servicestore.h"
+#include "tests/service/rawconferencepeer.h"
 #include "tests/service/servicetestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +19,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace servicetest;
@@ -91,6 +97,52 @@ struct Sockets {
         return n;
     }
 };
+
+using RawPeers = std::vector<std::unique_ptr<RawPeer>>;
+
+// Reads every peer until `done` holds or `ms` pass; the application frames
+// each one got are added to its list.
+bool ReadUntil(RawPeers& peers, std::vector<QList<QPair<uint32_t, QByteArray>>>& got,
+    const std::function<bool()>& done, int ms)
+{
+    got.resize(peers.size());
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        for (size_t i = 0; i < peers.size(); ++i)
+            peers[i]->Receive(&got[i]);
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        ::usleep(2000);
+    }
+}
+
+// The sign-in answers among a peer's frames.
+QList<int> SignInResults(const QList<QPair<uint32_t, QByteArray>>& frames)
+{
+    QList<int> results;
+    for (const auto& f : frames)
+        if (f.first == corelink::FRAME_LOGIC_MESSAGE && WordAt(f.second, 0) == 15101)
+            results << AnswerResult(f.second);
+    return results;
+}
+
+// Times a sign-in through the kernel from `source`; its result, and the
+// milliseconds it took in `took`.
+int TimedSignIn(const QString& service, const QString& source, const QString& login, const QString& password,
+    qint64* took)
+{
+    ChannelClient c;
+    QElapsedTimer t;
+    t.start();
+    if (!c.Connect(service, corelink::SERVICE_PORT, source))
+        return INT_MIN;
+    const int result = c.SignIn(login, password);
+    *took = t.elapsed();
+    return result;
+}
 
 } // namespace
 
@@ -342,5 +394,216 @@ TEST(ServiceLimits, FloodsAndSlowSendersLeaveRoomForSignIns)
     EXPECT_FALSE(alice.channel.closed);
     EXPECT_FALSE(alice.relay.closed);
     EXPECT_EQ(service.Admin(QStringLiteral("online 10001")), QStringLiteral("yes"));
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// A pipeline of wrong passwords from a connection that never signs in, and
+// the same from many connections of its address over every account: each
+// try counts before it is hashed, a connection has one check at a time and
+// a few waiting, so at most six per account are hashed and the rest are
+// told the account is locked. Meanwhile another user's sign-in from
+// another address, and the attacked account's own from his address, are
+// answered at once.
+TEST(ServiceLimits, PipelinedWrongPasswordsLeaveOthersSigningIn)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.8"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+
+    const QString attacker = QStringLiteral("127.34.8.1");
+    constexpr int BURST = 4000;
+    RawPeers peers;
+    peers.push_back(std::make_unique<RawPeer>(attacker, service.Address(), corelink::SERVICE_PORT));
+    ASSERT_TRUE(peers[0]->Connected());
+    for (int i = 0; i < BURST; ++i)
+        ASSERT_TRUE(peers[0]->SendApplication(
+            corelink::FRAME_LOGIC_MESSAGE, Login(QStringLiteral("10002"), QStringLiteral("guess-%1").arg(i))))
+            << i;
+    // The neighbouring route: forty more connections of that address, fifty
+    // tries each, over every account.
+    const QString accounts[] = { QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003"),
+        QStringLiteral("10004"), QStringLiteral("90000") };
+    constexpr int SPREAD = 40, EACH = 50;
+    for (int c = 0; c < SPREAD; ++c) {
+        peers.push_back(std::make_unique<RawPeer>(attacker, service.Address(), corelink::SERVICE_PORT));
+        for (int i = 0; i < EACH; ++i)
+            ASSERT_TRUE(peers.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE,
+                Login(accounts[(c + i) % 5], QStringLiteral("try-%1-%2").arg(c).arg(i))));
+    }
+
+    // The attacker reads its answers as they come, on a thread of its own,
+    // until all are there or a minute has passed.
+    std::vector<QList<QPair<uint32_t, QByteArray>>> got(peers.size());
+    const auto answered = [&] {
+        int n = 0;
+        for (const auto& frames : got)
+            n += int(SignInResults(frames).size());
+        return n;
+    };
+    std::thread reader([&] {
+        QDeadlineTimer deadline(60000);
+        while (answered() < BURST + SPREAD * EACH && !deadline.hasExpired()) {
+            for (size_t i = 0; i < peers.size(); ++i)
+                peers[i]->Receive(&got[i]);
+            ::usleep(2000);
+        }
+    });
+
+    // The flood is on: others sign in within a bound far below what
+    // hashing every try would take.
+    qint64 took = 0;
+    EXPECT_EQ(TimedSignIn(service.Address(), QStringLiteral("127.34.8.2"), QStringLiteral("10001"),
+                  QStringLiteral("alpha-pass"), &took),
+        0);
+    std::printf("another user signed in during the flood in %lld ms\n", static_cast<long long>(took));
+    EXPECT_LT(took, 5000);
+    EXPECT_EQ(TimedSignIn(service.Address(), QStringLiteral("127.34.8.3"), QStringLiteral("10002"),
+                  QStringLiteral("bravo-pass"), &took),
+        0);
+    std::printf("the attacked account signed in from its own address in %lld ms\n", static_cast<long long>(took));
+    EXPECT_LT(took, 5000);
+
+    // Every try is answered; only six per account were checked.
+    reader.join();
+    EXPECT_EQ(answered(), BURST + SPREAD * EACH);
+    int wrong = 0, locked = 0, burstWrong = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        for (int r : SignInResults(got[i])) {
+            wrong += r == -16 ? 1 : 0;
+            locked += r == -44 ? 1 : 0;
+            burstWrong += (i == 0 && r == -16) ? 1 : 0;
+        }
+    }
+    EXPECT_LE(burstWrong, 6);
+    EXPECT_LE(wrong, 6 * 5);
+    EXPECT_EQ(wrong + locked, BURST + SPREAD * EACH);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Many users behind one address (an office behind one NAT): connections
+// that signed in do not count against the address's share, and idle
+// connections of the address that never sign in give way to a newcomer.
+TEST(ServiceLimits, FiveHundredUsersBehindOneAddressSignIn)
+{
+    EnsureApp();
+    ASSERT_TRUE(RaiseOpenFiles(2048)) << "the test needs 2048 open files";
+    RunningService service(QStringLiteral("127.34.0.9"));
+    constexpr int USERS = 500;
+    const auto loginOf = [](int i) { return QString::number(500000 + i); };
+    {
+        // One account made the ordinary way, the others copies of it under
+        // their own login ids (one hash instead of five hundred).
+        {
+            ServiceStore store;
+            QString error;
+            ASSERT_TRUE(store.Open(service.Database(), &error)) << error.toStdString();
+            UserRecord r;
+            r.login = loginOf(0);
+            r.nickname = QStringLiteral("Office");
+            ASSERT_GT(store.AddAccount(r, QStringLiteral("office-pass"), &error), 0) << error.toStdString();
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("office"));
+        db.setDatabaseName(service.Database());
+        ASSERT_TRUE(db.open());
+        db.transaction();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO accounts (login, salt, hash, iterations, nickname, picture,"
+                                             " age, gender, visibility, privacy, balance, price) SELECT ?, salt, hash,"
+                                             " iterations, nickname, picture, age, gender, visibility, privacy,"
+                                             " balance, price FROM accounts WHERE login = ?")));
+        for (int i = 1; i < USERS; ++i) {
+            q.addBindValue(loginOf(i));
+            q.addBindValue(loginOf(0));
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("office"));
+    ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
+
+    const QString office = QStringLiteral("127.34.9.1");
+    // The address's whole share held by idle connections that never sign
+    // in.
+    Sockets idle;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = RawConnect(office, service.Address());
+        ASSERT_GE(fd, 0) << i;
+        idle.fds.push_back(fd);
+    }
+    PumpUntil([] { return false; }, 300);
+    ASSERT_EQ(idle.Closed(), 0);
+
+    // The office signs in, fifty at a time, every one keeping its
+    // connection.
+    RawPeers users;
+    std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+    constexpr int BATCH = 50;
+    for (int first = 0; first < USERS; first += BATCH) {
+        for (int i = first; i < first + BATCH; ++i) {
+            users.push_back(std::make_unique<RawPeer>(office, service.Address(), corelink::SERVICE_PORT));
+            ASSERT_TRUE(users.back()->SendApplication(
+                corelink::FRAME_LOGIC_MESSAGE, Login(loginOf(i), QStringLiteral("office-pass"))))
+                << i;
+        }
+        const bool all = ReadUntil(users, got, [&] {
+            for (int i = first; i < first + BATCH; ++i)
+                if (SignInResults(got[size_t(i)]).isEmpty())
+                    return false;
+            return true;
+        }, 60000);
+        ASSERT_TRUE(all) << "users " << first << " to " << first + BATCH - 1;
+        // The first newcomer already found the idle ones giving way.
+        if (first == 0) {
+            EXPECT_GE(idle.Closed(), 1);
+        }
+    }
+    int signedIn = 0;
+    for (const auto& frames : got)
+        signedIn += SignInResults(frames) == QList<int> { 0 } ? 1 : 0;
+    EXPECT_EQ(signedIn, USERS);
+    // Nobody who signed in was closed for those who came after.
+    ReadUntil(users, got, [] { return false; }, 500);
+    int open = 0;
+    for (auto& u : users) {
+        QList<QPair<uint32_t, QByteArray>> more;
+        open += u->Receive(&more) ? 1 : 0;
+    }
+    EXPECT_EQ(open, USERS);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// The neighbouring route: one account signed in over and over on new
+// connections of one address. Only the connections of his present sign-in
+// (a few) are spared; the others count against the address's share again,
+// so the address holds no more than its share plus those few.
+TEST(ServiceLimits, OneAccountSigningInAgainAndAgainHoldsOnlyTheShare)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.10"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    constexpr int TIMES = 100, SHARE = 64, SPARED = 4;
+    RawPeers peers;
+    std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+    for (int i = 0; i < TIMES; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(QStringLiteral("127.34.10.1"), service.Address(), corelink::SERVICE_PORT));
+        ASSERT_TRUE(peers.back()->SendApplication(
+            corelink::FRAME_LOGIC_MESSAGE, Login(QStringLiteral("10004"), QStringLiteral("delta-pass"))));
+        ASSERT_TRUE(ReadUntil(peers, got, [&] { return !SignInResults(got[size_t(i)]).isEmpty(); }, 10000)) << i;
+        ASSERT_EQ(SignInResults(got[size_t(i)]), QList<int> { 0 }) << i;
+    }
+    int open = 0;
+    ReadUntil(peers, got, [&] {
+        open = 0;
+        for (auto& p : peers) {
+            QList<QPair<uint32_t, QByteArray>> more;
+            open += p->Receive(&more) ? 1 : 0;
+        }
+        return open <= SHARE + SPARED;
+    }, 5000);
+    EXPECT_LE(open, SHARE + SPARED);
+    // The latest sign-in is among those left.
+    QList<QPair<uint32_t, QByteArray>> more;
+    EXPECT_TRUE(peers.back()->Receive(&more));
     EXPECT_EQ(service.Stop(), 0);
 }

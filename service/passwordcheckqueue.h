@@ -1,0 +1,65 @@
+// Password hashing off the thread that serves everybody, shared fairly
+// between source addresses: the jobs of one address start in the order
+// they came, no address holds more than all workers but one, and the
+// addresses with jobs waiting take turns. So a flood of checks from one
+// address costs the others at most one hash's wait. Each job's result is
+// handed back on the thread that made the queue; a job withdrawn before it
+// ends gives no result. The service's sign-ins and the gateway's card
+// checks use it.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+class PasswordCheckQueue
+{
+public:
+    using Ticket = quint64;
+
+    // At least two workers; 0 takes one per processor.
+    explicit PasswordCheckQueue(int workers = 0);
+    // Waits for the jobs that run; those still waiting are dropped.
+    ~PasswordCheckQueue();
+    PasswordCheckQueue(const PasswordCheckQueue&) = delete;
+    PasswordCheckQueue& operator=(const PasswordCheckQueue&) = delete;
+
+    // `work` runs on a worker thread with its own copies; `done` then runs
+    // on the queue's thread. Tickets are never 0.
+    Ticket Submit(const QString& source, std::function<void()> work, std::function<void()> done);
+    // The job will not give its result (it does not start if it still
+    // waits).
+    void Withdraw(Ticket ticket);
+
+    int Workers() const { return m_workers; }
+    // Jobs of the address waiting or running.
+    int Pending(const QString& source) const;
+
+private:
+    struct Job {
+        Ticket ticket = 0;
+        std::function<void()> work;
+        std::function<void()> done;
+    };
+    void StartWaiting();
+    void Finished(const QString& source, Ticket ticket, const std::function<void()>& done);
+
+    const int m_workers;
+    QThreadPool m_pool;
+    // Results queue here; it goes before the pool's last jobs could use it.
+    std::unique_ptr<QObject> m_context;
+    QHash<QString, QQueue<Job>> m_waiting;
+    // Addresses with jobs waiting, in the order of their turns.
+    QList<QString> m_turns;
+    QHash<QString, int> m_running;
+    int m_runningTotal = 0;
+    QSet<Ticket> m_active;
+    Ticket m_nextTicket = 0;
+};
