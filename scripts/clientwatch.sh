@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/run and scripts/second-client: which client processes
 # are still running. The crash reporter starts a crashed client again,
 # detached from the script that started the first one, so the scripts watch
