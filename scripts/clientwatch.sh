@@ -19,18 +19,19 @@ watch_clients() {
 
 # client_pids: the process ids of the watched clients, one a line. A client
 # starts the next (the crash reporter, the client again) before it ends, and
-# the next one has the higher id: looked at in the order of their ids, the
-# one or the other is seen, however long the look takes.
+# the next one has the higher id: the programs of all processes are read in
+# one quick pass in the order of their ids, so the one or the other is seen.
 client_pids() {
   local pid exe p
-  for pid in $(cd /proc && printf '%s\n' [0-9]* | sort -n); do
-    [ "/proc/$pid/ns/net" -ef /proc/$$/ns/net ] 2>/dev/null || continue
-    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+  while read -r pid exe; do
     exe=${exe% (deleted)}
     for p in "${CLIENT_PROGRAMS[@]}"; do
-      [ "$exe" = "$p" ] && { echo "$pid"; break; }
+      [ "$exe" = "$p" ] || continue
+      [ "/proc/$pid/ns/net" -ef /proc/$$/ns/net ] 2>/dev/null && echo "$pid"
+      break
     done
-  done
+  done < <(find /proc -mindepth 2 -maxdepth 2 -path '/proc/[0-9]*/exe' -printf '%h %l\n' 2>/dev/null |
+             sed 's|^/proc/||' | sort -n)
 }
 
 # client_runs: whether a watched client runs; none only when a second look a
