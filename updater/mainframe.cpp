@@ -344,20 +344,26 @@ void MainFrame::slot_ReadyRead()
     QNetworkReply* reply = m_reply.data();
     if (!reply || !reply->isOpen())
         return;
-    const QByteArray data = reply->readAll();
-    if (!m_replyFault.isEmpty())
-        return;
-    m_windowBytes += data.size();
-    const int status = HttpStatus(reply);
-    // An error page is not the file (the reply ends with its status as the
-    // fault); a redirect's body is not read.
-    if (!IsSuccess(status))
-        return;
-    const qint64 limit = SizeLimit();
-    if (m_targetFile.size() + data.size() > limit)
-        Fail(QStringLiteral("more than %1 bytes").arg(limit));
-    else if (m_targetFile.write(data) != data.size())
-        Fail(QStringLiteral("cannot write %1: %2").arg(m_targetFile.fileName(), m_targetFile.errorString()));
+    // Block by block: the network layer may have taken in more than its read
+    // buffer by now, but no more than one block is held here at a time.
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray data = reply->read(kReadBufferBytes);
+        if (data.isEmpty())
+            break;
+        HoldingBeforeWrite(data.size());
+        if (!m_replyFault.isEmpty())
+            continue;
+        m_windowBytes += data.size();
+        // An error page is not the file (the reply ends with its status as
+        // the fault); a redirect's body is not read.
+        if (!IsSuccess(HttpStatus(reply)))
+            continue;
+        const qint64 limit = SizeLimit();
+        if (m_targetFile.size() + data.size() > limit)
+            Fail(QStringLiteral("more than %1 bytes").arg(limit));
+        else if (m_targetFile.write(data) != data.size())
+            Fail(QStringLiteral("cannot write %1: %2").arg(m_targetFile.fileName(), m_targetFile.errorString()));
+    }
 }
 
 void MainFrame::slot_ReplyFinished()

@@ -57,7 +57,8 @@ public:
     // over each window of that length, fails.
     static constexpr int kDefaultMinBytesPerSecond = 1024;
     static constexpr int kDefaultRateWindowMs = 30000;
-    // What the network layer holds of a download before it is written.
+    // What the network layer is asked to hold of a download before it is
+    // written, and the largest block taken from it at once.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
     static constexpr qint64 kMaxRecipeBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxFileBytes = 512 * 1024 * 1024;
@@ -122,6 +123,9 @@ protected:
     virtual bool AskToInstall();
     virtual void TerminateCertainProcess(const QString& programName);
     virtual void StartCertainProgram(const QString& applicationPath, const QStringList& arguments);
+    // Each block of a download as it is taken from the network layer, just
+    // before it is written: what the updater holds of a download at most.
+    virtual void HoldingBeforeWrite(qint64 bytes) { Q_UNUSED(bytes); }
 
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

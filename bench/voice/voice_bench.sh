@@ -19,6 +19,7 @@
 # each run where the time goes, stage by stage, from the voice trace.
 #
 #   voice_bench.sh <program folder>
+# It runs in a private network namespace (as root; unshare -n).
 set -uo pipefail
 
 BIN=$(cd "${1:?program folder}" && pwd)
@@ -28,6 +29,9 @@ ADDR=127.0.0.33
 TAG=voicebench
 # shellcheck source=../../tests/e2e/e2elib.sh
 . "$HERE/../../tests/e2e/e2elib.sh"
+# Its service listens on fixed ports: in a network namespace of its own, as
+# the end-to-end scenarios, they never meet those of another run.
+e2e_own_network "$@"
 e2e_require sox espeak-ng
 # Every process of the run traces its voice packets into one file; the
 # stages of each call are printed from it.

@@ -40,6 +40,10 @@ public:
     enum Column { ColumnLoginId = 1, ColumnNickname = 2, ColumnPinyin = 3, ColumnUnitId = 4, ColumnUnitIdData = 10 };
     enum EventType { EventFinishMove = 2009, EventDeleteNewGroupDlg = 4010, EventDeleteRenameDlg = 4011 };
     static constexpr int MaxGroups = 50;
+    // Presence changes in one pass of the event loop beyond this many are a
+    // burst (the presence of a whole list after sign-in): their rows wait
+    // for one sort at the end of the pass instead of moving one by one.
+    static constexpr int kPresenceMovesPerPass = 64;
 
     explicit ContactTreeWidget(QWidget* parent = nullptr);
     ~ContactTreeWidget() override;
@@ -260,10 +264,6 @@ private:
     // The column every group's rows are in order by; -1 while rows added or
     // moved since the last sort may stand anywhere.
     int m_orderedBy = -1;
-    // Presence changes in one pass of the event loop beyond this many are a
-    // burst (the presence of a whole list after sign-in): their rows wait
-    // for one sort at the end of the pass instead of moving one by one.
-    static constexpr int kPresenceMovesPerPass = 64;
     int m_presenceThisPass = 0;
     // The contact of a burst's last change, made current when it is sorted.
     int m_burstLastUnit = 0;

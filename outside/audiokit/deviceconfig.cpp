@@ -78,6 +78,8 @@ bool DeviceConfig::Load(const std::string& path, std::string* error)
                 roomGain = std::clamp(std::atof(value.c_str()), 0.0, 1.0);
             else if (key == "enabled")
                 room = value != "0";
+            else if (key == "lockstep")
+                roomLockstep = value != "0";
             continue;
         }
         if (!current)

@@ -16,6 +16,9 @@
 //   [room]                     optional echo: the played sound comes back
 //   delay_ms=60                into every capture device, this much later
 //   gain=0.5                   and this loud
+//   lockstep=1                 playback and capture wait for each other
+//                              (echoroom.h), as measurements on a loaded
+//                              machine need
 //
 // Relative paths are taken from the file's folder. Lines starting with ';'
 // or '#' are comments.
@@ -43,6 +46,7 @@ struct DeviceConfig
     bool room = false;
     int roomDelayMs = 60;
     double roomGain = 0.5;
+    bool roomLockstep = false;
 
     bool Load(const std::string& path, std::string* error);
 };

@@ -187,7 +187,7 @@ FileBackend::FileBackend(DeviceConfig config)
     : m_config(std::move(config))
 {
     if (m_config.room)
-        m_room = std::make_shared<EchoRoom>(m_config.roomDelayMs, m_config.roomGain);
+        m_room = std::make_shared<EchoRoom>(m_config.roomDelayMs, m_config.roomGain, m_config.roomLockstep);
 }
 
 FileBackend::~FileBackend() = default;

@@ -10,9 +10,13 @@
 #     button opens the web stand-in's Balance page;
 #  3. the first client quits: the service, the gateway and the web stand-in
 #     keep running, and the second client stays signed in;
+#  3b. the second client crashes (SIGSEGV): its script keeps running while
+#     the crash reporter and the client it starts again run, with no shell
+#     line about the crash; the restarted client keeps the runtime folder;
 #  4. the first client is started again, as the crash reporter does, and
 #     signs in again;
-#  5. both clients quit: the script stops the service by itself;
+#  5. both clients quit: the script stops the service by itself, and the
+#     second client's script ends with 0 and removes the runtime folder;
 #  6. a second `make run` prints the same demo passwords (the accounts are
 #     made once), and Ctrl+C stops it, its client and the service.
 #
@@ -121,22 +125,38 @@ new_window() { # N: the client window still at the login page
 }
 signed_in() { online "$2" && [[ "$(title_of "$1")" == "OXU - "*"($2)" ]]; }
 # Types into the login page's fields, replacing what a remembered user left.
+# The page is drawn before the first click; clicks and keys after that reach
+# it in the order they are sent.
 sign_in_over() {
   local n=$1 id=$2 password=$3
+  settle "${WINDOW[$n]}"
   xdotool windowfocus --sync "${WINDOW[$n]}" 2>/dev/null
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
-  sleep 1
+  settle "${WINDOW[$n]}"
   xdotool mousemove --window "${WINDOW[$n]}" 160 235 click 1
-  sleep 0.5
   xdotool key ctrl+a
   xdotool type --delay 60 "$id"
-  sleep 0.3
   xdotool mousemove --window "${WINDOW[$n]}" 160 283 click 1
-  sleep 0.5
   xdotool key ctrl+a
   xdotool type --delay 60 "$password"
-  sleep 0.3
   xdotool key Return
+}
+# menu_pick X Y KEYS...: clicks the first client's menu button at X Y and,
+# once the menu shows (the screen left of the second client changed and
+# holds still), sends each key once the menu showed the one before; 1 when
+# the menu did not show.
+MENU_AREA=(100 80 480 800)
+menu_pick() {
+  local x=$1 y=$2 key
+  shift 2
+  picture 0 "$T/screen.png" "${MENU_AREA[@]}"
+  xdotool mousemove --window "${WINDOW[1]}" "$x" "$y" click 1
+  until_changed "$T/screen.png" 0 "${MENU_AREA[@]}" || return 1
+  for key in "$@"; do
+    picture 0 "$T/screen.png" "${MENU_AREA[@]}"
+    xdotool key "$key"
+    until_changed "$T/screen.png" 0 "${MENU_AREA[@]}" || say "note: the menu showed no change after $key"
+  done
 }
 password_of() { sed -n "s/^  login id $1  password \([0-9]*\)$/\1/p" "$2"; }
 http_get() { # PATH: status and body of the web stand-in's answer
@@ -172,13 +192,12 @@ wait_for 300 new_window 1 || { fail "the first client shows no window"; cat "$T/
 C1=$(client_pids "$B/bin/Oxu")
 sign_in_over 1 100001 "$P1"
 wait_for 200 signed_in 1 100001 || { fail "the first client did not sign in (title: $(title_of 1))"; shot 1 client1-failed; exit 1; }
-xdotool windowmove "${WINDOW[1]}" 100 80
+xdotool windowmove --sync "${WINDOW[1]}" 100 80
 say "client 1 ($C1) signed in"
 env BUILD_DIR="$B" HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg" bash "$ROOT/scripts/second-client" >"$T/second.log" 2>&1 &
 SECOND=$!
 wait_for 300 new_window 2 || { fail "the second client shows no window"; cat "$T/second.log"; exit 1; }
-xdotool windowmove "${WINDOW[2]}" 600 80
-sleep 0.5
+xdotool windowmove --sync "${WINDOW[2]}" 600 80
 sign_in_over 2 100002 "$P2"
 wait_for 200 signed_in 2 100002 || { fail "the second client did not sign in (title: $(title_of 2))"; shot 2 client2-failed; exit 1; }
 C2=$(client_pids "$B/second-client/bin/Oxu")
@@ -192,16 +211,13 @@ shot 2 client2-signed-in
 recipes() { grep -c '^200 GET /update/server_recipe.xml$' "$B/demo/web.log"; }
 before=$(recipes)
 raise "${WINDOW[1]}"
-xdotool mousemove --window "${WINDOW[1]}" 210 66 click 1
-sleep 0.7
-xdotool key Up
-sleep 0.3
+menu_pick 210 66 Up || fail "the client's menu did not open"
 xdotool key Return
 answer_box() { xdotool search --all --onlyvisible --pid "$C1" --name '^Information$' 2>/dev/null | head -n1; }
 wait_for 150 bash -c "[ \$(grep -c '^200 GET /update/server_recipe.xml\$' '$B/demo/web.log') -gt $before ]" \
   || fail "Check update asked the web stand-in for no recipe"
 if wait_for 150 answer_box >/dev/null; then
-  sleep 0.5
+  settle "$(answer_box)"
   shot_window "$(answer_box)" check-update-answer
   xdotool key Return
 else
@@ -232,6 +248,50 @@ signed_in 2 100002 || fail "the second client is no longer signed in (title: $(t
 [[ "$(http_get /)" == 200* ]] || fail "the web stand-in stopped with the first client"
 say "first client gone; the service and the second client run on"
 
+# 3b. The second client crashes. The crash reporter shows its dialog; with
+# "Send Report" unchecked (Alt+S) its OK (Alt+O) starts the client again, as
+# a user who does not send reports would.
+RUNTIME2=$(tr '\0' '\n' <"/proc/$C2/environ" | sed -n 's/^OXU_RUNTIME_DIR=//p')
+[ -d "$RUNTIME2" ] || fail "the second client has no runtime folder of its script ($RUNTIME2)"
+kill -SEGV "$C2"
+reporter() { REPORTER=$(xdotool search --all --onlyvisible --name '^OXU Fellwick$' 2>/dev/null | head -n1); [ -n "$REPORTER" ]; }
+if wait_for 150 reporter; then
+  settle "$REPORTER"
+  xdotool windowfocus --sync "$REPORTER" 2>/dev/null
+  xdotool key alt+s
+  settle "$REPORTER"
+  shot_window "$REPORTER" second-client-crashed
+  xdotool key alt+o
+else
+  fail "the crash did not start the crash reporter"
+fi
+restarted() { # the second client's process other than the one that crashed
+  local pid
+  for pid in $(client_pids "$B/second-client/bin/Oxu"); do
+    [ "$pid" != "$C2" ] && { C2_NEW=$pid; return 0; }
+  done
+  return 1
+}
+window_of() { # N PID
+  local w
+  w=$(xdotool search --all --onlyvisible --pid "$2" --name '^OXU' 2>/dev/null | head -n1)
+  [ -n "$w" ] && WINDOW[$1]=$w
+}
+if wait_for 300 restarted && wait_for 300 window_of 2 "$C2_NEW"; then
+  C2=$C2_NEW
+  xdotool windowmove --sync "${WINDOW[2]}" 600 80
+  settle "${WINDOW[2]}"
+  shot 2 client2-restarted
+  say "the crash reporter started the second client again ($C2)"
+else
+  fail "the crash reporter did not start the second client again"
+fi
+kill -0 "$SECOND" 2>/dev/null || fail "the second client's script ended at the crash: $(cat "$T/second.log")"
+grep -q "Segmentation fault" "$T/second.log" && fail "the second client's script printed the shell's crash line"
+grep -q "second client was ended by SIGSEGV" "$T/second.log" || fail "the second client's script did not say that the client crashed"
+[ -d "$RUNTIME2" ] || fail "the runtime folder went while the restarted client runs"
+kill -0 "$RUN_PID" 2>/dev/null || fail "the script ended with the second client's crash"
+
 # 4. The first client again, as the crash reporter starts it.
 (cd "$B/bin" && exec env "${client_env[@]}" "$B/bin/Oxu") >"$T/restarted.log" 2>&1 &
 wait_for 300 new_window 1 || { fail "the restarted client shows no window"; exit 1; }
@@ -255,6 +315,14 @@ wait_for 50 bash -c "! [ -S '$B/demo/admin.sock' ] || ! python3 -c 'import socke
   || fail "the service still runs"
 [[ "$(http_get /)" == none* ]] || fail "the web stand-in still runs"
 say "last client gone; the script stopped the service"
+if wait_for 100 bash -c "! kill -0 $SECOND 2>/dev/null"; then
+  wait "$SECOND"; rc=$?
+  [ "$rc" -eq 0 ] || fail "the second client's script ended with $rc: $(cat "$T/second.log")"
+  [ -e "$RUNTIME2" ] && fail "the second client's runtime folder is left behind: $RUNTIME2"
+  say "the second client's script ended after its restarted client"
+else
+  fail "the second client's script still runs after its last client quit"
+fi
 
 # 6. Again: the same demo passwords; Ctrl+C stops everything.
 start_run "$T/run2.log"

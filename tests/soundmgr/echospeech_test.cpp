@@ -6,12 +6,14 @@
 // (OXU_AUDIO_ECHO=0): the echo return loss enhancement with the far end alone,
 // and the user's speech kept, alone and while the far end speaks.
 //
-// The engine's playback and capture threads run on their own here: on a
-// loaded machine a late thread moves the room's echo against the canceller's
-// reference, and the canceller learns it anew. So the numbers are printed,
-// and only what holds however the threads run is checked: the user's speech
-// goes out nearly whole. The canceller's own bounds are checked frame by
-// frame in capturepipeline_test.
+// The room runs in lockstep: the engine's playback and capture threads wait
+// for each other there instead of each keeping to the clock alone. On a
+// loaded machine a late thread would otherwise move the room's echo against
+// the canceller's reference, and the canceller would learn it anew, taking
+// away anything from nearly all of the echo to next to nothing. In lockstep
+// the echo comes where it does on an idle machine, so the test can ask that
+// the canceller takes it away. The canceller's finer bounds are checked frame
+// by frame in capturepipeline_test.
 #include "interfaces/isoundmgr.h"
 #include "outside/audiokit/voiceencoder.h"
 #include "outside/audiokit/wavreader.h"
@@ -36,6 +38,7 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 using T = audiotest::EchoSpeechTimeline;
 
 namespace {
@@ -68,7 +71,7 @@ protected:
     {
         const std::string out = (dir / (canceller ? "out-on.wav" : "out-off.wav")).string();
         std::ofstream(dir / "devices.ini") << "[capture]\nsource=mic.wav\n[playback]\nsink=" << out
-                                           << "\n[room]\ndelay_ms=60\ngain=0.5\n";
+                                           << "\n[room]\ndelay_ms=60\ngain=0.5\nlockstep=1\n";
         ::setenv("OXU_AUDIO_BACKEND", "file", 1);
         ::setenv("OXU_AUDIO_DEVICES", (dir / "devices.ini").c_str(), 1);
         if (canceller)
@@ -90,7 +93,12 @@ protected:
             std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * long(k)));
             mgr->ReceiveAudio(packets[k].data(), int(packets[k].size()), 8);
         }
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(long(T::kEnd * 1000)));
+        // The capture may run behind the clock by as much as the playback
+        // did: what it has still to send is waited for (5 s at most).
+        const auto end = start + std::chrono::milliseconds(long(T::kEnd * 1000));
+        std::this_thread::sleep_until(end);
+        while (soundmgrtest::DecodeAll(rec.Packets()).size() < T::At(T::kEnd) && Clock::now() < end + 5s)
+            std::this_thread::sleep_for(100ms);
         mgr->Stop();
         mgr->Uninit();
         destroy();
@@ -128,8 +136,11 @@ TEST_F(EchoSpeechTest, ACallInTheEchoRoomKeepsTheUsersSpeech)
                                           T::kRate));
     const auto off = Call(timeline, false);
     const auto on = Call(timeline, true);
-    // Without the canceller the echo goes out as it came in.
+    // Without the canceller the echo goes out as it came in; with it, most
+    // of it goes (some 40 dB of it here, on an idle machine and on a loaded
+    // one alike).
     EXPECT_LT(std::abs(off.erleDb), 3.0);
+    EXPECT_GT(on.erleDb, 12.0);
     EXPECT_GT(on.nearKeptDb, -3.0);
     EXPECT_GT(on.bothKeptDb, -4.0);
     EXPECT_GT(on.nearKeptDb, off.nearKeptDb - 2.0);

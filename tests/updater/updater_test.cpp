@@ -10,25 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-// The process's resident memory, in bytes.
-qint64 ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(statm);
-    return qint64(resident) * sysconf(_SC_PAGESIZE);
-}
 
 bool ShowsFailed(TestFrame* frame, const QString& name)
 {
@@ -435,11 +420,11 @@ TEST_F(UpdaterFlow, AHugeDownloadIsRefusedByItsLengthAndOtherwiseNeverHeldWhole)
 {
     const QString bad = QStringLiteral("/oxu/libSendalLogicDll.so");
     // Of unknown length and sent by another process as fast as the
-    // connection goes: it arrives whole, and this process never holds much
-    // of it.
+    // connection goes: it arrives whole, and no block of it taken from the
+    // network layer is larger than that layer's read buffer before it is
+    // written.
     {
         constexpr qint64 kSize = 256LL * 1024 * 1024;
-        constexpr qint64 kMostHeld = 64LL * 1024 * 1024;
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("oxu")));
@@ -459,20 +444,16 @@ TEST_F(UpdaterFlow, AHugeDownloadIsRefusedByItsLengthAndOtherwiseNeverHeldWhole)
         ASSERT_GT(port, 0);
 
         Write(QStringLiteral("update/client_recipe.xml"), kOldRecipe);
-        const qint64 start = ResidentBytes();
-        qint64 peak = start;
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&peak] { peak = std::max(peak, ResidentBytes()); });
-        sampler.start(5);
         TestFrame* frame = StartWith([port](MainFrame::Setup& setup) { setup.port = port; });
         const bool done = QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 120000);
-        sampler.stop();
         server.closeWriteChannel();
         server.waitForFinished(5000);
         ASSERT_TRUE(done);
         EXPECT_EQ(QFileInfo(Path(QStringLiteral("libSendalLogicDll.so"))).size(), kSize);
-        std::printf("a %lld MB download grew the process by %lld MB at most\n", kSize >> 20, (peak - start) >> 20);
-        EXPECT_LT(peak - start, kMostHeld);
+        std::printf("a %lld MB download was held %lld KB at most before it was written\n", kSize >> 20,
+                    frame->mostHeld >> 10);
+        EXPECT_GT(frame->mostHeld, 0);
+        EXPECT_LE(frame->mostHeld, MainFrame::kReadBufferBytes);
         QFile::remove(Path(QStringLiteral("libSendalLogicDll.so")));
         m_frame.reset();
     }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 class TestFrame : public MainFrame
@@ -32,6 +33,7 @@ public:
     QStringList terminated;
     QList<QStringList> started; // program path, then its arguments
     int quitEvents = 0;
+    qint64 mostHeld = 0; // the largest block of a download held before it was written
 
 protected:
     bool IsClientRunning() override { return realClient ? MainFrame::IsClientRunning() : clientRunning; }
@@ -51,6 +53,7 @@ protected:
             terminateMs = clock.elapsed();
         }
     }
+    void HoldingBeforeWrite(qint64 bytes) override { mostHeld = std::max(mostHeld, bytes); }
     void StartCertainProgram(const QString& path, const QStringList& arguments) override
     {
         started.append(QStringList{path} + arguments);

@@ -442,9 +442,10 @@ TEST_F(ContactTreeTest, APresenceBurstIsSortedOnceWhenThePassEnds)
     for (int i = 0; i < kRows; i += 2)
         tree->onFriendStatusChanged(IdOf(100 + i), 3);
     EXPECT_EQ(HeaderText(0), QStringLiteral("My Friends (%1/%2)").arg(kRows / 2).arg(kRows));
-    EXPECT_LE(reorders.count(), 70);
+    // One reorder at most for each change moved one by one, then one sort.
+    EXPECT_LE(reorders.count(), ContactTreeWidget::kPresenceMovesPerPass);
     QCoreApplication::processEvents();
-    EXPECT_LE(reorders.count(), 72);
+    EXPECT_LE(reorders.count(), ContactTreeWidget::kPresenceMovesPerPass + 1);
 
     auto expectOrdered = [&](const char* when) {
         QTreeWidgetItem* group = tree->groupRow(0);

@@ -4,6 +4,7 @@
 #include "outside/audiokit/filebackend.h"
 #include "outside/audiokit/voicepacket.h"
 #include "outside/audiokit/voicetrace.h"
+#include "outside/audiokit/wavwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,59 @@ TEST(FileBackendTest, SpeakerSoundsABlockAsSoonAsItHasIt)
     const auto sinks = TraceLines("sink");
     ASSERT_EQ(sinks.size(), 1u);
     EXPECT_NE(sinks[0].find(" sink 0 0"), std::string::npos) << sinks[0];
+}
+
+// An echo room in lockstep: however late the playback runs (a stall of a
+// tenth of a second now and then), the microphone hears exactly what was
+// played, the room's delay later, and never a gap of silence in its place.
+// Once the microphone is no longer read, the playback goes on by itself.
+TEST(FileBackendTest, AnEchoRoomInLockstepHearsWhatWasPlayedHoweverLateThePlaybackRuns)
+{
+    constexpr size_t kBlock = size_t(kSampleRate) / 50;
+    constexpr size_t kBlocks = 40;
+    constexpr int kDelayMs = 60;
+    constexpr size_t kDelay = size_t(kDelayMs) * kSampleRate / 1000;
+    const fs::path mic = Work() / "silence.wav";
+    const std::vector<int16_t> silence(kBlock * kBlocks * 2, 0);
+    ASSERT_TRUE(WavWriter::Save(mic.string(), silence.data(), silence.size(), kSampleRate));
+    DeviceConfig config;
+    config.capture.push_back({"Mic", mic.string(), "", false, false, 0});
+    config.playback.push_back({"Speaker", (Work() / "room-speaker.wav").string(), "", false, false, 0});
+    config.room = true;
+    config.roomDelayMs = kDelayMs;
+    config.roomGain = 1.0;
+    config.roomLockstep = true;
+    FileBackend backend(config);
+    auto speaker = backend.OpenPlayback(0);
+    auto microphone = backend.OpenCapture(0);
+    ASSERT_TRUE(speaker && microphone);
+
+    // Ten blocks past the last one heard: the playback then runs a room's
+    // lead ahead of a microphone that is read no more.
+    std::vector<int16_t> played((kBlocks + 20) * kBlock);
+    for (size_t i = 0; i < played.size(); ++i)
+        played[i] = int16_t(1 + i % 20000);
+    // The first block sounds before the microphone is read, as a call's
+    // far end does.
+    speaker->Write(played.data(), kBlock);
+    std::thread playback([&] {
+        for (size_t b = 1; b * kBlock < played.size(); ++b) {
+            if (b % 7 == 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            speaker->Write(played.data() + b * kBlock, kBlock);
+        }
+    });
+    std::vector<int16_t> heard(kBlocks * kBlock);
+    for (size_t b = 0; b < kBlocks; ++b)
+        microphone->Read(heard.data() + b * kBlock, kBlock);
+    playback.join();
+    size_t wrong = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const int16_t expected = i < kDelay ? int16_t(0) : played[i - kDelay];
+        if (heard[i] != expected && wrong++ < 5)
+            ADD_FAILURE() << "sample " << i << ": heard " << heard[i] << ", played " << expected;
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 // A voice packet's stage line names the stage, the stream id and the
