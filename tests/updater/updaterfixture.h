@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 class TestFrame : public MainFrame
 {
@@ -32,8 +33,14 @@ public:
     QStringList terminated;
     QList<QStringList> started; // program path, then its arguments
     int quitEvents = 0;
+    // Unset: whether this desktop has a tray (offscreen: none).
+    std::optional<bool> trayAvailable;
 
 protected:
+    bool IsSystemTrayAvailable() const override
+    {
+        return trayAvailable ? *trayAvailable : MainFrame::IsSystemTrayAvailable();
+    }
     bool IsClientRunning() override { return realClient ? MainFrame::IsClientRunning() : clientRunning; }
     bool AskToInstall() override
     {
