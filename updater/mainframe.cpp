@@ -300,7 +300,8 @@ void MainFrame::Get(const QString& path)
     m_windowBytes = 0;
     // What is left of the whole update's time, not a new term for each file;
     // past it, the request fails at once.
-    m_deadlineTimer->start(int(std::clamp<qint64>(m_updateStartMs + m_downloadDeadlineMs - Now(), 0, m_downloadDeadlineMs)));
+    const qint64 left = m_updateStartMs + m_downloadDeadlineMs - Now();
+    m_deadlineTimer->start(int(std::clamp<qint64>(left, 0, m_downloadDeadlineMs)));
     m_rateTimer->start(m_rateWindowMs);
     connect(reply, &QNetworkReply::metaDataChanged, this, &MainFrame::slot_MetaData);
     connect(reply, &QNetworkReply::readyRead, this, &MainFrame::slot_ReadyRead);
@@ -521,6 +522,8 @@ void MainFrame::StartNextDownload()
     if (!m_targetFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         Log(QStringLiteral("cannot write %1: %2").arg(m_targetFile.fileName(), m_targetFile.errorString()));
         m_fileList->MarkFailed(name);
+        // Once the tray icon that tells of it has been shown, where it can be.
+        QTimer::singleShot(0, this, [this] { QuitWhenIdle(); });
         return;
     }
     Get(m_webPath + name);
@@ -567,7 +570,10 @@ void MainFrame::OnAllDownloaded()
     if (AskToInstall()) {
         TerminateClient();
         InstallUpdate(false);
+        return;
     }
+    // Not now: the next start of the client offers the update again.
+    QuitWhenIdle();
 }
 
 void MainFrame::TerminateClient()

@@ -125,7 +125,9 @@ QString BoundedXmlReader::ErrorString() const
         return {};
     if (m_boundError)
         return m_reader.errorString();
-    return QStringLiteral("it is not well-formed XML (line %1: %2)").arg(m_reader.lineNumber()).arg(m_reader.errorString());
+    return QStringLiteral("it is not well-formed XML (line %1: %2)")
+        .arg(m_reader.lineNumber())
+        .arg(m_reader.errorString());
 }
 
 QString BoundedXmlReader::Check(const QByteArray& data)

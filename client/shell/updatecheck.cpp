@@ -58,7 +58,8 @@ RecipeTable ReadRecipeFile(const QString& path, QString* refused)
     if (refused)
         *refused = refusal;
     if (!refusal.isEmpty()) {
-        const QString line = QStringLiteral("refused the update recipe %1: %2").arg(QDir::toNativeSeparators(path), refusal);
+        const QString line
+            = QStringLiteral("refused the update recipe %1: %2").arg(QDir::toNativeSeparators(path), refusal);
         WriteCommonLog(nullptr, 1000, u"%s", reinterpret_cast<LPCTSTR>(line.utf16()));
         return {};
     }

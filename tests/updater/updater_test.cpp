@@ -243,6 +243,31 @@ TEST_F(UpdaterFlow, WithoutATrayAFailedDownloadEndsTheUpdater)
     EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
 }
 
+// Nor does an update that stops because a download cannot be written, or
+// because the user does not want it now.
+TEST_F(UpdaterFlow, WithoutATrayAnUpdateThatStopsOtherwiseEndsTheUpdaterToo)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "this test needs a desktop without a tray";
+    for (const bool unwritable : {true, false}) {
+        SCOPED_TRACE(unwritable ? "a download cannot be written" : "the user does not install now");
+        Serve(ThreeFiles());
+        // A folder in the way of the first download's temporary file.
+        if (unwritable) {
+            ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("update/__temp_Oxu"))));
+        }
+        TestFrame* frame = Start();
+        frame->clientRunning = true;
+        frame->installNow = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 10000));
+        EXPECT_EQ(frame->questions, unwritable ? 0 : 1);
+        EXPECT_TRUE(frame->started.isEmpty());
+        EXPECT_TRUE(frame->terminated.isEmpty());
+        EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
+        QDir(Path(QStringLiteral("update/__temp_Oxu"))).removeRecursively();
+        m_frame.reset();
+    }
+}
+
 // The deadline is the whole update's, from its first request: a new file
 // does not start a new hour. Here 35 minutes pass with every request the
 // server gets, so each file alone is well within the hour but the update

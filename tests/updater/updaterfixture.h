@@ -30,6 +30,7 @@ public:
     bool realClient = false;
     qint64 terminateMs = -1; // how long ending the real client took
     int questions = 0;
+    bool installNow = true; // the answer to the question
     QStringList terminated;
     QList<QStringList> started; // program path, then its arguments
     int quitEvents = 0;
@@ -45,7 +46,7 @@ protected:
     bool AskToInstall() override
     {
         ++questions;
-        return true;
+        return installNow;
     }
     void TerminateCertainProcess(const QString& programName) override
     {
