@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +72,7 @@ MainFrame::MainFrame(const Setup& setup, QWidget* parent, Qt::WindowFlags flags)
     , m_minBytesPerSecond(setup.minBytesPerSecond)
     , m_rateWindowMs(setup.rateWindowMs)
     , m_maxFileBytes(setup.maxFileBytes)
+    , m_clock(setup.clock)
 {
     m_updateDir = m_programDir + QStringLiteral("/update/");
     m_network = new QNetworkAccessManager(this);
@@ -185,10 +189,16 @@ void MainFrame::QuitWhenIdle()
 {
     // Nothing running and nothing shown: nobody could reach this updater
     // any more, and its work is over until the client starts the next one.
-    if (m_reply || isVisible() || m_trayIcon->isVisible())
+    // Without a tray its icon shows nothing, whatever it says of itself.
+    if (m_reply || isVisible() || (m_trayIcon->isVisible() && IsSystemTrayAvailable()))
         return;
     Log(QStringLiteral("nothing to do; the updater ends"));
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kQuitEvent)));
+}
+
+bool MainFrame::IsSystemTrayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void MainFrame::customEvent(QEvent* event)
@@ -266,6 +276,7 @@ void MainFrame::FetchServerRecipe()
     settings.endGroup();
 
     m_currentName.clear();
+    m_updateStartMs = Now();
     Get(m_webPath + QLatin1String(kServerRecipe));
 }
 
@@ -287,7 +298,10 @@ void MainFrame::Get(const QString& path)
     reply->setReadBufferSize(kReadBufferBytes);
     m_reply = reply;
     m_windowBytes = 0;
-    m_deadlineTimer->start(m_downloadDeadlineMs);
+    // What is left of the whole update's time, not a new term for each file;
+    // past it, the request fails at once.
+    const qint64 left = m_updateStartMs + m_downloadDeadlineMs - Now();
+    m_deadlineTimer->start(int(std::clamp<qint64>(left, 0, m_downloadDeadlineMs)));
     m_rateTimer->start(m_rateWindowMs);
     connect(reply, &QNetworkReply::metaDataChanged, this, &MainFrame::slot_MetaData);
     connect(reply, &QNetworkReply::readyRead, this, &MainFrame::slot_ReadyRead);
@@ -336,7 +350,14 @@ void MainFrame::slot_RateCheck()
 
 void MainFrame::slot_Deadline()
 {
-    Fail(QStringLiteral("not done within %1 ms").arg(m_downloadDeadlineMs));
+    Fail(QStringLiteral("the update was not done within %1 ms").arg(m_downloadDeadlineMs));
+}
+
+qint64 MainFrame::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return QDeadlineTimer::current().deadline();
 }
 
 void MainFrame::slot_ReadyRead()
@@ -462,6 +483,7 @@ void MainFrame::CompareRecipes()
         Log(QStringLiteral("refused the update recipe: it names %1 files, more than %2")
                 .arg(offered.size()).arg(kMaxRecipeEntries));
         QFile::remove(m_updateDir + QLatin1String(kServerRecipe));
+        QuitWhenIdle();
         return;
     }
 
@@ -506,6 +528,8 @@ void MainFrame::StartNextDownload()
     if (!m_targetFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         Log(QStringLiteral("cannot write %1: %2").arg(m_targetFile.fileName(), m_targetFile.errorString()));
         m_fileList->MarkFailed(name);
+        // Once the tray icon that tells of it has been shown, where it can be.
+        QTimer::singleShot(0, this, [this] { QuitWhenIdle(); });
         return;
     }
     Get(m_webPath + name);
@@ -552,7 +576,10 @@ void MainFrame::OnAllDownloaded()
     if (AskToInstall()) {
         TerminateClient();
         InstallUpdate(false);
+        return;
     }
+    // Not now: the next start of the client offers the update again.
+    QuitWhenIdle();
 }
 
 void MainFrame::TerminateClient()

@@ -8,8 +8,8 @@
 // started. The window lists the files with their progress; it is reached
 // from the tray icon and never shown by itself. With nothing to do (no
 // settings or update server, nothing offered, a refused recipe) or once a
-// failed update is out of sight, the updater ends instead of waiting,
-// invisible, to be ended from outside.
+// failed update is out of sight (where the desktop has no tray, at once),
+// the updater ends instead of waiting, invisible, to be ended from outside.
 //
 // Nothing outside the program folder is ever written: the recipe's names
 // and folders are checked before they become paths, and a recipe that names
@@ -18,14 +18,15 @@
 // taken away again when that fails. A download goes to its file as it
 // arrives (the network layer holds a bounded part of it). A download that
 // fails (transport error, an answer other than 2xx, a stall past the
-// time-out, a transfer slower than the minimum rate or not done by its
-// deadline, a body past the size limit, announced or received) is removed
-// and stops the update: nothing is installed, and the installed files stay
-// as they were until every new one has arrived.
+// time-out, a transfer slower than the minimum rate, the whole update not
+// done by its deadline, a body past the size limit, announced or received)
+// is removed and stops the update: nothing is installed, and the installed
+// files stay as they were until every new one has arrived.
 //
 // GUI thread only; one request at a time.
 #pragma once
 
+#include "client/shell/updatecheck.h"
 #include "updater/updateentry.h"
 
 #include <QFile>
@@ -33,6 +34,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
+
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -51,7 +54,8 @@ public:
     // No data for this long ends a request.
     static constexpr int kDefaultTransferTimeoutMs = 30000;
     static constexpr int kMaxRedirects = 5;
-    // A download still running this long after its request fails.
+    // The whole update (the recipe and every file) still running this long
+    // after its first request fails.
     static constexpr int kDefaultDownloadDeadlineMs = 60 * 60 * 1000;
     // A download that brings fewer bytes a second than this, on average
     // over each window of that length, fails.
@@ -60,7 +64,7 @@ public:
     // What the network layer is asked to hold of a download before it is
     // written, and the largest block taken from it at once.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
-    static constexpr qint64 kMaxRecipeBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxRecipeBytes = UpdateCheck::kMaxRecipeBytes;
     static constexpr qint64 kMaxFileBytes = 512 * 1024 * 1024;
     // Many times the files of a release; a recipe naming more is refused.
     static constexpr int kMaxRecipeEntries = 2000;
@@ -86,6 +90,9 @@ public:
         int minBytesPerSecond = kDefaultMinBytesPerSecond;
         int rateWindowMs = kDefaultRateWindowMs;
         qint64 maxFileBytes = kMaxFileBytes;
+        // Milliseconds on a steady clock, for the overall deadline; empty:
+        // the system's.
+        std::function<qint64()> clock;
     };
 
     explicit MainFrame(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
@@ -126,6 +133,8 @@ protected:
     // Each block of a download as it is taken from the network layer, just
     // before it is written: what the updater holds of a download at most.
     virtual void HoldingBeforeWrite(qint64 bytes) { Q_UNUSED(bytes); }
+    // Whether the desktop has a tray to show the icon in.
+    virtual bool IsSystemTrayAvailable() const;
 
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -146,6 +155,7 @@ private:
     void Get(const QString& path);
     // Ends the running request with that fault (the first one counts).
     void Fail(const QString& fault);
+    qint64 Now() const;
     qint64 SizeLimit() const;
     void RemoveTempFiles();
     void ClearUpdateFolder();
@@ -183,6 +193,9 @@ private:
     int m_minBytesPerSecond = kDefaultMinBytesPerSecond;
     int m_rateWindowMs = kDefaultRateWindowMs;
     qint64 m_maxFileBytes = kMaxFileBytes;
+    std::function<qint64()> m_clock;
+    // When the update's first request was made (m_clock).
+    qint64 m_updateStartMs = 0;
     QTimer* m_deadlineTimer = nullptr;
     QTimer* m_rateTimer = nullptr;
     // Bytes of the running request since the rate was last checked.

@@ -363,9 +363,15 @@ MainFrame::MainFrame(QWidget* parent, Qt::WindowFlags flags)
     connect(m_updateCheck, &UpdateCheck::signal_CannotCheck, this, &MainFrame::OnCannotCheck);
     slot_CheckUpdate();
     // The window waits for the update check only where the tray can bring
-    // it back; elsewhere it would stay out of reach.
+    // it back (elsewhere it would stay out of reach), and then only briefly:
+    // a slow update server must not keep the user from it.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         slot_ShowMainFrame();
+    else
+        QTimer::singleShot(kStartupWindowWaitMs, this, [this] {
+            if (m_updateCheck->IsRunning())
+                slot_ShowMainFrame();
+        });
 }
 
 MainFrame::~MainFrame()

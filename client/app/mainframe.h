@@ -71,6 +71,8 @@ public:
     static constexpr int kHotkeyId = 1000;
     static constexpr double kNoBalance = -999.0;
     static constexpr int kSwitcherCount = 5;
+    // The longest the window waits at start for the update check.
+    static constexpr int kStartupWindowWaitMs = 1500;
     enum Switcher { SwitchContact, SwitchDial, SwitchHistory, SwitchWebLink, SwitchSession };
 
     explicit MainFrame(QWidget* parent = nullptr, Qt::WindowFlags flags = {});

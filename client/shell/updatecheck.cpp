@@ -1,11 +1,11 @@
 #include "client/shell/updatecheck.h"
 
+#include "client/shell/boundedxmlreader.h"
+#include "client/shell/commonlog.h"
 #include "platform/programdir.h"
 #include "platform/windowbus.h"
 
 #include <QDir>
-#include <QDomDocument>
-#include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,9 +19,6 @@
 
 namespace {
 
-// A recipe lists file names and versions; anything this large is not one,
-// and it must not fill the disk.
-constexpr qint64 kMaxRecipeBytes = 4 * 1024 * 1024;
 constexpr int kUpdaterPollMs = 50;
 
 int HttpStatus(const QNetworkReply* reply)
@@ -31,33 +28,56 @@ int HttpStatus(const QNetworkReply* reply)
 
 } // namespace
 
-RecipeTable ReadRecipeFile(const QString& path)
+RecipeTable ReadRecipeFile(const QString& path, QString* refused)
 {
-    RecipeTable table;
     QFile file(path);
     if (!file.exists())
-        return table;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return table;
-    QDomDocument document;
-    if (!document.setContent(&file))
-        return table;
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String("Recipe"))
-        return table;
-    ReadRecipeEntries(root, table);
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Read within bounds: it came from the update server.
+    const QByteArray data = file.read(UpdateCheck::kMaxRecipeBytes + 1);
+    QString refusal;
+    RecipeTable table;
+    if (data.size() > UpdateCheck::kMaxRecipeBytes) {
+        refusal = QStringLiteral("it is larger than %1 bytes").arg(UpdateCheck::kMaxRecipeBytes);
+    } else {
+        BoundedXmlReader reader(data);
+        while (!reader.AtEnd() && reader.ReadNext() != QXmlStreamReader::StartElement) {
+        }
+        const bool isRecipe = !reader.HasError() && reader.Token().name() == QLatin1String("Recipe");
+        if (isRecipe)
+            ReadRecipeEntries(reader, table);
+        // Only a whole well-formed document counts.
+        while (!reader.AtEnd())
+            reader.ReadNext();
+        refusal = reader.ErrorString();
+        if (!isRecipe)
+            table.clear();
+    }
+    if (refused)
+        *refused = refusal;
+    if (!refusal.isEmpty()) {
+        const QString line
+            = QStringLiteral("refused the update recipe %1: %2").arg(QDir::toNativeSeparators(path), refusal);
+        WriteCommonLog(nullptr, 1000, u"%s", reinterpret_cast<LPCTSTR>(line.utf16()));
+        return {};
+    }
     return table;
 }
 
-void ReadRecipeEntries(const QDomElement& root, RecipeTable& table)
+void ReadRecipeEntries(BoundedXmlReader& reader, RecipeTable& table)
 {
-    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() != QLatin1String("File"))
+    const int rootDepth = reader.Depth();
+    while (reader.ReadNext() != QXmlStreamReader::Invalid && reader.Depth() >= rootDepth) {
+        if (reader.Token().tokenType() != QXmlStreamReader::StartElement || reader.Depth() != rootDepth + 1
+            || reader.Token().name() != QLatin1String("File"))
             continue;
+        const QXmlStreamAttributes attributes = reader.Token().attributes();
         RecipeEntry entry;
-        entry.Name = child.attribute(QStringLiteral("Name"));
-        entry.Version = child.attribute(QStringLiteral("Version"));
-        entry.RelativePath = child.attribute(QStringLiteral("RelativePath"));
+        entry.Name = attributes.value(QLatin1String("Name")).toString();
+        entry.Version = attributes.value(QLatin1String("Version")).toString();
+        entry.RelativePath = attributes.value(QLatin1String("RelativePath")).toString();
         table.insert(entry.Name, entry);
     }
 }
@@ -115,6 +135,9 @@ void UpdateCheck::DropRunningDownload()
     m_recipeFile = nullptr;
     if (m_endNow)
         m_endNow->stop();
+    if (m_deadline)
+        m_deadline->stop();
+    m_deadlinePassed = false;
 }
 
 void UpdateCheck::EndWithoutCheck(const QString& why)
@@ -190,6 +213,22 @@ void UpdateCheck::StartRecipeDownload()
     m_reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &UpdateCheck::slot_ReadyRead);
     connect(reply, &QNetworkReply::finished, this, &UpdateCheck::slot_Finished);
+    // The transfer time-out ends only a silent server; one that sends a byte
+    // now and then would hold the check, and the window waiting for it.
+    if (!m_deadline) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, &UpdateCheck::slot_Deadline);
+    }
+    m_deadline->start(m_deadlineMs);
+}
+
+void UpdateCheck::slot_Deadline()
+{
+    if (QNetworkReply* reply = m_reply.data()) {
+        m_deadlinePassed = true;
+        reply->abort();
+    }
 }
 
 void UpdateCheck::slot_ReadyRead()
@@ -214,9 +253,13 @@ void UpdateCheck::slot_Finished()
     if (!reply || sender() != reply)
         return;
     slot_ReadyRead();
+    if (m_deadline)
+        m_deadline->stop();
     // An answer's status says more than the transfer's error about it.
     const int status = HttpStatus(reply);
-    if (status != 0 && status != 200)
+    if (m_deadlinePassed)
+        m_failureReason = tr("The update server did not send the recipe within %1 seconds.").arg(m_deadlineMs / 1000.0);
+    else if (status != 0 && status != 200)
         m_failureReason = tr("The update server answered with HTTP status %1.").arg(status);
     else if (reply->error() != QNetworkReply::NoError)
         m_failureReason = reply->errorString();

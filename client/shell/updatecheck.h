@@ -29,7 +29,7 @@
 #include <QPointer>
 #include <QString>
 
-class QDomElement;
+class BoundedXmlReader;
 class QSaveFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -48,10 +48,16 @@ struct RecipeEntry
 using RecipeTable = QMap<QString, RecipeEntry>;
 
 // Reads a recipe file; empty when the file is missing, unreadable, not
-// well-formed XML or has another root element than "Recipe".
-RecipeTable ReadRecipeFile(const QString& path);
-// Adds every "File" child of the root to the table (other children skipped).
-void ReadRecipeEntries(const QDomElement& root, RecipeTable& table);
+// well-formed XML or has another root element than "Recipe". It came from
+// the update server: a file past UpdateCheck::kMaxRecipeBytes or past the
+// bounds of BoundedXmlReader is refused, with a line in the debug log; so is
+// one that is not well-formed. `refused` (when given) gets why, or an empty
+// text.
+RecipeTable ReadRecipeFile(const QString& path, QString* refused = nullptr);
+// With the reader on the root's start element: reads up to the root's end,
+// adding every "File" child of the root to the table (other children and
+// everything deeper skipped).
+void ReadRecipeEntries(BoundedXmlReader& reader, RecipeTable& table);
 
 class UpdateCheck : public QObject
 {
@@ -62,9 +68,15 @@ public:
     static constexpr const char* kUpdaterTitle = "OxuUpdate";
     static constexpr const char* kUpdaterProgram = "OxuUpdate";
     static constexpr int kDefaultPort = 80;
+    // A recipe lists file names and versions; anything larger is not one,
+    // and it must not fill the disk.
+    static constexpr qint64 kMaxRecipeBytes = 4 * 1024 * 1024;
     // A server that never answers still ends the check, soon enough that
     // the window waiting for it is not missed.
     static constexpr int kDefaultTransferTimeoutMs = 10000;
+    // The whole check, from the request to the recipe's last byte, however
+    // the server sends it: a recipe is a few kilobytes.
+    static constexpr int kDefaultDeadlineMs = 10000;
     // How long a running updater gets to go away before the new one starts.
     static constexpr int kUpdaterQuitWaitMs = 3000;
 
@@ -77,6 +89,7 @@ public:
     // For tests: the HTTP port (80) and the transfer time-out.
     void SetPort(int port) { m_port = port; }
     void SetTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    void SetDeadline(int ms) { m_deadlineMs = ms; }
     // Whether a check restarts the updater (on by default).
     void SetUpdaterEnabled(bool enabled) { m_updaterEnabled = enabled; }
 
@@ -108,6 +121,7 @@ signals:
 private slots:
     void slot_ReadyRead();
     void slot_Finished();
+    void slot_Deadline();
 
 private:
     void StartRecipeDownload();
@@ -121,6 +135,9 @@ private:
     QString m_programDir;
     int m_port = kDefaultPort;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+    int m_deadlineMs = kDefaultDeadlineMs;
+    QTimer* m_deadline = nullptr;
+    bool m_deadlinePassed = false;
     bool m_updaterEnabled = true;
     bool m_remind = false;
     QString m_failureReason;

@@ -10,8 +10,12 @@
 #       a local update server on 127.0.0.1:80 answers the start-up update check:
 #       changed version -> the update question; same version -> the window
 #       shows and "server_recipe.xml" is removed; 404 or a dropped
-#       connection -> no update and no crash. A fake updater notes that it
-#       was told to quit and that it was started.
+#       connection -> no update and no crash; a recipe nested 100,000 deep
+#       -> refused, the window shows; a server that
+#       sends a byte a second, or nothing -> the window shows within a few
+#       seconds of the request (tray or not) and the check lets the
+#       connection go by its deadline. A fake updater notes that it was told
+#       to quit and that it was started.
 #
 # Every mode runs in a private network namespace (unshare -n, as root).
 # Exit 0 passed, 1 failed, 77 skipped (a needed tool or privilege is missing;
@@ -226,6 +230,46 @@ update_check() {
     alive || fail "$mode: the client ended"
     grep -q "^$mode /oxu/server_recipe.xml" "$www/requests.log" || fail "$mode: the update server was not asked"
     say "$mode: no update, window shown, client running"
+    stop_client
+  done
+  # A recipe nested 100,000 deep: refused at once (its reason and log line
+  # are seen by the recipe reader's tests and the updater's scenario), so
+  # the window shows and nothing is offered.
+  python3 -c 'import sys; n = 100000; sys.stdout.write("<Recipe><File Name=\"Oxu\" Version=\"9\" RelativePath=\"\"/>" + "<a>" * n + "</a>" * n + "</Recipe>")' \
+    >"$www/oxu/server_recipe.xml"
+  echo serve >"$www/mode"
+  start_client deep || return
+  wait_for 150 main_window_visible || fail "deep: the main window was not shown"
+  wait_for 50 bash -c "! [ -e '$P/server_recipe.xml' ]" || fail "deep: server_recipe.xml was not removed"
+  update_question_visible && fail "deep: an update question was shown"
+  alive || fail "deep: the client ended"
+  say "deep: refused, window shown, no update question"
+  stop_client
+
+  # A server that sends the recipe a byte a second, or nothing at all: the
+  # window does not wait for it, and the check gives up by its deadline.
+  write_recipe "$www/oxu/server_recipe.xml" 1.0.1
+  for mode in trickle silent; do
+    echo "$mode" >"$www/mode"
+    start_client "$mode" || return
+    if ! wait_for 150 grep -qs "^$mode /oxu/server_recipe.xml" "$www/requests.log"; then
+      fail "$mode: the update server was not asked"
+      stop_client
+      continue
+    fi
+    local asked shown
+    asked=$(date +%s%N)
+    if wait_for 50 main_window_visible; then
+      shown=$(( ($(date +%s%N) - asked) / 1000000 ))
+      say "$mode: main window shown ${shown} ms after the request"
+    else
+      fail "$mode: the main window was not shown within 5 s of the request"; show_windows
+    fi
+    wait_for 300 grep -qs "^gone $mode" "$www/requests.log" \
+      || fail "$mode: the check still held the connection 30 s after the request"
+    say "$mode: $(grep "^gone $mode" "$www/requests.log" | tail -n1 | awk '{print "the check let the connection go after " $3 " s"}')"
+    update_question_visible && fail "$mode: an update question was shown"
+    alive || fail "$mode: the client ended"
     stop_client
   done
   say "updater log:"; sed 's/^/    /' "$P/updater.log"

@@ -4,7 +4,10 @@
 #   - a whole update of three files (one of them a program);
 #   - a 404, a connection reset in the middle of a file and a stalled
 #     server, each of which stops the update and changes nothing installed;
+#     offscreen there is no tray to tell of it, so the updater then ends;
 #   - recipes that name "../x" or an absolute path, which are refused;
+#   - recipes nested 100,000 deep or naming more than 2,000 files, refused
+#     with a line in the log, after which the updater ends;
 #   - a second updater started beside a running one ends at once.
 # Exit 0 passed, 1 failed (also when the namespace cannot be made).
 set -uo pipefail
@@ -132,25 +135,33 @@ failed_download() {
   "$P/OxuUpdate" >"$T/$mode.out" 2>&1 &
   local updater=$!
   PIDS+=($updater)
-  # The stalled request ends with the updater's 30-second time-out.
-  wait_for 600 log_has "download of libSendalLogicDll.so failed" || fail "$mode: the failure was not noted"
-  sleep 0.5
-  kill -0 "$updater" 2>/dev/null || fail "$mode: the updater ended (it should stay idle)"
-  [ "$(installed_state)" = "$before" ] || fail "$mode: installed files changed"
-  find "$P" -name '*__temp_*' | grep -q . && fail "$mode: a temporary file was left"
-  grep -q '^/oxu/oxu_EN.qm$' "$W/requests.log" && fail "$mode: the next file was still requested"
-  cmp -s "$P/update/client_recipe.xml" "$W/oxu/server_recipe.xml" && fail "$mode: the server recipe was installed"
-  say "$mode: $(grep -F 'download of libSendalLogicDll.so failed' "$P/debuginfo/CommonLog.log" | sed 's/.*PEMMET --- //; s/([0-9]*)$//')"
-
-  if [ "$mode" = 404 ]; then
-    # A second updater beside this one ends at once with 0.
-    local rc
+  local rc
+  if [ "$mode" = stall ]; then
+    # While the stalled download runs, a second updater beside this one
+    # ends at once with 0.
+    wait_for 100 grep -qs '^/oxu/libSendalLogicDll.so$' "$W/requests.log" || fail "stall: the library was not requested"
     timeout 20 "$P/OxuUpdate" >/dev/null 2>&1
     rc=$?
     [ "$rc" -eq 0 ] || fail "a second updater ended with $rc"
     kill -0 "$updater" 2>/dev/null || fail "the first updater ended when a second one started"
     say "second updater: ended at once with $rc"
   fi
+  # The stalled request ends with the updater's 30-second time-out.
+  wait_for 600 log_has "download of libSendalLogicDll.so failed" || fail "$mode: the failure was not noted"
+  # No tray shows the failure, and no window is open: nothing is left to
+  # reach this updater, so it ends.
+  if wait_for 100 bash -c "! kill -0 $updater 2>/dev/null"; then
+    wait "$updater"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "$mode: the updater ended with $rc"
+  else
+    fail "$mode: the updater stayed running, invisible"
+  fi
+  [ "$(installed_state)" = "$before" ] || fail "$mode: installed files changed"
+  find "$P" -name '*__temp_*' | grep -q . && fail "$mode: a temporary file was left"
+  grep -q '^/oxu/oxu_EN.qm$' "$W/requests.log" && fail "$mode: the next file was still requested"
+  cmp -s "$P/update/client_recipe.xml" "$W/oxu/server_recipe.xml" && fail "$mode: the server recipe was installed"
+  say "$mode: $(grep -F 'download of libSendalLogicDll.so failed' "$P/debuginfo/CommonLog.log" | sed 's/.*PEMMET --- //; s/([0-9]*)$//'); the updater ended"
   kill "$updater" "$server" 2>/dev/null
   wait "$updater" "$server" 2>/dev/null
 }
@@ -191,11 +202,55 @@ XML
   wait "$updater" "$server" 2>/dev/null
 }
 
+# refused_document WHAT LOGLINE: serves $T/www-doc/oxu/server_recipe.xml as
+# it was written; the updater refuses it with LOGLINE in its log, fetches
+# nothing more, changes nothing and ends by itself.
+refused_document() {
+  local what=$1 line=$2
+  local R=$T/www-doc
+  : >"$R/requests.log"
+  python3 "$HERE/bad_server.py" "$R" /none 404 >"$T/doc.log" 2>&1 &
+  local server=$!
+  PIDS+=($server)
+  wait_for 100 serving || { fail "$what: the web server did not start"; return; }
+  make_program_folder document
+  local before rc
+  before=$(installed_state)
+  timeout 60 "$P/OxuUpdate" >"$T/doc.out" 2>&1
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "$what: the updater ended with $rc (124: it did not end by itself)"
+  log_has "$line" || fail "$what: no \"$line\" in the log"
+  [ "$(grep -cv '^/oxu/server_recipe.xml$' "$R/requests.log")" -eq 0 ] || fail "$what: more than the recipe was fetched"
+  [ "$(installed_state)" = "$before" ] || fail "$what: installed files changed"
+  [ -e "$P/update/server_recipe.xml" ] && fail "$what: the refused recipe was kept"
+  say "$what: refused ($(grep -F "$line" "$P/debuginfo/CommonLog.log" | head -n1 | sed 's/.*msg://; s/([0-9]*)$//' | cut -c1-160)), the updater ended"
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+}
+
+deep_recipe() { # depth
+  python3 -c '
+import sys
+n = int(sys.argv[1])
+sys.stdout.write("<Recipe><File Name=\"Oxu\" Version=\"9\" RelativePath=\"/\"/>" + "<a>" * n + "</a>" * n + "</Recipe>")' "$1"
+}
+many_files() { # count
+  python3 -c '
+import sys
+n = int(sys.argv[1])
+sys.stdout.write("<Recipe>" + "".join("<File Name=\"f%d\" Version=\"9\" RelativePath=\"/\"/>" % i for i in range(n)) + "</Recipe>")' "$1"
+}
+
 whole_update
 for mode in 404 reset stall; do failed_download "$mode"; done
 refused_recipe "../x" "/"
 refused_recipe "x" "/../../"
 refused_recipe "$T/outside/abs" "/"
+mkdir -p "$T/www-doc/oxu"
+deep_recipe 100000 >"$T/www-doc/oxu/server_recipe.xml"
+refused_document "a recipe nested 100,000 deep" "refused the update recipe"
+many_files 2001 >"$T/www-doc/oxu/server_recipe.xml"
+refused_document "a recipe of 2,001 files" "names 2001 files, more than 2000"
 
 [ "$FAILED" -eq 0 ] || exit 1
 say "passed"

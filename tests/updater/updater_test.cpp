@@ -179,6 +179,7 @@ TEST_F(UpdaterFlow, EveryFailedDownloadStopsTheUpdateAndChangesNoInstalledFile)
             m_web.Put(bad, kNewLibrary, c.way);
         const qsizetype asked = m_web.Requests().size();
         TestFrame* frame = Start(1000);
+        frame->trayAvailable = true;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !frame->FileList()->IsFinished(QStringLiteral("libSendalLogicDll.so"))
                 && frame->FileList()->Row(QStringLiteral("libSendalLogicDll.so"))
@@ -209,6 +210,69 @@ TEST_F(UpdaterFlow, EveryFailedDownloadStopsTheUpdateAndChangesNoInstalledFile)
         EXPECT_EQ(after, expected);
         m_frame.reset();
     }
+}
+
+// Where the desktop has no tray, the icon that would tell of a failed
+// download shows nowhere: nothing is left to reach the updater, so it ends.
+TEST_F(UpdaterFlow, WithoutATrayAFailedDownloadEndsTheUpdater)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "this test needs a desktop without a tray";
+    Serve(ThreeFiles());
+    m_web.PutStatus(QStringLiteral("/oxu/libSendalLogicDll.so"), 404, kNewLibrary);
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailed(frame, QStringLiteral("libSendalLogicDll.so")); }, 10000));
+    QCoreApplication::sendPostedEvents(frame);
+    EXPECT_EQ(frame->quitEvents, 1);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(frame->started.isEmpty());
+    EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
+}
+
+// Nor does an update that stops because a download cannot be written, or
+// because the user does not want it now.
+TEST_F(UpdaterFlow, WithoutATrayAnUpdateThatStopsOtherwiseEndsTheUpdaterToo)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "this test needs a desktop without a tray";
+    for (const bool unwritable : {true, false}) {
+        SCOPED_TRACE(unwritable ? "a download cannot be written" : "the user does not install now");
+        Serve(ThreeFiles());
+        // A folder in the way of the first download's temporary file.
+        if (unwritable) {
+            ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("update/__temp_Oxu"))));
+        }
+        TestFrame* frame = Start();
+        frame->clientRunning = true;
+        frame->installNow = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 10000));
+        EXPECT_EQ(frame->questions, unwritable ? 0 : 1);
+        EXPECT_TRUE(frame->started.isEmpty());
+        EXPECT_TRUE(frame->terminated.isEmpty());
+        EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
+        QDir(Path(QStringLiteral("update/__temp_Oxu"))).removeRecursively();
+        m_frame.reset();
+    }
+}
+
+// The deadline is the whole update's, from its first request: a new file
+// does not start a new hour. Here 35 minutes pass with every request the
+// server gets, so each file alone is well within the hour but the update
+// is not.
+TEST_F(UpdaterFlow, TheDeadlineCoversTheWholeUpdateNotEachFile)
+{
+    constexpr qint64 kMinutesPerRequest = 35;
+    static_assert(kMinutesPerRequest * 60 * 1000 < MainFrame::kDefaultDownloadDeadlineMs);
+    Serve(ThreeFiles());
+    TestFrame* frame = StartWith([this](MainFrame::Setup& setup) {
+        setup.clock = [this] { return qint64(m_web.Requests().size()) * kMinutesPerRequest * 60 * 1000; };
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailed(frame, QStringLiteral("libSendalLogicDll.so")); }, 10000))
+        << m_web.Requests().join(' ').toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(frame->FileList()->IsFinished(QStringLiteral("Oxu")));
+    EXPECT_FALSE(m_web.Requests().contains(QStringLiteral("/oxu/oxu_EN.qm")));
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(frame->started.isEmpty());
+    EXPECT_EQ(Read(QStringLiteral("libSendalLogicDll.so")), "old library");
 }
 
 TEST_F(UpdaterFlow, AFileOfUnknownSizeOrSentSlowlyStillArrivesWhole)
@@ -484,6 +548,25 @@ TEST_F(UpdaterTest, ARecipeNamingMoreFilesThanAReleaseIsRefusedWhole)
     TestFrame* frame = Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_web.Requests().isEmpty(); }, 5000));
     QTest::qWait(500);
+    EXPECT_EQ(m_web.Requests(), QStringList{"/oxu/server_recipe.xml"}) << "only the recipe was fetched";
+    EXPECT_EQ(frame->FileList()->topLevelItemCount(), 0);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(frame->quitEvents, 1) << "a refused recipe ends the updater";
+}
+
+// The recipe is read with the client's bounded reader: nested 100,000 deep
+// (about 700 KB) it is refused at once, nothing of it is fetched, and the
+// updater ends.
+TEST_F(UpdaterTest, ADeeplyNestedRecipeIsRefusedAndEndsTheUpdater)
+{
+    constexpr int kDepth = 100000;
+    const QByteArray recipe = "<Recipe><File Name=\"good.dat\" Version=\"1\" RelativePath=\"/\"/>"
+        + QByteArray("<a>").repeated(kDepth) + QByteArray("</a>").repeated(kDepth) + "</Recipe>";
+    m_web.Put(QStringLiteral("/oxu/server_recipe.xml"), recipe);
+    m_web.Put(QStringLiteral("/oxu/good.dat"), "good");
+    const auto before = Snapshot();
+    TestFrame* frame = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->quitEvents > 0; }, 20000));
     EXPECT_EQ(m_web.Requests(), QStringList{"/oxu/server_recipe.xml"}) << "only the recipe was fetched";
     EXPECT_EQ(frame->FileList()->topLevelItemCount(), 0);
     EXPECT_EQ(Snapshot(), before);

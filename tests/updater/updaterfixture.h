@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 class TestFrame : public MainFrame
 {
@@ -30,17 +31,24 @@ public:
     bool realClient = false;
     qint64 terminateMs = -1; // how long ending the real client took
     int questions = 0;
+    bool installNow = true; // the answer to the question
     QStringList terminated;
     QList<QStringList> started; // program path, then its arguments
     int quitEvents = 0;
     qint64 mostHeld = 0; // the largest block of a download held before it was written
+    // Unset: whether this desktop has a tray (offscreen: none).
+    std::optional<bool> trayAvailable;
 
 protected:
+    bool IsSystemTrayAvailable() const override
+    {
+        return trayAvailable ? *trayAvailable : MainFrame::IsSystemTrayAvailable();
+    }
     bool IsClientRunning() override { return realClient ? MainFrame::IsClientRunning() : clientRunning; }
     bool AskToInstall() override
     {
         ++questions;
-        return true;
+        return installNow;
     }
     void TerminateCertainProcess(const QString& programName) override
     {

@@ -3669,6 +3669,10 @@ who you are interested. Support Pinyin.</translation>
         <source>The update server&apos;s answer is not an update recipe.</source>
         <translation>The update server&apos;s answer is not an update recipe.</translation>
     </message>
+    <message>
+        <source>The update server did not send the recipe within %1 seconds.</source>
+        <translation>The update server did not send the recipe within %1 seconds.</translation>
+    </message>
 </context>
 <context>
     <name>VisualValidation</name>

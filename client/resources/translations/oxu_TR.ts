@@ -3669,6 +3669,10 @@ who you are interested. Support Pinyin.</source>
         <source>The update server&apos;s answer is not an update recipe.</source>
         <translation>升級伺服器的回應不是升級清單。</translation>
     </message>
+    <message>
+        <source>The update server did not send the recipe within %1 seconds.</source>
+        <translation>升級伺服器未在 %1 秒內傳來升級清單。</translation>
+    </message>
 </context>
 <context>
     <name>VisualValidation</name>

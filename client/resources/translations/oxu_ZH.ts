@@ -3669,6 +3669,10 @@ who you are interested. Support Pinyin.</source>
         <source>The update server&apos;s answer is not an update recipe.</source>
         <translation>升级服务器的回答不是升级清单。</translation>
     </message>
+    <message>
+        <source>The update server did not send the recipe within %1 seconds.</source>
+        <translation>升级服务器未在 %1 秒内发来升级清单。</translation>
+    </message>
 </context>
 <context>
     <name>VisualValidation</name>

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 HttpFixture::HttpFixture(QObject* parent)
     : QObject(parent)
 {
@@ -59,6 +61,20 @@ void HttpFixture::OnConnection()
                     target->write(answer.left(answer.size() - 5));
                     target->flush();
                     target->abort();
+                    return;
+                }
+                if (mode == Mode::Trickle) {
+                    auto* timer = new QTimer(target);
+                    auto sent = std::make_shared<qsizetype>(0);
+                    connect(timer, &QTimer::timeout, target, [target, answer, sent, timer] {
+                        if (*sent >= answer.size()) {
+                            timer->stop();
+                            target->disconnectFromHost();
+                            return;
+                        }
+                        target->write(answer.mid((*sent)++, 1));
+                    });
+                    timer->start(kTrickleMs);
                     return;
                 }
                 target->write(answer);

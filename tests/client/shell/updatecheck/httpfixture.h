@@ -1,6 +1,6 @@
 // A one-purpose HTTP server on loopback for the update check: answers every
-// request with the bytes it was given, after an optional delay, or drops the
-// connection without an answer.
+// request with the bytes it was given, after an optional delay, drops the
+// connection without an answer, or sends the answer a byte at a time.
 #pragma once
 
 #include <QByteArray>
@@ -12,7 +12,10 @@ class HttpFixture : public QObject
 {
     Q_OBJECT
 public:
-    enum class Mode { Answer, DropAfterRequest, DropMidBody };
+    // Trickle: one byte of the answer every kTrickleMs, until it is sent or
+    // the client has gone.
+    enum class Mode { Answer, DropAfterRequest, DropMidBody, Trickle };
+    static constexpr int kTrickleMs = 200;
 
     explicit HttpFixture(QObject* parent = nullptr);
 

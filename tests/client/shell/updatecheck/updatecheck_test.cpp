@@ -193,6 +193,41 @@ TEST_F(UpdateCheckTest, AMissingClientRecipeMakesEveryFileAnUpdate)
     EXPECT_EQ(m_files.size(), 2);
 }
 
+// The transfer time-out ends a silent server only; a server that sends a
+// byte now and then would hold the check (and the window waiting for it at
+// start) for as long as it likes. The whole check has a short deadline.
+TEST_F(UpdateCheckTest, AServerThatTricklesOrSaysNothingEndsTheCheckAtItsDeadline)
+{
+    EXPECT_LE(UpdateCheck::kDefaultDeadlineMs, 10000);
+    const struct
+    {
+        const char* what;
+        HttpFixture::Mode mode;
+        int delayMs;
+    } cases[] = {
+        {"one byte every 200 ms", HttpFixture::Mode::Trickle, 0},
+        {"silent after the request", HttpFixture::Mode::Answer, 60000},
+    };
+    // Longer than the test runs: only the deadline ends these checks.
+    m_check.SetTransferTimeout(60000);
+    m_check.SetDeadline(1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_outcomes.clear();
+        m_http.ClearRequests();
+        m_http.SetAnswers({HttpFixture::Response(200, kChangedRecipe)});
+        m_http.SetMode(c.mode);
+        m_http.SetDelays({c.delayMs});
+        m_check.slot_CheckUpdate();
+        EXPECT_EQ(Name(WaitForOutcome()), std::string(Name(Outcome::Failed)));
+        EXPECT_TRUE(m_check.FailureReason().contains(QLatin1String("within 1 seconds")))
+            << m_check.FailureReason().toStdString();
+        EXPECT_FALSE(m_check.IsRunning());
+        EXPECT_FALSE(QFile::exists(ServerRecipe()));
+        EXPECT_EQ(m_http.Requests().size(), 1);
+    }
+}
+
 TEST_F(UpdateCheckTest, AnOversizedAnswerFails)
 {
     QByteArray body = "<Recipe>";
