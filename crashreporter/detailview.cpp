@@ -25,8 +25,9 @@ DetailView::DetailView(QWidget* parent)
     m_textView->setLineWrapMode(QTextEdit::NoWrap);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_textView->setFont(fixed);
-    // Tabs (of reports written before the columns were padded with blanks)
-    // stop every eight characters, as in a terminal.
+    // Tabs stop every eight characters, as in a terminal: the columns of the
+    // user block (labels, then one or two tabs) line up on screen while the
+    // file keeps its tabs.
     m_textView->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')) * 8);
     m_printBtn = new QPushButton(this);
     connect(m_printBtn, &QPushButton::clicked, this, &DetailView::slot_Print);

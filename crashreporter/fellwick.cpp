@@ -27,7 +27,6 @@
 #include <QSettings>
 #include <QSpacerItem>
 #include <QTextEdit>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -186,8 +185,8 @@ void Fellwick::Retranslate()
     m_fixedphoneLabel->setText(tr("Fixed phone"));
     m_emailLabel->setText(tr("E-mail"));
     m_addressLabel->setText(tr("Address"));
-    // A prompt only: what the user writes is never mixed with it, and only
-    // that goes into the report.
+    // A prompt only: what the user writes is never mixed with it. The report
+    // carries the user's words, or this question when he wrote nothing.
     m_operationEdit->setPlaceholderText(tr("What's your operation when the program crash?"));
     m_restartBox->setText(tr("Restart OXU"));
     m_sendBox->setText(tr("Send Report(&S)"));
@@ -244,23 +243,23 @@ void Fellwick::SetNamedReport(const QString& name)
     m_namedReport = QFileInfo(name).fileName();
 }
 
-QString Fellwick::ReportLine(const QString& label, const QString& value)
+QByteArray Fellwick::ReportBlock(const UserDetails& d)
 {
-    // No trailing blanks: an empty value, or an empty line of one, ends at
-    // the line's start.
-    QString text = label + QLatin1Char(':');
-    const QStringList lines = value.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += QLatin1Char('\n');
-        if (lines[i].isEmpty())
-            continue;
-        if (i == 0)
-            text = text.leftJustified(kValueColumn - 1) + QLatin1Char(' ') + lines[i];
-        else
-            text += QString(kValueColumn, QLatin1Char(' ')) + lines[i];
-    }
-    return text + QLatin1Char('\n');
+    QString block = QStringLiteral("\n*****USER INFORMATION*****\n\n");
+    block += QStringLiteral("OXU Card:\t%1\n").arg(d.card);
+    block += QStringLiteral("Name:\t\t%1\n").arg(d.name);
+    block += QStringLiteral("Cellphone:\t%1\n").arg(d.cellphone);
+    block += QStringLiteral("Fixedphone:\t%1\n").arg(d.fixedphone);
+    block += QStringLiteral("Email:\t\t%1\n").arg(d.email);
+    block += QStringLiteral("Address:\t%1\n").arg(d.address);
+    block += QStringLiteral("Operation:\t%1\n").arg(d.operation);
+    return block.toUtf8();
+}
+
+QString Fellwick::OperationText() const
+{
+    const QString typed = m_operationEdit->toPlainText();
+    return typed.isEmpty() ? m_operationEdit->placeholderText() : typed;
 }
 
 void Fellwick::slot_SetLanguage(int index)
@@ -334,18 +333,16 @@ void Fellwick::SendReport()
         FailSend(tr("The crash report in %1 could not be opened.").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    QTextStream out(&report);
-    out.setEncoding(QStringConverter::Utf8);
-    out << "\n*****USER INFORMATION*****\n\n"
-        << ReportLine(QStringLiteral("OXU Card"), m_cardEdit->text())
-        << ReportLine(QStringLiteral("Name"), m_nameEdit->text())
-        << ReportLine(QStringLiteral("Cellphone"), m_cellphoneEdit->text())
-        << ReportLine(QStringLiteral("Fixedphone"), m_fixedphoneEdit->text())
-        << ReportLine(QStringLiteral("Email"), m_emailEdit->text())
-        << ReportLine(QStringLiteral("Address"), m_addressEdit->text())
-        << ReportLine(QStringLiteral("Operation"), m_operationEdit->toPlainText());
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && report.error() == QFileDevice::NoError;
+    UserDetails details;
+    details.card = m_cardEdit->text();
+    details.name = m_nameEdit->text();
+    details.cellphone = m_cellphoneEdit->text();
+    details.fixedphone = m_fixedphoneEdit->text();
+    details.email = m_emailEdit->text();
+    details.address = m_addressEdit->text();
+    details.operation = OperationText();
+    const QByteArray block = ReportBlock(details);
+    const bool written = report.write(block) == block.size() && report.flush();
     report.close();
     if (!written) {
         FailSend(tr("Your details could not be added to the crash report %1.").arg(reportName));

@@ -13,8 +13,11 @@
 // only at the user's word: OK with "Send Report" unchecked, or closing the
 // dialog.
 //
-// The report block is plain text in two columns: the labels, then each value
-// from one column on (lines of a value after its first start there too).
+// The user block appended to the report keeps the report format's fixed
+// bytes: each label, a colon, one or two tabs, the value as typed, a line
+// end. The columns line up where tabs stop every eight characters, as the
+// report view shows them. When the user wrote nothing about what he did,
+// the question asked stands in the operation line.
 //
 // GUI thread only.
 #pragma once
@@ -72,10 +75,21 @@ public:
     // "oxu_EN" gives "fellwick_EN". "fellwick_ZH", the client's default,
     // when nothing usable is stored.
     static QString UserLanguage();
-    // One line of the report block: "<label>:" padded to kValueColumn, then
-    // the value; further lines of the value are indented to that column.
-    static QString ReportLine(const QString& label, const QString& value);
-    static constexpr int kValueColumn = 12;
+    // What the user gave, one value per field of the dialog.
+    struct UserDetails
+    {
+        QString card;
+        QString name;
+        QString cellphone;
+        QString fixedphone;
+        QString email;
+        QString address;
+        QString operation;
+    };
+    // The block appended to the report, in UTF-8, the values as they stand.
+    static QByteArray ReportBlock(const UserDetails& details);
+    // The operation box's words, or the question when nothing was typed.
+    QString OperationText() const;
 
 private slots:
     void slot_DetailClicked();

@@ -1,8 +1,10 @@
 #include "platform/owneronly.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -48,6 +50,31 @@ bool OwnerOnly::RestrictFile(const QString& path)
     return QFile::setPermissions(path, kFile);
 }
 
+bool OwnerOnly::WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile out(path);
+    const auto failed = [&](const QString& what) {
+        if (error)
+            *error = QStringLiteral("cannot %1 %2: %3").arg(what, path, out.errorString());
+        out.cancelWriting();
+        return false;
+    };
+    if (path.isEmpty() || !out.open(QIODevice::WriteOnly))
+        return failed(QStringLiteral("open"));
+    // The temporary copy takes an older file's mode when opened: narrowed
+    // before anything is written to it.
+    if (!out.setPermissions(kFile))
+        return failed(QStringLiteral("make owner-only"));
+    if (out.write(bytes) != bytes.size())
+        return failed(QStringLiteral("write"));
+    if (!out.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot save %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool OwnerOnly::PrepareFolder(const QString& path, QString* error)
 {
     if (path.isEmpty() || !QDir().mkpath(path)) {
@@ -61,6 +88,25 @@ bool OwnerOnly::PrepareFolder(const QString& path, QString* error)
         if (error)
             *error = QStringLiteral("cannot make %1 owner-only").arg(path);
         return false;
+    }
+    return true;
+}
+
+bool OwnerOnly::PrepareTree(const QString& path, QString* error)
+{
+    if (!PrepareFolder(path, error))
+        return false;
+    if (QFileInfo(path).isSymLink())
+        return true;
+    QDirIterator inside(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (inside.hasNext()) {
+        const QFileInfo entry(inside.next());
+        if (entry.isSymLink())
+            continue;
+        // One entry that cannot be narrowed (another user's) never keeps
+        // the owner from his folder.
+        QFile::setPermissions(entry.filePath(), entry.isDir() ? kFolder : kFile);
     }
     return true;
 }

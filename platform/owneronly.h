@@ -7,6 +7,7 @@
 // followed, and a linked folder is left as it is.
 #pragma once
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 
@@ -26,9 +27,19 @@ public:
     // Narrows a file that exists (a database's journal, say); true for one
     // that does not.
     static bool RestrictFile(const QString& path);
+    // Replaces the file's whole content with `bytes` through a temporary copy
+    // beside it and a rename, so that a kill leaves either the old file or
+    // the new one. The copy is 0600 from the start, so the file is owner-only
+    // afterwards whether it is new or was open to others. False, with the
+    // reason in `error` when given, when nothing was replaced.
+    static bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Makes the folder (and its parents) when missing, and narrows it to
     // 0700. False, with the reason in `error` when given, when it cannot.
     static bool PrepareFolder(const QString& path, QString* error = nullptr);
+    // As PrepareFolder, and narrows what is inside as far as it can (files
+    // 0600, folders 0700); links are left as they are and not followed.
+    // False only when the folder itself cannot be made owner-only.
+    static bool PrepareTree(const QString& path, QString* error = nullptr);
 };
 
 } // namespace platform

@@ -2,9 +2,9 @@
 
 #include "client/shell/commonlog.h"
 #include "client/shell/recorddocument.h"
+#include "platform/owneronly.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -69,9 +69,6 @@ bool SysBroadcastFile::Append(const QString& text)
     item.setAttribute(QStringLiteral("Text"), text);
     root.appendChild(item);
 
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(RecordDocument::Serialize(m_doc));
-    return out.commit();
+    // What the service broadcast to this account: the account's alone.
+    return platform::OwnerOnly::WriteWhole(m_path, RecordDocument::Serialize(m_doc));
 }

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -20,6 +21,8 @@ bool SignedIn()
 
 void WriteRecords(const QString& path, const QList<RecentCallRecord>& records)
 {
+    if (path.isEmpty())
+        return;
     // QSettings writes the INI file through a temporary file and a rename.
     QSettings ini(path, QSettings::IniFormat);
     ini.remove(QString::fromLatin1(kArray));
@@ -74,7 +77,9 @@ int CallRecordMenu::addRecord(const CallRecordMenuItem& item)
     records.append({item.number(), item.date(), item.nickname()});
     while (records.size() > MaxRecords)
         records.removeFirst();
-    WriteRecords(path, records);
+    WriteRecords(AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(),
+                                                 QFileInfo(path).fileName()),
+                 records);
     rebuild(records);
     return 0;
 }
@@ -99,7 +104,8 @@ void CallRecordMenu::clearRecords()
     const QString path = RecordsPath();
     if (path.isEmpty() || !QFile::exists(path))
         return;
-    QSettings ini(path, QSettings::IniFormat);
+    QSettings ini(AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(), QFileInfo(path).fileName()),
+                  QSettings::IniFormat);
     ini.clear();
     ini.sync();
 }

@@ -16,6 +16,7 @@
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "client/shell/widgets/separator.h"
+#include "platform/owneronly.h"
 #include "platform/wintext.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTextBrowser>
@@ -481,13 +481,13 @@ QStringListModel* DialMgr::rememberNumber(const QString& path)
     }
     const QString entry = m_numberEdit->text();
     if (!numbers.contains(entry)) {
-        QSaveFile out(path);
         QByteArray bytes;
         for (const QString& n : numbers)
             bytes += n.toUtf8() + '\n';
         bytes += entry.toUtf8() + '\n';
-        // The new text counts only when it reached the file.
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        // The new text counts only when it reached the file, which holds
+        // the numbers this user dialled: his alone.
+        if (platform::OwnerOnly::WriteWhole(path, bytes))
             numbers << entry;
     }
     QApplication::restoreOverrideCursor();

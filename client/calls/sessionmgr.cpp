@@ -893,7 +893,10 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
     const int unit = caller.globalID.nUnitID;
     if (!m_missedNotices.contains(unit))
         return;
-    const QString path = MissedCallsPath();
+    const QString path = AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(),
+                                                         QString::fromLatin1(kMissedCallsFile));
+    if (path.isEmpty())
+        return;
     QSettings ini(path, QSettings::IniFormat);
     const int count = ini.value(kCountKey).toInt();
     int found = -1;

@@ -543,7 +543,7 @@ void ChatMgr::alert(QWidget* window, int ms)
 }
 
 bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
-                             const CLogicGlobalIDArray& participants, const QString& sentTime)
+                             const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace)
 {
     Q_UNUSED(participants);
     const int unitId = sender.globalID.nUnitID;
@@ -553,7 +553,7 @@ bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
     ChatWindow* w = m_windows.value(unitId);
     if (!w) {
         w = createChatWindow(chatId, sender);
-        const bool saved = w->showReceivedMessage(text, sentTime);
+        const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace);
         emit signal_MsgReminder(sender);
         return saved;
     }
@@ -561,7 +561,7 @@ bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
     if (m_windowToDelete == unitId)
         m_windowToDelete = 0;
     w->setContactState(User()->GetFriendStatus(sender.globalID));
-    const bool saved = w->showReceivedMessage(text, sentTime);
+    const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace);
     w->setCountryList(m_countries);
     if (w->isHidden()) {
         playAlertSound();
@@ -648,14 +648,14 @@ StructFriendInfo ChatMgr::minimalRecord(const LOGICGLOBALID& id)
 
 void ChatMgr::beginOfflineAnswer()
 {
-    const QString account = User()->GetAccount();
-    if (m_firstAnswerOfSignIn && account == m_lastAnswerAccount)
-        m_maybeRepeated = m_lastAnswer;
+    // Later in a sign-in, asking for this batch confirmed the one before.
+    m_answerAccount = User()->GetAccount();
+    if (m_firstAnswerOfSignIn)
+        m_maybeRepeated = OfflineLedger::Load(m_answerAccount);
     else
         m_maybeRepeated.clear();
     m_firstAnswerOfSignIn = false;
-    m_lastAnswer.clear();
-    m_lastAnswerAccount = account;
+    m_answerPlace = 0;
 }
 
 void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArray participants, LPCTSTR time,
@@ -666,26 +666,33 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
     // Any answer, an empty one too, starts a batch.
     if (m_batchCount == 0)
         beginOfflineAnswer();
-    if (total <= 0)
+    if (total <= 0) {
+        // The server holds nothing: no earlier batch can come again.
+        OfflineLedger::Forget(0);
         return;
-    AnsweredOffline answered;
+    }
+    OfflineLedger::Message answered;
     answered.chatId = chatId;
     answered.sender = sender;
-    answered.participants = participants;
+    answered.receivers = participants;
     answered.time = platform::FromWide(time);
     answered.text = platform::FromWide(text);
     // The server answers a batch again in the same order: a repeat is one
     // that starts with the earlier batch's messages, place by place.
-    const int place = int(m_lastAnswer.size());
+    const int place = m_answerPlace++;
     bool repeat = false;
-    if (place < m_maybeRepeated.size() && m_maybeRepeated[place].sameMessage(answered))
-        repeat = answered.kept = m_maybeRepeated[place].kept;
-    else
+    if (place < m_maybeRepeated.size() && m_maybeRepeated[place].message == answered) {
+        repeat = m_maybeRepeated[place].stored;
+    } else {
         m_maybeRepeated.clear();
-    m_lastAnswer.append(answered);
+        OfflineLedger::Record(m_answerAccount, place, answered);
+    }
     m_offlineBatchOpen = true;
-    if (m_batchCount == 0)
+    if (m_batchCount == 0) {
         m_batchTotal = total;
+        // Places past this batch are no part of it.
+        OfflineLedger::Forget(total);
+    }
     ++m_batchCount;
     if (!repeat)
         holdOffline(chatId, sender, answered, place);
@@ -697,10 +704,11 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
     m_batchTimer.start();
 }
 
-void ChatMgr::holdOffline(int chatId, const LOGICGLOBALID& sender, const AnsweredOffline& answered, int place)
+void ChatMgr::holdOffline(int chatId, const LOGICGLOBALID& sender, const OfflineLedger::Message& answered,
+                          int place)
 {
     StoredOfflineMessage m;
-    m.participants = answered.participants;
+    m.participants = answered.receivers;
     m.time = answered.time;
     m.text = answered.text;
     m.answerIndex = place;
@@ -765,10 +773,8 @@ void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
 {
     const OfflineConversation c = m_offline.takeAt(index);
     for (const StoredOfflineMessage& m : c.messages) {
-        if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time))
+        if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex))
             m_offlineSaveFailed = true;
-        else if (m.answerIndex >= 0 && m.answerIndex < m_lastAnswer.size())
-            m_lastAnswer[m.answerIndex].kept = true;
     }
 }
 

@@ -9,16 +9,18 @@
 // be confirmed to its sender or to the server.
 //
 // The server confirms a batch of offline messages only when the next one is
-// asked for, so a batch kept just before the server went down comes again at
-// the next sign-in. The manager remembers what the last batch of an account
-// held and which of it was kept; the first batch of the next sign-in that
-// starts with the same messages has those kept ones dropped, so each is
-// recorded once. Everything runs on the GUI thread.
+// asked for, so a batch kept just before the server, the connection or the
+// client itself went down comes again at the next sign-in. What the last
+// batch held and which of it was kept is in the account's database
+// (OfflineLedger), so the first batch of the next sign-in that starts with
+// the same messages has those kept ones dropped, in this process or the
+// next: each is recorded once. Everything runs on the GUI thread.
 #pragma once
 
 #include "client/chat/chatwindow.h"
 #include "client/chat/htmlparser.h"
 #include "client/chat/ihtmlparser.h"
+#include "client/chat/offlineledger.h"
 #include "interfaces/logicrecords.h"
 
 #include <QByteArray>
@@ -163,23 +165,6 @@ private:
         // Its place in the batch the server answered.
         int answerIndex = -1;
     };
-    // One message of an offline batch as the server sent it, and whether
-    // its record was kept.
-    struct AnsweredOffline
-    {
-        int chatId = 0;
-        LOGICGLOBALID sender;
-        CLogicGlobalIDArray participants;
-        QString time;
-        QString text;
-        bool kept = false;
-
-        bool sameMessage(const AnsweredOffline& o) const
-        {
-            return chatId == o.chatId && sender == o.sender && participants == o.participants && time == o.time
-                && text == o.text;
-        }
-    };
     // The offline messages of one conversation from one sender, in arrival
     // order, with the request token of the sender's record when asked for.
     struct OfflineConversation
@@ -191,9 +176,10 @@ private:
         int asks = 0;
     };
 
-    // False when the message's record could not be saved.
+    // False when the message's record could not be saved. An offline
+    // message gives its place in the server's answer.
     bool deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
-                        const CLogicGlobalIDArray& participants, const QString& sentTime);
+                        const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace = -1);
     void recordStranger(const StructFriendInfo& sender);
     bool rejectsStranger(int unitId) const;
     bool isRepeat(const LOGICGLOBALID& sender, int number) const;
@@ -208,7 +194,7 @@ private:
     void beginOfflineAnswer();
     void processOfflineBatch();
     // Files an offline message with its sender's conversation.
-    void holdOffline(int chatId, const LOGICGLOBALID& sender, const AnsweredOffline& answered, int place);
+    void holdOffline(int chatId, const LOGICGLOBALID& sender, const OfflineLedger::Message& answered, int place);
     void deliverOffline(int index, const StructFriendInfo& sender);
     void deliverStrandedOffline();
     // A sender's full record arrived: a window or held records still waiting
@@ -242,12 +228,11 @@ private:
     // failed.
     bool m_offlineBatchOpen = false;
     bool m_offlineSaveFailed = false;
-    // The last offline batch and its account, kept over sign-ins; while the
-    // first batch of a sign-in is read, the one it may repeat, for as long
-    // as it does.
-    QString m_lastAnswerAccount;
-    QList<AnsweredOffline> m_lastAnswer;
-    QList<AnsweredOffline> m_maybeRepeated;
+    // While the first batch of a sign-in is read, the stored one it may
+    // repeat, for as long as it does; the place of the next message.
+    QList<OfflineLedger::Entry> m_maybeRepeated;
+    int m_answerPlace = 0;
+    QString m_answerAccount;
     bool m_firstAnswerOfSignIn = true;
     QTimer m_batchTimer;
     QTimer m_lookupTimer;

@@ -8,6 +8,7 @@
 #include "client/shell/phoneparticipant.h"
 #include "client/chat/chatcontentedit.h"
 #include "client/chat/chatfont.h"
+#include "client/chat/offlineledger.h"
 #include "client/chat/chatparticipantsinfowidget.h"
 #include "client/chat/chatrecordsedit.h"
 #include "client/chat/chatwiretext.h"
@@ -378,8 +379,11 @@ bool ChatWindow::SaveRecord(const HeldRecord& r, const StructFriendInfo& contact
         return false;
     const StructFriendInfo& sender = r.sent ? self : contact;
     const StructFriendInfo& receiver = r.sent ? contact : self;
-    return ChatRecordsEdit::saveChatRecord(participant, r.time, sender, receiver, r.font, r.colour, r.plainText,
-                                           r.html);
+    const auto save = [&] {
+        return ChatRecordsEdit::saveChatRecord(participant, r.time, sender, receiver, r.font, r.colour, r.plainText,
+                                               r.html);
+    };
+    return r.offlinePlace < 0 ? save() : OfflineLedger::StoreAt(r.offlinePlace, save);
 }
 
 bool ChatWindow::saveRecord(const HeldRecord& record)
@@ -505,7 +509,7 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     m_lastSend = m_clock();
 }
 
-bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime)
+bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace)
 {
     QDateTime time = QDateTime::fromString(sentTime, QLatin1String(kTimeFormat));
     if (sentTime.isEmpty() || !time.isValid())
@@ -514,7 +518,7 @@ bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTim
     const QString shown = t.displayHtml();
     m_records->appendMessage(shown, m_contact, m_self, time, false);
     const bool saved =
-        saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown});
+        saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown, offlinePlace});
     m_input->setInputFocus();
     return saved;
 }

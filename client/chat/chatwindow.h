@@ -56,6 +56,9 @@ public:
         QString colour;
         QString plainText;
         QString html;
+        // Its place in the offline answer it came in, or -1: the history
+        // row is written together with that place's mark.
+        int offlinePlace = -1;
     };
 
     ChatWindow();
@@ -74,7 +77,8 @@ public:
     // Shows a message from the contact and saves its record; false when the
     // record could not be saved, or is held until the contact's login id is
     // known.
-    bool showReceivedMessage(const QString& text, const QString& sentTime);
+    // An offline message gives its place in the server's answer.
+    bool showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace = -1);
     void showInputNowTip();
     void showFlashReceived();
     void showSendFailed(const QString& wireText);

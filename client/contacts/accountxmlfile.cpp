@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 AccountXmlFile::AccountXmlFile(const QString& rootName)
     : m_root(rootName)
@@ -143,14 +142,9 @@ bool AccountXmlFile::save() const
     const QString p = path();
     if (p.isEmpty())
         return false;
-    QSaveFile out(p);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     // The owner's records alone, whether the file is new or an older one
     // was readable by others.
-    out.setPermissions(platform::OwnerOnly::kFile);
-    out.write(serialize());
-    if (!out.commit())
+    if (!platform::OwnerOnly::WriteWhole(p, serialize()))
         return false;
     if (Observer())
         Observer()(p);

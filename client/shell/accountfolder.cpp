@@ -34,8 +34,9 @@ bool AccountFolder::Ensure(const QString& account)
     const QString path = Path(account);
     if (path.isEmpty())
         return false;
-    // The account's chat history and records: for its owner's eyes only.
-    return platform::OwnerOnly::PrepareFolder(path);
+    // The account's chat history and records: for its owner's eyes only,
+    // files an earlier release left open to others included.
+    return platform::OwnerOnly::PrepareTree(path);
 }
 
 QString AccountFolder::FilePath(const QString& account, const QString& fileName)
@@ -46,5 +47,10 @@ QString AccountFolder::FilePath(const QString& account, const QString& fileName)
 
 QString AccountFolder::WritableFilePath(const QString& account, const QString& fileName)
 {
-    return Ensure(account) ? FilePath(account, fileName) : QString();
+    if (!Ensure(account))
+        return {};
+    const QString path = FilePath(account, fileName);
+    // A settings file keeps the mode its file has when it is rewritten, and
+    // a new one would get the umask's: made owner-only before any writing.
+    return platform::OwnerOnly::PrepareFile(path) ? path : QString();
 }

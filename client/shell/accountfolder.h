@@ -21,13 +21,17 @@ public:
     // "<program folder>/<account>", or empty for an account that is not a
     // valid folder name.
     static QString Path(const QString& account);
-    // Creates the folder when missing and makes it owner-only (0700); false
-    // for an invalid name or failure.
+    // Creates the folder when missing and makes it and everything in it
+    // owner-only (folders 0700, files 0600); false for an invalid name or
+    // failure.
     static bool Ensure(const QString& account);
     // "<account folder>/<file>", empty when the account is invalid.
     static QString FilePath(const QString& account, const QString& fileName);
-    // As FilePath(), creating the account folder first; empty when the
-    // account is invalid or the folder cannot be made.
+    // As FilePath(), for a file about to be written in place (a settings
+    // file): the account folder made first, the file created empty (0600)
+    // when missing or narrowed to 0600 when open to others. Empty when the
+    // account is invalid or the folder or file cannot be made so. A file
+    // written whole goes through platform::OwnerOnly::WriteWhole instead.
     static QString WritableFilePath(const QString& account, const QString& fileName);
     static QString ProgramFolder();
 };

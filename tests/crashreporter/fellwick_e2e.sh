@@ -296,8 +296,8 @@ crash|crash-kept)
     if [ -f "$T/ftp/$NEW" ]; then
       head -c "$(stat -c %s "$T/new.orig")" "$T/ftp/$NEW" | cmp -s - "$T/new.orig" || fail "the new report arrived changed"
       tail -n 9 "$T/ftp/$NEW" | head -n 3 | grep -q 'USER INFORMATION' || fail "the new report does not end with the user block"
-      grep -qx 'Name:       Ann Lee' "$T/ftp/$NEW" || fail "the name is not in the new report"
-      grep -qx 'Operation:  dialled a friend' "$T/ftp/$NEW" || fail "the user's words are not in the new report as typed"
+      grep -qx $'Name:\t\tAnn Lee' "$T/ftp/$NEW" || fail "the name is not in the new report"
+      grep -qx $'Operation:\tdialled a friend' "$T/ftp/$NEW" || fail "the user's words are not in the new report as typed"
       tail -n 9 "$T/ftp/$NEW"
     else
       fail "$NEW did not arrive"

@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -170,29 +171,69 @@ TEST_F(FellwickTest, OkSendsBothFilesWithTheUsersBlockAndRemovesTheDumpFolder)
     const QByteArray sent = server.Received(QStringLiteral("crash.txt"));
     EXPECT_TRUE(sent.startsWith(kReport));
     EXPECT_EQ(sent.mid(kReport.size()), kBlockHead
-                  + "OXU Card:   10086\n"
-                    "Name:       王小明 Ann\n"
-                    "Cellphone:  13800000000\n"
-                    "Fixedphone: 010-1234567\n"
-                    "Email:      ann@example.org\n"
-                    "Address:    Room 5, 1 Road East\n"
-                    "Operation:  Opened a chat <b>window</b>\n");
+                  + "OXU Card:\t10086\n"
+                    "Name:\t\t王小明 Ann\n"
+                    "Cellphone:\t13800000000\n"
+                    "Fixedphone:\t010-1234567\n"
+                    "Email:\t\tann@example.org\n"
+                    "Address:\tRoom 5, 1 Road East\n"
+                    "Operation:\tOpened a chat <b>window</b>\n");
     EXPECT_FALSE(DumpExists());
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(FellwickTest, EmptyFieldsGiveBareLabelsAndThePromptIsNeverSent)
+const QByteArray kQuestion("What's your operation when the program crash?");
+
+// The block appended to the report, byte for byte, for what the user typed
+// into the six fields and the operation box. Written through the dialog; the
+// send then stops for want of a server, which keeps the report to read.
+TEST_F(FellwickTest, TheUsersBlockIsWrittenByteForByte)
 {
-    FtpServer server;
-    ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
-    Fellwick dialog;
-    dialog.show();
-    qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
-    EXPECT_EQ(PressOk(dialog), 0) << m_message.toStdString();
-    const QByteArray sent = server.Received(QStringLiteral("crash.txt"));
-    EXPECT_EQ(sent.mid(kReport.size()),
-              kBlockHead + "OXU Card:\nName:\nCellphone:\nFixedphone:\nEmail:\nAddress:\nOperation:\n");
-    EXPECT_FALSE(DumpExists());
+    struct Case
+    {
+        const char* name;
+        QStringList fields;
+        QString operation;
+        QByteArray block;
+    };
+    const QStringList all {QStringLiteral("10086"), QStringLiteral("王小明 Ann"), QStringLiteral("13800000000"),
+                           QStringLiteral("010-1234567"), QStringLiteral("ann@example.org"),
+                           QStringLiteral("Room 5, 1 Road East")};
+    const QStringList none(6);
+    const Case cases[] = {
+        {"all fields", all, QStringLiteral("Opened a chat window"),
+         "OXU Card:\t10086\nName:\t\t王小明 Ann\nCellphone:\t13800000000\nFixedphone:\t010-1234567\n"
+         "Email:\t\tann@example.org\nAddress:\tRoom 5, 1 Road East\nOperation:\tOpened a chat window\n"},
+        {"empty fields", none, QStringLiteral("it froze"),
+         "OXU Card:\t\nName:\t\t\nCellphone:\t\nFixedphone:\t\nEmail:\t\t\nAddress:\t\nOperation:\tit froze\n"},
+        {"multi-line operation", QStringList {QString(), QStringLiteral("Ann"), QString(), QString(), QString(), QString()},
+         QStringLiteral("dialled\nthen hung up\n\n  it froze\t"),
+         "OXU Card:\t\nName:\t\tAnn\nCellphone:\t\nFixedphone:\t\nEmail:\t\t\nAddress:\t\n"
+         "Operation:\tdialled\nthen hung up\n\n  it froze\t\n"},
+        {"nothing typed", none, QString(),
+         "OXU Card:\t\nName:\t\t\nCellphone:\t\nFixedphone:\t\nEmail:\t\t\nAddress:\t\nOperation:\t" + kQuestion
+             + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(QFile::remove(Prog() + QStringLiteral("/settings.ini")));
+        Fellwick dialog;
+        dialog.show();
+        qobject_cast<QCheckBox*>(Button(dialog, "Restart OXU"))->setChecked(false);
+        const QList<QLineEdit*> fields = Fields(dialog);
+        ASSERT_EQ(fields.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            TypeText(fields[i], c.fields[i]);
+        QTextEdit* operation = dialog.findChild<QTextEdit*>();
+        // The prompt is never mixed with what is typed.
+        EXPECT_TRUE(operation->toPlainText().isEmpty());
+        operation->insertPlainText(c.operation);
+        EXPECT_EQ(PressOk(dialog), 1);
+        const QByteArray report = ReadFile(Dump(QStringLiteral("crash.txt")));
+        ASSERT_TRUE(report.startsWith(kReport));
+        EXPECT_EQ(report.mid(kReport.size()), kBlockHead + c.block);
+    }
 }
 
 struct SendFailure
@@ -241,7 +282,7 @@ TEST_F(FellwickTest, AFailedSendKeepsTheDumpFolderAndSaysWhy)
         EXPECT_EQ(ReadFile(Dump(QStringLiteral("core"))), m_core);
         const QByteArray report = ReadFile(Dump(QStringLiteral("crash.txt")));
         EXPECT_TRUE(report.startsWith(kReport));
-        EXPECT_TRUE(report.contains("\nName:       Ann\n"));
+        EXPECT_TRUE(report.contains("\nName:\t\tAnn\n"));
         if (server) {
             EXPECT_TRUE(server->Files().isEmpty());
         }
@@ -273,7 +314,7 @@ TEST_F(FellwickTest, EveryKeptFileIsSentAndTheDetailsGoWithTheCrashTheUserSaw)
         QMap<QString, QByteArray> before;
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < reports.size(); ++i) {
-            before[reports[i]] = kReport + QByteArray::number(i) + (i == 0 ? kBlockHead + "Name:       Bob\n" : "");
+            before[reports[i]] = kReport + QByteArray::number(i) + (i == 0 ? kBlockHead + "Name:\t\tBob\n" : "");
             ASSERT_TRUE(WriteFile(Dump(reports[i]), before[reports[i]]));
             QFile file(Dump(reports[i]));
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -294,7 +335,8 @@ TEST_F(FellwickTest, EveryKeptFileIsSentAndTheDetailsGoWithTheCrashTheUserSaw)
         EXPECT_EQ(server.Received(QStringLiteral("core")), m_core);
         for (const QString& name : reports) {
             const QByteArray block = kBlockHead
-                + "OXU Card:\nName:       Ann\nCellphone:\nFixedphone:\nEmail:\nAddress:\nOperation:\n";
+                + "OXU Card:\t\nName:\t\tAnn\nCellphone:\t\nFixedphone:\t\nEmail:\t\t\nAddress:\t\nOperation:\t"
+                + kQuestion + "\n";
             const QByteArray expected = before[name] + (name == QLatin1String(c.described) ? block : QByteArray());
             EXPECT_EQ(server.Received(name), expected) << name.toStdString();
         }
@@ -312,17 +354,6 @@ TEST_F(FellwickTest, AnEmptyDumpFolderIsRemovedWithoutAMessage)
     EXPECT_EQ(PressOk(dialog), 0);
     EXPECT_EQ(m_messages, 0);
     EXPECT_FALSE(DumpExists());
-}
-
-TEST_F(FellwickTest, TheUsersDetailsLineUpInOneColumn)
-{
-    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Fixedphone"), QStringLiteral("010")), QStringLiteral("Fixedphone: 010\n"));
-    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Name"), QStringLiteral("Ann")), QStringLiteral("Name:       Ann\n"));
-    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Name"), QString()), QStringLiteral("Name:\n"));
-    // Every line of a longer text starts in the value column; an empty one
-    // stays empty.
-    EXPECT_EQ(Fellwick::ReportLine(QStringLiteral("Operation"), QStringLiteral("dialled\nthen hung up\n\nit froze")),
-              QStringLiteral("Operation:  dialled\n            then hung up\n\n            it froze\n"));
 }
 
 TEST_F(FellwickTest, RestartWithoutSendingStartsTheClientAndClears)
@@ -445,10 +476,37 @@ TEST_F(FellwickTest, TheReportViewShowsTheReportAsPlainTextAndReloadsIt)
     EXPECT_TRUE(view->isModal());
     EXPECT_EQ(view->size(), QSize(600, 650));
     EXPECT_EQ(view->Text(), QString::fromUtf8(report));
-    // Tabs of older reports stop every eight characters of its fixed font.
+    // Tabs stop every eight characters of its fixed font.
     const QTextEdit* text = view->findChild<QTextEdit*>();
     EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
     EXPECT_DOUBLE_EQ(text->tabStopDistance(), 8 * QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char(' ')));
+    view->close();
+
+    // The user block's values start in one column on screen.
+    const QByteArray block = kBlockHead
+        + "OXU Card:\t1\nName:\t\tAnn\nCellphone:\t1\nFixedphone:\t1\nEmail:\t\ta@b\nAddress:\tx\n"
+          "Operation:\tdialled\n";
+    ASSERT_TRUE(WriteFile(Dump(QStringLiteral("crash.txt")), kReport + block));
+    detail->click();
+    ASSERT_EQ(views().size(), 1);
+    {
+        const QString shown = view->Text();
+        QList<int> columns;
+        for (const char* label : {"OXU Card:", "Name:", "Cellphone:", "Fixedphone:", "Email:", "Address:",
+                                  "Operation:"}) {
+            const QString start = QStringLiteral("\n") + QLatin1String(label);
+            const qsizetype at = shown.indexOf(start);
+            ASSERT_GE(at, 0) << label;
+            qsizetype value = at + start.size();
+            while (shown.at(value) == QLatin1Char('\t'))
+                ++value;
+            QTextCursor cursor(text->document());
+            cursor.setPosition(int(value));
+            columns << text->cursorRect(cursor).left();
+        }
+        EXPECT_EQ(columns, QList<int>(7, columns.first()));
+        EXPECT_GT(columns.first(), text->cursorRect(QTextCursor(text->document())).left());
+    }
     view->close();
 
     // The same view again, with the file as it is now.

@@ -32,6 +32,9 @@ LiveProgramFolder::LiveProgramFolder()
 QString LiveProgramFolder::AddProgram(const QString& source)
 {
     const QString target = m_dir.filePath(QFileInfo(source).fileName());
+    // Added before: the same program starts again from the same folder.
+    if (QFileInfo::exists(target))
+        return target;
     // A hard link where the file system allows it: the program is large.
     if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return target;

@@ -1,7 +1,9 @@
 // The service killed (SIGKILL) after it answered a batch of offline
 // messages and before the receiver's next request confirmed it: the service
-// answers that batch again when the receiver signs in anew, and every
-// message is in the receiver's account database exactly once, none lost.
+// answers that batch again when the receiver signs in anew, whether the
+// receiver only reconnects or was killed too and starts again from its
+// program folder, and every message is in the receiver's account database
+// exactly once, none lost.
 // A sender and a receiver, each a real client in its own process, over the
 // running local service; the receiver's core withholds its second
 // offline-message request, so the kill falls between answer and
@@ -86,6 +88,11 @@ protected:
     }
     void TearDown() override { qunsetenv("OXU_CORE_FAULTS"); }
 
+    // Fills the service, holds the receiver's confirmation, kills the
+    // service, and checks what the receiver stored; `restart`: the receiver
+    // is killed too and started again before it signs in anew.
+    void Run(bool restart);
+
     static void SignIn(PeerProcess& peer, const char* login)
     {
         peer.Send(QStringLiteral("login %1").arg(QLatin1String(login)));
@@ -101,6 +108,16 @@ protected:
 };
 
 TEST_F(OfflineKillLiveTest, ABatchAnsweredAgainAfterTheServiceWasKilledIsStoredOnce)
+{
+    Run(false);
+}
+
+TEST_F(OfflineKillLiveTest, ABatchAnsweredAgainToAReceiverThatStartedAgainIsStoredOnce)
+{
+    Run(true);
+}
+
+void OfflineKillLiveTest::Run(bool restart)
 {
     // The receiver is away while the sender writes.
     {
@@ -134,6 +151,12 @@ TEST_F(OfflineKillLiveTest, ABatchAnsweredAgainAfterTheServiceWasKilledIsStoredO
 
     m_service.Kill();
     ASSERT_TRUE(receiver.WaitFor(QStringLiteral("signed out"), 30000)) << receiver.Lines().join('\n').toStdString();
+    if (restart) {
+        // Nothing of the first run stays in any process.
+        receiver.Kill();
+        ASSERT_TRUE(receiver.Start(Program(), QString::fromLatin1(kAddress)))
+            << receiver.Lines().join('\n').toStdString();
+    }
     ASSERT_TRUE(m_service.Start()) << m_service.Output().toStdString();
     ASSERT_EQ(Total(Held()), kNotes) << "the killed service lost what it held";
 

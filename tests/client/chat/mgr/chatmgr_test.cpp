@@ -13,6 +13,7 @@
 #include "platform/wintext.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -608,6 +610,121 @@ TEST_F(ChatMgrTest, ABatchGivenAgainAtTheNextSignInIsRecordedOnce)
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("other"));
     offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
     EXPECT_EQ(times(QStringLiteral("lost note")), 2);
+}
+
+// One answer of the server, as the tests below give it twice.
+struct OfflineNote
+{
+    const char* time;
+    const char* body;
+};
+const OfflineNote kAnswer[] = {
+    {"2026-03-01 08:00:01", "pr2-1"},
+    // The same words again later: a message of its own.
+    {"2026-03-01 08:00:05", "pr2-1"},
+    // Alike in every field, sent within one second: two messages all the same.
+    {"2026-03-01 08:00:06", "twice"},
+    {"2026-03-01 08:00:06", "twice"},
+    {"2026-03-01 08:00:07", "pr2-4"},
+};
+constexpr int kAnswerSize = int(std::size(kAnswer));
+
+// The program ends (is killed) and starts again over the same account
+// database: a new manager, nothing kept in the process.
+void ChatMgrTest_Restart(std::unique_ptr<ChatMgr>& mgr, FakeBridge& bridge, const QString& database)
+{
+    mgr.reset();
+    bridge = FakeBridge();
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(database));
+    mgr = std::make_unique<ChatMgr>();
+    mgr->setResendInterval(5);
+    mgr->setOfflineWait(30, 60);
+    bridge.attach(*mgr);
+}
+
+TEST_F(ChatMgrTest, ABatchGivenAgainAfterTheClientRestartedIsRecordedOnce)
+{
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("sam.k"));
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    const auto rows = [](const char* body, const char* time) {
+        return count(QStringLiteral("select count(*) from base_chat_history where instr(plain_msg, '%1') > 0 and "
+                                    "datetime = '(%2)'")
+                         .arg(QLatin1String(body), QLatin1String(time)));
+    };
+    const auto giveAnswer = [this](int extra) {
+        QList<bool> reports;
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                         [&reports](bool kept) { reports << kept; });
+        for (const OfflineNote& n : kAnswer)
+            offline(4, m_friend, QLatin1String(n.time), QLatin1String(n.body), kAnswerSize + extra);
+        if (extra)
+            offline(4, m_friend, QStringLiteral("2026-03-01 08:00:09"), QStringLiteral("came since"), kAnswerSize + 1);
+        return reports;
+    };
+
+    // Kept; the server never hears the next request, and the client ends.
+    EXPECT_EQ(giveAnswer(0), QList<bool>{true});
+    ChatMgrTest_Restart(m_mgr, m_bridge, database);
+    // The next sign-in, in the new process, gets the batch again with one
+    // message that came since.
+    EXPECT_EQ(giveAnswer(1), QList<bool>{true});
+
+    EXPECT_EQ(rows("pr2-1", "2026-03-01 08:00:01"), 1);
+    EXPECT_EQ(rows("pr2-1", "2026-03-01 08:00:05"), 1);
+    EXPECT_EQ(rows("twice", "2026-03-01 08:00:06"), 2);
+    EXPECT_EQ(rows("pr2-4", "2026-03-01 08:00:07"), 1);
+    EXPECT_EQ(rows("came since", "2026-03-01 08:00:09"), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), kAnswerSize + 1);
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("came since")));
+}
+
+// The client killed at any moment of recording a batch (here: right after
+// the k-th message's record, when the recent-contact file would be renamed
+// into place) and started again: the batch given again is recorded so that
+// every message is there exactly once, none lost.
+TEST_F(ChatMgrTest, AClientKilledWhileRecordingABatchRecordsEachMessageOnce)
+{
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("sam.k"));
+    for (int killedAfter = 0; killedAfter <= kAnswerSize; ++killedAfter) {
+        SCOPED_TRACE(killedAfter);
+        // A fresh account database, and what it holds at the kill: a copy of
+        // what is committed.
+        const QString database = m_dir.path() + QStringLiteral("/msg-%1").arg(killedAfter);
+        const QString left = m_dir.path() + QStringLiteral("/killed-%1").arg(killedAfter);
+        ChatMgrTest_Restart(m_mgr, m_bridge, database);
+        int recorded = 0;
+        const auto kill = [&left] { return QSqlQuery().exec(QStringLiteral("vacuum into '%1'").arg(left)); };
+        if (killedAfter == 0) {
+            ASSERT_TRUE(kill());
+        }
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_MsgReminder, m_mgr.get(), [&](StructFriendInfo) {
+            if (++recorded == killedAfter) {
+                EXPECT_TRUE(kill());
+            }
+        });
+        for (const OfflineNote& n : kAnswer)
+            offline(4, m_friend, QLatin1String(n.time), QLatin1String(n.body), kAnswerSize);
+        ASSERT_EQ(recorded, kAnswerSize);
+        ASSERT_TRUE(QFileInfo::exists(left));
+
+        ChatMgrTest_Restart(m_mgr, m_bridge, left);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), killedAfter);
+        QList<bool> reports;
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                         [&reports](bool kept) { reports << kept; });
+        for (const OfflineNote& n : kAnswer)
+            offline(4, m_friend, QLatin1String(n.time), QLatin1String(n.body), kAnswerSize);
+        EXPECT_EQ(reports, QList<bool>{true});
+        QSqlQuery q(QStringLiteral("select datetime, plain_msg from base_chat_history order by datetime, id"));
+        QStringList stored;
+        while (q.next())
+            stored << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        QStringList expected;
+        for (const OfflineNote& n : kAnswer)
+            expected << QStringLiteral("(%1) %2").arg(QLatin1String(n.time), QLatin1String(n.body));
+        EXPECT_EQ(stored, expected);
+    }
 }
 
 TEST_F(ChatMgrTest, LogoutStopsEveryTimerAndForgetsTheAccountsTraffic)
