@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -426,7 +425,7 @@ void MainFrame::slot_HttpDone(bool error)
 
 void MainFrame::slot_HttpDataReadProgress(qint64 done, qint64 total)
 {
-    qDebug().nospace() << "nTotal = " << total << "    nDone = " << done;
+    Log(QStringLiteral("nTotal = %1    nDone = %2").arg(total).arg(done));
     // The bytes of an error page are no progress of the file.
     if (const QNetworkReply* reply = m_reply.data(); reply && !IsSuccess(HttpStatus(reply)))
         return;

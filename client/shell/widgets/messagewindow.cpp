@@ -78,12 +78,24 @@ void MessageWindow::SetType(int type)
         ApplyTitle();
         SetIcon(QLatin1String(kInfoPicture));
         m_cancelBtn->hide();
+        m_cancelBtn->setDefault(false);
+        m_okBtn->setDefault(true);
     } else if (type == 1) {
         ApplyTitle();
         SetIcon(QLatin1String(kQuestionPicture));
         m_cancelBtn->show();
+        m_okBtn->setDefault(false);
+        m_cancelBtn->setDefault(true);
         m_cancelBtn->setFocus();
     }
+}
+
+void MessageWindow::RejectByKey()
+{
+    if (m_type == 1)
+        CancelBtnClicked();
+    else
+        PictureBkWndModel::RejectByKey();
 }
 
 void MessageWindow::SetText(const QString& text)
