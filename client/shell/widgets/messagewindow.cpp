@@ -111,9 +111,12 @@ void MessageWindow::ShowMessage()
     activateWindow();
     raise();
     // A hidden widget does not always keep a focus request; a question must
-    // open with Cancel focused so Enter answers no.
+    // open with Cancel focused so Enter answers no, and an information box
+    // with OK (never the hidden Cancel a question left focused).
     if (m_type == 1)
         m_cancelBtn->setFocus();
+    else
+        m_okBtn->setFocus();
 }
 
 void MessageWindow::SetIcon(const QString& path)
