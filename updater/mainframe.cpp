@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -453,7 +452,7 @@ void MainFrame::slot_HttpDone(bool error)
 
 void MainFrame::slot_HttpDataReadProgress(qint64 done, qint64 total)
 {
-    qDebug().nospace() << "nTotal = " << total << "    nDone = " << done;
+    Log(QStringLiteral("nTotal = %1    nDone = %2").arg(total).arg(done));
     // The bytes of an error page are no progress of the file.
     if (const QNetworkReply* reply = m_reply.data(); reply && !IsSuccess(HttpStatus(reply)))
         return;

@@ -62,6 +62,10 @@
 namespace {
 
 const QString kResources = QStringLiteral(":/MainFrame/Resources/");
+// Rows of the header band below the header's lowest widget, and the gap of
+// plain background between the band and the page below.
+constexpr int kHeaderBandBelow = 5;
+constexpr int kHeaderGap = 5;
 const char* const kSwitcherStems[MainFrame::kSwitcherCount] = {"contact", "dial", "history", "OXU", "call"};
 
 // The parties of the managers' connection table.
@@ -515,7 +519,8 @@ void MainFrame::InitLayout()
     grid->setSpacing(5);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
+    m_header = header;
+    header->setContentsMargins(0, 0, 0, kHeaderBandBelow + kHeaderGap);
     header->addItem(new QSpacerItem(5, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
     header->addWidget(m_userPictureBtn);
     auto* lines = new QVBoxLayout;
@@ -586,7 +591,9 @@ void MainFrame::PaintExtra(QPainter* painter)
     if (strip.isNull())
         return;
     const int top = strip.height();
-    const int bottom = qMax(m_userPictureBtn->geometry().bottom(), m_balanceBtn->geometry().bottom()) + 5;
+    // The band covers the header's row but the gap at its bottom, so the
+    // page below never touches it.
+    const int bottom = m_header->geometry().bottom() - kHeaderGap;
     if (bottom > top)
         painter->drawTiledPixmap(QRect(2, top, width() - 4, bottom - top),
                                  strip.copy(0, strip.height() - 1, strip.width(), 1));

@@ -40,6 +40,7 @@ class MainFrameWindows;
 class OsdButton;
 class QAction;
 class QMouseEvent;
+class QHBoxLayout;
 class QStackedLayout;
 class SessionMgr;
 class UpdateCheck;
@@ -218,6 +219,7 @@ private:
     CommMgr* m_commMgr = nullptr;
     EncryptionMgr* m_encryptionMgr = nullptr;
     QStackedLayout* m_pages = nullptr;
+    QHBoxLayout* m_header = nullptr;
     CountryList* m_countryList = nullptr;
     std::unique_ptr<MainFrameMenus> m_menus;
     std::unique_ptr<MainFrameTray> m_tray;

@@ -1,6 +1,7 @@
 #include "client/calls/audiomodulemgr.h"
 
 #include "client/calls/isessionmgr.h"
+#include "client/calls/sounddevicenotice.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "platform/wintext.h"
@@ -131,6 +132,7 @@ void AudioModuleMgr::StartAudio()
 {
     ISoundMgr* mgr = SoundMgr();
     if (!m_started.load()) {
+        SoundDeviceNotice::CheckAtCallStart(mgr);
         if (!mgr)
             return;
         m_started = true;

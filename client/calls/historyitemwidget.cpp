@@ -118,8 +118,10 @@ void HistoryItemWidget::updateName()
 
 void HistoryItemWidget::updateDateLine()
 {
-    // Until the row is laid out its width says nothing.
-    const QStringList formats = {QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-dd hh:mm"),
+    // Until the row is laid out its width says nothing. A narrow row gives
+    // up the year before the seconds, so a longer "Duration" word (English)
+    // keeps the same time as a short one.
+    const QStringList formats = {QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("MM-dd hh:mm:ss"),
                                  QStringLiteral("MM-dd hh:mm")};
     QString text = dateText(formats.first());
     if (testAttribute(Qt::WA_WState_Visible) || testAttribute(Qt::WA_Resized)) {

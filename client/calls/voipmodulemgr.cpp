@@ -1,6 +1,7 @@
 #include "client/calls/voipmodulemgr.h"
 
 #include "client/calls/padkey.h"
+#include "client/calls/sounddevicenotice.h"
 
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/messagewindow.h"
@@ -266,6 +267,7 @@ ISoundMgr* VoIPModuleMgr::GetSoundPointer()
     if (!sound->GetSoundMgr())
         sound->Load();
     ISoundMgr* manager = sound->GetSoundMgr();
+    SoundDeviceNotice::CheckAtCallStart(manager);
     platform::DebugOutput(QStringLiteral("GetSoundPointer pSoundMgr=0x%1\n")
                               .arg(quintptr(manager), 0, 16)
                               .toUtf8()

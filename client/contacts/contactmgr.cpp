@@ -66,6 +66,10 @@ ContactMgr::ContactMgr(QWidget* parent)
     m_recentList = new RecentContactList(this);
     m_filterEdit = new ClearLineEdit(this);
     m_filterEdit->setFixedHeight(20);
+    // The edit takes the row's width less the search button; its own size
+    // hint (the hint text and the clear button) must not push the button
+    // under the edit or past the window's edge.
+    m_filterEdit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_advancedSearchBtn = new AbstractBtn(this);
     m_advancedSearchBtn->setFixedSize(20, 20);
     m_advancedSearchBtn->SetNormalPixmap(QStringLiteral(":/MainFrame/Resources/ad_search_20x20_norm.png"));

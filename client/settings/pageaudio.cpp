@@ -88,10 +88,16 @@ PageAudio::PageAudio(QWidget* parent)
     connect(m_speakerSlider, &QSlider::valueChanged, this, &PageAudio::slot_SpeakerVolumeChanged);
     connect(this, &PageAudio::OnWavePowerValSignal, this, &PageAudio::slot_OnWavePowerVal);
 
+    m_noDeviceHint = new QLabel(this);
+    m_noDeviceHint->setObjectName(QStringLiteral("noDeviceHint"));
+    m_noDeviceHint->setWordWrap(true);
+    m_noDeviceHint->hide();
+
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(m_micBox);
     page->addWidget(m_speakerBox);
+    page->addWidget(m_noDeviceHint);
     page->addStretch();
 
     retranslateUi();
@@ -112,6 +118,7 @@ void PageAudio::loadSettings()
 
     fillMicList();
     fillSpeakerList();
+    updateNoDeviceHint();
 
     GlobalSettings* store = Pentagon::GetGlobalSettings();
     auto read = [store](const char* name) { return store->GetValue(SettingsTable::Key(QLatin1String(name))).toInt(); };
@@ -159,8 +166,16 @@ void PageAudio::fillSpeakerList()
     m_speakerSlider->setValue(Pentagon::GetGlobalSettings()->GetValue(AccountKey("SpeakerVol")).toInt());
 }
 
+void PageAudio::updateNoDeviceHint()
+{
+    // Without a sound server both lists are empty and calls are silent.
+    m_noDeviceHint->setVisible(m_micList->count() == 0 || m_speakerList->count() == 0);
+}
+
 void PageAudio::retranslateUi()
 {
+    m_noDeviceHint->setText(tr("No sound device was found: calls have no sound. Start a sound server "
+                               "(PulseAudio or PipeWire) or connect a microphone and a speaker."));
     m_micBox->setTitle(tr("Microphone"));
     m_speakerBox->setTitle(tr("Speaker"));
     m_micLabel->setText(tr("Microphone"));

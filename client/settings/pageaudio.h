@@ -35,6 +35,8 @@ public:
     QComboBox* speakerList() const { return m_speakerList; }
     QSlider* micSlider() const { return m_micSlider; }
     QSlider* speakerSlider() const { return m_speakerSlider; }
+    // Shown while the sound manager lists no microphone or no speaker.
+    QLabel* noDeviceHint() const { return m_noDeviceHint; }
 
 signals:
     // A level (0..100) for the microphone (device 0) or the speaker (other).
@@ -53,6 +55,7 @@ protected:
 private:
     void fillMicList();
     void fillSpeakerList();
+    void updateNoDeviceHint();
     static QString AccountKey(const char* name);
 
     QStyle* m_style = nullptr;
@@ -68,4 +71,5 @@ private:
     QLabel* m_speakerVolLabel = nullptr;
     QSlider* m_speakerSlider = nullptr;
     QProgressBar* m_speakerLevel = nullptr;
+    QLabel* m_noDeviceHint = nullptr;
 };

@@ -49,6 +49,15 @@ QSpacerItem* Indent()
     return new QSpacerItem(15, 1, QSizePolicy::Fixed, QSizePolicy::Minimum);
 }
 
+// The e-mail and homepage boxes show an address of 26 letters whole (the
+// other boxes' 150 pixels cut an ordinary address at its first letters).
+int AddressBoxWidth(const QLineEdit* box)
+{
+    constexpr int kFrameAndMargins = 16;
+    const int letters = box->fontMetrics().horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    return qMax(150, letters + kFrameAndMargins);
+}
+
 QHBoxLayout* FieldRow(QWidget* label, QWidget* box)
 {
     auto* row = new QHBoxLayout;
@@ -145,12 +154,12 @@ void PagePersonal::createWidgets()
     m_homepageLabel = new QLabel(this);
     m_homepageBox = new QLineEdit(QStringLiteral("http://"), this);
     m_homepageBox->setMaxLength(32);
-    m_homepageBox->setFixedWidth(150);
+    m_homepageBox->setFixedWidth(AddressBoxWidth(m_homepageBox));
     m_homepageBox->setStyleSheet(kStyleB);
     m_emailLabel = new QLabel(this);
     m_emailBox = new QLineEdit(this);
     m_emailBox->setMaxLength(32);
-    m_emailBox->setFixedWidth(150);
+    m_emailBox->setFixedWidth(AddressBoxWidth(m_emailBox));
     m_emailBox->setStyleSheet(kStyleB);
     m_introductionLabel = new QLabel(this);
     m_introductionBox = new QTextEdit(this);

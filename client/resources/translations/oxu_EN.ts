@@ -2766,6 +2766,10 @@ who you are interested. Support Pinyin.</translation>
         <source>Volume</source>
         <translation>Volume</translation>
     </message>
+    <message>
+        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
+        <translation>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</translation>
+    </message>
 </context>
 <context>
     <name>PageEBox</name>
@@ -3645,6 +3649,13 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SoundDeviceNotice</name>
+    <message>
+        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
+        <translation>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</translation>
     </message>
 </context>
 <context>

@@ -2766,6 +2766,10 @@ who you are interested. Support Pinyin.</source>
         <source>Volume</source>
         <translation>音量</translation>
     </message>
+    <message>
+        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
+        <translation>未找到聲音裝置：通話沒有聲音。請啟動聲音服務（PulseAudio 或 PipeWire），或連接麥克風和揚聲器。</translation>
+    </message>
 </context>
 <context>
     <name>PageEBox</name>
@@ -3645,6 +3649,13 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>SoundDeviceNotice</name>
+    <message>
+        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
+        <translation>未找到聲音裝置：通話沒有聲音。請啟動聲音服務（PulseAudio 或 PipeWire），或連接麥克風和揚聲器。</translation>
     </message>
 </context>
 <context>

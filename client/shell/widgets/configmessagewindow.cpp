@@ -71,6 +71,7 @@ ConfigMessageWindow::ConfigMessageWindow(QWidget* parent)
 
 void ConfigMessageWindow::SetType(int type)
 {
+    m_type = type;
     if (type == 0) {
         setWindowTitle(m_infoTitle);
         SetTitle(m_infoTitle);
@@ -125,16 +126,48 @@ void ConfigMessageWindow::OKBtnClicked(QMouseEvent* event)
 {
     if (!event || event->button() != Qt::LeftButton)
         return;
-    hide();
-    emit OKBtnClickedSignal();
+    Accept();
 }
 
 void ConfigMessageWindow::CancelBtnClicked(QMouseEvent* event)
 {
     if (!event || event->button() != Qt::LeftButton)
         return;
+    Reject();
+}
+
+void ConfigMessageWindow::Accept()
+{
+    hide();
+    emit OKBtnClickedSignal();
+}
+
+void ConfigMessageWindow::Reject()
+{
     hide();
     emit CancelBtnClickedSignal();
+}
+
+bool ConfigMessageWindow::AcceptByKey()
+{
+    Accept();
+    return true;
+}
+
+void ConfigMessageWindow::RejectByKey()
+{
+    if (m_type == 1)
+        Reject();
+    else
+        PictureBkWndModel::RejectByKey();
+}
+
+void ConfigMessageWindow::showEvent(QShowEvent* event)
+{
+    PictureBkWndModel::showEvent(event);
+    // Shown by a menu or a notice: active, so that Enter and Escape reach it.
+    activateWindow();
+    raise();
 }
 
 void ConfigMessageWindow::slot_stateChanged(int state)

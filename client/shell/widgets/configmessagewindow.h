@@ -26,6 +26,10 @@ public:
     QCheckBox* CheckBox() const { return m_checkBox; }
 
     void retranslateUi() override;
+    // Enter answers OK (the user asked for the action being confirmed);
+    // Escape answers Cancel in a question and closes an information box.
+    bool AcceptByKey() override;
+    void RejectByKey() override;
 
 signals:
     void OKBtnClickedSignal();
@@ -37,7 +41,13 @@ private slots:
     void CancelBtnClicked(QMouseEvent* event);
     void slot_stateChanged(int state);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Accept();
+    void Reject();
+
     AbstractBtn* m_icon = nullptr;
     QLabel* m_textLabel = nullptr;
     LabelButton* m_okBtn = nullptr;
@@ -46,4 +56,5 @@ private:
     QString m_text;
     QString m_infoTitle;
     QString m_confirmTitle;
+    int m_type = 1;
 };

@@ -80,12 +80,24 @@ void MessageWindow::SetType(int type)
         ApplyTitle();
         SetIcon(QLatin1String(kInfoPicture));
         m_cancelBtn->hide();
+        m_cancelBtn->setDefault(false);
+        m_okBtn->setDefault(true);
     } else if (type == 1) {
         ApplyTitle();
         SetIcon(QLatin1String(kQuestionPicture));
         m_cancelBtn->show();
+        m_okBtn->setDefault(false);
+        m_cancelBtn->setDefault(true);
         m_cancelBtn->setFocus();
     }
+}
+
+void MessageWindow::RejectByKey()
+{
+    if (m_type == 1)
+        CancelBtnClicked();
+    else
+        PictureBkWndModel::RejectByKey();
 }
 
 void MessageWindow::SetText(const QString& text)
@@ -101,9 +113,12 @@ void MessageWindow::ShowMessage()
     activateWindow();
     raise();
     // A hidden widget does not always keep a focus request; a question must
-    // open with Cancel focused so Enter answers no.
+    // open with Cancel focused so Enter answers no, and an information box
+    // with OK (never the hidden Cancel a question left focused).
     if (m_type == 1)
         m_cancelBtn->setFocus();
+    else
+        m_okBtn->setFocus();
 }
 
 void MessageWindow::SetIcon(const QString& path)

@@ -29,6 +29,9 @@ public:
     CommonButton* CancelButton() const { return m_cancelBtn; }
 
     void retranslateUi() override;
+    // Escape cancels a question; Enter presses the default button, OK in an
+    // information box and Cancel in a question.
+    void RejectByKey() override;
 
 signals:
     void OKBtnClickedSignal();

@@ -3,15 +3,18 @@
 #include "client/shell/richtextrule.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/cachedpixmap.h"
+#include "client/shell/widgets/commonbutton.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QSpacerItem>
@@ -428,7 +431,54 @@ void PictureBkWndModel::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PictureBkWndModel::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape && AcceptsEscape()) {
+            event->accept();
+            RejectByKey();
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            QWidget* focus = focusWidget();
+            // A CommonButton has already clicked itself and passed the key on.
+            if (qobject_cast<CommonButton*>(focus)) {
+                event->accept();
+                return;
+            }
+            if (auto* button = qobject_cast<QPushButton*>(focus); button && button->isEnabled()) {
+                event->accept();
+                button->click();
+                return;
+            }
+            if (AcceptByKey()) {
+                event->accept();
+                return;
+            }
+        }
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool PictureBkWndModel::AcceptsEscape() const
+{
+    return !m_closeBtn->isHidden();
+}
+
+void PictureBkWndModel::RejectByKey()
+{
+    close();
+}
+
+bool PictureBkWndModel::AcceptByKey()
+{
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        if (button->isDefault() && button->window() == this && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 void PictureBkWndModel::paintEvent(QPaintEvent*)

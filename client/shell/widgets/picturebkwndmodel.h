@@ -74,6 +74,15 @@ public:
     virtual void retranslateUi();
     virtual void OnResized();
     virtual void OnClosed();
+    // Keyboard answers of every framed window. Escape (AcceptsEscape) runs
+    // RejectByKey, by default what the close button does. Enter or Return
+    // presses the focused push button, else runs AcceptByKey, by default a
+    // click on the window's visible, enabled default push button
+    // (QPushButton::setDefault); it returns false when nothing answered.
+    virtual void RejectByKey();
+    virtual bool AcceptByKey();
+    // Escape answers only in a window that shows a close button.
+    bool AcceptsEscape() const;
 
 public slots:
     // Act for the left button only.

@@ -146,6 +146,35 @@ TEST(HistoryItemWidget, TheDurationShowsWholeInANarrowRow)
     }
 }
 
+TEST(HistoryItemWidget, ANarrowRowKeepsTheSecondsInEnglishAsInChinese)
+{
+    // The longer English "Duration" must not cost the time its seconds
+    // where the Chinese word leaves them: the year gives way first.
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(OXU_TEST_LANG_DIR "/oxu_ZH.qm")));
+    for (bool inChinese : {false, true}) {
+        if (inChinese)
+            QCoreApplication::installTranslator(&chinese);
+        for (int width : {250, 225}) {
+            QWidget holder;
+            auto* layout = new QVBoxLayout(&holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* row = new HistoryItemWidget(Record(1, QStringLiteral("Bob"), QStringLiteral("bob"), QTime(0, 41, 30)));
+            layout->addWidget(row);
+            holder.resize(width, 32);
+            holder.show();
+            QCoreApplication::sendPostedEvents();
+            const QString shown = Label(*row, "dateLabel");
+            const QString start = shown.mid(17).section(QLatin1Char(' '), 0, 1);
+            EXPECT_TRUE(start.endsWith(QLatin1String("05:06:07")))
+                << (inChinese ? "Chinese " : "English ") << width << ": " << shown.toStdString();
+        }
+        if (inChinese)
+            QCoreApplication::removeTranslator(&chinese);
+    }
+    QCoreApplication::processEvents();
+}
+
 TEST(HistoryItemWidget, LanguageChangeTranslatesTheDurationWord)
 {
     QTranslator chinese;

@@ -9,6 +9,7 @@
 #include "client/calls/sessionmgr.h"
 #include "client/calls/sessionparticipant.h"
 #include "client/calls/sessiontimer.h"
+#include "client/calls/sounddevicenotice.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/abstractbtn.h"
@@ -764,6 +765,51 @@ TEST_F(AudioModuleMgrTest, ForwardedSessionPicksTheEBoxDevices)
         EXPECT_EQ(sound.calls.value(0), c.start);
         audio.StopAudio();
     }
+}
+
+TEST_F(AudioModuleMgrTest, ACallWithoutSoundDevicesTellsTheUserOncePerRun)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList record;
+        QStringList playback;
+        bool loaded;
+        bool told;
+    };
+    const Case cases[] = {
+        {"microphone and speaker", {"Built-in"}, {"Speakers"}, true, false},
+        {"no device at all (no sound server)", {}, {}, true, true},
+        {"no microphone", {}, {"Speakers"}, true, true},
+        {"no speaker", {"Built-in"}, {}, true, true},
+        {"no sound manager", {"Built-in"}, {"Speakers"}, false, true},
+    };
+    MessageWindow* box = SoundDeviceNotice::Box();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundDeviceNotice::ForgetTold();
+        box->hide();
+        sound.recordNames = c.record;
+        sound.playbackNames = c.playback;
+        audio.SetSoundMgrSource([this, &c]() -> ISoundMgr* { return c.loaded ? &sound : nullptr; });
+        // The first member's event comes from the logic layer's thread.
+        std::thread([this] { audio.OnMemberEvent(1, Id(9), u""); }).join();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->isVisible(), c.told);
+        if (c.told) {
+            EXPECT_EQ(box->Type(), 0);
+            EXPECT_EQ(box->Text(), SoundDeviceNotice::Text());
+            EXPECT_TRUE(box->Text().contains(QLatin1String("No sound device was found")));
+        }
+        // The next call of the run says nothing again.
+        box->hide();
+        audio.StopAudio();
+        audio.OnMemberEvent(1, Id(9), u"");
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->isVisible());
+        audio.StopAudio();
+    }
+    box->hide();
 }
 
 TEST_F(AudioModuleMgrTest, AnOrdinarySessionUsesTheDevicesTheUserChose)

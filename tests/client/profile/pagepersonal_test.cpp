@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -49,6 +51,32 @@ protected:
         QMetaObject::invokeMethod(page(), "slot_ChangePicture", Q_ARG(int, 203));
     }
 };
+
+TEST_F(PagePersonalTest, AnOrdinaryAddressShowsWholeInTheAddressBoxes)
+{
+    window->showPage(0);
+    const struct
+    {
+        QLineEdit* box;
+        QString text;
+    } rows[] = {
+        {page()->emailBox(), QStringLiteral("demo.one@example.com")},
+        {page()->homepageBox(), QStringLiteral("http://www.example.com/")},
+    };
+    for (const auto& row : rows) {
+        row.box->setText(row.text);
+        QStyleOptionFrame option;
+        option.initFrom(row.box);
+        option.lineWidth = row.box->hasFrame() ? row.box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        const QRect contents = row.box->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, row.box)
+                                   .marginsRemoved(row.box->textMargins());
+        // The line edit keeps two pixels on each side of its text.
+        EXPECT_LE(row.box->fontMetrics().horizontalAdvance(row.text), contents.width() - 4)
+            << row.text.toStdString() << " in " << row.box->width();
+        EXPECT_LE(row.box->geometry().right(), row.box->parentWidget()->contentsRect().right());
+    }
+}
 
 TEST_F(PagePersonalTest, LoadingShowsTheUsersRecord)
 {

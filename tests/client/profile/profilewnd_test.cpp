@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidgetItem>
 
 using ProfileWndTest = ProfileTest;
@@ -100,6 +101,21 @@ TEST_F(ProfileWndTest, CloseReportsAndHidesAndLogoutCloses)
     window->slot_Logout();
     EXPECT_EQ(closed.count(), 2);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ProfileWndTest, EscapeClosesItFromAnyPageAndField)
+{
+    QSignalSpy closed(window.get(), SIGNAL(singal_ProfileWidgetClose()));
+    for (int page : {0, 1, 2}) {
+        window->showPage(page);
+        // Typed into the e-mail box on the personal page: the key passes up.
+        if (page == 0)
+            window->personalPage()->emailBox()->setFocus();
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window.get();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << page;
+    }
+    EXPECT_EQ(closed.count(), 3);
 }
 
 TEST_F(ProfileWndTest, LanguageChangeRetitlesTheWindow)

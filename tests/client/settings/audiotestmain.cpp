@@ -1,6 +1,8 @@
 // The Audio page's tests run over the real sound manager and audio kit from
 // the build's program folder, with the kit's file backend and a device file
-// of two microphones and three speakers written here.
+// of two microphones and three speakers written here. With --null-audio the
+// kit has no devices (as without a sound server) and only the NoSoundDevice
+// tests run; without it they are left out.
 #include "client/shell/application.h"
 
 #include <QApplication>
@@ -11,6 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -33,10 +38,28 @@ int main(int argc, char** argv)
     ini.close();
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("OXU_PROGRAM_DIR", programDir);
-    qputenv("OXU_AUDIO_BACKEND", "file");
-    qputenv("OXU_AUDIO_DEVICES", file.toLocal8Bit());
-    QApplication app(argc, argv);
+    std::vector<char*> args;
+    bool nullAudio = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--null-audio") == 0)
+            nullAudio = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    if (nullAudio) {
+        qputenv("OXU_AUDIO_BACKEND", "null");
+    } else {
+        qputenv("OXU_AUDIO_BACKEND", "file");
+        qputenv("OXU_AUDIO_DEVICES", file.toLocal8Bit());
+    }
+    QApplication app(count, args.data());
     Application::loadTranslations(QStringLiteral(OXU_TEST_LANG_DIR));
-    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&count, args.data());
+    const std::string filter = GTEST_FLAG_GET(filter);
+    if (nullAudio && filter == "*")
+        GTEST_FLAG_SET(filter, "*NoSoundDevice*");
+    else if (!nullAudio && filter == "*")
+        GTEST_FLAG_SET(filter, "-*NoSoundDevice*");
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 #include "client/shell/widgets/commonbutton.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 
 namespace {
@@ -40,6 +41,21 @@ TEST_F(PageAudioTest, DevicesAreListedInTheSoundManagersOrder)
     EXPECT_EQ(Items(w.pageAudio()->speakerList()),
               (QStringList{QStringLiteral("Speakers=0"), QStringLiteral("USB Headset=1"),
                            QStringLiteral("HDMI Monitor=2")}));
+    EXPECT_TRUE(w.pageAudio()->noDeviceHint()->isHidden());
+}
+
+// Run with --null-audio: the audio kit has no devices, as without a sound
+// server.
+TEST_F(PageAudioTest, NoSoundDeviceTheListsAreEmptyAndThePageSaysWhy)
+{
+    SettingsWnd w;
+    w.showPage(SettingsWnd::Audio);
+    ASSERT_NE(Pentagon::GetSoundModule()->GetSoundMgr(), nullptr) << "the sound manager library did not load";
+    EXPECT_EQ(w.pageAudio()->micList()->count(), 0);
+    EXPECT_EQ(w.pageAudio()->speakerList()->count(), 0);
+    QLabel* hint = w.pageAudio()->noDeviceHint();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().startsWith(QLatin1String("No sound device was found"))) << hint->text().toStdString();
 }
 
 TEST_F(PageAudioTest, AStoredDeviceSurvivesAReloadAndAChoiceIsStoredAtOnce)

@@ -1,0 +1,31 @@
+// Tells the user, once per run, that a call started without a microphone or
+// a speaker (no sound server, or none of the devices): such a call has no
+// sound. Its own information box, so that a question open in the shared box
+// is never replaced.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class ISoundMgr;
+class MessageWindow;
+
+class SoundDeviceNotice : public QObject
+{
+    Q_OBJECT
+public:
+    // Any thread: the device lists are read at once, the box is shown on the
+    // GUI thread. A null sound manager has no devices.
+    static void CheckAtCallStart(ISoundMgr* mgr);
+    static bool HasDevices(ISoundMgr* mgr);
+    static QString Text();
+
+    // The box (created on first use) and whether this run has told already.
+    static MessageWindow* Box();
+    static bool Told();
+    // Tests start every case as a fresh run.
+    static void ForgetTold();
+
+private:
+    static void Show();
+};
