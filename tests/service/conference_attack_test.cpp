@@ -231,15 +231,25 @@ TEST_F(ConferenceAttackTest, AnIdHeldWithoutItsTokenGoesToItsOwner)
             ASSERT_TRUE(PumpUntil([&] { return a.Count(corelink::FRAME_CONF_MEMBER) == 1; }, 3000)) << service->Output().toStdString();
             a.frames.clear();
         }
-        // The squatter takes the id again within 20 ms of losing it.
+        // Squatters on three connections announce the id every 20 ms, so
+        // that one takes it again within 20 ms of its release; every tenth
+        // time the oldest connection is dropped for a new one.
+        std::vector<std::unique_ptr<RawPeer>> squatters;
         QTimer loop;
-        int announced = 0;
+        int announced = 0, ticks = 0;
         QObject::connect(&loop, &QTimer::timeout, [&] {
-            holder = std::make_unique<RawPeer>(local, service->Address());
-            announced += holder->Announce(id, bob.Id()) ? 1 : 0;
+            if (++ticks % 10 == 0 || squatters.size() < 3) {
+                if (squatters.size() >= 3)
+                    squatters.erase(squatters.begin());
+                squatters.push_back(std::make_unique<RawPeer>(local, service->Address()));
+            }
+            for (const auto& s : squatters)
+                announced += s->Announce(id, bob.Id()) ? 1 : 0;
         });
-        if (c.hold == Hold::SQUATTER_LOOP)
+        if (c.hold == Hold::SQUATTER_LOOP) {
+            squatters.push_back(std::move(holder));
             loop.start(20);
+        }
 
         ConferenceMember b;
         ASSERT_EQ(b.ConnectAndJoin(service->Address(), id, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
@@ -260,6 +270,7 @@ TEST_F(ConferenceAttackTest, AnIdHeldWithoutItsTokenGoesToItsOwner)
         EXPECT_EQ(forged.AnnounceAnswer(500), INT_MIN);
         ExpectVoice(b, a, bob.Id(), 3);
         holder.reset();
+        squatters.clear();
         a.Leave();
         b.Leave();
     }
