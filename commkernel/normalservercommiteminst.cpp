@@ -6,6 +6,7 @@
 #include "commkernel/highsocketudp.h"
 #include "commkernel/ibasesessionentity.h"
 #include "commkernel/kernellog.h"
+#include "commkernel/normalserversessionentity.h"
 #include "commkernel/sessiondataframe.h"
 #include "interfaces/ibasecommitemfunccomponent.h"
 #ifdef OXU_KERNEL_JOIN_SEAM
@@ -162,6 +163,9 @@ int CNormalServerCommItemInst::DealwithMemberInfoAnnounceRequest(const uint8_t* 
     int memberIndex = -1, checkNum = -1;
     const int result = entity->MemberJoinedInSession(member, m_nItemIndex, address, port, peerSlot, memberValue, roles,
         memberData, memberDataLength, memberIndex, checkNum);
+    // The session answers it itself once its owner has had its say.
+    if (result == CNormalServerSessionEntity::JOIN_ANSWER_LATER)
+        return result;
     const auto answer = [&] {
         SendMemberInfoAnnouncementResponse(result, sid, memberIndex, checkNum, address, port, peerSlot);
 #ifdef OXU_KERNEL_JOIN_SEAM

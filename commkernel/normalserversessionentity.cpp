@@ -9,6 +9,8 @@
 #include "interfaces/ibasecommitemfunccomponent.h"
 #include "interfaces/ibasesessionentityfunccomponent.h"
 
+#include <algorithm>
+
 namespace commkernel {
 
 namespace {
@@ -179,15 +181,26 @@ int CNormalServerSessionEntity::CallSendData(uint32_t applicationType, const uin
     {
         std::lock_guard g(m_memberLock);
         members = ResolveDests(dests, true);
-        for (const auto& m : members)
-            namesMemberNotReady |= m_members[size_t(m.nRecordIndex)].state != MemberState::READY;
+        // The acknowledged stream keeps a frame until its members take it.
+        // Otherwise a member that has joined but is not ready yet could not
+        // take the frame: it goes to the ready ones only, and the caller
+        // hears that not every member it named got it.
+        if (m_nTransferType != 2) {
+            const auto notReady = [this](const MemberSendItem& m) {
+                return m_members[size_t(m.nRecordIndex)].state != MemberState::READY;
+            };
+            namesMemberNotReady = std::any_of(members.begin(), members.end(), notReady);
+            members.erase(std::remove_if(members.begin(), members.end(), notReady), members.end());
+        }
     }
-    // Frames go out to ready members only. The acknowledged stream keeps a
-    // frame until its members take it; otherwise a member that has joined
-    // but is not ready yet would never get it, and the caller hears so.
-    if (namesMemberNotReady && m_nTransferType != 2)
-        return SEND_MEMBER_NOT_READY;
     WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::CallSendData nSendDestsCount=%d", int(members.size()));
+    const int result = SendToMembers(applicationType, data, length, priority, members, channel);
+    return result == 0 && namesMemberNotReady ? SEND_MEMBER_NOT_READY : result;
+}
+
+int CNormalServerSessionEntity::SendToMembers(uint32_t applicationType, const uint8_t* data, uint32_t length,
+    int priority, const std::vector<MemberSendItem>& members, int channel)
+{
     if (members.empty())
         return 0;
     std::vector<MemberEntry> frameDests;
@@ -279,6 +292,13 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
     s.Skip(extraLength);
     const uint8_t* tail = data + s.GetCurPos();
     const uint32_t tailLength = uint32_t(s.Remaining());
+    // The receivers take the data under the sender named in the frame.
+    GlobalID named;
+    s.ReadInt(named.nUnitType);
+    s.ReadInt(named.nClusterID);
+    s.ReadInt(named.nUnitID);
+    if (CheckInnerSender(sender, s.IsFailed() ? GlobalID {} : named, nullptr) != 0)
+        return -60;
     std::vector<MemberSendItem> members;
     {
         std::lock_guard g(m_memberLock);
@@ -426,23 +446,20 @@ int CNormalServerSessionEntity::MemberJoinedInSession(const GlobalID& id, int co
     uint16_t port, int peerSlot, int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data,
     uint32_t length, int& memberIndex, int& checkNum)
 {
-    Evictee room;
-    int result = JoinMember(id, commItemIndex, address, port, peerSlot, memberValue, roles, data, length, memberIndex,
-        checkNum, &room);
-    if (result != JOIN_NEEDS_ROOM)
-        return result;
-    // The member that gave way leaves as any other does, outside the lock.
-    WriteCommonLog(nullptr, 20, "MemberJoinedInSession: unvouched member %d at %d gives way", room.id.nUnitID,
-        room.index);
-    MemberLeftSession(room.id, room.index, room.checkNum, 2);
-    result = JoinMember(id, commItemIndex, address, port, peerSlot, memberValue, roles, data, length, memberIndex,
-        checkNum, nullptr);
-    return result == JOIN_NEEDS_ROOM ? -898 : result;
+    JoinOutcome outcome;
+    const int result = JoinMember(id, commItemIndex, address, port, peerSlot, memberValue, roles, data, length,
+        memberIndex, checkNum, outcome);
+    // Members that gave way leave as any other does, outside the lock.
+    for (const LeftNotice& left : outcome.left)
+        ReportLeft(left, true);
+    if (outcome.bClaimed)
+        ReportClaim(outcome.claim);
+    return result;
 }
 
 int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex, uint32_t address, uint16_t port,
     int peerSlot, int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data, uint32_t length,
-    int& memberIndex, int& checkNum, Evictee* room)
+    int& memberIndex, int& checkNum, JoinOutcome& outcome)
 {
     std::lock_guard g(m_memberLock);
     WriteCommonLog(nullptr, 10, "Enter CNormalServerSessionEntity::MemberJoinedInSession m_nMaxActiveMemberRecordIndex=%d",
@@ -453,15 +470,38 @@ int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex
     };
     if (m_nUnvouchedWaitMs > 0) {
         // A guarded session: an id stays with the connection that holds it,
-        // and a connection holds one id.
+        // and a connection holds one id. Whether the newcomer is the id's
+        // owner only the session's owner can tell: an announcement that
+        // shows credentials waits for its word, any other is refused.
         for (const MemberRecord& r : m_members) {
-            if ((r.state == MemberState::JOINED || r.state == MemberState::READY)
-                && (r.id == id ? !sameConnection(r) : sameConnection(r))) {
-                WriteCommonLog(nullptr, 20,
-                    "MemberJoinedInSession: member %d refused, record %d (member %d) holds it or its connection",
-                    id.nUnitID, r.nRecordIndex, r.id.nUnitID);
-                return JOIN_REFUSED_HELD;
+            if (!HoldsMember(r, r.id) || (r.id == id) == sameConnection(r))
+                continue;
+            if (r.id == id && data && length > 0) {
+                outcome.bClaimed = true;
+                outcome.claim = Claim { 0, id, commItemIndex, address, port, peerSlot, memberValue, roles,
+                    std::vector<uint8_t>(data, data + length), Now() };
+                // The same connection asking again keeps its claim.
+                auto same = std::find_if(m_claims.begin(), m_claims.end(), [&](const Claim& c) {
+                    return c.id == id && c.nCommItemIndex == commItemIndex && c.nPeerSlot == peerSlot
+                        && c.ulAddress == address && c.nPort == port;
+                });
+                if (same == m_claims.end()) {
+                    if (m_claims.size() >= m_members.size())
+                        m_claims.erase(m_claims.begin());
+                    outcome.claim.nNumber = m_nNextClaim++;
+                    m_claims.push_back(outcome.claim);
+                } else {
+                    outcome.claim.nNumber = same->nNumber;
+                    *same = outcome.claim;
+                }
+                WriteCommonLog(nullptr, 20, "MemberJoinedInSession: member %d held by record %d, claim %d for the owner",
+                    id.nUnitID, r.nRecordIndex, outcome.claim.nNumber);
+                return JOIN_ANSWER_LATER;
             }
+            WriteCommonLog(nullptr, 20,
+                "MemberJoinedInSession: member %d refused, record %d (member %d) holds it or its connection",
+                id.nUnitID, r.nRecordIndex, r.id.nUnitID);
+            return JOIN_REFUSED_HELD;
         }
     }
     int freeIndex = -1, sameIndex = -1;
@@ -492,8 +532,9 @@ int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex
             m_members[size_t(sameIndex)].state = MemberState::REPLACED;
             SendCheckNotice(m_members[size_t(sameIndex)]);
         }
-        if (freeIndex < 0 && room && m_nUnvouchedWaitMs > 0) {
-            // The oldest member nobody vouched for gives way.
+        if (freeIndex < 0 && m_nUnvouchedWaitMs > 0) {
+            // The oldest member nobody vouched for gives way, chosen and
+            // taken out in this one hold of the lock.
             const uint32_t now = Now();
             const MemberRecord* oldest = nullptr;
             for (const MemberRecord& r : m_members)
@@ -501,8 +542,10 @@ int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex
                     && (!oldest || TickElapsed(now, r.nJoinedTick) > TickElapsed(now, oldest->nJoinedTick)))
                     oldest = &r;
             if (oldest) {
-                *room = Evictee { oldest->id, oldest->nRecordIndex, oldest->nCheckNum };
-                return JOIN_NEEDS_ROOM;
+                WriteCommonLog(nullptr, 20, "MemberJoinedInSession: unvouched member %d at %d gives way",
+                    oldest->id.nUnitID, oldest->nRecordIndex);
+                freeIndex = oldest->nRecordIndex;
+                outcome.left.push_back(RemoveUnderLock(freeIndex));
             }
         }
         if (freeIndex < 0) {
@@ -531,12 +574,136 @@ int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex
         r.roles = roles;
         r.bVouched = false;
         r.nJoinedTick = Now();
+        r.bFreshStream = true;
+        r.bForgeryLogged = false;
     }
     MemberRecord& r = m_members[size_t(index)];
     r.nLastSeen = Now();
     memberIndex = index;
     checkNum = r.nCheckNum;
     WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession nIndex=%d 222222222222222222222", index);
+    return 0;
+}
+
+void CNormalServerSessionEntity::ReportClaim(const Claim& claim)
+{
+    if (!m_pGroupQueue)
+        return;
+    std::vector<uint8_t> event;
+    AppendBE32(event, uint32_t(m_nSessionIndex));
+    AppendBE32(event, uint32_t(m_nSessionKey));
+    AppendBE32(event, uint32_t(SESSIONMEMBER_EVENT_CLAIM));
+    AppendBE32(event, uint32_t(claim.id.nUnitType));
+    AppendBE32(event, uint32_t(claim.id.nClusterID));
+    AppendBE32(event, uint32_t(claim.id.nUnitID));
+    AppendBE32(event, uint32_t(claim.nNumber));
+    AppendBE32(event, uint32_t(claim.nMemberValue));
+    AppendBE32(event, 0);
+    event.insert(event.end(), claim.data.begin(), claim.data.end());
+    m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, event.data(),
+        uint32_t(event.size()), nullptr, 0);
+}
+
+std::vector<uint8_t> CNormalServerSessionEntity::RosterCame(const MemberRecord& r) const
+{
+    std::vector<uint8_t> roster;
+    AppendBE32(roster, uint32_t(m_nSessionIndex));
+    AppendBE32(roster, uint32_t(m_nSessionKey));
+    AppendBE32(roster, 1);
+    AppendBE32(roster, uint32_t(r.id.nUnitType));
+    AppendBE32(roster, uint32_t(r.id.nClusterID));
+    AppendBE32(roster, uint32_t(r.id.nUnitID));
+    AppendBE32(roster, uint32_t(r.nRecordIndex));
+    AppendBE32(roster, uint32_t(r.nMemberValue));
+    AppendBE32(roster, uint32_t(r.roles.size()));
+    for (int32_t role : r.roles)
+        AppendBE32(roster, uint32_t(role));
+    roster.insert(roster.end(), r.data.begin(), r.data.end());
+    return roster;
+}
+
+int CNormalServerSessionEntity::AdmitClaim(const GlobalID& id, int number)
+{
+    std::vector<LeftNotice> left;
+    std::vector<uint8_t> came;
+    int peerSlot = -1;
+    {
+        std::lock_guard g(m_memberLock);
+        auto it = std::find_if(
+            m_claims.begin(), m_claims.end(), [&](const Claim& c) { return c.nNumber == number && c.id == id; });
+        if (it == m_claims.end())
+            return -1;
+        const Claim claim = std::move(*it);
+        m_claims.erase(it);
+        const auto claimant = [&](const MemberRecord& r) {
+            return r.nCommItemRecordIndex == claim.nCommItemIndex && r.nPeerSlot == claim.nPeerSlot
+                && r.ulAddress == claim.ulAddress && r.nPort == claim.nPort;
+        };
+        // The claimant's connection still holds one id at most.
+        for (const MemberRecord& r : m_members)
+            if (HoldsMember(r, r.id) && claimant(r) && !(r.id == id))
+                return JOIN_REFUSED_HELD;
+        // Whoever holds the id now gives way: the claimant showed it is the
+        // id's owner.
+        for (MemberRecord& r : m_members)
+            if (r.state != MemberState::FREE && r.id == id)
+                left.push_back(RemoveUnderLock(r.nRecordIndex));
+        const auto free = std::find_if(
+            m_members.begin(), m_members.end(), [](const MemberRecord& r) { return r.state == MemberState::FREE; });
+        if (free == m_members.end() || RequestSomeRoles(claim.roles, id, free->nRecordIndex) != 0)
+            return -898;
+        MemberRecord& r = *free;
+        const int index = r.nRecordIndex;
+        m_nMaxActiveMemberRecordIndex = std::max(m_nMaxActiveMemberRecordIndex, index);
+        // Over TCP the member is ready as its answer leaves (see the comm
+        // item's join); over UDP once it confirms.
+        r.state = claim.nPeerSlot >= 0 ? MemberState::READY : MemberState::JOINED;
+        r.nMemberIndex = index;
+        r.id = id;
+        r.nMemberValue = claim.nMemberValue;
+        ++r.nCheckNum;
+        r.ulAddress = claim.ulAddress;
+        r.nPort = claim.nPort;
+        r.nPeerSlot = claim.nPeerSlot;
+        r.nCommItemRecordIndex = claim.nCommItemIndex;
+        r.nRoundTripTime = 5;
+        r.data = claim.data;
+        r.roles = claim.roles;
+        r.bVouched = true;
+        r.nJoinedTick = r.nLastSeen = Now();
+        r.bFreshStream = true;
+        r.bForgeryLogged = false;
+        peerSlot = r.nPeerSlot;
+        WriteCommonLog(nullptr, 20, "MemberJoinedInSession: claim %d admitted, member %d at %d", number, id.nUnitID,
+            index);
+        std::vector<uint8_t> pdu;
+        AppendBE32(pdu, PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE);
+        AppendBE32(pdu, 0);
+        for (int w : GetSessionID().w)
+            AppendBE32(pdu, uint32_t(w));
+        AppendBE32(pdu, uint32_t(index));
+        AppendBE32(pdu, uint32_t(r.nCheckNum));
+        const GlobalID own = OwnGlobalID();
+        AppendBE32(pdu, uint32_t(own.nUnitType));
+        AppendBE32(pdu, uint32_t(own.nClusterID));
+        AppendBE32(pdu, uint32_t(own.nUnitID));
+        AppendBE32(pdu, uint32_t(-1));
+        AppendBE32(pdu, uint32_t(CommItemSocketType(r.nCommItemRecordIndex)));
+        AppendBE32(pdu, 0);
+        CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
+        WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
+        SendThroughCommItem(r.nCommItemRecordIndex, frame.GetBuffer(), uint32_t(frame.GetSize()), r.ulAddress,
+            r.nPort, r.nPeerSlot);
+        if (r.state == MemberState::READY)
+            came = RosterCame(r);
+    }
+    // The id's receive state starts afresh with the claimant's first frame.
+    for (const LeftNotice& l : left)
+        ReportLeft(l, false);
+    if (!came.empty() && m_bNeedMemberManage == 1 && m_pGroupQueue)
+        m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, came.data(),
+            uint32_t(came.size()), nullptr, 0);
+    TrustPeer(peerSlot);
     return 0;
 }
 
@@ -558,25 +725,60 @@ int CNormalServerSessionEntity::PassToCommItems(const uint8_t* data, uint32_t le
     return result;
 }
 
+int CNormalServerSessionEntity::CommItemSocketType(int index) const
+{
+    std::lock_guard g(m_commItemLock);
+    if (index < 0 || index >= COMMITEM_TABLE_SIZE || !m_arrCommItems[index].pItem)
+        return 0;
+    return m_arrCommItems[index].pItem->GetSocketType();
+}
+
+void CNormalServerSessionEntity::TrustPeer(int peerSlot)
+{
+    if (peerSlot < 0)
+        return;
+    uint8_t trust[8];
+    StoreBE32(trust, CONNDATA_SERVER_TRUST_PEER);
+    StoreBE32(trust + 4, uint32_t(peerSlot));
+    PassToCommItems(trust, sizeof trust);
+}
+
 int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, uint32_t length)
 {
     if (!data || length < 4)
         return 0;
-    const uint32_t kind = LoadBE32(data);
+    const auto word = [data](uint32_t i) { return LoadBE32(data + 4 * i); };
+    const uint32_t kind = word(0);
     if (kind == CONNDATA_SERVER_ADMISSION)
         return PassToCommItems(data, length);
     if (kind == SESSIONDATA_SERVER_GUARD) {
         if (length != 8)
             return -5;
         std::lock_guard g(m_memberLock);
-        m_nUnvouchedWaitMs = LoadBE32(data + 4);
+        m_nUnvouchedWaitMs = word(1);
         return 0;
     }
-    if (kind != SESSIONDATA_SERVER_VOUCH && kind != SESSIONDATA_SERVER_DISMISS)
+    if (kind != SESSIONDATA_SERVER_VOUCH && kind != SESSIONDATA_SERVER_DISMISS && kind != SESSIONDATA_SERVER_ADMIT
+        && kind != SESSIONDATA_SERVER_STAY)
         return 0;
+    if (length < 16)
+        return -5;
+    const GlobalID id { int32_t(word(1)), int32_t(word(2)), int32_t(word(3)) };
+    if (kind == SESSIONDATA_SERVER_ADMIT)
+        return length == 20 ? AdmitClaim(id, int32_t(word(4))) : -5;
+    if (kind == SESSIONDATA_SERVER_DISMISS && length == 24)
+        return DismissStay(id, int32_t(word(4)), int32_t(word(5)));
+    if (kind == SESSIONDATA_SERVER_STAY) {
+        if (length != 20)
+            return -5;
+        const int32_t index = int32_t(word(4));
+        std::lock_guard g(m_memberLock);
+        if (index < 0 || size_t(index) >= m_members.size() || !HoldsMember(m_members[size_t(index)], id))
+            return -1;
+        return m_members[size_t(index)].nCheckNum;
+    }
     if (length != 16)
         return -5;
-    const GlobalID id { int32_t(LoadBE32(data + 4)), int32_t(LoadBE32(data + 8)), int32_t(LoadBE32(data + 12)) };
     int index = -1, checkNum = 0, peerSlot = -1;
     {
         std::lock_guard g(m_memberLock);
@@ -592,12 +794,60 @@ int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
     if (kind == SESSIONDATA_SERVER_DISMISS)
         return MemberLeftSession(id, index, checkNum, 1);
     // Its connection has proved itself: admission spares it.
-    if (peerSlot >= 0) {
-        uint8_t trust[8];
-        StoreBE32(trust, CONNDATA_SERVER_TRUST_PEER);
-        StoreBE32(trust + 4, uint32_t(peerSlot));
-        PassToCommItems(trust, sizeof trust);
+    TrustPeer(peerSlot);
+    return 0;
+}
+
+int CNormalServerSessionEntity::DismissStay(const GlobalID& id, int index, int checkNum)
+{
+    LeftNotice left;
+    {
+        std::lock_guard g(m_memberLock);
+        if (index < 0 || size_t(index) >= m_members.size())
+            return -1;
+        const MemberRecord& r = m_members[size_t(index)];
+        if (r.state == MemberState::FREE || !(r.id == id) || r.nCheckNum != checkNum || r.bVouched)
+            return -1;
+        left = RemoveUnderLock(index);
     }
+    ReportLeft(left, true);
+    return 0;
+}
+
+int CNormalServerSessionEntity::CheckInnerSender(const GlobalID& frameSender, const GlobalID& dataSender,
+    bool* freshStream)
+{
+    std::lock_guard g(m_memberLock);
+    if (m_nUnvouchedWaitMs == 0)
+        return 0;
+    // The frame's own sender was matched with its connection already.
+    const int index = HolderOf(frameSender);
+    if (index < 0)
+        return -1;
+    MemberRecord& r = m_members[size_t(index)];
+    if (!(dataSender == frameSender)) {
+        if (!r.bForgeryLogged)
+            WriteCommonLog(nullptr, 20, "member %d at %d sends under the id of member %d: dropped",
+                frameSender.nUnitID, index, dataSender.nUnitID);
+        r.bForgeryLogged = true;
+        return -1;
+    }
+    if (freshStream) {
+        *freshStream = r.bFreshStream;
+        r.bFreshStream = false;
+    }
+    return 0;
+}
+
+int CNormalServerSessionEntity::AcceptSessionData(int, const GlobalID& frameSender, const GlobalID& dataSender)
+{
+    bool fresh = false;
+    if (CheckInnerSender(frameSender, dataSender, &fresh) != 0)
+        return -1;
+    // A new stay's stream numbers start anew: what an earlier holder of
+    // the id left in its receive state must not swallow them.
+    if (fresh)
+        RemoveCertainRecvBufferHandle(frameSender);
     return 0;
 }
 
@@ -667,45 +917,56 @@ void CNormalServerSessionEntity::RemoveCertainMemberWithoutCheck(int index)
     }
 }
 
-int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index, int checkNum, int)
+CNormalServerSessionEntity::LeftNotice CNormalServerSessionEntity::RemoveUnderLock(int index)
 {
-    WriteCommonLog(nullptr, 20, "Enter CNormalServerSessionEntity::MemberLeftSession and GlobalIDMember(%d,%d,%d,%d)",
-        id.nUnitType, id.nClusterID, id.nUnitID, index);
-    bool removed = false;
-    bool shouldCallback = false;
-    std::vector<int32_t> roles;
-    {
-        std::lock_guard g(m_memberLock);
-        if (index < 0 || size_t(index) >= m_members.size())
-            return -5;
-        MemberRecord& r = m_members[size_t(index)];
-        if (r.state != MemberState::FREE && r.id == id && r.nMemberIndex == index && r.nCheckNum == checkNum) {
-            shouldCallback = r.state == MemberState::READY;
-            roles = r.roles;
-            ReleaseMemberRoles(roles, id, index);
-            RemoveCertainMemberWithoutCheck(index);
-            removed = true;
-        }
-    }
-    WriteCommonLog(nullptr, 10, "MemberLeftSession and bShouldCallback=%d", int(shouldCallback));
-    if (shouldCallback && m_pGroupQueue) {
+    MemberRecord& r = m_members[size_t(index)];
+    LeftNotice left { r.id, index, r.state == MemberState::READY };
+    ReleaseMemberRoles(r.roles, r.id, index);
+    RemoveCertainMemberWithoutCheck(index);
+    return left;
+}
+
+void CNormalServerSessionEntity::ReportLeft(const LeftNotice& left, bool freeReceiveState)
+{
+    WriteCommonLog(nullptr, 10, "MemberLeftSession and bShouldCallback=%d", int(left.bWasReady));
+    if (left.bWasReady && m_pGroupQueue) {
         std::vector<uint8_t> roster;
         AppendBE32(roster, uint32_t(m_nSessionIndex));
         AppendBE32(roster, uint32_t(m_nSessionKey));
         AppendBE32(roster, 2);
-        AppendBE32(roster, uint32_t(id.nUnitType));
-        AppendBE32(roster, uint32_t(id.nClusterID));
-        AppendBE32(roster, uint32_t(id.nUnitID));
-        AppendBE32(roster, uint32_t(index));
+        AppendBE32(roster, uint32_t(left.id.nUnitType));
+        AppendBE32(roster, uint32_t(left.id.nClusterID));
+        AppendBE32(roster, uint32_t(left.id.nUnitID));
+        AppendBE32(roster, uint32_t(left.index));
         m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, roster.data(),
             uint32_t(roster.size()), nullptr, 0);
     }
+    if (freeReceiveState) {
+        WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberLeftSession----Call RemoveCertainRecvBufferHandle");
+        RemoveCertainRecvBufferHandle(left.id);
+    }
+}
+
+int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index, int checkNum, int)
+{
+    WriteCommonLog(nullptr, 20, "Enter CNormalServerSessionEntity::MemberLeftSession and GlobalIDMember(%d,%d,%d,%d)",
+        id.nUnitType, id.nClusterID, id.nUnitID, index);
+    LeftNotice left;
+    bool removed = false;
+    {
+        std::lock_guard g(m_memberLock);
+        if (index < 0 || size_t(index) >= m_members.size())
+            return -5;
+        const MemberRecord& r = m_members[size_t(index)];
+        if (r.state != MemberState::FREE && r.id == id && r.nMemberIndex == index && r.nCheckNum == checkNum) {
+            left = RemoveUnderLock(index);
+            removed = true;
+        }
+    }
     // A stale or forged leave must not wipe the receive state of a member
     // that is still here.
-    if (removed) {
-        WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberLeftSession----Call RemoveCertainRecvBufferHandle");
-        RemoveCertainRecvBufferHandle(id);
-    }
+    if (removed)
+        ReportLeft(left, true);
     WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberLeftSession");
     return 0;
 }
@@ -723,6 +984,10 @@ int CNormalServerSessionEntity::HandleSessionEntityMainTimerLoop(uint32_t timerI
     const uint32_t now = Now();
     {
         std::lock_guard g(m_memberLock);
+        // A claim its owner did not admit within the wait is gone.
+        m_claims.erase(std::remove_if(m_claims.begin(), m_claims.end(),
+                           [&](const Claim& c) { return TickElapsed(now, c.nTick) >= m_nUnvouchedWaitMs; }),
+            m_claims.end());
         for (size_t i = 0; i < m_members.size(); ++i) {
             const MemberRecord& r = m_members[i];
             if (r.state == MemberState::FREE)
@@ -784,6 +1049,11 @@ int CNormalServerSessionEntity::SessionEntityConnectionClosedNotice(int commItem
     int index = -1, checkNum = 0;
     {
         std::lock_guard g(m_memberLock);
+        m_claims.erase(std::remove_if(m_claims.begin(), m_claims.end(),
+                           [&](const Claim& c) {
+                               return c.nCommItemIndex == commItemIndex && c.nPeerSlot == peerSlot && peerSlot >= 0;
+                           }),
+            m_claims.end());
         const int last = std::min(m_nMaxActiveMemberRecordIndex, int(m_members.size()) - 1);
         for (int i = 0; i <= last; ++i) {
             const MemberRecord& r = m_members[size_t(i)];

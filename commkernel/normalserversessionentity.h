@@ -43,10 +43,18 @@ public:
         // SESSIONDATA_SERVER_GUARD); when its stay began.
         bool bVouched = false;
         uint32_t nJoinedTick = 0;
+        // Guarded sessions: the stay's first frame starts the id's receive
+        // state afresh; a frame under another member's id was logged.
+        bool bFreshStream = false;
+        bool bForgeryLogged = false;
     };
     // A guarded session's answer to an announcement for an id another
     // connection holds, or for a second id on one connection.
     static constexpr int JOIN_REFUSED_HELD = -895;
+    // A guarded session's answer to an announcement that shows credentials
+    // for an id another connection holds: no answer until the owner has
+    // checked them (SESSIONDATA_SERVER_ADMIT) or the claim runs out.
+    static constexpr int JOIN_ANSWER_LATER = -894;
 
     explicit CNormalServerSessionEntity(IKernelClock* clock);
     ~CNormalServerSessionEntity() override;
@@ -85,6 +93,7 @@ public:
     int GetSessionEntityKind() const override { return SESSIONENTITY_NORMALSERVER; }
     int CheckMemberSource(const GlobalID& id, int index, uint32_t address, uint16_t port, int peerSlot) override;
     int CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot) override;
+    int AcceptSessionData(int commItemIndex, const GlobalID& frameSender, const GlobalID& dataSender) override;
     int SendResendRequest(uint32_t sinceAccepted, uint32_t sinceAttempt, const GlobalID& member, int recordIndexHint,
         int commItemRecordIndex, int32_t word7, int32_t word8, int32_t word13, const uint8_t* request,
         uint32_t length) override;
@@ -104,28 +113,67 @@ private:
     // to all) for an empty list, else the listed ones that match a record.
     std::vector<MemberSendItem> ResolveDests(const std::vector<MemberEntry>& dests, bool skipFlagged) const;
     void SendCheckNotice(const MemberRecord& r);
-    // A record a guarded session lets go to make room for a newcomer.
-    struct Evictee {
+    // The send of CallSendData to members already resolved.
+    int SendToMembers(uint32_t applicationType, const uint8_t* data, uint32_t length, int priority,
+        const std::vector<MemberSendItem>& members, int channel);
+    // A record taken out under the member lock, to be reported after it.
+    struct LeftNotice {
         GlobalID id;
         int index = -1;
-        int checkNum = 0;
+        bool bWasReady = false;
     };
-    static constexpr int JOIN_NEEDS_ROOM = 1;
-    // The join under the member lock; JOIN_NEEDS_ROOM with the record to
-    // let go first when `room` is given and the table is full.
+    // An announcement that showed credentials for an id another connection
+    // holds, kept unanswered until the owner admits it.
+    struct Claim {
+        int nNumber = 0;
+        GlobalID id;
+        int nCommItemIndex = -1;
+        uint32_t ulAddress = 0;
+        uint16_t nPort = 0;
+        int nPeerSlot = -1;
+        int32_t nMemberValue = 0;
+        std::vector<int32_t> roles;
+        std::vector<uint8_t> data;
+        uint32_t nTick = 0;
+    };
+    // What a join did besides its answer, reported after the lock.
+    struct JoinOutcome {
+        std::vector<LeftNotice> left;
+        bool bClaimed = false;
+        Claim claim;
+    };
+    // The join under the member lock.
     int JoinMember(const GlobalID& id, int commItemIndex, uint32_t address, uint16_t port, int peerSlot,
         int32_t memberValue, const std::vector<int32_t>& roles, const uint8_t* data, uint32_t length,
-        int& memberIndex, int& checkNum, Evictee* room);
+        int& memberIndex, int& checkNum, JoinOutcome& outcome);
+    // Clears a record under the member lock (roles released).
+    LeftNotice RemoveUnderLock(int index);
+    // The caller hears of a ready member that left; its receive state goes.
+    void ReportLeft(const LeftNotice& left, bool freeReceiveState);
+    void ReportClaim(const Claim& claim);
+    // Admits a claim the owner has checked, in place of whoever holds its id.
+    int AdmitClaim(const GlobalID& id, int number);
+    // Takes the stay (index and check number) out, unless it was vouched for.
+    int DismissStay(const GlobalID& id, int index, int checkNum);
+    std::vector<uint8_t> RosterCame(const MemberRecord& r) const;
+    // Frames of a guarded session must name the member their connection
+    // holds as their sender; 0 when it does.
+    int CheckInnerSender(const GlobalID& frameSender, const GlobalID& dataSender, bool* freshStream);
     // The index of the record that holds the id, -1 when none does.
     int HolderOf(const GlobalID& id) const;
     // Passes connection data to every comm item of the session.
     int PassToCommItems(const uint8_t* data, uint32_t length);
+    // The admission rules spare the connection in that TCP slot.
+    void TrustPeer(int peerSlot);
+    int CommItemSocketType(int index) const;
     void RemoveCertainMemberWithoutCheck(int index);
 
     std::vector<MemberRecord> m_members;
     // Guarded sessions (under the member lock): how long a member may stay
     // before its owner vouches for it; 0 when the session is not guarded.
     uint32_t m_nUnvouchedWaitMs = 0;
+    std::vector<Claim> m_claims;
+    int m_nNextClaim = 1;
 };
 
 } // namespace commkernel

@@ -15,10 +15,25 @@
 //   the oldest member not vouched for make room for a newcomer. 0: off.
 // - VOUCH: the member (3 id words) is who it says: it keeps its id and its
 //   connection is spared by the admission rules.
-// - DISMISS: the member (3 id words) leaves the session.
+// - DISMISS: the member (3 id words) leaves the session; with its index and
+//   check number too (see STAY), only that stay leaves, and only when it was
+//   not vouched for.
+// - ADMIT: (3 id words, claim number) the credentials of a claim (member
+//   event SESSIONMEMBER_EVENT_CLAIM) are good: the claimant takes the id
+//   from whoever holds it, vouched for.
+// - STAY: (3 id words, member index) answers the check number of that
+//   member's stay, -1 when the index does not hold it.
+// In a guarded session every frame's sender is the member its connection
+// holds; an announcement for an id another connection holds is refused
+// unless its member data carries credentials, which the session hands to
+// its owner as a claim (event kind 3: the id, the claim number in place of
+// the member index, the member data as extra data).
 constexpr uint32_t SESSIONDATA_SERVER_GUARD = 41;
 constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
 constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
+constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
+constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
+constexpr int SESSIONMEMBER_EVENT_CLAIM = 3;
 
 class IBaseSessionEntityFuncComponent {
 public:

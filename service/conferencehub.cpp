@@ -150,14 +150,34 @@ int ConferenceHub::TellAboutMember(IBaseSessionEntityFuncComponent* session, uin
     return Tell(session, Words({ int(what), USER_UNIT_TYPE, USER_CLUSTER, int(user) }));
 }
 
-void ConferenceHub::DismissLater(const QByteArray& id, qint64 user)
+void ConferenceHub::DismissLater(const QByteArray& id, qint64 user, int index, int checkNum)
 {
-    QTimer::singleShot(RETIRE_DELAY_MS, &m_context, [this, id, user] {
+    QTimer::singleShot(RETIRE_DELAY_MS, &m_context, [this, id, user, index, checkNum] {
         auto it = m_conferences.find(id);
-        // Not when it joined after all meanwhile.
-        if (it != m_conferences.end() && !it->second->members.contains(user))
-            TellAboutMember(it->second->session, SESSIONDATA_SERVER_DISMISS, user);
+        // The session lets only that stay go, and never one vouched for.
+        if (it != m_conferences.end())
+            Tell(it->second->session,
+                Words({ int(SESSIONDATA_SERVER_DISMISS), USER_UNIT_TYPE, USER_CLUSTER, int(user), index, checkNum }));
     });
+}
+
+void ConferenceHub::OnClaim(const QByteArray& id, const LOGICGLOBALID& member, int claim, const QByteArray& credentials)
+{
+    auto it = m_conferences.find(id);
+    const qint64 user = UserOf(member);
+    if (it == m_conferences.end() || !user || credentials.size() != corelink::TOKEN_BYTES || !userOfToken
+        || userOfToken(credentials) != user)
+        return;
+    Conference& c = *it->second;
+    const int result = Tell(c.session, Words({ int(SESSIONDATA_SERVER_ADMIT), USER_UNIT_TYPE, USER_CLUSTER, int(user), claim }));
+    Log(id, QStringLiteral("user %1's new connection takes the place of the old (result %2)").arg(user).arg(result));
+    if (result != 0)
+        return;
+    // The old connection's leave is not the member's: the new connection
+    // carries the membership on.
+    c.connected.remove(user);
+    if (c.members.contains(user))
+        c.members[user].index = -1;
 }
 
 void ConferenceHub::Stop()
@@ -198,6 +218,9 @@ QByteArray ConferenceHub::Create(qint64 user)
     };
     c->receiver->onMember = [this, id](int event, const LOGICGLOBALID& member, int index) {
         OnMemberEvent(id, event, member, index);
+    };
+    c->receiver->onClaim = [this, id](const LOGICGLOBALID& member, int claim, const QByteArray& credentials) {
+        OnClaim(id, member, claim, credentials);
     };
     if (k->CommFuncAttachSessionToPureServerConnection(c->key, c->words[0], c->words[1], c->words[2], c->words[3],
             corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, 0, c->receiver.get(),
@@ -300,8 +323,13 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
         Log(c.id, QStringLiteral("user %1 may not join (result %2)").arg(user).arg(result));
         Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(result).Data());
         // It keeps no place.
-        if (!c.members.contains(user))
-            DismissLater(c.id, user);
+        if (!c.members.contains(user)) {
+            const int index = c.connected.value(user, -1);
+            const int stay = Tell(c.session, Words({ int(SESSIONDATA_SERVER_STAY), USER_UNIT_TYPE, USER_CLUSTER,
+                                                 int(user), index }));
+            if (stay >= 0)
+                DismissLater(c.id, user, index, stay);
+        }
         return;
     }
     const int index = c.connected.value(user, -1);

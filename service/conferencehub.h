@@ -91,8 +91,12 @@ private:
     // interfaces/ibasesessionentityfunccomponent.h); the session's result.
     static int Tell(IBaseSessionEntityFuncComponent* session, const QByteArray& words);
     static int TellAboutMember(IBaseSessionEntityFuncComponent* session, uint32_t what, qint64 user);
-    // A refused member leaves the session once its answer has left.
-    void DismissLater(const QByteArray& id, qint64 user);
+    // A refused member's stay (its index and check number when it was
+    // refused) ends once its answer has left.
+    void DismissLater(const QByteArray& id, qint64 user, int index, int checkNum);
+    // A newcomer shows credentials for an id another connection holds: with
+    // the token of that account it takes the id over at once.
+    void OnClaim(const QByteArray& id, const LOGICGLOBALID& member, int claim, const QByteArray& credentials);
     // The session that carries the port's admission rules, on the pure
     // server before any conference.
     bool StartHouseSession(QString* error);

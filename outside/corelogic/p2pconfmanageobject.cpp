@@ -155,10 +155,15 @@ int P2PConfManageObject::P2PConfJoinSession(
         OnSessionFrame(type, payload, sender);
     };
     const uint32_t* w = sessionID.nID;
-    if (k->CommFuncCreateNewSession(m_nSessionKey, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
-            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, KERNEL_CLIENT_SESSION, 0,
-            m_receiver.get(), RECEIVE_IN_PUMP)
-        != 0) {
+    // The announcement carries the token: a connection of this account
+    // that went silent gives way to it at once.
+    k->CommFuncSetP2PAssistInfo(0, nullptr, 0, reinterpret_cast<const uint8_t*>(m_token.constData()),
+        int(m_token.size()));
+    const int created = k->CommFuncCreateNewSession(m_nSessionKey, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+        corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, KERNEL_CLIENT_SESSION, 0,
+        m_receiver.get(), RECEIVE_IN_PUMP);
+    k->CommFuncSetP2PAssistInfo(0, nullptr, 0, nullptr, 0);
+    if (created != 0) {
         Refuse(JOIN_REFUSED);
         return 0;
     }

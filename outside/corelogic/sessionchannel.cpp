@@ -1,5 +1,7 @@
 #include "outside/corelogic/sessionchannel.h"
 
+#include "interfaces/ibasesessionentityfunccomponent.h"
+
 #include <QThread>
 
 SessionChannel::SessionChannel()
@@ -32,9 +34,17 @@ int SessionChannel::OnSessionRecvData(const uint8_t* pData, uint32_t dwLength, i
 }
 
 int SessionChannel::OnSessionMemberEvent(int nEventKind, int nUnitType, int nClusterID, int nUnitID,
-    int nMemberIndex, int, const int32_t*, int, const uint8_t*, uint32_t)
+    int nMemberIndex, int, const int32_t*, int, const uint8_t* pExtraData, uint32_t dwExtraLength)
 {
     const LOGICGLOBALID member { nUnitType, nClusterID, nUnitID };
+    if (nEventKind == SESSIONMEMBER_EVENT_CLAIM) {
+        QByteArray credentials(reinterpret_cast<const char*>(pExtraData), pExtraData ? qsizetype(dwExtraLength) : 0);
+        Run([this, member, nMemberIndex, credentials = std::move(credentials)] {
+            if (onClaim)
+                onClaim(member, nMemberIndex, credentials);
+        });
+        return 0;
+    }
     Run([this, nEventKind, member, nMemberIndex] {
         if (onMember)
             onMember(nEventKind, member, nMemberIndex);

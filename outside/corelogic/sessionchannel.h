@@ -26,6 +26,9 @@ public:
     std::function<void(uint32_t dwType, const QByteArray& payload, const LOGICGLOBALID& sender)> onFrame;
     // Event 1 joined, 2 left, with the member's index in the session.
     std::function<void(int nEvent, const LOGICGLOBALID& member, int nIndex)> onMember;
+    // A guarded server session's claim: a newcomer's credentials for an id
+    // that another connection holds, for the owner to check.
+    std::function<void(const LOGICGLOBALID& member, int nClaim, const QByteArray& credentials)> onClaim;
 
     int OnSessionRecvData(const uint8_t* pData, uint32_t dwLength, int nChannel, int nPriority, int nSenderUnitType,
         int nSenderClusterID, int nSenderUnitID, int nExtWord) override;

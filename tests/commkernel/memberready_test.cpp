@@ -107,58 +107,98 @@ TEST(MemberReady, JoinSentFromTheReadyReportIsAnswered)
 }
 
 // A member that announced itself over UDP but never proved it is reachable
-// (no "I am OK" request) is joined, not ready: a send to it on a stream
-// without acknowledgements cannot reach it and says so.
-TEST(MemberReady, SendToAMemberNotYetReadyFails)
+// (no "I am OK" request) is joined, not ready. A send naming it and a ready
+// member reaches the ready one; the one not ready gets nothing it could not
+// take, and the caller hears that not every member it named got the data.
+// For every transfer type without acknowledgements.
+TEST(MemberReady, ReadyMembersGetASendThatNamesOneNotYetReady)
 {
-    CommFuncTestHost serverHost;
-    CSessionGroupMgr server;
-    server.CommFuncObjectInitialize(&serverHost, 4, 4);
-    server.CommFuncSetOwnGlobalID(1, 1, 100);
-    const auto addr = U16("127.0.0.42");
-    int index = -1, check = -1;
-    ASSERT_EQ(server.CommFuncCreateNewPureServerConnection(1, addr.c_str(), 0, 2, &index, &check), 0);
-    uint16_t port = 0;
-    server.CommFuncGetConnectionLocalPort(index, check, &port);
-    ASSERT_EQ(server.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, 1, 1, 0, &serverHost, 2,
-                  index, check),
-        0);
-    ASSERT_TRUE(PumpUntil({ &server }, [&] { return serverHost.Count("prepared") == 1; }));
-    IBaseSessionEntityFuncComponent* session = serverHost.Events("prepared")[0].component;
-    ASSERT_NE(session, nullptr);
+    struct Case {
+        int transferType;
+        int socketType;
+        const char* address;
+    };
+    const Case cases[] = { { 1, 1, "127.0.0.42" }, { 3, 2, "127.0.0.43" }, { 4, 2, "127.0.0.44" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transferType);
+        CommFuncTestHost serverHost, memberHost;
+        CSessionGroupMgr server, member;
+        server.CommFuncObjectInitialize(&serverHost, 4, 4);
+        server.CommFuncSetOwnGlobalID(1, 1, 100);
+        member.CommFuncObjectInitialize(&memberHost, 4, 4);
+        member.CommFuncSetOwnGlobalID(1, 1, 201);
+        const auto addr = U16(c.address);
+        int index = -1, check = -1;
+        ASSERT_EQ(server.CommFuncCreateNewPureServerConnection(c.socketType, addr.c_str(), 0, 2, &index, &check), 0);
+        uint16_t port = 0;
+        server.CommFuncGetConnectionLocalPort(index, check, &port);
+        ASSERT_EQ(server.CommFuncAttachSessionToPureServerConnection(3, 1, 2, 3, 4, 10, c.transferType, 1, 0,
+                      &serverHost, 2, index, check),
+            0);
+        std::vector<ICommFuncObjectCall*> all { &server, &member };
+        ASSERT_TRUE(PumpUntil(all, [&] { return serverHost.Count("prepared") == 1; }));
+        IBaseSessionEntityFuncComponent* session = serverHost.Events("prepared")[0].component;
+        ASSERT_NE(session, nullptr);
 
-    // The announcement of member 300, from a plain socket that answers
-    // nothing.
-    const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sock, 0);
-    timeval wait { 2, 0 };
-    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in to {};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = inet_addr("127.0.0.42");
-    to.sin_port = port;
-    std::vector<uint8_t> pdu;
-    for (uint32_t w : { uint32_t(PDUTYPE_MEMBERINFOANNOUNCE_REQUEST), 1u, 2u, 3u, 4u, 1u, 1u, 300u, uint32_t(-1), 1u,
-             0u, 0u, 0u, uint32_t(-1), 0u, 0u, 0u, 0u })
-        AppendBE32(pdu, w);
-    CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
-    WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
-    ASSERT_EQ(::sendto(sock, frame.GetBuffer(), frame.GetSize(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-        ssize_t(frame.GetSize()));
-    // Its answer, result 0, says the member is joined.
-    uint8_t answer[256];
-    const ssize_t n = ::recv(sock, answer, sizeof answer, 0);
-    ::close(sock);
-    ASSERT_GE(n, ssize_t(FRAME_HEADER_SIZE) + 8);
-    EXPECT_EQ(LoadBE32(answer + FRAME_HEADER_SIZE), uint32_t(PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE));
-    ASSERT_EQ(LoadBE32(answer + FRAME_HEADER_SIZE + 4), 0u);
+        // Member 201 joins through its kernel and becomes ready.
+        ASSERT_EQ(member.CommFuncCreateNewSession(3, 1, 2, 3, 4, 10, c.transferType, 1, 2, 0, &memberHost, 2), 0);
+        ASSERT_EQ(member.CommFuncAttachNewConnectionToSession(3, 1, 2, 3, 4, c.socketType, addr.c_str(), 0,
+                      addr.c_str(), ntohs(port)),
+            0);
+        ASSERT_TRUE(PumpUntil(all, [&] { return serverHost.Count("member") == 1; }, 5000));
 
-    const CommFuncMemberEntry member { 1, 1, 300, -1 };
-    static const uint8_t data[] = { 'h', 'i' };
-    EXPECT_NE(session->SendSessionData(10000, data, sizeof data, 0, &member, 1, 1, 0), 0);
-    // Nobody else is named: the send to everyone (the ready ones) is fine.
-    EXPECT_EQ(session->SendSessionData(10000, data, sizeof data, 0, nullptr, 0, 1, 0), 0);
-    server.CommFuncObjectUninitialize();
+        // Member 300 announces itself from a plain socket that answers
+        // nothing.
+        const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(sock, 0);
+        timeval wait { 2, 0 };
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = inet_addr(c.address);
+        to.sin_port = port;
+        std::vector<uint8_t> pdu;
+        for (uint32_t w : { uint32_t(PDUTYPE_MEMBERINFOANNOUNCE_REQUEST), 1u, 2u, 3u, 4u, 1u, 1u, 300u, uint32_t(-1),
+                 uint32_t(c.socketType), 0u, 0u, 0u, uint32_t(-1), 0u, 0u, 0u, 0u })
+            AppendBE32(pdu, w);
+        CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
+        WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
+        ASSERT_EQ(::sendto(sock, frame.GetBuffer(), frame.GetSize(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+            ssize_t(frame.GetSize()));
+        // Its answer, result 0, says the member is joined.
+        uint8_t answer[256];
+        const ssize_t n = ::recv(sock, answer, sizeof answer, 0);
+        ASSERT_GE(n, ssize_t(FRAME_HEADER_SIZE) + 8);
+        EXPECT_EQ(LoadBE32(answer + FRAME_HEADER_SIZE), uint32_t(PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE));
+        ASSERT_EQ(LoadBE32(answer + FRAME_HEADER_SIZE + 4), 0u);
+
+        static const uint8_t data[] = { 'h', 'i' };
+        const CommFuncMemberEntry notReady { 1, 1, 300, -1 };
+        const CommFuncMemberEntry both[] = { { 1, 1, 201, -1 }, notReady };
+        EXPECT_EQ(session->SendSessionData(10000, data, sizeof data, 0, &notReady, 1, 1, 0), -15);
+        EXPECT_EQ(session->SendSessionData(10001, data, sizeof data, 0, both, 2, 1, 0), -15);
+        // Nobody not ready is named: the send to everyone (the ready ones)
+        // is fine.
+        EXPECT_EQ(session->SendSessionData(10002, data, sizeof data, 0, nullptr, 0, 1, 0), 0);
+        EXPECT_TRUE(PumpUntil(all, [&] { return memberHost.Count("sessdata") >= 2; }, 5000));
+        std::vector<uint32_t> types;
+        for (const HostEvent& e : memberHost.Events("sessdata"))
+            types.push_back(PayloadType(e.data));
+        EXPECT_EQ(types, (std::vector<uint32_t> { 10001, 10002 }));
+        // What reached the socket of the member not ready: nothing but
+        // control frames (answers and checks).
+        timeval brief { 0, 300000 };
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+        for (int i = 0; i < 16; ++i) {
+            const ssize_t got = ::recv(sock, answer, sizeof answer, 0);
+            if (got < ssize_t(FRAME_HEADER_SIZE))
+                break;
+            EXPECT_NE(LoadBE32(answer + 16), uint32_t(FRAMECLASS_SESSIONDATA));
+        }
+        ::close(sock);
+        server.CommFuncObjectUninitialize();
+        member.CommFuncObjectUninitialize();
+    }
 }
 
 } // namespace

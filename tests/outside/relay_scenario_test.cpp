@@ -254,6 +254,38 @@ TEST_F(ConferenceTest, VoiceTravelsWhileTheConferenceIsAttacked)
     }
 }
 
+// Someone who knows only the conference's id joins under an id of his own
+// and writes voice and a leave as Bob's: Alice, through the real core, does
+// not hear Bob leave while he stays.
+TEST_F(ConferenceTest, FramesWrittenAsAnotherMembersReachNobody)
+{
+    Cli alice, bob;
+    const QString conference = StartCreator(alice, Args({ "--stay", "6" }));
+    ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
+    QByteArray id;
+    for (const QString& word : conference.section(QLatin1Char(':'), 2).split(QLatin1Char('.'))) {
+        char w[4];
+        qToBigEndian<quint32>(quint32(word.toLongLong()), w);
+        id.append(w, 4);
+    }
+    bob.Start(s_service->Address(), { QStringLiteral("--conference-join"), conference, QStringLiteral("--stay"),
+                                        QStringLiteral("6") },
+        kBob, kBobPass);
+    ASSERT_TRUE(alice.WaitForText(QStringLiteral("member came: 2 Bob"))) << alice.output.toStdString();
+
+    RawPeer eve(QStringLiteral("127.0.2.210"), s_service->Address());
+    ASSERT_TRUE(eve.Announce(id, 4242));
+    ASSERT_EQ(eve.AnnounceAnswer(), 0);
+    int counter = 1000000;
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(eve.SendAs(2, corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(60, 'x'), ++counter));
+    ASSERT_TRUE(eve.SendAs(2, corelink::FRAME_CONF_LEAVE, QByteArray(), ++counter));
+    EXPECT_FALSE(alice.WaitForText(QStringLiteral("member left: 2"), 2000)) << alice.output.toStdString();
+    alice.Finish();
+    const CliRun b = bob.Finish();
+    EXPECT_EQ(b.exitCode, 0) << b.output.toStdString();
+}
+
 // Those who stay hear a member go; the last one going ends the conference.
 TEST_F(ConferenceTest, MemberWhoGoesIsSeenLeaving)
 {

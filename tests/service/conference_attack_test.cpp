@@ -1,12 +1,15 @@
 // Conferences under attack, each alongside real members who join with
 // their tokens and talk: a party that knows the conference's id announces a
-// joined member's id; floods of idle connections on the conference port,
+// joined member's id, or writes its frames under a member's id; squats on a
+// member's id before he comes, again and again; floods of idle connections on the conference port,
 // from one address and from many; announcements of made-up ids that never
 // join.
 #include "tests/service/rawconferencepeer.h"
 #include "tests/service/servicetestsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <vector>
 
@@ -157,6 +160,117 @@ TEST_F(ConferenceAttackTest, AnnouncementsThatNeverJoinHoldNoPlace)
         ASSERT_TRUE(Join(b, bob, id, "Bob"));
         ExpectVoice(b, a, bob.Id(), 5);
         ExpectVoice(a, b, alice.Id(), 5);
+        a.Leave();
+        b.Leave();
+    }
+}
+
+// A party that knows only the conference's id joins under an id of its own
+// and writes voice and a leave as Bob's, and frames straight to Alice as the
+// service's: none of it reaches Alice, and Bob stays, heard.
+TEST_F(ConferenceAttackTest, FramesUnderAnotherMembersIdAreDropped)
+{
+    StartService(QStringLiteral("127.0.65.24"));
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember a, b;
+    ASSERT_TRUE(Join(a, alice, id, "Alice"));
+    ASSERT_TRUE(Join(b, bob, id, "Bob"));
+    ExpectVoice(b, a, bob.Id(), 2);
+
+    RawPeer eve(QStringLiteral("127.0.65.124"), service->Address());
+    ASSERT_TRUE(eve.Announce(id, 4242));
+    ASSERT_EQ(eve.AnnounceAnswer(), 0);
+    a.frames.clear();
+    const QByteArray noise = QByteArray(40, 'x');
+    int counter = 1000000;
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(eve.SendAs(bob.Id(), corelink::FRAME_CONF_VOICE, WireWriter().Int(900 + i).Data() + noise, ++counter));
+    ASSERT_TRUE(eve.SendAs(bob.Id(), corelink::FRAME_CONF_LEAVE, QByteArray(), ++counter));
+    const QByteArray asBob = WireWriter().Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, bob.Id()).Data();
+    ASSERT_TRUE(eve.SendAs(-1, corelink::FRAME_CONF_VOICE, asBob + WireWriter().Int(7).Data() + noise, ++counter,
+        alice.Id()));
+    ASSERT_TRUE(eve.SendAs(-1, corelink::FRAME_CONF_MEMBER, WireWriter().Int(2).Data() + asBob, ++counter, alice.Id()));
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(a.Count(corelink::FRAME_CONF_VOICE), 0);
+    EXPECT_EQ(a.Count(corelink::FRAME_CONF_MEMBER), 0);
+    ExpectVoice(b, a, bob.Id(), 5);
+    ExpectVoice(a, b, alice.Id(), 5);
+}
+
+// Bob's id is held by connections that showed no valid token: one that took
+// it before he came, one that takes it again the moment it is free, and his
+// own earlier connection gone silent. Each time Bob's new connection, with
+// his token, is in at its first try and heard; afterwards nobody without his
+// token can take his place.
+TEST_F(ConferenceAttackTest, AnIdHeldWithoutItsTokenGoesToItsOwner)
+{
+    StartService(QStringLiteral("127.0.65.25"));
+    enum class Hold { SQUATTER_FIRST, SQUATTER_LOOP, SILENT_LINK };
+    struct Case {
+        const char* name;
+        Hold hold;
+    };
+    const Case cases[] = { { "squatter first", Hold::SQUATTER_FIRST }, { "squatter in a loop", Hold::SQUATTER_LOOP },
+        { "silent link, then a new connection", Hold::SILENT_LINK } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray id = alice.Create();
+        ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+        ConferenceMember a;
+        ASSERT_TRUE(Join(a, alice, id, "Alice"));
+        const QString local = QStringLiteral("127.0.%1.125").arg(65 + round++);
+        std::unique_ptr<RawPeer> holder = std::make_unique<RawPeer>(local, service->Address());
+        ASSERT_TRUE(holder->Announce(id, bob.Id()));
+        ASSERT_EQ(holder->AnnounceAnswer(), 0);
+        if (c.hold == Hold::SILENT_LINK) {
+            // Bob's own connection joins with his token, then goes silent.
+            ASSERT_TRUE(holder->SendAs(
+                bob.Id(), corelink::FRAME_CONF_JOIN, bob.channel.token + QByteArray("Bob"), 0));
+            ASSERT_TRUE(PumpUntil([&] { return a.Count(corelink::FRAME_CONF_MEMBER) == 1; }, 3000)) << service->Output().toStdString();
+            a.frames.clear();
+        }
+        // Squatters on three connections announce the id every 20 ms, so
+        // that one takes it again within 20 ms of its release; every tenth
+        // time the oldest connection is dropped for a new one.
+        std::vector<std::unique_ptr<RawPeer>> squatters;
+        QTimer loop;
+        int announced = 0, ticks = 0;
+        QObject::connect(&loop, &QTimer::timeout, [&] {
+            if (++ticks % 10 == 0 || squatters.size() < 3) {
+                if (squatters.size() >= 3)
+                    squatters.erase(squatters.begin());
+                squatters.push_back(std::make_unique<RawPeer>(local, service->Address()));
+            }
+            for (const auto& s : squatters)
+                announced += s->Announce(id, bob.Id()) ? 1 : 0;
+        });
+        if (c.hold == Hold::SQUATTER_LOOP) {
+            squatters.push_back(std::move(holder));
+            loop.start(20);
+        }
+
+        ConferenceMember b;
+        ASSERT_EQ(b.ConnectAndJoin(service->Address(), id, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+        ExpectVoice(b, a, bob.Id(), 5);
+        ExpectVoice(a, b, alice.Id(), 5);
+        if (c.hold == Hold::SQUATTER_LOOP) {
+            EXPECT_GT(announced, 5);
+        }
+
+        // Nobody without Bob's token takes his place now: not with no
+        // credentials, not with a made-up token.
+        loop.stop();
+        RawPeer late(local, service->Address());
+        ASSERT_TRUE(late.Announce(id, bob.Id()));
+        EXPECT_EQ(late.AnnounceAnswer(), -895);
+        RawPeer forged(local, service->Address());
+        ASSERT_TRUE(forged.Announce(id, bob.Id(), QByteArray(corelink::TOKEN_BYTES, 'z')));
+        EXPECT_EQ(forged.AnnounceAnswer(500), INT_MIN);
+        ExpectVoice(b, a, bob.Id(), 3);
+        holder.reset();
+        squatters.clear();
         a.Leave();
         b.Leave();
     }

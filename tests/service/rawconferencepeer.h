@@ -12,7 +12,10 @@
 #include <QString>
 #include <QtEndian>
 
+#include <climits>
+
 #include <arpa/inet.h>
+#include <sys/time.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -49,9 +52,11 @@ public:
 
     bool Connected() const { return m_fd >= 0; }
     // A member announcement (PDU 1301) for the conference (its 16-byte id)
-    // under the member id.
-    bool Announce(const QByteArray& conference, int unitId)
+    // under the member id, with the member data given (none by default).
+    bool Announce(const QByteArray& conference, int unitId, const QByteArray& memberData = QByteArray())
     {
+        m_conference = conference;
+        m_nUnitId = unitId;
         if (conference.size() != corelink::SESSION_ID_BYTES)
             return false;
         WireWriter pdu;
@@ -60,15 +65,70 @@ public:
             pdu.Int(int(qFromBigEndian<quint32>(conference.constData() + 4 * i)));
         pdu.Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, unitId);
         pdu.Int(-1).Int(corelink::CONF_SOCKET_TCP).Int(0).Int(0).U32(0);
-        pdu.Bytes(QByteArray(20, '\0'));
+        pdu.Bytes(QByteArray(20, '\0')).Bytes(memberData);
         const uint32_t n = uint32_t(pdu.Size());
         WireWriter frame;
         frame.U32(MAGIC).U32(n).U32(n + MAGIC).U32(n + MAGIC - 80).U32(1).U32(1).U32(0);
         for (int w = 7; w < 19; ++w)
             frame.U32(0xFFFFFFFFu);
         frame.U32(n).Bytes(pdu.Data());
-        const QByteArray& bytes = frame.Data();
-        return Connected() && ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+        return SendBytes(frame.Data());
+    }
+    // Reads frames until the answer to the announcement (PDU 1302) comes,
+    // within `ms`; its result, INT_MIN when none came. A member index on
+    // success is kept for the frames that follow.
+    int AnnounceAnswer(int ms = 5000)
+    {
+        timeval wait { ms / 1000, (ms % 1000) * 1000 };
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        QByteArray header, payload;
+        for (int i = 0; i < 64 && Connected(); ++i) {
+            if (!ReadExactly(80, header))
+                return INT_MIN;
+            const uint32_t n = Word(header, 19);
+            if (n > 65536 || !ReadExactly(int(n), payload))
+                return INT_MIN;
+            if (Word(header, 4) == 1 && payload.size() >= 8 && Word(payload, 0) == 1302) {
+                const int result = int(Word(payload, 1));
+                if (result == 0 && payload.size() >= 28)
+                    m_nIndex = int(Word(payload, 6));
+                return result;
+            }
+        }
+        return INT_MIN;
+    }
+    // Session data (type and payload) to the service, as the announced
+    // member, but written as sent by `from` (another member's id, or the
+    // member's own), numbered `counter` in the sender's stream; to `toMember`
+    // instead (passed on by the service to that member) when it is not 0.
+    bool SendAs(int from, uint32_t type, const QByteArray& payload, int counter, int toMember = 0)
+    {
+        WireWriter body;
+        for (int i = 0; i < 4; ++i)
+            body.Int(int(qFromBigEndian<quint32>(m_conference.constData() + 4 * i)));
+        body.U32(1);
+        if (toMember)
+            body.Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, toMember).Int(-1);
+        else
+            body.Id(corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID).Int(-1);
+        body.U32(0);
+        body.Id(from < 0 ? corelink::SERVICE_UNIT_TYPE : corelink::USER_UNIT_TYPE,
+            from < 0 ? corelink::SERVICE_CLUSTER : corelink::USER_CLUSTER,
+            from < 0 ? corelink::SERVICE_UNIT_ID : from);
+        body.Int(corelink::CONF_SESSION_CHANNEL).U32(1);
+        // One message of the stream: its length, then the type and payload.
+        const uint32_t message = uint32_t(4 + payload.size());
+        body.U32(1).Int(counter).U32(message + 4);
+        body.U32(message).U32(type).Bytes(payload);
+        WireWriter frame;
+        frame.U32(MAGIC).U32(66).U32(66 + MAGIC).U32(66 + MAGIC - 80).U32(3).U32(1).U32(0);
+        frame.U32(0xFFFFFFFFu).U32(0xFFFFFFFFu);
+        for (int i = 0; i < 4; ++i)
+            frame.Int(int(qFromBigEndian<quint32>(m_conference.constData() + 4 * i)));
+        frame.Int(corelink::CONF_SESSION_CHANNEL).Int(counter);
+        frame.Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, m_nUnitId).Int(m_nIndex);
+        frame.U32(uint32_t(body.Size())).Bytes(body.Data());
+        return SendBytes(frame.Data());
     }
 
     // An application frame of the type, as a stand-alone connection sends
@@ -81,8 +141,7 @@ public:
         for (int w = 7; w < 19; ++w)
             frame.U32(0xFFFFFFFFu);
         frame.U32(n + 4).U32(type).Bytes(payload);
-        const QByteArray& bytes = frame.Data();
-        return Connected() && ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+        return SendBytes(frame.Data());
     }
     // Reads what has come and splits it into frames; the application
     // frames (type, payload) in the order they came. False once the peer
@@ -116,6 +175,23 @@ public:
 
 private:
     static constexpr uint32_t MAGIC = 750910;
+    bool SendBytes(const QByteArray& bytes)
+    {
+        return Connected() && ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    bool ReadExactly(int n, QByteArray& out)
+    {
+        out.resize(n);
+        for (int got = 0; got < n;) {
+            const ssize_t r = ::recv(m_fd, out.data() + got, size_t(n - got), 0);
+            if (r <= 0)
+                return false;
+            got += int(r);
+        }
+        return true;
+    }
+    static uint32_t Word(const QByteArray& b, int i) { return qFromBigEndian<quint32>(b.constData() + 4 * i); }
+
     void Close()
     {
         if (m_fd >= 0)
@@ -125,6 +201,9 @@ private:
     int m_fd = -1;
     QByteArray m_received;
     bool m_closed = false;
+    QByteArray m_conference;
+    int m_nUnitId = 0;
+    int m_nIndex = -1;
 };
 
 // Raises this process's open-file limit to `wanted` when the hard limit

@@ -361,6 +361,9 @@ public:
         for (int i = 0; i < 4; ++i)
             m_words[i] = WordAt(id, i);
         const std::u16string a = address.toStdU16String();
+        // As the client does: the announcement carries the token.
+        k->CommFuncSetP2PAssistInfo(0, nullptr, 0, reinterpret_cast<const uint8_t*>(credentials.constData()),
+            int(credentials.size()));
         if (k->CommFuncCreateNewSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 110, 1, 1, 2, 0, &m_receiver, 2)
                 != 0
             || k->CommFuncAttachNewConnectionToSession(7, m_words[0], m_words[1], m_words[2], m_words[3], 8, nullptr, 0,
@@ -392,6 +395,7 @@ public:
         const QByteArray& nickname, int ms = 10000)
     {
         m_joinOnReady = token + nickname;
+        credentials = token;
         const bool connected = Connect(address, id, unitId);
         m_joinOnReady.clear();
         if (!connected || !joinSent)
@@ -418,6 +422,8 @@ public:
     bool prepared = false;
     bool joinSent = false;
     IBaseSessionEntityFuncComponent* session = nullptr;
+    // What the announcement carries (the token, as the client sends it).
+    QByteArray credentials;
 
 private:
     CommKernelHost m_kernel;
