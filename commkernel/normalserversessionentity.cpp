@@ -589,14 +589,7 @@ void CNormalServerSessionEntity::ReportClaim(const Claim& claim)
 {
     if (!m_pGroupQueue)
         return;
-    std::vector<uint8_t> event;
-    AppendBE32(event, uint32_t(m_nSessionIndex));
-    AppendBE32(event, uint32_t(m_nSessionKey));
-    AppendBE32(event, uint32_t(SESSIONMEMBER_EVENT_CLAIM));
-    AppendBE32(event, uint32_t(claim.id.nUnitType));
-    AppendBE32(event, uint32_t(claim.id.nClusterID));
-    AppendBE32(event, uint32_t(claim.id.nUnitID));
-    AppendBE32(event, uint32_t(claim.nNumber));
+    std::vector<uint8_t> event = RosterHead(SESSIONMEMBER_EVENT_CLAIM, claim.id, claim.nNumber);
     AppendBE32(event, uint32_t(claim.nMemberValue));
     AppendBE32(event, 0);
     event.insert(event.end(), claim.data.begin(), claim.data.end());
@@ -604,16 +597,22 @@ void CNormalServerSessionEntity::ReportClaim(const Claim& claim)
         uint32_t(event.size()), nullptr, 0);
 }
 
+std::vector<uint8_t> CNormalServerSessionEntity::RosterHead(uint32_t kind, const GlobalID& id, int32_t number) const
+{
+    std::vector<uint8_t> head;
+    AppendBE32(head, uint32_t(m_nSessionIndex));
+    AppendBE32(head, uint32_t(m_nSessionKey));
+    AppendBE32(head, kind);
+    AppendBE32(head, uint32_t(id.nUnitType));
+    AppendBE32(head, uint32_t(id.nClusterID));
+    AppendBE32(head, uint32_t(id.nUnitID));
+    AppendBE32(head, uint32_t(number));
+    return head;
+}
+
 std::vector<uint8_t> CNormalServerSessionEntity::RosterCame(const MemberRecord& r) const
 {
-    std::vector<uint8_t> roster;
-    AppendBE32(roster, uint32_t(m_nSessionIndex));
-    AppendBE32(roster, uint32_t(m_nSessionKey));
-    AppendBE32(roster, 1);
-    AppendBE32(roster, uint32_t(r.id.nUnitType));
-    AppendBE32(roster, uint32_t(r.id.nClusterID));
-    AppendBE32(roster, uint32_t(r.id.nUnitID));
-    AppendBE32(roster, uint32_t(r.nRecordIndex));
+    std::vector<uint8_t> roster = RosterHead(SESSIONMEMBER_EVENT_CAME, r.id, r.nRecordIndex);
     AppendBE32(roster, uint32_t(r.nMemberValue));
     AppendBE32(roster, uint32_t(r.roles.size()));
     for (int32_t role : r.roles)
@@ -871,18 +870,7 @@ int CNormalServerSessionEntity::MemberIsCompleteAttendWithAnswer(const GlobalID&
                 r.nLastSeen = Now();
                 result = 0;
                 WriteCommonLog(nullptr, 20, "CNormalServerSessionEntity::MemberIsCompleteAttendNow set %d to ready", index);
-                AppendBE32(roster, uint32_t(m_nSessionIndex));
-                AppendBE32(roster, uint32_t(m_nSessionKey));
-                AppendBE32(roster, 1);
-                AppendBE32(roster, uint32_t(id.nUnitType));
-                AppendBE32(roster, uint32_t(id.nClusterID));
-                AppendBE32(roster, uint32_t(id.nUnitID));
-                AppendBE32(roster, uint32_t(index));
-                AppendBE32(roster, uint32_t(r.nMemberValue));
-                AppendBE32(roster, uint32_t(r.roles.size()));
-                for (int32_t role : r.roles)
-                    AppendBE32(roster, uint32_t(role));
-                roster.insert(roster.end(), r.data.begin(), r.data.end());
+                roster = RosterCame(r);
             }
         }
         // Under the member lock, which every send to a member takes.
@@ -930,14 +918,7 @@ void CNormalServerSessionEntity::ReportLeft(const LeftNotice& left, bool freeRec
 {
     WriteCommonLog(nullptr, 10, "MemberLeftSession and bShouldCallback=%d", int(left.bWasReady));
     if (left.bWasReady && m_pGroupQueue) {
-        std::vector<uint8_t> roster;
-        AppendBE32(roster, uint32_t(m_nSessionIndex));
-        AppendBE32(roster, uint32_t(m_nSessionKey));
-        AppendBE32(roster, 2);
-        AppendBE32(roster, uint32_t(left.id.nUnitType));
-        AppendBE32(roster, uint32_t(left.id.nClusterID));
-        AppendBE32(roster, uint32_t(left.id.nUnitID));
-        AppendBE32(roster, uint32_t(left.index));
+        const std::vector<uint8_t> roster = RosterHead(SESSIONMEMBER_EVENT_LEFT, left.id, left.index);
         m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, roster.data(),
             uint32_t(roster.size()), nullptr, 0);
     }

@@ -155,6 +155,8 @@ private:
     int AdmitClaim(const GlobalID& id, int number);
     // Takes the stay (index and check number) out, unless it was vouched for.
     int DismissStay(const GlobalID& id, int index, int checkNum);
+    // A member event's opening words: session, kind, the member's id and its number.
+    std::vector<uint8_t> RosterHead(uint32_t kind, const GlobalID& id, int32_t number) const;
     std::vector<uint8_t> RosterCame(const MemberRecord& r) const;
     // Frames of a guarded session must name the member their connection
     // holds as their sender; 0 when it does.

@@ -33,6 +33,9 @@ constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
 constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
 constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
 constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
+// Member events: a member came (ready), left, or claims a held id.
+constexpr int SESSIONMEMBER_EVENT_CAME = 1;
+constexpr int SESSIONMEMBER_EVENT_LEFT = 2;
 constexpr int SESSIONMEMBER_EVENT_CLAIM = 3;
 
 class IBaseSessionEntityFuncComponent {

@@ -62,10 +62,9 @@
 namespace {
 
 const QString kResources = QStringLiteral(":/MainFrame/Resources/");
-// Rows of the header band below the header's lowest widget, and the gap of
-// plain background between the band and the page below.
-constexpr int kHeaderBandBelow = 5;
-constexpr int kHeaderGap = 5;
+// Rows of the header band below the header's lowest widget: fewer than the
+// layout's spacing, so plain background stays between the band and the page.
+constexpr int kHeaderBandBelow = 2;
 const char* const kSwitcherStems[MainFrame::kSwitcherCount] = {"contact", "dial", "history", "OXU", "call"};
 
 // The parties of the managers' connection table.
@@ -520,7 +519,7 @@ void MainFrame::InitLayout()
 
     auto* header = new QHBoxLayout;
     m_header = header;
-    header->setContentsMargins(0, 0, 0, kHeaderBandBelow + kHeaderGap);
+    header->setContentsMargins(0, 0, 0, 0);
     header->addItem(new QSpacerItem(5, 1, QSizePolicy::Fixed, QSizePolicy::Minimum));
     header->addWidget(m_userPictureBtn);
     auto* lines = new QVBoxLayout;
@@ -591,9 +590,9 @@ void MainFrame::PaintExtra(QPainter* painter)
     if (strip.isNull())
         return;
     const int top = strip.height();
-    // The band covers the header's row but the gap at its bottom, so the
-    // page below never touches it.
-    const int bottom = m_header->geometry().bottom() - kHeaderGap;
+    // The band ends short of the page below (see kHeaderBandBelow); the
+    // page's widgets keep their places.
+    const int bottom = m_header->geometry().bottom() + kHeaderBandBelow;
     if (bottom > top)
         painter->drawTiledPixmap(QRect(2, top, width() - 4, bottom - top),
                                  strip.copy(0, strip.height() - 1, strip.width(), 1));

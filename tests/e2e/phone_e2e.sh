@@ -51,7 +51,10 @@ Language=oxu_EN"
 # The client writes each event of the IP-call module ("OnEvent: <code>") to
 # its terminal output, which tells which tip it showed.
 export OXU_DEBUG_OUTPUT=1
+# No sound device: the first call tells the user so, once.
+export OXU_AUDIO_BACKEND=null
 e2e_open_client 1
+unset OXU_AUDIO_BACKEND
 sign_in_and_wait 1 "$ID" "$PASSWORD"
 settle "${WINDOW[1]}"
 shot 1 "signed-in"
@@ -163,6 +166,9 @@ wait_for 100 has_events call $((CALLS + 1)) || fail "the call did not reach the 
 logged '"event":"call".*"number":"1000".*"scenario":"echo"' || fail "the gateway did not get 1000 as an echo call"
 wait_for 100 logged '"event":"voice_session"' || fail "no voice session at the node"
 wait_for 100 has_client_event 110 1 || fail "the client was not told that the call is in progress (event 110)"
+wait_for 50 find_box || fail "the call without a sound device was not told so"
+shot_window "$BOX" "phone-no-sound-device"
+close_box
 sleep 2.5
 shot 1 "phone-talking"
 # While the call runs only its timer changes in the window.

@@ -130,6 +130,13 @@ public:
         }
         return m_output.contains("listening");
     }
+    // Takes what the program wrote so far: its log lines (one per refusal)
+    // must never wait on a full pipe while the test measures it.
+    void Pump()
+    {
+        m_process.waitForReadyRead(0);
+        m_output += m_process.readAll();
+    }
     long RssKb() const
     {
         QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
@@ -243,6 +250,7 @@ TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
                 ++answered;
             slowest = std::max(slowest, e.ms);
             rss = std::max(rss, web.RssKb());
+            web.Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         stop = true;
