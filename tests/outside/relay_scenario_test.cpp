@@ -22,6 +22,19 @@ const QString kAlicePass = QStringLiteral("alpha-pass");
 const QString kBob = QStringLiteral("10002");
 const QString kBobPass = QStringLiteral("bravo-pass");
 
+// The conference's id as it travels: the dotted words of the printed
+// "...:...:w1.w2.w3.w4", each big-endian.
+QByteArray ConferenceIdBytes(const QString& conference)
+{
+    QByteArray id;
+    for (const QString& word : conference.section(QLatin1Char(':'), 2).split(QLatin1Char('.'))) {
+        char w[4];
+        qToBigEndian<quint32>(quint32(word.toLongLong()), w);
+        id.append(w, 4);
+    }
+    return id;
+}
+
 QStringList Args(std::initializer_list<const char*> words)
 {
     QStringList list;
@@ -225,12 +238,7 @@ TEST_F(ConferenceTest, VoiceTravelsWhileTheConferenceIsAttacked)
     Cli alice;
     const QString conference = StartCreator(alice, Args({ "--voice", "100" }));
     ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
-    QByteArray id;
-    for (const QString& word : conference.section(QLatin1Char(':'), 2).split(QLatin1Char('.'))) {
-        char w[4];
-        qToBigEndian<quint32>(quint32(word.toLongLong()), w);
-        id.append(w, 4);
-    }
+    const QByteArray id = ConferenceIdBytes(conference);
     ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES) << conference.toStdString();
 
     RawPeer forger(QStringLiteral("127.0.2.200"), s_service->Address());
@@ -262,12 +270,7 @@ TEST_F(ConferenceTest, FramesWrittenAsAnotherMembersReachNobody)
     Cli alice, bob;
     const QString conference = StartCreator(alice, Args({ "--stay", "6" }));
     ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
-    QByteArray id;
-    for (const QString& word : conference.section(QLatin1Char(':'), 2).split(QLatin1Char('.'))) {
-        char w[4];
-        qToBigEndian<quint32>(quint32(word.toLongLong()), w);
-        id.append(w, 4);
-    }
+    const QByteArray id = ConferenceIdBytes(conference);
     bob.Start(s_service->Address(), { QStringLiteral("--conference-join"), conference, QStringLiteral("--stay"),
                                         QStringLiteral("6") },
         kBob, kBobPass);

@@ -33,6 +33,23 @@ QString Label(const HistoryItemWidget& row, const char* name)
     return label ? label->text() : QStringLiteral("<none>");
 }
 
+// An outgoing call of 00:41:30 shown in a row of the width.
+struct RowOfWidth
+{
+    explicit RowOfWidth(int width)
+    {
+        auto* layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        row = new HistoryItemWidget(Record(1, QStringLiteral("Bob"), QStringLiteral("bob"), QTime(0, 41, 30)));
+        layout->addWidget(row);
+        holder.resize(width, 32);
+        holder.show();
+        QCoreApplication::sendPostedEvents();
+    }
+    QWidget holder;
+    HistoryItemWidget* row = nullptr;
+};
+
 TEST(HistoryItemWidget, RowShowsKindIconNameAndDateLine)
 {
     struct Case
@@ -124,15 +141,8 @@ TEST(HistoryItemWidget, TheDurationShowsWholeInANarrowRow)
     // Wide: the whole start. As narrow as the main window's history page
     // (250 and less): the start gives way, never the duration.
     for (int width : {600, 250, 225}) {
-        QWidget holder;
-        auto* layout = new QVBoxLayout(&holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* row = new HistoryItemWidget(Record(1, QStringLiteral("Bob"), QStringLiteral("bob"), QTime(0, 41, 30)));
-        layout->addWidget(row);
-        holder.resize(width, 32);
-        holder.show();
-        QCoreApplication::sendPostedEvents();
-        auto* date = row->findChild<QLabel*>(QStringLiteral("dateLabel"));
+        const RowOfWidth placed(width);
+        auto* date = placed.row->findChild<QLabel*>(QStringLiteral("dateLabel"));
         const QString html = date->text();
         ASSERT_TRUE(html.startsWith(QLatin1String("<font color=gray>")) && html.endsWith(QLatin1String("</font>")));
         const QString shown = html.mid(17, html.size() - 17 - 7);
@@ -156,15 +166,8 @@ TEST(HistoryItemWidget, ANarrowRowKeepsTheSecondsInEnglishAsInChinese)
         if (inChinese)
             QCoreApplication::installTranslator(&chinese);
         for (int width : {250, 225}) {
-            QWidget holder;
-            auto* layout = new QVBoxLayout(&holder);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* row = new HistoryItemWidget(Record(1, QStringLiteral("Bob"), QStringLiteral("bob"), QTime(0, 41, 30)));
-            layout->addWidget(row);
-            holder.resize(width, 32);
-            holder.show();
-            QCoreApplication::sendPostedEvents();
-            const QString shown = Label(*row, "dateLabel");
+            const RowOfWidth narrow(width);
+            const QString shown = Label(*narrow.row, "dateLabel");
             const QString start = shown.mid(17).section(QLatin1Char(' '), 0, 1);
             EXPECT_TRUE(start.endsWith(QLatin1String("05:06:07")))
                 << (inChinese ? "Chinese " : "English ") << width << ": " << shown.toStdString();
