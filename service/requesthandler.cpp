@@ -160,7 +160,7 @@ QList<QByteArray> RequestHandler::Handle(
     case Type::SearchUserByLoginID: return SearchByLogin(asker, in);
     case Type::GetUserInfoByLoginID: return UserByLogin(asker, in);
     case Type::UpdateProfile: return UpdateProfile(asker, in);
-    case Type::UpdatePasswd: return UpdatePassword(asker, in, deferred);
+    case Type::UpdatePasswd: return UpdatePassword(asker, in, source, deferred);
     case Type::CheckBalance: return Balance(asker, in);
     case Type::AddContact: return AddContact(asker, in);
     case Type::RemoveFriend: return RemoveFriend(asker, in);
@@ -209,20 +209,37 @@ RequestHandler::Answers RequestHandler::Login(
         w.Int(RESULT_LOCKED);
         return { w.Data() };
     }
-    // The try counts as wrong before it is hashed, until it proves right:
-    // tries side by side, on one connection or many, get no more hashes
-    // than the lock allows.
-    m_lockout.NoteFailure(account, source, now());
     const std::optional<ServiceStore::PasswordProof> proof = m_store.ProofOf(user->id);
-    if (!proof)
+    if (!proof) {
+        m_lockout.Begin(account, source);
+        m_lockout.Settle(account, source, false, now());
         return LoginChecked(account, source, user->id, false, signedIn);
+    }
     auto matches = std::make_shared<bool>(false);
     Deferred job;
     job.work = [matches, proof = *proof, password] { *matches = ServiceStore::Matches(proof, password); };
+    TakeTry(account, source, matches, job);
     job.finish = [this, matches, account, source, id = user->id](qint64* signedIn) {
+        m_lockout.Settle(account, source, *matches, now());
         return LoginChecked(account, source, id, *matches, signedIn);
     };
     return Defer(std::move(job), signedIn, deferred);
+}
+
+void RequestHandler::TakeTry(
+    const QString& account, const QString& source, const std::shared_ptr<bool>& matches, Deferred& job)
+{
+    // The try counts as wrong from now until it proves right: tries side by
+    // side, on one connection or many, get no more checks than the lock
+    // allows. Only a wrong one is stored.
+    job.ahead = !source.isEmpty() && m_lockout.Returning(account, source);
+    m_lockout.Begin(account, source);
+    job.abandon = [this, matches, account, source](bool ran) {
+        if (ran)
+            m_lockout.Settle(account, source, *matches, now());
+        else
+            m_lockout.Abandon(account, source);
+    };
 }
 
 bool RequestHandler::NeedsHashing(const QByteArray& message)
@@ -232,13 +249,21 @@ bool RequestHandler::NeedsHashing(const QByteArray& message)
     return in.Ok() && (type == Type::Login || type == Type::UpdatePasswd);
 }
 
-QString RequestHandler::SignInAccount(const QByteArray& message)
+QString RequestHandler::CheckedAccount(qint64 asker, const QByteArray& message)
 {
     WireReader in(message);
-    if (MessageType(in.U32()) != Type::Login || !in.Ok())
+    const auto type = MessageType(in.U32());
+    if (!in.Ok())
         return QString();
-    const QString account = in.Str(LOGIN_REQUEST_TEXT_BYTES);
-    return in.Ok() ? account : QString();
+    if (type == Type::Login) {
+        const QString account = in.Str(LOGIN_REQUEST_TEXT_BYTES);
+        return in.Ok() ? account : QString();
+    }
+    if (type == Type::UpdatePasswd && asker > 0) {
+        const std::optional<UserRecord> user = m_store.FindById(asker);
+        return user ? user->login : QString();
+    }
+    return QString();
 }
 
 QList<QByteArray> RequestHandler::Busy(const QByteArray& message)
@@ -271,12 +296,11 @@ RequestHandler::Answers RequestHandler::LoginChecked(
         w.Int(RESULT_UNKNOWN_ACCOUNT);
         return { w.Data() };
     }
-    // A wrong one was counted before it was hashed.
     if (!matches) {
         w.Int(RESULT_WRONG_PASSWORD);
         return { w.Data() };
     }
-    m_lockout.Clear(account, source);
+    m_lockout.NoteSignIn(account, source, now());
     // A new sign-in has not confirmed what an earlier one was answered.
     m_offlineSent.remove(user->id);
     m_verifySent.remove(user->id);
@@ -397,7 +421,8 @@ RequestHandler::Answers RequestHandler::UpdateProfile(qint64 asker, WireReader& 
     return { Header(Type::UpdateProfileResponse, m_store.UpdateProfile(r) ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 
-RequestHandler::Answers RequestHandler::UpdatePassword(qint64 asker, WireReader& in, Deferred* deferred)
+RequestHandler::Answers RequestHandler::UpdatePassword(
+    qint64 asker, WireReader& in, const QString& source, Deferred* deferred)
 {
     const bool own = ReadOwn(asker, in);
     const int flag = in.Int();
@@ -405,22 +430,30 @@ RequestHandler::Answers RequestHandler::UpdatePassword(qint64 asker, WireReader&
     const QString newPassword = in.Str(PASSWORD_BYTES);
     if (!own || !in.Ok() || newPassword.isEmpty())
         return { Refused(Type::UpdatePasswdResponse, RESULT_REFUSED, flag) };
+    const std::optional<UserRecord> user = m_store.FindById(asker);
     const std::optional<ServiceStore::PasswordProof> proof = m_store.ProofOf(asker);
-    if (!proof)
+    if (!user || !proof)
         return { Refused(Type::UpdatePasswdResponse, RESULT_REFUSED, flag) };
+    // A wrong old password counts as a wrong sign-in does, for the account
+    // and the address it came from.
+    const QString account = user->login;
+    if (Locked(account, source))
+        return { Refused(Type::UpdatePasswdResponse, RESULT_LOCKED, flag) };
     struct Outcome {
-        bool matches = false;
+        std::shared_ptr<bool> matches = std::make_shared<bool>(false);
         ServiceStore::PasswordProof replacement;
     };
     auto outcome = std::make_shared<Outcome>();
     Deferred job;
     job.work = [outcome, proof = *proof, oldPassword, newPassword] {
-        outcome->matches = ServiceStore::Matches(proof, oldPassword);
-        if (outcome->matches)
+        *outcome->matches = ServiceStore::Matches(proof, oldPassword);
+        if (*outcome->matches)
             outcome->replacement = ServiceStore::MakeProof(newPassword);
     };
-    job.finish = [this, outcome, asker, flag](qint64*) -> Answers {
-        if (!outcome->matches)
+    TakeTry(account, source, outcome->matches, job);
+    job.finish = [this, outcome, asker, account, source, flag](qint64*) -> Answers {
+        m_lockout.Settle(account, source, *outcome->matches, now());
+        if (!*outcome->matches)
             return { Refused(Type::UpdatePasswdResponse, RESULT_WRONG_OLD_PASSWORD, flag) };
         const bool ok = m_store.SetProof(asker, outcome->replacement);
         return { Header(Type::UpdatePasswdResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };

@@ -13,6 +13,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class WireReader;
 class WireWriter;
@@ -25,10 +26,17 @@ public:
     // A request whose answer waits for password hashing. `work` uses only
     // its own copies and may run on any thread; `finish` then runs on the
     // handler's thread and gives the answers (and the account a login
-    // signed in, 0 when none).
+    // signed in, 0 when none). When the asker goes before his answer,
+    // `abandon` runs instead, told whether `work` ran: the try is settled
+    // as its password proved (a wrong one counts against the lock, one never
+    // checked counts for nothing) and nothing else is done.
     struct Deferred {
         std::function<void()> work;
         std::function<QList<QByteArray>(qint64* signedIn)> finish;
+        std::function<void(bool ran)> abandon;
+        // The account tries from an address it signed in from before: its
+        // check goes ahead of strangers'.
+        bool ahead = false;
     };
 
     // Account signed in by a login request in this message (0 when none).
@@ -42,8 +50,9 @@ public:
     // Whether the message asks for password hashing (a sign-in, a new
     // password).
     static bool NeedsHashing(const QByteArray& message);
-    // The account a sign-in request names (empty for other requests).
-    static QString SignInAccount(const QByteArray& message);
+    // The account whose password a request checks: the one a sign-in
+    // names, the asker's for a new password (empty for other requests).
+    QString CheckedAccount(qint64 asker, const QByteArray& message);
     // The answer to such a request that is not taken now (its connection
     // has too many waiting): a sign-in is told to try later as a locked one
     // is, a new password is refused.
@@ -80,6 +89,9 @@ private:
     Answers Login(WireReader& in, const QString& source, qint64* signedIn, Deferred* deferred);
     Answers LoginChecked(const QString& account, const QString& source, qint64 user, bool matches,
         qint64* signedIn);
+    // Takes a try of the account's password from the address for checking:
+    // it counts against the lock until `job` settles it.
+    void TakeTry(const QString& account, const QString& source, const std::shared_ptr<bool>& matches, Deferred& job);
     // Too many wrong passwords for the account from this address lately.
     bool Locked(const QString& account, const QString& source);
     // Runs the job here when there is no `deferred` to leave it in.
@@ -89,7 +101,7 @@ private:
     Answers SearchByLogin(qint64 asker, WireReader& in);
     Answers UserByLogin(qint64 asker, WireReader& in);
     Answers UpdateProfile(qint64 asker, WireReader& in);
-    Answers UpdatePassword(qint64 asker, WireReader& in, Deferred* deferred);
+    Answers UpdatePassword(qint64 asker, WireReader& in, const QString& source, Deferred* deferred);
     Answers Balance(qint64 asker, WireReader& in);
     Answers AddContact(qint64 asker, WireReader& in);
     Answers RemoveFriend(qint64 asker, WireReader& in);

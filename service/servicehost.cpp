@@ -227,19 +227,20 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
 void ServiceHost::HandleChannelMessage(int slot, const QByteArray& message)
 {
     const QString source = ChannelPeerAddress(slot);
-    // Sign-ins of one account from one address are checked one after the
-    // other, each seeing what the one before it counted: right ones side
-    // by side never lock each other out.
-    const QString account = RequestHandler::SignInAccount(message);
+    const qint64 asker = m_channelUser.value(slot, 0);
+    // Password checks of one account from one address (sign-ins, new
+    // passwords) run one after the other, each seeing what the one before
+    // it counted: right ones side by side never lock each other out.
+    const QString account = m_handler.CheckedAccount(asker, message);
     const QString key = account.isEmpty() ? QString() : account + QLatin1Char('@') + source;
     if (!key.isEmpty() && m_checkedKeys.contains(key)) {
         m_parked[key].append({ slot, message });
-        m_checking.insert(slot, PARKED);
+        m_checking.insert(slot, Check { PARKED, key, {} });
         return;
     }
     qint64 signedIn = 0;
     RequestHandler::Deferred job;
-    const QList<QByteArray> answers = m_handler.Handle(m_channelUser.value(slot, 0), message, &signedIn, source, &job);
+    const QList<QByteArray> answers = m_handler.Handle(asker, message, &signedIn, source, &job);
     if (job.work)
         RunDeferred(slot, source, key, std::move(job));
     else
@@ -258,18 +259,29 @@ QString ServiceHost::ChannelPeerAddress(int slot)
 
 void ServiceHost::RunDeferred(int slot, const QString& source, const QString& key, RequestHandler::Deferred job)
 {
-    if (!key.isEmpty()) {
+    if (!key.isEmpty())
         m_checkedKeys.insert(key);
-        m_slotKey.insert(slot, key);
-    }
-    m_checking.insert(slot, m_checks.Submit(source, std::move(job.work), [this, slot, finish = std::move(job.finish)] {
-        m_checking.remove(slot);
-        qint64 signedIn = 0;
-        const QList<QByteArray> answers = finish(&signedIn);
-        AnswerChannel(slot, signedIn, answers);
-        ReleaseKey(m_slotKey.take(slot));
-        TakeWaiting(slot);
-    }));
+    const std::function<void(bool)> abandon = job.abandon;
+    const PasswordCheckQueue::Ticket ticket = m_checks.Submit(
+        source, std::move(job.work),
+        [this, slot, key, abandon, finish = std::move(job.finish)](bool wanted) {
+            if (!wanted) {
+                // Its connection went while it ran: the try settles as the
+                // password proved, unanswered.
+                if (abandon)
+                    abandon(true);
+                ReleaseKey(key);
+                return;
+            }
+            m_checking.remove(slot);
+            qint64 signedIn = 0;
+            const QList<QByteArray> answers = finish(&signedIn);
+            AnswerChannel(slot, signedIn, answers);
+            ReleaseKey(key);
+            TakeWaiting(slot);
+        },
+        job.ahead);
+    m_checking.insert(slot, Check { ticket, key, abandon });
 }
 
 void ServiceHost::TakeWaiting(int slot)
@@ -310,17 +322,22 @@ void ServiceHost::ForgetChannel(int slot)
     const auto checking = m_checking.constFind(slot);
     if (checking == m_checking.cend())
         return;
-    const PasswordCheckQueue::Ticket ticket = *checking;
+    const Check check = *checking;
     m_checking.erase(checking);
-    if (ticket == PARKED) {
+    if (check.ticket == PARKED) {
         for (auto it = m_parked.begin(); it != m_parked.end();) {
             it->removeIf([slot](const QPair<int, QByteArray>& p) { return p.first == slot; });
             it = it->isEmpty() ? m_parked.erase(it) : std::next(it);
         }
         return;
     }
-    m_checks.Withdraw(ticket);
-    ReleaseKey(m_slotKey.take(slot));
+    // A check that never ran counts for nothing; one that runs settles its
+    // try, and frees its key, when it ends.
+    if (m_checks.Withdraw(check.ticket)) {
+        if (check.abandon)
+            check.abandon(false);
+        ReleaseKey(check.key);
+    }
 }
 
 void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArray>& answers)

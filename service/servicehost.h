@@ -129,13 +129,20 @@ private:
     // A connection has one check at a time, and a few more requests that
     // need one waiting behind it; more are answered at once.
     PasswordCheckQueue m_checks;
-    QHash<int, PasswordCheckQueue::Ticket> m_checking;   // channel slot -> its check
+    // A connection's check: its ticket (PARKED while it waits for another
+    // check of its key), the key (account@address) it holds, and what
+    // settles its try when the connection goes first.
+    struct Check {
+        PasswordCheckQueue::Ticket ticket = 0;
+        QString key;
+        std::function<void(bool ran)> abandon;
+    };
+    QHash<int, Check> m_checking;                        // channel slot -> its check
     QHash<int, QList<QByteArray>> m_waitingChecks;       // channel slot -> requests behind it
-    // A connection's sign-in waits (as its check) while one for the same
-    // account and address is checked.
+    // A connection's password check waits (as its check) while one for the
+    // same account and address is checked.
     static constexpr PasswordCheckQueue::Ticket PARKED = 0;
     QSet<QString> m_checkedKeys;                          // account@address being checked
-    QHash<int, QString> m_slotKey;                        // channel slot -> key of its check
     QHash<QString, QList<QPair<int, QByteArray>>> m_parked; // key -> (slot, request) waiting for it
     IBaseCommItemFuncComponent* m_pRelayServer = nullptr;
     QHash<int, qint64> m_channelUser;  // service-channel peer slot -> asker

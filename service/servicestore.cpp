@@ -53,7 +53,19 @@ const char* const kSchema[] = {
     " time TEXT, text TEXT, type INTEGER, sender INTEGER)",
     "CREATE TABLE IF NOT EXISTS login_failures (login TEXT, at INTEGER, address TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT)",
+    "CREATE TABLE IF NOT EXISTS sign_in_addresses (login TEXT NOT NULL, address TEXT NOT NULL, at INTEGER,"
+    " PRIMARY KEY(login, address))",
 };
+
+// After the columns of earlier versions are there: a failed sign-in is
+// counted and pruned through an index, never a scan.
+const char* const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS login_failures_key ON login_failures (login, address, at)",
+    "CREATE INDEX IF NOT EXISTS login_failures_at ON login_failures (at)",
+};
+
+// Addresses kept per account that signed in from them.
+constexpr int SIGN_IN_ADDRESSES_PER_ACCOUNT = 32;
 
 const char* const kUserColumns = "id, login, nickname, country, province, city, email, phone, cellphone, homepage,"
                                  " intro, picture, age, gender, visibility, privacy, balance, price";
@@ -109,6 +121,13 @@ bool ServiceStore::Open(const QString& path, QString* error)
         if (error)
             *error = db.lastError().text();
         return false;
+    }
+    for (const char* sql : kIndexes) {
+        if (!Exec(QString::fromLatin1(sql))) {
+            if (error)
+                *error = db.lastError().text();
+            return false;
+        }
     }
     return true;
 }
@@ -375,20 +394,57 @@ void ServiceStore::NoteLoginFailure(const QString& login, const QString& address
     Exec(QStringLiteral("INSERT INTO login_failures (login, at, address) VALUES (?, ?, ?)"), { login, atMs, address });
 }
 
-int ServiceStore::LoginFailuresSince(const QString& login, const QString& address, qint64 sinceMs)
+int ServiceStore::LoginFailuresSince(const QString& login, const QString& address, qint64 sinceMs, int max)
 {
-    Exec(QStringLiteral("DELETE FROM login_failures WHERE at < ?"), { sinceMs });
+    // Through the index, and no further than the caller needs.
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE login = ? AND address = ? AND at >= ?"));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM login_failures WHERE login = ? AND address = ?"
+                             " AND at >= ? LIMIT ?)"));
     q.addBindValue(login);
     q.addBindValue(address);
     q.addBindValue(sinceMs);
+    q.addBindValue(max);
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
 void ServiceStore::ClearLoginFailures(const QString& login, const QString& address)
 {
     Exec(QStringLiteral("DELETE FROM login_failures WHERE login = ? AND address = ?"), { login, address });
+}
+
+int ServiceStore::PruneLoginFailures(qint64 beforeMs, int max)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("DELETE FROM login_failures WHERE rowid IN"
+                             " (SELECT rowid FROM login_failures WHERE at < ? LIMIT ?)"));
+    q.addBindValue(beforeMs);
+    q.addBindValue(max);
+    return q.exec() ? q.numRowsAffected() : 0;
+}
+
+qint64 ServiceStore::LoginFailureRows()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM login_failures")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool ServiceStore::SignedInFrom(const QString& login, const QString& address)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT 1 FROM sign_in_addresses WHERE login = ? AND address = ?"));
+    q.addBindValue(login);
+    q.addBindValue(address);
+    return q.exec() && q.next();
+}
+
+void ServiceStore::NoteSignInAddress(const QString& login, const QString& address, qint64 atMs)
+{
+    Exec(QStringLiteral("INSERT OR REPLACE INTO sign_in_addresses (login, address, at) VALUES (?, ?, ?)"),
+        { login, address, atMs });
+    // The latest few per account.
+    Exec(QStringLiteral("DELETE FROM sign_in_addresses WHERE login = ? AND address NOT IN"
+                        " (SELECT address FROM sign_in_addresses WHERE login = ? ORDER BY at DESC LIMIT ?)"),
+        { login, login, SIGN_IN_ADDRESSES_PER_ACCOUNT });
 }
 
 QList<UserRecord> ServiceStore::Friends(qint64 owner)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <climits>
 #include <optional>
 
 struct PhoneItem
@@ -85,10 +86,19 @@ public:
     QList<UserRecord> Search(const SearchQuery& q, int max);
 
     // Failed sign-ins, kept across restarts, per account and source address
-    // (the address text; empty when it is not known).
+    // (the address text; empty when it is not known). Counting one key and
+    // pruning go through indexes.
     void NoteLoginFailure(const QString& login, const QString& address, qint64 atMs);
-    int LoginFailuresSince(const QString& login, const QString& address, qint64 sinceMs);
+    // The failures since then, counted up to `max`.
+    int LoginFailuresSince(const QString& login, const QString& address, qint64 sinceMs, int max = INT_MAX);
     void ClearLoginFailures(const QString& login, const QString& address);
+    // Deletes at most `max` failures from before then; how many went.
+    int PruneLoginFailures(qint64 beforeMs, int max);
+    qint64 LoginFailureRows();
+
+    // The addresses each account last signed in from (a few per account).
+    bool SignedInFrom(const QString& login, const QString& address);
+    void NoteSignInAddress(const QString& login, const QString& address, qint64 atMs);
 
     // Friends and groups of one owner.
     QList<UserRecord> Friends(qint64 owner);

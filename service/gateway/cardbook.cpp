@@ -39,28 +39,46 @@ std::optional<int> CardBook::Check(const QString& account, const QString& passwo
         return RESULT_WRONG_PASSWORD;
     if (m_lockout->Locked(account, source, now()))
         return RESULT_CARD_LOCKED;
-    // Wrong until it proves right: tries side by side get no more hashes
-    // than the lock allows.
-    m_lockout->NoteFailure(account, source, now());
     const auto user = m_store->FindByLogin(account);
     const std::optional<ServiceStore::PasswordProof> proof = user ? m_store->ProofOf(user->id) : std::nullopt;
     // An unknown card takes as long to refuse as a wrong password.
     static const ServiceStore::PasswordProof none = ServiceStore::MakeProof(QStringLiteral("no card has this"));
+    // Wrong until it proves right: tries side by side get no more hashes
+    // than the lock allows. A card that called from this address before is
+    // checked ahead of strangers.
+    const bool ahead = !source.isEmpty() && m_lockout->Returning(account, source);
+    m_lockout->Begin(account, source);
     auto matches = std::make_shared<bool>(false);
+    auto mine = std::make_shared<Ticket>(0);
     *ticket = m_checks.Submit(
         source,
         [matches, checked = proof ? *proof : none, known = proof.has_value(), password] {
             *matches = ServiceStore::Matches(checked, password) && known;
         },
-        [this, matches, account, source, done = std::move(done)] {
+        [this, matches, account, source, done = std::move(done), mine](bool wanted) {
+            m_tries.remove(*mine);
+            m_lockout->Settle(account, source, *matches, now());
+            if (!wanted)
+                return;
             if (*matches)
-                m_lockout->Clear(account, source);
+                m_lockout->NoteSignIn(account, source, now());
             done(*matches ? RESULT_CONNECTED : RESULT_WRONG_PASSWORD);
-        });
+        },
+        ahead);
+    *mine = *ticket;
+    m_tries.insert(*ticket, { account, source });
     return std::nullopt;
 }
 
-void CardBook::Withdraw(Ticket ticket) { m_checks.Withdraw(ticket); }
+void CardBook::Withdraw(Ticket ticket)
+{
+    // A check that never ran counts for nothing; one that runs still
+    // settles its try when it ends.
+    if (!m_checks.Withdraw(ticket))
+        return;
+    const QPair<QString, QString> tried = m_tries.take(ticket);
+    m_lockout->Abandon(tried.first, tried.second);
+}
 
 bool CardBook::TakeCall(const QString& account)
 {

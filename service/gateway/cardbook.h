@@ -1,8 +1,10 @@
 // The gateway stand-in's card check: a prepaid card is a service account
 // (its login id and password), read from the service's own account store.
 // Wrong passwords count per card and source address as the service's
-// sign-ins do (the same rule, window and table), each try counted before it
-// is hashed; an unknown card counts and answers as a wrong password does, so
+// sign-ins do (the same rule, window and table), each try counted from the
+// moment it is taken for checking and stored once it proved wrong; a card
+// that called from an address before is checked ahead of strangers. An
+// unknown card counts and answers as a wrong password does, so
 // that cards cannot be told from numbers that are none. The hashing runs in
 // a check queue shared fairly between source addresses, so a flood of
 // made-up cards from one address does not hold up the calls of others. It
@@ -12,6 +14,7 @@
 #include "service/passwordcheckqueue.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -38,7 +41,7 @@ public:
     // gets it later on this thread, and `ticket` withdraws it.
     std::optional<int> Check(const QString& account, const QString& password, const QString& source,
         std::function<void(int result)> done, Ticket* ticket);
-    // The check's result is no longer wanted.
+    // The check's result is no longer wanted (the caller went).
     void Withdraw(Ticket ticket);
 
     // Calls one card may hold at once, over all nodes: a caller's module
@@ -56,5 +59,7 @@ private:
     std::unique_ptr<ServiceStore> m_store;
     std::unique_ptr<SignInLockout> m_lockout;
     PasswordCheckQueue m_checks;
+    // The card and address of each check under way, by ticket.
+    QHash<Ticket, QPair<QString, QString>> m_tries;
     QHash<QString, int> m_calls;
 };
