@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -142,6 +144,50 @@ int TimedSignIn(const QString& service, const QString& source, const QString& lo
     const int result = c.SignIn(login, password);
     *took = t.elapsed();
     return result;
+}
+
+// A password change of the signed-in user `own`; its answer's result.
+int ChangePassword(ChannelClient& c, int own, const QString& oldPassword, const QString& newPassword)
+{
+    WireWriter w;
+    w.U32(15112).Id(1, 1, own).Int(7).Str(oldPassword, 37).Str(newPassword, 37);
+    const QByteArray answer = c.Ask(w.Data());
+    return WordAt(answer, 0) == 15113 ? WordAt(answer, 1) : INT_MIN;
+}
+
+// Fills the stopped service's failure table with `rows` recent failures of
+// other accounts and addresses, as a long flood leaves it.
+bool FillFailures(RunningService& service, int rows)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("failures"));
+        db.setDatabaseName(service.Database());
+        if (db.open()) {
+            db.transaction();
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral("INSERT INTO login_failures (login, at, address) VALUES (?, ?, ?)"));
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            for (int i = 0; ok && i < rows; ++i) {
+                q.addBindValue(QString::number(700000 + i % 5000));
+                q.addBindValue(now - i % 1000);
+                q.addBindValue(QStringLiteral("10.1.%1.%2").arg(i / 250 % 250).arg(i % 250));
+                ok = q.exec();
+            }
+            ok = db.commit() && ok;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("failures"));
+    return ok;
+}
+
+// Wrong sign-ins over the accounts other than Alice's.
+QByteArray Guess(int n)
+{
+    const QString accounts[] = { QStringLiteral("10002"), QStringLiteral("10003"), QStringLiteral("10004"),
+        QStringLiteral("90000") };
+    return Login(accounts[n % 4], QStringLiteral("guess-%1").arg(n));
 }
 
 } // namespace
@@ -605,5 +651,191 @@ TEST(ServiceLimits, OneAccountSigningInAgainAndAgainHoldsOnlyTheShare)
     // The latest sign-in is among those left.
     QList<QPair<uint32_t, QByteArray>> more;
     EXPECT_TRUE(peers.back()->Receive(&more));
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Three hundred addresses that each connect, try a wrong password once and
+// close, over and over, beside a failure table a long flood has filled: a
+// try costs the event thread an indexed look-up, and one whose asker went
+// before it was checked is never checked. A valid sign-in from another
+// address is answered at once meanwhile.
+TEST(ServiceLimits, AddressesTryingOnceAndClosingLeaveSignInsAnswered)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.11"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ASSERT_EQ(service.Stop(), 0);
+    ASSERT_TRUE(FillFailures(service, 150000));
+    ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
+
+    constexpr int ADDRESSES = 300;
+    std::atomic<bool> stop { false };
+    std::atomic<int> tries { 0 };
+    std::thread flood([&] {
+        QDeadlineTimer deadline(60000);
+        while (!stop && !deadline.hasExpired()) {
+            for (int a = 0; a < ADDRESSES && !stop; ++a) {
+                RawPeer peer(QStringLiteral("127.34.%1.%2").arg(20 + a / 200).arg(a % 200 + 1), service.Address(),
+                    corelink::SERVICE_PORT);
+                if (peer.SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(tries)))
+                    ++tries;
+            }
+        }
+    });
+    PumpUntil([&] { return tries >= ADDRESSES; }, 20000);
+    qint64 took = 0;
+    EXPECT_EQ(TimedSignIn(service.Address(), QStringLiteral("127.34.11.2"), QStringLiteral("10001"),
+                  QStringLiteral("alpha-pass"), &took),
+        0);
+    const int during = tries;
+    stop = true;
+    flood.join();
+    std::printf("a valid sign-in was answered in %lld ms while %d tries came and went\n",
+        static_cast<long long>(took), during);
+    EXPECT_GE(during, ADDRESSES);
+    EXPECT_LT(took, 5000);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Four hundred addresses keep wrong sign-ins waiting for their turns. An
+// account signing in again from the address it signed in from before is
+// checked ahead of all of them: hardly any stranger is answered before him.
+TEST(ServiceLimits, AReturningUserIsCheckedAheadOfStrangers)
+{
+    EnsureApp();
+    ASSERT_TRUE(RaiseOpenFiles(2048)) << "the test needs 2048 open files";
+    RunningService service(QStringLiteral("127.34.0.12"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    const QString home = QStringLiteral("127.34.13.1");
+    {
+        ChannelClient before;
+        ASSERT_TRUE(before.Connect(service.Address(), corelink::SERVICE_PORT, home));
+        ASSERT_EQ(before.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")), 0);
+    }
+
+    constexpr int ADDRESSES = 400, EACH = 4;
+    RawPeers flood;
+    for (int a = 0; a < ADDRESSES; ++a) {
+        flood.push_back(std::make_unique<RawPeer>(
+            QStringLiteral("127.34.%1.%2").arg(30 + a / 200).arg(a % 200 + 1), service.Address(), corelink::SERVICE_PORT));
+        ASSERT_TRUE(flood.back()->Connected()) << a;
+        for (int i = 0; i < EACH; ++i)
+            ASSERT_TRUE(flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(i))) << a;
+    }
+    std::atomic<int> answered { 0 };
+    std::atomic<bool> stop { false };
+    std::thread reader([&] {
+        std::vector<QList<QPair<uint32_t, QByteArray>>> got(flood.size());
+        QDeadlineTimer deadline(120000);
+        while (!stop && !deadline.hasExpired()) {
+            int n = 0;
+            for (size_t i = 0; i < flood.size(); ++i) {
+                flood[i]->Receive(&got[i]);
+                n += int(SignInResults(got[i]).size());
+            }
+            answered = n;
+            ::usleep(1000);
+        }
+    });
+    // The strangers' checks are under way.
+    PumpUntil([&] { return answered >= 10; }, 30000);
+
+    ChannelClient returning;
+    ASSERT_TRUE(returning.Connect(service.Address(), corelink::SERVICE_PORT, home));
+    PumpUntil([] { return false; }, 200);
+    const int before = answered;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(returning.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")), 0);
+    const int meanwhile = answered - before;
+    std::printf("signed in again in %lld ms, %d strangers answered meanwhile (of %d waiting)\n",
+        static_cast<long long>(took.elapsed()), meanwhile, ADDRESSES * EACH - before);
+    stop = true;
+    reader.join();
+    // Those already being checked may end first, a few more while the
+    // answer travels; not the hundreds of addresses in turn before him.
+    EXPECT_LT(meanwhile, 80);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// A holder of a user's token asking for a new password from his address:
+// wrong old passwords count as wrong sign-ins from there, six lock the
+// account for that address (for new passwords and sign-ins alike, even with
+// the right password), while the user himself, at his own address, still
+// changes his password and signs in.
+TEST(ServiceLimits, WrongOldPasswordsLockAsSignInsDo)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.13"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ChannelClient owner, holder;
+    ASSERT_TRUE(owner.Connect(service.Address(), corelink::SERVICE_PORT, QStringLiteral("127.34.15.1")));
+    ASSERT_EQ(owner.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.token.isEmpty(); }));
+    const int own = owner.ownId;
+    ASSERT_TRUE(holder.Connect(service.Address(), corelink::SERVICE_PORT, QStringLiteral("127.34.15.2")));
+    ASSERT_TRUE(holder.Send(corelink::FRAME_PRESENT_TOKEN, owner.token));
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ChangePassword(holder, own, QStringLiteral("guess-%1").arg(i), QStringLiteral("123456")), -7) << i;
+    EXPECT_EQ(ChangePassword(holder, own, QStringLiteral("delta-pass"), QStringLiteral("123456")), -44);
+    // A pipeline of them gets no more checks.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(holder.Request([&] {
+            WireWriter w;
+            w.U32(15112).Id(1, 1, own).Int(7).Str(QStringLiteral("more-%1").arg(i), 37).Str(QStringLiteral("1"), 37);
+            return w.Data();
+        }()));
+    ASSERT_TRUE(holder.WaitAnswers(7 + 8));
+    for (int i = 7; i < 7 + 8; ++i)
+        EXPECT_EQ(WordAt(holder.answers.at(i), 1), -44) << i;
+
+    // The user, at his own address, is not held by the holder's failures.
+    EXPECT_EQ(ChangePassword(owner, own, QStringLiteral("delta-pass"), QStringLiteral("654321")), 0);
+    ChannelClient fromHolder, fromOwner;
+    ASSERT_TRUE(fromHolder.Connect(service.Address(), corelink::SERVICE_PORT, QStringLiteral("127.34.15.2")));
+    EXPECT_EQ(fromHolder.SignIn(QStringLiteral("10004"), QStringLiteral("654321")), -44);
+    ASSERT_TRUE(fromOwner.Connect(service.Address(), corelink::SERVICE_PORT, QStringLiteral("127.34.15.1")));
+    EXPECT_EQ(fromOwner.SignIn(QStringLiteral("10004"), QStringLiteral("654321")), 0);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Sign-ins whose connections close before their answers, each checked
+// before the next comes: right passwords never count as wrong ones, however
+// many; wrong ones still do.
+TEST(ServiceLimits, SignInsClosedBeforeTheirAnswersCountAsTheyProve)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.14"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    struct Case {
+        const char* name;
+        QString address;
+        QString password;
+        int tries;
+        int after; // the address's next sign-in with the right password
+    };
+    const Case cases[] = {
+        { "right", QStringLiteral("127.34.16.1"), QStringLiteral("delta-pass"), 7, 0 },
+        { "wrong", QStringLiteral("127.34.16.2"), QStringLiteral("wrong"), 6, -44 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.tries; ++i) {
+            {
+                RawPeer peer(c.address, service.Address(), corelink::SERVICE_PORT);
+                ASSERT_TRUE(peer.Connected()) << i;
+                ASSERT_TRUE(
+                    peer.SendApplication(corelink::FRAME_LOGIC_MESSAGE, Login(QStringLiteral("10004"), c.password)));
+                // It reaches the service, whose check takes longer.
+                ::usleep(5000);
+            }
+            // Its check runs to its end.
+            PumpUntil([] { return false; }, 400);
+        }
+        ChannelClient next;
+        ASSERT_TRUE(next.Connect(service.Address(), corelink::SERVICE_PORT, c.address));
+        EXPECT_EQ(next.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), c.after);
+    }
     EXPECT_EQ(service.Stop(), 0);
 }
