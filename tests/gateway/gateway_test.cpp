@@ -7,6 +7,7 @@
 #include "tests/gateway/scriptedcallclient.h"
 #include "tests/service/rawconferencepeer.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,12 +15,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <thread>
@@ -484,6 +488,66 @@ TEST_F(GatewayTest, AFloodOfMadeUpCardsLeavesOthersCalling)
     const QList<int> all = results();
     EXPECT_EQ(all.size(), CONNECTIONS * EACH);
     EXPECT_EQ(all.count(RESULT_WRONG_PASSWORD) + all.count(RESULT_PORT_BUSY), all.size());
+    Settle(300);
+}
+
+// Made-up cards from eight threads as fast as they can, each request on a
+// connection of its own that closes at once, beside a failure table a long
+// flood has filled: a try costs the gateway's thread an indexed look-up,
+// and a check nobody waits for any more does not run. A valid call from
+// another address is answered at once meanwhile.
+TEST_F(GatewayTest, MadeUpCardsFromManyThreadsLeaveAValidCallAnswered)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("failures"));
+        db.setDatabaseName(s_dir->filePath(QStringLiteral("service.db")));
+        ASSERT_TRUE(db.open());
+        db.transaction();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO login_failures (login, at, address) VALUES (?, ?, ?)")));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < 150000; ++i) {
+            q.addBindValue(QString::number(800000000 + i));
+            q.addBindValue(now - i % 1000);
+            q.addBindValue(QStringLiteral("10.2.%1.%2").arg(i / 250 % 250).arg(i % 250));
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        ASSERT_TRUE(db.commit());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("failures"));
+
+    constexpr int THREADS = 8;
+    std::atomic<bool> stop { false };
+    std::atomic<int> sent { 0 };
+    std::vector<std::thread> flood;
+    for (int t = 0; t < THREADS; ++t) {
+        flood.emplace_back([&, t] {
+            QDeadlineTimer deadline(60000);
+            for (int n = 0; !stop && !deadline.hasExpired(); ++n) {
+                servicetest::RawPeer peer(
+                    QStringLiteral("127.0.49.%1").arg(t + 1), QStringLiteral("127.0.42.20"), 24250);
+                const std::u16string card = QString::number(600000000 + t * 10000000 + n).toStdU16String();
+                const Bytes m = Encode(darvic::gateway::CallRequest { card, u"guess", u"100-555 1", u"999" });
+                if (peer.SendApplication(SIMPLECALL_APPLICATION_TYPE,
+                        QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()))))
+                    ++sent;
+            }
+        });
+    }
+    WaitUntil([&] { return sent >= 2000; }, 20000);
+    QElapsedTimer took;
+    took.start();
+    ScriptedCallClient caller(s_library);
+    EXPECT_EQ(CallResult(caller, ACCOUNT, PASSWORD, u"127.0.42.36"), RESULT_CONNECTED);
+    const qint64 ms = took.elapsed();
+    const int during = sent;
+    stop = true;
+    for (std::thread& t : flood)
+        t.join();
+    std::printf("a valid call was answered in %lld ms while %d made-up cards came\n", static_cast<long long>(ms), during);
+    EXPECT_LT(ms, 5000);
+    caller.HangUp();
     Settle(300);
 }
 
