@@ -156,8 +156,9 @@ int ChangePassword(ChannelClient& c, int own, const QString& oldPassword, const 
 }
 
 // Fills the stopped service's failure table with `rows` recent failures of
-// other accounts and addresses, as a long flood leaves it.
-bool FillFailures(RunningService& service, int rows)
+// other accounts and addresses, as a long flood leaves it, and `expired`
+// ones from before the lock's window.
+bool FillFailures(RunningService& service, int rows, int expired = 0)
 {
     bool ok = false;
     {
@@ -168,9 +169,9 @@ bool FillFailures(RunningService& service, int rows)
             QSqlQuery q(db);
             ok = q.prepare(QStringLiteral("INSERT INTO login_failures (login, at, address) VALUES (?, ?, ?)"));
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            for (int i = 0; ok && i < rows; ++i) {
+            for (int i = 0; ok && i < rows + expired; ++i) {
                 q.addBindValue(QString::number(700000 + i % 5000));
-                q.addBindValue(now - i % 1000);
+                q.addBindValue(i < rows ? now - i % 1000 : now - 11 * 60 * 1000 - i % 1000);
                 q.addBindValue(QStringLiteral("10.1.%1.%2").arg(i / 250 % 250).arg(i % 250));
                 ok = q.exec();
             }
@@ -665,7 +666,8 @@ TEST(ServiceLimits, AddressesTryingOnceAndClosingLeaveSignInsAnswered)
     RunningService service(QStringLiteral("127.34.0.11"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     ASSERT_EQ(service.Stop(), 0);
-    ASSERT_TRUE(FillFailures(service, 150000));
+    constexpr int EXPIRED = 30000;
+    ASSERT_TRUE(FillFailures(service, 150000, EXPIRED));
     ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
 
     constexpr int ADDRESSES = 300;
@@ -694,6 +696,24 @@ TEST(ServiceLimits, AddressesTryingOnceAndClosingLeaveSignInsAnswered)
         static_cast<long long>(took), during);
     EXPECT_GE(during, ADDRESSES);
     EXPECT_LT(took, 5000);
+    // The failures that left the window are pruned meanwhile, batch by
+    // batch; the recent ones stay.
+    const auto rows = [&](const QString& where) {
+        qint64 n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+            db.setDatabaseName(service.Database());
+            QSqlQuery q(db);
+            if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM login_failures WHERE ") + where) && q.next())
+                n = q.value(0).toLongLong();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+        return n;
+    };
+    const QString expired = QStringLiteral("at < %1").arg(QDateTime::currentMSecsSinceEpoch() - 10 * 60 * 1000);
+    EXPECT_TRUE(PumpUntil([&] { return rows(expired) == 0; }, 30000)) << rows(expired);
+    EXPECT_GE(rows(QStringLiteral("login LIKE '7%'")), 150000);
     EXPECT_EQ(service.Stop(), 0);
 }
 
