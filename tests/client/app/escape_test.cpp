@@ -156,8 +156,9 @@ TEST_F(EscapeTest, EscapeNeverThrowsAwayTypedWork)
         }
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(window && window->isVisible(), c.staysOpen);
-        if (c.after)
+        if (c.after) {
             EXPECT_TRUE(c.after());
+        }
         if (window && window != frame.get())
             window->close();
         QCoreApplication::sendPostedEvents();

@@ -75,7 +75,7 @@ Box ConfirmBox(int type)
 
 // A framed dialog with a line edit and a default push button, as the
 // profile and history windows are built.
-Box FramedDialog(bool focusInEdit)
+Box FramedDialog(bool focusInEdit, const char* typed = "")
 {
     auto dialog = std::make_shared<DlgModel>();
     auto* edit = new QLineEdit(dialog.get());
@@ -88,6 +88,7 @@ Box FramedDialog(bool focusInEdit)
     dialog->show();
     if (focusInEdit)
         edit->setFocus();
+    QTest::keyClicks(edit, QString::fromLatin1(typed));
     return {dialog.get(), [answers] { return answers->Which(); }, Keep(dialog, answers)};
 }
 
@@ -125,8 +126,12 @@ TEST(DialogKeys, EnterTakesTheDefaultAndEscapeCancelsOrCloses)
          Answer::Default, true},
         {"framed dialog, Enter in a line edit presses the default", [] { return FramedDialog(true); },
          Qt::Key_Return, Answer::Default, true},
-        {"framed dialog, Escape in a line edit closes", [] { return FramedDialog(true); }, Qt::Key_Escape,
+        {"framed dialog, Escape in an empty line edit closes", [] { return FramedDialog(true); }, Qt::Key_Escape,
          Answer::None, false},
+        {"framed dialog, Escape in a line edit with typed text empties it and stays",
+         [] { return FramedDialog(true, "abc"); }, Qt::Key_Escape, Answer::None, true},
+        {"framed dialog holding typed text, Escape keeps it open",
+         [] { return FramedDialog(false, "abc"); }, Qt::Key_Escape, Answer::None, true},
         {"framed dialog, other keys do nothing", [] { return FramedDialog(false); }, Qt::Key_A, Answer::None, true},
     };
     for (const KeyCase& c : cases) {

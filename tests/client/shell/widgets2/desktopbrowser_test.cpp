@@ -101,11 +101,16 @@ TEST(DesktopBrowser, AFailingOpenerIsToldAndItsOutputGoesToTheLog)
         EXPECT_TRUE(WebPageOpener::Open(link));
         // Never waited on.
         EXPECT_LT(clock.elapsed(), 2000);
-        // Past the window in which a failure counts.
-        while (clock.elapsed() < DesktopBrowser::kFailWindowMs + 1500 && !(c.told && box->isVisible()))
+        // Until the notice shows or the opener has ended, else past the
+        // window in which a failure counts.
+        const auto settled = [&] {
+            return (c.told && box->isVisible()) || (!c.told && !c.running && OpenerPid(dir.path()) > 0
+                                                    && !Alive(OpenerPid(dir.path())));
+        };
+        while (clock.elapsed() < DesktopBrowser::kFailWindowMs + 1500 && !settled())
             QTest::qWait(50);
         if (!c.running)
-            QTest::qWait(300);
+            QTest::qWait(500);
         EXPECT_EQ(box->isVisible(), c.told);
         if (c.told) {
             EXPECT_EQ(box->Text(), WebPageOpener::NotOpenedText(link));
