@@ -511,9 +511,10 @@ bool PictureBkWndModel::ClearTypedLine(QWidget* widget)
     }
     if (!edit->isModified() || edit->text().isEmpty())
         return false;
-    // As typed: undoable, and textEdited tells the listeners.
-    edit->selectAll();
-    edit->del();
+    // Undoable (Ctrl+Z brings the text back), also in a field that allows
+    // no selection; textEdited tells the listeners, as for a user's edit.
+    edit->clear();
+    emit edit->textEdited(edit->text());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "client/shell/widgets/configmessagewindow.h"
 #include "client/shell/widgets/dlgmodel.h"
 #include "client/shell/widgets/messagewindow.h"
+#include "client/shell/widgets/passwdlineedit.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -142,6 +143,24 @@ TEST(DialogKeys, EnterTakesTheDefaultAndEscapeCancelsOrCloses)
         EXPECT_EQ(box.window->isVisible(), c.staysOpen) << c.name;
         box.window->hide();
     }
+}
+
+TEST(DialogKeys, EscapeEmptiesATypedFieldThatAllowsNoSelection)
+{
+    DlgModel window;
+    auto* password = new PasswdLineEdit(&window);
+    window.GetGridLayout()->addWidget(password, 1, 0);
+    window.show();
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QSignalSpy edited(password, &QLineEdit::textEdited);
+    QTest::keyClick(password, Qt::Key_Escape);
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_TRUE(window.isVisible());
+    // Emptied, nothing typed is left: the next Escape closes.
+    QTest::keyClick(password, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(DialogKeys, EscapeLeavesAWindowWithoutCloseButtonOpen)
