@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -57,6 +58,10 @@ bool DesktopBrowser::Start(const QUrl& url, const std::function<void()>& failed)
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(output->fileName(), QIODevice::Append);
+    // Once the opener has the file open its name goes: nothing is left
+    // behind by an opener or browser that outlives the client, and the
+    // output is read through the file still open here.
+    connect(process, &QProcess::started, process, [output] { QFile::remove(output->fileName()); });
     const QStringList secrets = WebLink::Secrets(url);
     QElapsedTimer clock;
     clock.start();

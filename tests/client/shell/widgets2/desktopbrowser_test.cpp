@@ -66,6 +66,10 @@ TEST(DesktopBrowser, AFailingOpenerIsToldAndItsOutputGoesToTheLog)
     ASSERT_TRUE(dir.isValid());
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", dir.path().toUtf8() + ':' + oldPath);
+    // Temporary files of this test's own.
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
     DesktopBrowser::Install();
 
     // The terminal: our own stderr, into a file for the test's time.
@@ -119,6 +123,8 @@ TEST(DesktopBrowser, AFailingOpenerIsToldAndItsOutputGoesToTheLog)
         }
         const qint64 pid = OpenerPid(dir.path());
         EXPECT_GT(pid, 0);
+        // The output file's name is gone once the opener runs.
+        EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(Alive(pid), c.running);
         if (c.running) {
             ::kill(pid_t(pid), SIGTERM);
@@ -144,6 +150,10 @@ TEST(DesktopBrowser, AFailingOpenerIsToldAndItsOutputGoesToTheLog)
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     box->hide();
     qputenv("PATH", oldPath);
+    if (oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
 
 TEST(DesktopBrowser, TheTooLongNoticeCountsCharacters)
