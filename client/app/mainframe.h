@@ -107,6 +107,9 @@ public:
     static QString ShownNickname(const StructFriendInfo& info);
     void retranslateUi() override;
     void PaintExtra(QPainter* painter) override;
+    // Escape only empties a line edit here; the window stays where it is
+    // (its close button sends it to the tray).
+    bool AcceptsEscape() const override { return false; }
 
 public slots:
     void slot_OpenSettingDlg(int page, QString account);

@@ -1207,7 +1207,10 @@ int CommMgr::OnRecvOfflineMsg(int nDiffFlag, int nResult, int nChatID, CLogicGlo
                               LPCTSTR lpszTime, LOGICGLOBALID sender, LPCTSTR lpszText, int nCount)
 {
     return OnGuiThread([&] {
-        if (!LoggedIn() || !pReceivers || pReceivers->GetSize() == 0)
+        // An empty answer (nothing held, no receivers) passes too: it tells
+        // the chat manager that no earlier batch can come again.
+        const bool empty = nResult == 0 && nCount == 0;
+        if (!LoggedIn() || !pReceivers || (pReceivers->GetSize() == 0 && !empty))
             return -1;
         const LOGICGLOBALID own = *Hub()->GetGlobalId();
         if (own.nUnitID == 0)

@@ -17,10 +17,18 @@ bool SoundDeviceNotice::HasDevices(ISoundMgr* mgr)
     return mgr && mgr->GetRecordDeviceCount() > 0 && mgr->GetPlaybackDeviceCount() > 0;
 }
 
-QString SoundDeviceNotice::Text()
+QString SoundDeviceNotice::Text(bool noMicrophone, bool noSpeaker)
 {
-    return tr("No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) "
-              "or connect a microphone and a speaker.");
+    if (noMicrophone && noSpeaker)
+        return tr("No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) "
+                  "or connect a microphone and a speaker.");
+    if (noMicrophone)
+        return tr("No microphone was found: in calls the other side hears nothing. Connect a microphone or make "
+                  "one available in the sound server (PulseAudio or PipeWire).");
+    if (noSpeaker)
+        return tr("No speaker was found: calls and rings cannot be heard. Connect a speaker or make one available "
+                  "in the sound server (PulseAudio or PipeWire).");
+    return {};
 }
 
 void SoundDeviceNotice::CheckAtCallStart(ISoundMgr* mgr)
@@ -30,8 +38,11 @@ void SoundDeviceNotice::CheckAtCallStart(ISoundMgr* mgr)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    // Runs at once on the GUI thread, queued from any other.
-    QMetaObject::invokeMethod(app, [] { Show(); });
+    const bool noMicrophone = !mgr || mgr->GetRecordDeviceCount() <= 0;
+    const bool noSpeaker = !mgr || mgr->GetPlaybackDeviceCount() <= 0;
+    // Runs at once on the GUI thread, queued from any other; the text is
+    // made there, in the language in use.
+    QMetaObject::invokeMethod(app, [noMicrophone, noSpeaker] { Show(Text(noMicrophone, noSpeaker)); });
 }
 
 MessageWindow* SoundDeviceNotice::Box()
@@ -51,10 +62,10 @@ void SoundDeviceNotice::ForgetTold()
     g_told = false;
 }
 
-void SoundDeviceNotice::Show()
+void SoundDeviceNotice::Show(const QString& text)
 {
     MessageWindow* box = Box();
     box->SetType(0);
-    box->SetText(Text());
+    box->SetText(text);
     box->ShowMessage();
 }

@@ -1,7 +1,7 @@
 // Tells the user, once per run, that a call started without a microphone or
-// a speaker (no sound server, or none of the devices): such a call has no
-// sound. Its own information box, so that a question open in the shared box
-// is never replaced.
+// a speaker (no sound server, or none of the devices), naming which is
+// missing. Its own information box, so that a question open in the shared
+// box is never replaced. The Audio page's hint says the same.
 #pragma once
 
 #include <QObject>
@@ -18,7 +18,8 @@ public:
     // GUI thread. A null sound manager has no devices.
     static void CheckAtCallStart(ISoundMgr* mgr);
     static bool HasDevices(ISoundMgr* mgr);
-    static QString Text();
+    // The text for what is missing; empty when neither is.
+    static QString Text(bool noMicrophone, bool noSpeaker);
 
     // The box (created on first use) and whether this run has told already.
     static MessageWindow* Box();
@@ -27,5 +28,5 @@ public:
     static void ForgetTold();
 
 private:
-    static void Show();
+    static void Show(const QString& text);
 };

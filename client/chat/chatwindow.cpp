@@ -321,6 +321,11 @@ void ChatWindow::changeEvent(QEvent* event)
     PictureBkWndModel::changeEvent(event);
 }
 
+bool ChatWindow::HoldsTypedWork() const
+{
+    return !m_input->isEmpty() || PictureBkWndModel::HoldsTypedWork();
+}
+
 void ChatWindow::closeEvent(QCloseEvent* event)
 {
     emit signal_CloseChatWindow(m_contact.globalID.nUnitID);

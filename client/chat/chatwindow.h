@@ -162,6 +162,9 @@ public slots:
     void slot_ChangeHotKey();
     void slot_destroyWhatsThis();
 
+    // The draft in the input box is typed work: Escape keeps the window.
+    bool HoldsTypedWork() const override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

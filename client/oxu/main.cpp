@@ -7,6 +7,7 @@
 #include "client/app/mainframe.h"
 #include "platform/crashhandler.h"
 #include "platform/programdir.h"
+#include "client/shell/desktopbrowser.h"
 #include "client/shell/singleinstance.h"
 #include "client/shell/soundplayer.h"
 #include "client/shell/terminationwatch.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
     platform::CrashHandler::Install(platform::ProgramDir());
 
     Application app(argc, argv);
+    // Web links open through xdg-open watched by the client: a failure is
+    // told, its output goes to the log.
+    DesktopBrowser::Install();
     // Only this instance saves these files: copies left by a save that was
     // stopped before its rename are stale.
     ClientStartup::RemoveSaveLeftovers(QString::fromStdString(platform::ProgramDir()),

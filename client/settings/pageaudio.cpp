@@ -1,5 +1,6 @@
 #include "client/settings/pageaudio.h"
 
+#include "client/calls/sounddevicenotice.h"
 #include "client/settings/settingstable.h"
 #include "client/shell/pentagon.h"
 
@@ -168,14 +169,18 @@ void PageAudio::fillSpeakerList()
 
 void PageAudio::updateNoDeviceHint()
 {
-    // Without a sound server both lists are empty and calls are silent.
-    m_noDeviceHint->setVisible(m_micList->count() == 0 || m_speakerList->count() == 0);
+    // Without a sound server both lists are empty and calls are silent; a
+    // server with only an output (a null sink) lists only a speaker.
+    const QString text = SoundDeviceNotice::Text(m_micList->count() == 0, m_speakerList->count() == 0);
+    m_noDeviceHint->setText(text);
+    m_noDeviceHint->setVisible(!text.isEmpty());
 }
 
 void PageAudio::retranslateUi()
 {
-    m_noDeviceHint->setText(tr("No sound device was found: calls have no sound. Start a sound server "
-                               "(PulseAudio or PipeWire) or connect a microphone and a speaker."));
+    // The hint shows once the lists are filled.
+    if (!m_noDeviceHint->isHidden())
+        updateNoDeviceHint();
     m_micBox->setTitle(tr("Microphone"));
     m_speakerBox->setTitle(tr("Speaker"));
     m_micLabel->setText(tr("Microphone"));

@@ -6,6 +6,7 @@
 #include "client/settings/pagesecurity.h"
 #include "client/settings/profilemessage.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/widgets/commonbutton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,6 +111,12 @@ void ProfileWnd::slot_ChangePage(QTreeWidgetItem* current, QTreeWidgetItem* prev
     const int index = m_navigation->indexOfTopLevelItem(item);
     if (index >= 0)
         m_stack->setCurrentIndex(index);
+}
+
+bool ProfileWnd::HoldsTypedWork() const
+{
+    return m_personal->updateButton()->isEnabled() || m_privacy->updateButton()->isEnabled()
+           || PictureBkWndModel::HoldsTypedWork();
 }
 
 void ProfileWnd::OnClosed()

@@ -39,6 +39,9 @@ public:
     static void SetSoundPlayer(std::function<void(const QString&)> player);
 
     void retranslateUi() override;
+    // Edits not yet sent by a page's Update button are typed work too (the
+    // choice boxes and privacy buttons have no text): Escape keeps them.
+    bool HoldsTypedWork() const override;
 
     PagePersonal* personalPage() const { return m_personal; }
     PageSecurity* securityPage() const { return m_security; }

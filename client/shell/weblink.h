@@ -7,6 +7,7 @@
 // command line takes. Any thread for Check; Open on the GUI thread.
 #pragma once
 
+#include <QStringList>
 #include <QUrl>
 
 class WebLink
@@ -27,4 +28,10 @@ public:
     // Hands the address to the desktop when Check allows it; false when it
     // was refused or the desktop could not open it.
     static bool Open(const QUrl& url, bool allowFtp = false);
+    // The address as it may be shown or logged: without a password before
+    // the host and without query items that carry one ("password", "passwd",
+    // "pwd", any case).
+    static QUrl WithoutPassword(const QUrl& url);
+    // The passwords `url` carries, as written in it and decoded.
+    static QStringList Secrets(const QUrl& url);
 };

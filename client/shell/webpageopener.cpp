@@ -25,13 +25,18 @@ QString WebPageOpener::UserInfoText(const QUrl& url)
 QString WebPageOpener::TooLongText(const QUrl& url)
 {
     return tr("This link was not opened: its address is %1 characters long, more than a web browser takes.")
-        .arg(url.toEncoded().size());
+        .arg(url.toString(QUrl::PrettyDecoded).toUcs4().size());
 }
 
 QString WebPageOpener::NotOpenedText(const QUrl& url)
 {
     return tr("The web browser could not be started for this page. Copy the address and open it yourself:")
-           + QLatin1Char('\n') + url.toString(QUrl::FullyEncoded);
+           + QLatin1Char('\n') + WebLink::WithoutPassword(url).toString(QUrl::FullyEncoded);
+}
+
+void WebPageOpener::TellNotOpened(const QUrl& url)
+{
+    Tell(NotOpenedText(url));
 }
 
 bool WebPageOpener::Open(const QUrl& url)
@@ -62,7 +67,7 @@ bool WebPageOpener::OpenChecked(const QUrl& url, bool allowFtp, bool quietIfNotW
     }
     if (QDesktopServices::openUrl(url))
         return true;
-    Tell(NotOpenedText(url));
+    TellNotOpened(url);
     return false;
 }
 

@@ -28,8 +28,13 @@ public:
     // The notices' texts, in the language in use.
     static QString NoAddressText();
     static QString UserInfoText(const QUrl& url);
+    // Counts the characters of the address as a browser shows it (the limit
+    // is on its encoded bytes).
     static QString TooLongText(const QUrl& url);
+    // The address in it leaves out a password the link carries.
     static QString NotOpenedText(const QUrl& url);
+    // Shows NotOpenedText, as when the desktop's opener failed.
+    static void TellNotOpened(const QUrl& url);
 
 private:
     static bool OpenChecked(const QUrl& url, bool allowFtp, bool quietIfNotWeb);

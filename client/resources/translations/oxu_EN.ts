@@ -2766,10 +2766,6 @@ who you are interested. Support Pinyin.</translation>
         <source>Volume</source>
         <translation>Volume</translation>
     </message>
-    <message>
-        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
-        <translation>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</translation>
-    </message>
 </context>
 <context>
     <name>PageEBox</name>
@@ -3656,6 +3652,14 @@ who you are interested. Support Pinyin.</translation>
     <message>
         <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
         <translation>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</translation>
+    </message>
+    <message>
+        <source>No microphone was found: in calls the other side hears nothing. Connect a microphone or make one available in the sound server (PulseAudio or PipeWire).</source>
+        <translation>No microphone was found: in calls the other side hears nothing. Connect a microphone or make one available in the sound server (PulseAudio or PipeWire).</translation>
+    </message>
+    <message>
+        <source>No speaker was found: calls and rings cannot be heard. Connect a speaker or make one available in the sound server (PulseAudio or PipeWire).</source>
+        <translation>No speaker was found: calls and rings cannot be heard. Connect a speaker or make one available in the sound server (PulseAudio or PipeWire).</translation>
     </message>
 </context>
 <context>

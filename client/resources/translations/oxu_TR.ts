@@ -2766,10 +2766,6 @@ who you are interested. Support Pinyin.</source>
         <source>Volume</source>
         <translation>音量</translation>
     </message>
-    <message>
-        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
-        <translation>未找到聲音裝置：通話沒有聲音。請啟動聲音服務（PulseAudio 或 PipeWire），或連接麥克風和揚聲器。</translation>
-    </message>
 </context>
 <context>
     <name>PageEBox</name>
@@ -3656,6 +3652,14 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
         <translation>未找到聲音裝置：通話沒有聲音。請啟動聲音服務（PulseAudio 或 PipeWire），或連接麥克風和揚聲器。</translation>
+    </message>
+    <message>
+        <source>No microphone was found: in calls the other side hears nothing. Connect a microphone or make one available in the sound server (PulseAudio or PipeWire).</source>
+        <translation>未找到麥克風：通話中對方聽不到您的聲音。請連接麥克風，或在聲音服務（PulseAudio 或 PipeWire）中啟用一個麥克風。</translation>
+    </message>
+    <message>
+        <source>No speaker was found: calls and rings cannot be heard. Connect a speaker or make one available in the sound server (PulseAudio or PipeWire).</source>
+        <translation>未找到揚聲器：通話和鈴聲都聽不到。請連接揚聲器，或在聲音服務（PulseAudio 或 PipeWire）中啟用一個揚聲器。</translation>
     </message>
 </context>
 <context>

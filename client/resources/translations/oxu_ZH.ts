@@ -2766,10 +2766,6 @@ who you are interested. Support Pinyin.</source>
         <source>Volume</source>
         <translation>音量</translation>
     </message>
-    <message>
-        <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
-        <translation>未找到声音设备：通话没有声音。请启动声音服务（PulseAudio 或 PipeWire），或连接麦克风和扬声器。</translation>
-    </message>
 </context>
 <context>
     <name>PageEBox</name>
@@ -3656,6 +3652,14 @@ who you are interested. Support Pinyin.</source>
     <message>
         <source>No sound device was found: calls have no sound. Start a sound server (PulseAudio or PipeWire) or connect a microphone and a speaker.</source>
         <translation>未找到声音设备：通话没有声音。请启动声音服务（PulseAudio 或 PipeWire），或连接麦克风和扬声器。</translation>
+    </message>
+    <message>
+        <source>No microphone was found: in calls the other side hears nothing. Connect a microphone or make one available in the sound server (PulseAudio or PipeWire).</source>
+        <translation>未找到麦克风：通话中对方听不到您的声音。请连接麦克风，或在声音服务（PulseAudio 或 PipeWire）中启用一个麦克风。</translation>
+    </message>
+    <message>
+        <source>No speaker was found: calls and rings cannot be heard. Connect a speaker or make one available in the sound server (PulseAudio or PipeWire).</source>
+        <translation>未找到扬声器：通话和铃声都听不到。请连接扬声器，或在声音服务（PulseAudio 或 PipeWire）中启用一个扬声器。</translation>
     </message>
 </context>
 <context>

@@ -14,8 +14,7 @@ ClearLineEdit::ClearLineEdit(QWidget* parent)
     LineEditButton* clear = SetRightIcon(QIcon(QStringLiteral(":/MainFrame/Resources/clear.png")));
     clear->setObjectName(QStringLiteral("clearButton"));
     // The text is already empty when listeners of the clear signal run.
-    connect(clear, &QAbstractButton::clicked, this, &ClearLineEdit::slot_rightBtnClicked);
-    connect(clear, &QAbstractButton::clicked, this, &ClearLineEdit::signal_clearBtnClicked);
+    connect(clear, &QAbstractButton::clicked, this, &ClearLineEdit::ClearText);
     connect(this, &QLineEdit::textChanged, this, &ClearLineEdit::updateRightButton);
     updateRightButton();
 }
@@ -39,10 +38,16 @@ void ClearLineEdit::updateRightButton()
     RightButton()->setVisible(!text().isEmpty());
 }
 
-void ClearLineEdit::slot_rightBtnClicked()
+bool ClearLineEdit::HoldsText() const
+{
+    return !text().isEmpty() && (m_hint.isEmpty() || text() != m_hint);
+}
+
+void ClearLineEdit::ClearText()
 {
     clear();
     emit textEdited(QString());
+    emit signal_clearBtnClicked();
 }
 
 void ClearLineEdit::enterEvent(QEnterEvent* event)

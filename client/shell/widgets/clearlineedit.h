@@ -16,13 +16,17 @@ public:
 
     void SetHintText(const QString& hint);
     QString HintText() const { return m_hint; }
+    // True when the field shows text of its own, not the grey hint.
+    bool HoldsText() const;
+    // What the clear button does: empties the field as an edit by the user
+    // (textEdited with an empty text), then signal_clearBtnClicked.
+    void ClearText();
 
 signals:
     void signal_clearBtnClicked();
 
 private slots:
     void updateRightButton();
-    void slot_rightBtnClicked();
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -3,6 +3,7 @@
 #include "client/shell/richtextrule.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/widgets/cachedpixmap.h"
+#include "client/shell/widgets/clearlineedit.h"
 #include "client/shell/widgets/commonbutton.h"
 
 #include <QCloseEvent>
@@ -10,14 +11,18 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWindow>
 
 namespace {
@@ -433,10 +438,17 @@ void PictureBkWndModel::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (mods == Qt::NoModifier) {
-        if (event->key() == Qt::Key_Escape && AcceptsEscape()) {
-            event->accept();
-            RejectByKey();
-            return;
+        if (event->key() == Qt::Key_Escape) {
+            if (ClearTypedLine(focusWidget())) {
+                event->accept();
+                return;
+            }
+            if (AcceptsEscape()) {
+                event->accept();
+                if (!HoldsTypedWork())
+                    RejectByKey();
+                return;
+            }
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             QWidget* focus = focusWidget();
@@ -462,6 +474,48 @@ void PictureBkWndModel::keyPressEvent(QKeyEvent* event)
 bool PictureBkWndModel::AcceptsEscape() const
 {
     return !m_closeBtn->isHidden();
+}
+
+bool PictureBkWndModel::HoldsTypedWork() const
+{
+    for (const QLineEdit* edit : findChildren<QLineEdit*>()) {
+        if (edit->window() == this && !edit->isReadOnly() && edit->isModified() && !edit->text().isEmpty()) {
+            const auto* withClear = qobject_cast<const ClearLineEdit*>(edit);
+            if (!withClear || withClear->HoldsText())
+                return true;
+        }
+    }
+    for (const QTextEdit* edit : findChildren<QTextEdit*>()) {
+        if (edit->window() == this && !edit->isReadOnly() && edit->document()->isModified()
+            && !edit->document()->isEmpty())
+            return true;
+    }
+    for (const QPlainTextEdit* edit : findChildren<QPlainTextEdit*>()) {
+        if (edit->window() == this && !edit->isReadOnly() && edit->document()->isModified()
+            && !edit->document()->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool PictureBkWndModel::ClearTypedLine(QWidget* widget)
+{
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    if (!edit || edit->isReadOnly() || !edit->isEnabled())
+        return false;
+    if (auto* withClear = qobject_cast<ClearLineEdit*>(edit)) {
+        if (!withClear->HoldsText())
+            return false;
+        withClear->ClearText();
+        return true;
+    }
+    if (!edit->isModified() || edit->text().isEmpty())
+        return false;
+    // Undoable (Ctrl+Z brings the text back), also in a field that allows
+    // no selection; textEdited tells the listeners, as for a user's edit.
+    edit->clear();
+    emit edit->textEdited(edit->text());
+    return true;
 }
 
 void PictureBkWndModel::RejectByKey()

@@ -74,15 +74,27 @@ public:
     virtual void retranslateUi();
     virtual void OnResized();
     virtual void OnClosed();
-    // Keyboard answers of every framed window. Escape (AcceptsEscape) runs
-    // RejectByKey, by default what the close button does. Enter or Return
-    // presses the focused push button, else runs AcceptByKey, by default a
-    // click on the window's visible, enabled default push button
+    // Keyboard answers of every framed window. Escape never throws away
+    // what the user typed: it first empties the focused line edit that holds
+    // typed text (ClearTypedLine); only with none it runs RejectByKey, by
+    // default what the close button does, and only in a window that accepts
+    // it (AcceptsEscape) and holds no typed work (HoldsTypedWork). Enter or
+    // Return presses the focused push button, else runs AcceptByKey, by
+    // default a click on the window's visible, enabled default push button
     // (QPushButton::setDefault); it returns false when nothing answered.
     virtual void RejectByKey();
     virtual bool AcceptByKey();
-    // Escape answers only in a window that shows a close button.
-    bool AcceptsEscape() const;
+    // Escape may close a window that shows a close button.
+    virtual bool AcceptsEscape() const;
+    // Typed work a close would lose: by default an editable line or text
+    // edit of this window (also on a page not shown) that holds text the user
+    // changed since the program last set it.
+    virtual bool HoldsTypedWork() const;
+    // Empties `edit` as the user would (undoable; a field with a clear
+    // button as by that button) when it is editable and holds text the user
+    // typed, or any text of its own in a field with a clear button; false
+    // when it left the field as it was.
+    static bool ClearTypedLine(QWidget* edit);
 
 public slots:
     // Act for the left button only.

@@ -89,6 +89,10 @@ TEST_F(CallbacksTest, HubUpdatingAnswersWhenSignedIn)
     EXPECT_EQ(mgr->OnRecvOfflineMsg(3, 0, 2001, &receivers, u"t", Id(1, 1, 9), u"hey", 1), 0);
     CLogicGlobalIDArray none;
     EXPECT_EQ(mgr->OnRecvOfflineMsg(3, 0, 2001, &none, u"t", Id(1, 1, 9), u"hey", 1), -1);
+    // The server holds nothing: passed on, so the chat manager forgets the
+    // last batch; a refusal is not.
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(5, 0, 0, &none, u"", LOGICGLOBALID(), u"", 0), 0);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(5, -2, 0, &none, u"", LOGICGLOBALID(), u"", 0), -1);
     EXPECT_EQ(mgr->OnCheckIsCertainUserContact(4, 0, Id(1, 1, 5), 0, 2, 1), 0);
     EXPECT_EQ(mgr->OnCheckIsCertainUserContact(4, 9, Id(1, 1, 5), 0, 2, 1), -1);
     const Events expected = {
@@ -98,6 +102,7 @@ TEST_F(CallbacksTest, HubUpdatingAnswersWhenSignedIn)
         "signal_OnGetPrivacy(-1,0,1/1/77,1,112)",
         "signal_OnGetPrivacy(0,0,1/1/5,0,2)",
         "signal_RecvOfflineMsg(3,0,2001,1,1/1/9,1/1/77,hey,1)",
+        "signal_RecvOfflineMsg(5,0,0,0,0/0/0,1/1/77,,0)",
         "signal_OnCheckIsCertainUserContact(4,0,1/1/5,0,2,1)",
     };
     EXPECT_EQ(events, expected);

@@ -776,13 +776,15 @@ TEST_F(AudioModuleMgrTest, ACallWithoutSoundDevicesTellsTheUserOncePerRun)
         QStringList playback;
         bool loaded;
         bool told;
+        // What the notice names as missing.
+        const char* opening;
     };
     const Case cases[] = {
-        {"microphone and speaker", {"Built-in"}, {"Speakers"}, true, false},
-        {"no device at all (no sound server)", {}, {}, true, true},
-        {"no microphone", {}, {"Speakers"}, true, true},
-        {"no speaker", {"Built-in"}, {}, true, true},
-        {"no sound manager", {"Built-in"}, {"Speakers"}, false, true},
+        {"microphone and speaker", {"Built-in"}, {"Speakers"}, true, false, ""},
+        {"no device at all (no sound server)", {}, {}, true, true, "No sound device was found"},
+        {"no microphone (a server with a null sink)", {}, {"Speakers"}, true, true, "No microphone was found"},
+        {"no speaker", {"Built-in"}, {}, true, true, "No speaker was found"},
+        {"no sound manager", {"Built-in"}, {"Speakers"}, false, true, "No sound device was found"},
     };
     MessageWindow* box = SoundDeviceNotice::Box();
     for (const Case& c : cases) {
@@ -798,8 +800,9 @@ TEST_F(AudioModuleMgrTest, ACallWithoutSoundDevicesTellsTheUserOncePerRun)
         EXPECT_EQ(box->isVisible(), c.told);
         if (c.told) {
             EXPECT_EQ(box->Type(), 0);
-            EXPECT_EQ(box->Text(), SoundDeviceNotice::Text());
-            EXPECT_TRUE(box->Text().contains(QLatin1String("No sound device was found")));
+            EXPECT_EQ(box->Text(), SoundDeviceNotice::Text(c.record.isEmpty() || !c.loaded,
+                                                            c.playback.isEmpty() || !c.loaded));
+            EXPECT_TRUE(box->Text().startsWith(QLatin1String(c.opening))) << box->Text().toStdString();
         }
         // The next call of the run says nothing again.
         box->hide();

@@ -2,7 +2,9 @@
 // the build's program folder, with the kit's file backend and a device file
 // of two microphones and three speakers written here. With --null-audio the
 // kit has no devices (as without a sound server) and only the NoSoundDevice
-// tests run; without it they are left out.
+// tests run; with --speaker-only-audio it has one speaker and no microphone
+// (a sound server with only a null sink) and only the OnlyASpeaker tests run;
+// without either both are left out.
 #include "client/shell/application.h"
 
 #include <QApplication>
@@ -36,13 +38,22 @@ int main(int argc, char** argv)
               "[playback]\nname=USB Headset\nsink=out1.wav\n"
               "[playback]\nname=HDMI Monitor\nsink=out2.wav\n");
     ini.close();
+    const QString speakerOnly = devices.filePath(QStringLiteral("speaker-only.ini"));
+    QFile sinkIni(speakerOnly);
+    if (!sinkIni.open(QIODevice::WriteOnly))
+        return 2;
+    sinkIni.write("[playback]\nname=Null Output\nsink=null.wav\n");
+    sinkIni.close();
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("OXU_PROGRAM_DIR", programDir);
     std::vector<char*> args;
     bool nullAudio = false;
+    bool speakerOnlyAudio = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--null-audio") == 0)
             nullAudio = true;
+        else if (std::strcmp(argv[i], "--speaker-only-audio") == 0)
+            speakerOnlyAudio = true;
         else
             args.push_back(argv[i]);
     }
@@ -51,7 +62,7 @@ int main(int argc, char** argv)
         qputenv("OXU_AUDIO_BACKEND", "null");
     } else {
         qputenv("OXU_AUDIO_BACKEND", "file");
-        qputenv("OXU_AUDIO_DEVICES", file.toLocal8Bit());
+        qputenv("OXU_AUDIO_DEVICES", (speakerOnlyAudio ? speakerOnly : file).toLocal8Bit());
     }
     QApplication app(count, args.data());
     Application::loadTranslations(QStringLiteral(OXU_TEST_LANG_DIR));
@@ -59,7 +70,9 @@ int main(int argc, char** argv)
     const std::string filter = GTEST_FLAG_GET(filter);
     if (nullAudio && filter == "*")
         GTEST_FLAG_SET(filter, "*NoSoundDevice*");
-    else if (!nullAudio && filter == "*")
-        GTEST_FLAG_SET(filter, "-*NoSoundDevice*");
+    else if (speakerOnlyAudio && filter == "*")
+        GTEST_FLAG_SET(filter, "*OnlyASpeaker*");
+    else if (filter == "*")
+        GTEST_FLAG_SET(filter, "-*NoSoundDevice*:*OnlyASpeaker*");
     return RUN_ALL_TESTS();
 }

@@ -58,6 +58,21 @@ TEST_F(PageAudioTest, NoSoundDeviceTheListsAreEmptyAndThePageSaysWhy)
     EXPECT_TRUE(hint->text().startsWith(QLatin1String("No sound device was found"))) << hint->text().toStdString();
 }
 
+// Run with --speaker-only-audio: the kit has one playback device and no
+// capture device, as a sound server with only a null sink.
+TEST_F(PageAudioTest, OnlyASpeakerThePageSaysTheMicrophoneIsMissing)
+{
+    SettingsWnd w;
+    w.showPage(SettingsWnd::Audio);
+    ASSERT_NE(Pentagon::GetSoundModule()->GetSoundMgr(), nullptr) << "the sound manager library did not load";
+    EXPECT_EQ(w.pageAudio()->micList()->count(), 0);
+    EXPECT_EQ(w.pageAudio()->speakerList()->count(), 1);
+    QLabel* hint = w.pageAudio()->noDeviceHint();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().startsWith(QLatin1String("No microphone was found"))) << hint->text().toStdString();
+    EXPECT_FALSE(hint->text().contains(QLatin1String("No sound device"))) << hint->text().toStdString();
+}
+
 TEST_F(PageAudioTest, AStoredDeviceSurvivesAReloadAndAChoiceIsStoredAtOnce)
 {
     Store(QStringLiteral("alice/MicIndex"), 1);

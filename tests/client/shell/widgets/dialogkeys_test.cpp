@@ -3,6 +3,7 @@
 #include "client/shell/widgets/configmessagewindow.h"
 #include "client/shell/widgets/dlgmodel.h"
 #include "client/shell/widgets/messagewindow.h"
+#include "client/shell/widgets/passwdlineedit.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -75,7 +76,7 @@ Box ConfirmBox(int type)
 
 // A framed dialog with a line edit and a default push button, as the
 // profile and history windows are built.
-Box FramedDialog(bool focusInEdit)
+Box FramedDialog(bool focusInEdit, const char* typed = "")
 {
     auto dialog = std::make_shared<DlgModel>();
     auto* edit = new QLineEdit(dialog.get());
@@ -88,6 +89,7 @@ Box FramedDialog(bool focusInEdit)
     dialog->show();
     if (focusInEdit)
         edit->setFocus();
+    QTest::keyClicks(edit, QString::fromLatin1(typed));
     return {dialog.get(), [answers] { return answers->Which(); }, Keep(dialog, answers)};
 }
 
@@ -125,8 +127,12 @@ TEST(DialogKeys, EnterTakesTheDefaultAndEscapeCancelsOrCloses)
          Answer::Default, true},
         {"framed dialog, Enter in a line edit presses the default", [] { return FramedDialog(true); },
          Qt::Key_Return, Answer::Default, true},
-        {"framed dialog, Escape in a line edit closes", [] { return FramedDialog(true); }, Qt::Key_Escape,
+        {"framed dialog, Escape in an empty line edit closes", [] { return FramedDialog(true); }, Qt::Key_Escape,
          Answer::None, false},
+        {"framed dialog, Escape in a line edit with typed text empties it and stays",
+         [] { return FramedDialog(true, "abc"); }, Qt::Key_Escape, Answer::None, true},
+        {"framed dialog holding typed text, Escape keeps it open",
+         [] { return FramedDialog(false, "abc"); }, Qt::Key_Escape, Answer::None, true},
         {"framed dialog, other keys do nothing", [] { return FramedDialog(false); }, Qt::Key_A, Answer::None, true},
     };
     for (const KeyCase& c : cases) {
@@ -137,6 +143,24 @@ TEST(DialogKeys, EnterTakesTheDefaultAndEscapeCancelsOrCloses)
         EXPECT_EQ(box.window->isVisible(), c.staysOpen) << c.name;
         box.window->hide();
     }
+}
+
+TEST(DialogKeys, EscapeEmptiesATypedFieldThatAllowsNoSelection)
+{
+    DlgModel window;
+    auto* password = new PasswdLineEdit(&window);
+    window.GetGridLayout()->addWidget(password, 1, 0);
+    window.show();
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    QSignalSpy edited(password, &QLineEdit::textEdited);
+    QTest::keyClick(password, Qt::Key_Escape);
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_TRUE(window.isVisible());
+    // Emptied, nothing typed is left: the next Escape closes.
+    QTest::keyClick(password, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(DialogKeys, EscapeLeavesAWindowWithoutCloseButtonOpen)
