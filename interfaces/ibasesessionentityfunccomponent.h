@@ -23,16 +23,22 @@
 //   from whoever holds it, vouched for.
 // - STAY: (3 id words, member index) answers the check number of that
 //   member's stay, -1 when the index does not hold it.
+// - REJECT: (3 id words, claim number) the credentials of a claim are not
+//   good: the claim goes, its announcement unanswered.
 // In a guarded session every frame's sender is the member its connection
-// holds; an announcement for an id another connection holds is refused
-// unless its member data carries credentials, which the session hands to
-// its owner as a claim (event kind 3: the id, the claim number in place of
-// the member index, the member data as extra data).
+// holds, and only a member its owner vouched for is heard by anybody; no
+// peer may announce the owner's own id. An announcement whose member data
+// carries credentials is answered only once the owner has checked them:
+// the session hands them to its owner as a claim (event kind 3: the id, the
+// claim number in place of the member index, the member data as extra
+// data), one per connection. One without credentials is refused when
+// another connection holds the id, else it stays unheard until vouched for.
 constexpr uint32_t SESSIONDATA_SERVER_GUARD = 41;
 constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
 constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
 constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
 constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
+constexpr uint32_t SESSIONDATA_SERVER_REJECT = 46;
 // Member events: a member came (ready), left, or claims a held id.
 constexpr int SESSIONMEMBER_EVENT_CAME = 1;
 constexpr int SESSIONMEMBER_EVENT_LEFT = 2;

@@ -164,13 +164,18 @@ void ConferenceHub::DismissLater(const QByteArray& id, qint64 user, int index, i
 void ConferenceHub::OnClaim(const QByteArray& id, const LOGICGLOBALID& member, int claim, const QByteArray& credentials)
 {
     auto it = m_conferences.find(id);
-    const qint64 user = UserOf(member);
-    if (it == m_conferences.end() || !user || credentials.size() != corelink::TOKEN_BYTES || !userOfToken
-        || userOfToken(credentials) != user)
+    if (it == m_conferences.end())
         return;
     Conference& c = *it->second;
+    const qint64 user = UserOf(member);
+    if (!user || credentials.size() != corelink::TOKEN_BYTES || !userOfToken || userOfToken(credentials) != user) {
+        // The claim goes at once: it holds no room in the session's list.
+        Tell(c.session, Words({ int(SESSIONDATA_SERVER_REJECT), member.nUnitType, member.nClusterId, member.nUnitID,
+                             claim }));
+        return;
+    }
     const int result = Tell(c.session, Words({ int(SESSIONDATA_SERVER_ADMIT), USER_UNIT_TYPE, USER_CLUSTER, int(user), claim }));
-    Log(id, QStringLiteral("user %1's new connection takes the place of the old (result %2)").arg(user).arg(result));
+    Log(id, QStringLiteral("user %1 is admitted with his token (result %2)").arg(user).arg(result));
     if (result != 0)
         return;
     // The old connection's leave is not the member's: the new connection
