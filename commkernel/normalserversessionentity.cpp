@@ -33,6 +33,8 @@ CNormalServerSessionEntity::~CNormalServerSessionEntity() = default;
 int CNormalServerSessionEntity::PrepareMemberTable()
 {
     std::lock_guard g(m_memberLock);
+    if (GetOptionBits() & SESSIONOPTION_SERVER_GUARDED)
+        m_nUnvouchedWaitMs = SESSION_SERVER_GUARD_FIRST_MS;
     m_members.assign(size_t(std::max(m_nMaxMemberCount, 0)), MemberRecord {});
     for (size_t i = 0; i < m_members.size(); ++i)
         m_members[i].nRecordIndex = int(i);
@@ -864,7 +866,7 @@ int CNormalServerSessionEntity::DismissStay(const GlobalID& id, int index, int c
         if (index < 0 || size_t(index) >= m_members.size())
             return -1;
         const MemberRecord& r = m_members[size_t(index)];
-        if (r.state == MemberState::FREE || !(r.id == id) || r.nCheckNum != checkNum || r.bVouched)
+        if (r.state == MemberState::FREE || !(r.id == id) || r.nCheckNum != checkNum)
             return -1;
         left = RemoveUnderLock(index);
     }

@@ -180,7 +180,7 @@ private:
     void ReportClaim(const Claim& claim);
     // Admits a claim the owner has checked, in place of whoever holds its id.
     int AdmitClaim(const GlobalID& id, int number);
-    // Takes the stay (index and check number) out, unless it was vouched for.
+    // Takes the stay (index and check number) out.
     int DismissStay(const GlobalID& id, int index, int checkNum);
     // A member event's opening words: session, kind, the member's id and its number.
     std::vector<uint8_t> RosterHead(uint32_t kind, const GlobalID& id, int32_t number) const;

@@ -16,8 +16,7 @@
 // - VOUCH: the member (3 id words) is who it says: it keeps its id and its
 //   connection is spared by the admission rules.
 // - DISMISS: the member (3 id words) leaves the session; with its index and
-//   check number too (see STAY), only that stay leaves, and only when it was
-//   not vouched for.
+//   check number too (see STAY), only that stay leaves, vouched for or not.
 // - ADMIT: (3 id words, claim number) the credentials of a claim (member
 //   event SESSIONMEMBER_EVENT_CLAIM) are good: the claimant takes the id
 //   from whoever holds it, vouched for.
@@ -33,6 +32,12 @@
 // claim number in place of the member index, the member data as extra
 // data), one per connection. One without credentials is refused when
 // another connection holds the id, else it stays unheard until vouched for.
+// A server session attached with the option bit SESSIONOPTION_SERVER_GUARDED
+// is guarded from its first moment, with a wait of
+// SESSION_SERVER_GUARD_FIRST_MS until its owner's GUARD word sets its own:
+// no announcement slips in before the owner can have its say.
+constexpr int SESSIONOPTION_SERVER_GUARDED = 0x100;
+constexpr uint32_t SESSION_SERVER_GUARD_FIRST_MS = 15000;
 constexpr uint32_t SESSIONDATA_SERVER_GUARD = 41;
 constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
 constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;

@@ -154,8 +154,12 @@ void ConferenceHub::DismissLater(const QByteArray& id, qint64 user, int index, i
 {
     QTimer::singleShot(RETIRE_DELAY_MS, &m_context, [this, id, user, index, checkNum] {
         auto it = m_conferences.find(id);
-        // The session lets only that stay go, and never one vouched for.
-        if (it != m_conferences.end())
+        // The session lets only that stay go; one that has joined since
+        // stays.
+        if (it == m_conferences.end())
+            return;
+        const auto m = it->second->members.constFind(user);
+        if (m == it->second->members.cend() || m->index != index)
             Tell(it->second->session,
                 Words({ int(SESSIONDATA_SERVER_DISMISS), USER_UNIT_TYPE, USER_CLUSTER, int(user), index, checkNum }));
     });
@@ -228,7 +232,8 @@ QByteArray ConferenceHub::Create(qint64 user)
         OnClaim(id, member, claim, credentials);
     };
     if (k->CommFuncAttachSessionToPureServerConnection(c->key, c->words[0], c->words[1], c->words[2], c->words[3],
-            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, 0, c->receiver.get(),
+            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1,
+            m_admission.vouchWaitMs > 0 ? SESSIONOPTION_SERVER_GUARDED : 0, c->receiver.get(),
             RECEIVE_IN_PUMP, m_nServer, m_nServerCheck)
         != 0)
         return WireWriter().Int(REFUSED).Data();

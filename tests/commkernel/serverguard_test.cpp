@@ -35,11 +35,11 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 // A server session whose connections are told apart by their TCP slots.
 class GuardedSession {
 public:
-    explicit GuardedSession(uint32_t guardMs = 15000)
+    explicit GuardedSession(uint32_t guardMs = 15000, int optionBits = 0)
         : entity(&clock)
     {
         identity.SetGlobalID(OWNER);
-        entity.InitSessionEntity(&identity, 0, 1, SessionID {}, MEMBERS, 2, 1, 0, nullptr, 1, nullptr);
+        entity.InitSessionEntity(&identity, 0, 1, SessionID {}, MEMBERS, 2, 1, optionBits, nullptr, 1, nullptr);
         if (guardMs)
             Tell({ SESSIONDATA_SERVER_GUARD, guardMs });
     }
@@ -82,6 +82,18 @@ TEST(ServerGuard, NoPeerAnnouncesTheOwnersId)
             EXPECT_EQ(r.state, CNormalServerSessionEntity::MemberState::FREE);
         }
     }
+}
+
+// A session attached guarded is so before its owner's first word: an
+// announcement that comes first is dealt with as in any guarded session.
+TEST(ServerGuard, ASessionAttachedGuardedIsGuardedAtOnce)
+{
+    GuardedSession s(0, SESSIONOPTION_SERVER_GUARDED);
+    EXPECT_EQ(s.Announce(BOB, 1, TOKEN), CNormalServerSessionEntity::JOIN_ANSWER_LATER);
+    int index = -1;
+    ASSERT_EQ(s.Announce(GlobalID { 1, 1, 8 }, 2, {}, &index), 0);
+    EXPECT_NE(s.entity.AcceptMemberFrame(0, GlobalID { 1, 1, 8 }, index, ADDRESS, PORT, 2, GlobalID { 1, 1, 8 }), 0);
+    EXPECT_EQ(s.Word(SESSIONDATA_SERVER_ADMIT, BOB, 1), 0);
 }
 
 // Bob's claim for his id, which a squatter holds, waits for the owner's

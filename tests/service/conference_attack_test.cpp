@@ -204,7 +204,8 @@ TEST_F(ConferenceAttackTest, FramesUnderAnotherMembersIdAreDropped)
 // to them or to everyone and under whichever id, and not the service, not
 // even a join with Bob's valid token from a connection that took his id
 // without it. Nobody announces the service's own id. Bob, coming with his
-// token, takes his id and is heard.
+// token amid a flood of claims with made-up tokens, takes his id at once
+// and is heard.
 TEST_F(ConferenceAttackTest, AConnectionNobodyVouchedForIsHeardByNobody)
 {
     StartService(QStringLiteral("127.0.65.26"));
@@ -247,8 +248,28 @@ TEST_F(ConferenceAttackTest, AConnectionNobodyVouchedForIsHeardByNobody)
     PumpUntil([] { return false; }, 1000);
     EXPECT_TRUE(a.frames.isEmpty()) << a.frames.size() << " frame(s), the first of type " << (a.frames.isEmpty() ? 0 : a.frames.first().first);
 
+    // Claims with made-up tokens for Bob's id and others, from many
+    // connections, again and again while Bob comes.
+    std::vector<std::unique_ptr<RawPeer>> claimants;
+    for (int n = 0; n < 160; ++n)
+        claimants.push_back(
+            std::make_unique<RawPeer>(QStringLiteral("127.0.65.%1").arg(140 + n % 4), service->Address()));
+    int claims = 0;
+    const auto claimAll = [&] {
+        for (size_t n = 0; n < claimants.size(); ++n)
+            claims += claimants[n]->Announce(id, n % 2 ? bob.Id() : 6000 + int(n), QByteArray(corelink::TOKEN_BYTES, 'q'))
+                ? 1
+                : 0;
+    };
+    claimAll();
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, claimAll);
+    flood.start(20);
     ConferenceMember b;
     ASSERT_EQ(b.ConnectAndJoin(service->Address(), id, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+    PumpUntil([] { return false; }, 200);
+    flood.stop();
+    EXPECT_GT(claims, 2 * 160);
     ExpectVoice(b, a, bob.Id(), 5);
     ExpectVoice(a, b, alice.Id(), 5);
 }
