@@ -5,12 +5,15 @@
 // start alone.
 #include "tests/commkernel/manualclock.h"
 #include "commkernel/bytestream.h"
+#include "commkernel/framedefs.h"
+#include "commkernel/msgqueuemanage.h"
 #include "commkernel/normalserversessionentity.h"
 #include "commkernel/ownidentityblock.h"
 #include "interfaces/ibasesessionentityfunccomponent.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using namespace commkernel;
@@ -32,6 +35,24 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
     return out;
 }
 
+// The member events a session posts to its group: (kind, unit id).
+struct MemberEvents : IMsgQueueManage {
+    int HandleMessageOnCommand(int32_t command, int32_t, const uint8_t* data, uint32_t length, const uint8_t*,
+        uint32_t) override
+    {
+        if (command == MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER && data && length >= 28)
+            events.push_back({ int(LoadBE32(data + 8)), int(LoadBE32(data + 20)) });
+        return 0;
+    }
+    std::vector<std::pair<int, int>> Take()
+    {
+        for (int i = 0; i < 8; ++i)
+            RunMessageQueueOnce();
+        return std::exchange(events, {});
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
 // A server session whose connections are told apart by their TCP slots.
 class GuardedSession {
 public:
@@ -39,7 +60,7 @@ public:
         : entity(&clock)
     {
         identity.SetGlobalID(OWNER);
-        entity.InitSessionEntity(&identity, 0, 1, SessionID {}, MEMBERS, 2, 1, optionBits, nullptr, 1, nullptr);
+        entity.InitSessionEntity(&identity, 0, 1, SessionID {}, MEMBERS, 2, 1, optionBits, nullptr, 1, &queue);
         if (guardMs)
             Tell({ SESSIONDATA_SERVER_GUARD, guardMs });
     }
@@ -54,10 +75,11 @@ public:
         return Tell({ kind, uint32_t(id.nUnitType), uint32_t(id.nClusterID), uint32_t(id.nUnitID), uint32_t(extra) });
     }
     // An announcement from the connection in `slot`; its answer.
-    int Announce(const GlobalID& id, int slot, const std::vector<uint8_t>& credentials = {}, int* index = nullptr)
+    int Announce(const GlobalID& id, int slot, const std::vector<uint8_t>& credentials = {}, int* index = nullptr,
+        const std::vector<int32_t>& roles = {})
     {
         int memberIndex = -1, checkNum = -1;
-        const int r = entity.MemberJoinedInSession(id, 0, ADDRESS, PORT, slot, 0, {},
+        const int r = entity.MemberJoinedInSession(id, 0, ADDRESS, PORT, slot, 0, roles,
             credentials.empty() ? nullptr : credentials.data(), uint32_t(credentials.size()), memberIndex, checkNum);
         if (index)
             *index = memberIndex;
@@ -65,6 +87,7 @@ public:
     }
 
     ManualClock clock;
+    MemberEvents queue;
     OwnIdentityBlock identity;
     CNormalServerSessionEntity entity;
 };
@@ -165,6 +188,28 @@ TEST(ServerGuard, AStayNobodyVouchedForIsHeardByNobody)
     // Vouched for, still under its own id only, and never as the owner.
     EXPECT_NE(s.entity.AcceptMemberFrame(0, BOB, index, ADDRESS, PORT, 1, GlobalID { 1, 1, 8 }), 0);
     EXPECT_NE(s.entity.AcceptMemberFrame(0, OWNER, -1, ADDRESS, PORT, 1, OWNER), 0);
+}
+
+// A claim the owner admitted that cannot take its place (its role is
+// full) fails with its own code, and the holder that gave way for it is
+// reported gone.
+TEST(ServerGuard, AnAdmittedClaimThatFailsReportsTheHolderGone)
+{
+    GuardedSession s;
+    s.entity.AddRoleRequest(5, 1);
+    int index = -1;
+    ASSERT_EQ(s.Announce(GlobalID { 1, 1, 9 }, 3, {}, &index, { 5 }), 0);
+    ASSERT_EQ(s.entity.MemberIsCompleteAttendNow(GlobalID { 1, 1, 9 }, index, 1), 0);
+    ASSERT_EQ(s.Announce(BOB, 1, {}, &index), 0);
+    ASSERT_EQ(s.entity.MemberIsCompleteAttendNow(BOB, index, 1), 0);
+    ASSERT_EQ(s.Announce(BOB, 2, TOKEN, nullptr, { 5 }), CNormalServerSessionEntity::JOIN_ANSWER_LATER);
+    s.queue.Take();
+    EXPECT_EQ(s.Word(SESSIONDATA_SERVER_ADMIT, BOB, 1), -897);
+    CNormalServerSessionEntity::MemberRecord r;
+    ASSERT_TRUE(s.entity.GetMemberRecord(index, r));
+    EXPECT_EQ(r.state, CNormalServerSessionEntity::MemberState::FREE);
+    const auto events = s.queue.Take();
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>> { { SESSIONMEMBER_EVENT_LEFT, BOB.nUnitID } }));
 }
 
 // Bob's new connection takes his id from his old one; a frame of the old
