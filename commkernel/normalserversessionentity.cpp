@@ -117,7 +117,15 @@ int CNormalServerSessionEntity::CheckMemberSource(const GlobalID& id, int index,
 
 int CNormalServerSessionEntity::CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot)
 {
-    return MatchMemberConnection(id, index, address, nullptr, peerSlot);
+    if (MatchMemberConnection(id, index, address, nullptr, peerSlot) != 0)
+        return -1;
+    // Nothing is passed on for a stay nobody vouched for.
+    std::lock_guard g(m_memberLock);
+    const int holder = index >= 0 ? index : HolderOf(id);
+    return m_nUnvouchedWaitMs == 0
+            || (holder >= 0 && size_t(holder) < m_members.size() && m_members[size_t(holder)].bVouched)
+        ? 0
+        : -1;
 }
 
 // A joined or ready member with that GlobalID (at that index unless it is

@@ -181,10 +181,12 @@ TEST(ServerGuard, AStayNobodyVouchedForIsHeardByNobody)
     EXPECT_NE(s.entity.AcceptMemberFrame(0, BOB, index, ADDRESS, PORT, 1, BOB), 0);
     EXPECT_EQ(s.entity.RelayMemberData(BOB, index, toAll.data(), uint32_t(toAll.size()), 0, 0, 0, ADDRESS, PORT, 1),
         -60);
+    EXPECT_NE(s.entity.CheckMemberHost(BOB, index, ADDRESS, 1), 0);
     EXPECT_EQ(s.Tell({ SESSIONDATA_SERVER_VOUCH, uint32_t(BOB.nUnitType), uint32_t(BOB.nClusterID),
                   uint32_t(BOB.nUnitID) }),
         0);
     EXPECT_EQ(s.entity.AcceptMemberFrame(0, BOB, index, ADDRESS, PORT, 1, BOB), 0);
+    EXPECT_EQ(s.entity.CheckMemberHost(BOB, index, ADDRESS, 1), 0);
     // Vouched for, still under its own id only, and never as the owner.
     EXPECT_NE(s.entity.AcceptMemberFrame(0, BOB, index, ADDRESS, PORT, 1, GlobalID { 1, 1, 8 }), 0);
     EXPECT_NE(s.entity.AcceptMemberFrame(0, OWNER, -1, ADDRESS, PORT, 1, OWNER), 0);
