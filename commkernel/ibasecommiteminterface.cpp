@@ -356,9 +356,9 @@ void IBaseCommItemInterface::RouteSessionData(int type1Flag, const GlobalID& sen
             return;
         // A server takes data for itself only from a member's own connection.
         if (m_nKind == COMMITEM_NORMALSERVER
-            && entity->CheckMemberSource(sender, senderMemberIndex, address, port, peerSlot) != 0)
-            return;
-        if (entity->AcceptSessionData(m_nItemIndex, sender, f.sender) != 0)
+                ? entity->AcceptMemberFrame(m_nItemIndex, sender, senderMemberIndex, address, port, peerSlot, f.sender)
+                    != 0
+                : entity->AcceptSessionData(m_nItemIndex, sender, f.sender) != 0)
             return;
         // P2P data that names further hops in its route header is passed on
         // as well as taken.

@@ -98,6 +98,10 @@ public:
     // 0 when session data of `dataSender` that came in a frame of
     // `frameSender` through the comm item record may be taken.
     virtual int AcceptSessionData(int, const GlobalID&, const GlobalID&) { return 0; }
+    // A server's test of a member's frame for itself, in one step: the
+    // sender holds that index from that connection (CheckMemberSource) and
+    // its data may be taken (AcceptSessionData's test).
+    virtual int AcceptMemberFrame(int, const GlobalID&, int, uint32_t, uint16_t, int, const GlobalID&) { return -1; }
     // MemberIsCompleteAttendNow, with the member's answer sent by `answer`
     // (called once, whatever the result) in the same step as the member
     // becomes ready: no frame sent to the member can overtake the answer, and

@@ -33,6 +33,8 @@ CNormalServerSessionEntity::~CNormalServerSessionEntity() = default;
 int CNormalServerSessionEntity::PrepareMemberTable()
 {
     std::lock_guard g(m_memberLock);
+    if (GetOptionBits() & SESSIONOPTION_SERVER_GUARDED)
+        m_nUnvouchedWaitMs = SESSION_SERVER_GUARD_FIRST_MS;
     m_members.assign(size_t(std::max(m_nMaxMemberCount, 0)), MemberRecord {});
     for (size_t i = 0; i < m_members.size(); ++i)
         m_members[i].nRecordIndex = int(i);
@@ -115,7 +117,15 @@ int CNormalServerSessionEntity::CheckMemberSource(const GlobalID& id, int index,
 
 int CNormalServerSessionEntity::CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot)
 {
-    return MatchMemberConnection(id, index, address, nullptr, peerSlot);
+    if (MatchMemberConnection(id, index, address, nullptr, peerSlot) != 0)
+        return -1;
+    // Nothing is passed on for a stay nobody vouched for.
+    std::lock_guard g(m_memberLock);
+    const int holder = index >= 0 ? index : HolderOf(id);
+    return m_nUnvouchedWaitMs == 0
+            || (holder >= 0 && size_t(holder) < m_members.size() && m_members[size_t(holder)].bVouched)
+        ? 0
+        : -1;
 }
 
 // A joined or ready member with that GlobalID (at that index unless it is
@@ -269,9 +279,6 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
     uint32_t length, int itemIndex, int32_t word7, int32_t word8, uint32_t sourceAddress, uint16_t sourcePort,
     int peerSlot)
 {
-    // Only a member, from its own connection, may have its data relayed.
-    if (CheckMemberSource(sender, senderIndex, sourceAddress, sourcePort, peerSlot) != 0)
-        return -60;
     CByteStream s(data, length);
     uint32_t k = 0;
     s.ReadDWORD(k);
@@ -297,7 +304,11 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
     s.ReadInt(named.nUnitType);
     s.ReadInt(named.nClusterID);
     s.ReadInt(named.nUnitID);
-    if (CheckInnerSender(sender, s.IsFailed() ? GlobalID {} : named, nullptr) != 0)
+    // Only a member, from its own connection, may have its data relayed;
+    // in a guarded session only one vouched for, under its own id.
+    if (CheckMemberFrame(sender, senderIndex, sourceAddress, sourcePort, peerSlot, s.IsFailed() ? GlobalID {} : named,
+            nullptr)
+        != 0)
         return -60;
     std::vector<MemberSendItem> members;
     {
@@ -320,6 +331,11 @@ int CNormalServerSessionEntity::RelayMemberData(const GlobalID& sender, int32_t 
                     members.push_back(MemberSendItem { i, r.id });
             }
         }
+        // Nothing goes to a stay nobody vouched for.
+        if (m_nUnvouchedWaitMs > 0)
+            members.erase(std::remove_if(members.begin(), members.end(),
+                              [this](const MemberSendItem& m) { return !m_members[size_t(m.nRecordIndex)].bVouched; }),
+                members.end());
     }
     if (members.empty())
         return -50;
@@ -468,40 +484,57 @@ int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex
         return r.nCommItemRecordIndex == commItemIndex && r.nPeerSlot == peerSlot && r.ulAddress == address
             && r.nPort == port;
     };
+    // The owner speaks under its own id: no peer may hold it.
+    if (id == OwnGlobalID()) {
+        WriteCommonLog(nullptr, 20, "MemberJoinedInSession: the session owner's id announced by a peer, refused");
+        return JOIN_REFUSED_HELD;
+    }
     if (m_nUnvouchedWaitMs > 0) {
         // A guarded session: an id stays with the connection that holds it,
-        // and a connection holds one id. Whether the newcomer is the id's
-        // owner only the session's owner can tell: an announcement that
-        // shows credentials waits for its word, any other is refused.
+        // and a connection holds one id.
+        bool heldHere = false;
         for (const MemberRecord& r : m_members) {
-            if (!HoldsMember(r, r.id) || (r.id == id) == sameConnection(r))
+            if (!HoldsMember(r, r.id))
                 continue;
-            if (r.id == id && data && length > 0) {
-                outcome.bClaimed = true;
-                outcome.claim = Claim { 0, id, commItemIndex, address, port, peerSlot, memberValue, roles,
-                    std::vector<uint8_t>(data, data + length), Now() };
-                // The same connection asking again keeps its claim.
-                auto same = std::find_if(m_claims.begin(), m_claims.end(), [&](const Claim& c) {
-                    return c.id == id && c.nCommItemIndex == commItemIndex && c.nPeerSlot == peerSlot
-                        && c.ulAddress == address && c.nPort == port;
-                });
-                if (same == m_claims.end()) {
-                    if (m_claims.size() >= m_members.size())
-                        m_claims.erase(m_claims.begin());
-                    outcome.claim.nNumber = m_nNextClaim++;
-                    m_claims.push_back(outcome.claim);
-                } else {
-                    outcome.claim.nNumber = same->nNumber;
-                    *same = outcome.claim;
-                }
-                WriteCommonLog(nullptr, 20, "MemberJoinedInSession: member %d held by record %d, claim %d for the owner",
-                    id.nUnitID, r.nRecordIndex, outcome.claim.nNumber);
-                return JOIN_ANSWER_LATER;
+            if ((r.id == id) == sameConnection(r)) {
+                heldHere = heldHere || r.id == id;
+                continue;
             }
+            // Another connection holds the id: only its owner's word can
+            // move it, on credentials.
+            if (r.id == id && data && length > 0)
+                break;
             WriteCommonLog(nullptr, 20,
                 "MemberJoinedInSession: member %d refused, record %d (member %d) holds it or its connection",
                 id.nUnitID, r.nRecordIndex, r.id.nUnitID);
             return JOIN_REFUSED_HELD;
+        }
+        // Whether the newcomer is who its credentials say only the owner
+        // can tell: the announcement is answered once it has (AdmitClaim).
+        if (!heldHere && data && length > 0) {
+            outcome.claim = Claim { 0, id, commItemIndex, address, port, peerSlot, memberValue, roles,
+                std::vector<uint8_t>(data, data + length), Now() };
+            // One claim per connection: its latest.
+            auto same = std::find_if(m_claims.begin(), m_claims.end(), [&](const Claim& c) {
+                return c.nCommItemIndex == commItemIndex && c.nPeerSlot == peerSlot && c.ulAddress == address
+                    && c.nPort == port;
+            });
+            if (same == m_claims.end() && m_claims.size() >= MAX_CLAIMS) {
+                WriteCommonLog(nullptr, 20, "MemberJoinedInSession: member %d's claim not taken, %d wait",
+                    id.nUnitID, int(m_claims.size()));
+                return JOIN_ANSWER_LATER;
+            }
+            if (same == m_claims.end()) {
+                outcome.claim.nNumber = m_nNextClaim++;
+                m_claims.push_back(outcome.claim);
+            } else {
+                outcome.claim.nNumber = same->id == id ? same->nNumber : m_nNextClaim++;
+                *same = outcome.claim;
+            }
+            outcome.bClaimed = true;
+            WriteCommonLog(nullptr, 20, "MemberJoinedInSession: member %d shows credentials, claim %d for the owner",
+                id.nUnitID, outcome.claim.nNumber);
+            return JOIN_ANSWER_LATER;
         }
     }
     int freeIndex = -1, sameIndex = -1;
@@ -530,24 +563,11 @@ int CNormalServerSessionEntity::JoinMember(const GlobalID& id, int commItemIndex
     } else {
         if (sameIndex >= 0) {
             m_members[size_t(sameIndex)].state = MemberState::REPLACED;
+            m_members[size_t(sameIndex)].bVouched = false;
             SendCheckNotice(m_members[size_t(sameIndex)]);
         }
-        if (freeIndex < 0 && m_nUnvouchedWaitMs > 0) {
-            // The oldest member nobody vouched for gives way, chosen and
-            // taken out in this one hold of the lock.
-            const uint32_t now = Now();
-            const MemberRecord* oldest = nullptr;
-            for (const MemberRecord& r : m_members)
-                if ((r.state == MemberState::JOINED || r.state == MemberState::READY) && !r.bVouched
-                    && (!oldest || TickElapsed(now, r.nJoinedTick) > TickElapsed(now, oldest->nJoinedTick)))
-                    oldest = &r;
-            if (oldest) {
-                WriteCommonLog(nullptr, 20, "MemberJoinedInSession: unvouched member %d at %d gives way",
-                    oldest->id.nUnitID, oldest->nRecordIndex);
-                freeIndex = oldest->nRecordIndex;
-                outcome.left.push_back(RemoveUnderLock(freeIndex));
-            }
-        }
+        if (freeIndex < 0)
+            freeIndex = MakeRoomUnderLock(outcome.left);
         if (freeIndex < 0) {
             WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::MemberJoinedInSession 111111111111111111111111");
             return -898;
@@ -621,11 +641,44 @@ std::vector<uint8_t> CNormalServerSessionEntity::RosterCame(const MemberRecord& 
     return roster;
 }
 
+int CNormalServerSessionEntity::MakeRoomUnderLock(std::vector<LeftNotice>& left)
+{
+    if (m_nUnvouchedWaitMs == 0)
+        return -1;
+    // The oldest member nobody vouched for gives way, chosen and taken out
+    // in the caller's hold of the lock.
+    const uint32_t now = Now();
+    const MemberRecord* oldest = nullptr;
+    for (const MemberRecord& r : m_members)
+        if ((r.state == MemberState::JOINED || r.state == MemberState::READY) && !r.bVouched
+            && (!oldest || TickElapsed(now, r.nJoinedTick) > TickElapsed(now, oldest->nJoinedTick)))
+            oldest = &r;
+    if (!oldest)
+        return -1;
+    WriteCommonLog(nullptr, 20, "MemberJoinedInSession: unvouched member %d at %d gives way", oldest->id.nUnitID,
+        oldest->nRecordIndex);
+    const int index = oldest->nRecordIndex;
+    left.push_back(RemoveUnderLock(index));
+    return index;
+}
+
+int CNormalServerSessionEntity::RejectClaim(const GlobalID& id, int number)
+{
+    std::lock_guard g(m_memberLock);
+    const auto it = std::find_if(
+        m_claims.begin(), m_claims.end(), [&](const Claim& c) { return c.nNumber == number && c.id == id; });
+    if (it == m_claims.end())
+        return -1;
+    m_claims.erase(it);
+    return 0;
+}
+
 int CNormalServerSessionEntity::AdmitClaim(const GlobalID& id, int number)
 {
     std::vector<LeftNotice> left;
     std::vector<uint8_t> came;
     int peerSlot = -1;
+    int result = 0;
     {
         std::lock_guard g(m_memberLock);
         auto it = std::find_if(
@@ -638,7 +691,10 @@ int CNormalServerSessionEntity::AdmitClaim(const GlobalID& id, int number)
             return r.nCommItemRecordIndex == claim.nCommItemIndex && r.nPeerSlot == claim.nPeerSlot
                 && r.ulAddress == claim.ulAddress && r.nPort == claim.nPort;
         };
-        // The claimant's connection still holds one id at most.
+        // The claimant's connection still holds one id at most, and never
+        // the owner's.
+        if (id == OwnGlobalID())
+            return JOIN_REFUSED_HELD;
         for (const MemberRecord& r : m_members)
             if (HoldsMember(r, r.id) && claimant(r) && !(r.id == id))
                 return JOIN_REFUSED_HELD;
@@ -647,58 +703,69 @@ int CNormalServerSessionEntity::AdmitClaim(const GlobalID& id, int number)
         for (MemberRecord& r : m_members)
             if (r.state != MemberState::FREE && r.id == id)
                 left.push_back(RemoveUnderLock(r.nRecordIndex));
-        const auto free = std::find_if(
+        auto free = std::find_if(
             m_members.begin(), m_members.end(), [](const MemberRecord& r) { return r.state == MemberState::FREE; });
-        if (free == m_members.end() || RequestSomeRoles(claim.roles, id, free->nRecordIndex) != 0)
-            return -898;
-        MemberRecord& r = *free;
-        const int index = r.nRecordIndex;
-        m_nMaxActiveMemberRecordIndex = std::max(m_nMaxActiveMemberRecordIndex, index);
-        // Over TCP the member is ready as its answer leaves (see the comm
-        // item's join); over UDP once it confirms.
-        r.state = claim.nPeerSlot >= 0 ? MemberState::READY : MemberState::JOINED;
-        r.nMemberIndex = index;
-        r.id = id;
-        r.nMemberValue = claim.nMemberValue;
-        ++r.nCheckNum;
-        r.ulAddress = claim.ulAddress;
-        r.nPort = claim.nPort;
-        r.nPeerSlot = claim.nPeerSlot;
-        r.nCommItemRecordIndex = claim.nCommItemIndex;
-        r.nRoundTripTime = 5;
-        r.data = claim.data;
-        r.roles = claim.roles;
-        r.bVouched = true;
-        r.nJoinedTick = r.nLastSeen = Now();
-        r.bFreshStream = true;
-        r.bForgeryLogged = false;
-        peerSlot = r.nPeerSlot;
-        WriteCommonLog(nullptr, 20, "MemberJoinedInSession: claim %d admitted, member %d at %d", number, id.nUnitID,
-            index);
-        std::vector<uint8_t> pdu;
-        AppendBE32(pdu, PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE);
-        AppendBE32(pdu, 0);
-        for (int w : GetSessionID().w)
-            AppendBE32(pdu, uint32_t(w));
-        AppendBE32(pdu, uint32_t(index));
-        AppendBE32(pdu, uint32_t(r.nCheckNum));
-        const GlobalID own = OwnGlobalID();
-        AppendBE32(pdu, uint32_t(own.nUnitType));
-        AppendBE32(pdu, uint32_t(own.nClusterID));
-        AppendBE32(pdu, uint32_t(own.nUnitID));
-        AppendBE32(pdu, uint32_t(-1));
-        AppendBE32(pdu, uint32_t(CommItemSocketType(r.nCommItemRecordIndex)));
-        AppendBE32(pdu, 0);
-        CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
-        WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
-        SendThroughCommItem(r.nCommItemRecordIndex, frame.GetBuffer(), uint32_t(frame.GetSize()), r.ulAddress,
-            r.nPort, r.nPeerSlot);
-        if (r.state == MemberState::READY)
-            came = RosterCame(r);
+        if (free == m_members.end()) {
+            const int room = MakeRoomUnderLock(left);
+            free = room >= 0 ? m_members.begin() + room : m_members.end();
+        }
+        if (free == m_members.end())
+            result = -898;
+        else if (RequestSomeRoles(claim.roles, id, free->nRecordIndex) != 0)
+            result = -897;
+        if (result == 0) {
+            MemberRecord& r = *free;
+            const int index = r.nRecordIndex;
+            m_nMaxActiveMemberRecordIndex = std::max(m_nMaxActiveMemberRecordIndex, index);
+            // Over TCP the member is ready as its answer leaves (see the comm
+            // item's join); over UDP once it confirms.
+            r.state = claim.nPeerSlot >= 0 ? MemberState::READY : MemberState::JOINED;
+            r.nMemberIndex = index;
+            r.id = id;
+            r.nMemberValue = claim.nMemberValue;
+            ++r.nCheckNum;
+            r.ulAddress = claim.ulAddress;
+            r.nPort = claim.nPort;
+            r.nPeerSlot = claim.nPeerSlot;
+            r.nCommItemRecordIndex = claim.nCommItemIndex;
+            r.nRoundTripTime = 5;
+            r.data = claim.data;
+            r.roles = claim.roles;
+            r.bVouched = true;
+            r.nJoinedTick = r.nLastSeen = Now();
+            r.bFreshStream = true;
+            r.bForgeryLogged = false;
+            peerSlot = r.nPeerSlot;
+            WriteCommonLog(nullptr, 20, "MemberJoinedInSession: claim %d admitted, member %d at %d", number,
+                id.nUnitID, index);
+            std::vector<uint8_t> pdu;
+            AppendBE32(pdu, PDUTYPE_MEMBERINFOANNOUNCE_RESPONSE);
+            AppendBE32(pdu, 0);
+            for (int w : GetSessionID().w)
+                AppendBE32(pdu, uint32_t(w));
+            AppendBE32(pdu, uint32_t(index));
+            AppendBE32(pdu, uint32_t(r.nCheckNum));
+            const GlobalID own = OwnGlobalID();
+            AppendBE32(pdu, uint32_t(own.nUnitType));
+            AppendBE32(pdu, uint32_t(own.nClusterID));
+            AppendBE32(pdu, uint32_t(own.nUnitID));
+            AppendBE32(pdu, uint32_t(-1));
+            AppendBE32(pdu, uint32_t(CommItemSocketType(r.nCommItemRecordIndex)));
+            AppendBE32(pdu, 0);
+            CByteStream frame(pdu.size() + FRAME_HEADER_SIZE);
+            WriteControlFrame(frame, pdu.data(), uint32_t(pdu.size()));
+            SendThroughCommItem(r.nCommItemRecordIndex, frame.GetBuffer(), uint32_t(frame.GetSize()), r.ulAddress,
+                r.nPort, r.nPeerSlot);
+            if (r.state == MemberState::READY)
+                came = RosterCame(r);
+        }
     }
-    // The id's receive state starts afresh with the claimant's first frame.
+    // Those that gave way left, whatever came of the claim. The id's receive
+    // state starts afresh with the claimant's first frame.
     for (const LeftNotice& l : left)
-        ReportLeft(l, false);
+        ReportLeft(l, !(l.id == id));
+    if (result != 0)
+        return result;
     if (!came.empty() && m_bNeedMemberManage == 1 && m_pGroupQueue)
         m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, came.data(),
             uint32_t(came.size()), nullptr, 0);
@@ -758,13 +825,15 @@ int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
         return 0;
     }
     if (kind != SESSIONDATA_SERVER_VOUCH && kind != SESSIONDATA_SERVER_DISMISS && kind != SESSIONDATA_SERVER_ADMIT
-        && kind != SESSIONDATA_SERVER_STAY)
+        && kind != SESSIONDATA_SERVER_STAY && kind != SESSIONDATA_SERVER_REJECT)
         return 0;
     if (length < 16)
         return -5;
     const GlobalID id { int32_t(word(1)), int32_t(word(2)), int32_t(word(3)) };
     if (kind == SESSIONDATA_SERVER_ADMIT)
         return length == 20 ? AdmitClaim(id, int32_t(word(4))) : -5;
+    if (kind == SESSIONDATA_SERVER_REJECT)
+        return length == 20 ? RejectClaim(id, int32_t(word(4))) : -5;
     if (kind == SESSIONDATA_SERVER_DISMISS && length == 24)
         return DismissStay(id, int32_t(word(4)), int32_t(word(5)));
     if (kind == SESSIONDATA_SERVER_STAY) {
@@ -805,7 +874,7 @@ int CNormalServerSessionEntity::DismissStay(const GlobalID& id, int index, int c
         if (index < 0 || size_t(index) >= m_members.size())
             return -1;
         const MemberRecord& r = m_members[size_t(index)];
-        if (r.state == MemberState::FREE || !(r.id == id) || r.nCheckNum != checkNum || r.bVouched)
+        if (r.state == MemberState::FREE || !(r.id == id) || r.nCheckNum != checkNum)
             return -1;
         left = RemoveUnderLock(index);
     }
@@ -813,23 +882,33 @@ int CNormalServerSessionEntity::DismissStay(const GlobalID& id, int index, int c
     return 0;
 }
 
-int CNormalServerSessionEntity::CheckInnerSender(const GlobalID& frameSender, const GlobalID& dataSender,
-    bool* freshStream)
+int CNormalServerSessionEntity::CheckMemberFrame(const GlobalID& sender, int index, uint32_t address,
+    uint16_t port, int peerSlot, const GlobalID& dataSender, bool* freshStream)
 {
     std::lock_guard g(m_memberLock);
-    if (m_nUnvouchedWaitMs == 0)
-        return 0;
-    // The frame's own sender was matched with its connection already.
-    const int index = HolderOf(frameSender);
-    if (index < 0)
+    if (sender == OwnGlobalID())
         return -1;
-    MemberRecord& r = m_members[size_t(index)];
-    if (!(dataSender == frameSender)) {
-        if (!r.bForgeryLogged)
-            WriteCommonLog(nullptr, 20, "member %d at %d sends under the id of member %d: dropped",
-                frameSender.nUnitID, index, dataSender.nUnitID);
-        r.bForgeryLogged = true;
+    int holder = -1;
+    for (size_t i = 0; i < m_members.size() && holder < 0; ++i) {
+        const MemberRecord& r = m_members[i];
+        if ((index < 0 || size_t(index) == i) && HoldsMember(r, sender)
+            && (r.nPeerSlot >= 0 ? r.nPeerSlot == peerSlot : (r.ulAddress == address && r.nPort == port)))
+            holder = int(i);
+    }
+    if (holder < 0)
         return -1;
+    MemberRecord& r = m_members[size_t(holder)];
+    if (m_nUnvouchedWaitMs > 0) {
+        // A stay nobody vouched for is heard by nobody.
+        if (!r.bVouched)
+            return -1;
+        if (!(dataSender == sender)) {
+            if (!r.bForgeryLogged)
+                WriteCommonLog(nullptr, 20, "member %d at %d sends under the id of member %d: dropped", sender.nUnitID,
+                    holder, dataSender.nUnitID);
+            r.bForgeryLogged = true;
+            return -1;
+        }
     }
     if (freshStream) {
         *freshStream = r.bFreshStream;
@@ -838,10 +917,11 @@ int CNormalServerSessionEntity::CheckInnerSender(const GlobalID& frameSender, co
     return 0;
 }
 
-int CNormalServerSessionEntity::AcceptSessionData(int, const GlobalID& frameSender, const GlobalID& dataSender)
+int CNormalServerSessionEntity::AcceptMemberFrame(int, const GlobalID& frameSender, int senderIndex,
+    uint32_t address, uint16_t port, int peerSlot, const GlobalID& dataSender)
 {
     bool fresh = false;
-    if (CheckInnerSender(frameSender, dataSender, &fresh) != 0)
+    if (CheckMemberFrame(frameSender, senderIndex, address, port, peerSlot, dataSender, &fresh) != 0)
         return -1;
     // A new stay's stream numbers start anew: what an earlier holder of
     // the id left in its receive state must not swallow them.

@@ -22,6 +22,28 @@ public:
 
     // A member record: free, joined (announced, not yet confirmed), ready,
     // or replaced by the same member's newer record until it is purged.
+    //
+    // Trust in a guarded session (SESSIONDATA_SERVER_GUARD). A connection is
+    // trusted only for what the session's owner vouched for, and only while
+    // that lasts; the owner's own id is never any peer's.
+    // - Granted: by the owner's ADMIT of a claim, i.e. an announcement whose
+    //   credentials (its member data) the owner checked: only then is the
+    //   announcement answered, with the record vouched for; or by VOUCH of a
+    //   record already held (a no-op for one admitted). bVouched says so.
+    // - Until then a record (an announcement without credentials) is a mere
+    //   stay: it is answered, but no frame of it is taken by the owner or
+    //   passed to anyone, nothing is relayed to it, and it goes after the
+    //   wait or when a newcomer needs its room.
+    // - Ended, with the record itself (every path clears the record and
+    //   with it bVouched, and bumps its check number so stale frames and
+    //   stale words find nothing): the member leaves (its leave request, its
+    //   connection closing, a frame it never acknowledged, its reports
+    //   stopping); a claim the owner admitted replaces it; it is evicted
+    //   (only a stay nobody vouched for gives way to a newcomer); the owner
+    //   dismisses it (DISMISS); the session ends (the table goes with it).
+    // Every frame of a member is checked against this, and its stay's
+    // fresh-stream mark consumed, in one hold of the member lock
+    // (CheckMemberFrame).
     enum class MemberState : int { FREE = 0, JOINED = 1, READY = 4, REPLACED = 5 };
 
     struct MemberRecord {
@@ -55,6 +77,10 @@ public:
     // for an id another connection holds: no answer until the owner has
     // checked them (SESSIONDATA_SERVER_ADMIT) or the claim runs out.
     static constexpr int JOIN_ANSWER_LATER = -894;
+    // Claims waiting for the owner, one per connection at most: a newcomer's
+    // claim is not taken while this many wait (its announcement is repeated
+    // by its member), none is pushed out.
+    static constexpr size_t MAX_CLAIMS = 128;
 
     explicit CNormalServerSessionEntity(IKernelClock* clock);
     ~CNormalServerSessionEntity() override;
@@ -93,7 +119,8 @@ public:
     int GetSessionEntityKind() const override { return SESSIONENTITY_NORMALSERVER; }
     int CheckMemberSource(const GlobalID& id, int index, uint32_t address, uint16_t port, int peerSlot) override;
     int CheckMemberHost(const GlobalID& id, int index, uint32_t address, int peerSlot) override;
-    int AcceptSessionData(int commItemIndex, const GlobalID& frameSender, const GlobalID& dataSender) override;
+    int AcceptMemberFrame(int commItemIndex, const GlobalID& frameSender, int senderIndex, uint32_t address,
+        uint16_t port, int peerSlot, const GlobalID& dataSender) override;
     int SendResendRequest(uint32_t sinceAccepted, uint32_t sinceAttempt, const GlobalID& member, int recordIndexHint,
         int commItemRecordIndex, int32_t word7, int32_t word8, int32_t word13, const uint8_t* request,
         uint32_t length) override;
@@ -153,14 +180,23 @@ private:
     void ReportClaim(const Claim& claim);
     // Admits a claim the owner has checked, in place of whoever holds its id.
     int AdmitClaim(const GlobalID& id, int number);
-    // Takes the stay (index and check number) out, unless it was vouched for.
+    // Takes the stay (index and check number) out.
     int DismissStay(const GlobalID& id, int index, int checkNum);
     // A member event's opening words: session, kind, the member's id and its number.
     std::vector<uint8_t> RosterHead(uint32_t kind, const GlobalID& id, int32_t number) const;
     std::vector<uint8_t> RosterCame(const MemberRecord& r) const;
-    // Frames of a guarded session must name the member their connection
-    // holds as their sender; 0 when it does.
-    int CheckInnerSender(const GlobalID& frameSender, const GlobalID& dataSender, bool* freshStream);
+    // A member's frame, in one hold of the member lock: its sender holds
+    // the record at that index (any, when negative) from that connection
+    // and is not the owner; in a guarded session it is vouched for and the
+    // frame's data names it as its sender. 0 when so; then the stay's
+    // fresh-stream mark is consumed into `freshStream` when given.
+    int CheckMemberFrame(const GlobalID& sender, int index, uint32_t address, uint16_t port, int peerSlot,
+        const GlobalID& dataSender, bool* freshStream);
+    // The oldest stay nobody vouched for gives way (guarded sessions); its
+    // index, -1 when there is none.
+    int MakeRoomUnderLock(std::vector<LeftNotice>& left);
+    // Drops a claim the owner found wanting.
+    int RejectClaim(const GlobalID& id, int number);
     // The index of the record that holds the id, -1 when none does.
     int HolderOf(const GlobalID& id) const;
     // Passes connection data to every comm item of the session.

@@ -16,23 +16,34 @@
 // - VOUCH: the member (3 id words) is who it says: it keeps its id and its
 //   connection is spared by the admission rules.
 // - DISMISS: the member (3 id words) leaves the session; with its index and
-//   check number too (see STAY), only that stay leaves, and only when it was
-//   not vouched for.
+//   check number too (see STAY), only that stay leaves, vouched for or not.
 // - ADMIT: (3 id words, claim number) the credentials of a claim (member
 //   event SESSIONMEMBER_EVENT_CLAIM) are good: the claimant takes the id
 //   from whoever holds it, vouched for.
 // - STAY: (3 id words, member index) answers the check number of that
 //   member's stay, -1 when the index does not hold it.
+// - REJECT: (3 id words, claim number) the credentials of a claim are not
+//   good: the claim goes, its announcement unanswered.
 // In a guarded session every frame's sender is the member its connection
-// holds; an announcement for an id another connection holds is refused
-// unless its member data carries credentials, which the session hands to
-// its owner as a claim (event kind 3: the id, the claim number in place of
-// the member index, the member data as extra data).
+// holds, and only a member its owner vouched for is heard by anybody; no
+// peer may announce the owner's own id. An announcement whose member data
+// carries credentials is answered only once the owner has checked them:
+// the session hands them to its owner as a claim (event kind 3: the id, the
+// claim number in place of the member index, the member data as extra
+// data), one per connection. One without credentials is refused when
+// another connection holds the id, else it stays unheard until vouched for.
+// A server session attached with the option bit SESSIONOPTION_SERVER_GUARDED
+// is guarded from its first moment, with a wait of
+// SESSION_SERVER_GUARD_FIRST_MS until its owner's GUARD word sets its own:
+// no announcement slips in before the owner can have its say.
+constexpr int SESSIONOPTION_SERVER_GUARDED = 0x100;
+constexpr uint32_t SESSION_SERVER_GUARD_FIRST_MS = 15000;
 constexpr uint32_t SESSIONDATA_SERVER_GUARD = 41;
 constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
 constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
 constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
 constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
+constexpr uint32_t SESSIONDATA_SERVER_REJECT = 46;
 // Member events: a member came (ready), left, or claims a held id.
 constexpr int SESSIONMEMBER_EVENT_CAME = 1;
 constexpr int SESSIONMEMBER_EVENT_LEFT = 2;

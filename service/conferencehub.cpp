@@ -154,8 +154,12 @@ void ConferenceHub::DismissLater(const QByteArray& id, qint64 user, int index, i
 {
     QTimer::singleShot(RETIRE_DELAY_MS, &m_context, [this, id, user, index, checkNum] {
         auto it = m_conferences.find(id);
-        // The session lets only that stay go, and never one vouched for.
-        if (it != m_conferences.end())
+        // The session lets only that stay go; one that has joined since
+        // stays.
+        if (it == m_conferences.end())
+            return;
+        const auto m = it->second->members.constFind(user);
+        if (m == it->second->members.cend() || m->index != index)
             Tell(it->second->session,
                 Words({ int(SESSIONDATA_SERVER_DISMISS), USER_UNIT_TYPE, USER_CLUSTER, int(user), index, checkNum }));
     });
@@ -164,13 +168,18 @@ void ConferenceHub::DismissLater(const QByteArray& id, qint64 user, int index, i
 void ConferenceHub::OnClaim(const QByteArray& id, const LOGICGLOBALID& member, int claim, const QByteArray& credentials)
 {
     auto it = m_conferences.find(id);
-    const qint64 user = UserOf(member);
-    if (it == m_conferences.end() || !user || credentials.size() != corelink::TOKEN_BYTES || !userOfToken
-        || userOfToken(credentials) != user)
+    if (it == m_conferences.end())
         return;
     Conference& c = *it->second;
+    const qint64 user = UserOf(member);
+    if (!user || credentials.size() != corelink::TOKEN_BYTES || !userOfToken || userOfToken(credentials) != user) {
+        // The claim goes at once: it holds no room in the session's list.
+        Tell(c.session, Words({ int(SESSIONDATA_SERVER_REJECT), member.nUnitType, member.nClusterId, member.nUnitID,
+                             claim }));
+        return;
+    }
     const int result = Tell(c.session, Words({ int(SESSIONDATA_SERVER_ADMIT), USER_UNIT_TYPE, USER_CLUSTER, int(user), claim }));
-    Log(id, QStringLiteral("user %1's new connection takes the place of the old (result %2)").arg(user).arg(result));
+    Log(id, QStringLiteral("user %1 is admitted with his token (result %2)").arg(user).arg(result));
     if (result != 0)
         return;
     // The old connection's leave is not the member's: the new connection
@@ -223,7 +232,8 @@ QByteArray ConferenceHub::Create(qint64 user)
         OnClaim(id, member, claim, credentials);
     };
     if (k->CommFuncAttachSessionToPureServerConnection(c->key, c->words[0], c->words[1], c->words[2], c->words[3],
-            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1, 0, c->receiver.get(),
+            corelink::MAX_CONF_MEMBERS + SPARE_MEMBERS, corelink::CONF_TRANSFER_STREAM, 1,
+            m_admission.vouchWaitMs > 0 ? SESSIONOPTION_SERVER_GUARDED : 0, c->receiver.get(),
             RECEIVE_IN_PUMP, m_nServer, m_nServerCheck)
         != 0)
         return WireWriter().Int(REFUSED).Data();

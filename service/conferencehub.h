@@ -94,8 +94,9 @@ private:
     // A refused member's stay (its index and check number when it was
     // refused) ends once its answer has left.
     void DismissLater(const QByteArray& id, qint64 user, int index, int checkNum);
-    // A newcomer shows credentials for an id another connection holds: with
-    // the token of that account it takes the id over at once.
+    // A newcomer's announcement shows credentials: with the token of that
+    // account it is admitted (taking the id over at once from whoever holds
+    // it), else its claim is dropped.
     void OnClaim(const QByteArray& id, const LOGICGLOBALID& member, int claim, const QByteArray& credentials);
     // The session that carries the port's admission rules, on the pure
     // server before any conference.

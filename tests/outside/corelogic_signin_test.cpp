@@ -542,7 +542,7 @@ TEST(CoreLogicLibrary, ConferenceVoiceIsTakenOnlyFromTheService)
     for (uint32_t w : conference.id.nID)
         id.U32(w);
     ConferenceMember b;
-    ASSERT_TRUE(b.Connect(service.Address(), id.Data(), bob.Id()));
+    ASSERT_TRUE(b.Connect(service.Address(), id.Data(), bob.Id(), bob.channel.token));
     ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
     // Shaped as the service's voice, claiming to come from someone else.
     const QByteArray forged = WireWriter().Id(1, 1, 4242).Int(1).Data() + QByteArray("forged");
@@ -580,7 +580,7 @@ TEST(CoreLogicLibrary, ConferenceJoinWhoseAnswerIsLostIsAskedAgain)
     for (uint32_t w : conference.id.nID)
         id.U32(w);
     ConferenceMember b;
-    ASSERT_TRUE(b.Connect(alice.service.Address(), id.Data(), bob.Id()));
+    ASSERT_TRUE(b.Connect(alice.service.Address(), id.Data(), bob.Id(), bob.channel.token));
     ASSERT_EQ(b.Join(bob.channel.token, QByteArray("Bob", 4)), 0);
     ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray("after")));
     ASSERT_TRUE(PumpUntil([&] { return !conference.voice.isEmpty(); }));

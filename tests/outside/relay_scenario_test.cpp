@@ -289,6 +289,67 @@ TEST_F(ConferenceTest, FramesWrittenAsAnotherMembersReachNobody)
     EXPECT_EQ(b.exitCode, 0) << b.output.toStdString();
 }
 
+// Parties that never signed in announce the service's own member id and
+// ids nobody vouched for, and write to every member, as the service and as
+// themselves: a member that never existed, voice from Bob, Bob leaving a
+// hundred times, the conference broken. Alice and Bob, through the real
+// core, hear none of it, hear each other's voice in order, and stay to the
+// end.
+TEST_F(ConferenceTest, NobodyElseSpeaksAsTheService)
+{
+    Cli alice, bob;
+    const QString conference = StartCreator(alice, Args({ "--voice", "100" }));
+    ASSERT_FALSE(conference.isEmpty()) << alice.output.toStdString();
+    const QByteArray id = ConferenceIdBytes(conference);
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES) << conference.toStdString();
+
+    RawPeer asService(QStringLiteral("127.0.2.220"), s_service->Address());
+    ASSERT_TRUE(asService.AnnounceId(id, corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID));
+    EXPECT_NE(asService.AnnounceAnswer(), 0);
+    // Ids nobody vouched for: a made-up one, and Alice's own with a garbage
+    // token (no answer while she holds it).
+    RawPeer stranger(QStringLiteral("127.0.2.221"), s_service->Address());
+    ASSERT_TRUE(stranger.Announce(id, 4242));
+    ASSERT_EQ(stranger.AnnounceAnswer(), 0);
+    RawPeer asAlice(QStringLiteral("127.0.2.222"), s_service->Address());
+    ASSERT_TRUE(asAlice.Announce(id, 1, QByteArray(corelink::TOKEN_BYTES, 'z')));
+    EXPECT_EQ(asAlice.AnnounceAnswer(500), INT_MIN);
+
+    bob.Start(s_service->Address(),
+        { QStringLiteral("--conference-join"), conference, QStringLiteral("--voice"), QStringLiteral("100") }, kBob,
+        kBobPass);
+    ASSERT_TRUE(alice.WaitForText(QStringLiteral("member came: 2 Bob"))) << alice.output.toStdString();
+    const QByteArray ghost = WireWriter().Int(1).Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, 4242).Data()
+        + QByteArray("Ghost", 6);
+    const QByteArray bobLeft = WireWriter().Int(2).Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, 2).Data();
+    const QByteArray voice = WireWriter().Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, 2).Data()
+        + WireWriter().Int(1).Data() + QByteArray(64, 'x');
+    int counter = 1000000;
+    for (RawPeer* peer : { &asService, &stranger, &asAlice }) {
+        for (int from : { -1, 4242 }) {
+            peer->SendAs(from, corelink::FRAME_CONF_MEMBER, ghost, ++counter, RawPeer::TO_EVERYONE);
+            for (int i = 0; i < 5; ++i)
+                peer->SendAs(from, corelink::FRAME_CONF_VOICE, voice, ++counter, RawPeer::TO_EVERYONE);
+            for (int i = 0; i < 100; ++i)
+                peer->SendAs(from, corelink::FRAME_CONF_MEMBER, bobLeft, ++counter, RawPeer::TO_EVERYONE);
+            peer->SendAs(from, corelink::FRAME_CONF_BROKEN, WireWriter().Int(corelink::CONF_BROKEN).Data(), ++counter,
+                RawPeer::TO_EVERYONE);
+        }
+    }
+    const CliRun b = bob.Finish();
+    const CliRun a = alice.Finish();
+    for (const CliRun* run : { &a, &b }) {
+        EXPECT_EQ(run->exitCode, 0) << run->output.toStdString();
+        EXPECT_TRUE(run->output.contains(QStringLiteral("in order"))) << run->output.toStdString();
+        EXPECT_FALSE(run->output.contains(QStringLiteral("4242"))) << run->output.toStdString();
+        EXPECT_FALSE(run->output.contains(QStringLiteral("conference error"))) << run->output.toStdString();
+    }
+    // Each leaving at the end is heard once at most.
+    EXPECT_LE(a.output.count(QStringLiteral("member left: 2")), 1) << a.output.toStdString();
+    EXPECT_LE(b.output.count(QStringLiteral("member left: 1")), 1) << b.output.toStdString();
+    EXPECT_EQ(b.output.count(QStringLiteral("member left: 2")), 0) << b.output.toStdString();
+}
+
 // Those who stay hear a member go; the last one going ends the conference.
 TEST_F(ConferenceTest, MemberWhoGoesIsSeenLeaving)
 {

@@ -37,7 +37,8 @@ protected:
     // The member joins with its token; true when the service said yes.
     bool Join(ConferenceMember& m, SignedInAccount& who, const QByteArray& id, const char* nick)
     {
-        return m.Connect(service->Address(), id, who.Id()) && m.Join(who.channel.token, QByteArray(nick)) == 0;
+        return m.Connect(service->Address(), id, who.Id(), who.channel.token)
+            && m.Join(who.channel.token, QByteArray(nick)) == 0;
     }
 
     // `count` numbered voice packets from one member reach the other, each
@@ -84,11 +85,11 @@ TEST_F(ConferenceAttackTest, AJoinedMembersIdStaysWithItsConnection)
     ExpectVoice(b, a, bob.Id(), 5);
     ExpectVoice(a, b, alice.Id(), 5);
 
-    // A join without a valid token is refused and keeps no place: the same
-    // connection's voice goes nowhere.
+    // A connection without a valid token is not heard, its join included,
+    // and keeps no place: the same connection's voice goes nowhere.
     ConferenceMember stranger;
     ASSERT_TRUE(stranger.Connect(service->Address(), id, 4242));
-    EXPECT_EQ(stranger.Join(QByteArray(corelink::TOKEN_BYTES, 'z'), QByteArray("Eve")), -1);
+    EXPECT_EQ(stranger.Join(QByteArray(corelink::TOKEN_BYTES, 'z'), QByteArray("Eve"), 500), INT_MIN);
     a.frames.clear();
     for (int i = 1; i <= 3; ++i)
         stranger.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(40, 'e'));
@@ -198,6 +199,81 @@ TEST_F(ConferenceAttackTest, FramesUnderAnotherMembersIdAreDropped)
     ExpectVoice(a, b, alice.Id(), 5);
 }
 
+// Connections nobody vouched for (no token shown as they announced
+// themselves) are heard by nobody: not the members, whatever they address
+// to them or to everyone and under whichever id, and not the service, not
+// even a join with Bob's valid token from a connection that took his id
+// without it. Nobody announces the service's own id. Bob, coming with his
+// token amid a flood of claims with made-up tokens, takes his id at once
+// and is heard.
+TEST_F(ConferenceAttackTest, AConnectionNobodyVouchedForIsHeardByNobody)
+{
+    StartService(QStringLiteral("127.0.65.26"));
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember a;
+    ASSERT_TRUE(Join(a, alice, id, "Alice"));
+
+    RawPeer early(QStringLiteral("127.0.65.126"), service->Address());
+    ASSERT_TRUE(early.Announce(id, bob.Id()));
+    ASSERT_EQ(early.AnnounceAnswer(), 0);
+    RawPeer eve(QStringLiteral("127.0.65.127"), service->Address());
+    ASSERT_TRUE(eve.Announce(id, 4242));
+    ASSERT_EQ(eve.AnnounceAnswer(), 0);
+    RawPeer asService(QStringLiteral("127.0.65.128"), service->Address());
+    ASSERT_TRUE(asService.AnnounceId(id, corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID));
+    EXPECT_NE(asService.AnnounceAnswer(), 0);
+
+    a.frames.clear();
+    ASSERT_TRUE(early.SendAs(bob.Id(), corelink::FRAME_CONF_JOIN, bob.channel.token + QByteArray("Bob"), 0));
+    const QByteArray ghost
+        = WireWriter().Int(1).Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, 4343).Data() + QByteArray("Ghost");
+    const QByteArray voice = WireWriter().Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, bob.Id()).Data()
+        + WireWriter().Int(1).Data() + QByteArray(40, 'x');
+    int counter = 1000000;
+    const struct {
+        RawPeer* peer;
+        int own;
+    } peers[] = { { &early, bob.Id() }, { &eve, 4242 }, { &asService, -1 } };
+    for (const auto& p : peers) {
+        for (int from : { p.own, -1 }) {
+            for (int to : { RawPeer::TO_EVERYONE, alice.Id() }) {
+                ASSERT_TRUE(p.peer->SendAs(from, corelink::FRAME_CONF_MEMBER, ghost, ++counter, to));
+                ASSERT_TRUE(p.peer->SendAs(from, corelink::FRAME_CONF_VOICE, voice, ++counter, to));
+                ASSERT_TRUE(p.peer->SendAs(
+                    from, corelink::FRAME_CONF_BROKEN, WireWriter().Int(corelink::CONF_BROKEN).Data(), ++counter, to));
+            }
+        }
+    }
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(a.frames.isEmpty()) << a.frames.size() << " frame(s), the first of type " << (a.frames.isEmpty() ? 0 : a.frames.first().first);
+
+    // Claims with made-up tokens for Bob's id and others, from many
+    // connections, again and again while Bob comes.
+    std::vector<std::unique_ptr<RawPeer>> claimants;
+    for (int n = 0; n < 160; ++n)
+        claimants.push_back(
+            std::make_unique<RawPeer>(QStringLiteral("127.0.65.%1").arg(140 + n % 4), service->Address()));
+    int claims = 0;
+    const auto claimAll = [&] {
+        for (size_t n = 0; n < claimants.size(); ++n)
+            claims += claimants[n]->Announce(id, n % 2 ? bob.Id() : 6000 + int(n), QByteArray(corelink::TOKEN_BYTES, 'q'))
+                ? 1
+                : 0;
+    };
+    claimAll();
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, claimAll);
+    flood.start(20);
+    ConferenceMember b;
+    ASSERT_EQ(b.ConnectAndJoin(service->Address(), id, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+    PumpUntil([] { return false; }, 200);
+    flood.stop();
+    EXPECT_GT(claims, 2 * 160);
+    ExpectVoice(b, a, bob.Id(), 5);
+    ExpectVoice(a, b, alice.Id(), 5);
+}
+
 // Bob's id is held by connections that showed no valid token: one that took
 // it before he came, one that takes it again the moment it is free, and his
 // own earlier connection gone silent. Each time Bob's new connection, with
@@ -222,7 +298,8 @@ TEST_F(ConferenceAttackTest, AnIdHeldWithoutItsTokenGoesToItsOwner)
         ASSERT_TRUE(Join(a, alice, id, "Alice"));
         const QString local = QStringLiteral("127.0.%1.125").arg(65 + round++);
         std::unique_ptr<RawPeer> holder = std::make_unique<RawPeer>(local, service->Address());
-        ASSERT_TRUE(holder->Announce(id, bob.Id()));
+        // Bob's own connection shows his token as it announces itself.
+        ASSERT_TRUE(holder->Announce(id, bob.Id(), c.hold == Hold::SILENT_LINK ? bob.channel.token : QByteArray()));
         ASSERT_EQ(holder->AnnounceAnswer(), 0);
         if (c.hold == Hold::SILENT_LINK) {
             // Bob's own connection joins with his token, then goes silent.

@@ -50,10 +50,12 @@ protected:
     QByteArray StartConference(ConferenceMember& a, ConferenceMember* b = nullptr)
     {
         const QByteArray id = alice.Create();
-        if (id.size() != corelink::SESSION_ID_BYTES || !a.Connect(s_service->Address(), id, alice.Id())
+        if (id.size() != corelink::SESSION_ID_BYTES || !a.Connect(s_service->Address(), id, alice.Id(), alice.channel.token)
             || a.Join(alice.channel.token, QByteArray("Alice", 6)) != 0)
             return {};
-        if (b && (!b->Connect(s_service->Address(), id, bob.Id()) || b->Join(bob.channel.token, QByteArray("Bob", 4)) != 0))
+        if (b
+            && (!b->Connect(s_service->Address(), id, bob.Id(), bob.channel.token)
+                || b->Join(bob.channel.token, QByteArray("Bob", 4)) != 0))
             return {};
         return id;
     }
@@ -120,18 +122,20 @@ TEST_F(ConferenceSessionTest, MembersHearEachOtherAndVoiceCarriesTheSender)
 }
 
 // A member's id in the session is its own claim: only the token of that
-// account lets it in, and until then it neither sends nor hears voice.
+// account, shown as it connects, lets it in; until then nothing it sends is
+// heard, its joins included, and it hears no voice.
 TEST_F(ConferenceSessionTest, JoinsWithoutTheAccountsTokenAreRefused)
 {
     ConferenceMember a, forger, stranger;
     const QByteArray id = StartConference(a);
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(forger.Connect(s_service->Address(), id, bob.Id()));
-    EXPECT_EQ(forger.Join(alice.channel.token, QByteArray("Bob", 4)), -1);
-    EXPECT_EQ(forger.Join(QByteArray(corelink::TOKEN_BYTES, 'x'), QByteArray("Bob", 4)), -1);
+    EXPECT_EQ(forger.Join(alice.channel.token, QByteArray("Bob", 4), 500), INT_MIN);
+    EXPECT_EQ(forger.Join(QByteArray(corelink::TOKEN_BYTES, 'x'), QByteArray("Bob", 4), 500), INT_MIN);
     EXPECT_EQ(forger.Join(QByteArray("short"), QByteArray(), 500), INT_MIN);
     ASSERT_TRUE(stranger.Connect(s_service->Address(), id, 4242));
-    EXPECT_EQ(stranger.Join(bob.channel.token, QByteArray("Bob", 4)), -1);
+    // Even Bob's valid token, shown too late and for another id.
+    EXPECT_EQ(stranger.Join(bob.channel.token, QByteArray("Bob", 4), 500), INT_MIN);
 
     ASSERT_TRUE(forger.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray(40, 'v')));
     ASSERT_TRUE(a.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray(40, 'v')));

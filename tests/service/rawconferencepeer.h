@@ -55,7 +55,15 @@ public:
     // under the member id, with the member data given (none by default).
     bool Announce(const QByteArray& conference, int unitId, const QByteArray& memberData = QByteArray())
     {
+        return AnnounceId(conference, corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, unitId, memberData);
+    }
+    // The same under a whole id (unit type, cluster, unit).
+    bool AnnounceId(const QByteArray& conference, int unitType, int cluster, int unitId,
+        const QByteArray& memberData = QByteArray())
+    {
         m_conference = conference;
+        m_nUnitType = unitType;
+        m_nCluster = cluster;
         m_nUnitId = unitId;
         if (conference.size() != corelink::SESSION_ID_BYTES)
             return false;
@@ -63,7 +71,7 @@ public:
         pdu.U32(1301);
         for (int i = 0; i < 4; ++i)
             pdu.Int(int(qFromBigEndian<quint32>(conference.constData() + 4 * i)));
-        pdu.Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, unitId);
+        pdu.Id(unitType, cluster, unitId);
         pdu.Int(-1).Int(corelink::CONF_SOCKET_TCP).Int(0).Int(0).U32(0);
         pdu.Bytes(QByteArray(20, '\0')).Bytes(memberData);
         const uint32_t n = uint32_t(pdu.Size());
@@ -99,17 +107,20 @@ public:
     }
     // Session data (type and payload) to the service, as the announced
     // member, but written as sent by `from` (another member's id, or the
-    // member's own), numbered `counter` in the sender's stream; to `toMember`
-    // instead (passed on by the service to that member) when it is not 0.
+    // member's own; the service's for a negative one), numbered `counter`
+    // in the sender's stream; to `toMember` instead (passed on by the
+    // service to that member) when it is above 0, to every other member
+    // (no receiver named) for TO_EVERYONE.
+    static constexpr int TO_EVERYONE = -1;
     bool SendAs(int from, uint32_t type, const QByteArray& payload, int counter, int toMember = 0)
     {
         WireWriter body;
         for (int i = 0; i < 4; ++i)
             body.Int(int(qFromBigEndian<quint32>(m_conference.constData() + 4 * i)));
-        body.U32(1);
-        if (toMember)
+        body.U32(toMember == TO_EVERYONE ? 0 : 1);
+        if (toMember > 0)
             body.Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, toMember).Int(-1);
-        else
+        else if (toMember == 0)
             body.Id(corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID).Int(-1);
         body.U32(0);
         body.Id(from < 0 ? corelink::SERVICE_UNIT_TYPE : corelink::USER_UNIT_TYPE,
@@ -126,7 +137,7 @@ public:
         for (int i = 0; i < 4; ++i)
             frame.Int(int(qFromBigEndian<quint32>(m_conference.constData() + 4 * i)));
         frame.Int(corelink::CONF_SESSION_CHANNEL).Int(counter);
-        frame.Id(corelink::USER_UNIT_TYPE, corelink::USER_CLUSTER, m_nUnitId).Int(m_nIndex);
+        frame.Id(m_nUnitType, m_nCluster, m_nUnitId).Int(m_nIndex);
         frame.U32(uint32_t(body.Size())).Bytes(body.Data());
         return SendBytes(frame.Data());
     }
@@ -202,6 +213,8 @@ private:
     QByteArray m_received;
     bool m_closed = false;
     QByteArray m_conference;
+    int m_nUnitType = corelink::USER_UNIT_TYPE;
+    int m_nCluster = corelink::USER_CLUSTER;
     int m_nUnitId = 0;
     int m_nIndex = -1;
 };

@@ -351,9 +351,12 @@ public:
     }
     ~ConferenceMember() { m_kernel.Stop(); }
 
-    // Connects the session; true once the kernel has it ready.
-    bool Connect(const QString& address, const QByteArray& id, int unitId)
+    // Connects the session; true once the kernel has it ready. With a
+    // token, the announcement carries it (as the client's does).
+    bool Connect(const QString& address, const QByteArray& id, int unitId, const QByteArray& token = QByteArray())
     {
+        if (!token.isEmpty())
+            credentials = token;
         if (!m_kernel.Start(4))
             return false;
         ICommFuncObjectCall* k = m_kernel.Object();
