@@ -1,17 +1,19 @@
 // Names, signatures and other text from peers and the service, in every
 // place the client shows them: the tray's tip, the main window, the sign-in
-// page, the contact list's rows, a chat window, a call window's rows and the
-// missed-call notice. Each is shown as the plain text it is; a name that
-// reads as markup naming a file (a device, a fifo, an ordinary file, by
-// path, file: address or relative name) has no file read. Labels are laid
-// out and painted, tips shown as the tip window shows them (the run has no
-// application-wide rule installed: each place holds by itself).
+// page, the contact list's rows, a chat window, a profile window, a call
+// window's rows and the missed-call notice. Each is shown as the plain text
+// it is; a name that reads as markup naming a file (a device, a fifo, an
+// ordinary file, by path, file: address or relative name) has no file read.
+// Labels are laid out and painted, tips shown as the tip window shows them
+// (the run has no application-wide rule installed: each place holds by
+// itself).
 #include "tests/client/app/apptestsupport.h"
 
 #include "client/bridge/loginmgr.h"
 #include "client/bridge/staticcheckbox.h"
 #include "client/calls/sessionparticipant.h"
 #include "client/chat/chatwindow.h"
+#include "client/contacts/contactinfo.h"
 #include "client/contacts/contactlistitem.h"
 #include "client/contacts/contactmgr.h"
 #include "client/contacts/contacttreewidget.h"
@@ -178,6 +180,15 @@ TEST_F(PeerTextTest, EveryPlaceShowsNamesAsWrittenAndReadsNoFile)
              window.setParticipants(peer(name), Person(7, QStringLiteral("alice"), QStringLiteral("Alice"), 3));
              window.setContactState(3);
              return ShowAll(&window);
+         }},
+        {"profile window",
+         [this, peer](const QString& name) {
+             SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+             ContactInfo profile;
+             StructFriendInfo info = peer(name);
+             platform::ToWide(name, info.szCity, AREA_LEN);
+             profile.SetFriendInfo(info);
+             return ShowAll(&profile);
          }},
         {"call window row",
          [](const QString& name) {
