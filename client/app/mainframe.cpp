@@ -684,7 +684,8 @@ void MainFrame::UpdateUserDisplay(const StructFriendInfo& info)
     const QString picture = kResources + QStringLiteral("avatar/64x64/default_big_%1.png").arg(info.nPictureIndex);
     SetTitles(tr("OXU - %1(%2)").arg(nickname, loginId), tr("OXU (%1)").arg(loginId));
     m_userPictureBtn->setIcon(QIcon(picture));
-    m_tray->icon()->setToolTip(tr("OXU %1(%2)").arg(nickname, loginId));
+    // Shown by Qt's own tray window as a tool tip: the names as written.
+    m_tray->icon()->setToolTip(RichTextRule::PlainTip(tr("OXU %1(%2)").arg(nickname, loginId)));
     SetStateText(ShownNickname(info), PresenceText(Hub()->GetPresence()));
 }
 

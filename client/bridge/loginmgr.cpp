@@ -165,6 +165,8 @@ void LoginMgr::createWidgets()
 {
     m_avatar = new QLabel(this);
     m_nickname = new QLabel(this);
+    // The remembered user's nickname, as the service gave it.
+    m_nickname->setTextFormat(Qt::PlainText);
     SetTextColour(m_nickname, kCaptionColour);
     m_accountCaption = new QLabel(this);
     SetTextColour(m_accountCaption, kCaptionColour);

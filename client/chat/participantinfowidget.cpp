@@ -1,6 +1,7 @@
 #include "client/chat/participantinfowidget.h"
 
 #include "client/chat/tiplook.h"
+#include "client/shell/richtextrule.h"
 #include "platform/wintext.h"
 
 #include <QEvent>
@@ -48,8 +49,10 @@ void ParticipantInfoWidget::setParticipantInfo(const StructFriendInfo& info)
     // The texts come from the server and from the contact: never markup.
     m_text->setText(QStringLiteral("%1(%2): <font color=gray>%3</font>")
                         .arg(nickname.toHtmlEscaped(), loginId.toHtmlEscaped(), intro.toHtmlEscaped()));
+    // A tip is taken for markup only when it looks like it: escaping would
+    // show the entities of a signature that does not.
     if (!intro.isEmpty())
-        m_text->setToolTip(intro.toHtmlEscaped());
+        m_text->setToolTip(RichTextRule::PlainTip(intro));
 }
 
 void ParticipantInfoWidget::setState(int state)

@@ -1,5 +1,7 @@
 #include "client/shell/application.h"
 
+#include "client/shell/textresourceguard.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTranslator>
@@ -10,6 +12,8 @@ QTranslator* Application::s_current = nullptr;
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // No text any window lays out reads a local file it names.
+    TextResourceGuard::Install(this);
 }
 
 Application::~Application()

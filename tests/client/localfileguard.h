@@ -7,18 +7,23 @@
 // - memory grown past a bound ends the test at once rather than let
 //   /dev/zero fill the machine.
 // Bounded in time. Header-only, for the tests of every rich-text view.
+// LocalFileBait makes the files such text names.
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -104,4 +109,37 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_readers{0};
     std::thread m_thread;
+};
+
+// A temporary folder holding a fifo ("fifo") and an ordinary picture
+// ("pic.png"), and the working folder while it lives, so that relative names
+// resolve there. `pattern` as QTemporaryDir takes it (a short one keeps the
+// paths within a nickname's length).
+class LocalFileBait
+{
+public:
+    explicit LocalFileBait(const QString& pattern = QDir::tempPath() + QStringLiteral("/bait-XXXXXX"))
+        : m_dir(pattern), m_cwd(QDir::currentPath())
+    {
+        if (!m_dir.isValid())
+            return;
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        m_valid = ::mkfifo(QFile::encodeName(fifo()).constData(), 0600) == 0 && red.save(picture())
+                  && QDir::setCurrent(m_dir.path());
+    }
+    ~LocalFileBait() { QDir::setCurrent(m_cwd); }
+    LocalFileBait(const LocalFileBait&) = delete;
+    LocalFileBait& operator=(const LocalFileBait&) = delete;
+
+    bool valid() const { return m_valid; }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString fifo() const { return filePath(QStringLiteral("fifo")); }
+    QString picture() const { return filePath(QStringLiteral("pic.png")); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_cwd;
+    bool m_valid = false;
 };

@@ -38,6 +38,8 @@ FadeInWidget::FadeInWidget(QWidget* parent)
     white.setColor(QPalette::WindowText, QColor(255, 255, 255));
     m_textLabel = new QLabel(this);
     m_textLabel->setObjectName(QStringLiteral("noticeText"));
+    // Notices name callers by their nicknames: never markup.
+    m_textLabel->setTextFormat(Qt::PlainText);
     m_iconLabel = new QLabel(this);
     m_iconLabel->setObjectName(QStringLiteral("noticeIcon"));
     m_iconLabel->setFixedSize(64, 64);

@@ -21,6 +21,7 @@
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QTextDocumentFragment>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -184,6 +185,16 @@ TEST(ChatTips, ParticipantInfo)
     const QString shown = QString(30, u'i') + QStringLiteral("...");
     EXPECT_EQ(info.text(), QStringLiteral("&lt;b&gt;Ann&lt;/b&gt;(ann01): <font color=gray>%1</font>").arg(shown));
     EXPECT_EQ(info.findChildren<QLabel*>().at(1)->toolTip(), shown);
+    // A signature reads as written in the tip, markup or not.
+    for (const char* signature : {"fish & chips", "<img src=\"fifo\"> & <b>x</b>"}) {
+        platform::ToWide(QString::fromUtf8(signature), f.szIntro, INTRO_LEN);
+        info.setParticipantInfo(f);
+        QLabel tip(info.findChildren<QLabel*>().at(1)->toolTip());
+        EXPECT_EQ(tip.textFormat() == Qt::PlainText || !Qt::mightBeRichText(tip.text())
+                      ? tip.text()
+                      : QTextDocumentFragment::fromHtml(tip.text()).toPlainText(),
+                  QString::fromUtf8(signature));
+    }
     auto* icon = info.findChildren<QLabel*>().at(0);
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Offline"));
     info.setState(3);
