@@ -532,22 +532,46 @@ public:
             m_run.Break();
             return;
         }
-        // A cell counts for the grid places it spans.
-        const int places = IsCell(name) ? CellSpan(tag, "colspan") * CellSpan(tag, "rowspan") : 0;
-        if (IsCell(name) && m_cells + places > HtmlRewriter::kMaxTableCells) {
-            m_out += u' ';
-            return;
-        }
-        if (name == u"table" && m_tables >= HtmlRewriter::kMaxTableDepth) {
+        if (name == u"table" && int(m_tables.size()) >= HtmlRewriter::kMaxTableDepth) {
             ++m_droppedTables;
             return;
+        }
+        // Rows and cells within the table's share of grid places; a row or
+        // cell past it keeps its text in the cell before.
+        Grid grid;
+        if (name == u"tr" || IsCell(name)) {
+            if (m_tables.empty()) {
+                m_out += name == u"tr" ? QLatin1String("<br />") : QLatin1String(" ");
+                return;
+            }
+            grid = m_tables.back();
+            if (name == u"tr") {
+                ++grid.rows;
+            } else {
+                const int columns = CellSpan(tag, "colspan");
+                const int rows = CellSpan(tag, "rowspan");
+                grid.rows = std::max(grid.rows, 1);
+                grid.rowWidth += columns;
+                grid.columns = std::max(grid.columns, grid.rowWidth);
+                grid.spanning += rows > 1 ? columns : 0;
+                grid.extraRows = std::max(grid.extraRows, rows - 1);
+            }
+            if (PlacesInUse() - m_tables.back().Places() + grid.Places() > HtmlRewriter::kMaxTableCells) {
+                if (IsCell(name))
+                    m_out += u' ';
+                return;
+            }
+            if (name == u"tr")
+                grid.rowWidth = 0;
         }
         CloseImplied(name);
         if (int(m_open.size()) >= HtmlRewriter::kMaxDepth)
             return;
         ++m_elements;
-        m_cells += places;
-        m_tables += name == u"table" ? 1 : 0;
+        if (name == u"table")
+            m_tables.push_back(Grid());
+        else if (name == u"tr" || IsCell(name))
+            m_tables.back() = grid;
         m_open.push_back(name);
         QString attributes = Attributes(name, tag);
         if (tag.name == u"center")
@@ -580,13 +604,36 @@ public:
     }
 
 private:
+    // The grid a table's layout makes: its rows by its columns, where cells
+    // that span rows may push the cells of the rows below to the right.
+    struct Grid
+    {
+        int rows = 0;
+        int rowWidth = 0;
+        int columns = 0;
+        int spanning = 0;
+        int extraRows = 0;
+        qint64 Places() const { return qint64(rows + extraRows) * std::max(1, columns + spanning); }
+    };
+
+    qint64 PlacesInUse() const
+    {
+        qint64 places = m_placesDone;
+        for (const Grid& g : m_tables)
+            places += g.Places();
+        return places;
+    }
+
     // Closes the open elements from index `from` on, innermost first.
     void CloseDownTo(std::ptrdiff_t from)
     {
         while (std::ptrdiff_t(m_open.size()) > from) {
             const QString name = m_open.back();
             m_open.pop_back();
-            m_tables -= name == u"table" ? 1 : 0;
+            if (name == u"table") {
+                m_placesDone += m_tables.back().Places();
+                m_tables.pop_back();
+            }
             m_out += QLatin1String("</") + name + u'>';
         }
         m_run.Break();
@@ -703,9 +750,10 @@ private:
     JoinedRun m_run;
     Families m_families;
     int m_elements = 0;
-    int m_cells = 0;
     int m_pictures = 0;
-    int m_tables = 0;
+    // The open tables, innermost last, and the places of closed ones.
+    std::vector<Grid> m_tables;
+    qint64 m_placesDone = 0;
     int m_droppedTables = 0;
 };
 

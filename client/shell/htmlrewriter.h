@@ -28,9 +28,9 @@ public:
     static constexpr int kMaxTableDepth = 4;
     // Table grid places in one text (a cell counts for the columns times
     // the rows it spans); later cells keep their text in the cell before.
-    static constexpr int kMaxTableCells = 1000;
+    static constexpr int kMaxTableCells = 600;
     // Tags written; later ones are dropped, their text kept.
-    static constexpr int kMaxElements = 5000;
+    static constexpr int kMaxElements = 3000;
     // Columns or rows one cell spans.
     static constexpr int kMaxCellSpan = 16;
     // Pictures in one text, and those without a source, are left out.
