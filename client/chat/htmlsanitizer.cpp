@@ -182,7 +182,7 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
         const HtmlTokenizer::Token t = tokens.next();
         const QStringView piece = view.mid(t.start, t.length);
         if (t.kind == HtmlTokenizer::Kind::Text || t.kind == HtmlTokenizer::Kind::Stray) {
-            out += escapeText(HtmlRewriter::CutJoinedRuns(piece));
+            out += escapeText(HtmlRewriter::CutJoinedRunsInMarkupText(piece));
             continue;
         }
         if (t.kind != HtmlTokenizer::Kind::Tag)

@@ -802,7 +802,11 @@ QString HtmlRewriter::Rewrite(QStringView t)
     return out.Finish();
 }
 
-QString HtmlRewriter::CutJoinedRuns(QStringView text)
+namespace {
+
+// Copies `text` leaving out the joined characters past the bound; with
+// `entities`, an entity counts as the character it stands for.
+QString CutRuns(QStringView text, bool entities)
 {
     QString out;
     out.reserve(text.size());
@@ -810,7 +814,14 @@ QString HtmlRewriter::CutJoinedRuns(QStringView text)
     for (qsizetype i = 0; i < text.size();) {
         char32_t c = text[i].unicode();
         qsizetype length = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        if (entities && c == u'&') {
+            QStringView verbatim;
+            if (const qsizetype n = ReadEntity(text, i, &c, &verbatim)) {
+                length = n;
+                if (!verbatim.isEmpty())
+                    c = u'x';
+            }
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             length = 2;
         }
@@ -821,4 +832,16 @@ QString HtmlRewriter::CutJoinedRuns(QStringView text)
         i += length;
     }
     return out;
+}
+
+} // namespace
+
+QString HtmlRewriter::CutJoinedRuns(QStringView text)
+{
+    return CutRuns(text, false);
+}
+
+QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text)
+{
+    return CutRuns(text, true);
 }

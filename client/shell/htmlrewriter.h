@@ -51,4 +51,7 @@ public:
 
     // Plain text with runs of joined characters cut as in Rewrite.
     static QString CutJoinedRuns(QStringView text);
+    // The same for the text between two tags of HTML: entities count as the
+    // characters they stand for; what is kept is copied as it stands.
+    static QString CutJoinedRunsInMarkupText(QStringView text);
 };

@@ -423,10 +423,10 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
         ASSERT_TRUE(broadcast.InsertHtml(row.html));
         row.check(ShapeOf(broadcast.document()));
     }
-    // A page served as plain text has its runs cut too.
-    HtmlBrowser plain;
-    plain.setPlainText(HtmlRewriter::CutJoinedRuns(marks));
-    EXPECT_LE(ShapeOf(plain.document()).longestJoinedRun, HtmlRewriter::kMaxJoined);
+    // A chat message keeps its own cleaning, with the runs cut as well.
+    ChatHistoryWidget chat;
+    chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + marks.left(400)).displayHtml());
+    EXPECT_LE(ShapeOf(chat.document()).longestJoinedRun, HtmlRewriter::kMaxJoined);
 
     // The rewritten text itself: void tags written as void, no style sheet,
     // no style property but the few bounded ones, nesting bounded.
