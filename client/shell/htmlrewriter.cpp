@@ -732,7 +732,10 @@ private:
             add("valign", OneOf(value("valign"), {"top", "middle", "bottom"}));
             add("bgcolor", Color(value("bgcolor")));
         } else if (name == u"ol" || name == u"ul") {
-            add("type", OneOf(value("type"), {"disc", "circle", "square", "1", "a", "i"}));
+            static const QRegularExpression type(QStringLiteral("^(disc|circle|square|1|a|A|i|I)$"));
+            const QString t = value("type").trimmed();
+            if (type.match(t).hasMatch())
+                add("type", t);
         } else if (block) {
             add("align", OneOf(value("align"), {"left", "right", "center", "justify"}));
         }
