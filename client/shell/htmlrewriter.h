@@ -25,7 +25,7 @@ public:
     static constexpr int kMaxDepth = 32;
     // Tables inside tables; deeper ones keep their text, one cell after the
     // other.
-    static constexpr int kMaxTableDepth = 4;
+    static constexpr int kMaxTableDepth = 3;
     // Table grid places in one text (a cell counts for the columns times
     // the rows it spans); later cells keep their text in the cell before.
     static constexpr int kMaxTableCells = 600;
