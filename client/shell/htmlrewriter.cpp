@@ -514,8 +514,10 @@ public:
             // keep their text apart.
             if (name == u"table")
                 ++m_droppedTables;
+            else if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
+                m_out += QLatin1String("<br />");
             else
-                m_out += name == u"tr" ? QLatin1String("<br />") : QLatin1String(" ");
+                m_out += u' ';
             return;
         }
         if (m_elements >= HtmlRewriter::kMaxElements)
