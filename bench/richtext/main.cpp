@@ -6,6 +6,8 @@
 // unrewritten (setHtml on a plain text browser of the same width, resources
 // through the rule) in a child process stopped at the time cap.
 //   QT_QPA_PLATFORM=offscreen richtext_bench [cap seconds, default 10]
+// "richtext_bench --ordinary" prints what the rewrite makes of an ordinary
+// page. Exits 1 when a hostile text took over 500 ms.
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatpayload.h"
 #include "client/chat/chatwiretext.h"
