@@ -3,6 +3,7 @@
 #include "client/chat/chatfont.h"
 #include "client/chat/emoticonmanager.h"
 #include "client/chat/htmltokenizer.h"
+#include "client/shell/htmlrewriter.h"
 #include "client/shell/richtextrule.h"
 #include "client/shell/weblink.h"
 #include "platform/programdir.h"
@@ -181,7 +182,7 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
         const HtmlTokenizer::Token t = tokens.next();
         const QStringView piece = view.mid(t.start, t.length);
         if (t.kind == HtmlTokenizer::Kind::Text || t.kind == HtmlTokenizer::Kind::Stray) {
-            out += escapeText(piece);
+            out += escapeText(HtmlRewriter::CutJoinedRunsInMarkupText(piece));
             continue;
         }
         if (t.kind != HtmlTokenizer::Kind::Tag)

@@ -1,5 +1,6 @@
 #include "client/settings/htmlbrowser.h"
 
+#include "client/shell/htmlrewriter.h"
 #include "client/shell/richtextrule.h"
 #include "client/shell/weblink.h"
 #include "client/shell/webpageopener.h"
@@ -87,7 +88,7 @@ void HtmlBrowser::DisplayHtml(const QString& html)
     m_address = QStringLiteral("about:blank");
     clear();
     if (RichTextRule::Admit(html, "media page"))
-        setHtml(html);
+        setHtml(HtmlRewriter::Rewrite(html));
 }
 
 QVariant HtmlBrowser::loadResource(int type, const QUrl& name)
@@ -169,10 +170,12 @@ void HtmlBrowser::slot_Finished()
         emit pageDone(false);
         return;
     }
+    // The document gets only the rewritten page: the page's own markup,
+    // style sheets and sizes never reach the layout.
     if (m_html)
-        setHtml(page);
+        setHtml(HtmlRewriter::Rewrite(page));
     else
-        setPlainText(page);
+        setPlainText(HtmlRewriter::CutJoinedRuns(page));
     emit pageDone(true);
 }
 

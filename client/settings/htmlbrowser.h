@@ -2,7 +2,9 @@
 // HTML (or text) page fetched over http(s). It loads nothing else: no
 // pictures, scripts, style sheets, files or plug-ins (RichTextRule); a page
 // of another kind (a Flash movie), over its size limit or past the rule's
-// bounds is not shown and the area stays empty. A clicked link opens in the
+// bounds is not shown and the area stays empty. A page that is shown is
+// laid out as HtmlRewriter rewrites it (a plain text one with its runs of
+// marks on one letter cut). A clicked link opens in the
 // user's browser as WebPageOpener allows. GUI thread; owned by the media
 // control's host.
 #pragma once

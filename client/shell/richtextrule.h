@@ -12,7 +12,10 @@
 // Shape: Qt's layout is recursive and its cost grows faster than the text
 // for deep nesting (nested tables double at each level and overflow the
 // stack in the thousands). Admit() refuses, with a line in the log, text
-// past the bounds below before any document parses it.
+// past the bounds below before any document parses it. Counting tags does
+// not bound the layout's cost (style sheets, sizes, marks on one letter):
+// the views that take HTML from the network lay out only what
+// HtmlRewriter writes of it.
 //
 // GUI thread for the views; the functions themselves are reentrant except
 // RegisterPicture, which is meant for start-up code on the GUI thread.

@@ -1,5 +1,6 @@
 #include "client/shell/widgets/linkbrowser.h"
 
+#include "client/shell/htmlrewriter.h"
 #include "client/shell/richtextrule.h"
 #include "client/shell/weblink.h"
 #include "client/shell/webpageopener.h"
@@ -45,7 +46,7 @@ bool LinkBrowser::InsertHtml(const QString& html)
     if (!RichTextRule::Admit(html, "text view"))
         return false;
     RuleDocument staging;
-    staging.setHtml(html);
+    staging.setHtml(HtmlRewriter::Rewrite(html));
     std::vector<std::pair<int, int>> refused; // position, length
     for (QTextBlock block = staging.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {

@@ -2,7 +2,8 @@
 // Lines wrap at the view's width. A clicked link opens in the desktop's web
 // browser only for the addresses WebLink allows (ftp included); the view
 // never navigates. Content is laid out under RichTextRule: it never makes
-// the view read a local file, and content past its bounds is refused.
+// the view read a local file, and content past its bounds is refused;
+// admitted content is laid out as HtmlRewriter rewrites it.
 #pragma once
 
 #include <QTextBrowser>
@@ -19,8 +20,9 @@ public:
     static bool IsLoadableResource(const QUrl& name);
     QVariant loadResource(int type, const QUrl& name) override;
 
-    // Inserts HTML at the cursor with every picture that is not loadable
-    // left out; false (and nothing inserted) when the rule refuses it.
+    // Inserts HTML, rewritten, at the cursor with every picture that is not
+    // loadable left out; false (and nothing inserted) when the rule refuses
+    // it.
     bool InsertHtml(const QString& html);
 
 signals:

@@ -10,6 +10,7 @@
 #include "client/chat/chatwiretext.h"
 #include "client/chat/messagehtml.h"
 #include "client/settings/htmlbrowser.h"
+#include "client/shell/htmlrewriter.h"
 #include "client/shell/richtextrule.h"
 #include "client/shell/weblink.h"
 #include "client/shell/webpageopener.h"
@@ -17,12 +18,18 @@
 #include "client/shell/widgets/messagewindow.h"
 #include "client/shell/widgets/picturebkwndmodel.h"
 #include "client/shell/widgets/popupwidget.h"
+#include "tests/client/hostilehtml.h"
 #include "tests/client/localfileguard.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -31,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -295,6 +303,199 @@ TEST_F(RichTextViews, NestingPastTheBoundsIsRefusedWithALogLine)
         SCOPED_TRACE(row.html.left(80).toStdString());
         EXPECT_EQ(RichTextRule::Excess(row.html).isEmpty(), row.admitted) << RichTextRule::Excess(row.html).toStdString();
     }
+}
+
+// Lays text out unrewritten, as the views did: the peer of the look test.
+class RawBrowser : public QTextBrowser
+{
+public:
+    QVariant loadResource(int type, const QUrl& name) override { return RichTextRule::Resource(type, name); }
+};
+
+// What a document made of a text holds, for the bounds the rewrite keeps.
+struct DocumentShape
+{
+    int tableDepth = 0;
+    int tableColumns = 0;
+    qreal tableWidth = 0;
+    qreal topMargin = 0;
+    qreal pictureSide = 0;
+    int longestJoinedRun = 0;
+    std::set<QString> families;
+    bool redText = false;
+};
+
+void Walk(QTextFrame* frame, int depth, DocumentShape& shape)
+{
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        shape.tableDepth = std::max(shape.tableDepth, depth);
+        shape.tableColumns = std::max(shape.tableColumns, table->columns());
+        shape.tableWidth = std::max(shape.tableWidth, table->format().width().rawValue());
+    }
+    for (QTextFrame* child : frame->childFrames())
+        Walk(child, depth + (qobject_cast<QTextTable*>(child) ? 1 : 0), shape);
+}
+
+DocumentShape ShapeOf(QTextDocument* doc)
+{
+    DocumentShape shape;
+    Walk(doc->rootFrame(), 0, shape);
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        shape.topMargin = std::max(shape.topMargin, block.blockFormat().topMargin());
+        int run = 0;
+        for (const QChar c : block.text()) {
+            const auto category = c.category();
+            run = (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) ? run + 1 : 0;
+            shape.longestJoinedRun = std::max(shape.longestJoinedRun, run);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QTextImageFormat image = format.toImageFormat();
+                shape.pictureSide = std::max({shape.pictureSide, image.width(), image.height()});
+            }
+            for (const QString& family : format.fontFamilies().toStringList())
+                shape.families.insert(family);
+            if (format.foreground().color() == QColor(Qt::red))
+                shape.redText = true;
+        }
+    }
+    return shape;
+}
+
+// Elements open at once in rewritten text (its tags are all its own).
+int Nesting(const QString& html)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)([a-z0-9]+)[^>]*?( /)?>"));
+    int depth = 0;
+    int deepest = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(3).isEmpty())
+            continue;
+        depth += m.captured(1).isEmpty() ? 1 : -1;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
+{
+    // Small forms of each kind, quick to lay out even as they stand: what
+    // the views' documents get is bounded whatever the page asks for.
+    auto repeat = [](const QString& piece, int count) { return piece.repeated(count); };
+    const QString marks = QStringLiteral("a") + QString(200, QChar(0x0301)) + QStringLiteral(" b")
+                          + QStringLiteral("&#x301;").repeated(200);
+    QString faces;
+    for (int i = 0; i < 40; ++i)
+        faces += QStringLiteral("<font face=\"face%1\">x</font>").arg(i);
+    const struct
+    {
+        const char* name;
+        QString html;
+        std::function<void(const DocumentShape&)> check;
+    } rows[] = {
+        {"margins", repeat(QStringLiteral("<p style=\"margin-top:1000000px\">x</p>"), 3),
+         [](const DocumentShape& s) { EXPECT_LE(s.topMargin, 100); }},
+        {"pictures", repeat(QStringLiteral("<img src=\"p.png\" width=100000 height=100000>"), 3),
+         [](const DocumentShape& s) { EXPECT_LE(s.pictureSide, HtmlRewriter::kMaxPictureSide); }},
+        {"widths", QStringLiteral("<table width=2147483647><tr><td>x</td></tr></table>"),
+         [](const DocumentShape& s) { EXPECT_LE(s.tableWidth, HtmlRewriter::kMaxWidth); }},
+        {"cell spans", QStringLiteral("<table><tr><td colspan=3000>x</td></tr></table>"),
+         [](const DocumentShape& s) { EXPECT_LE(s.tableColumns, HtmlRewriter::kMaxCellSpan); }},
+        {"nested tables", repeat(QStringLiteral("<table><tr><td>"), 8) + QStringLiteral("x"),
+         [](const DocumentShape& s) { EXPECT_LE(s.tableDepth, HtmlRewriter::kMaxTableDepth); }},
+        {"combining marks", marks,
+         [](const DocumentShape& s) { EXPECT_LE(s.longestJoinedRun, HtmlRewriter::kMaxJoined); }},
+        {"font faces", faces,
+         [](const DocumentShape& s) { EXPECT_LE(int(s.families.size()), HtmlRewriter::kMaxFontFamilies + 1); }},
+        {"style sheet", QStringLiteral("<style>b { color: red }</style><b>x</b>"),
+         [](const DocumentShape& s) { EXPECT_FALSE(s.redText); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HtmlBrowser media;
+        media.resize(500, 400);
+        media.DisplayHtml(row.html);
+        row.check(ShapeOf(media.document()));
+        LinkBrowser broadcast;
+        broadcast.resize(400, 300);
+        ASSERT_TRUE(broadcast.InsertHtml(row.html));
+        row.check(ShapeOf(broadcast.document()));
+    }
+    // A chat message keeps its own cleaning, with the runs cut as well.
+    ChatHistoryWidget chat;
+    chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + marks.left(400)).displayHtml());
+    EXPECT_LE(ShapeOf(chat.document()).longestJoinedRun, HtmlRewriter::kMaxJoined);
+
+    // The rewritten text itself: void tags written as void, no style sheet,
+    // no style property but the few bounded ones, nesting bounded.
+    const QStringList hostile = {
+        repeat(QStringLiteral("<wbr><input><col><area><base><param><source><embed><basefont><link>x"), 50),
+        repeat(QStringLiteral("<span>"), 200) + QStringLiteral("x"),
+        QStringLiteral("<style>p{}</style><p style=\"margin:9px;font-size:90000pt;color:red;position:absolute\">x</p>"),
+        QStringLiteral("<font size=\"99\" color=\"javascript:x\">x</font><script>alert(1)</script>y"),
+    };
+    for (const QString& html : hostile) {
+        const QString out = HtmlRewriter::Rewrite(html);
+        SCOPED_TRACE(out.left(200).toStdString());
+        EXPECT_LE(Nesting(out), HtmlRewriter::kMaxDepth);
+        for (const char* gone : {"<wbr", "<input", "<col", "<area", "<base", "<param", "<source", "<embed", "<link",
+                                 "<style", "margin", "position", "90000", "size=\"99\"", "javascript", "alert"})
+            EXPECT_FALSE(out.contains(QLatin1String(gone))) << gone;
+        EXPECT_TRUE(out.contains(u'x'));
+    }
+    EXPECT_EQ(HtmlRewriter::Rewrite(hostile[2]), QStringLiteral("<p style=\"font-size:72pt;color:red\">x</p>"));
+    EXPECT_EQ(HtmlRewriter::Rewrite(u"1 < 2 & 3 > 2 &amp; &nbsp;"), QStringLiteral("1 &lt; 2 &amp; 3 &gt; 2 &amp; &nbsp;"));
+    // Marks real text needs stay: Vietnamese, Devanagari, an emoji family.
+    for (const QString& text : {QStringLiteral("Vie\u0302\u0323t"), QStringLiteral("\u0915\u094D\u0937\u093F"),
+                                QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")})
+        EXPECT_EQ(HtmlRewriter::Rewrite(text), text);
+
+    // Each kind at the media page's size cap: shown (or refused) quickly.
+    // The bound is loose, for a loaded machine; the figures are the
+    // benchmark's.
+    for (const auto& kind : hostilehtml::Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString html = kind.make(int(HtmlBrowser::kMaxPageBytes));
+        QElapsedTimer timer;
+        timer.start();
+        HtmlBrowser media;
+        media.resize(500, 400);
+        media.DisplayHtml(html);
+        media.document()->size();
+        media.grab();
+        EXPECT_LT(timer.elapsed(), 5000);
+        if (!media.document()->isEmpty()) {
+            const QString out = HtmlRewriter::Rewrite(html);
+            EXPECT_LE(Nesting(out), HtmlRewriter::kMaxDepth);
+            EXPECT_LE(out.count(QLatin1String("<td")), HtmlRewriter::kMaxTableCells);
+        }
+    }
+}
+
+TEST(NetworkHtml, AnOrdinaryPageAndBroadcastLookAsBefore)
+{
+    const QString page = hostilehtml::OrdinaryPage();
+    auto grabOf = [](QTextBrowser& view) {
+        view.resize(400, 600);
+        view.document()->size();
+        return view.grab().toImage();
+    };
+    // The same view given the page as it stands, as it was before.
+    HtmlBrowser before;
+    before.setHtml(page);
+    HtmlBrowser media;
+    media.DisplayHtml(page);
+    EXPECT_EQ(media.toPlainText(), before.toPlainText());
+    EXPECT_TRUE(grabOf(media) == grabOf(before)) << "the media page looks otherwise";
+
+    RawBrowser beforeInserted;
+    beforeInserted.textCursor().insertHtml(page);
+    LinkBrowser broadcast;
+    ASSERT_TRUE(broadcast.InsertHtml(page));
+    EXPECT_EQ(broadcast.toPlainText(), beforeInserted.toPlainText());
+    EXPECT_TRUE(grabOf(broadcast) == grabOf(beforeInserted)) << "the broadcast looks otherwise";
 }
 
 TEST(WebLinks, ALinkThatMayNotOrCannotOpenIsToldWithTheAddress)

@@ -7,6 +7,7 @@
 #include "client/settings/flashplayer.h"
 #include "client/settings/htmlbrowser.h"
 #include "client/settings/nullbrowser.h"
+#include "client/shell/htmlrewriter.h"
 #include "client/shell/pentagon.h"
 #include "tests/client/localfileguard.h"
 
@@ -17,6 +18,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -35,7 +37,8 @@ namespace {
 
 // A small HTTP server on a loopback port: "/page.html" is a page,
 // "/media/default.swf" a movie, "/big.html" a page over the size limit,
-// "/slow.html" never answers. It counts the body bytes it managed to send.
+// "/slow.html" never answers; more pages can be added (".txt" ones are
+// plain text). It counts the body bytes it managed to send.
 class PageServer : public QObject
 {
 public:
@@ -78,6 +81,8 @@ private:
             return; // never answers
         } else if (pages.contains(path)) {
             body = pages.value(path);
+            if (path.endsWith(".txt"))
+                type = "text/plain; charset=utf-8";
         } else {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -240,6 +245,23 @@ TEST_F(FlashPlayerTest, TheHtmlBrowserShowsAPageAndNothingElse)
     EXPECT_TRUE(server.requests.contains(QStringLiteral("/media/default.swf")));
     EXPECT_EQ(player.host()->DisplayHtml(&player, QStringLiteral("<b>Offline</b>")), 0);
     EXPECT_EQ(browser->toPlainText(), QStringLiteral("Offline"));
+
+    // A fetched page reaches the document rewritten, a plain text one with
+    // its runs of marks on one letter cut.
+    const QByteArray marks = "a" + QString(300, QChar(0x0301)).toUtf8() + " b";
+    server.pages.insert("/marks.txt", marks);
+    server.pages.insert("/marks.html", "<p style=\"margin-top:1000000px\">" + marks + "</p>");
+    for (const char* path : {"/marks.txt", "/marks.html"}) {
+        SCOPED_TRACE(path);
+        QSignalSpy done(browser, &HtmlBrowser::pageDone);
+        ASSERT_EQ(player.loadMedia(server.Url(path)), 0);
+        ASSERT_TRUE(WaitFor([&] { return done.count() > 0; })) << "no answer";
+        EXPECT_TRUE(done.last().at(0).toBool());
+        const QString shown = browser->toPlainText();
+        EXPECT_TRUE(shown.startsWith(u'a') && shown.endsWith(QLatin1String(" b"))) << shown.size();
+        EXPECT_EQ(shown.count(QChar(0x0301)), HtmlRewriter::kMaxJoined);
+        EXPECT_LT(browser->document()->firstBlock().blockFormat().topMargin(), 100);
+    }
 }
 
 TEST_F(FlashPlayerTest, APageNamingAFifoOrDevZeroReadsNoLocalFile)

@@ -1,0 +1,852 @@
+#include "client/shell/htmlrewriter.h"
+
+#include <QColor>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- tags
+
+// Tags written as they come, and the names some others are written under.
+const QHash<QString, QString>& KeptTags()
+{
+    static const QHash<QString, QString> tags = [] {
+        QHash<QString, QString> t;
+        for (const char* name : {"p", "div", "br", "hr", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote",
+                                 "ul", "ol", "li", "dl", "dt", "dd", "table", "tr", "td", "th", "b", "i", "u", "s",
+                                 "em", "strong", "font", "span", "a", "img", "sub", "sup", "code", "small", "big"})
+            t.insert(QString::fromLatin1(name), QString::fromLatin1(name));
+        t.insert(QStringLiteral("strike"), QStringLiteral("s"));
+        t.insert(QStringLiteral("del"), QStringLiteral("s"));
+        t.insert(QStringLiteral("ins"), QStringLiteral("u"));
+        t.insert(QStringLiteral("tt"), QStringLiteral("code"));
+        t.insert(QStringLiteral("kbd"), QStringLiteral("code"));
+        t.insert(QStringLiteral("samp"), QStringLiteral("code"));
+        t.insert(QStringLiteral("cite"), QStringLiteral("i"));
+        t.insert(QStringLiteral("var"), QStringLiteral("i"));
+        t.insert(QStringLiteral("dfn"), QStringLiteral("i"));
+        t.insert(QStringLiteral("center"), QStringLiteral("div"));
+        return t;
+    }();
+    return tags;
+}
+
+bool IsVoid(const QString& name)
+{
+    return name == u"br" || name == u"hr" || name == u"img";
+}
+
+bool IsCell(const QString& name)
+{
+    return name == u"td" || name == u"th";
+}
+
+// Elements whose content is not text for the reader, or that the parser
+// reads as raw text: dropped up to their end tag.
+bool DroppedWithContent(const QString& name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("title"),    QStringLiteral("iframe"),
+        QStringLiteral("object"),   QStringLiteral("applet"),   QStringLiteral("textarea"), QStringLiteral("select"),
+        QStringLiteral("template"), QStringLiteral("noscript"), QStringLiteral("noembed"),  QStringLiteral("noframes"),
+        QStringLiteral("xmp"),      QStringLiteral("svg"),      QStringLiteral("math"),     QStringLiteral("plaintext")};
+    return names.contains(name);
+}
+
+// ---------------------------------------------------------------- text
+
+bool IsHangulL(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97F);
+}
+
+bool IsHangulVorT(char32_t c)
+{
+    return (c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF);
+}
+
+bool IsHangulSyllable(char32_t c)
+{
+    return c >= 0xAC00 && c <= 0xD7A3;
+}
+
+// Characters that never start a shaping cluster of their own.
+bool IsExtending(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x200C || c == 0x200D                // joiners
+           || (c >= 0x1F3FB && c <= 0x1F3FF)         // skin tones
+           || (c >= 0xE0020 && c <= 0xE007F);        // tag characters
+}
+
+// Counts the characters joined to one letter across the pieces of a text
+// and tells which to leave out.
+class JoinedRun
+{
+public:
+    // True when `c` is to be kept.
+    bool Take(char32_t c)
+    {
+        const bool joins = IsExtending(c) || m_previous == 0x200D
+                           || (IsHangulL(c) && IsHangulL(m_previous))
+                           || (IsHangulVorT(c) && (IsHangulL(m_previous) || IsHangulVorT(m_previous)
+                                                   || IsHangulSyllable(m_previous)));
+        if (!joins) {
+            m_joined = 0;
+            m_previous = c;
+            return true;
+        }
+        if (++m_joined > HtmlRewriter::kMaxJoined)
+            return false;
+        m_previous = c;
+        return true;
+    }
+    // A block or line ends: nothing joins across it.
+    void Break()
+    {
+        m_joined = 0;
+        m_previous = 0;
+    }
+
+private:
+    int m_joined = 0;
+    char32_t m_previous = 0;
+};
+
+void AppendCodePoint(QString& out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
+// How text is written: escaped as text, escaped as a quoted attribute
+// value, or as the characters themselves.
+enum class Form { Text, Attribute, Raw };
+
+void AppendEscaped(QString& out, char32_t c, Form form)
+{
+    if (c == 0)
+        return;
+    if (form != Form::Raw) {
+        switch (c) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            return;
+        case u'<':
+            out += QLatin1String("&lt;");
+            return;
+        case u'>':
+            out += QLatin1String("&gt;");
+            return;
+        case u'"':
+            if (form == Form::Attribute) {
+                out += QLatin1String("&quot;");
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    AppendCodePoint(out, c);
+}
+
+// The named entities are written as they stand (none of them is a mark);
+// these few are read, for they take part in what a text means here.
+char32_t NamedEntity(QStringView name)
+{
+    static const QHash<QString, char32_t> names{
+        {QStringLiteral("amp"), u'&'},     {QStringLiteral("lt"), u'<'},      {QStringLiteral("gt"), u'>'},
+        {QStringLiteral("quot"), u'"'},    {QStringLiteral("apos"), u'\''},   {QStringLiteral("zwj"), 0x200D},
+        {QStringLiteral("zwnj"), 0x200C}};
+    return names.value(name.toString(), 0);
+}
+
+// Reads the entity at `pos` ("&name;", "&#123;", "&#x1F600;"). Returns its
+// length and sets either `c` (a character) or `verbatim` (a named entity to
+// write as it stands); 0 when none starts there.
+qsizetype ReadEntity(QStringView t, qsizetype pos, char32_t* c, QStringView* verbatim)
+{
+    qsizetype i = pos + 1;
+    if (i < t.size() && t[i] == u'#') {
+        ++i;
+        int base = 10;
+        if (i < t.size() && (t[i] == u'x' || t[i] == u'X')) {
+            base = 16;
+            ++i;
+        }
+        const qsizetype digits = i;
+        quint64 value = 0;
+        while (i < t.size() && i - digits < 8) {
+            const char16_t d = t[i].toLower().unicode();
+            int v = -1;
+            if (d >= u'0' && d <= u'9')
+                v = d - u'0';
+            else if (d >= u'a' && d <= u'f')
+                v = d - u'a' + 10;
+            if (v < 0 || v >= base)
+                break;
+            value = value * base + v;
+            ++i;
+        }
+        // As the layout's parser reads them: only with their ';'.
+        if (i == digits || i >= t.size() || t[i] != u';')
+            return 0;
+        ++i;
+        const bool valid = value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
+        *c = valid ? char32_t(value) : char32_t(0xFFFD);
+        *verbatim = {};
+        return i - pos;
+    }
+    const qsizetype start = i;
+    while (i < t.size() && i - start <= 16 && t[i].unicode() < 128 && t[i].isLetterOrNumber())
+        ++i;
+    if (i == start || i >= t.size() || t[i] != u';' || i - start > 16)
+        return 0;
+    const QStringView name = t.mid(start, i - start);
+    if (const char32_t known = NamedEntity(name)) {
+        *c = known;
+        *verbatim = {};
+    } else {
+        *c = 0;
+        *verbatim = t.mid(pos, i + 1 - pos);
+    }
+    return i + 1 - pos;
+}
+
+// Appends text (entities read, joined runs cut when `run` is given) in
+// the form asked.
+void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
+{
+    for (qsizetype i = 0; i < t.size();) {
+        char32_t c = t[i].unicode();
+        qsizetype length = 1;
+        if (c == u'&') {
+            QStringView verbatim;
+            char32_t decoded = 0;
+            if (const qsizetype n = ReadEntity(t, i, &decoded, &verbatim)) {
+                length = n;
+                if (!verbatim.isEmpty()) {
+                    if (run)
+                        run->Take(u'x');
+                    out += verbatim;
+                    i += length;
+                    continue;
+                }
+                c = decoded;
+            }
+        } else if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(t[i], t[i + 1]);
+            length = 2;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        i += length;
+        if (run && !run->Take(c))
+            continue;
+        AppendEscaped(out, c, form);
+    }
+}
+
+// An attribute value with its entities read.
+QString Decoded(QStringView value)
+{
+    QString out;
+    AppendText(out, value, nullptr, Form::Raw);
+    return out;
+}
+
+// ---------------------------------------------------------------- values
+
+QString Color(const QString& value)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(#[0-9a-fA-F]{3}|#[0-9a-fA-F]{6}|[A-Za-z]{1,24}|rgb\\(\\s*\\d{1,3}\\s*,\\s*\\d{1,3}\\s*,\\s*\\d{1,3}\\s*\\))$"));
+    const QString v = value.trimmed();
+    if (!form.match(v).hasMatch())
+        return {};
+    if (!v.startsWith(QLatin1String("rgb")) && !QColor(v).isValid())
+        return {};
+    return v;
+}
+
+// A non-negative whole number (digits first, anything after ignored as the
+// parser does), clamped to `limit`; -1 when none.
+int Number(const QString& value, int limit)
+{
+    const QString v = value.trimmed();
+    qsizetype i = 0;
+    qint64 n = 0;
+    while (i < v.size() && v[i] >= u'0' && v[i] <= u'9') {
+        n = std::min<qint64>(n * 10 + (v[i].unicode() - u'0'), qint64(limit) * 10);
+        ++i;
+    }
+    if (i == 0)
+        return -1;
+    return int(std::min<qint64>(n, limit));
+}
+
+// A length in pixels or per cent.
+QString Length(const QString& value, int limit)
+{
+    const int n = Number(value, limit);
+    if (n < 0)
+        return {};
+    if (value.trimmed().endsWith(u'%'))
+        return QString::number(std::min(n, 100)) + u'%';
+    return QString::number(n);
+}
+
+QString OneOf(const QString& value, std::initializer_list<const char*> words)
+{
+    const QString v = value.trimmed().toLower();
+    for (const char* w : words)
+        if (v == QLatin1String(w))
+            return v;
+    return {};
+}
+
+// Font families, each counted against the text's budget of families.
+class Families
+{
+public:
+    // Up to three acceptable families of a list, quoted, comma separated.
+    QString Filter(const QString& list)
+    {
+        static const QRegularExpression form(QStringLiteral("^[\\w \\-]{1,64}$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        QStringList kept;
+        for (QString family : list.split(u',')) {
+            family = family.trimmed();
+            if (family.size() >= 2 && (family.front() == u'\'' || family.front() == u'"') && family.back() == family.front())
+                family = family.mid(1, family.size() - 2).trimmed();
+            if (!form.match(family).hasMatch())
+                continue;
+            const QString key = family.toLower();
+            if (!m_seen.contains(key)) {
+                if (m_seen.size() >= HtmlRewriter::kMaxFontFamilies)
+                    continue;
+                m_seen.insert(key);
+            }
+            kept << family;
+            if (kept.size() == 3)
+                break;
+        }
+        return kept.join(QLatin1String(", "));
+    }
+
+private:
+    QSet<QString> m_seen;
+};
+
+QString FontSize(const QString& value)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,6})(\\.\\d{1,3})?(pt|px)$"));
+    const QString v = value.trimmed().toLower();
+    const auto m = form.match(v);
+    if (!m.hasMatch())
+        return OneOf(v, {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large"});
+    const int limit = m.captured(3) == u"pt" ? HtmlRewriter::kMaxPointSize : HtmlRewriter::kMaxPixelSize;
+    const int whole = std::clamp(m.captured(1).toInt(), 1, limit);
+    return QString::number(whole) + m.captured(3);
+}
+
+QString Style(const QString& style, Families& families)
+{
+    QStringList out;
+    for (const QString& declaration : style.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        const QString property = declaration.left(colon).trimmed().toLower();
+        QString value = declaration.mid(colon + 1).trimmed();
+        if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
+            value.chop(10);
+        if (property == u"color" || property == u"background-color")
+            value = Color(value);
+        else if (property == u"font-weight")
+            value = OneOf(value, {"normal", "bold", "100", "200", "300", "400", "500", "600", "700", "800", "900"});
+        else if (property == u"font-style")
+            value = OneOf(value, {"normal", "italic", "oblique"});
+        else if (property == u"text-decoration")
+            value = OneOf(value, {"none", "underline", "overline", "line-through"});
+        else if (property == u"text-align")
+            value = OneOf(value, {"left", "right", "center", "justify"});
+        else if (property == u"font-size")
+            value = FontSize(value);
+        else if (property == u"font-family")
+            value = families.Filter(value);
+        else
+            value.clear();
+        if (!value.isEmpty())
+            out << property + u':' + value;
+        if (out.size() >= 8)
+            break;
+    }
+    return out.join(u';');
+}
+
+// ---------------------------------------------------------------- reading
+
+struct Tag
+{
+    QString name;
+    bool closing = false;
+    QList<std::pair<QString, QString>> attributes; // lower-case name, raw value
+
+    QString Value(QLatin1String key) const
+    {
+        for (const auto& a : attributes)
+            if (a.first == key)
+                return a.second;
+        return {};
+    }
+};
+
+bool IsNameStart(QChar c)
+{
+    return c.unicode() < 128 && c.isLetter();
+}
+
+// Reads the tag at `pos` (a '<' followed by a letter, or by '/' and a
+// letter). Returns the index past its '>', or the end of the text.
+qsizetype ReadTag(QStringView t, qsizetype pos, Tag* tag)
+{
+    qsizetype i = pos + 1;
+    tag->closing = t[i] == u'/';
+    if (tag->closing)
+        ++i;
+    const qsizetype nameStart = i;
+    while (i < t.size() && t[i].unicode() < 128 && t[i].isLetterOrNumber())
+        ++i;
+    tag->name = t.mid(nameStart, i - nameStart).toString().toLower();
+    while (i < t.size()) {
+        while (i < t.size() && (t[i].isSpace() || t[i] == u'/'))
+            ++i;
+        if (i >= t.size())
+            break;
+        if (t[i] == u'>')
+            return i + 1;
+        const qsizetype keyStart = i;
+        while (i < t.size() && !t[i].isSpace() && t[i] != u'>' && t[i] != u'=' && t[i] != u'/')
+            ++i;
+        if (i == keyStart)
+            ++i; // a lone '=': skip it
+        const QString key = t.mid(keyStart, i - keyStart).toString().toLower();
+        while (i < t.size() && t[i].isSpace())
+            ++i;
+        QString value;
+        if (i < t.size() && t[i] == u'=') {
+            ++i;
+            while (i < t.size() && t[i].isSpace())
+                ++i;
+            if (i < t.size() && (t[i] == u'"' || t[i] == u'\'')) {
+                const qsizetype end = t.indexOf(t[i], i + 1);
+                if (end < 0)
+                    return t.size();
+                value = t.mid(i + 1, end - i - 1).toString();
+                i = end + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < t.size() && !t[i].isSpace() && t[i] != u'>')
+                    ++i;
+                value = t.mid(valueStart, i - valueStart).toString();
+            }
+        }
+        if (!key.isEmpty() && tag->attributes.size() < 32)
+            tag->attributes.append({key, value});
+    }
+    return t.size();
+}
+
+// Index past the end tag of `name` at or after `from`, or the end.
+qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
+{
+    const QString endTag = QLatin1String("</") + name;
+    for (qsizetype pos = from;;) {
+        const qsizetype at = t.indexOf(endTag, pos, Qt::CaseInsensitive);
+        if (at < 0)
+            return t.size();
+        const qsizetype after = at + endTag.size();
+        if (after >= t.size())
+            return t.size();
+        const QChar c = t[after];
+        if (c == u'>' || c.isSpace() || c == u'/') {
+            const qsizetype close = t.indexOf(u'>', after);
+            return close < 0 ? t.size() : close + 1;
+        }
+        pos = after;
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+class Writer
+{
+public:
+    explicit Writer(qsizetype size) { m_out.reserve(size + 64); }
+
+    void Text(QStringView text) { AppendText(m_out, text, &m_run, Form::Text); }
+
+    void Open(const Tag& tag)
+    {
+        const QString name = KeptTags().value(tag.name);
+        if (name.isEmpty())
+            return;
+        if (m_droppedTables > 0 && (name == u"table" || name == u"tr" || IsCell(name))) {
+            // Inside a table past the nesting bound: its rows and cells
+            // keep their text apart.
+            if (name == u"table")
+                ++m_droppedTables;
+            else if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
+                m_out += QLatin1String("<br />");
+            else
+                m_out += u' ';
+            return;
+        }
+        if (m_elements >= HtmlRewriter::kMaxElements)
+            return;
+        if (IsVoid(name)) {
+            if (name == u"img") {
+                // Each picture is looked up and scaled on its own.
+                if (m_pictures >= HtmlRewriter::kMaxPictures || Decoded(tag.Value(QLatin1String("src"))).trimmed().isEmpty())
+                    return;
+                ++m_pictures;
+            }
+            ++m_elements;
+            m_out += u'<' + name + Attributes(name, tag) + QLatin1String(" />");
+            m_run.Break();
+            return;
+        }
+        if (name == u"table" && int(m_tables.size()) >= HtmlRewriter::kMaxTableDepth) {
+            ++m_droppedTables;
+            return;
+        }
+        // Rows and cells within the table's share of grid places; a row or
+        // cell past it keeps its text in the cell before.
+        Grid grid;
+        if (name == u"tr" || IsCell(name)) {
+            if (m_tables.empty()) {
+                m_out += name == u"tr" ? QLatin1String("<br />") : QLatin1String(" ");
+                return;
+            }
+            grid = m_tables.back();
+            if (name == u"tr") {
+                ++grid.rows;
+            } else {
+                const int columns = CellSpan(tag, "colspan");
+                const int rows = CellSpan(tag, "rowspan");
+                grid.rows = std::max(grid.rows, 1);
+                grid.rowWidth += columns;
+                grid.columns = std::max(grid.columns, grid.rowWidth);
+                grid.spanning += rows > 1 ? columns : 0;
+                grid.extraRows = std::max(grid.extraRows, rows - 1);
+            }
+            if (PlacesInUse() - m_tables.back().Places() + grid.Places() > HtmlRewriter::kMaxTableCells) {
+                if (IsCell(name))
+                    m_out += u' ';
+                return;
+            }
+            if (name == u"tr")
+                grid.rowWidth = 0;
+        }
+        CloseImplied(name);
+        if (int(m_open.size()) >= HtmlRewriter::kMaxDepth)
+            return;
+        ++m_elements;
+        if (name == u"table")
+            m_tables.push_back(Grid());
+        else if (name == u"tr" || IsCell(name))
+            m_tables.back() = grid;
+        m_open.push_back(name);
+        QString attributes = Attributes(name, tag);
+        if (tag.name == u"center")
+            attributes = QStringLiteral(" align=\"center\"");
+        m_out += u'<' + name + attributes + u'>';
+        m_run.Break();
+    }
+
+    void Close(const Tag& tag)
+    {
+        const QString name = KeptTags().value(tag.name);
+        if (name.isEmpty() || IsVoid(name))
+            return;
+        if (m_droppedTables > 0) {
+            if (name == u"table")
+                --m_droppedTables;
+            if (name == u"table" || name == u"tr" || IsCell(name))
+                return;
+        }
+        const auto it = std::find(m_open.rbegin(), m_open.rend(), name);
+        if (it == m_open.rend())
+            return;
+        CloseDownTo(std::prev(it.base()) - m_open.begin());
+    }
+
+    QString Finish()
+    {
+        CloseDownTo(0);
+        return std::move(m_out);
+    }
+
+private:
+    // The grid a table's layout makes: its rows by its columns, where cells
+    // that span rows may push the cells of the rows below to the right.
+    struct Grid
+    {
+        int rows = 0;
+        int rowWidth = 0;
+        int columns = 0;
+        int spanning = 0;
+        int extraRows = 0;
+        qint64 Places() const { return qint64(rows + extraRows) * std::max(1, columns + spanning); }
+    };
+
+    qint64 PlacesInUse() const
+    {
+        qint64 places = m_placesDone;
+        for (const Grid& g : m_tables)
+            places += g.Places();
+        return places;
+    }
+
+    // Closes the open elements from index `from` on, innermost first.
+    void CloseDownTo(std::ptrdiff_t from)
+    {
+        while (std::ptrdiff_t(m_open.size()) > from) {
+            const QString name = m_open.back();
+            m_open.pop_back();
+            if (name == u"table") {
+                m_placesDone += m_tables.back().Places();
+                m_tables.pop_back();
+            }
+            m_out += QLatin1String("</") + name + u'>';
+        }
+        m_run.Break();
+    }
+
+    // The parser ends a cell at the next cell, a row at the next row, an
+    // item at the next item, a paragraph at the next paragraph.
+    void CloseImplied(const QString& name)
+    {
+        auto closeNearest = [this](std::initializer_list<const char*> targets,
+                                   std::initializer_list<const char*> scopes) {
+            for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
+                for (const char* s : scopes)
+                    if (*it == QLatin1String(s))
+                        return;
+                for (const char* target : targets) {
+                    if (*it == QLatin1String(target)) {
+                        CloseDownTo(std::prev(it.base()) - m_open.begin());
+                        return;
+                    }
+                }
+            }
+        };
+        if (IsCell(name))
+            closeNearest({"td", "th"}, {"tr", "table"});
+        else if (name == u"tr")
+            closeNearest({"tr"}, {"table"});
+        else if (name == u"li")
+            closeNearest({"li"}, {"ul", "ol", "table"});
+        else if (name == u"dt" || name == u"dd")
+            closeNearest({"dt", "dd"}, {"dl", "table"});
+        else if (name == u"p" && !m_open.empty() && m_open.back() == u"p")
+            CloseDownTo(std::ptrdiff_t(m_open.size()) - 1);
+    }
+
+    static int CellSpan(const Tag& tag, const char* key)
+    {
+        return std::max(1, Number(Decoded(tag.Value(QLatin1String(key))), HtmlRewriter::kMaxCellSpan));
+    }
+
+    QString Attributes(const QString& name, const Tag& tag)
+    {
+        QString out;
+        auto add = [&out](const char* key, const QString& value) {
+            if (value.isEmpty())
+                return;
+            out += u' ' + QLatin1String(key) + QLatin1String("=\"");
+            for (const QChar c : value)
+                AppendEscaped(out, c.unicode(), Form::Attribute);
+            out += u'"';
+        };
+        auto value = [&tag](const char* key) { return Decoded(tag.Value(QLatin1String(key))); };
+        const bool block = name == u"p" || name == u"div" || (name.size() == 2 && name[0] == u'h' && name[1].isDigit())
+                           || name == u"blockquote";
+        if (name == u"a") {
+            add("href", value("href").trimmed());
+            static const QRegularExpression anchor(QStringLiteral("^[\\w\\-.:]{1,64}$"));
+            const QString id = value("name");
+            if (anchor.match(id).hasMatch())
+                add("name", id);
+        } else if (name == u"img") {
+            add("src", value("src").trimmed());
+            const int width = Number(value("width"), HtmlRewriter::kMaxPictureSide);
+            const int height = Number(value("height"), HtmlRewriter::kMaxPictureSide);
+            if (width >= 0)
+                add("width", QString::number(width));
+            if (height >= 0)
+                add("height", QString::number(height));
+            add("alt", value("alt").left(256));
+        } else if (name == u"font") {
+            add("color", Color(value("color")));
+            static const QRegularExpression size(QStringLiteral("^[+-]?[1-7]$"));
+            const QString s = value("size").trimmed();
+            if (size.match(s).hasMatch())
+                add("size", s);
+            add("face", m_families.Filter(value("face")));
+        } else if (name == u"table") {
+            const int border = Number(value("border"), 8);
+            if (border >= 0)
+                add("border", QString::number(border));
+            for (const char* key : {"cellspacing", "cellpadding"}) {
+                const int n = Number(value(key), 32);
+                if (n >= 0)
+                    add(key, QString::number(n));
+            }
+            add("width", Length(value("width"), HtmlRewriter::kMaxWidth));
+            add("align", OneOf(value("align"), {"left", "right", "center"}));
+            add("bgcolor", Color(value("bgcolor")));
+        } else if (IsCell(name)) {
+            for (const char* key : {"colspan", "rowspan"}) {
+                if (!tag.Value(QLatin1String(key)).isEmpty())
+                    add(key, QString::number(CellSpan(tag, key)));
+            }
+            add("width", Length(value("width"), HtmlRewriter::kMaxWidth));
+            add("align", OneOf(value("align"), {"left", "right", "center", "justify"}));
+            add("valign", OneOf(value("valign"), {"top", "middle", "bottom"}));
+            add("bgcolor", Color(value("bgcolor")));
+        } else if (name == u"ol" || name == u"ul") {
+            static const QRegularExpression type(QStringLiteral("^(disc|circle|square|1|a|A|i|I)$"));
+            const QString t = value("type").trimmed();
+            if (type.match(t).hasMatch())
+                add("type", t);
+        } else if (block) {
+            add("align", OneOf(value("align"), {"left", "right", "center", "justify"}));
+        }
+        if (name == u"span" || name == u"font" || block || IsCell(name) || name == u"li" || name == u"a"
+            || name == u"b" || name == u"i" || name == u"u" || name == u"em" || name == u"strong") {
+            const QString style = value("style");
+            if (!style.isEmpty() && style.size() <= 1024)
+                add("style", Style(style, m_families));
+        }
+        return out;
+    }
+
+    QString m_out;
+    std::vector<QString> m_open;
+    JoinedRun m_run;
+    Families m_families;
+    int m_elements = 0;
+    int m_pictures = 0;
+    // The open tables, innermost last, and the places of closed ones.
+    std::vector<Grid> m_tables;
+    qint64 m_placesDone = 0;
+    int m_droppedTables = 0;
+};
+
+} // namespace
+
+QString HtmlRewriter::Rewrite(QStringView t)
+{
+    Writer out(t.size());
+    qsizetype pos = 0;
+    while (pos < t.size()) {
+        const qsizetype lt = t.indexOf(u'<', pos);
+        const qsizetype textEnd = lt < 0 ? t.size() : lt;
+        if (textEnd > pos)
+            out.Text(t.mid(pos, textEnd - pos));
+        if (lt < 0)
+            break;
+        pos = lt;
+        const QStringView rest = t.mid(pos);
+        if (rest.startsWith(u"<!--")) {
+            const qsizetype end = t.indexOf(u"-->", pos + 4);
+            pos = end < 0 ? t.size() : end + 3;
+            continue;
+        }
+        if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
+            const qsizetype end = t.indexOf(u'>', pos);
+            pos = end < 0 ? t.size() : end + 1;
+            continue;
+        }
+        const bool opening = rest.size() > 1 && IsNameStart(rest[1]);
+        const bool closing = rest.size() > 2 && rest[1] == u'/' && IsNameStart(rest[2]);
+        if (!opening && !closing) {
+            out.Text(u"&lt;");
+            ++pos;
+            continue;
+        }
+        Tag tag;
+        pos = ReadTag(t, pos, &tag);
+        if (tag.closing) {
+            out.Close(tag);
+        } else if (DroppedWithContent(tag.name)) {
+            pos = SkipElement(t, tag.name, pos);
+        } else {
+            out.Open(tag);
+        }
+    }
+    return out.Finish();
+}
+
+namespace {
+
+// Copies `text` leaving out the joined characters past the bound; with
+// `entities`, an entity counts as the character it stands for.
+QString CutRuns(QStringView text, bool entities)
+{
+    QString out;
+    out.reserve(text.size());
+    JoinedRun run;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype length = 1;
+        if (entities && c == u'&') {
+            QStringView verbatim;
+            if (const qsizetype n = ReadEntity(text, i, &c, &verbatim)) {
+                length = n;
+                if (!verbatim.isEmpty())
+                    c = u'x';
+            }
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        if (c == u'\n' || c == u'\r')
+            run.Break();
+        if (run.Take(c))
+            out += text.mid(i, length);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+QString HtmlRewriter::CutJoinedRuns(QStringView text)
+{
+    return CutRuns(text, false);
+}
+
+QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text)
+{
+    return CutRuns(text, true);
+}

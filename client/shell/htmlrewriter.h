@@ -1,0 +1,57 @@
+// Rewrites HTML from the network (the media page, the system broadcast)
+// into the short, bounded HTML the views need, before any document sees it.
+//
+// Qt's layout cost does not follow the number of tags: style sheets are
+// matched against every element, void tags it does not know nest, huge
+// picture sizes, margins and widths are laid out as given, and one letter
+// with a long run of combining marks is shaped again at every repaint. The
+// rewrite keeps a short list of tags and attributes, writes no style sheet
+// and only a few style properties with bounded values, clamps sizes, writes
+// void tags as void, bounds nesting, tables and cells, and cuts runs of
+// marks joined to one letter. Text is always kept; what is dropped is markup.
+//
+// The output is unambiguous: every tag it writes is one of its own, every
+// attribute quoted and escaped, every other '<', '>' and '&' escaped.
+// Reentrant; linear in the length of the text.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class HtmlRewriter
+{
+public:
+    // Elements open at once in the output.
+    static constexpr int kMaxDepth = 32;
+    // Tables inside tables; deeper ones keep their text, one cell after the
+    // other.
+    static constexpr int kMaxTableDepth = 3;
+    // Table grid places in one text (a cell counts for the columns times
+    // the rows it spans); later cells keep their text in the cell before.
+    static constexpr int kMaxTableCells = 600;
+    // Tags written; later ones are dropped, their text kept.
+    static constexpr int kMaxElements = 3000;
+    // Columns or rows one cell spans.
+    static constexpr int kMaxCellSpan = 16;
+    // Pictures in one text, and those without a source, are left out.
+    static constexpr int kMaxPictures = 100;
+    // Picture width and height, table and cell widths, in pixels.
+    static constexpr int kMaxPictureSide = 1024;
+    static constexpr int kMaxWidth = 2048;
+    // Font sizes.
+    static constexpr int kMaxPointSize = 72;
+    static constexpr int kMaxPixelSize = 96;
+    // Different font families named in one text (each costs a font lookup).
+    static constexpr int kMaxFontFamilies = 8;
+    // Characters joined to one letter (combining marks, joiners, conjoining
+    // jamo); those past it are left out.
+    static constexpr int kMaxJoined = 16;
+
+    static QString Rewrite(QStringView html);
+
+    // Plain text with runs of joined characters cut as in Rewrite.
+    static QString CutJoinedRuns(QStringView text);
+    // The same for the text between two tags of HTML: entities count as the
+    // characters they stand for; what is kept is copied as it stands.
+    static QString CutJoinedRunsInMarkupText(QStringView text);
+};

@@ -1,0 +1,112 @@
+// Hostile rich text for the views that show text from the network: each
+// kind made as large as a given size cap (UTF-8 bytes) allows, within the
+// counts RichTextRule::Admit lets through. Shared by the rich-text tests and
+// the rich-text benchmark.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace hostilehtml {
+
+struct Kind
+{
+    const char* name;
+    std::function<QString(int capBytes)> make;
+};
+
+// `head`, then `piece` (with "%1" replaced by its index) as often as fits
+// in `capBytes` with `tail`, at most `maxCount` times.
+inline QString Fill(const QString& head, const QString& piece, const QString& tail, int capBytes, int maxCount)
+{
+    QString out = head;
+    qsizetype bytes = head.toUtf8().size() + tail.toUtf8().size();
+    for (int i = 0; i < maxCount; ++i) {
+        const QString p = piece.contains(QLatin1String("%1")) ? piece.arg(i) : piece;
+        const qsizetype n = p.toUtf8().size();
+        if (bytes + n > capBytes)
+            break;
+        out += p;
+        bytes += n;
+    }
+    return out + tail;
+}
+
+// Style rules, as many as fit in `capBytes`.
+inline QString Rules(const QString& rule, int capBytes, int maxCount)
+{
+    return Fill(QStringLiteral("<style>"), rule, QStringLiteral("</style>"), capBytes, maxCount);
+}
+
+inline std::vector<Kind> Kinds()
+{
+    return {
+        {"void tags nested, 20 rules",
+         [](int cap) {
+             const QString css = Rules(QStringLiteral("wbr.c%1 input { color: red; margin: 1px; }\n"), cap / 10, 20);
+             return Fill(css, QStringLiteral("<wbr><input><col><area>x"), QString(), cap, 2200);
+         }},
+        {"huge pictures",
+         [](int cap) { return Fill(QString(), QStringLiteral("<img src=\"p%1.png\" width=100000 height=100000>"), QString(), cap, 9000); }},
+        {"huge margins",
+         [](int cap) {
+             return Fill(QString(), QStringLiteral("<p style=\"margin-top:1000000px\">x</p>"), QString(), cap, 9000);
+         }},
+        {"many rules over bold",
+         [](int cap) {
+             const QString css = Rules(QStringLiteral(".r%1 b, b b { color: #123456; }\n"), cap * 4 / 5, 30000);
+             return Fill(css, QStringLiteral("<b>x</b>"), QString(), cap, 9000);
+         }},
+        {"spans 60 deep, 200 rules",
+         [](int cap) {
+             const QString css = Rules(QStringLiteral("span span span.s%1 { font-size: 20pt; }\n"), cap / 10, 200);
+             const QString deep = QStringLiteral("<span>").repeated(60) + QStringLiteral("x")
+                                  + QStringLiteral("</span>").repeated(60);
+             return Fill(css, deep, QString(), cap, 80);
+         }},
+        {"widths past int",
+         [](int cap) {
+             return Fill(QString(),
+                         QStringLiteral("<table width=2147483647 cellpadding=2147483647><tr><td width=2147483647>"
+                                        "<img width=2147483647 height=2147483647>x</td></tr></table>"),
+                         QString(), cap, 1900);
+         }},
+        {"one letter, combining marks",
+         [](int cap) { return Fill(QStringLiteral("a"), QString(QChar(0x0301)), QString(), cap, 1 << 20); }},
+        {"8 nested tables, 1990 rows",
+         [](int cap) {
+             const QString open = QStringLiteral("<table border=1><tr><td>").repeated(7) + QStringLiteral("<table border=1>");
+             const QString close = QStringLiteral("</table>") + QStringLiteral("</td></tr></table>").repeated(7);
+             return Fill(open, QStringLiteral("<tr><td>row %1</td></tr>"), close, cap, 1990);
+         }},
+        {"wide cell spans",
+         [](int cap) {
+             return Fill(QStringLiteral("<table>"), QStringLiteral("<tr><td colspan=100000 rowspan=100000>x</td></tr>"),
+                         QStringLiteral("</table>"), cap, 1990);
+         }},
+        {"distinct font faces",
+         [](int cap) { return Fill(QString(), QStringLiteral("<font face=\"f%1\">x</font>"), QString(), cap, 9000); }},
+    };
+}
+
+// An ordinary page, broadcast or chat text: what must look as before.
+inline QString OrdinaryPage()
+{
+    return QStringLiteral(
+        "<html><head><title>News</title><meta charset=\"utf-8\"></head><body>"
+        "<h2 align=\"center\">Service news</h2>"
+        "<p>Calls to <b>landlines</b> are <i>cheaper</i> this month: <font color=\"#cc0000\" size=\"4\">2 cents</font>"
+        " a minute.<br>Read <a href=\"http://example.org/rates?a=1&amp;b=2\">the rates</a> &amp; "
+        "<a href=\"https://example.org/faq\">questions</a>.</p>"
+        "<table border=\"1\" cellpadding=\"2\" width=\"90%\"><tr><th>Zone</th><th>Price</th></tr>"
+        "<tr><td>Europe</td><td align=\"right\">2</td></tr><tr><td>Asia</td><td align=\"right\">3</td></tr></table>"
+        "<ul><li>one</li><li><u>two</u></li></ul>"
+        "<p><span style=\"color:#0000ff; font-weight:bold\">blue bold</span> &lt;tag&gt; caf\u00e9 \u6d4b\u8bd5</p>"
+        "<hr><pre>  kept   spaces</pre>"
+        "</body></html>");
+}
+
+} // namespace hostilehtml
