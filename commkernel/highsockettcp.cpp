@@ -237,6 +237,9 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.nSourceAddress = sourceAddress;
     slot.nOpenedTick = slot.nLastRecv;
     slot.bTrusted = false;
+    slot.nHolder = 0;
+    slot.bInProgress = false;
+    slot.nDeliveredTick = 0;
     slot.bSentFrame = false;
     slot.nPartialSince = 0;
     epoll_event ev {};
@@ -255,7 +258,11 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
 void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
 {
     // Only peers nobody vouched for count against the address's share: many
-    // users behind one address may all be signed in.
+    // users behind one address may all be signed in. A peer whose request
+    // is in progress (or whose frame its owner is reading) is not idle: it
+    // neither counts nor gives way, so that many signing in at once behind
+    // one address all get their answers; how many may be busy at once is
+    // bounded apart.
     const uint32_t now = Now();
     uint32_t held = 0;
     TCPPeerSlot* idlest = nullptr;
@@ -266,7 +273,8 @@ void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
         return TickElapsed(now, a.nLastRecv) > TickElapsed(now, b.nLastRecv);
     };
     for (auto& s : m_slots) {
-        if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress)
+        if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
+            || IsBusy(s, now))
             continue;
         ++held;
         if (!idlest || idler(s, *idlest))
@@ -291,12 +299,18 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
         [](const TCPPeerSlot& s) { return !s.bInUse || s.nPendingCloseReason != 0; }));
     const uint32_t now = Now();
     while (free < m_rules.nReservedSlots) {
+        // A busy peer only when no other is left.
         TCPPeerSlot* oldest = nullptr;
+        bool oldestBusy = false;
         for (auto& s : m_slots) {
             if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer)
                 continue;
-            if (!oldest || TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))
+            const bool busy = IsBusy(s, now);
+            if (!oldest || (oldestBusy && !busy)
+                || (busy == oldestBusy && TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))) {
                 oldest = &s;
+                oldestBusy = busy;
+            }
         }
         if (!oldest)
             return;
@@ -316,7 +330,7 @@ int CHighSocketTCP::SetAdmissionRules(const TCPAdmissionRules& rules)
     return 0;
 }
 
-int CHighSocketTCP::TrustPeer(int peerSlot)
+int CHighSocketTCP::TrustPeer(int peerSlot, uint32_t holder)
 {
     std::lock_guard g(m_slotLock);
     // Only a peer that has sent a whole frame can have earned it; this also
@@ -324,8 +338,32 @@ int CHighSocketTCP::TrustPeer(int peerSlot)
     if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse
         || !m_slots[size_t(peerSlot)].bSentFrame)
         return -1;
-    m_slots[size_t(peerSlot)].bTrusted = true;
-    return 0;
+    TCPPeerSlot& slot = m_slots[size_t(peerSlot)];
+    if (!slot.bTrusted || slot.nHolder != holder)
+        slot.nTrustOrder = ++m_nTrustOrder;
+    slot.bTrusted = true;
+    slot.nHolder = holder;
+    slot.bInProgress = false;
+    slot.nDeliveredTick = 0;
+    if (holder == 0 || m_rules.nPerHolderLimit == 0)
+        return 0;
+    // One holder is vouched for on a bounded number of peers: past it, its
+    // oldest is an ordinary peer again.
+    for (;;) {
+        uint32_t held = 0;
+        TCPPeerSlot* oldest = nullptr;
+        for (auto& s : m_slots) {
+            if (!s.bInUse || !s.bTrusted || s.nHolder != holder)
+                continue;
+            ++held;
+            if (s.nIndex != peerSlot && (!oldest || s.nTrustOrder < oldest->nTrustOrder))
+                oldest = &s;
+        }
+        if (held <= m_rules.nPerHolderLimit || !oldest)
+            return 0;
+        oldest->bTrusted = false;
+        oldest->nHolder = 0;
+    }
 }
 
 int CHighSocketTCP::DistrustPeer(int peerSlot)
@@ -334,7 +372,67 @@ int CHighSocketTCP::DistrustPeer(int peerSlot)
     if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
         return -1;
     m_slots[size_t(peerSlot)].bTrusted = false;
+    m_slots[size_t(peerSlot)].nHolder = 0;
     return 0;
+}
+
+int CHighSocketTCP::DistrustHolder(uint32_t holder)
+{
+    std::lock_guard g(m_slotLock);
+    int ended = 0;
+    if (holder == 0)
+        return 0;
+    for (auto& s : m_slots) {
+        if (s.bInUse && s.bTrusted && s.nHolder == holder) {
+            s.bTrusted = false;
+            s.nHolder = 0;
+            ++ended;
+        }
+    }
+    return ended;
+}
+
+bool CHighSocketTCP::IsBusy(const TCPPeerSlot& s, uint32_t now) const
+{
+    return s.bInProgress
+        || (s.nDeliveredTick != 0 && m_rules.nOwnerReadMs > 0
+            && TickElapsed(now, s.nDeliveredTick) < m_rules.nOwnerReadMs);
+}
+
+uint32_t CHighSocketTCP::BusyOfSource(uint32_t sourceAddress, int except, uint32_t now) const
+{
+    uint32_t busy = 0;
+    for (const auto& s : m_slots)
+        if (s.bInUse && !s.bTrusted && s.nIndex != except && s.nSourceAddress == sourceAddress && IsBusy(s, now))
+            ++busy;
+    return busy;
+}
+
+int CHighSocketTCP::MarkInProgress(int peerSlot, bool inProgress)
+{
+    std::lock_guard g(m_slotLock);
+    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+        return -1;
+    TCPPeerSlot& slot = m_slots[size_t(peerSlot)];
+    // The owner has read what the peer sent.
+    slot.nDeliveredTick = 0;
+    if (!inProgress || slot.bTrusted) {
+        slot.bInProgress = false;
+        return 0;
+    }
+    // Requests in progress spare their peers up to a bound per address, so
+    // that they never hold the address's connections without end.
+    if (!slot.bInProgress && BusyOfSource(slot.nSourceAddress, peerSlot, Now()) >= MAX_BUSY_PER_SOURCE)
+        return -1;
+    slot.bInProgress = true;
+    return 0;
+}
+
+bool CHighSocketTCP::IsTrusted(int peerSlot) const
+{
+    std::lock_guard g(m_slotLock);
+    return peerSlot >= 0 && size_t(peerSlot) < m_slots.size() && m_slots[size_t(peerSlot)].bInUse
+        && m_slots[size_t(peerSlot)].bTrusted;
 }
 
 int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
@@ -351,6 +449,9 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
         slot.connection.reset();
     }
     slot.bInUse = false;
+    slot.bTrusted = false;
+    slot.nHolder = 0;
+    slot.bInProgress = false;
     slot.nPendingCloseReason = 0;
     return 0;
 }
@@ -543,8 +644,14 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
     {
         // Only a whole frame shows the peer alive.
         std::lock_guard g(m_slotLock);
-        m_slots[size_t(slotIndex)].nLastRecv = now;
-        m_slots[size_t(slotIndex)].bSentFrame = true;
+        TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        slot.nLastRecv = now;
+        slot.bSentFrame = true;
+        // The owner reads it before it can say whether a request of the peer
+        // is in progress: meanwhile the peer does not give way.
+        if (m_listening && h.FrameClass() == FRAMECLASS_APPDATA && !slot.bTrusted && m_rules.nOwnerReadMs > 0
+            && (IsBusy(slot, now) || BusyOfSource(slot.nSourceAddress, slotIndex, now) < MAX_BUSY_PER_SOURCE))
+            slot.nDeliveredTick = std::max<uint32_t>(now, 1); // 0 means none
     }
     ICommItemCallbackForHighSocket* owner = Owner();
     const uint32_t frameClass = h.FrameClass();
@@ -668,7 +775,7 @@ int CHighSocketTCP::OnDeadPeerTimer()
             const bool silent = TickElapsed(now, s.nLastRecv) > DEAD_PEER_LISTEN_MS;
             const bool stalled = m_rules.nFrameWaitMs > 0 && s.nPartialSince != 0
                 && TickElapsed(now, s.nPartialSince) > m_rules.nFrameWaitMs;
-            const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted
+            const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted && !s.bInProgress
                 && TickElapsed(now, s.nOpenedTick) > m_rules.nUnprovenWaitMs;
             if (silent || stalled || unproven) {
                 s.nPendingCloseReason = CONNLOST_DEADPEER;

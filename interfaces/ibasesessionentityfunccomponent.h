@@ -23,6 +23,11 @@
 //   from whoever holds it, vouched for.
 // - STAY: (3 id words, member index) answers the check number of that
 //   member's stay, -1 when the index does not hold it.
+// - UNVOUCH: the member (3 id words) is no longer vouched for (it left):
+//   its connection is not spared any more, and its stay ends as one never
+//   vouched for would.
+// - A stand-alone server's DISTRUST_HOLDER is handed to the session's
+//   connection as it is.
 // In a guarded session every frame's sender is the member its connection
 // holds; an announcement for an id another connection holds is refused
 // unless its member data carries credentials, which the session hands to
@@ -33,6 +38,7 @@ constexpr uint32_t SESSIONDATA_SERVER_VOUCH = 42;
 constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
 constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
 constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
+constexpr uint32_t SESSIONDATA_SERVER_UNVOUCH = 46;
 // Member events: a member came (ready), left, or claims a held id.
 constexpr int SESSIONMEMBER_EVENT_CAME = 1;
 constexpr int SESSIONMEMBER_EVENT_LEFT = 2;
