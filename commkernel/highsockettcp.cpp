@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +41,13 @@ bool SetNonBlocking(int fd)
 uint64_t EventKey(int slot, uint32_t generation)
 {
     return (uint64_t(generation) << 32) | uint32_t(slot);
+}
+
+// Bytes the peer sent that the worker has not read yet.
+bool HasUnreadBytes(const TCPPeerConnection* connection)
+{
+    int unread = 0;
+    return connection && ::ioctl(connection->nSocket, FIONREAD, &unread) == 0 && unread > 0;
 }
 
 constexpr uint64_t STOP_KEY = 0xFFFFFFFFu;
@@ -282,6 +290,20 @@ void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
     }
     if (held < m_rules.nPerSourceLimit || !idlest)
         return;
+    // A peer whose first bytes wait for the worker (many came at once) is
+    // not idle either: the next idlest goes instead, if any.
+    if (HasUnreadBytes(idlest->connection.get())) {
+        TCPPeerSlot* next = nullptr;
+        for (auto& s : m_slots) {
+            if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
+                || IsBusy(s, now) || &s == idlest || (next && !idler(s, *next)) || HasUnreadBytes(s.connection.get()))
+                continue;
+            next = &s;
+        }
+        if (!next)
+            return;
+        idlest = next;
+    }
     // The one longest without a whole frame (one in the middle of a frame
     // only when none is idle) gives way, so the address's newest comer is
     // never shut out by what it already holds. The worker closes it: it

@@ -64,7 +64,7 @@ public:
     static constexpr int MAX_TRUSTED_CHANNELS = 4;
     // How long a channel connection that sent a frame is spared while the
     // service reads it (it then says whether its sign-in is in progress).
-    static constexpr int CHANNEL_READ_MS = 3000;
+    static constexpr int CHANNEL_READ_MS = 10000;
     static constexpr int LOST_SHUTDOWN = -15;
 
 private:
