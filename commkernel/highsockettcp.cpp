@@ -173,7 +173,11 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
 
     if (m_listening) {
         RaiseOpenFileLimit(rlim_t(LISTEN_SLOTS) + 1024);
-        if (::listen(fd, 100) != 0 || !SetNonBlocking(fd))
+        // Hundreds may come at once (an office signing in behind one
+        // address): the queue of connections waiting to be accepted holds a
+        // table's worth, so that none of them is turned away before the
+        // admission rules see it.
+        if (::listen(fd, LISTEN_SLOTS) != 0 || !SetNonBlocking(fd))
             return -1;
         if (CreateTheNewThread(THREADPRIORITY_TIMECRITICAL, [this] {
                 ThreadStartHook();
@@ -670,8 +674,10 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
         slot.nLastRecv = now;
         slot.bSentFrame = true;
         // The owner reads it before it can say whether a request of the peer
-        // is in progress: meanwhile the peer does not give way.
-        if (m_listening && h.FrameClass() == FRAMECLASS_APPDATA && !slot.bTrusted && m_rules.nOwnerReadMs > 0
+        // is in progress: meanwhile the peer does not give way. Only a frame
+        // that carries an application type reaches the owner.
+        if (m_listening && h.FrameClass() == FRAMECLASS_APPDATA && length >= 4 && !slot.bTrusted
+            && m_rules.nOwnerReadMs > 0
             && (IsBusy(slot, now) || BusyOfSource(slot.nSourceAddress, slotIndex, now) < MAX_BUSY_PER_SOURCE))
             slot.nDeliveredTick = std::max<uint32_t>(now, 1); // 0 means none
     }

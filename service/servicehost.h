@@ -62,9 +62,11 @@ public:
     // Channel connections one sign-in keeps spared from the admission rules
     // for connections that have not signed in.
     static constexpr int MAX_TRUSTED_CHANNELS = 4;
-    // How long a channel connection that sent a frame is spared while the
-    // service reads it (it then says whether its sign-in is in progress).
-    static constexpr int CHANNEL_READ_MS = 10000;
+    // How long at most a channel connection that sent a frame is spared
+    // while the service reads it (it says of every frame it read whether a
+    // sign-in of the connection is in progress; a busy service may take a
+    // while to read hundreds at once).
+    static constexpr int CHANNEL_READ_MS = 60000;
     static constexpr int LOST_SHUTDOWN = -15;
 
 private:
