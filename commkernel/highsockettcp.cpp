@@ -252,6 +252,7 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.nHolder = 0;
     slot.bInProgress = false;
     slot.nDeliveredTick = 0;
+    slot.bReading = false;
     slot.bSentFrame = false;
     slot.nPartialSince = 0;
     epoll_event ev {};
@@ -294,13 +295,14 @@ void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
     }
     if (held < m_rules.nPerSourceLimit || !idlest)
         return;
-    // A peer whose first bytes wait for the worker (many came at once) is
-    // not idle either: the next idlest goes instead, if any.
-    if (HasUnreadBytes(idlest->connection.get())) {
+    // A peer whose bytes wait for the worker or are being read (many came
+    // at once) is not idle either: the next idlest goes instead, if any.
+    const auto reading = [](const TCPPeerSlot& s) { return s.bReading || HasUnreadBytes(s.connection.get()); };
+    if (reading(*idlest)) {
         TCPPeerSlot* next = nullptr;
         for (auto& s : m_slots) {
             if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
-                || IsBusy(s, now) || &s == idlest || (next && !idler(s, *next)) || HasUnreadBytes(s.connection.get()))
+                || IsBusy(s, now) || &s == idlest || (next && !idler(s, *next)) || reading(s))
                 continue;
             next = &s;
         }
@@ -616,7 +618,23 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             return true;
         connection = slot.connection;
         assembler = slot.assembler.get();
+        slot.bReading = true;
     }
+    // Whatever way the read ends, the slot is no longer being read.
+    struct ReadEnd {
+        CHighSocketTCP* self;
+        int slot;
+        uint32_t generation;
+        ~ReadEnd()
+        {
+            std::lock_guard g(self->m_slotLock);
+            if (size_t(slot) >= self->m_slots.size())
+                return;
+            TCPPeerSlot& s = self->m_slots[size_t(slot)];
+            if (s.bInUse && s.nGeneration == generation)
+                s.bReading = false;
+        }
+    } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {

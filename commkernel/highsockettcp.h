@@ -66,6 +66,9 @@ struct TCPPeerSlot {
     // the owner reads a frame it delivered (0: none).
     bool bInProgress = false;
     uint32_t nDeliveredTick = 0;
+    // The worker is reading the peer's bytes (they may have left the socket
+    // before the frame they make is delivered).
+    bool bReading = false;
     bool bSentFrame = false;
     uint32_t nPartialSince = 0;
     // A close asked for by the timer thread, carried out by the worker.
