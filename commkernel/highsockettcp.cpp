@@ -175,9 +175,9 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
         RaiseOpenFileLimit(rlim_t(LISTEN_SLOTS) + 1024);
         // Hundreds may come at once (an office signing in behind one
         // address): the queue of connections waiting to be accepted holds a
-        // table's worth, so that none of them is turned away before the
-        // admission rules see it.
-        if (::listen(fd, LISTEN_SLOTS) != 0 || !SetNonBlocking(fd))
+        // quarter of the table, so that they are not turned away before the
+        // admission rules see them, while a flood still waits its turn.
+        if (::listen(fd, LISTEN_SLOTS / 4) != 0 || !SetNonBlocking(fd))
             return -1;
         if (CreateTheNewThread(THREADPRIORITY_TIMECRITICAL, [this] {
                 ThreadStartHook();
