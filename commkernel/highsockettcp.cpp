@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +41,13 @@ bool SetNonBlocking(int fd)
 uint64_t EventKey(int slot, uint32_t generation)
 {
     return (uint64_t(generation) << 32) | uint32_t(slot);
+}
+
+// Bytes the peer sent that the worker has not read yet.
+bool HasUnreadBytes(const TCPPeerConnection* connection)
+{
+    int unread = 0;
+    return connection && ::ioctl(connection->nSocket, FIONREAD, &unread) == 0 && unread > 0;
 }
 
 constexpr uint64_t STOP_KEY = 0xFFFFFFFFu;
@@ -165,7 +173,11 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
 
     if (m_listening) {
         RaiseOpenFileLimit(rlim_t(LISTEN_SLOTS) + 1024);
-        if (::listen(fd, 100) != 0 || !SetNonBlocking(fd))
+        // Hundreds may come at once (an office signing in behind one
+        // address): the queue of connections waiting to be accepted holds a
+        // quarter of the table, so that they are not turned away before the
+        // admission rules see them, while a flood still waits its turn.
+        if (::listen(fd, LISTEN_SLOTS / 4) != 0 || !SetNonBlocking(fd))
             return -1;
         if (CreateTheNewThread(THREADPRIORITY_TIMECRITICAL, [this] {
                 ThreadStartHook();
@@ -237,6 +249,10 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.nSourceAddress = sourceAddress;
     slot.nOpenedTick = slot.nLastRecv;
     slot.bTrusted = false;
+    slot.nHolder = 0;
+    slot.bInProgress = false;
+    slot.nDeliveredTick = 0;
+    slot.bReading = false;
     slot.bSentFrame = false;
     slot.nPartialSince = 0;
     epoll_event ev {};
@@ -255,7 +271,11 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
 void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
 {
     // Only peers nobody vouched for count against the address's share: many
-    // users behind one address may all be signed in.
+    // users behind one address may all be signed in. A peer whose request
+    // is in progress (or whose frame its owner is reading) is not idle: it
+    // neither counts nor gives way, so that many signing in at once behind
+    // one address all get their answers; how many may be busy at once is
+    // bounded apart.
     const uint32_t now = Now();
     uint32_t held = 0;
     TCPPeerSlot* idlest = nullptr;
@@ -266,7 +286,8 @@ void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
         return TickElapsed(now, a.nLastRecv) > TickElapsed(now, b.nLastRecv);
     };
     for (auto& s : m_slots) {
-        if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress)
+        if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
+            || IsBusy(s, now))
             continue;
         ++held;
         if (!idlest || idler(s, *idlest))
@@ -274,6 +295,21 @@ void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
     }
     if (held < m_rules.nPerSourceLimit || !idlest)
         return;
+    // A peer whose bytes wait for the worker or are being read (many came
+    // at once) is not idle either: the next idlest goes instead, if any.
+    const auto reading = [](const TCPPeerSlot& s) { return s.bReading || HasUnreadBytes(s.connection.get()); };
+    if (reading(*idlest)) {
+        TCPPeerSlot* next = nullptr;
+        for (auto& s : m_slots) {
+            if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
+                || IsBusy(s, now) || &s == idlest || (next && !idler(s, *next)) || reading(s))
+                continue;
+            next = &s;
+        }
+        if (!next)
+            return;
+        idlest = next;
+    }
     // The one longest without a whole frame (one in the middle of a frame
     // only when none is idle) gives way, so the address's newest comer is
     // never shut out by what it already holds. The worker closes it: it
@@ -291,12 +327,18 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
         [](const TCPPeerSlot& s) { return !s.bInUse || s.nPendingCloseReason != 0; }));
     const uint32_t now = Now();
     while (free < m_rules.nReservedSlots) {
+        // A busy peer only when no other is left.
         TCPPeerSlot* oldest = nullptr;
+        bool oldestBusy = false;
         for (auto& s : m_slots) {
             if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer)
                 continue;
-            if (!oldest || TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))
+            const bool busy = IsBusy(s, now);
+            if (!oldest || (oldestBusy && !busy)
+                || (busy == oldestBusy && TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))) {
                 oldest = &s;
+                oldestBusy = busy;
+            }
         }
         if (!oldest)
             return;
@@ -316,7 +358,7 @@ int CHighSocketTCP::SetAdmissionRules(const TCPAdmissionRules& rules)
     return 0;
 }
 
-int CHighSocketTCP::TrustPeer(int peerSlot)
+int CHighSocketTCP::TrustPeer(int peerSlot, uint32_t holder)
 {
     std::lock_guard g(m_slotLock);
     // Only a peer that has sent a whole frame can have earned it; this also
@@ -324,8 +366,32 @@ int CHighSocketTCP::TrustPeer(int peerSlot)
     if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse
         || !m_slots[size_t(peerSlot)].bSentFrame)
         return -1;
-    m_slots[size_t(peerSlot)].bTrusted = true;
-    return 0;
+    TCPPeerSlot& slot = m_slots[size_t(peerSlot)];
+    if (!slot.bTrusted || slot.nHolder != holder)
+        slot.nTrustOrder = ++m_nTrustOrder;
+    slot.bTrusted = true;
+    slot.nHolder = holder;
+    slot.bInProgress = false;
+    slot.nDeliveredTick = 0;
+    if (holder == 0 || m_rules.nPerHolderLimit == 0)
+        return 0;
+    // One holder is vouched for on a bounded number of peers: past it, its
+    // oldest is an ordinary peer again.
+    for (;;) {
+        uint32_t held = 0;
+        TCPPeerSlot* oldest = nullptr;
+        for (auto& s : m_slots) {
+            if (!s.bInUse || !s.bTrusted || s.nHolder != holder)
+                continue;
+            ++held;
+            if (s.nIndex != peerSlot && (!oldest || s.nTrustOrder < oldest->nTrustOrder))
+                oldest = &s;
+        }
+        if (held <= m_rules.nPerHolderLimit || !oldest)
+            return 0;
+        oldest->bTrusted = false;
+        oldest->nHolder = 0;
+    }
 }
 
 int CHighSocketTCP::DistrustPeer(int peerSlot)
@@ -334,7 +400,67 @@ int CHighSocketTCP::DistrustPeer(int peerSlot)
     if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
         return -1;
     m_slots[size_t(peerSlot)].bTrusted = false;
+    m_slots[size_t(peerSlot)].nHolder = 0;
     return 0;
+}
+
+int CHighSocketTCP::DistrustHolder(uint32_t holder)
+{
+    std::lock_guard g(m_slotLock);
+    int ended = 0;
+    if (holder == 0)
+        return 0;
+    for (auto& s : m_slots) {
+        if (s.bInUse && s.bTrusted && s.nHolder == holder) {
+            s.bTrusted = false;
+            s.nHolder = 0;
+            ++ended;
+        }
+    }
+    return ended;
+}
+
+bool CHighSocketTCP::IsBusy(const TCPPeerSlot& s, uint32_t now) const
+{
+    return s.bInProgress
+        || (s.nDeliveredTick != 0 && m_rules.nOwnerReadMs > 0
+            && TickElapsed(now, s.nDeliveredTick) < m_rules.nOwnerReadMs);
+}
+
+uint32_t CHighSocketTCP::BusyOfSource(uint32_t sourceAddress, int except, uint32_t now) const
+{
+    uint32_t busy = 0;
+    for (const auto& s : m_slots)
+        if (s.bInUse && !s.bTrusted && s.nIndex != except && s.nSourceAddress == sourceAddress && IsBusy(s, now))
+            ++busy;
+    return busy;
+}
+
+int CHighSocketTCP::MarkInProgress(int peerSlot, bool inProgress)
+{
+    std::lock_guard g(m_slotLock);
+    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+        return -1;
+    TCPPeerSlot& slot = m_slots[size_t(peerSlot)];
+    // The owner has read what the peer sent.
+    slot.nDeliveredTick = 0;
+    if (!inProgress || slot.bTrusted) {
+        slot.bInProgress = false;
+        return 0;
+    }
+    // Requests in progress spare their peers up to a bound per address, so
+    // that they never hold the address's connections without end.
+    if (!slot.bInProgress && BusyOfSource(slot.nSourceAddress, peerSlot, Now()) >= MAX_BUSY_PER_SOURCE)
+        return -1;
+    slot.bInProgress = true;
+    return 0;
+}
+
+bool CHighSocketTCP::IsTrusted(int peerSlot) const
+{
+    std::lock_guard g(m_slotLock);
+    return peerSlot >= 0 && size_t(peerSlot) < m_slots.size() && m_slots[size_t(peerSlot)].bInUse
+        && m_slots[size_t(peerSlot)].bTrusted;
 }
 
 int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
@@ -351,6 +477,9 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
         slot.connection.reset();
     }
     slot.bInUse = false;
+    slot.bTrusted = false;
+    slot.nHolder = 0;
+    slot.bInProgress = false;
     slot.nPendingCloseReason = 0;
     return 0;
 }
@@ -489,7 +618,23 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             return true;
         connection = slot.connection;
         assembler = slot.assembler.get();
+        slot.bReading = true;
     }
+    // Whatever way the read ends, the slot is no longer being read.
+    struct ReadEnd {
+        CHighSocketTCP* self;
+        int slot;
+        uint32_t generation;
+        ~ReadEnd()
+        {
+            std::lock_guard g(self->m_slotLock);
+            if (size_t(slot) >= self->m_slots.size())
+                return;
+            TCPPeerSlot& s = self->m_slots[size_t(slot)];
+            if (s.bInUse && s.nGeneration == generation)
+                s.bReading = false;
+        }
+    } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
@@ -543,8 +688,16 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
     {
         // Only a whole frame shows the peer alive.
         std::lock_guard g(m_slotLock);
-        m_slots[size_t(slotIndex)].nLastRecv = now;
-        m_slots[size_t(slotIndex)].bSentFrame = true;
+        TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        slot.nLastRecv = now;
+        slot.bSentFrame = true;
+        // The owner reads it before it can say whether a request of the peer
+        // is in progress: meanwhile the peer does not give way. Only a frame
+        // that carries an application type reaches the owner.
+        if (m_listening && h.FrameClass() == FRAMECLASS_APPDATA && length >= 4 && !slot.bTrusted
+            && m_rules.nOwnerReadMs > 0
+            && (IsBusy(slot, now) || BusyOfSource(slot.nSourceAddress, slotIndex, now) < MAX_BUSY_PER_SOURCE))
+            slot.nDeliveredTick = std::max<uint32_t>(now, 1); // 0 means none
     }
     ICommItemCallbackForHighSocket* owner = Owner();
     const uint32_t frameClass = h.FrameClass();
@@ -668,7 +821,7 @@ int CHighSocketTCP::OnDeadPeerTimer()
             const bool silent = TickElapsed(now, s.nLastRecv) > DEAD_PEER_LISTEN_MS;
             const bool stalled = m_rules.nFrameWaitMs > 0 && s.nPartialSince != 0
                 && TickElapsed(now, s.nPartialSince) > m_rules.nFrameWaitMs;
-            const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted
+            const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted && !s.bInProgress
                 && TickElapsed(now, s.nOpenedTick) > m_rules.nUnprovenWaitMs;
             if (silent || stalled || unproven) {
                 s.nPendingCloseReason = CONNLOST_DEADPEER;

@@ -54,11 +54,21 @@ struct TCPPeerSlot {
     uint32_t nLastReportSent = 0;
     uint32_t nLastRecv = 0;
     // Admission (listening only): the peer's address (network order), when
-    // it came, whether its owner vouched for it, whether it delivered a
-    // whole frame, and since when a frame of it is incomplete (0: none).
+    // it came, whether its owner vouched for it (for which holder, and in
+    // which order), whether it delivered a whole frame, and since when a
+    // frame of it is incomplete (0: none).
     uint32_t nSourceAddress = 0;
     uint32_t nOpenedTick = 0;
     bool bTrusted = false;
+    uint32_t nHolder = 0;
+    uint64_t nTrustOrder = 0;
+    // A request of the peer is being worked on by the owner; or since when
+    // the owner reads a frame it delivered (0: none).
+    bool bInProgress = false;
+    uint32_t nDeliveredTick = 0;
+    // The worker is reading the peer's bytes (they may have left the socket
+    // before the frame they make is delivered).
+    bool bReading = false;
     bool bSentFrame = false;
     uint32_t nPartialSince = 0;
     // A close asked for by the timer thread, carried out by the worker.
@@ -79,8 +89,15 @@ struct TCPAdmissionRules {
     uint32_t nReservedSlots = 0;
     // A frame must be complete this long after its first byte arrived.
     uint32_t nFrameWaitMs = 0;
-    // A peer its owner has not vouched for this long after it came is closed.
+    // A peer its owner has not vouched for this long after it came is closed
+    // (not while a request of it is in progress).
     uint32_t nUnprovenWaitMs = 0;
+    // Peers one holder may have vouched for at once; a newer vouch ends the
+    // oldest's.
+    uint32_t nPerHolderLimit = 0;
+    // How long a peer that delivered a frame is spared while its owner reads
+    // it, unless the owner says sooner whether a request is in progress.
+    uint32_t nOwnerReadMs = 0;
 };
 
 class CHighSocketTCP : public IBaseHighSocketLayer {
@@ -94,6 +111,9 @@ public:
     // A peer that takes nothing for this long makes a send fail.
     static constexpr int SEND_WAIT_MS = 5000;
     static constexpr int CONNECT_WAIT_MS = 10000;
+    // Peers of one address that may be spared at once because a request of
+    // theirs is in progress or being read.
+    static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;
 
     explicit CHighSocketTCP(IKernelClock* clock = nullptr);
     ~CHighSocketTCP() override;
@@ -118,12 +138,21 @@ public:
 
     // Listening only; -1 on a client.
     int SetAdmissionRules(const TCPAdmissionRules& rules);
-    // The owner vouches for the peer (it signed in): admission rules for
-    // unproven peers spare it. -1 when the slot is not in use.
-    int TrustPeer(int peerSlot);
+    // The owner vouches for the peer (it signed in) for the holder (0: none):
+    // admission rules for unproven peers spare it. Past the holder's limit
+    // its oldest vouched peer is no longer. -1 when the slot is not in use.
+    int TrustPeer(int peerSlot, uint32_t holder = 0);
     // The owner no longer vouches for the peer (its sign-in ended). -1 when
     // the slot is not in use.
     int DistrustPeer(int peerSlot);
+    // Nor for any peer of the holder; how many were.
+    int DistrustHolder(uint32_t holder);
+    // A request of the peer is (or no longer is) being worked on: it does
+    // not give way to its address's newcomers meanwhile. -1 when the slot is
+    // not in use, or when its address already has its most busy peers.
+    int MarkInProgress(int peerSlot, bool inProgress);
+    // Whether the slot's peer is vouched for (false when not in use).
+    bool IsTrusted(int peerSlot) const;
 
 private:
     int ListenThreadHelper();
@@ -138,6 +167,11 @@ private:
     // Under the slot lock: marks the oldest unproven peer (not the newcomer)
     // for closing while fewer slots than reserved are free.
     void KeepReservedSlotsFree(int newcomer);
+    // Under the slot lock: a request of the peer is in progress, or its
+    // owner is still reading a frame it delivered.
+    bool IsBusy(const TCPPeerSlot& s, uint32_t now) const;
+    // Under the slot lock: busy peers of the address, but for `except`.
+    uint32_t BusyOfSource(uint32_t sourceAddress, int except, uint32_t now) const;
     // Frees the slot when it still holds that generation; 0, else -1.
     int ClosePeerSlot(int slot, uint32_t generation);
     void ReportLostAndClose(int slot, uint32_t generation, int reason);
@@ -151,6 +185,7 @@ private:
     mutable std::recursive_mutex m_slotLock;
     std::vector<TCPPeerSlot> m_slots;
     TCPAdmissionRules m_rules; // guarded by the slot lock
+    uint64_t m_nTrustOrder = 0; // guarded by the slot lock
 };
 
 } // namespace commkernel

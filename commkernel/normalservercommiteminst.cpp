@@ -389,23 +389,35 @@ int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
     const auto word = [data](uint32_t i) { return LoadBE32(data + 4 * i); };
     switch (word(0)) {
     case CONNDATA_SERVER_ADMISSION: {
-        if (length != 5 * 4)
+        if (length != 5 * 4 && length != 7 * 4)
             return -5;
         TCPAdmissionRules rules;
         rules.nPerSourceLimit = word(1);
         rules.nReservedSlots = word(2);
         rules.nFrameWaitMs = word(3);
         rules.nUnprovenWaitMs = word(4);
+        if (length == 7 * 4) {
+            rules.nPerHolderLimit = word(5);
+            rules.nOwnerReadMs = word(6);
+        }
         return socket->SetAdmissionRules(rules);
     }
     case CONNDATA_SERVER_TRUST_PEER:
-        if (length != 2 * 4)
+        if (length != 2 * 4 && length != 3 * 4)
             return -5;
-        return socket->TrustPeer(int(word(1)));
+        return socket->TrustPeer(int(word(1)), length == 3 * 4 ? word(2) : 0);
     case CONNDATA_SERVER_DISTRUST_PEER:
         if (length != 2 * 4)
             return -5;
         return socket->DistrustPeer(int(word(1)));
+    case CONNDATA_SERVER_DISTRUST_HOLDER:
+        if (length != 2 * 4)
+            return -5;
+        return socket->DistrustHolder(word(1));
+    case CONNDATA_SERVER_PEER_IN_PROGRESS:
+        if (length != 3 * 4)
+            return -5;
+        return socket->MarkInProgress(int(word(1)), word(2) != 0);
     default:
         return 0;
     }

@@ -16,6 +16,9 @@ namespace commkernel {
 namespace {
 // CallSendData: a destination has joined but is not ready yet.
 constexpr int SEND_MEMBER_NOT_READY = -15;
+// MemberLeftSession: the member's connection closed (its slot may already
+// serve another peer).
+constexpr int LEFT_CONNECTION_CLOSED = 3;
 }
 
 bool CNormalServerSessionEntity::HoldsMember(const MemberRecord& r, const GlobalID& id)
@@ -769,7 +772,7 @@ int CNormalServerSessionEntity::AdmitClaim(const GlobalID& id, int number)
     if (!came.empty() && m_bNeedMemberManage == 1 && m_pGroupQueue)
         m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, came.data(),
             uint32_t(came.size()), nullptr, 0);
-    TrustPeer(peerSlot);
+    TrustPeer(peerSlot, id);
     return 0;
 }
 
@@ -799,14 +802,25 @@ int CNormalServerSessionEntity::CommItemSocketType(int index) const
     return m_arrCommItems[index].pItem->GetSocketType();
 }
 
-void CNormalServerSessionEntity::TrustPeer(int peerSlot)
+void CNormalServerSessionEntity::TrustPeer(int peerSlot, const GlobalID& member)
 {
     if (peerSlot < 0)
         return;
-    uint8_t trust[8];
+    uint8_t trust[12];
     StoreBE32(trust, CONNDATA_SERVER_TRUST_PEER);
     StoreBE32(trust + 4, uint32_t(peerSlot));
+    StoreBE32(trust + 8, uint32_t(member.nUnitID));
     PassToCommItems(trust, sizeof trust);
+}
+
+void CNormalServerSessionEntity::DistrustPeer(int peerSlot)
+{
+    if (peerSlot < 0)
+        return;
+    uint8_t distrust[8];
+    StoreBE32(distrust, CONNDATA_SERVER_DISTRUST_PEER);
+    StoreBE32(distrust + 4, uint32_t(peerSlot));
+    PassToCommItems(distrust, sizeof distrust);
 }
 
 int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, uint32_t length)
@@ -815,7 +829,7 @@ int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
         return 0;
     const auto word = [data](uint32_t i) { return LoadBE32(data + 4 * i); };
     const uint32_t kind = word(0);
-    if (kind == CONNDATA_SERVER_ADMISSION)
+    if (kind == CONNDATA_SERVER_ADMISSION || kind == CONNDATA_SERVER_DISTRUST_HOLDER)
         return PassToCommItems(data, length);
     if (kind == SESSIONDATA_SERVER_GUARD) {
         if (length != 8)
@@ -825,7 +839,8 @@ int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
         return 0;
     }
     if (kind != SESSIONDATA_SERVER_VOUCH && kind != SESSIONDATA_SERVER_DISMISS && kind != SESSIONDATA_SERVER_ADMIT
-        && kind != SESSIONDATA_SERVER_STAY && kind != SESSIONDATA_SERVER_REJECT)
+        && kind != SESSIONDATA_SERVER_STAY && kind != SESSIONDATA_SERVER_REJECT
+        && kind != SESSIONDATA_SERVER_UNVOUCH)
         return 0;
     if (length < 16)
         return -5;
@@ -858,11 +873,20 @@ int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
         peerSlot = r.nPeerSlot;
         if (kind == SESSIONDATA_SERVER_VOUCH)
             r.bVouched = true;
+        if (kind == SESSIONDATA_SERVER_UNVOUCH && r.bVouched) {
+            // It holds its place no longer than one never vouched for.
+            r.bVouched = false;
+            r.nJoinedTick = Now() - m_nUnvouchedWaitMs;
+        }
     }
     if (kind == SESSIONDATA_SERVER_DISMISS)
         return MemberLeftSession(id, index, checkNum, 1);
+    if (kind == SESSIONDATA_SERVER_UNVOUCH) {
+        DistrustPeer(peerSlot);
+        return 0;
+    }
     // Its connection has proved itself: admission spares it.
-    TrustPeer(peerSlot);
+    TrustPeer(peerSlot, id);
     return 0;
 }
 
@@ -988,7 +1012,7 @@ void CNormalServerSessionEntity::RemoveCertainMemberWithoutCheck(int index)
 CNormalServerSessionEntity::LeftNotice CNormalServerSessionEntity::RemoveUnderLock(int index)
 {
     MemberRecord& r = m_members[size_t(index)];
-    LeftNotice left { r.id, index, r.state == MemberState::READY };
+    LeftNotice left { r.id, index, r.state == MemberState::READY, r.bVouched, r.nPeerSlot };
     ReleaseMemberRoles(r.roles, r.id, index);
     RemoveCertainMemberWithoutCheck(index);
     return left;
@@ -1002,13 +1026,16 @@ void CNormalServerSessionEntity::ReportLeft(const LeftNotice& left, bool freeRec
         m_pGroupQueue->AddEventToMessageQueue(MSGQUEUE_COMMANDID_SESSION_MEMBERROSTER, roster.data(),
             uint32_t(roster.size()), nullptr, 0);
     }
+    // The member's connection was spared for it: no longer.
+    if (left.bVouched)
+        DistrustPeer(left.nPeerSlot);
     if (freeReceiveState) {
         WriteCommonLog(nullptr, 10, "CNormalServerSessionEntity::MemberLeftSession----Call RemoveCertainRecvBufferHandle");
         RemoveCertainRecvBufferHandle(left.id);
     }
 }
 
-int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index, int checkNum, int)
+int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index, int checkNum, int reason)
 {
     WriteCommonLog(nullptr, 20, "Enter CNormalServerSessionEntity::MemberLeftSession and GlobalIDMember(%d,%d,%d,%d)",
         id.nUnitType, id.nClusterID, id.nUnitID, index);
@@ -1021,6 +1048,8 @@ int CNormalServerSessionEntity::MemberLeftSession(const GlobalID& id, int index,
         const MemberRecord& r = m_members[size_t(index)];
         if (r.state != MemberState::FREE && r.id == id && r.nMemberIndex == index && r.nCheckNum == checkNum) {
             left = RemoveUnderLock(index);
+            // A closed connection's slot is nobody's to distrust.
+            left.bVouched = left.bVouched && reason != LEFT_CONNECTION_CLOSED;
             removed = true;
         }
     }
@@ -1128,7 +1157,7 @@ int CNormalServerSessionEntity::SessionEntityConnectionClosedNotice(int commItem
     }
     if (index >= 0) {
         WriteCommonLog(nullptr, 10, "SessionEntityConnectionClosedNotice::Call MemberLeftSession");
-        MemberLeftSession(id, index, checkNum, 2);
+        MemberLeftSession(id, index, checkNum, LEFT_CONNECTION_CLOSED);
     }
     WriteCommonLog(nullptr, 10, "Leave CNormalServerSessionEntity::SessionEntityConnectionClosedNotice");
     return 0;

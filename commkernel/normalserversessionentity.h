@@ -148,6 +148,9 @@ private:
         GlobalID id;
         int index = -1;
         bool bWasReady = false;
+        // Its connection was spared for the member, which ends with it.
+        bool bVouched = false;
+        int nPeerSlot = -1;
     };
     // An announcement that showed credentials for an id another connection
     // holds, kept unanswered until the owner admits it.
@@ -201,8 +204,10 @@ private:
     int HolderOf(const GlobalID& id) const;
     // Passes connection data to every comm item of the session.
     int PassToCommItems(const uint8_t* data, uint32_t length);
-    // The admission rules spare the connection in that TCP slot.
-    void TrustPeer(int peerSlot);
+    // The admission rules spare the connection in that TCP slot, held for
+    // the member; or no longer.
+    void TrustPeer(int peerSlot, const GlobalID& member);
+    void DistrustPeer(int peerSlot);
     int CommItemSocketType(int index) const;
     void RemoveCertainMemberWithoutCheck(int index);
 

@@ -6,16 +6,28 @@
 
 // Parameters a stand-alone TCP server takes through DealwithConnectionData:
 // big-endian words, the first naming the parameter.
-// - ADMISSION: peers per source address, slots kept free for newcomers (the
-//   oldest peer not vouched for is closed to keep them free), ms a started
-//   frame may take to complete, ms a peer not vouched for may stay; 0 turns
-//   a rule off.
-// - TRUST_PEER: peer slot the owner vouches for (it signed in).
+// - ADMISSION: peers not vouched for per source address, slots kept free
+//   for newcomers (the oldest peer not vouched for is closed to keep them
+//   free), ms a started frame may take to complete, ms a peer not vouched
+//   for may stay; optionally two more: peers one holder may have vouched
+//   for at once (past it, the holder's oldest is no longer vouched for),
+//   and ms a peer that delivered a frame is spared while its owner reads it
+//   (the owner then says whether a request of it is in progress). 0 turns a
+//   rule off.
+// - TRUST_PEER: peer slot the owner vouches for (it signed in), optionally
+//   with its holder (the account, card or member it was vouched for; 0 for
+//   none).
 // - DISTRUST_PEER: peer slot the owner no longer vouches for (its sign-in
 //   ended); the rules for peers not vouched for apply to it again.
+// - DISTRUST_HOLDER: every peer vouched for the holder is no longer.
+// - PEER_IN_PROGRESS: peer slot, 1 or 0: a request of the peer is being
+//   worked on (a password check): it is not idle and does not give way to
+//   newcomers of its address, up to half the table per address.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;
+constexpr uint32_t CONNDATA_SERVER_DISTRUST_HOLDER = 34;
+constexpr uint32_t CONNDATA_SERVER_PEER_IN_PROGRESS = 35;
 
 class IBaseCommItemFuncComponent {
 public:

@@ -24,6 +24,11 @@
 //   member's stay, -1 when the index does not hold it.
 // - REJECT: (3 id words, claim number) the credentials of a claim are not
 //   good: the claim goes, its announcement unanswered.
+// - UNVOUCH: the member (3 id words) is no longer vouched for (it left):
+//   its connection is not spared any more, and its stay ends as one never
+//   vouched for would.
+// - A stand-alone server's DISTRUST_HOLDER is handed to the session's
+//   connection as it is.
 // In a guarded session every frame's sender is the member its connection
 // holds, and only a member its owner vouched for is heard by anybody; no
 // peer may announce the owner's own id. An announcement whose member data
@@ -44,6 +49,7 @@ constexpr uint32_t SESSIONDATA_SERVER_DISMISS = 43;
 constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
 constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
 constexpr uint32_t SESSIONDATA_SERVER_REJECT = 46;
+constexpr uint32_t SESSIONDATA_SERVER_UNVOUCH = 47;
 // Member events: a member came (ready), left, or claims a held id.
 constexpr int SESSIONMEMBER_EVENT_CAME = 1;
 constexpr int SESSIONMEMBER_EVENT_LEFT = 2;

@@ -13,28 +13,17 @@ QByteArray Word(int value)
     return b;
 }
 
-void Pass(IBaseCommItemFuncComponent* server, const QByteArray& words)
-{
-    if (server)
-        server->DealwithConnectionData(reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()));
-}
-
 } // namespace
 
 QByteArray AdmissionRules::Words() const
 {
     return Word(int(CONNDATA_SERVER_ADMISSION)) + Word(perAddress) + Word(reservedSlots) + Word(frameWaitMs)
-        + Word(vouchWaitMs);
+        + Word(vouchWaitMs) + Word(perHolder) + Word(ownerReadMs);
 }
 
-void AdmissionRules::ApplyTo(IBaseCommItemFuncComponent* server) const { Pass(server, Words()); }
-
-void AdmissionRules::Vouch(IBaseCommItemFuncComponent* server, int peerSlot)
+void AdmissionRules::ApplyTo(IBaseCommItemFuncComponent* server) const
 {
-    Pass(server, Word(int(CONNDATA_SERVER_TRUST_PEER)) + Word(peerSlot));
-}
-
-void AdmissionRules::Unvouch(IBaseCommItemFuncComponent* server, int peerSlot)
-{
-    Pass(server, Word(int(CONNDATA_SERVER_DISTRUST_PEER)) + Word(peerSlot));
+    const QByteArray words = Words();
+    if (server)
+        server->DealwithConnectionData(reinterpret_cast<const uint8_t*>(words.constData()), uint32_t(words.size()));
 }

@@ -4,6 +4,7 @@
 #include "interfaces/ibasecommitemfunccomponent.h"
 #include "outside/audiokit/voicetrace.h"
 #include "outside/corelogic/kernelframes.h"
+#include "service/peertrustledger.h"
 #include "service/wirewriter.h"
 
 #include <QRandomGenerator>
@@ -83,6 +84,7 @@ bool ConferenceHub::Start(const QString& address, int port, const AdmissionRules
     }
     m_kernel.onSessionPrepared = [this](int result, int key, const int*, IBaseSessionEntityFuncComponent* session) {
         if (key == HOUSE_KEY) {
+            m_pHouse = result == 0 ? session : nullptr;
             if (result == 0) {
                 Tell(session, m_admission.Words());
                 Tell(session, Words({ int(SESSIONDATA_SERVER_GUARD), m_admission.vouchWaitMs }));
@@ -197,6 +199,7 @@ void ConferenceHub::Stop()
     m_kernel.Stop();
     m_kernel.onSessionPrepared = nullptr;
     m_kernel.onSessionClosed = nullptr;
+    m_pHouse = nullptr;
     m_nServer = -1;
     m_conferences.clear();
     m_retired.clear();
@@ -406,6 +409,8 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user)
         return;
     Conference& c = *it->second;
     Log(id, QStringLiteral("user %1 left").arg(user));
+    // Its connection was trusted for the membership.
+    PeerTrustLedger::EndMember(c.session, user);
     Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
     if (c.members.isEmpty())
         Retire(id);
@@ -438,12 +443,20 @@ void ConferenceHub::EndAll(int code)
         EndConference(id, code);
 }
 
+void ConferenceHub::EndTrustOf(qint64 user) { PeerTrustLedger::EndHolder(m_pHouse, user); }
+
 void ConferenceHub::Retire(const QByteArray& id)
 {
     auto it = m_conferences.find(id);
     if (it == m_conferences.end())
         return;
     Log(id, QStringLiteral("retired"));
+    // Nobody's connection is trusted for a conference that is over.
+    Conference& c = *it->second;
+    for (auto m = c.members.cbegin(); m != c.members.cend(); ++m)
+        PeerTrustLedger::EndMember(c.session, m.key());
+    for (auto m = c.connected.cbegin(); m != c.connected.cend(); ++m)
+        PeerTrustLedger::EndMember(c.session, m.key());
     m_retired.push_back(std::move(it->second));
     m_conferences.erase(it);
     if (m_destroy && !m_destroy->isActive())

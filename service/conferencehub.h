@@ -57,6 +57,9 @@ public:
     QList<QByteArray> Ids() const;
     // Ends every conference with the code (the service going away).
     void EndAll(int code);
+    // The user's sign-in ended: his conference connections are no longer
+    // spared by the port's admission rules.
+    void EndTrustOf(qint64 user);
     // How long a conference nobody joined lives (tests shorten it).
     void SetUnusedLifetime(int ms) { m_nUnusedLifetimeMs = ms; }
 
@@ -122,6 +125,7 @@ private:
     int m_nUnusedLifetimeMs = UNUSED_LIFETIME_MS;
     AdmissionRules m_admission;
     SessionChannel m_houseReceiver;
+    IBaseSessionEntityFuncComponent* m_pHouse = nullptr;
     int m_houseWords[4] = { 0, 0, 0, 0 };
     QObject m_context; // later work dies with the hub
     std::map<QByteArray, std::unique_ptr<Conference>> m_conferences;

@@ -2,6 +2,7 @@
 
 #include "interfaces/ibasecommitemfunccomponent.h"
 #include "outside/corelogic/kernelframes.h"
+#include "service/peertrustledger.h"
 #include "service/wirereader.h"
 #include "service/wirewriter.h"
 
@@ -82,15 +83,16 @@ bool ServiceHost::Start(QString* error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.servicePort);
         return false;
     }
-    ApplyAdmission(m_pChannelServer);
+    // A sign-in keeps a few channel connections; the service says of every
+    // frame whether a sign-in of the connection is in progress.
+    AdmissionRules channel = Admission(m_options.signInWaitMs);
+    channel.perHolder = MAX_TRUSTED_CHANNELS;
+    channel.ownerReadMs = CHANNEL_READ_MS;
+    channel.ApplyTo(m_pChannelServer);
     m_channelKernel.onConnectionClosed = [this](int, int slot, int mark) {
         if (mark != PEER_CLOSED_MARK)
             return;
         m_channelUser.remove(slot);
-        for (auto it = m_trustedChannels.begin(); it != m_trustedChannels.end();) {
-            it->removeOne(slot);
-            it = it->isEmpty() ? m_trustedChannels.erase(it) : std::next(it);
-        }
         ForgetChannel(slot);
     };
     m_relayReceiver.onFrame = [this](uint32_t type, const QByteArray& payload, int slot) {
@@ -103,7 +105,10 @@ bool ServiceHost::Start(QString* error)
             *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.listenAddress).arg(m_options.relayPort);
         return false;
     }
-    ApplyAdmission(m_pRelayServer);
+    // One registration of an account at a time.
+    AdmissionRules relay = Admission(m_options.signInWaitMs);
+    relay.perHolder = 1;
+    relay.ApplyTo(m_pRelayServer);
     m_relayKernel.onConnectionClosed = [this](int, int slot, int mark) {
         if (mark != PEER_CLOSED_MARK)
             return;
@@ -140,24 +145,11 @@ AdmissionRules ServiceHost::Admission(int vouchWaitMs) const
     return rules;
 }
 
-void ServiceHost::ApplyAdmission(IBaseCommItemFuncComponent* server)
+void ServiceHost::TellProgress(int slot)
 {
-    Admission(m_options.signInWaitMs).ApplyTo(server);
-}
-
-void ServiceHost::Trust(IBaseCommItemFuncComponent* server, int slot) { AdmissionRules::Vouch(server, slot); }
-
-void ServiceHost::TrustChannel(int slot, qint64 user)
-{
-    QList<int>& trusted = m_trustedChannels[user];
-    if (trusted.contains(slot))
-        return;
-    Trust(m_pChannelServer, slot);
-    trusted.append(slot);
-    // One sign-in does not spare the address's share for any number of
-    // connections: past a few, the oldest is an ordinary one again.
-    if (trusted.size() > MAX_TRUSTED_CHANNELS)
-        AdmissionRules::Unvouch(m_pChannelServer, trusted.takeFirst());
+    // A connection parked behind another sign-in of its account waits for
+    // its check as much as one being checked.
+    PeerTrustLedger::InProgress(m_pChannelServer, slot, m_checking.contains(slot));
 }
 
 bool ServiceHost::StartUdpCheck(QString* error)
@@ -203,14 +195,18 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
         const qint64 user = m_tokenUser.value(payload, 0);
         if (user) {
             m_channelUser.insert(slot, user);
-            TrustChannel(slot, user);
+            PeerTrustLedger::Grant(m_pChannelServer, slot, PeerTrustLedger::Holder(user));
         } else {
             m_channelUser.remove(slot);
+            PeerTrustLedger::End(m_pChannelServer, slot);
         }
+        TellProgress(slot);
         return;
     }
-    if (type != corelink::FRAME_LOGIC_MESSAGE || payload.size() > int(corelink::MAX_LOGIC_MESSAGE))
+    if (type != corelink::FRAME_LOGIC_MESSAGE || payload.size() > int(corelink::MAX_LOGIC_MESSAGE)) {
+        TellProgress(slot);
         return;
+    }
     // A connection's requests that need hashing are checked one at a time,
     // in order; a pipeline of them beyond a few is not taken.
     if (m_checking.contains(slot) && RequestHandler::NeedsHashing(payload)) {
@@ -219,9 +215,11 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
             waiting.append(payload);
         else
             AnswerChannel(slot, 0, RequestHandler::Busy(payload));
+        TellProgress(slot);
         return;
     }
     HandleChannelMessage(slot, payload);
+    TellProgress(slot);
 }
 
 void ServiceHost::HandleChannelMessage(int slot, const QByteArray& message)
@@ -279,6 +277,7 @@ void ServiceHost::RunDeferred(int slot, const QString& source, const QString& ke
             AnswerChannel(slot, signedIn, answers);
             ReleaseKey(key);
             TakeWaiting(slot);
+            TellProgress(slot);
         },
         job.ahead);
     m_checking.insert(slot, Check { ticket, key, abandon });
@@ -312,6 +311,7 @@ void ServiceHost::ReleaseKey(const QString& key)
         m_checking.remove(next.first);
         HandleChannelMessage(next.first, next.second);
         TakeWaiting(next.first);
+        TellProgress(next.first);
         parked = m_parked.find(key);
     }
 }
@@ -350,7 +350,7 @@ void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArra
         m_tokenUser.insert(token, signedIn);
         m_userToken.insert(signedIn, token);
         m_channelUser.insert(slot, signedIn);
-        TrustChannel(slot, signedIn);
+        PeerTrustLedger::Grant(m_pChannelServer, slot, PeerTrustLedger::Holder(signedIn));
         SendFrame(m_pChannelServer, slot, corelink::FRAME_SESSION_TOKEN, token);
     }
     for (const QByteArray& a : answers)
@@ -369,11 +369,11 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         const int old = m_userRelay.value(user, -1);
         if (old >= 0) {
             m_relayUser.remove(old);
-            AdmissionRules::Unvouch(m_pRelayServer, old);
+            PeerTrustLedger::End(m_pRelayServer, old);
         }
         m_relayUser.insert(slot, user);
         m_userRelay.insert(user, slot);
-        Trust(m_pRelayServer, slot);
+        PeerTrustLedger::Grant(m_pRelayServer, slot, PeerTrustLedger::Holder(user));
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
         SetPresence(user, PRESENCE_ONLINE);
         return;
@@ -544,15 +544,16 @@ void ServiceHost::EndSession(qint64 user, int code)
         else
             ++it;
     }
-    // Connections of an ended sign-in no longer spare their address's share.
-    for (int channel : m_trustedChannels.take(user))
-        AdmissionRules::Unvouch(m_pChannelServer, channel);
+    // Connections of an ended sign-in no longer spare their address's share,
+    // on any port.
+    PeerTrustLedger::EndHolder(m_pChannelServer, PeerTrustLedger::Holder(user));
+    PeerTrustLedger::EndHolder(m_pRelayServer, PeerTrustLedger::Holder(user));
+    m_conferences.EndTrustOf(user);
     const int slot = m_userRelay.value(user, -1);
     if (slot >= 0) {
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_LOST, Word(code));
         m_userRelay.remove(user);
         m_relayUser.remove(slot);
-        AdmissionRules::Unvouch(m_pRelayServer, slot);
     }
     DropWatches(user);
     m_revealedTo.remove(user);

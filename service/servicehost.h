@@ -62,6 +62,11 @@ public:
     // Channel connections one sign-in keeps spared from the admission rules
     // for connections that have not signed in.
     static constexpr int MAX_TRUSTED_CHANNELS = 4;
+    // How long at most a channel connection that sent a frame is spared
+    // while the service reads it (it says of every frame it read whether a
+    // sign-in of the connection is in progress; a busy service may take a
+    // while to read hundreds at once).
+    static constexpr int CHANNEL_READ_MS = 60000;
     static constexpr int LOST_SHUTDOWN = -15;
 
 private:
@@ -86,12 +91,9 @@ private:
     // The admission rules of the options, with how long a connection may
     // stay before it is vouched for.
     AdmissionRules Admission(int vouchWaitMs) const;
-    // The server's admission rules from the options.
-    void ApplyAdmission(IBaseCommItemFuncComponent* server);
-    // The connection signed in: admission spares it.
-    void Trust(IBaseCommItemFuncComponent* server, int slot);
-    // A channel connection signed in as the user (or presented his token).
-    void TrustChannel(int slot, qint64 user);
+    // Tells the channel port whether a request of the connection is in
+    // progress (a password check, or waiting for one).
+    void TellProgress(int slot);
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
@@ -146,8 +148,6 @@ private:
     QHash<QString, QList<QPair<int, QByteArray>>> m_parked; // key -> (slot, request) waiting for it
     IBaseCommItemFuncComponent* m_pRelayServer = nullptr;
     QHash<int, qint64> m_channelUser;  // service-channel peer slot -> asker
-    // Channel connections admission spares for a user's sign-in, oldest first.
-    QHash<qint64, QList<int>> m_trustedChannels;
     QHash<QByteArray, qint64> m_tokenUser;
     QHash<qint64, QByteArray> m_userToken;
     QHash<qint64, int> m_userRelay;    // account -> relay peer slot

@@ -7,6 +7,7 @@
 #include "service/gateway/gatewayeventlog.h"
 #include "service/gateway/numberingplan.h"
 #include "service/gateway/simplecallbinding.h"
+#include "service/peertrustledger.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -220,13 +221,17 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
     const std::optional<int> result = m_shared.cards->Check(card, FromU16(request.password), PeerAddress(peerSlot),
         [this, peerSlot, session, card, number, showsNumber](int checked) {
             m_checking.remove(peerSlot);
+            PeerTrustLedger::InProgress(m_pCalls, peerSlot, false);
             OnCardChecked(peerSlot, session, card, number, showsNumber, checked);
         },
         &ticket);
-    if (result)
+    if (result) {
         OnCardChecked(peerSlot, session, card, number, showsNumber, *result);
-    else
+    } else {
+        // The caller waits for its card check: not an idle connection.
         m_checking.insert(peerSlot, ticket);
+        PeerTrustLedger::InProgress(m_pCalls, peerSlot, true);
+    }
 }
 
 void CallNode::OnCardChecked(
@@ -264,8 +269,9 @@ void CallNode::OnCardChecked(
             m_shared.onCallEnded();
         return;
     }
-    // A caller with a valid card: admission spares its connection.
-    AdmissionRules::Vouch(m_pCalls, peerSlot);
+    // A caller with a valid card: admission spares its connection for the
+    // call.
+    PeerTrustLedger::Grant(m_pCalls, peerSlot, PeerTrustLedger::CardHolder(card));
     m_cards.insert(peerSlot, card);
     const int stream = m_nNextStreamID++;
     auto call = std::make_unique<NodeCall>(peerSlot, session, stream, scenario);
@@ -395,6 +401,8 @@ void CallNode::EndCall(int peerSlot, const QString& why)
         m_shared.cards->EndCall(*card);
         m_cards.erase(card);
     }
+    // The connection was trusted for the call.
+    PeerTrustLedger::End(m_pCalls, peerSlot);
     m_pObject->FuncDestroySession(call->StreamID(), 0, 0, 0, call->StreamID());
     QJsonObject summary = call->Summary();
     summary.insert(QStringLiteral("peer"), peerSlot);

@@ -46,6 +46,16 @@ public:
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& o) noexcept
+    {
+        if (this != &o) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = o.m_fd;
+            o.m_fd = -1;
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
 
 private:
@@ -770,4 +780,69 @@ TEST(HighSocketTCP, AdmissionRulesOnAManualClock)
     // Rules are for listeners only.
     CHighSocketTCP client;
     EXPECT_EQ(client.SetAdmissionRules(rules), -1);
+}
+
+// What spares a peer, and for how long: a vouch is held for a holder, who
+// keeps a bounded number of them (a newer one ends the oldest) and loses
+// them all at once; a peer whose request is in progress does not give way
+// to its address's newcomers, and counts again once it is done.
+TEST(HighSocketTCP, VouchesPerHolderAndRequestsInProgress)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    TCPAdmissionRules rules;
+    rules.nPerSourceLimit = 2;
+    rules.nPerHolderLimit = 2;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+    const std::vector<uint8_t> whole = Frame(FRAMECLASS_APPDATA, { 1, 2, 3 });
+    int frames = 0;
+    // A peer from `source` that sent a whole frame; its slot.
+    const auto speaker = [&](const char* source, Fd& fd) {
+        fd = RawTcpConnectFrom(source, Addr("127.0.0.1"), server.Port());
+        if (fd.get() < 0 || ::send(fd.get(), whole.data(), whole.size(), 0) != ssize_t(whole.size())
+            || !server.owner.WaitFor(0, ++frames))
+            return -1;
+        return SlotOfLastFrame(server.owner);
+    };
+
+    Fd h[3];
+    int held[3];
+    for (int i = 0; i < 3; ++i) {
+        held[i] = speaker("127.0.0.4", h[i]);
+        ASSERT_GE(held[i], 0) << i;
+        clock.Advance(10);
+        ASSERT_EQ(server.socket.TrustPeer(held[i], 7), 0);
+    }
+    EXPECT_FALSE(server.socket.IsTrusted(held[0]));
+    EXPECT_TRUE(server.socket.IsTrusted(held[1]));
+    EXPECT_TRUE(server.socket.IsTrusted(held[2]));
+    EXPECT_EQ(server.socket.DistrustHolder(7), 2);
+    EXPECT_FALSE(server.socket.IsTrusted(held[2]));
+    for (Fd& fd : h)
+        fd = Fd();
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
+
+    // a's request is in progress: b and c fill the share, d makes the idler
+    // of them give way, not a.
+    Fd a, b, c, d, e;
+    const int aSlot = speaker("127.0.0.5", a);
+    ASSERT_GE(aSlot, 0);
+    ASSERT_EQ(server.socket.MarkInProgress(aSlot, true), 0);
+    clock.Advance(10);
+    b = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+    clock.Advance(10);
+    c = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
+    clock.Advance(10);
+    d = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(b.get()));
+    EXPECT_FALSE(SeesClose(a.get(), 200));
+    // Done: a is the idlest again and the next newcomer's room.
+    ASSERT_EQ(server.socket.MarkInProgress(aSlot, false), 0);
+    clock.Advance(10);
+    e = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(a.get()));
+    EXPECT_FALSE(SeesClose(c.get(), 200));
+    EXPECT_EQ(server.socket.MarkInProgress(2047, true), -1);
 }

@@ -431,6 +431,42 @@ TEST_F(GatewayTest, IdleFloodsOnANodeLeaveRoomForCallers)
     }
 }
 
+// A caller's connection is spared for its call only: while the call goes
+// on, idle connections of its own address beyond their share give way
+// around it; once it hung up, its connection counts with the others and,
+// the idlest of them, gives way to the next newcomer.
+TEST_F(GatewayTest, ACallersConnectionIsTrustedOnlyForItsCall)
+{
+    struct Case {
+        const char* name;
+        bool hangUp;
+    };
+    const Case cases[] = { { "the call goes on", false }, { "the call ended", true } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString local = QStringLiteral("127.0.48.%1").arg(++round);
+        ScriptedCallClient caller(s_library);
+        ASSERT_EQ(CallResult(caller, ACCOUNT, PASSWORD, local.toStdU16String()), RESULT_CONNECTED);
+        if (c.hangUp) {
+            ASSERT_TRUE(caller.HangUp());
+        }
+        Settle(300);
+        std::vector<std::unique_ptr<servicetest::RawPeer>> flood;
+        for (int i = 0; i < 64 + 8; ++i)
+            flood.push_back(std::make_unique<servicetest::RawPeer>(local, QStringLiteral("127.0.42.20"), 24250));
+        if (c.hangUp) {
+            EXPECT_TRUE(WaitUntil([&] { return caller.NodeConnectionClosed(); }, 5000));
+        } else {
+            Settle(1000);
+            EXPECT_FALSE(caller.NodeConnectionClosed());
+            caller.HangUp();
+        }
+        flood.clear();
+        Settle(300);
+    }
+}
+
 // A flood of made-up cards (a new one each time, so no lock trips) from
 // one address, on many connections each with a pipeline of call requests:
 // a connection has one card check at a time, the hashing runs off the

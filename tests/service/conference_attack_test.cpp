@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <vector>
@@ -354,3 +355,69 @@ TEST_F(ConferenceAttackTest, AnIdHeldWithoutItsTokenGoesToItsOwner)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the service closed the raw peer's connection.
+bool Closed(RawPeer& peer)
+{
+    QList<QPair<uint32_t, QByteArray>> frames;
+    return !peer.Receive(&frames);
+}
+
+} // namespace
+
+// One account's token announced again and again on new connections of one
+// address: each new connection takes the member's id over and the one it
+// replaced is trusted no longer, so the address keeps no more than its
+// share and the account's few, and another member from another address
+// joins within one join wait meanwhile. A member that joined and then left,
+// but stays connected, is not trusted either: it goes after the join wait.
+TEST_F(ConferenceAttackTest, TrustEndsWithTheMembership)
+{
+    ASSERT_TRUE(RaiseOpenFiles(1024)) << "the test needs 1024 open files";
+    StartService(QStringLiteral("127.0.65.26"));
+    constexpr int CLAIMS = 300, SHARE = 64, HOLDER = 4;
+    const QByteArray id = alice.Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember b;
+    std::vector<std::unique_ptr<RawPeer>> claims;
+    for (int i = 0; i < CLAIMS; ++i) {
+        claims.push_back(std::make_unique<RawPeer>(QStringLiteral("127.0.70.1"), service->Address()));
+        ASSERT_TRUE(claims.back()->Announce(id, alice.Id(), alice.channel.token)) << i;
+        ASSERT_EQ(claims.back()->AnnounceAnswer(), 0) << i;
+        if (i == CLAIMS / 2) {
+            QElapsedTimer took;
+            took.start();
+            ASSERT_EQ(b.ConnectAndJoin(service->Address(), id, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+            EXPECT_LT(took.elapsed(), JOIN_WAIT_MS);
+        }
+    }
+    int open = 0;
+    PumpUntil(
+        [&] {
+            open = 0;
+            for (auto& c : claims)
+                open += Closed(*c) ? 0 : 1;
+            return open <= SHARE + HOLDER;
+        },
+        2000);
+    EXPECT_LE(open, SHARE + HOLDER);
+    EXPECT_FALSE(Closed(*claims.back()));
+
+    // Alice's id on a connection that joins with her token, then leaves.
+    const QByteArray other = alice.Create();
+    ASSERT_EQ(other.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember witness;
+    ASSERT_EQ(witness.ConnectAndJoin(service->Address(), other, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+    RawPeer left(QStringLiteral("127.0.70.2"), service->Address());
+    ASSERT_TRUE(left.Announce(other, alice.Id()));
+    ASSERT_EQ(left.AnnounceAnswer(), 0);
+    ASSERT_TRUE(left.SendAs(alice.Id(), corelink::FRAME_CONF_JOIN, alice.channel.token + QByteArray("Alice"), 0));
+    ASSERT_TRUE(PumpUntil([&] { return witness.Count(corelink::FRAME_CONF_MEMBER) == 1; }, 3000));
+    ASSERT_TRUE(left.SendAs(alice.Id(), corelink::FRAME_CONF_LEAVE, QByteArray(), 1));
+    ASSERT_TRUE(PumpUntil([&] { return witness.Count(corelink::FRAME_CONF_MEMBER) == 2; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return Closed(left); }, JOIN_WAIT_MS * 3));
+    witness.Leave();
+    b.Leave();
+}

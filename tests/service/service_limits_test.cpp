@@ -528,8 +528,10 @@ TEST(ServiceLimits, PipelinedWrongPasswordsLeaveOthersSigningIn)
 }
 
 // Many users behind one address (an office behind one NAT): connections
-// that signed in do not count against the address's share, and idle
-// connections of the address that never sign in give way to a newcomer.
+// that signed in do not count against the address's share, idle
+// connections of the address that never sign in give way to a newcomer,
+// and a connection whose sign-in is in progress never does: fifty at a
+// time, or all five hundred at once, every one signs in and stays.
 TEST(ServiceLimits, FiveHundredUsersBehindOneAddressSignIn)
 {
     EnsureApp();
@@ -569,54 +571,113 @@ TEST(ServiceLimits, FiveHundredUsersBehindOneAddressSignIn)
     QSqlDatabase::removeDatabase(QStringLiteral("office"));
     ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
 
-    const QString office = QStringLiteral("127.34.9.1");
-    // The address's whole share held by idle connections that never sign
-    // in.
-    Sockets idle;
-    for (int i = 0; i < 64; ++i) {
-        const int fd = RawConnect(office, service.Address());
-        ASSERT_GE(fd, 0) << i;
-        idle.fds.push_back(fd);
-    }
-    PumpUntil([] { return false; }, 300);
-    ASSERT_EQ(idle.Closed(), 0);
+    struct Case {
+        const char* name;
+        int batch;
+    };
+    const Case cases[] = { { "fifty at a time", 50 }, { "all at once", USERS } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString office = QStringLiteral("127.34.9.%1").arg(++round);
+        // The address's whole share held by idle connections that never
+        // sign in.
+        Sockets idle;
+        for (int i = 0; i < 64; ++i) {
+            const int fd = RawConnect(office, service.Address());
+            ASSERT_GE(fd, 0) << i;
+            idle.fds.push_back(fd);
+        }
+        PumpUntil([] { return false; }, 300);
+        ASSERT_EQ(idle.Closed(), 0);
 
-    // The office signs in, fifty at a time, every one keeping its
-    // connection.
-    RawPeers users;
-    std::vector<QList<QPair<uint32_t, QByteArray>>> got;
-    constexpr int BATCH = 50;
-    for (int first = 0; first < USERS; first += BATCH) {
-        for (int i = first; i < first + BATCH; ++i) {
-            users.push_back(std::make_unique<RawPeer>(office, service.Address(), corelink::SERVICE_PORT));
-            ASSERT_TRUE(users.back()->SendApplication(
-                corelink::FRAME_LOGIC_MESSAGE, Login(loginOf(i), QStringLiteral("office-pass"))))
-                << i;
+        // The office signs in, every one keeping its connection.
+        QElapsedTimer took;
+        took.start();
+        RawPeers users;
+        std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+        for (int first = 0; first < USERS; first += c.batch) {
+            for (int i = first; i < first + c.batch; ++i) {
+                users.push_back(std::make_unique<RawPeer>(office, service.Address(), corelink::SERVICE_PORT));
+                ASSERT_TRUE(users.back()->SendApplication(
+                    corelink::FRAME_LOGIC_MESSAGE, Login(loginOf(i), QStringLiteral("office-pass"))))
+                    << i;
+            }
+            ReadUntil(users, got, [&] {
+                for (int i = first; i < first + c.batch; ++i)
+                    if (SignInResults(got[size_t(i)]).isEmpty() && users[size_t(i)]->Receive(&got[size_t(i)]))
+                        return false;
+                return true;
+            }, 120000);
+            // The first newcomer already found the idle ones giving way.
+            if (first == 0) {
+                EXPECT_GE(idle.Closed(), 1);
+            }
         }
-        const bool all = ReadUntil(users, got, [&] {
-            for (int i = first; i < first + BATCH; ++i)
-                if (SignInResults(got[size_t(i)]).isEmpty())
-                    return false;
-            return true;
-        }, 60000);
-        ASSERT_TRUE(all) << "users " << first << " to " << first + BATCH - 1;
-        // The first newcomer already found the idle ones giving way.
-        if (first == 0) {
-            EXPECT_GE(idle.Closed(), 1);
+        std::printf("%s: %d sign-ins from one address in %lld ms\n", c.name, USERS,
+            static_cast<long long>(took.elapsed()));
+        int signedIn = 0;
+        for (const auto& frames : got)
+            signedIn += SignInResults(frames) == QList<int> { 0 } ? 1 : 0;
+        EXPECT_EQ(signedIn, USERS);
+        // Nobody who signed in was closed for those who came after.
+        ReadUntil(users, got, [] { return false; }, 500);
+        int open = 0;
+        for (auto& u : users) {
+            QList<QPair<uint32_t, QByteArray>> more;
+            open += u->Receive(&more) ? 1 : 0;
         }
+        EXPECT_EQ(open, USERS);
     }
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Idle connections of one address that come back the moment they are
+// dropped keep evicting each other; a user of the same address signing in
+// meanwhile is not evicted while his password is checked: he signs in
+// every time.
+TEST(ServiceLimits, ASignInInProgressOutlastsReconnectingIdleConnections)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.11"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    const QString shared = QStringLiteral("127.34.11.1");
+    constexpr int IDLE = 64, TRIES = 11;
+    std::atomic<bool> stop { false };
+    std::atomic<int> reconnects { 0 };
+    std::thread idler([&] {
+        std::vector<int> fds;
+        for (int i = 0; i < IDLE; ++i)
+            fds.push_back(RawConnect(shared, service.Address()));
+        QDeadlineTimer deadline(120000);
+        while (!stop && !deadline.hasExpired()) {
+            for (int& fd : fds) {
+                if (fd >= 0 && !ClosedByPeer(fd))
+                    continue;
+                if (fd >= 0)
+                    ::close(fd);
+                fd = RawConnect(shared, service.Address());
+                ++reconnects;
+            }
+            ::usleep(200);
+        }
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    });
     int signedIn = 0;
-    for (const auto& frames : got)
-        signedIn += SignInResults(frames) == QList<int> { 0 } ? 1 : 0;
-    EXPECT_EQ(signedIn, USERS);
-    // Nobody who signed in was closed for those who came after.
-    ReadUntil(users, got, [] { return false; }, 500);
-    int open = 0;
-    for (auto& u : users) {
-        QList<QPair<uint32_t, QByteArray>> more;
-        open += u->Receive(&more) ? 1 : 0;
+    for (int i = 0; i < TRIES; ++i) {
+        qint64 took = 0;
+        signedIn += TimedSignIn(service.Address(), shared, QStringLiteral("10001"), QStringLiteral("alpha-pass"), &took)
+                == 0
+            ? 1
+            : 0;
     }
-    EXPECT_EQ(open, USERS);
+    stop = true;
+    idler.join();
+    std::printf("%d reconnects of idle connections meanwhile\n", reconnects.load());
+    EXPECT_GT(reconnects.load(), 0);
+    EXPECT_EQ(signedIn, TRIES);
     EXPECT_EQ(service.Stop(), 0);
 }
 
