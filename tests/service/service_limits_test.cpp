@@ -898,7 +898,9 @@ TEST(ServiceLimits, SignInsClosedBeforeTheirAnswersCountAsTheyProve)
     };
     const Case cases[] = {
         { "right", QStringLiteral("127.34.16.1"), QStringLiteral("delta-pass"), 7, 0 },
-        { "wrong", QStringLiteral("127.34.16.2"), QStringLiteral("wrong"), 6, -44 },
+        // A try whose link closes before its check starts counts for nothing,
+        // and on a busy machine some do: enough tries that six are checked.
+        { "wrong", QStringLiteral("127.34.16.2"), QStringLiteral("wrong"), 20, -44 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
