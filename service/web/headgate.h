@@ -2,15 +2,19 @@
 // worker is given the connection: a head is held to weblimits' bytes and
 // lines (431 beyond) and must be whole within its deadline (408 after), so
 // neither endless header lines nor slow senders can grow the program or
-// hold the threads that answer. A whole head goes to `ready`, with any bytes
-// that came after it, Range and If-Range lines taken out (oxu-web serves
-// whole answers only).
+// hold the threads that answer. The site has no use for a request body: a
+// head that announces one, or a method that takes one, is refused here
+// before any of it is read, and so is a head whose lines do not all end in
+// CR LF (the library would split them otherwise than the gate). A whole
+// head goes to `ready` alone, Range and If-Range lines taken out (oxu-web
+// serves whole answers only).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,10 +23,14 @@
 class HeadGate
 {
 public:
-    // Called on the gate's thread; it owns `fd` from then on.
-    using Ready = std::function<void(int fd, std::string head)>;
-    // A connection the gate answered itself (status), on its thread.
-    using Refused = std::function<void(int status)>;
+    // Called on the gate's thread; when it takes the head (true) it owns
+    // `fd` from then on, else the gate answers it 503.
+    using Ready = std::function<bool(int fd, std::string head)>;
+    // Connections the gate answered itself with `status`, `count` of them
+    // since the last call for that status: at most one call a status in
+    // weblimits::REFUSAL_LOG_MS (the rest when the gate stops), on its
+    // thread.
+    using Refused = std::function<void(int status, std::size_t count)>;
 
     HeadGate(Ready ready, Refused refused);
     ~HeadGate();
@@ -36,6 +44,11 @@ public:
 
     // The head without the lines that ask for part of an answer.
     static std::string WithoutRanges(const std::string& head);
+    // The status a whole head is refused with, 0 when it may be answered.
+    static int Verdict(const std::string& head);
+    // Whether text[from, to) has a CR not followed by LF or an LF not after
+    // a CR; a CR last in `text` is not decided yet.
+    static bool HasBareLineBreak(const std::string& text, std::size_t from, std::size_t to);
     // An answer without content, as the gate sends its refusals.
     static std::string EmptyAnswer(int status);
 
@@ -56,7 +69,15 @@ private:
     bool ReadHead(Connection& c);
     void Drain(Connection& c);
     void Refuse(Connection& c, int status);
+    // Logs the refusals counted whose second is over; all with `all`.
+    void ReportRefusals(bool all);
     void Wake();
+
+    struct Tally
+    {
+        std::size_t unreported = 0;
+        Clock::time_point reported;
+    };
 
     Ready m_ready;
     Refused m_refused;
@@ -64,6 +85,7 @@ private:
     std::mutex m_mutex;
     std::vector<int> m_incoming;
     std::list<Connection> m_waiting; // oldest first; the gate's thread only
+    std::map<int, Tally> m_tallies;  // by status; the gate's thread only
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -81,9 +81,10 @@ int main(int argc, char** argv)
             WebStandIn::LogText(request.path).c_str());
         std::fflush(stdout);
     });
-    // Requests the front answered itself, before they had a path.
-    server.SetRefusalLogger([](int status) {
-        std::printf("%d -\n", status);
+    // Requests the front answered itself, before they had a path: a line a
+    // second at most for each status, however many came.
+    server.SetRefusalLogger([](int status, std::size_t count) {
+        std::printf("%d - %zu times\n", status, count);
         std::fflush(stdout);
     });
     if (!server.Bind(address.toStdString(), port)) {

@@ -1,8 +1,10 @@
 // oxu-web under hostile requests: heads that never end, heads sent a line
-// at a time, a Range of many parts, paths that would forge log lines, and a
-// stop asked for before the server listens. Normal requests go on being
+// at a time, bodies (fast, without a length, a byte a second), a Range of
+// many parts, heads with bare line breaks, paths that would forge log lines,
+// and a stop asked for before the server listens. Normal requests go on being
 // answered within a second and the program's memory stays bounded.
 #include "service/web/boundedhttpserver.h"
+#include "service/web/headgate.h"
 #include "service/web/weblimits.h"
 #include "service/web/webstandin.h"
 #include "tests/service/servicetestsupport.h"
@@ -111,6 +113,27 @@ int Status(const std::string& answer)
     return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
 }
 
+struct RefusalLog
+{
+    int lines = 0;
+    long long count = 0;
+};
+
+// The program's log lines for refusals of `status` ("STATUS - N times"),
+// and the refusals they count.
+RefusalLog RefusalLines(const QByteArray& log, int status)
+{
+    RefusalLog out;
+    const QByteArray start = QByteArray::number(status) + " - ";
+    for (const QByteArray& line : log.split('\n')) {
+        if (!line.startsWith(start) || !line.endsWith(" times"))
+            continue;
+        ++out.lines;
+        out.count += line.mid(start.size(), line.size() - start.size() - 6).toLongLong();
+    }
+    return out;
+}
+
 class WebProgram
 {
 public:
@@ -170,10 +193,13 @@ private:
     QByteArray m_output;
 };
 
-// Header lines without end on `connections` connections, or one header line
-// every two seconds on each: while they go on, normal requests are answered
-// within a second, the program's memory stays bounded, and the attackers'
-// connections are ended (431 for a head too big, 408 for one too slow).
+// Attackers on `connections` connections, each sending a head's start and
+// then a piece again and again: header lines without end, a header line
+// every two seconds, bodies as fast as they go, or a body that announces
+// its length and comes a byte a second. While they go on, normal requests
+// are answered within a second, the program's memory stays bounded, the
+// attackers' connections are ended and told why, and the program logs each
+// kind of refusal at most once a second, with its count.
 TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
 {
     struct Case
@@ -181,40 +207,60 @@ TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
         const char* name;
         int port;
         int connections;
-        bool slow;
+        std::string head;
+        // The piece: its text, or a header line naming the attacker when
+        // empty; sent as fast as it goes, or every `everyMs`.
+        std::string piece;
+        int lineBytes;
+        int everyMs;
         int windowMs;
         int refusal;
+        // A pause before an ended attacker comes again.
+        int pauseMs;
     };
+    const std::string getStart = "GET / HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunk = "1f40\r\n" + std::string(8000, 'c') + "\r\n";
     const Case cases[] = {
-        { "endless 8 KB header lines", 18090, 4, false, 3000, weblimits::STATUS_HEAD_TOO_LARGE },
+        { "endless 8 KB header lines", 18090, 4, getStart, "", 8000, 0, 3000, weblimits::STATUS_HEAD_TOO_LARGE, 0 },
         // More slow connections than the library has workers on any machine
         // this runs on.
-        { "a header line every 2 s", 18091, 40, true, weblimits::HEAD_DEADLINE_MS + 1500,
-            weblimits::STATUS_REQUEST_TIMEOUT },
+        { "a header line every 2 s", 18091, 40, getStart, "", 1, 2000, weblimits::HEAD_DEADLINE_MS + 1500,
+            weblimits::STATUS_REQUEST_TIMEOUT, 0 },
+        { "chunked bodies", 18096, 4, "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, 0,
+            0, 3000, weblimits::STATUS_METHOD_NOT_ALLOWED, 0 },
+        { "bodies without a length", 18097, 4, "PUT / HTTP/1.1\r\nHost: x\r\n\r\n", std::string(8000, 'u'), 0, 0,
+            3000, weblimits::STATUS_METHOD_NOT_ALLOWED, 0 },
+        // Many more than the workers and the heads they may have waiting.
+        { "a body byte a second", 18098, 68, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\n", "a", 0,
+            1000, 4000, weblimits::STATUS_METHOD_NOT_ALLOWED, 50 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WebProgram web;
+        QElapsedTimer running;
+        running.start();
         ASSERT_TRUE(web.Start(c.port));
         std::atomic<bool> stop { false };
         std::atomic<int> refused { 0 }, cut { 0 };
         std::vector<std::thread> attackers;
         for (int i = 0; i < c.connections; ++i) {
             attackers.emplace_back([&, i] {
-                const std::string line = "X-Filler-" + std::to_string(i) + ": " + std::string(8000, 'a') + "\r\n";
+                const std::string piece = c.piece.empty()
+                    ? "X-Line-" + std::to_string(i) + ": " + std::string(size_t(c.lineBytes), 'a') + "\r\n"
+                    : c.piece;
                 // A connection ended by the program is replaced by a new one.
                 while (!stop) {
                     const int fd = Connect(c.port);
-                    if (fd < 0 || !SendAll(fd, "GET / HTTP/1.1\r\nHost: x\r\n")) {
+                    if (fd < 0 || !SendAll(fd, c.head)) {
                         if (fd >= 0)
                             ::close(fd);
                         return;
                     }
                     bool ended = false;
                     while (!stop && !ended) {
-                        if (c.slow) {
-                            ended = !SendAll(fd, "X-Slow: " + std::to_string(i) + "\r\n");
-                            for (int k = 0; k < 20 && !stop && !ended; ++k) {
+                        if (c.everyMs > 0) {
+                            ended = !SendAll(fd, piece);
+                            for (int k = 0; k < c.everyMs / 100 && !stop && !ended; ++k) {
                                 pollfd p { fd, POLLIN, 0 };
                                 ended = ::poll(&p, 1, 100) > 0;
                             }
@@ -224,7 +270,7 @@ TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
                                 if (p.revents & (POLLIN | POLLHUP | POLLERR))
                                     ended = true;
                                 else
-                                    ended = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
+                                    ended = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
                                         && errno != EAGAIN;
                             }
                         }
@@ -235,6 +281,8 @@ TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
                             ++refused;
                     }
                     ::close(fd);
+                    for (int k = 0; k < c.pauseMs / 10 && !stop; ++k)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             });
         }
@@ -263,8 +311,14 @@ TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
         // Every attacker was ended by the program, and told why.
         EXPECT_GE(cut.load(), c.connections);
         EXPECT_EQ(refused.load(), cut.load());
-        web.Stop();
+        const QByteArray log = web.Stop();
         EXPECT_TRUE(web.EndedCleanly());
+        // One line a second at most, with the count: together they count
+        // every refusal the attackers were told.
+        const RefusalLog lines = RefusalLines(log, c.refusal);
+        EXPECT_GE(lines.count, refused.load());
+        EXPECT_GE(lines.lines, 1);
+        EXPECT_LE(lines.lines, running.elapsed() / weblimits::REFUSAL_LOG_MS + 2) << lines.count;
     }
 }
 
@@ -318,6 +372,92 @@ TEST(WebHostile, RangesAreAnsweredWithTheWholeAnswer)
         }
     }
     web.Stop();
+}
+
+// The site serves GET and HEAD without a body: a request that announces
+// one, or a method that takes one, is refused by the gate at once, before
+// any of the body came; a head whose line ends are not all CR LF is refused
+// (the library would split its lines otherwise), so that no Range line gets
+// past the gate.
+TEST(WebHostile, BodiesAndBareLineBreaksAreRefusedAtOnce)
+{
+    WebProgram web;
+    ASSERT_TRUE(web.Start(18099));
+    const Exchange plain = Ask(18099, kNormal);
+    ASSERT_EQ(Status(plain.answer), 200);
+    std::string parts;
+    for (int i = 0; i < 1700; ++i)
+        parts += (i ? "," : "") + std::to_string(i % 10) + "-" + std::to_string(i % 10);
+    const std::string get = "GET /media/default.swf HTTP/1.1\r\nHost: x\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        int status;
+    };
+    const Case cases[] = {
+        { "chunked POST", "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+            weblimits::STATUS_METHOD_NOT_ALLOWED },
+        { "POST without a length", "POST / HTTP/1.1\r\nHost: x\r\n\r\n", weblimits::STATUS_METHOD_NOT_ALLOWED },
+        { "POST with a length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\n\r\n",
+            weblimits::STATUS_METHOD_NOT_ALLOWED },
+        { "chunked GET", get + "transfer-encoding : chunked\r\n\r\n", weblimits::STATUS_NOT_IMPLEMENTED },
+        { "GET with a length", get + "Content-Length: 10\r\n\r\n", weblimits::STATUS_BODY_TOO_LARGE },
+        { "GET with a bad length", get + "Content-Length: 1x\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
+        { "Range after a bare LF", get + "X-A: b\nRange: bytes=" + parts + "\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
+        { "Range after a bare CR", get + "X-A: b\rRange: bytes=0-9\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
+        { "request line ending in LF", "GET /media/default.swf HTTP/1.1\nHost: x\r\nRange: bytes=0-9\r\n\r\n",
+            weblimits::STATUS_BAD_REQUEST },
+        { "LF line ends only", "GET /media/default.swf HTTP/1.1\nHost: x\nRange: bytes=0-9\n\n",
+            weblimits::STATUS_BAD_REQUEST },
+        { "GET with a length of nothing", get + "Content-Length: 0\r\nRange: bytes=0-9\r\n\r\n", 200 },
+        { "HEAD", "HEAD /media/default.swf HTTP/1.1\r\nHost: x\r\nRange: bytes=0-9\r\n\r\n", 200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The connection stays open: nothing of a body ever comes.
+        const Exchange e = Ask(18099, c.head, 3000);
+        EXPECT_EQ(Status(e.answer), c.status) << e.answer.substr(0, 200);
+        EXPECT_LE(e.ms, kAnswerWithinMs);
+        EXPECT_LE(e.answer.size(), plain.answer.size() + 64);
+        if (c.status == weblimits::STATUS_METHOD_NOT_ALLOWED) {
+            EXPECT_NE(e.answer.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos);
+        }
+    }
+    const QByteArray log = web.Stop();
+    EXPECT_EQ(RefusalLines(log, weblimits::STATUS_METHOD_NOT_ALLOWED).count, 3) << log.toStdString();
+    EXPECT_EQ(RefusalLines(log, weblimits::STATUS_BAD_REQUEST).count, 5) << log.toStdString();
+}
+
+// The gate's own reading of a whole head and of its line ends.
+TEST(WebHostile, GateVerdictsOnHeads)
+{
+    const std::string get = "GET / HTTP/1.1\r\nHost: x\r\n";
+    const std::pair<std::string, int> verdicts[] = {
+        { get + "\r\n", 0 },
+        { "HEAD / HTTP/1.1\r\n\r\n", 0 },
+        { get + "Content-Length: 000\r\n\r\n", 0 },
+        { get + "Content-Length:\t0 \r\n\r\n", 0 },
+        { "POST / HTTP/1.1\r\n\r\n", weblimits::STATUS_METHOD_NOT_ALLOWED },
+        { "get / HTTP/1.1\r\n\r\n", weblimits::STATUS_METHOD_NOT_ALLOWED },
+        { "OPTIONS * HTTP/1.1\r\n\r\n", weblimits::STATUS_METHOD_NOT_ALLOWED },
+        { get + "Transfer-Encoding: identity\r\n\r\n", weblimits::STATUS_NOT_IMPLEMENTED },
+        { get + "Content-Length: 0\r\nContent-Length: 5\r\n\r\n", weblimits::STATUS_BODY_TOO_LARGE },
+        { get + "Content-Length: -1\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
+        { get + "Content-Length: \r\n\r\n", weblimits::STATUS_BAD_REQUEST },
+    };
+    for (const auto& [head, status] : verdicts)
+        EXPECT_EQ(HeadGate::Verdict(head), status) << head;
+    const std::pair<std::string, bool> breaks[] = {
+        { "a\r\nb\r\n", false },
+        { "a\r", false }, // the LF may still come
+        { "a\nb", true },
+        { "\nb", true },
+        { "a\rb", true },
+        { "a\r\r\n", true },
+    };
+    for (const auto& [text, bare] : breaks)
+        EXPECT_EQ(HeadGate::HasBareLineBreak(text, 0, text.size()), bare) << text;
 }
 
 // A decoded path cannot start a log line of its own nor put controls into
