@@ -23,7 +23,6 @@ using corelink::PRESENCE_OFFLINE;
 constexpr int SERVER_CONNECTIONS = 8;
 // Presence words as the client uses them: 1 offline (also what Hide shows),
 // 2 busy, 3 online, 4 away.
-constexpr int PRESENCE_ONLINE = 3;
 constexpr int PRESENCE_AWAY = 4;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
@@ -358,7 +357,9 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         m_userRelay.insert(user, slot);
         Trust(m_pRelayServer, slot);
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
-        SetPresence(user, PRESENCE_ONLINE);
+        // Nobody hears of him here: the client signs in hidden, off line or
+        // on line, and sends that presence next. Until it comes he shows
+        // himself off line.
         return;
     }
     // Everything else only from a registered endpoint, as that account.
@@ -440,7 +441,8 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         m_profiles.insert(user, payload);
         const QByteArray notice
             = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(payload.size())).Data();
-        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice);
+        // While he shows himself off line, only his friends hear of it.
+        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice, !m_presence.contains(user));
         return;
     }
     case corelink::FRAME_CONF_CREATE:
@@ -455,13 +457,13 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
     }
 }
 
-void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload)
+void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly)
 {
     const QSet<qint64> watchers = m_watchers.value(user);
     if (watchers.isEmpty())
         return;
     const std::optional<UserRecord> record = m_store.FindById(user);
-    const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
+    const bool hidden = friendsOnly || (record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN);
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
     for (qint64 watcher : watchers) {

@@ -97,9 +97,9 @@ private:
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
-    // To those who watch the user; a hidden user's notices to his friends
-    // only.
-    void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload);
+    // To those who watch the user; a hidden user's notices (all of them
+    // with `friendsOnly`) to his friends only.
+    void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
     // Whether the watcher may hear of the watched user's presence: a hidden
     // user's reaches his friends only.
     bool MayWatch(qint64 watcher, qint64 watched);

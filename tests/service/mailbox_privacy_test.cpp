@@ -353,3 +353,80 @@ TEST(Privacy, AHiddenUsersPresenceIsOffLineForStrangersByQueryAndRelay)
     EXPECT_EQ(Relay(alice, &bob, BOB, ++tag), "delivered");
     EXPECT_EQ(service.Stop(), 0);
 }
+
+// A user is shown to nobody until his client sends the presence he signed
+// in with. Between his relay registration and that presence he is off line
+// for everybody: nobody hears him come, a stranger's relayed message finds
+// him gone, and his profile notices reach his friends only. Signing in off
+// line (also what Hide shows) he stays so for the stranger; signing in busy
+// he is heard busy, never on line. His friend reaches him throughout.
+TEST(Privacy, NobodySeesAUserBeforeHeSendsThePresenceHeSignedInWith)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.15"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    // Bob lists Alice as his friend, not Dave; both watch him.
+    SignedInAccount alice, dave;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+    const QByteArray bobId = WireWriter().Id(1, 1, BOB).Data();
+    alice.relay.Send(corelink::FRAME_RELAY_WATCH, bobId);
+    dave.relay.Send(corelink::FRAME_RELAY_WATCH, bobId);
+    // What one watcher heard of Bob: the presences, and how many profile
+    // notices.
+    const auto heard = [](SignedInAccount& watcher, QList<int>* presences) {
+        int notices = 0;
+        for (const auto& f : watcher.relay.frames) {
+            if (f.first == corelink::FRAME_RELAY_STATUS && WordAt(f.second, 2) == BOB)
+                presences->append(WordAt(f.second, 3));
+            if (f.first == corelink::FRAME_RELAY_PROFILE_NOTICE && WordAt(f.second, 2) == BOB)
+                ++notices;
+        }
+        watcher.relay.frames.clear();
+        return notices;
+    };
+
+    int tag = 200;
+    for (const int chosen : { 1, 2 }) {
+        SCOPED_TRACE(chosen);
+        auto bob = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(bob->SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 0));
+        bob->relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(40, 'p'));
+        EXPECT_FALSE(alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 5000).isEmpty());
+        EXPECT_EQ(AskPresence(dave.channel, BOB), 1);
+        EXPECT_EQ(AskPresence(alice.channel, BOB), 1);
+        EXPECT_EQ(Relay(dave, bob.get(), BOB, ++tag), "offline");
+        EXPECT_EQ(Relay(alice, bob.get(), BOB, ++tag), "delivered");
+
+        bob->relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(chosen).Data());
+        EXPECT_TRUE(PumpUntil([&] { return AskPresence(bob->channel, BOB) == chosen; }, 5000));
+        bob->relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(41, 'q'));
+        EXPECT_FALSE(alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 5000).isEmpty());
+        EXPECT_EQ(AskPresence(dave.channel, BOB), chosen);
+        EXPECT_EQ(Relay(dave, bob.get(), BOB, ++tag), chosen == 1 ? "offline" : "delivered");
+        EXPECT_EQ(Relay(alice, bob.get(), BOB, ++tag), "delivered");
+        PumpUntil([] { return false; }, 300);
+
+        // Every presence anybody heard of him is the one he chose.
+        QList<int> toFriend, toStranger;
+        heard(alice, &toFriend);
+        const int strangerNotices = heard(dave, &toStranger);
+        for (const QList<int>& presences : { toFriend, toStranger }) {
+            for (const int p : presences)
+                EXPECT_EQ(p, chosen);
+        }
+        if (chosen != 1) {
+            EXPECT_EQ(toFriend, QList<int>({ chosen }));
+            EXPECT_EQ(toStranger, QList<int>({ chosen }));
+        }
+        // Only the notice sent once he showed himself busy.
+        EXPECT_EQ(strangerNotices, chosen == 1 ? 0 : 1);
+
+        bob.reset();
+        EXPECT_TRUE(PumpUntil([&] { return service.Admin(QStringLiteral("online 10002")) == QStringLiteral("no"); }, 5000));
+        PumpUntil([] { return false; }, 200);
+        alice.relay.frames.clear();
+        dave.relay.frames.clear();
+    }
+    EXPECT_EQ(service.Stop(), 0);
+}
