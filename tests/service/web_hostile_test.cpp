@@ -7,191 +7,24 @@
 #include "service/web/headgate.h"
 #include "service/web/weblimits.h"
 #include "service/web/webstandin.h"
-#include "tests/service/servicetestsupport.h"
-
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
+#include "tests/service/webtestsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
-using namespace servicetest;
+using namespace webtest;
 
 namespace {
 
-const char kAddress[] = "127.0.0.137";
 // Each test its own port: the suite's tests may run side by side.
 constexpr int kAnswerWithinMs = 1000;
 constexpr long kMemoryBoundKb = 128 * 1024;
-const std::string kNormal = "GET /media/default.swf HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-
-int Connect(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in peer {};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, kAddress, &peer.sin_addr);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
-
-bool SendAll(int fd, const std::string& bytes)
-{
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        at += size_t(n);
-    }
-    return true;
-}
-
-// What arrives until the peer closes or `ms` pass.
-std::string ReadAll(int fd, int ms)
-{
-    std::string out;
-    QElapsedTimer clock;
-    clock.start();
-    char buffer[4096];
-    while (clock.elapsed() < ms) {
-        pollfd p { fd, POLLIN, 0 };
-        if (::poll(&p, 1, int(ms - clock.elapsed())) <= 0)
-            break;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        out.append(buffer, size_t(n));
-    }
-    return out;
-}
-
-struct Exchange
-{
-    std::string answer;
-    qint64 ms = -1;
-};
-
-// One request on a connection of its own, its whole answer, and how long
-// that took.
-Exchange Ask(int port, const std::string& request, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    Exchange out;
-    const int fd = Connect(port);
-    if (fd < 0)
-        return out;
-    if (SendAll(fd, request))
-        out.answer = ReadAll(fd, ms);
-    ::close(fd);
-    out.ms = clock.elapsed();
-    return out;
-}
-
-int Status(const std::string& answer)
-{
-    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
-}
-
-struct RefusalLog
-{
-    int lines = 0;
-    long long count = 0;
-};
-
-// The program's log lines for refusals of `status` ("STATUS - N times"),
-// and the refusals they count.
-RefusalLog RefusalLines(const QByteArray& log, int status)
-{
-    RefusalLog out;
-    const QByteArray start = QByteArray::number(status) + " - ";
-    for (const QByteArray& line : log.split('\n')) {
-        if (!line.startsWith(start) || !line.endsWith(" times"))
-            continue;
-        ++out.lines;
-        out.count += line.mid(start.size(), line.size() - start.size() - 6).toLongLong();
-    }
-    return out;
-}
-
-class WebProgram
-{
-public:
-    bool Start(int port)
-    {
-        EnsureApp();
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(ProgramDir() + QStringLiteral("/oxu-web"),
-            { QStringLiteral("--listen"), QLatin1String(kAddress), QStringLiteral("--port"), QString::number(port) });
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_output.contains("listening") && m_process.state() == QProcess::Running && clock.elapsed() < 10000) {
-            m_process.waitForReadyRead(100);
-            m_output += m_process.readAll();
-        }
-        return m_output.contains("listening");
-    }
-    // Takes what the program wrote so far: its log lines (one per refusal)
-    // must never wait on a full pipe while the test measures it.
-    void Pump()
-    {
-        m_process.waitForReadyRead(0);
-        m_output += m_process.readAll();
-    }
-    long RssKb() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-        return -1;
-    }
-    // Ends it with SIGTERM; its whole output.
-    QByteArray Stop()
-    {
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-        m_output += m_process.readAll();
-        return m_output;
-    }
-    bool EndedCleanly() const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0; }
-    ~WebProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning)
-            Stop();
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 // Attackers on `connections` connections, each sending a head's start and
 // then a piece again and again: header lines without end, a header line
@@ -241,49 +74,16 @@ TEST(WebHostile, FloodsAndSlowSendersLeaveRoomForRequests)
         running.start();
         ASSERT_TRUE(web.Start(c.port));
         std::atomic<bool> stop { false };
-        std::atomic<int> refused { 0 }, cut { 0 };
+        AttackTally tally;
+        std::atomic<int>& refused = tally.refused;
+        std::atomic<int>& cut = tally.cut;
         std::vector<std::thread> attackers;
         for (int i = 0; i < c.connections; ++i) {
             attackers.emplace_back([&, i] {
                 const std::string piece = c.piece.empty()
                     ? "X-Line-" + std::to_string(i) + ": " + std::string(size_t(c.lineBytes), 'a') + "\r\n"
                     : c.piece;
-                // A connection ended by the program is replaced by a new one.
-                while (!stop) {
-                    const int fd = Connect(c.port);
-                    if (fd < 0 || !SendAll(fd, c.head)) {
-                        if (fd >= 0)
-                            ::close(fd);
-                        return;
-                    }
-                    bool ended = false;
-                    while (!stop && !ended) {
-                        if (c.everyMs > 0) {
-                            ended = !SendAll(fd, piece);
-                            for (int k = 0; k < c.everyMs / 100 && !stop && !ended; ++k) {
-                                pollfd p { fd, POLLIN, 0 };
-                                ended = ::poll(&p, 1, 100) > 0;
-                            }
-                        } else {
-                            pollfd p { fd, POLLOUT | POLLIN, 0 };
-                            if (::poll(&p, 1, 100) > 0) {
-                                if (p.revents & (POLLIN | POLLHUP | POLLERR))
-                                    ended = true;
-                                else
-                                    ended = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0
-                                        && errno != EAGAIN;
-                            }
-                        }
-                    }
-                    if (ended) {
-                        ++cut;
-                        if (Status(ReadAll(fd, 1000)) == c.refusal)
-                            ++refused;
-                    }
-                    ::close(fd);
-                    for (int k = 0; k < c.pauseMs / 10 && !stop; ++k)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
+                Attack(c.port, { c.head, piece, c.everyMs, c.pauseMs, c.refusal }, stop, tally);
             });
         }
         QElapsedTimer clock;
@@ -358,9 +158,7 @@ TEST(WebHostile, RangesAreAnsweredWithTheWholeAnswer)
     ASSERT_TRUE(web.Start(18093));
     const Exchange plain = Ask(18093, kNormal);
     ASSERT_EQ(Status(plain.answer), 200);
-    std::string parts;
-    for (int i = 0; i < 1700; ++i)
-        parts += (i ? "," : "") + std::to_string(i % 10) + "-" + std::to_string(i % 10);
+    const std::string parts = ManyRangeParts();
     for (const std::string& range : { std::string("bytes=0-9"), "bytes=" + parts }) {
         SCOPED_TRACE(range.substr(0, 40));
         for (const char* name : { "Range", "range" }) {
@@ -385,9 +183,7 @@ TEST(WebHostile, BodiesAndBareLineBreaksAreRefusedAtOnce)
     ASSERT_TRUE(web.Start(18099));
     const Exchange plain = Ask(18099, kNormal);
     ASSERT_EQ(Status(plain.answer), 200);
-    std::string parts;
-    for (int i = 0; i < 1700; ++i)
-        parts += (i ? "," : "") + std::to_string(i % 10) + "-" + std::to_string(i % 10);
+    const std::string parts = ManyRangeParts();
     const std::string get = "GET /media/default.swf HTTP/1.1\r\nHost: x\r\n";
     struct Case
     {
