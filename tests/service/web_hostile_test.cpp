@@ -151,7 +151,9 @@ TEST(WebHostile, HeadBeyondItsLimitsIsAnswered431)
 }
 
 // Ranges are not served: any Range, of one part or thousands, gets the
-// whole answer, no bigger than without it.
+// whole answer, no bigger than without it. A head whose line ends are not
+// all CR LF is refused (the library would split its lines otherwise than
+// the gate), so that no Range line gets past the gate behind one.
 TEST(WebHostile, RangesAreAnsweredWithTheWholeAnswer)
 {
     WebProgram web;
@@ -169,21 +171,28 @@ TEST(WebHostile, RangesAreAnsweredWithTheWholeAnswer)
             EXPECT_LE(e.answer.size(), plain.answer.size() + 64);
         }
     }
-    web.Stop();
+    const std::string get = "GET /media/default.swf HTTP/1.1\r\nHost: x\r\n";
+    for (const std::string& head : {
+             get + "X-A: b\nRange: bytes=" + parts + "\r\n\r\n",
+             get + "X-A: b\rRange: bytes=0-9\r\n\r\n",
+             std::string("GET /media/default.swf HTTP/1.1\nHost: x\r\nRange: bytes=0-9\r\n\r\n"),
+             std::string("GET /media/default.swf HTTP/1.1\nHost: x\nRange: bytes=0-9\n\n"),
+         }) {
+        SCOPED_TRACE(head.substr(0, 60));
+        const Exchange e = Ask(18093, head, 3000);
+        EXPECT_EQ(Status(e.answer), weblimits::STATUS_BAD_REQUEST) << e.answer.substr(0, 200);
+        EXPECT_LE(e.ms, kAnswerWithinMs);
+        EXPECT_LE(e.answer.size(), plain.answer.size() + 64);
+    }
+    const QByteArray log = web.Stop();
+    EXPECT_EQ(RefusalLines(log, weblimits::STATUS_BAD_REQUEST).count, 4) << log.toStdString();
 }
 
 // The site serves GET and HEAD without a body: a request that announces
 // one, or a method that takes one, is refused by the gate at once, before
-// any of the body came; a head whose line ends are not all CR LF is refused
-// (the library would split its lines otherwise), so that no Range line gets
-// past the gate.
-TEST(WebHostile, BodiesAndBareLineBreaksAreRefusedAtOnce)
+// any of the body came.
+TEST(WebHostile, BodiesAreRefusedAtOnce)
 {
-    WebProgram web;
-    ASSERT_TRUE(web.Start(18099));
-    const Exchange plain = Ask(18099, kNormal);
-    ASSERT_EQ(Status(plain.answer), 200);
-    const std::string parts = ManyRangeParts();
     const std::string get = "GET /media/default.swf HTTP/1.1\r\nHost: x\r\n";
     struct Case
     {
@@ -200,29 +209,24 @@ TEST(WebHostile, BodiesAndBareLineBreaksAreRefusedAtOnce)
         { "chunked GET", get + "transfer-encoding : chunked\r\n\r\n", weblimits::STATUS_NOT_IMPLEMENTED },
         { "GET with a length", get + "Content-Length: 10\r\n\r\n", weblimits::STATUS_BODY_TOO_LARGE },
         { "GET with a bad length", get + "Content-Length: 1x\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
-        { "Range after a bare LF", get + "X-A: b\nRange: bytes=" + parts + "\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
-        { "Range after a bare CR", get + "X-A: b\rRange: bytes=0-9\r\n\r\n", weblimits::STATUS_BAD_REQUEST },
-        { "request line ending in LF", "GET /media/default.swf HTTP/1.1\nHost: x\r\nRange: bytes=0-9\r\n\r\n",
-            weblimits::STATUS_BAD_REQUEST },
-        { "LF line ends only", "GET /media/default.swf HTTP/1.1\nHost: x\nRange: bytes=0-9\n\n",
-            weblimits::STATUS_BAD_REQUEST },
         { "GET with a length of nothing", get + "Content-Length: 0\r\nRange: bytes=0-9\r\n\r\n", 200 },
         { "HEAD", "HEAD /media/default.swf HTTP/1.1\r\nHost: x\r\nRange: bytes=0-9\r\n\r\n", 200 },
     };
+    WebProgram web;
+    ASSERT_TRUE(web.Start(18099));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The connection stays open: nothing of a body ever comes.
         const Exchange e = Ask(18099, c.head, 3000);
         EXPECT_EQ(Status(e.answer), c.status) << e.answer.substr(0, 200);
         EXPECT_LE(e.ms, kAnswerWithinMs);
-        EXPECT_LE(e.answer.size(), plain.answer.size() + 64);
+        EXPECT_EQ(e.answer.find("206"), std::string::npos);
         if (c.status == weblimits::STATUS_METHOD_NOT_ALLOWED) {
             EXPECT_NE(e.answer.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos);
         }
     }
     const QByteArray log = web.Stop();
     EXPECT_EQ(RefusalLines(log, weblimits::STATUS_METHOD_NOT_ALLOWED).count, 3) << log.toStdString();
-    EXPECT_EQ(RefusalLines(log, weblimits::STATUS_BAD_REQUEST).count, 5) << log.toStdString();
 }
 
 // The gate's own reading of a whole head and of its line ends.
