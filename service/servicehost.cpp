@@ -54,6 +54,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_handler.presenceOf = [this](qint64 asker, qint64 id) {
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
+    m_handler.seenByChanged = [this](qint64 user) { TellWatchers(user); };
 }
 
 ServiceHost::~ServiceHost()
@@ -428,9 +429,11 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         }
         // A hidden user's presence reaches only his friends.
         const int presence = m_presence.value(unitId, PRESENCE_OFFLINE);
-        if (presence != PRESENCE_OFFLINE && MayWatch(user, unitId))
+        if (presence != PRESENCE_OFFLINE && MayWatch(user, unitId)) {
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
+            m_toldPresent[unitId].insert(user);
+        }
         return;
     }
     case corelink::FRAME_RELAY_PROFILE: {
@@ -514,8 +517,42 @@ void ServiceHost::SetPresence(qint64 user, int presence)
         m_presence.remove(user);
     else
         m_presence.insert(user, presence);
-    SendToWatchers(user, corelink::FRAME_RELAY_STATUS,
-        WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data());
+    TellWatchers(user, true);
+}
+
+void ServiceHost::TellWatchers(qint64 user, bool all)
+{
+    const QSet<qint64> watchers = m_watchers.value(user);
+    const int presence = m_presence.value(user, PRESENCE_OFFLINE);
+    const QByteArray shown = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
+    const QByteArray gone = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(PRESENCE_OFFLINE).Data();
+    const std::optional<UserRecord> record = m_store.FindById(user);
+    const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
+    // One query for the whole fan-out, however many watch him.
+    const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
+    QSet<qint64>& told = m_toldPresent[user];
+    for (qint64 watcher : watchers) {
+        const int slot = m_userRelay.value(watcher, -1);
+        if (slot < 0 || watcher == user)
+            continue;
+        const bool wasTold = told.contains(watcher);
+        if (!hidden || friends.contains(watcher)) {
+            // What he may see: every presence, or only a change of what he
+            // was last told.
+            if (all || wasTold != (presence != PRESENCE_OFFLINE))
+                SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, shown);
+            if (presence != PRESENCE_OFFLINE)
+                told.insert(watcher);
+            else
+                told.remove(watcher);
+        } else if (wasTold) {
+            // Once hidden from him, he is told off line once, then nothing.
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, gone);
+            told.remove(watcher);
+        }
+    }
+    if (told.isEmpty())
+        m_toldPresent.remove(user);
 }
 
 void ServiceHost::EndSession(qint64 user, int code)
@@ -559,6 +596,14 @@ void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
         if (watchers->isEmpty())
             m_watchers.erase(watchers);
     }
+    ForgetTold(watcher, watched);
+}
+
+void ServiceHost::ForgetTold(qint64 watcher, qint64 watched)
+{
+    auto told = m_toldPresent.find(watched);
+    if (told != m_toldPresent.end() && told->remove(watcher) && told->isEmpty())
+        m_toldPresent.erase(told);
 }
 
 void ServiceHost::DropWatches(qint64 watcher)
@@ -571,6 +616,7 @@ void ServiceHost::DropWatches(qint64 watcher)
         watchers->remove(watcher);
         if (watchers->isEmpty())
             m_watchers.erase(watchers);
+        ForgetTold(watcher, id);
     }
     // The tables give their memory back once they are mostly empty.
     if (m_watchers.capacity() > 64 && m_watchers.size() < m_watchers.capacity() / 4)
@@ -611,8 +657,9 @@ bool ServiceHost::AnnouncePresence(const QString& login, int presence)
 {
     if (presence < PRESENCE_OFFLINE || presence > PRESENCE_AWAY)
         return false;
+    // Only a signed-in account has a presence to show.
     const auto user = m_store.FindByLogin(login);
-    if (!user)
+    if (!user || !m_userRelay.contains(user->id))
         return false;
     SetPresence(user->id, presence);
     return true;

@@ -97,6 +97,12 @@ private:
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
+    // Tells those who watch the user the presence they may see of him: with
+    // `all` every one that may see it, else only those it changed for. One
+    // who may no longer see it (he hid himself, or no longer lists him as a
+    // friend) and was last told he is there hears him off line, once.
+    void TellWatchers(qint64 user, bool all = false);
+    void ForgetTold(qint64 watcher, qint64 watched);
     // To those who watch the user; a hidden user's notices (all of them
     // with `friendsOnly`) to his friends only.
     void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
@@ -148,6 +154,7 @@ private:
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
     QHash<qint64, QSet<qint64>> m_watching; // watcher -> watched
+    QHash<qint64, QSet<qint64>> m_toldPresent; // watched -> watchers last told a presence other than off line
     QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
