@@ -103,6 +103,11 @@ BoundedHttpServer::BoundedHttpServer()
 {
     for (int i = 0; i < weblimits::ANSWER_WORKERS; ++i)
         m_workers.emplace_back([this] { Work(); });
+    // The library offers ranges in every HEAD answer; none is served, and a
+    // HEAD answer has the GET answer's header lines.
+    set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        response.headers.erase("Accept-Ranges");
+    });
 }
 
 BoundedHttpServer::~BoundedHttpServer() { StopFront(); }
@@ -192,4 +197,6 @@ void BoundedHttpServer::StopFront()
         if (t.joinable())
             t.join();
     }
+    // The answers' own counts, now that none is left.
+    m_gate.Stop();
 }

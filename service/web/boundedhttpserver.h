@@ -37,6 +37,10 @@ public:
     // Called with the status of the connections the front answered itself
     // and how many, as HeadGate::Refused.
     void SetRefusalLogger(HeadGate::Refused log) { m_refusalLog = std::move(log); }
+    // For the request logger: whether an answer of `status` may have a line
+    // of its own now (see HeadGate::TakeLogTurn); when not, it is counted
+    // in the refusal log.
+    bool TakeLogTurn(int status) { return m_gate.TakeLogTurn(status); }
 
 private:
     bool process_and_close_socket(socket_t sock) override;

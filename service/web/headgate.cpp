@@ -2,6 +2,8 @@
 
 #include "service/web/weblimits.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -67,6 +69,20 @@ void ForEachHeaderLine(const std::string& head, Line line)
     }
 }
 
+std::string PeerAddress(int fd)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (address.ss_family == AF_INET)
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+        else if (address.ss_family == AF_INET6)
+            ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
 } // namespace
 
 HeadGate::HeadGate(Ready ready, Refused refused)
@@ -99,6 +115,29 @@ void HeadGate::Admit(int fd)
         Wake();
 }
 
+bool HeadGate::TakeLogTurn(int status)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        const auto turn = m_logTurns.find(status);
+        if (turn == m_logTurns.end() || now >= turn->second + std::chrono::milliseconds(weblimits::REFUSAL_LOG_MS)) {
+            m_logTurns[status] = now;
+            return true;
+        }
+        ++m_counted[status];
+    }
+    Wake();
+    return false;
+}
+
+void HeadGate::TakeCounted()
+{
+    for (const auto& [status, count] : m_counted)
+        m_tallies[status].unreported += count;
+    m_counted.clear();
+}
+
 void HeadGate::Stop()
 {
     {
@@ -108,10 +147,16 @@ void HeadGate::Stop()
     Wake();
     if (m_thread.joinable())
         m_thread.join();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (int fd : m_incoming)
-        ::close(fd);
-    m_incoming.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int fd : m_incoming)
+            ::close(fd);
+        m_incoming.clear();
+        // What was counted since the thread ended (a second Stop after the
+        // answers in hand are done takes theirs).
+        TakeCounted();
+    }
+    ReportRefusals(true);
 }
 
 void HeadGate::Wake()
@@ -130,13 +175,11 @@ void HeadGate::Run()
                 break;
             const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(weblimits::HEAD_DEADLINE_MS);
             for (int fd : m_incoming)
-                m_waiting.push_back(Connection { fd, {}, deadline, false, 0 });
+                m_waiting.push_back(Connection { fd, PeerAddress(fd), {}, deadline, false, 0 });
             m_incoming.clear();
-            // The one that has waited longest makes room.
-            while (m_waiting.size() > weblimits::MAX_WAITING_HEADS) {
-                ::close(m_waiting.front().fd);
-                m_waiting.pop_front();
-            }
+            while (m_waiting.size() > weblimits::MAX_WAITING_HEADS)
+                Evict();
+            TakeCounted();
         }
 
         ReportRefusals(false);
@@ -187,6 +230,27 @@ void HeadGate::Run()
         ::close(c.fd);
     m_waiting.clear();
     ReportRefusals(true);
+}
+
+void HeadGate::Evict()
+{
+    std::map<std::string, std::size_t> held;
+    std::size_t most = 0;
+    const std::string* greediest = nullptr;
+    for (const Connection& c : m_waiting) {
+        const std::size_t n = ++held[c.address];
+        if (n > most) {
+            most = n;
+            greediest = &c.address;
+        }
+    }
+    if (!greediest)
+        return;
+    const std::string address = *greediest;
+    const auto oldest = std::find_if(
+        m_waiting.begin(), m_waiting.end(), [&address](const Connection& c) { return c.address == address; });
+    ::close(oldest->fd);
+    m_waiting.erase(oldest);
 }
 
 bool HeadGate::ReadHead(Connection& c)

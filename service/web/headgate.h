@@ -39,6 +39,11 @@ public:
 
     // Takes a connected socket (any thread); the gate owns it from now on.
     void Admit(int fd);
+    // For answers of `status` made past the gate (any thread): true for the
+    // first in each weblimits::REFUSAL_LOG_MS, which may have a log line of
+    // its own; the others are counted with the gate's refusals of that
+    // status and reach `Refused` with them.
+    bool TakeLogTurn(int status);
     // Closes every connection still waiting and ends the thread.
     void Stop();
 
@@ -57,6 +62,7 @@ private:
     struct Connection
     {
         int fd = -1;
+        std::string address; // the peer's
         std::string head;
         Clock::time_point deadline;
         bool draining = false;
@@ -64,6 +70,12 @@ private:
     };
 
     void Run();
+    // Makes room for one: closes the connection that has waited longest of
+    // the address that has the most waiting, so that one address's flood
+    // ends its own connections, not others'.
+    void Evict();
+    // Takes the counts of TakeLogTurn into the tallies; under m_mutex.
+    void TakeCounted();
     // Reads what has come; false when the connection is done with (handed
     // on, refused or closed).
     bool ReadHead(Connection& c);
@@ -84,8 +96,10 @@ private:
     int m_wake = -1;
     std::mutex m_mutex;
     std::vector<int> m_incoming;
+    std::map<int, std::size_t> m_counted;            // by status, from TakeLogTurn
+    std::map<int, Clock::time_point> m_logTurns;     // by status, TakeLogTurn's last true
     std::list<Connection> m_waiting; // oldest first; the gate's thread only
-    std::map<int, Tally> m_tallies;  // by status; the gate's thread only
+    std::map<int, Tally> m_tallies;  // by status; the gate's thread only (or once it ended)
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +225,8 @@ TEST(WebHostile, BodiesAreRefusedAtOnce)
         if (c.status == weblimits::STATUS_METHOD_NOT_ALLOWED) {
             EXPECT_NE(e.answer.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos);
         }
+        // No answer offers what is not served; HEAD's header lines are GET's.
+        EXPECT_EQ(e.answer.find("Accept-Ranges"), std::string::npos) << e.answer.substr(0, 400);
     }
     const QByteArray log = web.Stop();
     EXPECT_EQ(RefusalLines(log, weblimits::STATUS_METHOD_NOT_ALLOWED).count, 3) << log.toStdString();
@@ -273,6 +276,114 @@ TEST(WebHostile, LogShowsPathsEscaped)
     EXPECT_FALSE(log.contains('\x1b'));
     EXPECT_FALSE(log.contains("\n200 GET /forged"));
     EXPECT_EQ(WebStandIn::LogText("a\tb\xc2\x9b\x7f\\"), "a\\x09b\\xc2\\x9b\\x7f\\\\");
+}
+
+// Answers made past the gate that are no page, a 404 or what the library
+// refuses itself (a version it does not speak, a NUL in the path, a header
+// line or a path beyond its own limits), have a log line a second for each
+// status, the rest counted; what the log shows of a path is cut to a bounded
+// length, however long the path.
+TEST(WebHostile, AnswersThatAreNoPageAreLoggedOnceASecondWithTheirCount)
+{
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        int status;
+    };
+    std::string escapes;
+    for (int i = 0; i < 2700; ++i)
+        escapes += "%01";
+    const Case cases[] = {
+        { "HTTP/2.0", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", 400 },
+        { "HTTP/0.9", "GET / HTTP/0.9\r\nHost: x\r\n\r\n", 400 },
+        { "NUL in the path", "GET /a" + std::string(1, '\0') + "b HTTP/1.1\r\nHost: x\r\n\r\n", 400 },
+        { "a 9000-byte header line", "GET / HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 400 },
+        { "a 9000-byte path", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414 },
+        { "an 8 KB path not found", "GET /" + escapes + " HTTP/1.1\r\nHost: x\r\n\r\n", 404 },
+    };
+    constexpr int kEach = 60;
+    WebProgram web;
+    ASSERT_TRUE(web.Start(18100));
+    QElapsedTimer clock;
+    clock.start();
+    std::map<int, int> sent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < kEach; ++i) {
+            const Exchange e = Ask(18100, c.head, 3000);
+            ASSERT_EQ(Status(e.answer), c.status) << e.answer.substr(0, 200);
+            web.Pump();
+        }
+        sent[c.status] += kEach;
+    }
+    const long long seconds = clock.elapsed() / 1000 + 2;
+    const QByteArray log = web.Stop();
+    ASSERT_TRUE(web.EndedCleanly());
+    for (const auto& [status, count] : sent) {
+        SCOPED_TRACE(status);
+        // Lines of their own ("STATUS METHOD PATH"), and the counts.
+        const QByteArray start = QByteArray::number(status) + " ";
+        int own = 0;
+        for (const QByteArray& line : log.split('\n')) {
+            if (line.startsWith(start) && !line.endsWith(" times")) {
+                ++own;
+                EXPECT_LE(line.size(), 300) << line.left(300).toStdString();
+            }
+        }
+        const RefusalLog counted = RefusalLines(log, status);
+        EXPECT_EQ(own + counted.count, count);
+        EXPECT_LE(own + counted.lines, 2 * seconds) << log.left(2000).toStdString();
+    }
+    EXPECT_TRUE(log.contains("... (cut from 2701 bytes)\n")) << log.left(2000).toStdString();
+    EXPECT_LE(log.size(), 20000);
+    EXPECT_EQ(WebStandIn::LogText(std::string(300, 'a')), std::string(200, 'a') + "... (cut from 300 bytes)");
+    EXPECT_EQ(WebStandIn::LogText("ab\x01", 4), "ab... (cut from 3 bytes)");
+    EXPECT_EQ(WebStandIn::LogText("ab\x01", 6), "ab\\x01");
+}
+
+// Connections one address holds waiting for their heads make room among
+// themselves: a flood of them from one address does not end the waiting
+// connections of another, whose requests are answered.
+TEST(WebHostile, OneAddressFloodingWaitingConnectionsEndsOnlyItsOwn)
+{
+    WebProgram web;
+    ASSERT_TRUE(web.Start(18101));
+    const std::string start = "GET /media/default.swf HTTP/1.1\r\n";
+    const std::string rest = "Host: x\r\nConnection: close\r\n\r\n";
+    constexpr int kFlood = 2 * int(weblimits::MAX_WAITING_HEADS);
+    // Normal clients that started their heads before the flood, and amid it.
+    std::vector<int> normal, flood;
+    const auto connectNormal = [&] {
+        const int fd = Connect(18101);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, start));
+        normal.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    connectNormal();
+    for (int i = 0; i < kFlood; ++i) {
+        const int fd = Connect(18101, "127.0.0.2");
+        ASSERT_GE(fd, 0) << i;
+        flood.push_back(fd);
+        if (i == kFlood / 2)
+            connectNormal();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int fd : normal) {
+        ASSERT_TRUE(SendAll(fd, rest));
+        EXPECT_EQ(Status(ReadAll(fd, 3000)), 200);
+        ::close(fd);
+    }
+    // The gate held no more than its share of the flood.
+    int ended = 0;
+    for (int fd : flood) {
+        pollfd p { fd, POLLIN, 0 };
+        ended += ::poll(&p, 1, 0) > 0 ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_GE(ended, kFlood - int(weblimits::MAX_WAITING_HEADS));
+    web.Stop();
 }
 
 // A stop asked for after the port is bound and before the server listens

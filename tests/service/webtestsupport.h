@@ -29,9 +29,19 @@ using namespace servicetest;
 inline const char kAddress[] = "127.0.0.137";
 inline const std::string kNormal = "GET /media/default.swf HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
 
-inline int Connect(int port)
+// A connection to the program, from the address `from` when given.
+inline int Connect(int port, const char* from = nullptr)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && from) {
+        sockaddr_in own {};
+        own.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &own.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in peer {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(uint16_t(port));
