@@ -657,9 +657,10 @@ bool ServiceHost::AnnouncePresence(const QString& login, int presence)
 {
     if (presence < PRESENCE_OFFLINE || presence > PRESENCE_AWAY)
         return false;
-    // Only a signed-in account has a presence to show.
+    // Only a signed-in account has a presence to show (unless the options
+    // let a benchmark pretend).
     const auto user = m_store.FindByLogin(login);
-    if (!user || !m_userRelay.contains(user->id))
+    if (!user || (!m_userRelay.contains(user->id) && !m_options.adminPresenceSignedOut))
         return false;
     SetPresence(user->id, presence);
     return true;

@@ -44,7 +44,8 @@ public:
     bool IsOnline(const QString& login);
     // Gives an account a presence (1 off line to 4 away) as if its client
     // had set it, and tells those who watch it; for trying a client with
-    // many friends coming and going. False for an unknown account or state.
+    // many friends coming and going. False for an unknown account or state,
+    // or an account not signed in (see ServiceOptions).
     bool AnnouncePresence(const QString& login, int presence);
     int ConferenceCount() const { return m_conferences.Count(); }
     QList<QByteArray> ConferenceIds() const { return m_conferences.Ids(); }
