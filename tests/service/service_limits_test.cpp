@@ -274,6 +274,13 @@ TEST(ServiceLimits, AdminPresenceReachesWatchers)
         QStringLiteral("error unknown account or state, or not signed in"));
     EXPECT_TRUE(bob.relay.TakeFrame(corelink::FRAME_RELAY_STATUS, 500).isEmpty());
     EXPECT_EQ(service.Stop(), 0);
+
+    // A benchmark's service may pretend friends are there.
+    RunningService pretending(QStringLiteral("127.34.0.16"));
+    pretending.extraArgs = { QStringLiteral("--admin-presence-signed-out") };
+    ASSERT_TRUE(pretending.Start()) << pretending.Output().toStdString();
+    EXPECT_EQ(pretending.Admin(QStringLiteral("presence 10003 3")), QStringLiteral("ok"));
+    EXPECT_EQ(pretending.Stop(), 0);
 }
 
 // Many sign-ins at once: every one succeeds, and while their passwords are
