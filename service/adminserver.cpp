@@ -74,7 +74,7 @@ QString AdminServer::Execute(const QString& line)
         if (!ok)
             return QStringLiteral("error usage: presence LOGIN STATE");
         return m_host.AnnouncePresence(parts.at(0), presence) ? QStringLiteral("ok")
-                                                             : QStringLiteral("error unknown account or state");
+                                                             : QStringLiteral("error unknown account or state, or not signed in");
     }
     if (command == QLatin1String("online"))
         return m_host.IsOnline(rest) ? QStringLiteral("yes") : QStringLiteral("no");

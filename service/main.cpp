@@ -209,6 +209,9 @@ int main(int argc, char** argv)
     const QCommandLineOption joinWaitOption(QStringLiteral("conference-join-wait-ms"),
         QStringLiteral("How long a conference connection may stay without joining with a valid token (0: no limit)."),
         QStringLiteral("MS"), QStringLiteral("15000"));
+    const QCommandLineOption presenceSignedOutOption(QStringLiteral("admin-presence-signed-out"),
+        QStringLiteral("The admin's presence command also for accounts not signed in (for benchmarks)."));
+    parser.addOption(presenceSignedOutOption);
     parser.addOptions({ perAddressOption, reservedOption, frameWaitOption, signInWaitOption, joinWaitOption });
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
         addOption, seedOption, demoOption, webBaseOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
@@ -245,6 +248,7 @@ int main(int argc, char** argv)
         }
     }
     options.adminSocket = parser.value(adminOption);
+    options.adminPresenceSignedOut = parser.isSet(presenceSignedOutOption);
     options.checkPartnerAddress = parser.value(partnerOption);
     if (QHostAddress(options.listenAddress).protocol() != QAbstractSocket::IPv4Protocol
         || (!options.checkPartnerAddress.isEmpty()

@@ -491,6 +491,8 @@ RequestHandler::Answers RequestHandler::AddContact(qint64 asker, WireReader& in)
             result = RESULT_REFUSED;
         else
             result = m_store.AddFriend(asker, other, DEFAULT_GROUP) ? RESULT_OK : RESULT_REFUSED;
+        if (result == RESULT_OK && seenByChanged)
+            seenByChanged(asker);
     }
     const UserRecord r = result == RESULT_OK ? AsSeenBy(asker, *user) : UserRecord();
     WireWriter w;
@@ -510,8 +512,11 @@ RequestHandler::Answers RequestHandler::RemoveFriend(qint64 asker, WireReader& i
     if (own && in.Ok() && other > 0) {
         if (const auto user = m_store.FindById(other))
             login = user->login;
-        if (m_store.RemoveFriend(asker, other))
+        if (m_store.RemoveFriend(asker, other)) {
             result = RESULT_OK;
+            if (seenByChanged)
+                seenByChanged(asker);
+        }
     }
     WireWriter w;
     w.Type(Type::RemoveFriendResponse).Int(result).Int(flag).Str(login, REMOVED_LOGIN_ID_BYTES);
@@ -774,6 +779,8 @@ RequestHandler::Answers RequestHandler::SetPrivacy(qint64 asker, WireReader& in)
     const int privacy = in.Int();
     const bool ok = own && in.Ok() && visibility >= 0 && visibility <= VISIBILITY_HIDDEN
         && m_store.SetPrivacy(asker, visibility, privacy);
+    if (ok && seenByChanged)
+        seenByChanged(asker);
     return { Header(Type::SetUserPrivacyResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 

@@ -61,6 +61,9 @@ public:
     // Presence of a user as the relay knows it and the asker may see it (the
     // QueryCertainUser answer).
     std::function<int(qint64 asker, qint64 id)> presenceOf;
+    // Who may see the user's presence changed: his visibility, or his
+    // friends.
+    std::function<void(qint64 user)> seenByChanged;
     // Clock in milliseconds (tests move it).
     std::function<qint64()> now;
 

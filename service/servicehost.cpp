@@ -24,7 +24,6 @@ using corelink::PRESENCE_OFFLINE;
 constexpr int SERVER_CONNECTIONS = 8;
 // Presence words as the client uses them: 1 offline (also what Hide shows),
 // 2 busy, 3 online, 4 away.
-constexpr int PRESENCE_ONLINE = 3;
 constexpr int PRESENCE_AWAY = 4;
 constexpr int SHUTDOWN_DRAIN_MS = 300;
 constexpr int REGISTER_REFUSED = -1;
@@ -56,6 +55,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_handler.presenceOf = [this](qint64 asker, qint64 id) {
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
+    m_handler.seenByChanged = [this](qint64 user) { TellWatchers(user); };
 }
 
 ServiceHost::~ServiceHost()
@@ -375,7 +375,9 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         m_userRelay.insert(user, slot);
         PeerTrustLedger::Grant(m_pRelayServer, slot, PeerTrustLedger::Holder(user));
         SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_REGISTERED, Word(0));
-        SetPresence(user, PRESENCE_ONLINE);
+        // Nobody hears of him here: the client signs in hidden, off line or
+        // on line, and sends that presence next. Until it comes he shows
+        // himself off line.
         return;
     }
     // Everything else only from a registered endpoint, as that account.
@@ -444,9 +446,11 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         }
         // A hidden user's presence reaches only his friends.
         const int presence = m_presence.value(unitId, PRESENCE_OFFLINE);
-        if (presence != PRESENCE_OFFLINE && MayWatch(user, unitId))
+        if (presence != PRESENCE_OFFLINE && MayWatch(user, unitId)) {
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
+            m_toldPresent[unitId].insert(user);
+        }
         return;
     }
     case corelink::FRAME_RELAY_PROFILE: {
@@ -457,7 +461,8 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         m_profiles.insert(user, payload);
         const QByteArray notice
             = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(payload.size())).Data();
-        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice);
+        // While he shows himself off line, only his friends hear of it.
+        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice, !m_presence.contains(user));
         return;
     }
     case corelink::FRAME_CONF_CREATE:
@@ -472,13 +477,13 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
     }
 }
 
-void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload)
+void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly)
 {
     const QSet<qint64> watchers = m_watchers.value(user);
     if (watchers.isEmpty())
         return;
     const std::optional<UserRecord> record = m_store.FindById(user);
-    const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
+    const bool hidden = friendsOnly || (record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN);
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
     for (qint64 watcher : watchers) {
@@ -529,8 +534,42 @@ void ServiceHost::SetPresence(qint64 user, int presence)
         m_presence.remove(user);
     else
         m_presence.insert(user, presence);
-    SendToWatchers(user, corelink::FRAME_RELAY_STATUS,
-        WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data());
+    TellWatchers(user, true);
+}
+
+void ServiceHost::TellWatchers(qint64 user, bool all)
+{
+    const QSet<qint64> watchers = m_watchers.value(user);
+    const int presence = m_presence.value(user, PRESENCE_OFFLINE);
+    const QByteArray shown = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
+    const QByteArray gone = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(PRESENCE_OFFLINE).Data();
+    const std::optional<UserRecord> record = m_store.FindById(user);
+    const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
+    // One query for the whole fan-out, however many watch him.
+    const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
+    QSet<qint64>& told = m_toldPresent[user];
+    for (qint64 watcher : watchers) {
+        const int slot = m_userRelay.value(watcher, -1);
+        if (slot < 0 || watcher == user)
+            continue;
+        const bool wasTold = told.contains(watcher);
+        if (!hidden || friends.contains(watcher)) {
+            // What he may see: every presence, or only a change of what he
+            // was last told.
+            if (all || wasTold != (presence != PRESENCE_OFFLINE))
+                SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, shown);
+            if (presence != PRESENCE_OFFLINE)
+                told.insert(watcher);
+            else
+                told.remove(watcher);
+        } else if (wasTold) {
+            // Once hidden from him, he is told off line once, then nothing.
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, gone);
+            told.remove(watcher);
+        }
+    }
+    if (told.isEmpty())
+        m_toldPresent.remove(user);
 }
 
 void ServiceHost::EndSession(qint64 user, int code)
@@ -575,6 +614,14 @@ void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
         if (watchers->isEmpty())
             m_watchers.erase(watchers);
     }
+    ForgetTold(watcher, watched);
+}
+
+void ServiceHost::ForgetTold(qint64 watcher, qint64 watched)
+{
+    auto told = m_toldPresent.find(watched);
+    if (told != m_toldPresent.end() && told->remove(watcher) && told->isEmpty())
+        m_toldPresent.erase(told);
 }
 
 void ServiceHost::DropWatches(qint64 watcher)
@@ -587,6 +634,7 @@ void ServiceHost::DropWatches(qint64 watcher)
         watchers->remove(watcher);
         if (watchers->isEmpty())
             m_watchers.erase(watchers);
+        ForgetTold(watcher, id);
     }
     // The tables give their memory back once they are mostly empty.
     if (m_watchers.capacity() > 64 && m_watchers.size() < m_watchers.capacity() / 4)
@@ -627,8 +675,10 @@ bool ServiceHost::AnnouncePresence(const QString& login, int presence)
 {
     if (presence < PRESENCE_OFFLINE || presence > PRESENCE_AWAY)
         return false;
+    // Only a signed-in account has a presence to show (unless the options
+    // let a benchmark pretend).
     const auto user = m_store.FindByLogin(login);
-    if (!user)
+    if (!user || (!m_userRelay.contains(user->id) && !m_options.adminPresenceSignedOut))
         return false;
     SetPresence(user->id, presence);
     return true;

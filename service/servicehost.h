@@ -44,7 +44,8 @@ public:
     bool IsOnline(const QString& login);
     // Gives an account a presence (1 off line to 4 away) as if its client
     // had set it, and tells those who watch it; for trying a client with
-    // many friends coming and going. False for an unknown account or state.
+    // many friends coming and going. False for an unknown account or state,
+    // or an account not signed in (see ServiceOptions).
     bool AnnouncePresence(const QString& login, int presence);
     int ConferenceCount() const { return m_conferences.Count(); }
     QList<QByteArray> ConferenceIds() const { return m_conferences.Ids(); }
@@ -99,9 +100,15 @@ private:
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
-    // To those who watch the user; a hidden user's notices to his friends
-    // only.
-    void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload);
+    // Tells those who watch the user the presence they may see of him: with
+    // `all` every one that may see it, else only those it changed for. One
+    // who may no longer see it (he hid himself, or no longer lists him as a
+    // friend) and was last told he is there hears him off line, once.
+    void TellWatchers(qint64 user, bool all = false);
+    void ForgetTold(qint64 watcher, qint64 watched);
+    // To those who watch the user; a hidden user's notices (all of them
+    // with `friendsOnly`) to his friends only.
+    void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
     // Whether the watcher may hear of the watched user's presence: a hidden
     // user's reaches his friends only.
     bool MayWatch(qint64 watcher, qint64 watched);
@@ -155,6 +162,7 @@ private:
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
     QHash<qint64, QSet<qint64>> m_watching; // watcher -> watched
+    QHash<qint64, QSet<qint64>> m_toldPresent; // watched -> watchers last told a presence other than off line
     QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)

@@ -26,6 +26,10 @@ struct ServiceOptions
     QString checkPartnerAddress;
     // Local socket of the admin interface (empty: none).
     QString adminSocket;
+    // Whether the admin's presence command may give a presence to an account
+    // that is not signed in (friends a benchmark only pretends are there);
+    // by default it is refused, so nobody is shown there who is not.
+    bool adminPresenceSignedOut = false;
     // Admission on the service-channel, relay and conference ports (0 turns a rule
     // off): connections one source address may hold on each, slots kept
     // free for newcomers by closing the oldest connection that has not

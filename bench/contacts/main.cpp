@@ -441,7 +441,8 @@ int RunParent(const QCommandLineParser& args, int argc, char** argv)
     QProcess service;
     service.setProcessChannelMode(QProcess::MergedChannels);
     service.start(bin + QStringLiteral("/oxu-service"), {QStringLiteral("--db"), db, QStringLiteral("--listen"),
-                                                         address, QStringLiteral("--admin"), adminPath});
+                                                         address, QStringLiteral("--admin"), adminPath,
+                                                         QStringLiteral("--admin-presence-signed-out")});
     QElapsedTimer wait;
     wait.start();
     QByteArray serviceLog;

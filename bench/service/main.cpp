@@ -322,6 +322,14 @@ int main(int argc, char** argv)
             PumpUntil([] { return false; }, 1000);
             continue;
         }
+        // As a client does once signed in: the presence it signs in with
+        // (until then nobody but a friend reaches it).
+        const QByteArray online = Word(3);
+        for (auto& c : run.clients) {
+            c->item->SendApplicationData(corelink::FRAME_RELAY_PRESENCE,
+                reinterpret_cast<const uint8_t*>(online.constData()), uint32_t(online.size()), 0, 0, 0);
+        }
+        PumpUntil([] { return false; }, 500);
         // Idle latency: one message at a time from client 0 to client 1.
         std::vector<double> idle;
         for (int i = 0; i < 200; ++i) {

@@ -20,6 +20,8 @@ namespace {
 constexpr int CHAT_TAG = 100;
 constexpr int MAX_OFFLINE_REQUESTS = 1100;
 constexpr int MAX_VERIFY_REQUESTS = 100;
+// The presence it signs in with: on line.
+constexpr int SIGNED_IN_PRESENCE = 3;
 }
 
 int main(int argc, char** argv)
@@ -235,6 +237,9 @@ int main(int argc, char** argv)
             finish(1);
             return;
         }
+        // As the client does: nobody hears of a sign-in until it tells its
+        // presence.
+        call->SetMyStatus(SIGNED_IN_PRESENCE);
         startConference();
         call->GetGroupList(1);
         call->GetFriendList(2);

@@ -95,14 +95,19 @@ private:
 } // namespace
 
 BoundedHttpServer::BoundedHttpServer()
-    : m_gate([this](int fd, std::string head) { OnHead(fd, std::move(head)); },
-          [this](int status) {
+    : m_gate([this](int fd, std::string head) { return OnHead(fd, std::move(head)); },
+          [this](int status, std::size_t count) {
               if (m_refusalLog)
-                  m_refusalLog(status);
+                  m_refusalLog(status, count);
           })
 {
     for (int i = 0; i < weblimits::ANSWER_WORKERS; ++i)
         m_workers.emplace_back([this] { Work(); });
+    // The library offers ranges in every HEAD answer; none is served, and a
+    // HEAD answer has the GET answer's header lines.
+    set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        response.headers.erase("Accept-Ranges");
+    });
 }
 
 BoundedHttpServer::~BoundedHttpServer() { StopFront(); }
@@ -138,21 +143,14 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock)
     return true;
 }
 
-void BoundedHttpServer::OnHead(int fd, std::string head)
+bool BoundedHttpServer::OnHead(int fd, std::string head)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_stopping && m_ready.size() < weblimits::MAX_READY_HEADS) {
-            m_ready.emplace_back(fd, std::move(head));
-            m_wake.notify_one();
-            return;
-        }
-    }
-    const std::string busy = HeadGate::EmptyAnswer(weblimits::STATUS_BUSY);
-    [[maybe_unused]] const ssize_t n = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::close(fd);
-    if (m_refusalLog)
-        m_refusalLog(weblimits::STATUS_BUSY);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping || m_ready.size() >= weblimits::MAX_READY_HEADS)
+        return false;
+    m_ready.emplace_back(fd, std::move(head));
+    m_wake.notify_one();
+    return true;
 }
 
 void BoundedHttpServer::Work()
@@ -175,7 +173,13 @@ void BoundedHttpServer::Answer(int fd, std::string head)
 {
     GatedStream stream(fd, std::move(head));
     bool closed = true;
-    process_request(stream, true, closed, [](httplib::Request&) {});
+    // The gate took the Range lines out already; whatever the library made
+    // of the head, no part of an answer is served.
+    process_request(stream, true, closed, [](httplib::Request& request) {
+        request.ranges.clear();
+        request.headers.erase("Range");
+        request.headers.erase("If-Range");
+    });
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
 }
@@ -193,4 +197,6 @@ void BoundedHttpServer::StopFront()
         if (t.joinable())
             t.join();
     }
+    // The answers' own counts, now that none is left.
+    m_gate.Stop();
 }

@@ -74,16 +74,22 @@ int main(int argc, char** argv)
         response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     });
     // What was asked for and the answer's status; the path alone, since a
-    // portal link's query carries the user's password, and escaped, since
-    // it is decoded.
-    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+    // portal link's query carries the user's password, escaped, since it is
+    // decoded, and cut to a bounded length. Answers that are no page (404,
+    // and what the library refuses itself: 400, 414) have a line a second
+    // for each status; the rest are counted in the refusal log.
+    server.set_logger([&server](const httplib::Request& request, const httplib::Response& response) {
+        if (response.status >= 400 && !server.TakeLogTurn(response.status))
+            return;
         std::printf("%d %s %s\n", response.status, WebStandIn::LogText(request.method).c_str(),
             WebStandIn::LogText(request.path).c_str());
         std::fflush(stdout);
     });
-    // Requests the front answered itself, before they had a path.
-    server.SetRefusalLogger([](int status) {
-        std::printf("%d -\n", status);
+    // Requests the front answered itself, before they had a path, and those
+    // counted above: a line a second at most for each status, however many
+    // came.
+    server.SetRefusalLogger([](int status, std::size_t count) {
+        std::printf("%d - %zu times\n", status, count);
         std::fflush(stdout);
     });
     if (!server.Bind(address.toStdString(), port)) {

@@ -30,9 +30,18 @@ constexpr std::size_t MAX_READY_HEADS = 64;
 constexpr int LISTEN_BACKLOG = 256;
 // Threads that answer whole heads.
 constexpr int ANSWER_WORKERS = 4;
-// Status codes the gate answers itself.
+// Refusals of one status are logged at most once this long, with their count.
+constexpr int REFUSAL_LOG_MS = 1000;
+// Status codes the gate answers itself: a head with a line break other than
+// CR LF; a method other than GET and HEAD; a head that announces a body (by
+// its length) or a transfer coding; a head too slow or too big; no worker
+// free soon.
+constexpr int STATUS_BAD_REQUEST = 400;
+constexpr int STATUS_METHOD_NOT_ALLOWED = 405;
 constexpr int STATUS_REQUEST_TIMEOUT = 408;
+constexpr int STATUS_BODY_TOO_LARGE = 413;
 constexpr int STATUS_HEAD_TOO_LARGE = 431;
+constexpr int STATUS_NOT_IMPLEMENTED = 501;
 constexpr int STATUS_BUSY = 503;
 
 } // namespace weblimits

@@ -1,5 +1,6 @@
 #include "service/web/webstandin.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -121,12 +122,16 @@ WebAnswer WebStandIn::Answer(const QString& path, const QHash<QString, QString>&
     return NotFound(path);
 }
 
-std::string WebStandIn::LogText(const std::string& text)
+std::string WebStandIn::LogText(const std::string& text, std::size_t limit)
 {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(text.size());
+    out.reserve(std::min(text.size(), limit));
     for (const unsigned char c : text) {
+        // What the next byte takes, escaped or not.
+        const std::size_t width = c == '\\' ? 2 : (c < 0x20 || c >= 0x7f) ? 4 : 1;
+        if (out.size() + width > limit)
+            return out + "... (cut from " + std::to_string(text.size()) + " bytes)";
         if (c == '\\') {
             out += "\\\\";
         } else if (c < 0x20 || c >= 0x7f) {

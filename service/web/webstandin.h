@@ -42,7 +42,12 @@ public:
     // A request's text as the log may show it: bytes outside printable
     // ASCII as \xNN and the backslash doubled, so that a request can neither
     // start a log line of its own nor reach the terminal with controls.
-    static std::string LogText(const std::string& text);
+    // Past `limit` characters the rest is left out and the text says it was
+    // cut, and from how many bytes.
+    static std::string LogText(const std::string& text, std::size_t limit = LOG_TEXT_CHARS);
+    // What the log shows of a request's text at most (the note of a cut
+    // aside).
+    static constexpr std::size_t LOG_TEXT_CHARS = 200;
 
 private:
     static WebAnswer Page(const QString& title, const QString& what, const QHash<QString, QString>& query);

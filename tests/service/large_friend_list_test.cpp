@@ -19,7 +19,7 @@ constexpr int kFirstFriendLogin = 70000000;
 
 // Adds `count` friends to the account `owner` straight into the stopped
 // service's database, in one transaction; they share the owner's password
-// proof (hashing each would take minutes, and they never sign in). Their
+// proof (hashing each would take minutes; only the last one signs in). Their
 // ids in `ids`.
 bool AddFriends(const QString& db, const QString& owner, int count, QList<int>& ids, QString* error)
 {
@@ -113,6 +113,11 @@ TEST_F(LargeFriendList, EveryFriendsPresenceArrives)
     QString watches;
     PumpUntil([&] { return (watches = s_service->Admin(QStringLiteral("watches 10001"))) == all; }, 30000);
     EXPECT_EQ(watches, all);
+    // The last friend signs in (he shares Alice's password) without telling
+    // a presence; the admin gives him one.
+    SignedInAccount last;
+    ASSERT_TRUE(last.SignIn(s_service->Address(), QString::number(kFirstFriendLogin + kFriends - 1),
+        QStringLiteral("alpha-pass"), 0));
     EXPECT_EQ(s_service->Admin(QStringLiteral("presence %1 3").arg(kFirstFriendLogin + kFriends - 1)),
         QStringLiteral("ok"));
     const QByteArray status = alice.relay.TakeFrame(corelink::FRAME_RELAY_STATUS, 15000);

@@ -353,3 +353,178 @@ TEST(Privacy, AHiddenUsersPresenceIsOffLineForStrangersByQueryAndRelay)
     EXPECT_EQ(Relay(alice, &bob, BOB, ++tag), "delivered");
     EXPECT_EQ(service.Stop(), 0);
 }
+
+// A user is shown to nobody until his client sends the presence he signed
+// in with. Between his relay registration and that presence he is off line
+// for everybody: nobody hears him come, a stranger's relayed message finds
+// him gone, and his profile notices reach his friends only. Signing in off
+// line (also what Hide shows) he stays so for the stranger; signing in busy
+// he is heard busy, never on line. His friend reaches him throughout.
+TEST(Privacy, NobodySeesAUserBeforeHeSendsThePresenceHeSignedInWith)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.15"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    // Bob lists Alice as his friend, not Dave; both watch him.
+    SignedInAccount alice, dave;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+    const QByteArray bobId = WireWriter().Id(1, 1, BOB).Data();
+    alice.relay.Send(corelink::FRAME_RELAY_WATCH, bobId);
+    dave.relay.Send(corelink::FRAME_RELAY_WATCH, bobId);
+    // What one watcher heard of Bob: the presences, and how many profile
+    // notices.
+    const auto heard = [](SignedInAccount& watcher, QList<int>* presences) {
+        int notices = 0;
+        for (const auto& f : watcher.relay.frames) {
+            if (f.first == corelink::FRAME_RELAY_STATUS && WordAt(f.second, 2) == BOB)
+                presences->append(WordAt(f.second, 3));
+            if (f.first == corelink::FRAME_RELAY_PROFILE_NOTICE && WordAt(f.second, 2) == BOB)
+                ++notices;
+        }
+        watcher.relay.frames.clear();
+        return notices;
+    };
+
+    int tag = 200;
+    for (const int chosen : { 1, 2 }) {
+        SCOPED_TRACE(chosen);
+        auto bob = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(bob->SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 0));
+        bob->relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(40, 'p'));
+        EXPECT_FALSE(alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 5000).isEmpty());
+        EXPECT_EQ(AskPresence(dave.channel, BOB), 1);
+        EXPECT_EQ(AskPresence(alice.channel, BOB), 1);
+        EXPECT_EQ(Relay(dave, bob.get(), BOB, ++tag), "offline");
+        EXPECT_EQ(Relay(alice, bob.get(), BOB, ++tag), "delivered");
+
+        bob->relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(chosen).Data());
+        EXPECT_TRUE(PumpUntil([&] { return AskPresence(bob->channel, BOB) == chosen; }, 5000));
+        bob->relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(41, 'q'));
+        EXPECT_FALSE(alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE, 5000).isEmpty());
+        EXPECT_EQ(AskPresence(dave.channel, BOB), chosen);
+        EXPECT_EQ(Relay(dave, bob.get(), BOB, ++tag), chosen == 1 ? "offline" : "delivered");
+        EXPECT_EQ(Relay(alice, bob.get(), BOB, ++tag), "delivered");
+        PumpUntil([] { return false; }, 300);
+
+        // Every presence anybody heard of him is the one he chose.
+        QList<int> toFriend, toStranger;
+        heard(alice, &toFriend);
+        const int strangerNotices = heard(dave, &toStranger);
+        for (const QList<int>& presences : { toFriend, toStranger }) {
+            for (const int p : presences)
+                EXPECT_EQ(p, chosen);
+        }
+        if (chosen != 1) {
+            EXPECT_EQ(toFriend, QList<int>({ chosen }));
+            EXPECT_EQ(toStranger, QList<int>({ chosen }));
+        }
+        // Only the notice sent once he showed himself busy.
+        EXPECT_EQ(strangerNotices, chosen == 1 ? 0 : 1);
+
+        bob.reset();
+        EXPECT_TRUE(PumpUntil([&] { return service.Admin(QStringLiteral("online 10002")) == QStringLiteral("no"); }, 5000));
+        PumpUntil([] { return false; }, 200);
+        alice.relay.frames.clear();
+        dave.relay.frames.clear();
+    }
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// One who was told a user is there and may no longer see it (the user hid
+// himself, showed himself off line while hidden, or dropped him from his
+// friends) hears him off line once, then nothing more while that lasts:
+// not his next presence, nor his signing out. A friend keeps hearing every
+// presence.
+TEST(Privacy, WhoMayNoLongerSeeAUserHearsHimOffLineOnceThenNothing)
+{
+    EnsureApp();
+    struct Case
+    {
+        const char* what;
+        const char* address;
+        // The user, his password; who watches him as his friend and who
+        // as a stranger once the user has acted (0 for nobody).
+        int user;
+        const char* login;
+        const char* password;
+        int friendOf;
+        int stranger;
+        // What the user does: hides (visibility 2), shows himself off
+        // line, drops his friend.
+        bool hide;
+        bool showOffLine;
+        bool dropFriend;
+    };
+    // Bob lists Alice, not Dave; Carol is hidden and lists Alice.
+    const Case cases[] = {
+        { "visible user hides", "127.0.65.16", BOB, "10002", "bravo-pass", ALICE, DAVE, true, false, false },
+        { "hides, then off line", "127.0.65.17", BOB, "10002", "bravo-pass", ALICE, DAVE, true, true, false },
+        { "hidden user drops his friend", "127.0.65.18", CAROL, "10003", "charlie-pass", 0, ALICE, false, false,
+            true },
+        { "drops his friend, then off line", "127.0.65.19", CAROL, "10003", "charlie-pass", 0, ALICE, false, true,
+            true },
+    };
+    const QString logins[] = { {}, QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10003"),
+        QStringLiteral("10004") };
+    const QString passwords[] = { {}, QStringLiteral("alpha-pass"), QStringLiteral("bravo-pass"),
+        QStringLiteral("charlie-pass"), QStringLiteral("delta-pass") };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningService service(QString::fromLatin1(c.address));
+        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+        SignedInAccount friendOf, stranger;
+        if (c.friendOf) {
+            ASSERT_TRUE(friendOf.SignIn(service.Address(), logins[c.friendOf], passwords[c.friendOf]));
+        }
+        ASSERT_TRUE(stranger.SignIn(service.Address(), logins[c.stranger], passwords[c.stranger]));
+        auto user = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(user->SignIn(service.Address(), QString::fromLatin1(c.login), QString::fromLatin1(c.password)));
+        const QByteArray userId = WireWriter().Id(1, 1, c.user).Data();
+        for (SignedInAccount* watcher : { &friendOf, &stranger }) {
+            if (watcher->channel.ownId)
+                watcher->relay.Send(corelink::FRAME_RELAY_WATCH, userId);
+        }
+        // The presences one watcher heard of the user so far.
+        const auto heard = [&c](SignedInAccount& watcher) {
+            QList<int> presences;
+            for (const auto& f : watcher.relay.frames) {
+                if (f.first == corelink::FRAME_RELAY_STATUS && WordAt(f.second, 2) == c.user)
+                    presences.append(WordAt(f.second, 3));
+            }
+            return presences;
+        };
+        ASSERT_TRUE(PumpUntil([&] { return heard(stranger) == QList<int>({ 3 }); }, 5000));
+
+        if (c.hide) {
+            WireWriter w;
+            w.U32(15156).Id(1, 1, c.user).Int(1).Int(2).Int(0);
+            ASSERT_EQ(ResultOf(user->channel.Ask(w.Data())), 0);
+        }
+        if (c.dropFriend) {
+            WireWriter w;
+            w.U32(15118).Int(3).Id(1, 1, c.user).Id(1, 1, c.stranger);
+            ASSERT_EQ(ResultOf(user->channel.Ask(w.Data())), 0);
+        }
+        if (c.showOffLine)
+            user->relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(1).Data());
+        EXPECT_TRUE(PumpUntil([&] { return heard(stranger) == QList<int>({ 3, 1 }); }, 5000))
+            << heard(stranger).size();
+        EXPECT_EQ(AskPresence(stranger.channel, c.user), 1);
+        // What he does next while hidden reaches his friend only.
+        user->relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(2).Data());
+        if (c.friendOf) {
+            EXPECT_TRUE(PumpUntil([&] { return heard(friendOf).endsWith(2); }, 5000));
+        }
+        user.reset();
+        EXPECT_TRUE(PumpUntil(
+            [&] { return service.Admin(QStringLiteral("online %1").arg(QString::fromLatin1(c.login))) == "no"; },
+            5000));
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(heard(stranger), QList<int>({ 3, 1 }));
+        if (c.friendOf) {
+            EXPECT_EQ(heard(friendOf), c.showOffLine ? QList<int>({ 3, 1, 2, 1 }) : QList<int>({ 3, 2, 1 }));
+        }
+        EXPECT_EQ(service.Stop(), 0);
+    }
+}

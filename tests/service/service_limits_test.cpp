@@ -279,38 +279,55 @@ TEST(ServiceLimits, WatchesAreCappedAndReturnWithTheSession)
 }
 
 // The admin's presence command: a watcher hears the account's new presence
-// as from its own client; unknown accounts and states are refused.
+// as from its own client; unknown accounts and states are refused, and so
+// is an account that is not signed in (nobody may be shown there who is not).
 TEST(ServiceLimits, AdminPresenceReachesWatchers)
 {
     EnsureApp();
     RunningService service(QStringLiteral("127.34.0.6"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
-    SignedInAccount alice;
-    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    auto alice = std::make_unique<SignedInAccount>();
+    ASSERT_TRUE(alice->SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
     SignedInAccount bob;
     ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
     WireWriter watch;
-    watch.Id(1, 1, alice.Id());
+    watch.Id(1, 1, alice->Id());
     ASSERT_TRUE(bob.relay.Send(corelink::FRAME_RELAY_WATCH, watch.Data()));
     EXPECT_EQ(WordAt(bob.relay.TakeFrame(corelink::FRAME_RELAY_STATUS), 3), 3);
     // Every change the admin gives her reaches her watcher, as from her client.
     for (int presence : {4, 2, 1}) {
         EXPECT_EQ(service.Admin(QStringLiteral("presence 10001 %1").arg(presence)), QStringLiteral("ok"));
         const QByteArray status = bob.relay.TakeFrame(corelink::FRAME_RELAY_STATUS);
-        EXPECT_EQ(WordAt(status, 2), alice.Id());
+        EXPECT_EQ(WordAt(status, 2), alice->Id());
         EXPECT_EQ(WordAt(status, 3), presence);
     }
     struct Case { const char* line; const char* answer; };
     const Case refused[] = {
-        {"presence 99999 3", "error unknown account or state"},
-        {"presence 10001 5", "error unknown account or state"},
-        {"presence 10001 0", "error unknown account or state"},
+        {"presence 99999 3", "error unknown account or state, or not signed in"},
+        {"presence 10001 5", "error unknown account or state, or not signed in"},
+        {"presence 10001 0", "error unknown account or state, or not signed in"},
         {"presence 10001", "error usage: presence LOGIN STATE"},
         {"presence 10001 x", "error usage: presence LOGIN STATE"},
+        {"presence 10003 3", "error unknown account or state, or not signed in"},
     };
     for (const Case& c : refused)
         EXPECT_EQ(service.Admin(QString::fromLatin1(c.line)), QString::fromLatin1(c.answer)) << c.line;
+    // Signed out, she is off line for good: the admin cannot show her there.
+    alice.reset();
+    EXPECT_EQ(AdminUntil(service, QStringLiteral("online 10001"), QStringLiteral("no")), QStringLiteral("no"));
+    PumpUntil([] { return false; }, 300);
+    bob.relay.frames.clear();
+    EXPECT_EQ(service.Admin(QStringLiteral("presence 10001 3")),
+        QStringLiteral("error unknown account or state, or not signed in"));
+    EXPECT_TRUE(bob.relay.TakeFrame(corelink::FRAME_RELAY_STATUS, 500).isEmpty());
     EXPECT_EQ(service.Stop(), 0);
+
+    // A benchmark's service may pretend friends are there.
+    RunningService pretending(QStringLiteral("127.34.0.16"));
+    pretending.extraArgs = { QStringLiteral("--admin-presence-signed-out") };
+    ASSERT_TRUE(pretending.Start()) << pretending.Output().toStdString();
+    EXPECT_EQ(pretending.Admin(QStringLiteral("presence 10003 3")), QStringLiteral("ok"));
+    EXPECT_EQ(pretending.Stop(), 0);
 }
 
 // Many sign-ins at once: every one succeeds, and while their passwords are

@@ -308,13 +308,37 @@ struct SignedInAccount {
     ChannelClient channel;
     ChannelClient relay;
 
-    bool SignIn(const QString& address, const QString& login, const QString& password)
+    // Then sends `presence` as the client does once signed in (none for 0),
+    // and waits until the service has taken it.
+    bool SignIn(const QString& address, const QString& login, const QString& password, int presence = 3)
     {
         if (!channel.Connect(address) || channel.SignIn(login, password) != 0
             || !PumpUntil([&] { return !channel.token.isEmpty(); }) || !relay.Connect(address, corelink::RELAY_PORT))
             return false;
         relay.Send(corelink::FRAME_RELAY_REGISTER, channel.token);
-        return WordAt(relay.TakeFrame(corelink::FRAME_RELAY_REGISTERED), 0) == 0;
+        if (WordAt(relay.TakeFrame(corelink::FRAME_RELAY_REGISTERED), 0) != 0)
+            return false;
+        if (presence <= 0)
+            return true;
+        relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(presence).Data());
+        if (presence == 1)
+            return true;
+        // Watching himself, he hears his presence once the service has it.
+        const QByteArray self = WireWriter().Id(1, 1, Id()).Data();
+        relay.Send(corelink::FRAME_RELAY_WATCH, self);
+        const bool taken = PumpUntil([&] {
+            for (qsizetype i = 0; i < relay.frames.size(); ++i) {
+                const auto& f = relay.frames.at(i);
+                if (f.first == corelink::FRAME_RELAY_STATUS && WordAt(f.second, 2) == Id()
+                    && WordAt(f.second, 3) == presence) {
+                    relay.frames.removeAt(i);
+                    return true;
+                }
+            }
+            return false;
+        });
+        relay.Send(corelink::FRAME_RELAY_UNWATCH, self);
+        return taken;
     }
     int Id() const { return channel.ownId; }
     // Asks for a conference; its 16-byte id, or empty.
