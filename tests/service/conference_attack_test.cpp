@@ -411,7 +411,7 @@ TEST_F(ConferenceAttackTest, TrustEndsWithTheMembership)
     ConferenceMember witness;
     ASSERT_EQ(witness.ConnectAndJoin(service->Address(), other, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
     RawPeer left(QStringLiteral("127.0.70.2"), service->Address());
-    ASSERT_TRUE(left.Announce(other, alice.Id()));
+    ASSERT_TRUE(left.Announce(other, alice.Id(), alice.channel.token));
     ASSERT_EQ(left.AnnounceAnswer(), 0);
     ASSERT_TRUE(left.SendAs(alice.Id(), corelink::FRAME_CONF_JOIN, alice.channel.token + QByteArray("Alice"), 0));
     ASSERT_TRUE(PumpUntil([&] { return witness.Count(corelink::FRAME_CONF_MEMBER) == 1; }, 3000));
