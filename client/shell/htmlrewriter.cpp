@@ -91,13 +91,32 @@ bool IsExtending(char32_t c)
            || (c >= 0xE0020 && c <= 0xE007F);        // tag characters
 }
 
+// Places where a line may break by themselves: spaces (not the no-break
+// ones), line ends, and the ideographs, kana and Hangul syllables the line
+// breaker breaks between.
+bool IsBreakOpportunity(char32_t c)
+{
+    if (c == u'\n' || c == u'\r' || c == u'\t' || c == 0x200B)
+        return true;
+    if (c == 0x00A0 || c == 0x2007 || c == 0x202F)
+        return false;
+    if (QChar::category(c) == QChar::Separator_Space)
+        return true;
+    return (c >= 0x2E80 && c <= 0x9FFF) || IsHangulSyllable(c) || (c >= 0xF900 && c <= 0xFAFF)
+           || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
 // Counts the characters joined to one letter across the pieces of a text
-// and tells which to leave out.
+// and tells which to leave out; counts the characters since the last break
+// opportunity and tells where to add one.
 class JoinedRun
 {
 public:
-    // True when `c` is to be kept.
-    bool Take(char32_t c)
+    enum Verdict { Drop, Keep, KeepAfterBreak };
+
+    // What to do with `c`: leave it out, keep it, or keep it after a zero
+    // width space.
+    Verdict Take(char32_t c)
     {
         const bool joins = IsExtending(c) || m_previous == 0x200D
                            || (IsHangulL(c) && IsHangulL(m_previous))
@@ -106,14 +125,15 @@ public:
         if (!joins) {
             m_joined = 0;
             m_previous = c;
-            return true;
+            return Unbroken(c) ? KeepAfterBreak : Keep;
         }
         if (++m_joined > HtmlRewriter::kMaxJoined)
-            return false;
+            return Drop;
         m_previous = c;
-        return true;
+        return Keep;
     }
-    // A block or line ends: nothing joins across it.
+    // A block or line ends: nothing joins across it. (The unbroken count
+    // goes on: an inline tag is no break opportunity.)
     void Break()
     {
         m_joined = 0;
@@ -121,7 +141,22 @@ public:
     }
 
 private:
+    // True when a break opportunity is to go before `c`, which starts a
+    // cluster.
+    bool Unbroken(char32_t c)
+    {
+        if (IsBreakOpportunity(c)) {
+            m_unbroken = 0;
+            return false;
+        }
+        if (++m_unbroken <= HtmlRewriter::kMaxUnbroken)
+            return false;
+        m_unbroken = 1;
+        return true;
+    }
+
     int m_joined = 0;
+    int m_unbroken = 0;
     char32_t m_previous = 0;
 };
 
@@ -243,8 +278,8 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
             if (const qsizetype n = ReadEntity(t, i, &decoded, &verbatim)) {
                 length = n;
                 if (!verbatim.isEmpty()) {
-                    if (run)
-                        run->Take(u'x');
+                    if (run && run->Take(u'x') == JoinedRun::KeepAfterBreak)
+                        AppendCodePoint(out, 0x200B);
                     out += verbatim;
                     i += length;
                     continue;
@@ -258,8 +293,13 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
             c = 0xFFFD;
         }
         i += length;
-        if (run && !run->Take(c))
-            continue;
+        if (run) {
+            const JoinedRun::Verdict verdict = run->Take(c);
+            if (verdict == JoinedRun::Drop)
+                continue;
+            if (verdict == JoinedRun::KeepAfterBreak)
+                AppendCodePoint(out, 0x200B);
+        }
         AppendEscaped(out, c, form);
     }
 }
@@ -832,7 +872,10 @@ QString CutRuns(QStringView text, bool entities)
         }
         if (c == u'\n' || c == u'\r')
             run.Break();
-        if (run.Take(c))
+        const JoinedRun::Verdict verdict = run.Take(c);
+        if (verdict == JoinedRun::KeepAfterBreak)
+            out += QChar(0x200B);
+        if (verdict != JoinedRun::Drop)
             out += text.mid(i, length);
         i += length;
     }

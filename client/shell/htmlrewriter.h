@@ -8,7 +8,8 @@
 // rewrite keeps a short list of tags and attributes, writes no style sheet
 // and only a few style properties with bounded values, clamps sizes, writes
 // void tags as void, bounds nesting, tables and cells, and cuts runs of
-// marks joined to one letter. Text is always kept; what is dropped is markup.
+// marks joined to one letter. Text is always kept (long runs without a
+// break opportunity get zero width spaces); what is dropped is markup.
 //
 // The output is unambiguous: every tag it writes is one of its own, every
 // attribute quoted and escaped, every other '<', '>' and '&' escaped.
@@ -46,10 +47,16 @@ public:
     // Characters joined to one letter (combining marks, joiners, conjoining
     // jamo); those past it are left out.
     static constexpr int kMaxJoined = 16;
+    // Characters in a row without a place the line may break (a space, an
+    // ideograph); the line breaker and bidi itemiser cost grows faster than
+    // the length of such a run, so a zero width space goes after each run of
+    // this many.
+    static constexpr int kMaxUnbroken = 100;
 
     static QString Rewrite(QStringView html);
 
-    // Plain text with runs of joined characters cut as in Rewrite.
+    // Plain text with runs of joined characters cut, and zero width spaces
+    // in long unbroken runs, as in Rewrite.
     static QString CutJoinedRuns(QStringView text);
     // The same for the text between two tags of HTML: entities count as the
     // characters they stand for; what is kept is copied as it stands.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -89,7 +90,31 @@ inline std::vector<Kind> Kinds()
          }},
         {"distinct font faces",
          [](int cap) { return Fill(QString(), QStringLiteral("<font face=\"f%1\">x</font>"), QString(), cap, 9000); }},
+        {"one long word",
+         [](int cap) { return Fill(QStringLiteral("<p>"), QStringLiteral("a"), QStringLiteral("</p>"), cap, 1 << 20); }},
+        {"long bidi mix without spaces",
+         [](int cap) {
+             // Hebrew, Latin, a right-to-left override, Arabic, Latin.
+             return Fill(QStringLiteral("<p>"), QStringLiteral("\u05D0a\u202E\u0627b"), QStringLiteral("</p>"), cap,
+                         1 << 20);
+         }},
     };
+}
+
+// The longest run of characters in `text` with no place a line may break
+// (a space, a zero width space); marks count with their letter.
+inline int LongestUnbrokenRun(const QString& text)
+{
+    int longest = 0;
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == QChar(0x200B)) {
+            run = 0;
+        } else if (!c.isMark() && !c.isLowSurrogate()) {
+            longest = std::max(longest, ++run);
+        }
+    }
+    return longest;
 }
 
 // An ordinary page, broadcast or chat text: what must look as before.

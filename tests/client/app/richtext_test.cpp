@@ -428,6 +428,22 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
     chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + marks.left(400)).displayHtml());
     EXPECT_LE(ShapeOf(chat.document()).longestJoinedRun, HtmlRewriter::kMaxJoined);
 
+    // Runs without a break opportunity get one every so often, in every
+    // view, entities and the plain text path included.
+    for (const QString& word : {QString(3000, u'a'), QStringLiteral("\u05D0a\u202E\u0627b").repeated(600),
+                                QStringLiteral("a&amp;&#x5d0;").repeated(1000)}) {
+        SCOPED_TRACE(word.left(20).toStdString());
+        HtmlBrowser media;
+        media.DisplayHtml(word);
+        EXPECT_LE(hostilehtml::LongestUnbrokenRun(media.toPlainText()), HtmlRewriter::kMaxUnbroken);
+        LinkBrowser broadcast;
+        ASSERT_TRUE(broadcast.InsertHtml(word));
+        EXPECT_LE(hostilehtml::LongestUnbrokenRun(broadcast.toPlainText()), HtmlRewriter::kMaxUnbroken);
+        chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + word.left(1200)).displayHtml());
+        EXPECT_LE(hostilehtml::LongestUnbrokenRun(chat.toPlainText()), HtmlRewriter::kMaxUnbroken);
+        EXPECT_LE(hostilehtml::LongestUnbrokenRun(HtmlRewriter::CutJoinedRuns(word)), HtmlRewriter::kMaxUnbroken);
+    }
+
     // The rewritten text itself: void tags written as void, no style sheet,
     // no style property but the few bounded ones, nesting bounded.
     const QStringList hostile = {
@@ -447,9 +463,12 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
     }
     EXPECT_EQ(HtmlRewriter::Rewrite(hostile[2]), QStringLiteral("<p style=\"font-size:72pt;color:red\">x</p>"));
     EXPECT_EQ(HtmlRewriter::Rewrite(u"1 < 2 & 3 > 2 &amp; &nbsp;"), QStringLiteral("1 &lt; 2 &amp; 3 &gt; 2 &amp; &nbsp;"));
-    // Marks real text needs stay: Vietnamese, Devanagari, an emoji family.
+    // Marks real text needs stay: Vietnamese, Devanagari, an emoji family;
+    // CJK text gets no zero width space.
     for (const QString& text : {QStringLiteral("Vie\u0302\u0323t"), QStringLiteral("\u0915\u094D\u0937\u093F"),
-                                QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")})
+                                QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"),
+                                // Ideographs and Hangul break between letters by themselves.
+                                QStringLiteral("\u6d4b\u8bd5\u3053\u308c\uD55C\uAE00").repeated(100)})
         EXPECT_EQ(HtmlRewriter::Rewrite(text), text);
 
     // Each kind at the media page's size cap: shown (or refused) quickly.
@@ -466,6 +485,9 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
         media.document()->size();
         media.grab();
         EXPECT_LT(timer.elapsed(), 5000);
+        // No run without a break opportunity longer than the bound: the
+        // line breaker's cost grows faster than such a run.
+        EXPECT_LE(hostilehtml::LongestUnbrokenRun(media.toPlainText()), HtmlRewriter::kMaxUnbroken);
         if (!media.document()->isEmpty()) {
             const QString out = HtmlRewriter::Rewrite(html);
             EXPECT_LE(Nesting(out), HtmlRewriter::kMaxDepth);

@@ -262,6 +262,24 @@ TEST_F(FlashPlayerTest, TheHtmlBrowserShowsAPageAndNothingElse)
         EXPECT_EQ(shown.count(QChar(0x0301)), HtmlRewriter::kMaxJoined);
         EXPECT_LT(browser->document()->firstBlock().blockFormat().topMargin(), 100);
     }
+    // A plain text page of one long word gets break opportunities, and is
+    // laid out quickly (the bound is loose, for a loaded machine).
+    server.pages.insert("/word.txt", QByteArray(200 * 1024, 'a'));
+    QSignalSpy done(browser, &HtmlBrowser::pageDone);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(player.loadMedia(server.Url("/word.txt")), 0);
+    ASSERT_TRUE(WaitFor([&] { return done.count() > 0; })) << "no answer";
+    EXPECT_TRUE(done.last().at(0).toBool());
+    browser->document()->size();
+    browser->grab();
+    EXPECT_LT(timer.elapsed(), 5000);
+    const QString shown = browser->toPlainText();
+    EXPECT_EQ(shown.count(u'a'), 200 * 1024);
+    int longest = 0;
+    for (const QString& piece : shown.split(QChar(0x200B)))
+        longest = std::max(longest, int(piece.size()));
+    EXPECT_LE(longest, HtmlRewriter::kMaxUnbroken);
 }
 
 TEST_F(FlashPlayerTest, APageNamingAFifoOrDevZeroReadsNoLocalFile)
