@@ -206,6 +206,9 @@ TEST_F(ConferenceSessionTest, SurvivesGarbageInsideASession)
 TEST_F(ConferenceSessionTest, WatchersHearOfAChangedProfile)
 {
     alice.relay.Send(corelink::FRAME_RELAY_WATCH, WireWriter().Id(1, 1, bob.Id()).Data());
+    // The two come on different connections: Bob changes his profile once
+    // Alice's watch is in place, which Bob's presence coming back shows.
+    EXPECT_EQ(WordAt(alice.relay.TakeFrame(corelink::FRAME_RELAY_STATUS), 2), bob.Id());
     bob.relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(1026, 'p'));
     const QByteArray notice = alice.relay.TakeFrame(corelink::FRAME_RELAY_PROFILE_NOTICE);
     EXPECT_EQ(WordAt(notice, 2), bob.Id());
