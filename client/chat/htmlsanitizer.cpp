@@ -182,7 +182,10 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
         const HtmlTokenizer::Token t = tokens.next();
         const QStringView piece = view.mid(t.start, t.length);
         if (t.kind == HtmlTokenizer::Kind::Text || t.kind == HtmlTokenizer::Kind::Stray) {
-            out += escapeText(HtmlRewriter::CutJoinedRunsInMarkupText(piece));
+            // A chat message is short, so its layout stays cheap with long
+            // words; it is stored and shown as its sender wrote it, with no
+            // break places added.
+            out += escapeText(HtmlRewriter::CutJoinedRunsInMarkupText(piece, false));
             continue;
         }
         if (t.kind != HtmlTokenizer::Kind::Tag)

@@ -114,6 +114,8 @@ class JoinedRun
 public:
     enum Verdict { Drop, Keep, KeepAfterBreak };
 
+    explicit JoinedRun(bool breakLongRuns = true) : m_bBreakLongRuns(breakLongRuns) { }
+
     // What to do with `c`: leave it out, keep it, or keep it after a zero
     // width space.
     Verdict Take(char32_t c)
@@ -145,6 +147,8 @@ private:
     // cluster.
     bool Unbroken(char32_t c)
     {
+        if (!m_bBreakLongRuns)
+            return false;
         if (IsBreakOpportunity(c)) {
             m_unbroken = 0;
             return false;
@@ -155,6 +159,7 @@ private:
         return true;
     }
 
+    bool m_bBreakLongRuns = true;
     int m_joined = 0;
     int m_unbroken = 0;
     char32_t m_previous = 0;
@@ -851,11 +856,11 @@ namespace {
 
 // Copies `text` leaving out the joined characters past the bound; with
 // `entities`, an entity counts as the character it stands for.
-QString CutRuns(QStringView text, bool entities)
+QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
 {
     QString out;
     out.reserve(text.size());
-    JoinedRun run;
+    JoinedRun run(breakLongRuns);
     for (qsizetype i = 0; i < text.size();) {
         char32_t c = text[i].unicode();
         qsizetype length = 1;
@@ -889,7 +894,7 @@ QString HtmlRewriter::CutJoinedRuns(QStringView text)
     return CutRuns(text, false);
 }
 
-QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text)
+QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns)
 {
-    return CutRuns(text, true);
+    return CutRuns(text, true, breakLongRuns);
 }

@@ -60,5 +60,6 @@ public:
     static QString CutJoinedRuns(QStringView text);
     // The same for the text between two tags of HTML: entities count as the
     // characters they stand for; what is kept is copied as it stands.
-    static QString CutJoinedRunsInMarkupText(QStringView text);
+    // Without `breakLongRuns` no zero width space is added.
+    static QString CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns = true);
 };

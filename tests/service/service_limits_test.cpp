@@ -439,7 +439,9 @@ TEST(ServiceLimits, FloodsAndSlowSendersLeaveRoomForSignIns)
     QElapsedTimer took;
     took.start();
     SignedInAccount alice;
-    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    // Signed in and registered; the presence round trip is not what this
+    // measures.
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass"), 0));
     std::printf("signed in during the flood in %lld ms\n", static_cast<long long>(took.elapsed()));
 
     // The stalled frames end their connections, although bytes keep coming.

@@ -428,8 +428,9 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
     chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + marks.left(400)).displayHtml());
     EXPECT_LE(ShapeOf(chat.document()).longestJoinedRun, HtmlRewriter::kMaxJoined);
 
-    // Runs without a break opportunity get one every so often, in every
-    // view, entities and the plain text path included.
+    // Runs without a break opportunity get one every so often, in the media
+    // page and the broadcast, entities and the plain text path included; a
+    // chat message (short) is kept as its sender wrote it.
     for (const QString& word : {QString(3000, u'a'), QStringLiteral("\u05D0a\u202E\u0627b").repeated(600),
                                 QStringLiteral("a&amp;&#x5d0;").repeated(1000)}) {
         SCOPED_TRACE(word.left(20).toStdString());
@@ -440,7 +441,7 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
         ASSERT_TRUE(broadcast.InsertHtml(word));
         EXPECT_LE(hostilehtml::LongestUnbrokenRun(broadcast.toPlainText()), HtmlRewriter::kMaxUnbroken);
         chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + word.left(1200)).displayHtml());
-        EXPECT_LE(hostilehtml::LongestUnbrokenRun(chat.toPlainText()), HtmlRewriter::kMaxUnbroken);
+        EXPECT_FALSE(chat.toPlainText().contains(QChar(0x200B)));
         EXPECT_LE(hostilehtml::LongestUnbrokenRun(HtmlRewriter::CutJoinedRuns(word)), HtmlRewriter::kMaxUnbroken);
     }
 
