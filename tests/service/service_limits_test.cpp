@@ -941,3 +941,68 @@ TEST(ServiceLimits, SignInsClosedBeforeTheirAnswersCountAsTheyProve)
     }
     EXPECT_EQ(service.Stop(), 0);
 }
+
+// Users sign in (right passwords, and unknown accounts) and close their
+// links before the answers come, while connections from other addresses
+// come and go without sending anything. The answers of the closed ones
+// (the session token, the user's record) are for nobody else: a
+// connection that sent nothing never receives any frame.
+TEST(ServiceLimits, AnAnswerNeverReachesAConnectionThatSentNothing)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.17"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    constexpr int VICTIMS = 8, LISTENERS = 60, LISTEN_MS = 100, RUN_MS = 20000;
+    std::atomic<bool> stop { false };
+    std::atomic<int> sent { 0 }, listened { 0 }, heard { 0 };
+    // The kind of the first frame heard, and the first word of its payload.
+    std::atomic<uint32_t> heardType { 0 };
+    std::atomic<int> heardWord { 0 };
+    // Each thread connects from the addresses 127.34.`octet`.* in turn and
+    // uses each connection once, until the time is up or a frame was heard.
+    const auto cycle = [&](int octet, const std::function<void(RawPeer&, int)>& use) {
+        QDeadlineTimer deadline(RUN_MS);
+        for (int n = 0; !stop && !deadline.hasExpired(); ++n) {
+            RawPeer peer(QStringLiteral("127.34.%1.%2").arg(octet).arg(n % 200 + 1), service.Address(),
+                corelink::SERVICE_PORT);
+            if (peer.Connected())
+                use(peer, n);
+            else
+                ::usleep(10000);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int v = 0; v < VICTIMS; ++v)
+        threads.emplace_back(cycle, 40 + v, [&, v](RawPeer& victim, int n) {
+            const QByteArray login = v % 2 == 0 ? Login(QStringLiteral("10001"), QStringLiteral("alpha-pass"))
+                                                : Login(QStringLiteral("x%1").arg(v), QStringLiteral("whatever"));
+            if (!victim.SendApplication(corelink::FRAME_LOGIC_MESSAGE, login))
+                return;
+            ++sent;
+            // Closes within 0 to 60 ms of sending.
+            ::usleep(useconds_t((n * 7919 + v * 104729) % 61) * 1000);
+        });
+    for (int l = 0; l < LISTENERS; ++l)
+        threads.emplace_back(cycle, 60 + l, [&](RawPeer& listener, int) {
+            ++listened;
+            QList<QPair<uint32_t, QByteArray>> frames;
+            QDeadlineTimer quiet(LISTEN_MS);
+            while (frames.isEmpty() && listener.Receive(&frames) && !quiet.hasExpired())
+                ::usleep(2000);
+            if (!frames.isEmpty()) {
+                heardType = frames.first().first;
+                heardWord = WordAt(frames.first().second, 0);
+                ++heard;
+                stop = true;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    std::printf("%d sign-ins closed early, %d silent connections, %d of them heard a frame (type %u, %d)\n",
+        sent.load(), listened.load(), heard.load(), heardType.load(), heardWord.load());
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_GT(listened.load(), 0);
+    EXPECT_EQ(heard.load(), 0) << "a connection that sent nothing received a frame of type " << heardType.load() << " ("
+                                << heardWord.load() << ")";
+    EXPECT_EQ(service.Stop(), 0);
+}
