@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace commkernel {
 
@@ -265,10 +266,45 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.bInUse = true;
     if (m_listening)
         KeepReservedSlotsFree(slot.nIndex);
-    return slot.nIndex;
+    return PeerNumber(slot.nIndex, slot.nGeneration);
+}
+
+int CHighSocketTCP::PeerNumber(int slot, uint32_t generation) const
+{
+    if (!m_listening)
+        return slot;
+    // The first use of a slot is its index; the count of uses wraps before
+    // the number would turn negative.
+    constexpr uint32_t USES = uint32_t(INT32_MAX / PEER_USE_STEP) + 1;
+    return slot + int(((generation - 1) % USES) * uint32_t(PEER_USE_STEP));
+}
+
+TCPPeerSlot* CHighSocketTCP::PeerSlotOf(int peerNumber)
+{
+    return const_cast<TCPPeerSlot*>(std::as_const(*this).PeerSlotOf(peerNumber));
+}
+
+const TCPPeerSlot* CHighSocketTCP::PeerSlotOf(int peerNumber) const
+{
+    if (peerNumber < 0)
+        return nullptr;
+    const int index = m_listening ? peerNumber % PEER_USE_STEP : peerNumber;
+    if (size_t(index) >= m_slots.size())
+        return nullptr;
+    const TCPPeerSlot& slot = m_slots[size_t(index)];
+    if (!slot.bInUse || PeerNumber(index, slot.nGeneration) != peerNumber)
+        return nullptr;
+    return &slot;
 }
 
 void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
+{
+    // The address's newest comer is never shut out by what it already holds.
+    if (m_rules.nPerSourceLimit > 0)
+        TrimSource(sourceAddress, m_rules.nPerSourceLimit - 1);
+}
+
+void CHighSocketTCP::TrimSource(uint32_t sourceAddress, uint32_t keep)
 {
     // Only peers nobody vouched for count against the address's share: many
     // users behind one address may all be signed in. A peer whose request
@@ -276,46 +312,51 @@ void CHighSocketTCP::GiveWayWithinSource(uint32_t sourceAddress)
     // neither counts nor gives way, so that many signing in at once behind
     // one address all get their answers; how many may be busy at once is
     // bounded apart.
+    if (!m_listening || m_rules.nPerSourceLimit == 0 || sourceAddress == 0)
+        return;
     const uint32_t now = Now();
-    uint32_t held = 0;
-    TCPPeerSlot* idlest = nullptr;
     const auto idler = [now](const TCPPeerSlot& a, const TCPPeerSlot& b) {
         const bool aIdle = a.nPartialSince == 0, bIdle = b.nPartialSince == 0;
         if (aIdle != bIdle)
             return aIdle;
         return TickElapsed(now, a.nLastRecv) > TickElapsed(now, b.nLastRecv);
     };
-    for (auto& s : m_slots) {
-        if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
-            || IsBusy(s, now))
-            continue;
-        ++held;
-        if (!idlest || idler(s, *idlest))
-            idlest = &s;
-    }
-    if (held < m_rules.nPerSourceLimit || !idlest)
-        return;
+    const auto counts = [&](const TCPPeerSlot& s) {
+        return s.bInUse && !s.bTrusted && s.nPendingCloseReason == 0 && s.nSourceAddress == sourceAddress
+            && !IsBusy(s, now);
+    };
     // A peer whose bytes wait for the worker or are being read (many came
     // at once) is not idle either: the next idlest goes instead, if any.
     const auto reading = [](const TCPPeerSlot& s) { return s.bReading || HasUnreadBytes(s.connection.get()); };
-    if (reading(*idlest)) {
-        TCPPeerSlot* next = nullptr;
+    for (size_t round = 0; round < m_slots.size(); ++round) {
+        uint32_t held = 0;
+        TCPPeerSlot* idlest = nullptr;
+        TCPPeerSlot* idlestUnread = nullptr;
         for (auto& s : m_slots) {
-            if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nSourceAddress != sourceAddress
-                || IsBusy(s, now) || &s == idlest || (next && !idler(s, *next)) || reading(s))
+            if (!counts(s))
                 continue;
-            next = &s;
+            ++held;
+            if (!idlestUnread || idler(s, *idlestUnread))
+                idlestUnread = &s;
         }
-        if (!next)
+        if (held <= keep || !idlestUnread)
             return;
-        idlest = next;
+        if (!reading(*idlestUnread)) {
+            idlest = idlestUnread;
+        } else {
+            for (auto& s : m_slots) {
+                if (counts(s) && &s != idlestUnread && (!idlest || idler(s, *idlest)) && !reading(s))
+                    idlest = &s;
+            }
+        }
+        if (!idlest)
+            return;
+        // The one longest without a whole frame (one in the middle of a
+        // frame only when none is idle) gives way. The worker closes it: it
+        // alone reads the slots' streams.
+        idlest->nPendingCloseReason = CONNLOST_DEADPEER;
+        WakeWorker();
     }
-    // The one longest without a whole frame (one in the middle of a frame
-    // only when none is idle) gives way, so the address's newest comer is
-    // never shut out by what it already holds. The worker closes it: it
-    // alone reads the slots' streams.
-    idlest->nPendingCloseReason = CONNLOST_DEADPEER;
-    WakeWorker();
 }
 
 void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
@@ -363,10 +404,10 @@ int CHighSocketTCP::TrustPeer(int peerSlot, uint32_t holder)
     std::lock_guard g(m_slotLock);
     // Only a peer that has sent a whole frame can have earned it; this also
     // spares a newcomer that took over the slot of one that just left.
-    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse
-        || !m_slots[size_t(peerSlot)].bSentFrame)
+    TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+    if (!peer || !peer->bSentFrame)
         return -1;
-    TCPPeerSlot& slot = m_slots[size_t(peerSlot)];
+    TCPPeerSlot& slot = *peer;
     if (!slot.bTrusted || slot.nHolder != holder)
         slot.nTrustOrder = ++m_nTrustOrder;
     slot.bTrusted = true;
@@ -384,23 +425,29 @@ int CHighSocketTCP::TrustPeer(int peerSlot, uint32_t holder)
             if (!s.bInUse || !s.bTrusted || s.nHolder != holder)
                 continue;
             ++held;
-            if (s.nIndex != peerSlot && (!oldest || s.nTrustOrder < oldest->nTrustOrder))
+            if (&s != peer && (!oldest || s.nTrustOrder < oldest->nTrustOrder))
                 oldest = &s;
         }
         if (held <= m_rules.nPerHolderLimit || !oldest)
             return 0;
         oldest->bTrusted = false;
         oldest->nHolder = 0;
+        TrimSource(oldest->nSourceAddress, m_rules.nPerSourceLimit);
     }
 }
 
 int CHighSocketTCP::DistrustPeer(int peerSlot)
 {
     std::lock_guard g(m_slotLock);
-    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+    TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+    if (!peer)
         return -1;
-    m_slots[size_t(peerSlot)].bTrusted = false;
-    m_slots[size_t(peerSlot)].nHolder = 0;
+    const bool was = peer->bTrusted;
+    peer->bTrusted = false;
+    peer->nHolder = 0;
+    // It counts against its address's share again.
+    if (was)
+        TrimSource(peer->nSourceAddress, m_rules.nPerSourceLimit);
     return 0;
 }
 
@@ -410,13 +457,17 @@ int CHighSocketTCP::DistrustHolder(uint32_t holder)
     int ended = 0;
     if (holder == 0)
         return 0;
+    std::vector<uint32_t> sources;
     for (auto& s : m_slots) {
         if (s.bInUse && s.bTrusted && s.nHolder == holder) {
             s.bTrusted = false;
             s.nHolder = 0;
+            sources.push_back(s.nSourceAddress);
             ++ended;
         }
     }
+    for (uint32_t source : sources)
+        TrimSource(source, m_rules.nPerSourceLimit);
     return ended;
 }
 
@@ -439,18 +490,26 @@ uint32_t CHighSocketTCP::BusyOfSource(uint32_t sourceAddress, int except, uint32
 int CHighSocketTCP::MarkInProgress(int peerSlot, bool inProgress)
 {
     std::lock_guard g(m_slotLock);
-    if (peerSlot < 0 || size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+    TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+    if (!peer)
         return -1;
-    TCPPeerSlot& slot = m_slots[size_t(peerSlot)];
+    TCPPeerSlot& slot = *peer;
+    const uint32_t now = Now();
+    const bool wasBusy = !slot.bTrusted && IsBusy(slot, now);
     // The owner has read what the peer sent.
     slot.nDeliveredTick = 0;
     if (!inProgress || slot.bTrusted) {
         slot.bInProgress = false;
+        // Idle again, it counts against its address's share: past it, the
+        // idlest gives way, so that peers spared while busy do not stay
+        // beyond the share.
+        if (wasBusy)
+            TrimSource(slot.nSourceAddress, m_rules.nPerSourceLimit);
         return 0;
     }
     // Requests in progress spare their peers up to a bound per address, so
     // that they never hold the address's connections without end.
-    if (!slot.bInProgress && BusyOfSource(slot.nSourceAddress, peerSlot, Now()) >= MAX_BUSY_PER_SOURCE)
+    if (!slot.bInProgress && BusyOfSource(slot.nSourceAddress, slot.nIndex, now) >= MAX_BUSY_PER_SOURCE)
         return -1;
     slot.bInProgress = true;
     return 0;
@@ -459,8 +518,8 @@ int CHighSocketTCP::MarkInProgress(int peerSlot, bool inProgress)
 bool CHighSocketTCP::IsTrusted(int peerSlot) const
 {
     std::lock_guard g(m_slotLock);
-    return peerSlot >= 0 && size_t(peerSlot) < m_slots.size() && m_slots[size_t(peerSlot)].bInUse
-        && m_slots[size_t(peerSlot)].bTrusted;
+    const TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+    return peer && peer->bTrusted;
 }
 
 int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
@@ -495,7 +554,7 @@ void CHighSocketTCP::ReportLostAndClose(int slotIndex, uint32_t generation, int 
             return;
     }
     if (auto* owner = Owner())
-        owner->OnHighSocketConnectionLost(SocketNumber(), slotIndex, reason);
+        owner->OnHighSocketConnectionLost(SocketNumber(), PeerNumber(slotIndex, generation), reason);
     ClosePeerSlot(slotIndex, generation);
 }
 
@@ -638,7 +697,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     if (!connection || !assembler)
         return true;
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
-        return DispatchFrame(slotIndex, header, payload, length);
+        return DispatchFrame(slotIndex, generation, header, payload, length);
     };
     // Notes since when a frame has been incomplete, for the frame wait.
     const auto noteProgress = [&] {
@@ -682,9 +741,11 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     return true;
 }
 
-bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const uint8_t* payload, uint32_t length)
+bool CHighSocketTCP::DispatchFrame(
+    int slotIndex, uint32_t generation, const CFrameHeader& h, const uint8_t* payload, uint32_t length)
 {
     const uint32_t now = Now();
+    const int peerNumber = PeerNumber(slotIndex, generation);
     {
         // Only a whole frame shows the peer alive.
         std::lock_guard g(m_slotLock);
@@ -712,11 +773,11 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
             for (int i = 0; i < 20; ++i)
                 StoreBE32(ack + 4 * i, h.Word(i));
             MakeBlockAckFrame(ack, OwnGlobalID());
-            SendFrame(ack, sizeof ack, 0, 0, slotIndex);
+            SendFrame(ack, sizeof ack, 0, 0, peerNumber);
         }
         if (owner)
             owner->OnHighSocketFrameData(1, frameClass, SocketNumber(), h.GetSender(), h.IntWord(18), -1, -1, payload,
-                length, slotIndex, 0, 0);
+                length, peerNumber, 0, 0);
         break;
     case FRAMECLASS_STATUSREPORT: {
         StatusReportFields f;
@@ -727,7 +788,7 @@ bool CHighSocketTCP::DispatchFrame(int slotIndex, const CFrameHeader& h, const u
                    f.nMemberCheckNum, f.nRoundTripTime, f.pReportData1, f.nReportData1Length, f.pReportData2,
                    f.nReportData2Length)
                 == 0)
-            SendNoticeFrame(0, f.nSenderTick, 0, slotIndex);
+            SendNoticeFrame(0, f.nSenderTick, 0, peerNumber);
         break;
     }
     case FRAMECLASS_FRAMEACK:
@@ -758,11 +819,13 @@ int CHighSocketTCP::SendFrame(const uint8_t* data, uint32_t length, uint32_t, ui
     std::shared_ptr<TCPPeerConnection> connection;
     {
         std::lock_guard g(m_slotLock);
-        if (peerSlot < 0 || (m_listening && size_t(peerSlot) >= m_slots.size()) || (!m_listening && peerSlot != 0))
+        if (peerSlot < 0 || (m_listening && size_t(peerSlot % PEER_USE_STEP) >= m_slots.size())
+            || (!m_listening && peerSlot != 0))
             return -100;
-        if (size_t(peerSlot) >= m_slots.size() || !m_slots[size_t(peerSlot)].bInUse)
+        const TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+        if (!peer)
             return -101;
-        connection = m_slots[size_t(peerSlot)].connection;
+        connection = peer->connection;
     }
     if (!connection || !data)
         return -101;
@@ -852,11 +915,12 @@ int CHighSocketTCP::GetPeerAddress(int peerSlot, uint32_t& address, uint16_t& po
         std::lock_guard g(m_slotLock);
         if (peerSlot < 0)
             return -5;
-        if (size_t(peerSlot) >= m_slots.size())
+        if (size_t(m_listening ? peerSlot % PEER_USE_STEP : peerSlot) >= m_slots.size())
             return -10;
-        if (!m_slots[size_t(peerSlot)].bInUse)
+        const TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+        if (!peer)
             return -15;
-        connection = m_slots[size_t(peerSlot)].connection;
+        connection = peer->connection;
     }
     if (!connection)
         return -20;

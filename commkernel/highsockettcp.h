@@ -50,6 +50,8 @@ private:
 struct TCPPeerSlot {
     bool bInUse = false;
     int nIndex = 0;
+    // Counts the slot's uses: with the index it makes the number the owner
+    // knows the peer by.
     uint32_t nGeneration = 0;
     uint32_t nLastReportSent = 0;
     uint32_t nLastRecv = 0;
@@ -100,11 +102,19 @@ struct TCPAdmissionRules {
     uint32_t nOwnerReadMs = 0;
 };
 
+// A listening socket names each peer to its owner by a number made of the
+// slot's index and how often the slot was taken: the first peer of a slot
+// is its index, a later one the index plus a multiple of PEER_USE_STEP. So a
+// number its owner still holds for a peer that went (an answer to a request
+// read before the close, a check that ended after it) never names the
+// newcomer that took the slot: what is sent to it, or said of it, reaches
+// nobody. A client's one peer is 0.
 class CHighSocketTCP : public IBaseHighSocketLayer {
 public:
     enum StartFlags : uint32_t { TCPFLAG_LISTEN = 0x1 };
 
     static constexpr int LISTEN_SLOTS = 2048;
+    static constexpr int PEER_USE_STEP = 4096;
     static constexpr uint32_t REPORT_INTERVAL_MS = 6699;
     static constexpr uint32_t DEAD_PEER_LISTEN_MS = 70000;
     static constexpr uint32_t DEAD_PEER_CLIENT_MS = 35000;
@@ -130,7 +140,8 @@ public:
     int CloseSocket() override;
 
     // Peer of a slot, network order: -5 slot below 0, -10 beyond the table,
-    // -15 not in use, -20 no socket, -30 the lookup failed.
+    // -15 not in use (or another peer's now), -20 no socket, -30 the lookup
+    // failed.
     int GetPeerAddress(int peerSlot, uint32_t& address, uint16_t& port) const;
 
     bool IsListening() const { return m_listening; }
@@ -164,6 +175,9 @@ private:
     // when the address holds its share of unproven peers, marks the idlest
     // of them for closing.
     void GiveWayWithinSource(uint32_t sourceAddress);
+    // Under the slot lock: while the address holds more than `keep` unproven
+    // peers that are not busy, marks the idlest of them for closing.
+    void TrimSource(uint32_t sourceAddress, uint32_t keep);
     // Under the slot lock: marks the oldest unproven peer (not the newcomer)
     // for closing while fewer slots than reserved are free.
     void KeepReservedSlotsFree(int newcomer);
@@ -172,12 +186,19 @@ private:
     bool IsBusy(const TCPPeerSlot& s, uint32_t now) const;
     // Under the slot lock: busy peers of the address, but for `except`.
     uint32_t BusyOfSource(uint32_t sourceAddress, int except, uint32_t now) const;
+    // The number the owner knows the peer of that use of the slot by.
+    int PeerNumber(int slot, uint32_t generation) const;
+    // Under the slot lock: the slot of the peer the owner's number names,
+    // when that peer is still there; nullptr else.
+    TCPPeerSlot* PeerSlotOf(int peerNumber);
+    const TCPPeerSlot* PeerSlotOf(int peerNumber) const;
     // Frees the slot when it still holds that generation; 0, else -1.
     int ClosePeerSlot(int slot, uint32_t generation);
     void ReportLostAndClose(int slot, uint32_t generation, int reason);
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation);
-    bool DispatchFrame(int slot, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
+    bool DispatchFrame(
+        int slot, uint32_t generation, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
     void RunPendingCloses();
 
     std::atomic<bool> m_listening { false };

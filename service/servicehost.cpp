@@ -342,6 +342,10 @@ void ServiceHost::ForgetChannel(int slot)
 
 void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArray>& answers)
 {
+    // A connection that went while its request was worked on is answered
+    // by nobody (its number names no other), and signs nobody in.
+    if (signedIn && ChannelPeerAddress(slot).isEmpty())
+        return;
     if (signedIn) {
         // One sign-in per account: the earlier one ends.
         EndSession(signedIn, LOST_ELSEWHERE);

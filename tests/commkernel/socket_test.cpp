@@ -476,6 +476,51 @@ TEST(HighSocketTCP, SendAndPeerAddressCodes)
     EXPECT_EQ(port, PortOf(client.get()));
 }
 
+// The number a listener names a peer by stays that peer's: once it went,
+// nothing sent to it or said of it under that number reaches the newcomer
+// that took its slot, which gets a number of its own.
+TEST(HighSocketTCP, APeerNumberNeverNamesTheNewcomerInItsSlot)
+{
+    TcpListener server;
+    const std::vector<uint8_t> frame = Frame(FRAMECLASS_APPDATA, { 0, 0, 39, 16 });
+    int gone = -1;
+    {
+        Fd first = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+        ASSERT_EQ(::send(first.get(), frame.data(), frame.size(), 0), ssize_t(frame.size()));
+        ASSERT_TRUE(server.owner.WaitFor(0, 1));
+        gone = server.owner.Events(0)[0].peerSlot;
+        EXPECT_EQ(gone, 0) << "the first peer of a slot is its index";
+    }
+    ASSERT_TRUE(server.owner.WaitFor(5, 1));
+    EXPECT_EQ(server.owner.Events(5)[0].peerSlot, gone);
+
+    Fd newcomer = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_EQ(::send(newcomer.get(), frame.data(), frame.size(), 0), ssize_t(frame.size()));
+    ASSERT_TRUE(server.owner.WaitFor(0, 2));
+    const int number = server.owner.Events(0)[1].peerSlot;
+    EXPECT_NE(number, gone);
+    EXPECT_EQ(number % CHighSocketTCP::PEER_USE_STEP, gone) << "it took the same slot";
+
+    EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, gone), -101);
+    EXPECT_EQ(server.socket.TrustPeer(gone, 7), -1);
+    EXPECT_EQ(server.socket.MarkInProgress(gone, true), -1);
+    EXPECT_EQ(server.socket.DistrustPeer(gone), -1);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    EXPECT_EQ(server.socket.GetPeerAddress(gone, address, port), -15);
+    pollfd p { newcomer.get(), POLLIN, 0 };
+    EXPECT_EQ(::poll(&p, 1, 200), 0) << "the newcomer received what was meant for the peer that went";
+
+    EXPECT_EQ(server.socket.TrustPeer(number, 7), 0);
+    EXPECT_TRUE(server.socket.IsTrusted(number));
+    EXPECT_FALSE(server.socket.IsTrusted(gone));
+    EXPECT_EQ(server.socket.GetPeerAddress(number, address, port), 0);
+    EXPECT_EQ(port, PortOf(newcomer.get()));
+    EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, number), 0);
+    uint8_t back[84];
+    ASSERT_EQ(::recv(newcomer.get(), back, sizeof back, MSG_WAITALL), 84);
+}
+
 TEST(HighSocketTCP, FramesOfABatchLeaveTogetherWhenItCloses)
 {
     TcpListener server;
@@ -838,11 +883,16 @@ TEST(HighSocketTCP, VouchesPerHolderAndRequestsInProgress)
     d = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
     EXPECT_TRUE(SeesClose(b.get()));
     EXPECT_FALSE(SeesClose(a.get(), 200));
-    // Done: a is the idlest again and the next newcomer's room.
+    // Done: a counts again, which puts the address past its share, and a,
+    // the idlest, gives way at once; the next newcomer's room is c's.
     ASSERT_EQ(server.socket.MarkInProgress(aSlot, false), 0);
-    clock.Advance(10);
-    e = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
     EXPECT_TRUE(SeesClose(a.get()));
     EXPECT_FALSE(SeesClose(c.get(), 200));
+    EXPECT_FALSE(SeesClose(d.get(), 200));
+    clock.Advance(10);
+    e = RawTcpConnectFrom("127.0.0.5", Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(c.get()));
+    EXPECT_FALSE(SeesClose(d.get(), 200));
+    EXPECT_FALSE(SeesClose(e.get(), 200));
     EXPECT_EQ(server.socket.MarkInProgress(2047, true), -1);
 }

@@ -1006,3 +1006,47 @@ TEST(ServiceLimits, AnAnswerNeverReachesAConnectionThatSentNothing)
                                 << heardWord.load() << ")";
     EXPECT_EQ(service.Stop(), 0);
 }
+
+// Connections from one address that show a token, the user's own or a
+// made-up one, keep to the address's share once the service has read them:
+// those spared while their tokens were read give way afterwards, and the
+// user's newest connection stays.
+TEST(ServiceLimits, ConnectionsShowingTokensKeepToTheAddressesShare)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.18"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    constexpr int TIMES = 600, SHARE = 64, SPARED = 4;
+    ChannelClient owner;
+    ASSERT_TRUE(owner.Connect(service.Address(), corelink::SERVICE_PORT, QStringLiteral("127.34.18.1")));
+    ASSERT_EQ(owner.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.token.isEmpty(); }));
+    for (const bool valid : { true, false }) {
+        SCOPED_TRACE(valid ? "the user's token" : "made-up tokens");
+        const QString source = QStringLiteral("127.34.18.%1").arg(valid ? 2 : 3);
+        RawPeers peers;
+        for (int i = 0; i < TIMES; ++i) {
+            peers.push_back(std::make_unique<RawPeer>(source, service.Address(), corelink::SERVICE_PORT));
+            ASSERT_TRUE(peers.back()->SendApplication(corelink::FRAME_PRESENT_TOKEN,
+                valid ? owner.token : QByteArray(owner.token.size(), char('A' + i % 26))))
+                << i;
+        }
+        int open = 0;
+        std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+        ReadUntil(peers, got, [&] {
+            open = 0;
+            for (auto& p : peers) {
+                QList<QPair<uint32_t, QByteArray>> more;
+                open += p->Receive(&more) ? 1 : 0;
+            }
+            return open <= SHARE + SPARED;
+        }, 8000);
+        EXPECT_LE(open, SHARE + SPARED);
+        QList<QPair<uint32_t, QByteArray>> more;
+        if (valid) {
+            EXPECT_TRUE(peers.back()->Receive(&more)) << "the user's newest connection was closed";
+        }
+    }
+    EXPECT_FALSE(owner.closed) << "the user was shut out";
+    EXPECT_EQ(service.Stop(), 0);
+}
