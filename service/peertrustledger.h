@@ -16,9 +16,10 @@
 // - gateway call port: a caller showed a valid card and its call was taken.
 //
 // Ends:
-// - the sign-in ends (a new sign-in of the account, a kick, the service
-//   going away): every connection held by the account on the channel and
-//   relay ports and in conferences;
+// - the sign-in ends (a new sign-in of the account, a kick, its relay
+//   registration going, the service going away): every connection held by
+//   the account on the channel and relay ports and in conferences, and its
+//   token opens nothing more;
 // - a newer relay registration of the account replaces the old one;
 // - a channel connection presents a token that is no longer valid;
 // - a conference member leaves, is replaced by a new connection of its

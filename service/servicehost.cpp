@@ -112,13 +112,12 @@ bool ServiceHost::Start(QString* error)
     m_relayKernel.onConnectionClosed = [this](int, int slot, int mark) {
         if (mark != PEER_CLOSED_MARK)
             return;
+        // The registration is the sign-in's life line: the client signs out
+        // with it, and a client that lost it has to sign in again. So the
+        // sign-in ends with it, and its token opens nothing more.
         const qint64 user = m_relayUser.take(slot);
-        if (user && m_userRelay.value(user, -1) == slot) {
-            m_userRelay.remove(user);
-            m_revealedTo.remove(user);
-            DropWatches(user);
-            SetPresence(user, PRESENCE_OFFLINE);
-        }
+        if (user && m_userRelay.value(user, -1) == slot)
+            EndSession(user, LOST_ELSEWHERE);
     };
     m_conferences.userOfToken = [this](const QByteArray& token) { return m_tokenUser.value(token, 0); };
     m_conferences.log = [](const QString& line) {

@@ -577,6 +577,43 @@ TEST(ServiceChannel, TokenDecidesWhoAsks)
     EXPECT_EQ(service.Stop(), 0);
 }
 
+// A sign-in ends when the client's relay registration goes (the client
+// quit, or lost the service): its token opens nothing afterwards, neither a
+// request on the channel nor a new registration.
+TEST(ServiceChannel, ATokenEndsWithItsRelayRegistration)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.0.7"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    auto alice = std::make_unique<SignedInAccount>();
+    ASSERT_TRUE(alice->SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    const QByteArray token = alice->channel.token;
+    const auto asks = [&] {
+        ChannelClient c;
+        if (!c.Connect(service.Address()) || !c.Send(corelink::FRAME_PRESENT_TOKEN, token))
+            return INT_MIN;
+        WireReader answer(c.Ask(Req(15126, 1).Data()));
+        return ReadHead(answer).result;
+    };
+    EXPECT_EQ(asks(), 0) << "the token of a current sign-in is honoured";
+
+    alice.reset();
+    int result = 0;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && (result = asks()) == 0)
+        PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(result, -1);
+    ChannelClient relay;
+    ASSERT_TRUE(relay.Connect(service.Address(), corelink::RELAY_PORT));
+    relay.Send(corelink::FRAME_RELAY_REGISTER, token);
+    EXPECT_NE(WordAt(relay.TakeFrame(corelink::FRAME_RELAY_REGISTERED), 0), 0);
+
+    // Signing in again works as ever.
+    SignedInAccount again;
+    EXPECT_TRUE(again.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    EXPECT_EQ(service.Stop(), 0);
+}
+
 // Six wrong passwords within the window lock the account: the right one is
 // then refused with -44 as well.
 TEST(ServiceChannel, SixWrongPasswordsLockTheAccount)
