@@ -331,23 +331,21 @@ void CHighSocketTCP::TrimSource(uint32_t sourceAddress, uint32_t keep)
     for (size_t round = 0; round < m_slots.size(); ++round) {
         uint32_t held = 0;
         TCPPeerSlot* idlest = nullptr;
-        TCPPeerSlot* idlestUnread = nullptr;
         for (auto& s : m_slots) {
             if (!counts(s))
                 continue;
             ++held;
-            if (!idlestUnread || idler(s, *idlestUnread))
-                idlestUnread = &s;
+            if (!idlest || idler(s, *idlest))
+                idlest = &s;
         }
-        if (held <= keep || !idlestUnread)
+        if (held <= keep || !idlest)
             return;
-        if (!reading(*idlestUnread)) {
-            idlest = idlestUnread;
-        } else {
-            for (auto& s : m_slots) {
-                if (counts(s) && &s != idlestUnread && (!idlest || idler(s, *idlest)) && !reading(s))
-                    idlest = &s;
-            }
+        if (reading(*idlest)) {
+            TCPPeerSlot* next = nullptr;
+            for (auto& s : m_slots)
+                if (counts(s) && &s != idlest && (!next || idler(s, *next)) && !reading(s))
+                    next = &s;
+            idlest = next;
         }
         if (!idlest)
             return;

@@ -121,6 +121,23 @@ bool ReadUntil(RawPeers& peers, std::vector<QList<QPair<uint32_t, QByteArray>>>&
     }
 }
 
+// Reads every peer until at most `bound` are still open, or `ms` pass; how
+// many are open then.
+int OpenWhenAtMost(RawPeers& peers, int bound, int ms)
+{
+    int open = 0;
+    std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+    ReadUntil(peers, got, [&] {
+        open = 0;
+        for (auto& p : peers) {
+            QList<QPair<uint32_t, QByteArray>> more;
+            open += p->Receive(&more) ? 1 : 0;
+        }
+        return open <= bound;
+    }, ms);
+    return open;
+}
+
 // The sign-in answers among a peer's frames.
 QList<int> SignInResults(const QList<QPair<uint32_t, QByteArray>>& frames)
 {
@@ -719,16 +736,7 @@ TEST(ServiceLimits, OneAccountSigningInAgainAndAgainHoldsOnlyTheShare)
         ASSERT_TRUE(ReadUntil(peers, got, [&] { return !SignInResults(got[size_t(i)]).isEmpty(); }, 10000)) << i;
         ASSERT_EQ(SignInResults(got[size_t(i)]), QList<int> { 0 }) << i;
     }
-    int open = 0;
-    ReadUntil(peers, got, [&] {
-        open = 0;
-        for (auto& p : peers) {
-            QList<QPair<uint32_t, QByteArray>> more;
-            open += p->Receive(&more) ? 1 : 0;
-        }
-        return open <= SHARE + SPARED;
-    }, 5000);
-    EXPECT_LE(open, SHARE + SPARED);
+    EXPECT_LE(OpenWhenAtMost(peers, SHARE + SPARED, 5000), SHARE + SPARED);
     // The latest sign-in is among those left.
     QList<QPair<uint32_t, QByteArray>> more;
     EXPECT_TRUE(peers.back()->Receive(&more));
@@ -1031,17 +1039,7 @@ TEST(ServiceLimits, ConnectionsShowingTokensKeepToTheAddressesShare)
                 valid ? owner.token : QByteArray(owner.token.size(), char('A' + i % 26))))
                 << i;
         }
-        int open = 0;
-        std::vector<QList<QPair<uint32_t, QByteArray>>> got;
-        ReadUntil(peers, got, [&] {
-            open = 0;
-            for (auto& p : peers) {
-                QList<QPair<uint32_t, QByteArray>> more;
-                open += p->Receive(&more) ? 1 : 0;
-            }
-            return open <= SHARE + SPARED;
-        }, 8000);
-        EXPECT_LE(open, SHARE + SPARED);
+        EXPECT_LE(OpenWhenAtMost(peers, SHARE + SPARED, 8000), SHARE + SPARED);
         QList<QPair<uint32_t, QByteArray>> more;
         if (valid) {
             EXPECT_TRUE(peers.back()->Receive(&more)) << "the user's newest connection was closed";
