@@ -510,6 +510,9 @@ TEST(StreamQueue, RecordsGoOutInOrderCutIntoFrames)
     ASSERT_TRUE(entity.WaitFor(3 + 14));
     const auto sent = entity.Snapshot();
     ASSERT_EQ(sent.size(), 3u + 14u);
+    // The sender marks a record sent just after its last frame left.
+    for (int i = 0; i < 200 && queue.QueuedRecords() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(queue.QueuedRecords(), 0u);
     // Frame sizes: 5 x 1088 and the message word's 4; then the second
     // message's first record the same, its second record the last byte.
