@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace commkernel {
@@ -222,10 +224,27 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
 
 int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
 {
-    std::lock_guard g(m_slotLock);
+    std::unique_lock g(m_slotLock);
     if (m_listening && m_rules.nPerSourceLimit > 0 && sourceAddress != 0)
         GiveWayWithinSource(sourceAddress);
-    auto it = std::find_if(m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return !s.bInUse; });
+    const auto freeSlot = [this] {
+        return std::find_if(m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return !s.bInUse; });
+    };
+    const auto closing = [this] {
+        return std::any_of(
+            m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return s.bInUse && s.nPendingCloseReason != 0; });
+    };
+    auto it = freeSlot();
+    // Slots kept free for newcomers may still be waiting for the worker to
+    // close their peers (a flood takes them as fast as they free): the
+    // newcomer waits for one a short while rather than being turned away.
+    for (int i = 0; it == m_slots.end() && i < REGISTER_WAIT_ROUNDS && !IsStopRequested() && closing(); ++i) {
+        WakeWorker();
+        g.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g.lock();
+        it = freeSlot();
+    }
     if (it == m_slots.end()) {
         ::close(fd);
         return -5;

@@ -121,6 +121,9 @@ public:
     // A peer that takes nothing for this long makes a send fail.
     static constexpr int SEND_WAIT_MS = 5000;
     static constexpr int CONNECT_WAIT_MS = 10000;
+    // How many milliseconds a newcomer may wait for a slot whose close is
+    // pending, when none is free.
+    static constexpr int REGISTER_WAIT_ROUNDS = 200;
     // Peers of one address that may be spared at once because a request of
     // theirs is in progress or being read.
     static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;
