@@ -232,7 +232,8 @@ void RequestHandler::TakeTry(
     // The try counts as wrong from now until it proves right: tries side by
     // side, on one connection or many, get no more checks than the lock
     // allows. Only a wrong one is stored.
-    job.ahead = !source.isEmpty() && m_lockout.Returning(account, source);
+    if (!source.isEmpty() && m_lockout.Returning(account, source))
+        job.returning = account;
     m_lockout.Begin(account, source);
     job.abandon = [this, matches, account, source](bool ran) {
         if (ran)

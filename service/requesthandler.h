@@ -34,9 +34,10 @@ public:
         std::function<void()> work;
         std::function<QList<QByteArray>(qint64* signedIn)> finish;
         std::function<void(bool ran)> abandon;
-        // The account tries from an address it signed in from before: its
-        // check goes ahead of strangers'.
-        bool ahead = false;
+        // The account, when it tries from an address it signed in from
+        // before (empty else): its check goes ahead of strangers', in turn
+        // with the other returning accounts.
+        QString returning;
     };
 
     // Account signed in by a login request in this message (0 when none).

@@ -278,7 +278,7 @@ void ServiceHost::RunDeferred(int slot, const QString& source, const QString& ke
             TakeWaiting(slot);
             TellProgress(slot);
         },
-        job.ahead);
+        job.returning);
     m_checking.insert(slot, Check { ticket, key, abandon });
 }
 

@@ -45,8 +45,8 @@ std::optional<int> CardBook::Check(const QString& account, const QString& passwo
     static const ServiceStore::PasswordProof none = ServiceStore::MakeProof(QStringLiteral("no card has this"));
     // Wrong until it proves right: tries side by side get no more hashes
     // than the lock allows. A card that called from this address before is
-    // checked ahead of strangers.
-    const bool ahead = !source.isEmpty() && m_lockout->Returning(account, source);
+    // checked ahead of strangers, in turn with the other returning cards.
+    const QString returning = !source.isEmpty() && m_lockout->Returning(account, source) ? account : QString();
     m_lockout->Begin(account, source);
     auto matches = std::make_shared<bool>(false);
     auto mine = std::make_shared<Ticket>(0);
@@ -64,7 +64,7 @@ std::optional<int> CardBook::Check(const QString& account, const QString& passwo
                 m_lockout->NoteSignIn(account, source, now());
             done(*matches ? RESULT_CONNECTED : RESULT_WRONG_PASSWORD);
         },
-        ahead);
+        returning);
     *mine = *ticket;
     m_tries.insert(*ticket, { account, source });
     return std::nullopt;

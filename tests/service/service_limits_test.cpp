@@ -2,6 +2,7 @@
 // lock an account only for the address that sent them, one watcher cannot
 // grow the watch tables without bound, and password hashing keeps the event
 // thread free for everybody else.
+#include "service/passwordcheckqueue.h"
 #include "service/servicestore.h"
 #include "tests/service/rawconferencepeer.h"
 #include "tests/service/servicetestsupport.h"
@@ -10,6 +11,9 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -863,6 +867,141 @@ TEST(ServiceLimits, AReturningUserIsCheckedAheadOfStrangers)
     // Those already being checked may end first, a few more while the
     // answer travels; not the hundreds of addresses in turn before him.
     EXPECT_LT(meanwhile, 80);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// The check queue's turns, job by job, with four workers: an account that
+// keeps jobs queued from eight addresses it signed in from gets its turns
+// in the returning lane, and that lane holds no more than half the workers
+// while others wait. A stranger and another returning account, coming
+// while all four workers run the first account's jobs, both start among
+// the next three, not after the account's other jobs.
+TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
+{
+    EnsureApp();
+    PasswordCheckQueue queue(4);
+    ASSERT_EQ(queue.ReturningShare(), 2);
+    QSemaphore go;
+    QMutex lock;
+    QStringList started;
+    int finished = 0;
+    const auto submit = [&](const QString& name, const QString& source, const QString& returning) {
+        queue.Submit(
+            source,
+            [&, name] {
+                {
+                    QMutexLocker l(&lock);
+                    started << name;
+                }
+                go.acquire();
+            },
+            [&](bool) { ++finished; }, returning);
+    };
+    const auto startedCount = [&] {
+        QMutexLocker l(&lock);
+        return started.size();
+    };
+    for (int a = 1; a <= 8; ++a)
+        submit(QStringLiteral("a%1").arg(a), QStringLiteral("10.0.0.%1").arg(a), QStringLiteral("10001"));
+    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
+    submit(QStringLiteral("stranger"), QStringLiteral("10.0.1.1"), QString());
+    submit(QStringLiteral("returning"), QStringLiteral("10.0.2.1"), QStringLiteral("10002"));
+    // One job ends at a time; the next one starts.
+    for (int n = 1; n <= 3; ++n) {
+        go.release();
+        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
+    }
+    QStringList next;
+    {
+        QMutexLocker l(&lock);
+        next = started.mid(4);
+    }
+    EXPECT_TRUE(next.contains(QStringLiteral("stranger"))) << next.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(next.contains(QStringLiteral("returning"))) << next.join(QLatin1Char(' ')).toStdString();
+    // The rest run; every job reports once.
+    go.release(100);
+    EXPECT_TRUE(PumpUntil([&] { return finished == 10; }, 5000)) << finished;
+}
+
+// Two accounts of the attacker's own, each signed in from as many addresses
+// as there are password workers (four at least), keep right sign-ins
+// queued from all of them: their checks take turns as two accounts with
+// a bounded share of the workers. A user signing in from an address his
+// account never used, and one signing in again from his own, are each
+// answered within two seconds meanwhile.
+TEST(ServiceLimits, AnAccountFloodingItsReturningLaneLeavesOthersSigningIn)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.15"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    const QString home = QStringLiteral("127.34.17.1");
+    {
+        ChannelClient before;
+        ASSERT_TRUE(before.Connect(service.Address(), corelink::SERVICE_PORT, home));
+        ASSERT_EQ(before.SignIn(QStringLiteral("10003"), QStringLiteral("charlie-pass")), 0);
+    }
+
+    struct Flooder {
+        QString source;
+        QByteArray login;
+        std::unique_ptr<RawPeer> peer;
+        int outstanding = 0;
+    };
+    const int addresses = std::max(4, QThread::idealThreadCount());
+    std::vector<Flooder> flooders;
+    for (int a = 0; a < addresses; ++a) {
+        flooders.push_back({ QStringLiteral("127.34.18.%1").arg(a + 1), Login(QStringLiteral("10001"), QStringLiteral("alpha-pass")), {}, 0 });
+        flooders.push_back({ QStringLiteral("127.34.19.%1").arg(a + 1), Login(QStringLiteral("10004"), QStringLiteral("delta-pass")), {}, 0 });
+    }
+    // Each keeps four right sign-ins pipelined on a connection of its
+    // address, for at most twenty seconds.
+    std::atomic<int> answered { 0 }, refused { 0 };
+    std::atomic<bool> stop { false };
+    std::thread flood([&] {
+        QDeadlineTimer deadline(20000);
+        while (!stop && !deadline.hasExpired()) {
+            for (Flooder& f : flooders) {
+                QList<QPair<uint32_t, QByteArray>> got;
+                if (!f.peer || !f.peer->Receive(&got)) {
+                    f.peer = std::make_unique<RawPeer>(f.source, service.Address(), corelink::SERVICE_PORT);
+                    f.outstanding = 0;
+                }
+                for (int r : SignInResults(got)) {
+                    --f.outstanding;
+                    ++answered;
+                    refused += r != 0 ? 1 : 0;
+                }
+                while (f.peer->Connected() && f.outstanding < 4 && f.peer->SendApplication(corelink::FRAME_LOGIC_MESSAGE, f.login))
+                    ++f.outstanding;
+            }
+            ::usleep(1000);
+        }
+    });
+    // Every flooding address has signed in: its further checks are those
+    // of a returning account.
+    ASSERT_TRUE(PumpUntil([&] { return answered >= 4 * int(flooders.size()); }, 15000)) << answered;
+
+    struct Case {
+        const char* who;
+        QString source;
+        QString login, password;
+    };
+    const Case cases[] = {
+        { "from an address new to the account", QStringLiteral("127.34.17.2"), QStringLiteral("10002"), QStringLiteral("bravo-pass") },
+        { "again from his own address", home, QStringLiteral("10003"), QStringLiteral("charlie-pass") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        qint64 took = 0;
+        const int before = answered;
+        EXPECT_EQ(TimedSignIn(service.Address(), c.source, c.login, c.password, &took), 0);
+        std::printf("a user signing in %s was answered in %lld ms (%d flood sign-ins meanwhile)\n", c.who,
+            static_cast<long long>(took), answered - before);
+        EXPECT_LT(took, 2000);
+    }
+    stop = true;
+    flood.join();
+    EXPECT_EQ(refused, 0);
     EXPECT_EQ(service.Stop(), 0);
 }
 
