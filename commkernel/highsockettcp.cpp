@@ -384,18 +384,46 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
     auto free = uint32_t(std::count_if(m_slots.begin(), m_slots.end(),
         [](const TCPPeerSlot& s) { return !s.bInUse || s.nPendingCloseReason != 0; }));
     const uint32_t now = Now();
+    // Peers that come and go faster than the worker reads them make every
+    // peer that stays a moment the oldest: one whose request still waits to
+    // be read (its sender still there) is as busy as one whose request is
+    // worked on. Only the few oldest are looked at so (a look is a system
+    // call); past them the oldest goes as before.
+    constexpr size_t LOOKED_AT = 8;
+    std::vector<int> spared;
+    const auto awaitsReading = [](const TCPPeerSlot& s) {
+        if (s.bReading)
+            return true;
+        if (!s.connection)
+            return false;
+        pollfd p { s.connection->nSocket, POLLIN | POLLRDHUP, 0 };
+        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && !(p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    };
     while (free < m_rules.nReservedSlots) {
         // A busy peer only when no other is left.
         TCPPeerSlot* oldest = nullptr;
         bool oldestBusy = false;
         for (auto& s : m_slots) {
-            if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer)
+            if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer
+                || std::find(spared.begin(), spared.end(), s.nIndex) != spared.end())
                 continue;
             const bool busy = IsBusy(s, now);
             if (!oldest || (oldestBusy && !busy)
                 || (busy == oldestBusy && TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))) {
                 oldest = &s;
                 oldestBusy = busy;
+            }
+        }
+        if (oldest && !oldestBusy && spared.size() < LOOKED_AT && awaitsReading(*oldest)) {
+            spared.push_back(oldest->nIndex);
+            continue;
+        }
+        if (!spared.empty() && (!oldest || oldestBusy)) {
+            // Every one left is busy or waits to be read: the oldest goes.
+            TCPPeerSlot* waiting = &m_slots[size_t(spared.front())];
+            if (!oldest || TickElapsed(now, waiting->nOpenedTick) >= TickElapsed(now, oldest->nOpenedTick)) {
+                oldest = waiting;
+                spared.erase(spared.begin());
             }
         }
         if (!oldest)

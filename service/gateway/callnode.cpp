@@ -32,6 +32,9 @@ constexpr int RELISTEN_MS = 500;
 // A peer slot of a stand-alone server is reported with this mark.
 constexpr int PEER_CLOSED_MARK = -100;
 constexpr int CALL_KERNEL_CONNECTIONS = 4;
+// How long a caller whose request was read is spared, unless the node says
+// sooner whether its card is being checked (it says so of every frame).
+constexpr int CALL_READ_MS = 60000;
 
 QString FromU16(const std::u16string& s) { return QString::fromStdU16String(s); }
 
@@ -98,7 +101,11 @@ bool CallNode::ListenForCalls(QString* error)
             *error = QStringLiteral("node: cannot listen on TCP %1:%2").arg(m_node.address).arg(m_node.port);
         return false;
     }
-    m_shared.admission.ApplyTo(m_pCalls);
+    // The node says of every frame it reads whether a card check of the
+    // caller is under way: meanwhile the caller does not give way.
+    AdmissionRules rules = m_shared.admission;
+    rules.ownerReadMs = CALL_READ_MS;
+    rules.ApplyTo(m_pCalls);
     return true;
 }
 
@@ -172,6 +179,7 @@ void CallNode::OnCallData(const uint8_t* pData, uint32_t dwLength, int nPeerSlot
                                               { QStringLiteral("length"), qint64(dwLength) } });
         break;
     }
+    PeerTrustLedger::InProgress(m_pCalls, nPeerSlot, m_checking.contains(nPeerSlot));
 }
 
 template <typename Message>
@@ -200,6 +208,14 @@ void CallNode::SendToPeer(int peerSlot, const std::vector<uint8_t>& message, QJs
 
 void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
 {
+    // A caller that already went is answered by nobody: its request costs
+    // no look-up, log line or check. Peers that ask and close at once come
+    // faster than this thread checks their cards; were each one still
+    // checked, the requests behind them, a valid caller's among them,
+    // would wait for all of them.
+    const QString source = PeerAddress(peerSlot);
+    if (source.isEmpty())
+        return;
     CallRequest request;
     if (!DecodeFromPeer(peerSlot, data, length, &request))
         return;
@@ -218,7 +234,7 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
     const QString card = FromU16(request.account);
     const bool showsNumber = !request.showNumber.empty();
     CardBook::Ticket ticket = 0;
-    const std::optional<int> result = m_shared.cards->Check(card, FromU16(request.password), PeerAddress(peerSlot),
+    const std::optional<int> result = m_shared.cards->Check(card, FromU16(request.password), source,
         [this, peerSlot, session, card, number, showsNumber](int checked) {
             m_checking.remove(peerSlot);
             PeerTrustLedger::InProgress(m_pCalls, peerSlot, false);

@@ -587,6 +587,64 @@ TEST_F(GatewayTest, MadeUpCardsFromManyThreadsLeaveAValidCallAnswered)
     Settle(300);
 }
 
+// Made-up cards from eight threads, each request on a connection of its
+// own that closes at once, from a thousand addresses, for twenty seconds:
+// valid calls made one after another meanwhile are each answered within
+// three seconds, every time.
+TEST_F(GatewayTest, ValidCallsAreAnsweredThroughoutAMadeUpCardChurn)
+{
+    ASSERT_TRUE(servicetest::RaiseOpenFiles(2048 + 512)) << "the test needs 2560 open files";
+    constexpr int THREADS = 8, ADDRESSES = 125, FLOOD_MS = 20000;
+    std::atomic<bool> stop { false };
+    std::atomic<int> sent { 0 };
+    std::vector<std::thread> flood;
+    for (int t = 0; t < THREADS; ++t) {
+        flood.emplace_back([&, t] {
+            QDeadlineTimer deadline(FLOOD_MS + 30000);
+            for (int n = 0; !stop && !deadline.hasExpired(); ++n) {
+                servicetest::RawPeer peer(QStringLiteral("127.0.%1.%2").arg(60 + t).arg(n % ADDRESSES + 1),
+                    QStringLiteral("127.0.42.20"), 24250);
+                const std::u16string card = QString::number(500000000 + t * 10000000 + n).toStdU16String();
+                const Bytes m = Encode(darvic::gateway::CallRequest { card, u"guess", u"100-555 1", u"999" });
+                if (peer.SendApplication(SIMPLECALL_APPLICATION_TYPE,
+                        QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()))))
+                    ++sent;
+            }
+        });
+    }
+    WaitUntil([&] { return sent >= 2000; }, 20000);
+    QElapsedTimer flooding;
+    flooding.start();
+    std::vector<qint64> waits;
+    std::vector<int> results;
+    while (flooding.elapsed() < FLOOD_MS && waits.size() < 200) {
+        QElapsedTimer took;
+        took.start();
+        {
+            ScriptedCallClient caller(s_library);
+            results.push_back(CallResult(caller, ACCOUNT, PASSWORD, u"127.0.42.37"));
+            waits.push_back(took.elapsed());
+            caller.HangUp();
+        }
+        Settle(200);
+    }
+    const int during = sent;
+    stop = true;
+    for (std::thread& t : flood)
+        t.join();
+    QStringList shown;
+    for (qint64 w : waits)
+        shown << QString::number(w);
+    std::printf("%zu valid calls waited (ms): %s, while %d made-up cards came\n", waits.size(),
+        qPrintable(shown.join(QLatin1Char(' '))), during);
+    ASSERT_GE(waits.size(), 5u);
+    for (size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_EQ(results[i], RESULT_CONNECTED) << i;
+        EXPECT_LT(waits[i], 3000) << i;
+    }
+    Settle(300);
+}
+
 TEST_F(GatewayTest, TheEventLogAndRecordingsAreTheOwnersAlone)
 {
     ScriptedCallClient client(s_library);
