@@ -8,6 +8,11 @@
 //    (with the strangers answered before it);
 //  - a token's holder asking for new passwords from 300 addresses (the
 //    checks the service made, and the owner's own change meanwhile);
+//  - two accounts of the flooder's own keeping right sign-ins queued from
+//    eight addresses each (their returning lane), for a user from a new
+//    address and a returning one;
+//  - every connection of the table held from 2,000 addresses, each with
+//    sign-ins in check, for newcomers from other addresses;
 //  - made-up cards from 8 threads at the gateway, for a valid call;
 // and the rows the failure table keeps. Run by hand, in a network namespace
 // of its own (it uses 127.36.x.y):
@@ -38,7 +43,7 @@ constexpr int GATEWAY_PORT = 10001;
 constexpr int NODE_PORT = 24250;
 const QString PASSWORD = QStringLiteral("bench-pass");
 // Accounts 20001 (the valid user), 20002 to 20004 (guessed at), 20005 (the
-// owner whose token is held).
+// owner whose token is held), 20006 and 20007 (the flooder's own).
 constexpr int FIRST_LOGIN = 20001;
 
 QByteArray Login(const QString& account, const QString& password)
@@ -248,6 +253,85 @@ void HeldToken()
     Print("the owner's own change from his address", idle, flood);
 }
 
+// Two accounts of the flooder's own, each signed in from eight addresses,
+// keep four right sign-ins pipelined on each: the returning lane full.
+void OwnAccountsReturning(int seconds)
+{
+    const QString home = QStringLiteral("127.36.1.1");
+    const double idle = MedianSignIn(home);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<QByteArray> logins;
+    for (int a = 0; a < 16; ++a) {
+        peers.push_back(std::make_unique<RawPeer>(
+            QStringLiteral("127.36.5.%1").arg(a + 1), SERVICE, corelink::SERVICE_PORT));
+        logins.push_back(Login(QString::number(FIRST_LOGIN + 5 + a % 2), PASSWORD));
+    }
+    std::atomic<bool> stop { false };
+    std::atomic<int> answered { 0 };
+    std::thread flood([&] {
+        std::vector<int> outstanding(peers.size(), 0);
+        QDeadlineTimer deadline(seconds * 1000 + 120000);
+        while (!stop && !deadline.hasExpired()) {
+            for (size_t i = 0; i < peers.size(); ++i) {
+                QList<QPair<uint32_t, QByteArray>> got;
+                peers[i]->Receive(&got);
+                for (const auto& f : got)
+                    if (f.first == corelink::FRAME_LOGIC_MESSAGE && WordAt(f.second, 0) == 15101) {
+                        --outstanding[i];
+                        ++answered;
+                    }
+                while (outstanding[i] < 4 && peers[i]->SendApplication(corelink::FRAME_LOGIC_MESSAGE, logins[i]))
+                    ++outstanding[i];
+            }
+            ::usleep(1000);
+        }
+    });
+    PumpUntil([&] { return answered >= 64; }, 60000);
+    std::vector<double> fresh, back;
+    QElapsedTimer t;
+    t.start();
+    for (int n = 0; t.elapsed() < seconds * 1000; ++n) {
+        fresh.push_back(TimedSignIn(QStringLiteral("127.36.6.%1").arg(n % 250 + 1)));
+        back.push_back(TimedSignIn(home));
+    }
+    const int during = answered;
+    stop = true;
+    flood.join();
+    std::printf("two accounts keeping right sign-ins queued from 8 addresses each (%d answered):\n", during);
+    Print("a user from a new address (slowest)", idle, Percentile(fresh, 1.0));
+    Print("a returning user (slowest)", idle, Percentile(back, 1.0));
+}
+
+// Every slot of the table held: 2,000 addresses with a connection each and
+// 48 more, each with wrong sign-ins in check. Newcomers from other
+// addresses, one after another: how many are answered.
+void FullTable()
+{
+    constexpr int CONNECTIONS = 2048, ADDRESSES = 2000, EACH = 8, NEWCOMERS = 10;
+    std::vector<std::unique_ptr<RawPeer>> flood;
+    for (int c = 0; c < CONNECTIONS; ++c) {
+        const int a = c % ADDRESSES;
+        flood.push_back(std::make_unique<RawPeer>(
+            QStringLiteral("127.36.%1.%2").arg(60 + a / 200).arg(a % 200 + 1), SERVICE, corelink::SERVICE_PORT));
+        for (int i = 0; i < EACH; ++i)
+            flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(c * EACH + i));
+    }
+    AnswerCounter counter(flood, 15101, -16);
+    PumpUntil([&] { return counter.answered >= 10; }, 60000);
+    int answered = 0;
+    std::vector<double> waits;
+    for (int n = 0; n < NEWCOMERS; ++n) {
+        const double ms = TimedSignIn(QStringLiteral("127.36.7.%1").arg(n + 1), 5000);
+        if (ms >= 0) {
+            ++answered;
+            waits.push_back(ms);
+        }
+    }
+    std::printf("all %d connections held from %d addresses with sign-ins in check: %d of %d newcomers signed in"
+                " within 5 s (slowest %.0f ms)\n",
+        CONNECTIONS, ADDRESSES, answered, NEWCOMERS, waits.empty() ? 0.0 : Percentile(waits, 1.0));
+}
+
 // A valid call at the gateway's node from `source`: its milliseconds, -1
 // when refused or not answered.
 double TimedCall(const QString& source)
@@ -325,7 +409,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not raise the open-file limit; the floods may fall short\n");
     QTemporaryDir dir;
     QProcess service;
-    if (!StartSeededService(service, dir, SERVICE, FIRST_LOGIN, 5))
+    if (!StartSeededService(service, dir, SERVICE, FIRST_LOGIN, 7))
         return 1;
     const QString database = dir.filePath(QStringLiteral("bench.db"));
     QProcess gateway;
@@ -346,7 +430,9 @@ int main(int argc, char** argv)
     TryOnceAndClose(seconds, database);
     QueuedStrangers();
     HeldToken();
+    OwnAccountsReturning(seconds);
     MadeUpCards(seconds, database);
+    FullTable();
     gateway.terminate();
     gateway.waitForFinished(5000);
     service.terminate();
