@@ -879,12 +879,17 @@ TEST(ServiceLimits, AReturningUserIsCheckedAheadOfStrangers)
 TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
 {
     EnsureApp();
-    PasswordCheckQueue queue(4);
-    ASSERT_EQ(queue.ReturningShare(), 2);
     QSemaphore go;
     QMutex lock;
     QStringList started;
     int finished = 0;
+    PasswordCheckQueue queue(4);
+    // However the test ends, no job stays blocked when the queue goes.
+    struct Unblock {
+        QSemaphore& go;
+        ~Unblock() { go.release(100); }
+    } unblock { go };
+    ASSERT_EQ(queue.ReturningShare(), 2);
     const auto submit = [&](const QString& name, const QString& source, const QString& returning) {
         queue.Submit(
             source,
