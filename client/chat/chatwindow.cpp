@@ -321,9 +321,14 @@ void ChatWindow::changeEvent(QEvent* event)
     PictureBkWndModel::changeEvent(event);
 }
 
+bool ChatWindow::inputHoldsDraft() const
+{
+    return !m_input->isEmpty();
+}
+
 bool ChatWindow::HoldsTypedWork() const
 {
-    return !m_input->isEmpty() || PictureBkWndModel::HoldsTypedWork();
+    return inputHoldsDraft() || PictureBkWndModel::HoldsTypedWork();
 }
 
 void ChatWindow::closeEvent(QCloseEvent* event)
@@ -449,7 +454,9 @@ void ChatWindow::activate()
 {
     m_input->setOwnLoginId(loginOf(m_self));
     m_input->applySavedStyle();
-    m_input->clear();
+    // Reopening the chat or a message reminder must not throw away a draft.
+    if (!inputHoldsDraft())
+        m_input->clear();
     m_input->setInputFocus();
     MoveToScreenCenter(650, 600);
     if (IsMaximized())

@@ -73,6 +73,8 @@ public:
     void setCountryList(const CountryTable& countries);
     // The error sound of the number dialogs goes through the shell's sound path.
     void setSoundPlayer(const std::function<void(const QString&)>& player);
+    // Shows the window with the input box ready: an input that holds no
+    // draft is cleared, a draft stays as typed, with its undo.
     void activate();
     // Shows a message from the contact and saves its record; false when the
     // record could not be saved, or is held until the contact's login id is
@@ -170,6 +172,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Whatever the input box holds is the user's: typed, or a refused
+    // message put back.
+    bool inputHoldsDraft() const;
     // Saves the record, or holds it while the contact's login id is unknown;
     // true only when it was saved.
     bool saveRecord(const HeldRecord& record);

@@ -21,11 +21,8 @@ void LogOutput(QTemporaryFile* output, const QStringList& secrets)
     output->seek(0);
     // A chatty browser is cut short: the log keeps what tells why.
     const QString text = QString::fromLocal8Bit(output->read(64 * 1024));
-    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        for (const QString& secret : secrets)
-            line.replace(secret, QStringLiteral("********"));
-        qInfo().noquote() << "web browser:" << line;
-    }
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        qInfo().noquote() << "web browser:" << WebLink::Masked(line, secrets);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // within kFailWindowMs means the address was not opened, and the user is told
 // so with the address. A browser that keeps running is neither waited on nor
 // killed, also not when the client quits. What the opener and a browser it
-// starts write goes to the program log (a password the address carries
-// masked), never to the terminal the client was started from.
+// starts write goes to the program log (the passwords the address carries
+// and the signed-in user's masked, WebLink::Masked), never to the terminal
+// the client was started from.
 // GUI thread.
 #pragma once
 

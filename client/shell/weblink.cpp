@@ -1,9 +1,11 @@
 #include "client/shell/weblink.h"
 
+#include "client/shell/pentagon.h"
+
 #include <QDesktopServices>
-#include <QUrlQuery>
 
 #include <algorithm>
+#include <cstring>
 
 WebLink::Verdict WebLink::Check(const QUrl& url, bool allowFtp)
 {
@@ -26,52 +28,347 @@ bool WebLink::IsWebAddress(const QUrl& url)
 
 namespace {
 
-bool IsPasswordKey(const QString& key)
+const QByteArray kMask = QByteArrayLiteral("********");
+
+// A stretch of the text where a value under a password key ends at one of
+// `stops`: in a path a '/' ends it, in a query or fragment only the item
+// separators do.
+struct Region
 {
-    const QString k = key.toLower();
-    return k == QLatin1String("password") || k == QLatin1String("passwd") || k == QLatin1String("pwd");
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    const char* stops = nullptr;
+};
+
+const char kFreeStops[] = "&;# \t\r\n\"'<>";
+const char kPathStops[] = "/;&?# \t\r\n\"'<>";
+// A key ends where an item, a path segment or a nested address begins.
+const char kKeyStops[] = "&;?/#=,:@ \t\r\n\"'<>";
+
+// The text after some rounds of percent-decoding (and, in one line of
+// rounds, '+' read as a space), each byte with the stretch of the original
+// text it came from.
+struct Level
+{
+    QByteArray bytes;
+    QByteArray lower; // ASCII letters in lower case, for matching
+    QList<qsizetype> from;
+    QList<qsizetype> to;
+};
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+Level Decoded(const Level& in, bool plusIsSpace)
+{
+    Level out;
+    const qsizetype n = in.bytes.size();
+    out.bytes.reserve(n);
+    out.from.reserve(n);
+    out.to.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        const char c = in.bytes[i];
+        if (c == '%' && i + 2 < n && HexDigit(in.bytes[i + 1]) >= 0 && HexDigit(in.bytes[i + 2]) >= 0) {
+            out.bytes += char(HexDigit(in.bytes[i + 1]) * 16 + HexDigit(in.bytes[i + 2]));
+            out.from << in.from[i];
+            out.to << in.to[i + 2];
+            i += 3;
+            continue;
+        }
+        out.bytes += (plusIsSpace && c == '+') ? ' ' : c;
+        out.from << in.from[i];
+        out.to << in.to[i];
+        ++i;
+    }
+    out.lower = out.bytes.toLower();
+    return out;
+}
+
+// The text as written and as up to three rounds of decoding read it, with
+// and without '+' for a space.
+QList<Level> Levels(const QByteArray& text)
+{
+    Level plain;
+    plain.bytes = text;
+    plain.lower = text.toLower();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        plain.from << i;
+        plain.to << i + 1;
+    }
+    QList<Level> levels{plain};
+    for (bool plus : {false, true}) {
+        Level level = plain;
+        for (int round = 0; round < 3; ++round) {
+            Level next = Decoded(level, plus);
+            if (next.bytes == level.bytes && next.from == level.from)
+                break;
+            levels << next;
+            level = std::move(next);
+        }
+    }
+    return levels;
+}
+
+struct Masking
+{
+    QByteArray text;
+    QList<bool> masked;
+    QList<bool> dropped;
+    QList<Level> levels;
+    // Values found under password keys, as each level reads them.
+    QStringList values;
+
+    explicit Masking(const QString& input)
+        : text(input.toUtf8())
+        , masked(text.size(), false)
+        , dropped(text.size(), false)
+        , levels(Levels(text))
+    {
+    }
+
+    void mask(qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = from; i < to; ++i)
+            masked[i] = true;
+    }
+
+    void maskNeedles(const QStringList& needles)
+    {
+        for (const QString& needle : needles) {
+            const QByteArray n = needle.toUtf8().toLower();
+            if (n.isEmpty())
+                continue;
+            for (const Level& level : std::as_const(levels)) {
+                for (qsizetype at = level.lower.indexOf(n); at >= 0; at = level.lower.indexOf(n, at + 1))
+                    mask(level.from[at], level.to[at + n.size() - 1]);
+            }
+        }
+    }
+
+    void maskKeyValues(const Region& region)
+    {
+        for (const Level& level : std::as_const(levels)) {
+            const qsizetype n = level.bytes.size();
+            // Every '=' inside a value masked already ends where that value ends.
+            qsizetype doneUntil = 0;
+            for (qsizetype eq = 0; eq < n; ++eq) {
+                if (level.bytes[eq] != '=' || level.from[eq] < region.begin || level.to[eq] > region.end
+                    || eq < doneUntil)
+                    continue;
+                qsizetype keyStart = eq;
+                while (keyStart > 0 && level.from[keyStart - 1] >= region.begin
+                       && !std::strchr(kKeyStops, level.bytes[keyStart - 1]))
+                    --keyStart;
+                if (keyStart == eq
+                    || !WebLink::NamesPassword(QString::fromUtf8(level.bytes.mid(keyStart, eq - keyStart))))
+                    continue;
+                qsizetype end = eq + 1;
+                // (strchr finds a NUL too: it ends a key or value.)
+                while (end < n && level.to[end] <= region.end && !std::strchr(region.stops, level.bytes[end]))
+                    ++end;
+                doneUntil = end;
+                if (end == eq + 1)
+                    continue;
+                mask(level.from[eq + 1], level.to[end - 1]);
+                const QString value = QString::fromUtf8(level.bytes.mid(eq + 1, end - eq - 1));
+                if (!values.contains(value))
+                    values << value;
+            }
+        }
+    }
+
+    QString result() const
+    {
+        QByteArray out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (dropped[i])
+                continue;
+            if (!masked[i]) {
+                out += text[i];
+                continue;
+            }
+            out += kMask;
+            while (i + 1 < text.size() && (masked[i + 1] || dropped[i + 1]))
+                ++i;
+        }
+        return QString::fromUtf8(out);
+    }
+};
+
+QString OwnPassword()
+{
+    return Pentagon::GetCurrentUser()->GetPassword();
+}
+
+// The path, query and fragment of `encoded`, the fully encoded form of
+// `url`; the whole text as one free stretch when they cannot be told apart.
+QList<Region> Regions(const QUrl& url, const QString& encoded, Region* query)
+{
+    const auto bytes = [&encoded](qsizetype chars) { return encoded.left(chars).toUtf8().size(); };
+    QList<Region> regions;
+    qsizetype end = encoded.size();
+    if (url.hasFragment()) {
+        const QString fragment = url.fragment(QUrl::FullyEncoded);
+        const qsizetype begin = end - fragment.size();
+        if (begin < 1 || encoded[begin - 1] != QLatin1Char('#') || encoded.mid(begin) != fragment)
+            return {{0, bytes(encoded.size()), kFreeStops}};
+        regions << Region{bytes(begin), bytes(end), kFreeStops};
+        end = begin - 1;
+    }
+    if (url.hasQuery()) {
+        const QString text = url.query(QUrl::FullyEncoded);
+        const qsizetype begin = end - text.size();
+        if (begin < 1 || encoded[begin - 1] != QLatin1Char('?') || encoded.mid(begin, text.size()) != text)
+            return {{0, bytes(encoded.size()), kFreeStops}};
+        *query = Region{bytes(begin), bytes(end), kFreeStops};
+        regions << *query;
+        end = begin - 1;
+    }
+    const QString path = url.path(QUrl::FullyEncoded);
+    const qsizetype begin = end - path.size();
+    if (begin < 0 || encoded.mid(begin, path.size()) != path)
+        return {{0, bytes(encoded.size()), kFreeStops}};
+    regions << Region{bytes(begin), bytes(end), kPathStops};
+    return regions;
 }
 
 } // namespace
 
-QUrl WebLink::WithoutPassword(const QUrl& url)
+bool WebLink::NamesPassword(const QString& key)
 {
-    QUrl shown = url.adjusted(QUrl::RemovePassword);
-    if (!url.hasQuery())
-        return shown;
-    QUrlQuery query(url);
-    const auto items = query.queryItems(QUrl::FullyEncoded);
-    bool dropped = false;
-    for (const auto& item : items) {
-        if (IsPasswordKey(QUrl::fromPercentEncoding(item.first.toUtf8()))) {
-            query.removeAllQueryItems(item.first);
-            dropped = true;
+    QString joined;
+    QStringList words;
+    QString word;
+    const auto endWord = [&words, &word] {
+        if (!word.isEmpty())
+            words << word;
+        word.clear();
+    };
+    for (const QChar c : key) {
+        if (!c.isLetterOrNumber()) {
+            endWord();
+            continue;
         }
+        // "userPw": a capital after a small letter starts a word.
+        if (c.isUpper() && !word.isEmpty() && word.back().isLower())
+            endWord();
+        word += c;
+        joined += c.toLower();
     }
-    if (dropped)
-        shown.setQuery(query);
-    return shown;
+    endWord();
+    static const char* const kInside[] = {"pass", "pwd", "pswd", "kennwort", "wachtwoord", "senha",
+                                          "contrasena", "contraseña", "salasana", "haslo", "hasło",
+                                          "heslo", "jelszo", "jelszó", "losenord", "lösenord", "sifre", "şifre"};
+    for (const char* inside : kInside) {
+        if (joined.contains(QString::fromUtf8(inside)))
+            return true;
+    }
+    if (joined == QLatin1String("pw"))
+        return true;
+    for (const QString& w : std::as_const(words)) {
+        if (w.toLower().endsWith(QLatin1String("pw")))
+            return true;
+    }
+    return false;
 }
 
 QStringList WebLink::Secrets(const QUrl& url)
+{
+    return Secrets(url, OwnPassword());
+}
+
+QStringList WebLink::Secrets(const QUrl& url, const QString& ownPassword)
 {
     QStringList secrets;
     const auto add = [&secrets](const QString& secret) {
         if (!secret.isEmpty() && !secrets.contains(secret))
             secrets << secret;
     };
+    add(ownPassword);
     add(url.password(QUrl::FullyEncoded));
     add(url.password(QUrl::FullyDecoded));
-    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
-        if (!IsPasswordKey(QUrl::fromPercentEncoding(item.first.toUtf8())))
-            continue;
-        add(item.second);
-        add(QUrl::fromPercentEncoding(item.second.toUtf8()));
-        add(QUrl::fromPercentEncoding(QString(item.second).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()));
-    }
+    const QString encoded = url.toString(QUrl::FullyEncoded);
+    Masking values(encoded);
+    Region query;
+    for (const Region& region : Regions(url, encoded, &query))
+        values.maskKeyValues(region);
+    for (const QString& value : std::as_const(values.values))
+        add(value);
     // The longest first, so that a part of another is not masked alone.
     std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return secrets;
+}
+
+QString WebLink::Masked(const QString& text, const QStringList& secrets)
+{
+    Masking masking(text);
+    masking.maskNeedles(secrets);
+    masking.maskKeyValues({0, masking.text.size(), kFreeStops});
+    return masking.result();
+}
+
+QString WebLink::Shown(const QUrl& url)
+{
+    return Shown(url, OwnPassword());
+}
+
+QString WebLink::Shown(const QUrl& url, const QString& ownPassword)
+{
+    const QUrl shown = url.adjusted(QUrl::RemovePassword);
+    const QString encoded = shown.toString(QUrl::FullyEncoded);
+    Masking masking(encoded);
+    QStringList needles = Secrets(url, ownPassword);
+    // A host is shown in its ASCII form, where the password may not be
+    // found letter by letter.
+    if (!ownPassword.isEmpty() && shown.host(QUrl::FullyDecoded).contains(ownPassword, Qt::CaseInsensitive)
+        && !shown.host(QUrl::FullyEncoded).contains(ownPassword, Qt::CaseInsensitive))
+        needles << shown.host(QUrl::FullyEncoded);
+    masking.maskNeedles(needles);
+    Region query{-1, -1, nullptr};
+    for (const Region& region : Regions(shown, encoded, &query))
+        masking.maskKeyValues(region);
+    // Query items under a password key go whole, with one separator.
+    if (query.stops) {
+        const Level& plain = masking.levels.first();
+        qsizetype begin = query.begin;
+        bool keptOne = false;
+        qsizetype lastKeptEnd = -1;
+        QList<std::pair<qsizetype, qsizetype>> items;
+        while (begin <= query.end) {
+            qsizetype end = plain.bytes.indexOf('&', begin);
+            if (end < 0 || end > query.end)
+                end = query.end;
+            items.append({begin, end});
+            begin = end + 1;
+        }
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const auto [from, to] = items[i];
+            const qsizetype eq = plain.bytes.indexOf('=', from);
+            // The key as a server reads it.
+            QByteArray key = plain.bytes.mid(from, (eq >= 0 && eq < to ? eq : to) - from);
+            if (!NamesPassword(QUrl::fromPercentEncoding(key.replace('+', ' ')))) {
+                keptOne = true;
+                lastKeptEnd = to;
+                continue;
+            }
+            // With the separator after it, or, for the last item, the one before.
+            const qsizetype dropFrom = (i + 1 == items.size() && keptOne) ? lastKeptEnd : from;
+            const qsizetype dropTo = (i + 1 == items.size()) ? to : to + 1;
+            for (qsizetype k = dropFrom; k < dropTo; ++k)
+                masking.dropped[k] = true;
+        }
+        if (!keptOne && query.begin > 0)
+            masking.dropped[query.begin - 1] = true;
+    }
+    return masking.result();
 }
 
 bool WebLink::Open(const QUrl& url, bool allowFtp)

@@ -28,10 +28,25 @@ public:
     // Hands the address to the desktop when Check allows it; false when it
     // was refused or the desktop could not open it.
     static bool Open(const QUrl& url, bool allowFtp = false);
-    // The address as it may be shown or logged: without a password before
-    // the host and without query items that carry one ("password", "passwd",
-    // "pwd", any case).
-    static QUrl WithoutPassword(const QUrl& url);
-    // The passwords `url` carries, as written in it and decoded.
+    // The address as it may be shown or logged, fully encoded: without a
+    // password before the host or a query item ('&'-separated) under a key
+    // that names a password; any other value under such a key (fragment,
+    // ';' parameters, an address nested in another) and the signed-in
+    // user's password, wherever either stands and however it is
+    // percent-encoded, masked. The first form reads the user's password from
+    // the hub (GUI thread).
+    static QString Shown(const QUrl& url);
+    static QString Shown(const QUrl& url, const QString& ownPassword);
+    // What `url` carries that Masked must hide in other text: the password
+    // before the host, every value under a password key, decoded and as
+    // written, and the signed-in user's password.
     static QStringList Secrets(const QUrl& url);
+    static QStringList Secrets(const QUrl& url, const QString& ownPassword);
+    // `text` with each secret masked wherever it stands (percent-encoded
+    // once or more, '+' for a space, any ASCII case) and every value
+    // written under a key that names a password.
+    static QString Masked(const QString& text, const QStringList& secrets);
+    // "pass", "pw", "pwd", "passwd", "password", "passphrase", "userPw",
+    // "new_password", ... in any case.
+    static bool NamesPassword(const QString& key);
 };

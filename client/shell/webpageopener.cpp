@@ -19,7 +19,7 @@ QString WebPageOpener::UserInfoText(const QUrl& url)
 {
     return tr("This link was not opened: it names a user before the web site %1, which hides where the link "
               "really leads.")
-        .arg(url.host());
+        .arg(WebLink::Masked(url.host(), WebLink::Secrets(url)));
 }
 
 QString WebPageOpener::TooLongText(const QUrl& url)
@@ -31,7 +31,7 @@ QString WebPageOpener::TooLongText(const QUrl& url)
 QString WebPageOpener::NotOpenedText(const QUrl& url)
 {
     return tr("The web browser could not be started for this page. Copy the address and open it yourself:")
-           + QLatin1Char('\n') + WebLink::WithoutPassword(url).toString(QUrl::FullyEncoded);
+           + QLatin1Char('\n') + WebLink::Shown(url);
 }
 
 void WebPageOpener::TellNotOpened(const QUrl& url)

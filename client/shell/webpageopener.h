@@ -31,7 +31,8 @@ public:
     // Counts the characters of the address as a browser shows it (the limit
     // is on its encoded bytes).
     static QString TooLongText(const QUrl& url);
-    // The address in it leaves out a password the link carries.
+    // The address in it shows no password the link carries, nor the
+    // signed-in user's (WebLink::Shown).
     static QString NotOpenedText(const QUrl& url);
     // Shows NotOpenedText, as when the desktop's opener failed.
     static void TellNotOpened(const QUrl& url);

@@ -211,6 +211,55 @@ TEST_F(ChatMgrTest, WhatTheUserTypesLeavesWithTheWindowsChatId)
     EXPECT_EQ(m_bridge.sent[0].receiver, m_friend.globalID);
 }
 
+// Every way the user brings an open chat back (the contact opened again, a
+// message reminder, the tray's reminder) keeps a typed draft and its undo,
+// also after a message came in meanwhile; an input without a draft starts
+// afresh.
+TEST_F(ChatMgrTest, BringingAChatBackKeepsTheDraft)
+{
+    struct Route
+    {
+        const char* name;
+        std::function<void(ChatMgr&, const StructFriendInfo&)> bringBack;
+    };
+    const Route routes[] = {
+        {"the contact opened again", [](ChatMgr& m, const StructFriendInfo& f) { m.slot_StartChat(f); }},
+        {"a message reminder",
+         [](ChatMgr& m, const StructFriendInfo& f) { EXPECT_EQ(m.showChatWindow(&f.globalID), 0); }},
+        {"the tray's reminder",
+         [](ChatMgr& m, const StructFriendInfo& f) { EXPECT_EQ(m.activateChatWindow(f.globalID), 0); }},
+    };
+    int number = 500;
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        m_mgr->slot_StartChat(m_friend);
+        ChatWindow* w = m_mgr->chatWindow(99);
+        ASSERT_NE(w, nullptr);
+        QTextEdit* editor = w->input()->editor();
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("not sent yet"));
+        receive(++number, m_friend, QStringLiteral("meanwhile"));
+        w->showMinimized();
+        r.bringBack(*m_mgr, m_friend);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->isMinimized());
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("not sent yet"));
+        ASSERT_TRUE(editor->document()->isUndoAvailable());
+        editor->undo();
+        EXPECT_NE(editor->toPlainText(), QStringLiteral("not sent yet"));
+
+        // Erased by hand: nothing to keep, the undo history goes.
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        ASSERT_TRUE(editor->document()->isUndoAvailable());
+        r.bringBack(*m_mgr, m_friend);
+        EXPECT_TRUE(editor->toPlainText().isEmpty());
+        EXPECT_FALSE(editor->document()->isUndoAvailable());
+    }
+    EXPECT_TRUE(m_bridge.sent.isEmpty());
+}
+
 TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
 {
     m_mgr->slot_StartChat(m_friend);

@@ -585,11 +585,19 @@ TEST_F(ChatWindowTest, ActivatePresenceAndLanguage)
     m_window->setContactState(4);
     EXPECT_TRUE(m_window->input()->flashAction()->isEnabled());
 
-    m_window->input()->editor()->setPlainText(QStringLiteral("left over"));
+    // Typed and erased again: no draft, so the input starts afresh, its
+    // undo history with it.
+    QTextEdit* editor = m_window->input()->editor();
+    QTest::keyClicks(editor, QStringLiteral("gone"));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    ASSERT_TRUE(m_window->input()->isEmpty());
+    ASSERT_TRUE(editor->document()->isUndoAvailable());
     m_window->activate();
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_EQ(m_window->input()->ownLoginId(), QStringLiteral("sam.k"));
     EXPECT_TRUE(m_window->input()->isEmpty());
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
     EXPECT_EQ(m_window->size(), QSize(650, 600));
 
     // A language change sets every text again.
@@ -598,6 +606,37 @@ TEST_F(ChatWindowTest, ActivatePresenceAndLanguage)
     QCoreApplication::sendEvent(m_window.get(), &change);
     EXPECT_EQ(m_window->sendButton()->text(), QStringLiteral("   Send(&S)   "));
     EXPECT_EQ(m_window->closeButton()->text(), QStringLiteral("   Exit(&C)   "));
+}
+
+// Opening the window again keeps what the user typed there, and what a
+// refused message put back, as Escape does: the text, where the cursor is,
+// and the undo history.
+TEST_F(ChatWindowTest, ActivateKeepsADraft)
+{
+    m_window->activate();
+    QTextEdit* editor = m_window->input()->editor();
+    QTest::keyClicks(editor, QStringLiteral("half a thought"));
+    QTest::keyClick(editor, Qt::Key_Left);
+    m_window->hide();
+    m_window->activate();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(inputText(), QStringLiteral("half a thought"));
+    EXPECT_EQ(editor->textCursor().position(), 13);
+    EXPECT_TRUE(m_window->HoldsTypedWork());
+    ASSERT_TRUE(editor->document()->isUndoAvailable());
+    editor->undo();
+    EXPECT_NE(inputText(), QStringLiteral("half a thought"));
+    EXPECT_TRUE(QStringLiteral("half a thought").startsWith(inputText())) << inputText().toStdString();
+
+    // A message refused as too fast goes back into the input: also kept.
+    editor->clear();
+    type(QStringLiteral("first"));
+    QTest::keyClicks(editor, QStringLiteral("second"));
+    m_window->input()->slot_PackMsg();
+    ASSERT_EQ(m_sent.size(), 1);
+    ASSERT_EQ(inputText(), QStringLiteral("second"));
+    m_window->activate();
+    EXPECT_EQ(inputText(), QStringLiteral("second"));
 }
 
 TEST_F(ChatWindowTest, UnreadableSendingTimeIsNow)

@@ -4,6 +4,7 @@
 // one is neither waited on nor killed, and what it writes goes to the
 // program log with the password masked, never to the terminal.
 #include "client/shell/desktopbrowser.h"
+#include "client/shell/pentagon.h"
 #include "client/shell/webpageopener.h"
 #include "client/shell/widgets/messagewindow.h"
 
@@ -154,6 +155,51 @@ TEST(DesktopBrowser, AFailingOpenerIsToldAndItsOutputGoesToTheLog)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", oldTemp);
+}
+
+// A peer's link that holds the user's own password in its path and other
+// passwords under "pw" and in the fragment: the opener gets the address as
+// it is, the notice and the log show none of them.
+TEST(DesktopBrowser, AFailedLinkShowsAndLogsNoPassword)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ':' + oldPath);
+    WriteOpener(dir.path(), QStringLiteral("echo \"$1\" > \"%1/given\"\nexit 3").arg(dir.path()));
+    DesktopBrowser::Install();
+    QtMessageHandler previous = qInstallMessageHandler(Capture);
+    g_logged.clear();
+    Pentagon::GetCurrentUser()->SetPassword(QStringLiteral("Hunter2"));
+    MessageWindow* box = MessageWindow::Instance();
+    box->hide();
+
+    const QString address = QStringLiteral("http://example.org/Hunter2/p?pw=abc123&x=1#password=def456");
+    EXPECT_TRUE(WebPageOpener::OpenLink(QUrl(address)));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < DesktopBrowser::kFailWindowMs + 1500
+           && !(box->isVisible() && g_logged.join(QString()).contains(QStringLiteral("no method available"))))
+        QTest::qWait(50);
+    ASSERT_TRUE(box->isVisible());
+    QFile given(dir.filePath(QStringLiteral("given")));
+    ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(given.readAll().trimmed()), address);
+    const QString log = g_logged.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("no method available"))) << log.toStdString();
+    for (const QString& text : {box->Text(), log}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("http://example.org/"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("x=1"))) << text.toStdString();
+        for (const char* secret : {"Hunter2", "abc123", "def456"})
+            EXPECT_FALSE(text.contains(QLatin1String(secret))) << text.toStdString();
+    }
+
+    Pentagon::GetCurrentUser()->SetPassword(QString());
+    qInstallMessageHandler(previous);
+    for (const char* scheme : {"http", "https", "ftp"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    box->hide();
+    qputenv("PATH", oldPath);
 }
 
 TEST(DesktopBrowser, TheTooLongNoticeCountsCharacters)

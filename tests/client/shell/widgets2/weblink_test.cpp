@@ -1,0 +1,137 @@
+// What the client shows and logs of a link: no password the link carries,
+// under whatever key names one and wherever it stands, and never the signed-in
+// user's own password, however it is written in the address.
+#include "client/shell/pentagon.h"
+#include "client/shell/weblink.h"
+#include "client/shell/webpageopener.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// `text` as a server or a reader may take it: as written, and decoded once
+// and twice, with and without '+' for a space.
+QStringList Readings(const QString& text)
+{
+    QStringList out{text};
+    for (bool plus : {false, true}) {
+        QString t = text;
+        for (int round = 0; round < 2; ++round) {
+            if (plus)
+                t.replace(QLatin1Char('+'), QLatin1Char(' '));
+            t = QUrl::fromPercentEncoding(t.toUtf8());
+            out << t;
+        }
+    }
+    return out;
+}
+
+// The first reading of `text` that holds `secret`, or an empty text.
+std::string Leak(const QString& text, const QString& secret)
+{
+    for (const QString& reading : Readings(text)) {
+        if (reading.contains(secret, Qt::CaseInsensitive))
+            return reading.toStdString();
+    }
+    return std::string();
+}
+
+struct PasswordScope
+{
+    explicit PasswordScope(const QString& password) { Pentagon::GetCurrentUser()->SetPassword(password); }
+    ~PasswordScope() { Pentagon::GetCurrentUser()->SetPassword(QString()); }
+};
+
+} // namespace
+
+TEST(WebLinkShown, TheBoxAndTheLogHideEveryPasswordTheLinkCarries)
+{
+    struct Case
+    {
+        const char* address;
+        const char* own;         // the signed-in user's password
+        QStringList hidden;      // must show in no reading of the text
+        QStringList kept;        // what still tells where the link leads
+    };
+    const Case cases[] = {
+        // Values under keys that name a password.
+        {"http://h.example/a?user=ann&pass=abc123&x=1", "Hunter2", {"abc123"}, {"http://h.example/a?", "user=ann", "x=1"}},
+        {"http://h.example/a?pw=abc123", "Hunter2", {"abc123"}, {"http://h.example/a"}},
+        {"http://h.example/a?PWD=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?passwd=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?password=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?passphrase=correct+horse&x=1", "Hunter2", {"correct", "horse"}, {"x=1"}},
+        {"http://h.example/a?userPassword=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?new_pw=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?p%61ss=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?x=1;password=abc123&y=2", "Hunter2", {"abc123"}, {"x=1", "y=2"}},
+        {"http://h.example/app#password=abc123", "Hunter2", {"abc123"}, {"http://h.example/app#"}},
+        {"http://h.example/#/login?pass=abc123&next=home", "Hunter2", {"abc123"}, {"next=home"}},
+        {"http://h.example/share;password=abc123/file.txt", "Hunter2", {"abc123"}, {"http://h.example/share;", "/file.txt"}},
+        {"http://h.example/r?next=http%3A%2F%2Fo.example%2Fl%3Fpwd%3Dabc123%26x%3D1", "Hunter2", {"abc123"},
+         {"http://h.example/r?next="}},
+        {"http://ann:abc123@h.example/", "Hunter2", {"abc123"}, {"h.example/"}},
+        // The user's own password, wherever it stands and however written.
+        {"http://h.example/Hunter2/index.html", "Hunter2", {"Hunter2"}, {"http://h.example/", "/index.html"}},
+        {"http://h.example/%48%75%6E%74%65%72%32/x", "Hunter2", {"Hunter2"}, {"http://h.example/", "/x"}},
+        {"http://h.example/%2548unter2/x", "Hunter2", {"Hunter2"}, {"/x"}},
+        {"http://h.example/HUNTER2/x", "Hunter2", {"Hunter2"}, {"/x"}},
+        {"http://hunter2.example.org/x", "Hunter2", {"Hunter2"}, {".example.org/x"}},
+        {"http://h.example/p#Hunter2", "Hunter2", {"Hunter2"}, {"http://h.example/p#"}},
+        {"http://h.example/p?q=Hunter2&x=1", "Hunter2", {"Hunter2"}, {"x=1"}},
+        {"http://h.example/p;k=Hunter2", "Hunter2", {"Hunter2"}, {"http://h.example/p;k="}},
+        {"http://Hunter2@h.example/", "Hunter2", {"Hunter2"}, {"h.example/"}},
+        {"http://h.example/p?q=two+words&x=1", "two words", {"two words", "two+words"}, {"x=1"}},
+        {"http://h.example/p?q=s%C3%A9same", "s\u00e9same", {"s\u00e9same"}, {"http://h.example/p?q="}},
+        // A portal link whose password cuts the query where it holds '&'.
+        {"http://h.example/OXULogin?account=ann&password=p@ss w&zq&id=9", "p@ss w&zq", {"p@ss", "zq"},
+         {"http://h.example/OXULogin?account=ann&", "id=9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl url(QString::fromUtf8(c.address));
+        ASSERT_TRUE(url.isValid());
+        PasswordScope scope(QString::fromUtf8(c.own));
+        const QString box = WebPageOpener::NotOpenedText(url);
+        // What a browser or the opener may print: the address as given,
+        // decoded, and quoted in a sentence.
+        QStringList logged;
+        for (const QString& form : {url.toString(QUrl::FullyEncoded), url.toString(QUrl::PrettyDecoded),
+                                    QUrl::fromPercentEncoding(url.toEncoded())})
+            logged << WebLink::Masked(QStringLiteral("opener: cannot open '%1': no browser").arg(form),
+                                      WebLink::Secrets(url));
+        for (const QString& secret : c.hidden) {
+            EXPECT_EQ(Leak(box, secret), "") << secret.toStdString();
+            for (const QString& line : std::as_const(logged))
+                EXPECT_EQ(Leak(line, secret), "") << secret.toStdString();
+        }
+        for (const QString& kept : c.kept)
+            EXPECT_TRUE(box.contains(kept)) << box.toStdString() << " lacks " << kept.toStdString();
+        for (const QString& line : std::as_const(logged))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("opener: cannot open '"))) << line.toStdString();
+    }
+}
+
+// Keys that name a password, and ones that do not.
+TEST(WebLinkShown, KeysThatNameAPassword)
+{
+    for (const char* key : {"pass", "PASS", "pw", "Pw", "pwd", "passwd", "password", "PassWord", "passphrase",
+                            "passcode", "userPw", "user_pw", "new-password", "oldPwd", "pswd", "Kennwort"})
+        EXPECT_TRUE(WebLink::NamesPassword(QString::fromUtf8(key))) << key;
+    for (const char* key : {"", "user", "account", "id", "q", "power", "pwn2", "page", "wordpress"})
+        EXPECT_FALSE(WebLink::NamesPassword(QString::fromUtf8(key))) << key;
+}
+
+// Nothing is masked in an address without a password: the box shows it as
+// the opener got it.
+TEST(WebLinkShown, AnAddressWithoutAPasswordIsShownAsItIs)
+{
+    PasswordScope scope(QStringLiteral("Hunter2"));
+    for (const char* address : {"http://h.example/a?user=ann&x=1#top", "https://h.example/share;v=2/file.txt",
+                                "http://h.example/%E2%82%AC?q=a+b"}) {
+        const QUrl url(QString::fromUtf8(address));
+        EXPECT_EQ(WebLink::Shown(url), url.toString(QUrl::FullyEncoded)) << address;
+    }
+}
