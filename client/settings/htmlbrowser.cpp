@@ -87,8 +87,20 @@ void HtmlBrowser::DisplayHtml(const QString& html)
     Abort();
     m_address = QStringLiteral("about:blank");
     clear();
-    if (RichTextRule::Admit(html, "media page"))
-        setHtml(HtmlRewriter::Rewrite(html));
+    ShowPage(html, true);
+}
+
+bool HtmlBrowser::ShowPage(const QString& page, bool html)
+{
+    if (html && !RichTextRule::Admit(page, "media page"))
+        return false;
+    // The document gets only the rewritten page: the page's own markup,
+    // style sheets and sizes never reach the layout.
+    if (html)
+        setHtml(HtmlRewriter::Rewrite(page));
+    else
+        setPlainText(HtmlRewriter::CutJoinedRuns(page));
+    return true;
 }
 
 QVariant HtmlBrowser::loadResource(int type, const QUrl& name)
@@ -166,17 +178,7 @@ void HtmlBrowser::slot_Finished()
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString page = decode(m_body);
     m_body.clear();
-    if (m_html && !RichTextRule::Admit(page, "media page")) {
-        emit pageDone(false);
-        return;
-    }
-    // The document gets only the rewritten page: the page's own markup,
-    // style sheets and sizes never reach the layout.
-    if (m_html)
-        setHtml(HtmlRewriter::Rewrite(page));
-    else
-        setPlainText(HtmlRewriter::CutJoinedRuns(page));
-    emit pageDone(true);
+    emit pageDone(ShowPage(page, m_html));
 }
 
 void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
