@@ -5,7 +5,9 @@
 #include "client/shell/weblink.h"
 #include "client/shell/webpageopener.h"
 
+#include <QMimeData>
 #include <QPixmap>
+#include <QTextDocumentFragment>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -185,4 +187,13 @@ void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
 {
     const QUrl target = url.isRelative() ? QUrl(m_address).resolved(url) : url;
     WebPageOpener::OpenLink(target);
+}
+
+QMimeData* HtmlBrowser::createMimeDataFromSelection() const
+{
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* data = new QMimeData;
+    data->setText(HtmlRewriter::WithoutAddedBreaks(selection.toPlainText()));
+    data->setHtml(HtmlRewriter::WithoutAddedBreaks(selection.toHtml()));
+    return data;
 }

@@ -42,6 +42,13 @@ public:
 
     // Reads no file: RichTextRule's resources, pictures as pixmaps.
     QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    // What leaves the view holds the text without the breaks the rewrite
+    // added.
+    QMimeData* createMimeDataFromSelection() const override;
+
+public:
     // The one-pixel transparent picture that stands in for every picture.
     static QPixmap BlankPicture();
 
