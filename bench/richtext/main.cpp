@@ -1,11 +1,15 @@
 // GUI-thread time of showing hostile rich text, each kind at the size cap
-// of the view it reaches: the media page (512 KB), the system broadcast
-// (2,048 bytes), a chat message (899 characters) and a nickname (51
-// characters). "shown" is the time from handing the text to the view to its
-// first paint, "repaint" one more paint. The peer lays the same text out
-// unrewritten (setHtml on a plain text browser of the same width, resources
-// through the rule) in a child process stopped at the time cap.
-//   QT_QPA_PLATFORM=offscreen richtext_bench [cap seconds, default 10]
+// of the view it reaches: the media page (512 KB, 250 by 50 as the media
+// control shows it; plain text kinds as a text/plain page), the system
+// broadcast (2,048 bytes), a chat message (899 characters) and a nickname
+// (51 characters). "shown" is the time from handing the text to the view to
+// its first paint with the whole document laid out (what the view's lazy
+// layout spreads over several runs, in one), "repaint" one more paint. The
+// peer lays the same text out unrewritten (setHtml, or setPlainText, on a
+// plain text browser of the same size, resources through the rule) in a
+// child process stopped at the time cap; "ratio" is shown + repaint over
+// the peer's time.
+//   QT_QPA_PLATFORM=offscreen richtext_bench [cap seconds, default 10] [kinds whose name contains this]
 // "richtext_bench --ordinary" prints what the rewrite makes of an ordinary
 // page. Exits 1 when a hostile text took over 500 ms.
 #include "client/chat/chathistorywidget.h"
@@ -35,8 +39,10 @@ struct View
     const char* name;
     int capBytes;
     int width;
-    // Shows the text; returns the widget to paint, or null when refused.
-    std::function<QWidget*(const QString&)> show;
+    int height;
+    // Shows the text (a plain text page when `plain`); returns the widget to
+    // paint, or null when refused.
+    std::function<QWidget*(const QString&, bool plain)> show;
 };
 
 class RawBrowser : public QTextBrowser
@@ -50,35 +56,30 @@ QWidget* g_keep = nullptr;
 std::vector<View> Views()
 {
     return {
-        {"media page", int(HtmlBrowser::kMaxPageBytes), 500,
-         [](const QString& html) -> QWidget* {
-             delete g_keep;
+        {"media page", int(HtmlBrowser::kMaxPageBytes), 250, 50,
+         [](const QString& html, bool plain) -> QWidget* {
              auto* b = new HtmlBrowser;
              g_keep = b;
-             b->resize(500, 400);
-             b->DisplayHtml(html);
-             return b->document()->isEmpty() ? nullptr : b;
+             b->resize(250, 50);
+             return b->ShowPage(html, !plain) ? b : nullptr;
          }},
-        {"broadcast", serviceprotocol::BROADCAST_BYTES, 400,
-         [](const QString& html) -> QWidget* {
-             delete g_keep;
+        {"broadcast", serviceprotocol::BROADCAST_BYTES, 400, 300,
+         [](const QString& html, bool) -> QWidget* {
              auto* b = new LinkBrowser;
              g_keep = b;
              b->resize(400, 300);
              return b->InsertHtml(html) ? b : nullptr;
          }},
-        {"chat message", ChatPayload::MaxTextChars, 400,
-         [](const QString& html) -> QWidget* {
-             delete g_keep;
+        {"chat message", ChatPayload::MaxTextChars, 400, 300,
+         [](const QString& html, bool) -> QWidget* {
              auto* v = new ChatHistoryWidget;
              g_keep = v;
              v->resize(400, 300);
              v->setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + html).displayHtml());
              return v;
          }},
-        {"nickname", NICKNAME_LEN, 120,
-         [](const QString& html) -> QWidget* {
-             delete g_keep;
+        {"nickname", NICKNAME_LEN, 120, 20,
+         [](const QString& html, bool) -> QWidget* {
              auto* l = new QLabel(RichTextRule::PlainTip(html));
              g_keep = l;
              l->resize(120, 20);
@@ -118,25 +119,30 @@ int RunRaw(int kind, int view)
     QElapsedTimer t;
     t.start();
     RawBrowser b;
-    b.resize(v.width, 400);
-    b.setHtml(html);
+    b.resize(v.width, v.height);
+    if (hostilehtml::Kinds()[size_t(kind)].plainText && view == 0)
+        b.setPlainText(html);
+    else
+        b.setHtml(html);
     b.document()->size();
     b.grab();
     std::printf("%.1f\n", t.nsecsElapsed() / 1e6);
     return 0;
 }
 
-QString Peer(const QString& self, int kind, int view, int capSeconds)
+// The peer's time in ms; -1 past the cap, -2 when it failed.
+double Peer(const QString& self, int kind, int view, int capSeconds)
 {
     QProcess p;
     p.start(self, {QStringLiteral("--raw"), QString::number(kind), QString::number(view)});
     if (!p.waitForFinished(capSeconds * 1000)) {
         p.kill();
         p.waitForFinished(5000);
-        return QStringLiteral("> %1 s").arg(capSeconds);
+        return -1;
     }
-    const QByteArray out = p.readAllStandardOutput().trimmed();
-    return out.isEmpty() ? QStringLiteral("failed") : QStringLiteral("%1 ms").arg(QString::fromLatin1(out));
+    bool ok = false;
+    const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? ms : -2;
 }
 
 } // namespace
@@ -152,20 +158,26 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args[1] == QLatin1String("--raw"))
         return RunRaw(args[2].toInt(), args[3].toInt());
     const int capSeconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 10;
+    const QString only = args.size() > 2 ? args[2] : QString();
     // The refusal lines go to the log; the table is what is printed here.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     const auto kinds = hostilehtml::Kinds();
     const auto views = Views();
-    std::printf("%-30s %-12s %8s %10s %10s  %s\n", "kind", "view", "bytes", "shown ms", "repaint ms",
-                "unrewritten (peer)");
+    std::printf("%-32s %-12s %8s %10s %10s  %-20s %s\n", "kind", "view", "bytes", "shown ms", "repaint ms",
+                "unrewritten (peer)", "ratio");
     double worst = 0;
     for (size_t k = 0; k < kinds.size(); ++k) {
+        if (!QString::fromLatin1(kinds[k].name).contains(only))
+            continue;
         for (size_t v = 0; v < views.size(); ++v) {
             const QString html = Text(int(k), views[v].capBytes);
+            // The last view goes before the clock starts.
+            delete g_keep;
+            g_keep = nullptr;
             QElapsedTimer t;
             t.start();
-            QWidget* w = views[v].show(html);
+            QWidget* w = views[v].show(html, kinds[k].plainText);
             double shown = 0;
             double repaint = 0;
             if (w) {
@@ -179,17 +191,26 @@ int main(int argc, char** argv)
                 shown = t.nsecsElapsed() / 1e6;
             }
             worst = std::max(worst, shown + repaint);
-            const QString peer = Peer(app.applicationFilePath(), int(k), int(v), capSeconds);
-            std::printf("%-30s %-12s %8lld %10.1f %10s  %s\n", kinds[k].name, views[v].name,
+            const double peer = Peer(app.applicationFilePath(), int(k), int(v), capSeconds);
+            const QString peerText = peer == -1 ? QStringLiteral("> %1 s").arg(capSeconds)
+                                     : peer < 0 ? QStringLiteral("failed")
+                                                : QStringLiteral("%1 ms").arg(peer, 0, 'f', 1);
+            const QString ratio = peer == -1 ? QStringLiteral("< %1").arg((shown + repaint) / (capSeconds * 1000.0), 0, 'f', 3)
+                                  : peer > 0 ? QString::number((shown + repaint) / peer, 'f', 3)
+                                             : QStringLiteral("-");
+            std::printf("%-32s %-12s %8lld %10.1f %10s  %-20s %s\n", kinds[k].name, views[v].name,
                         static_cast<long long>(html.toUtf8().size()), shown,
-                        w ? qPrintable(QString::number(repaint, 'f', 1)) : "refused", qPrintable(peer));
+                        w ? qPrintable(QString::number(repaint, 'f', 1)) : "refused", qPrintable(peerText),
+                        qPrintable(ratio));
             std::fflush(stdout);
         }
     }
     const QString ordinary = hostilehtml::OrdinaryPage();
+    delete g_keep;
+    g_keep = nullptr;
     QElapsedTimer t;
     t.start();
-    QWidget* w = views[0].show(ordinary);
+    QWidget* w = views[0].show(ordinary, false);
     if (w)
         w->grab();
     std::printf("ordinary page: %.1f ms\nworst hostile shown + repaint: %.1f ms (budget 500 ms)\n",

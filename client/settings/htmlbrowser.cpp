@@ -5,7 +5,9 @@
 #include "client/shell/weblink.h"
 #include "client/shell/webpageopener.h"
 
+#include <QMimeData>
 #include <QPixmap>
+#include <QTextDocumentFragment>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -87,8 +89,20 @@ void HtmlBrowser::DisplayHtml(const QString& html)
     Abort();
     m_address = QStringLiteral("about:blank");
     clear();
-    if (RichTextRule::Admit(html, "media page"))
-        setHtml(HtmlRewriter::Rewrite(html));
+    ShowPage(html, true);
+}
+
+bool HtmlBrowser::ShowPage(const QString& page, bool html)
+{
+    if (html && !RichTextRule::Admit(page, "media page"))
+        return false;
+    // The document gets only the rewritten page: the page's own markup,
+    // style sheets and sizes never reach the layout.
+    if (html)
+        setHtml(HtmlRewriter::Rewrite(page));
+    else
+        setPlainText(HtmlRewriter::CutJoinedRuns(page));
+    return true;
 }
 
 QVariant HtmlBrowser::loadResource(int type, const QUrl& name)
@@ -166,21 +180,20 @@ void HtmlBrowser::slot_Finished()
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString page = decode(m_body);
     m_body.clear();
-    if (m_html && !RichTextRule::Admit(page, "media page")) {
-        emit pageDone(false);
-        return;
-    }
-    // The document gets only the rewritten page: the page's own markup,
-    // style sheets and sizes never reach the layout.
-    if (m_html)
-        setHtml(HtmlRewriter::Rewrite(page));
-    else
-        setPlainText(HtmlRewriter::CutJoinedRuns(page));
-    emit pageDone(true);
+    emit pageDone(ShowPage(page, m_html));
 }
 
 void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
 {
     const QUrl target = url.isRelative() ? QUrl(m_address).resolved(url) : url;
     WebPageOpener::OpenLink(target);
+}
+
+QMimeData* HtmlBrowser::createMimeDataFromSelection() const
+{
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* data = new QMimeData;
+    data->setText(HtmlRewriter::WithoutAddedBreaks(selection.toPlainText()));
+    data->setHtml(HtmlRewriter::WithoutAddedBreaks(selection.toHtml()));
+    return data;
 }

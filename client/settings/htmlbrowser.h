@@ -31,6 +31,9 @@ public:
     bool Embed(QWidget* host) override;
     void Navigate(const QString& url) override;
     void DisplayHtml(const QString& html) override;
+    // Lays a fetched page out, HTML or plain text, as the fetch does; false
+    // (and nothing shown) when the rule refuses it.
+    bool ShowPage(const QString& page, bool html);
     QString Address() const override { return m_address; }
 
     // True while a page is being fetched.
@@ -39,6 +42,13 @@ public:
 
     // Reads no file: RichTextRule's resources, pictures as pixmaps.
     QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    // What leaves the view holds the text without the breaks the rewrite
+    // added.
+    QMimeData* createMimeDataFromSelection() const override;
+
+public:
     // The one-pixel transparent picture that stands in for every picture.
     static QPixmap BlankPicture();
 

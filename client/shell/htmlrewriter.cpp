@@ -46,6 +46,19 @@ bool IsCell(const QString& name)
     return name == u"td" || name == u"th";
 }
 
+// Tags that start a block of the layout.
+bool IsBlock(const QString& name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("h1"),  QStringLiteral("h2"),
+        QStringLiteral("h3"), QStringLiteral("h4"),  QStringLiteral("h5"),  QStringLiteral("h6"),
+        QStringLiteral("pre"), QStringLiteral("blockquote"), QStringLiteral("ul"), QStringLiteral("ol"),
+        QStringLiteral("li"), QStringLiteral("dl"),  QStringLiteral("dt"),  QStringLiteral("dd"),
+        QStringLiteral("table"), QStringLiteral("tr"), QStringLiteral("td"), QStringLiteral("th"),
+        QStringLiteral("hr")};
+    return names.contains(name);
+}
+
 // Elements whose content is not text for the reader, or that the parser
 // reads as raw text: dropped up to their end tag.
 bool DroppedWithContent(const QString& name)
@@ -106,43 +119,86 @@ bool IsBreakOpportunity(char32_t c)
            || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// Counts the characters joined to one letter across the pieces of a text
-// and tells which to leave out; counts the characters since the last break
-// opportunity and tells where to add one.
+// Characters that end a block: line ends where lines are kept (plain text,
+// preformatted text), and everywhere the separators the document itself
+// takes as the end of a block or frame.
+bool IsBlockBreak(char32_t c, bool lines)
+{
+    return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || (lines && (c == u'\n' || c == u'\r'));
+}
+
+// Follows a text across its pieces and tags for what its layout pays for:
+// the characters joined to one letter (those past the bound are left out),
+// the characters since the last break opportunity (a zero width space goes
+// after a long run), the blocks (a line end past the bound becomes a space)
+// and the runs of one script and direction (the text past the bound is
+// left out). An inline tag ends none of these: the layout shapes a letter
+// with its marks as one whatever formats they carry.
 class JoinedRun
 {
 public:
-    enum Verdict { Drop, Keep, KeepAfterBreak };
+    enum Verdict { Drop, Keep, KeepAfterBreak, AsSpace, CutHere };
 
     explicit JoinedRun(bool breakLongRuns = true) : m_bBreakLongRuns(breakLongRuns) { }
 
-    // What to do with `c`: leave it out, keep it, or keep it after a zero
-    // width space.
+    // Whether line ends make blocks (plain or preformatted text).
+    void SetLines(bool lines) { m_bLines = lines; }
+
+    // What to do with `c`: leave it out, keep it, keep it after a zero
+    // width space, write a space instead, or leave it and the rest of the
+    // text out (an ellipsis tells where).
     Verdict Take(char32_t c)
     {
+        if (m_bCut)
+            return Drop;
+        bool asSpace = false;
+        if (IsBlockBreak(c, m_bLines)) {
+            if (TakeBlock()) {
+                Break();
+            } else if (QChar::isSpace(m_previous)) {
+                return Drop; // one space stands for a row of them
+            } else {
+                asSpace = true;
+                c = u' ';
+            }
+        }
         const bool joins = IsExtending(c) || m_previous == 0x200D
                            || (IsHangulL(c) && IsHangulL(m_previous))
                            || (IsHangulVorT(c) && (IsHangulL(m_previous) || IsHangulVorT(m_previous)
                                                    || IsHangulSyllable(m_previous)));
         if (!joins) {
+            if (NewRunPastBound(c)) {
+                m_bCut = true;
+                return CutHere;
+            }
             m_joined = 0;
             m_previous = c;
-            return Unbroken(c) ? KeepAfterBreak : Keep;
+            const bool unbroken = Unbroken(c);
+            return asSpace ? AsSpace : unbroken ? KeepAfterBreak : Keep;
         }
         if (++m_joined > HtmlRewriter::kMaxJoined)
             return Drop;
         m_previous = c;
         return Keep;
     }
-    // A block or line ends: nothing joins across it. (The unbroken count
-    // goes on: an inline tag is no break opportunity.)
+    // A block starts (a tag): false, and nothing is to be written for it,
+    // when the text has its share of blocks.
+    bool TakeBlock()
+    {
+        if (m_blocks >= HtmlRewriter::kMaxBlocks)
+            return false;
+        ++m_blocks;
+        return true;
+    }
+
+private:
+    // A line ends: nothing joins across it.
     void Break()
     {
         m_joined = 0;
         m_previous = 0;
     }
 
-private:
     // True when a break opportunity is to go before `c`, which starts a
     // cluster.
     bool Unbroken(char32_t c)
@@ -159,11 +215,72 @@ private:
         return true;
     }
 
+    // True when `c` starts a run of another script or direction (the layout
+    // shapes each such run on its own) past the text's share of them.
+    bool NewRunPastBound(char32_t c)
+    {
+        bool change = false;
+        const QChar::Script script = QChar::script(c);
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited && script != QChar::Script_Unknown
+            && script != m_script) {
+            m_script = script;
+            change = true;
+        }
+        int direction = 0;
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            direction = 1;
+            m_strongRight = false;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            direction = 2;
+            m_strongRight = true;
+            break;
+        case QChar::DirEN:
+            // Digits after left-to-right letters take their direction.
+            direction = m_strongRight ? 3 : 0;
+            break;
+        case QChar::DirAN:
+            direction = 3;
+            break;
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            change = true;
+            break;
+        default:
+            break;
+        }
+        if (direction != 0 && direction != m_direction) {
+            m_direction = direction;
+            change = true;
+        }
+        return change && ++m_runs > HtmlRewriter::kMaxRuns;
+    }
+
     bool m_bBreakLongRuns = true;
+    bool m_bLines = false;
+    bool m_bCut = false;
+    bool m_strongRight = false;
     int m_joined = 0;
     int m_unbroken = 0;
+    int m_blocks = 0;
+    int m_runs = 0;
+    int m_direction = 0;
+    QChar::Script m_script = QChar::Script_Unknown;
     char32_t m_previous = 0;
 };
+
+// Where the text past the bound of runs was left out: an ellipsis, after a
+// break place.
+constexpr QStringView kCutMark = u"\u200B\u2026";
 
 void AppendCodePoint(QString& out, char32_t c)
 {
@@ -283,10 +400,15 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
             if (const qsizetype n = ReadEntity(t, i, &decoded, &verbatim)) {
                 length = n;
                 if (!verbatim.isEmpty()) {
-                    if (run && run->Take(u'x') == JoinedRun::KeepAfterBreak)
+                    i += length;
+                    const JoinedRun::Verdict verdict = run ? run->Take(u'x') : JoinedRun::Keep;
+                    if (verdict == JoinedRun::CutHere)
+                        out += kCutMark;
+                    if (verdict == JoinedRun::Drop || verdict == JoinedRun::CutHere)
+                        continue;
+                    if (verdict == JoinedRun::KeepAfterBreak)
                         AppendCodePoint(out, 0x200B);
                     out += verbatim;
-                    i += length;
                     continue;
                 }
                 c = decoded;
@@ -300,10 +422,14 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
         i += length;
         if (run) {
             const JoinedRun::Verdict verdict = run->Take(c);
-            if (verdict == JoinedRun::Drop)
+            if (verdict == JoinedRun::CutHere)
+                out += kCutMark;
+            if (verdict == JoinedRun::Drop || verdict == JoinedRun::CutHere)
                 continue;
             if (verdict == JoinedRun::KeepAfterBreak)
                 AppendCodePoint(out, 0x200B);
+            if (verdict == JoinedRun::AsSpace)
+                c = u' ';
         }
         AppendEscaped(out, c, form);
     }
@@ -574,9 +700,10 @@ public:
                     return;
                 ++m_pictures;
             }
+            if (name == u"hr" && !m_run.TakeBlock())
+                return;
             ++m_elements;
             m_out += u'<' + name + Attributes(name, tag) + QLatin1String(" />");
-            m_run.Break();
             return;
         }
         if (name == u"table" && int(m_tables.size()) >= HtmlRewriter::kMaxTableDepth) {
@@ -614,17 +741,42 @@ public:
         CloseImplied(name);
         if (int(m_open.size()) >= HtmlRewriter::kMaxDepth)
             return;
+        if (IsBlock(name) && !m_run.TakeBlock()) {
+            m_out += u' ';
+            return;
+        }
         ++m_elements;
         if (name == u"table")
             m_tables.push_back(Grid());
         else if (name == u"tr" || IsCell(name))
             m_tables.back() = grid;
-        m_open.push_back(name);
         QString attributes = Attributes(name, tag);
         if (tag.name == u"center")
             attributes = QStringLiteral(" align=\"center\"");
-        m_out += u'<' + name + attributes + u'>';
-        m_run.Break();
+        // Each font (families, size, weight, style, and the tags that set
+        // them) is looked up and matched on its own: past the text's share
+        // of them an element keeps the font it is in.
+        QString written = name;
+        const QString parentFont = m_fonts.empty() ? QString() : m_fonts.back();
+        QString font = parentFont;
+        const QString part = FontPart(name, attributes);
+        if (!part.isEmpty()) {
+            font = parentFont + u'|' + part;
+            if (!m_fontsSeen.contains(font)) {
+                if (m_fontsSeen.size() >= HtmlRewriter::kMaxFonts) {
+                    font = parentFont;
+                    written = WithoutFont(name, &attributes);
+                } else {
+                    m_fontsSeen.insert(font);
+                }
+            }
+        }
+        m_open.push_back(name);
+        m_written.push_back(written);
+        m_fonts.push_back(font);
+        if (written == u"pre")
+            m_run.SetLines(++m_pre > 0);
+        m_out += u'<' + written + attributes + u'>';
     }
 
     void Close(const Tag& tag)
@@ -676,14 +828,84 @@ private:
     {
         while (std::ptrdiff_t(m_open.size()) > from) {
             const QString name = m_open.back();
+            const QString written = m_written.back();
             m_open.pop_back();
+            m_written.pop_back();
+            m_fonts.pop_back();
             if (name == u"table") {
                 m_placesDone += m_tables.back().Places();
                 m_tables.pop_back();
             }
-            m_out += QLatin1String("</") + name + u'>';
+            if (written == u"pre")
+                m_run.SetLines(--m_pre > 0);
+            m_out += QLatin1String("</") + written + u'>';
         }
-        m_run.Break();
+    }
+
+    // What an element adds to the font it is in: the font its tag sets and
+    // the font attributes written for it; empty when it adds nothing.
+    static QString FontPart(const QString& name, const QString& attributes)
+    {
+        QString part = InheritsFont(name) ? QString() : name;
+        for (const QString& declaration : StyleOf(attributes).split(u';', Qt::SkipEmptyParts))
+            if (declaration.startsWith(QLatin1String("font-")))
+                part += u';' + declaration;
+        if (name == u"font") {
+            for (auto it = FontAttribute().globalMatch(attributes); it.hasNext();)
+                part += u';' + it.next().captured(0);
+        }
+        return part;
+    }
+
+    // Tags that keep the font they are in unless their attributes set one.
+    static bool InheritsFont(const QString& name)
+    {
+        return name == u"span" || name == u"font" || name == u"a" || name == u"u" || name == u"s" || name == u"p"
+               || name == u"div" || name == u"blockquote" || name == u"ul" || name == u"ol" || name == u"li"
+               || name == u"dl" || name == u"dt" || name == u"dd" || name == u"table" || name == u"tr"
+               || name == u"td";
+    }
+
+    static const QRegularExpression& StyleAttribute()
+    {
+        static const QRegularExpression style(QStringLiteral(" style=\"([^\"]*)\""));
+        return style;
+    }
+
+    static const QRegularExpression& FontAttribute()
+    {
+        static const QRegularExpression attribute(QStringLiteral(" (?:size|face)=\"[^\"]*\""));
+        return attribute;
+    }
+
+    // The style written in `attributes` (the rewrite's own, quoted).
+    static QString StyleOf(const QString& attributes)
+    {
+        return StyleAttribute().match(attributes).captured(1);
+    }
+
+    // The tag written for `name` when it may not set a font, its font
+    // attributes taken out of `attributes`.
+    static QString WithoutFont(const QString& name, QString* attributes)
+    {
+        QStringList kept;
+        for (const QString& declaration : StyleOf(*attributes).split(u';', Qt::SkipEmptyParts))
+            if (!declaration.startsWith(QLatin1String("font-")))
+                kept << declaration;
+        attributes->remove(StyleAttribute());
+        if (!kept.isEmpty())
+            *attributes += QLatin1String(" style=\"") + kept.join(u';') + u'"';
+        if (name == u"font")
+            attributes->remove(FontAttribute());
+        if (InheritsFont(name))
+            return name;
+        if (name.size() == 2 && name[0] == u'h' && name[1].isDigit())
+            return QStringLiteral("p");
+        if (name == u"th")
+            return QStringLiteral("td");
+        if (name == u"pre")
+            return QStringLiteral("div");
+        return QStringLiteral("span");
     }
 
     // The parser ends a cell at the next cell, a row at the next row, an
@@ -749,7 +971,11 @@ private:
                 add("width", QString::number(width));
             if (height >= 0)
                 add("height", QString::number(height));
-            add("alt", value("alt").left(256));
+            // Cut on a character's boundary, never inside a surrogate pair.
+            QString alt = value("alt");
+            if (alt.size() > 256)
+                alt.truncate(alt[255].isHighSurrogate() ? 255 : 256);
+            add("alt", alt);
         } else if (name == u"font") {
             add("color", Color(value("color")));
             static const QRegularExpression size(QStringLiteral("^[+-]?[1-7]$"));
@@ -796,7 +1022,13 @@ private:
     }
 
     QString m_out;
+    // The open elements as the source names them, as written, and the
+    // font each is in.
     std::vector<QString> m_open;
+    std::vector<QString> m_written;
+    std::vector<QString> m_fonts;
+    QSet<QString> m_fontsSeen;
+    int m_pre = 0;
     JoinedRun m_run;
     Families m_families;
     int m_elements = 0;
@@ -861,6 +1093,7 @@ QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
     QString out;
     out.reserve(text.size());
     JoinedRun run(breakLongRuns);
+    run.SetLines(true);
     for (qsizetype i = 0; i < text.size();) {
         char32_t c = text[i].unicode();
         qsizetype length = 1;
@@ -875,12 +1108,14 @@ QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             length = 2;
         }
-        if (c == u'\n' || c == u'\r')
-            run.Break();
         const JoinedRun::Verdict verdict = run.Take(c);
+        if (verdict == JoinedRun::CutHere)
+            out += kCutMark;
         if (verdict == JoinedRun::KeepAfterBreak)
             out += QChar(0x200B);
-        if (verdict != JoinedRun::Drop)
+        if (verdict == JoinedRun::AsSpace)
+            out += u' ';
+        else if (verdict == JoinedRun::Keep || verdict == JoinedRun::KeepAfterBreak)
             out += text.mid(i, length);
         i += length;
     }
@@ -897,4 +1132,9 @@ QString HtmlRewriter::CutJoinedRuns(QStringView text)
 QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns)
 {
     return CutRuns(text, true, breakLongRuns);
+}
+
+QString HtmlRewriter::WithoutAddedBreaks(QString text)
+{
+    return text.remove(QChar(0x200B));
 }

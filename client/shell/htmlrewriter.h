@@ -8,8 +8,11 @@
 // rewrite keeps a short list of tags and attributes, writes no style sheet
 // and only a few style properties with bounded values, clamps sizes, writes
 // void tags as void, bounds nesting, tables and cells, and cuts runs of
-// marks joined to one letter. Text is always kept (long runs without a
-// break opportunity get zero width spaces); what is dropped is markup.
+// marks joined to one letter, across inline tags. It bounds the blocks, the
+// distinct fonts and the runs of one script the layout pays for. Text is
+// kept (long runs without a break opportunity get zero width spaces, line
+// ends past the bound of blocks become spaces) up to the bound of runs;
+// otherwise what is dropped is markup.
 //
 // The output is unambiguous: every tag it writes is one of its own, every
 // attribute quoted and escaped, every other '<', '>' and '&' escaped.
@@ -52,6 +55,17 @@ public:
     // the length of such a run, so a zero width space goes after each run of
     // this many.
     static constexpr int kMaxUnbroken = 100;
+    // Blocks in one text (block tags, and line ends in preformatted and
+    // plain text): each is laid out on its own. A line end past it is
+    // written as a space (none after a space).
+    static constexpr int kMaxBlocks = 2000;
+    // Distinct fonts (families, size, weight, style, and the tags that set
+    // them, as they nest): each is looked up and matched on its own. An
+    // element past it keeps the font it is in.
+    static constexpr int kMaxFonts = 64;
+    // Runs of one script and direction in one text: the layout shapes each
+    // on its own. The text past it is left out, an ellipsis in its place.
+    static constexpr int kMaxRuns = 50000;
 
     static QString Rewrite(QStringView html);
 
@@ -62,4 +76,9 @@ public:
     // characters they stand for; what is kept is copied as it stands.
     // Without `breakLongRuns` no zero width space is added.
     static QString CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns = true);
+
+    // Text leaving a view (copied, dragged, selected) as the page said it:
+    // without the zero width spaces that break its long runs. (Those the
+    // page wrote itself go too: they cannot be told apart.)
+    static QString WithoutAddedBreaks(QString text);
 };

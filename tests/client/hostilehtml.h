@@ -17,6 +17,8 @@ struct Kind
 {
     const char* name;
     std::function<QString(int capBytes)> make;
+    // Served as text/plain to the media page (other views take it as HTML).
+    bool plainText = false;
 };
 
 // `head`, then `piece` (with "%1" replaced by its index) as often as fits
@@ -98,6 +100,46 @@ inline std::vector<Kind> Kinds()
              return Fill(QStringLiteral("<p>"), QStringLiteral("\u05D0a\u202E\u0627b"), QStringLiteral("</p>"), cap,
                          1 << 20);
          }},
+        // Pages that pass the tag bounds and still cost the layout: blocks,
+        // fonts, marks on one letter across inline tags, direction changes.
+        {"pre, newlines only",
+         [](int cap) { return Fill(QStringLiteral("<pre>"), QStringLiteral("\n"), QStringLiteral("</pre>"), cap, 1 << 20); }},
+        {"spans, each its own font",
+         [](int cap) {
+             static const char* const families[] = {"Arial", "Times", "Courier", "Helvetica",
+                                                    "Verdana", "Georgia", "Tahoma", "Impact"};
+             static const char* const weights[] = {"normal", "bold", "100", "200", "300", "400",
+                                                   "500", "600", "700", "800", "900"};
+             static const char* const styles[] = {"normal", "italic", "oblique"};
+             QString out;
+             qsizetype bytes = 0;
+             for (int i = 0; i < 2880; ++i) {
+                 const QString span =
+                     QStringLiteral("<span style=\"font-size:%1pt;font-weight:%2;font-style:%3;"
+                                    "font-family:%4, %5, %6\">x</span>\n")
+                         .arg(1 + i % 72)
+                         .arg(QLatin1String(weights[(i / 72) % 11]))
+                         .arg(QLatin1String(styles[i % 3]))
+                         .arg(QLatin1String(families[i % 8]), QLatin1String(families[(i / 8) % 8]),
+                              QLatin1String(families[(i / 64) % 8]));
+                 if (bytes + span.size() > cap)
+                     break;
+                 out += span;
+                 bytes += span.size();
+             }
+             return out;
+         }},
+        {"one letter, marks across spans",
+         [](int cap) {
+             return Fill(QStringLiteral("a"), QStringLiteral("<span>") + QString(16, QChar(0x0301)) + QStringLiteral("</span>"),
+                         QString(), cap, 6000);
+         }},
+        {"plain text, x and a newline",
+         [](int cap) { return Fill(QString(), QStringLiteral("x\n"), QString(), cap, 1 << 20); }, true},
+        {"plain text, newlines only",
+         [](int cap) { return Fill(QString(), QStringLiteral("\n"), QString(), cap, 1 << 20); }, true},
+        {"plain text, Latin and Hebrew",
+         [](int cap) { return Fill(QString(), QStringLiteral("a\u05D0"), QString(), cap, 1 << 20); }, true},
     };
 }
 

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
@@ -73,4 +74,13 @@ void LinkBrowser::slot_anchorClicked(const QUrl& link)
         emit signal_LinkOpened(link);
     WebPageOpener::OpenLink(link, true);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+QMimeData* LinkBrowser::createMimeDataFromSelection() const
+{
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* data = new QMimeData;
+    data->setText(HtmlRewriter::WithoutAddedBreaks(selection.toPlainText()));
+    data->setHtml(HtmlRewriter::WithoutAddedBreaks(selection.toHtml()));
+    return data;
 }

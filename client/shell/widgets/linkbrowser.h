@@ -20,6 +20,13 @@ public:
     static bool IsLoadableResource(const QUrl& name);
     QVariant loadResource(int type, const QUrl& name) override;
 
+protected:
+    // What leaves the view holds the text without the breaks the rewrite
+    // added.
+    QMimeData* createMimeDataFromSelection() const override;
+
+public:
+
     // Inserts HTML, rewritten, at the cursor with every picture that is not
     // loadable left out; false (and nothing inserted) when the rule refuses
     // it.

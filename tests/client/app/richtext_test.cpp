@@ -22,6 +22,8 @@
 #include "tests/client/localfileguard.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -464,6 +467,10 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
     }
     EXPECT_EQ(HtmlRewriter::Rewrite(hostile[2]), QStringLiteral("<p style=\"font-size:72pt;color:red\">x</p>"));
     EXPECT_EQ(HtmlRewriter::Rewrite(u"1 < 2 & 3 > 2 &amp; &nbsp;"), QStringLiteral("1 &lt; 2 &amp; 3 &gt; 2 &amp; &nbsp;"));
+    // A picture's text is cut on a character's boundary.
+    const QString alt = QString(255, u'a') + QStringLiteral("\U0001F600");
+    EXPECT_EQ(HtmlRewriter::Rewrite(QStringLiteral("<img src=\":/p.png\" alt=\"") + alt + QStringLiteral("\">")),
+              QStringLiteral("<img src=\":/p.png\" alt=\"") + QString(255, u'a') + QStringLiteral("\" />"));
     // Marks real text needs stay: Vietnamese, Devanagari, an emoji family;
     // CJK text gets no zero width space.
     for (const QString& text : {QStringLiteral("Vie\u0302\u0323t"), QStringLiteral("\u0915\u094D\u0937\u093F"),
@@ -494,6 +501,97 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
             EXPECT_LE(Nesting(out), HtmlRewriter::kMaxDepth);
             EXPECT_LE(out.count(QLatin1String("<td")), HtmlRewriter::kMaxTableCells);
         }
+    }
+}
+
+// The runs of one script the text of a document makes (characters of no
+// script of their own count with the run they are in).
+int ScriptRuns(const QString& text)
+{
+    int runs = 0;
+    QChar::Script last = QChar::Script_Unknown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited || script == last)
+            continue;
+        last = script;
+        ++runs;
+    }
+    return runs;
+}
+
+TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
+{
+    // Pages that pass the tag bounds and still made the layout pay for
+    // every line end, every font and every mark, as the media control shows
+    // them (a fetched page, HTML or plain text, at the control's size).
+    for (const auto& kind : hostilehtml::Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString page = kind.make(int(HtmlBrowser::kMaxPageBytes));
+        ASSERT_LE(page.toUtf8().size(), HtmlBrowser::kMaxPageBytes);
+        HtmlBrowser media;
+        media.resize(250, 50);
+        if (!media.ShowPage(page, !kind.plainText))
+            continue;
+        QTextDocument* doc = media.document();
+        EXPECT_LE(doc->blockCount(), HtmlRewriter::kMaxBlocks + 1);
+        std::set<QString> fonts;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                fonts.insert(it.fragment().charFormat().font().key());
+        EXPECT_LE(int(fonts.size()), HtmlRewriter::kMaxFonts + 1);
+        EXPECT_LE(ShapeOf(doc).longestJoinedRun, HtmlRewriter::kMaxJoined);
+        EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
+    }
+    // What the bounds keep: each page's words, the marks real text needs.
+    const auto kinds = hostilehtml::Kinds();
+    auto kind = [&kinds](const char* name) {
+        return *std::find_if(kinds.begin(), kinds.end(),
+                             [name](const auto& k) { return QLatin1String(k.name) == QLatin1String(name); });
+    };
+    HtmlBrowser media;
+    media.resize(250, 50);
+    ASSERT_TRUE(media.ShowPage(kind("plain text, x and a newline").make(int(HtmlBrowser::kMaxPageBytes)), false));
+    EXPECT_EQ(media.toPlainText().count(u'x'), int(HtmlBrowser::kMaxPageBytes / 2));
+    ASSERT_TRUE(media.ShowPage(kind("one letter, marks across spans").make(int(HtmlBrowser::kMaxPageBytes)), true));
+    EXPECT_EQ(media.toPlainText(), QStringLiteral("a") + QString(HtmlRewriter::kMaxJoined, QChar(0x0301)));
+    // Marks on letters that follow one another in spans stay.
+    const QString vietnamese = QStringLiteral("<span>Vi</span><span>e\u0302\u0323</span><b>t</b> ");
+    ASSERT_TRUE(media.ShowPage(vietnamese.repeated(200), true));
+    EXPECT_EQ(media.toPlainText().trimmed(), QStringLiteral("Vie\u0302\u0323t ").repeated(200).trimmed());
+}
+
+TEST(NetworkHtml, CopiedTextIsWhatThePageSaid)
+{
+    // A long link written as text: the view breaks it for the layout, and
+    // what leaves the view is the link as the page wrote it.
+    const QString link = QStringLiteral("https://example.org/") + QStringLiteral("abcdefghij").repeated(40)
+                         + QStringLiteral("?id=12345");
+    const QString page = QStringLiteral("<p>Read ") + link + QStringLiteral(" today</p>");
+    const QString said = QStringLiteral("Read ") + link + QStringLiteral(" today");
+    HtmlBrowser media;
+    media.resize(250, 50);
+    ASSERT_TRUE(media.ShowPage(page, true));
+    LinkBrowser broadcast;
+    broadcast.resize(400, 300);
+    ASSERT_TRUE(broadcast.InsertHtml(page));
+    HtmlBrowser plain;
+    plain.resize(250, 50);
+    ASSERT_TRUE(plain.ShowPage(said, false));
+    for (QTextBrowser* view : std::initializer_list<QTextBrowser*>{&media, &broadcast, &plain}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        // The layout still gets its break places.
+        EXPECT_LE(hostilehtml::LongestUnbrokenRun(view->toPlainText()), HtmlRewriter::kMaxUnbroken);
+        QApplication::clipboard()->clear();
+        view->selectAll();
+        view->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), said);
+        EXPECT_FALSE(QApplication::clipboard()->mimeData()->html().contains(QChar(0x200B)));
     }
 }
 
