@@ -207,11 +207,12 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
         return;
     }
     // A connection's requests that need hashing are checked one at a time,
-    // in order; a pipeline of them beyond a few is not taken.
+    // in order; a pipeline of them beyond a few is not taken, and those
+    // that wait keep only what their check reads.
     if (m_checking.contains(slot) && RequestHandler::NeedsHashing(payload)) {
         QList<QByteArray>& waiting = m_waitingChecks[slot];
         if (waiting.size() < MAX_WAITING_CHECKS)
-            waiting.append(payload);
+            waiting.append(RequestHandler::CheckedPart(payload));
         else
             AnswerChannel(slot, 0, RequestHandler::Busy(payload));
         TellProgress(slot);
@@ -231,7 +232,7 @@ void ServiceHost::HandleChannelMessage(int slot, const QByteArray& message)
     const QString account = m_handler.CheckedAccount(asker, message);
     const QString key = account.isEmpty() ? QString() : account + QLatin1Char('@') + source;
     if (!key.isEmpty() && m_checkedKeys.contains(key)) {
-        m_parked[key].append({ slot, message });
+        m_parked[key].append({ slot, RequestHandler::CheckedPart(message) });
         m_checking.insert(slot, Check { PARKED, key, {} });
         return;
     }
