@@ -1117,9 +1117,10 @@ TEST(ServiceLimits, WaitingChecksHoldOnlyWhatTheirFieldsAllow)
         const long during = service.RssKb();
         std::printf("%s: service memory %ld KiB before, %ld KiB with %d connections holding padded requests\n",
             c.what, before, during, ADDRESSES * CONNECTIONS);
-        // Eight padded requests on each connection would be 100 MiB; their
+        // Eight padded requests on each connection would be 100 MiB, and a
+        // padded frame's room kept for each connection 12.5 MiB; their
         // fields are a few hundred bytes.
-        EXPECT_LT(during - before, 24 * 1024);
+        EXPECT_LT(during - before, 10 * 1024);
 
         qint64 took = 0;
         EXPECT_EQ(TimedSignIn(service.Address(), QStringLiteral("127.35.%1.100").arg(octet), QStringLiteral("10001"),
