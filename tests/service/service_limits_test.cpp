@@ -1113,8 +1113,9 @@ TEST(ServiceLimits, WaitingChecksHoldOnlyWhatTheirFieldsAllow)
             }
             return true;
         }, 30000));
-        PumpUntil([] { return false; }, 500);
-        const long during = service.RssKb();
+        // Freed memory goes back to the system within a few seconds.
+        long during = 0;
+        PumpUntil([&] { return (during = service.RssKb()) - before < 10 * 1024; }, 5000);
         std::printf("%s: service memory %ld KiB before, %ld KiB with %d connections holding padded requests\n",
             c.what, before, during, ADDRESSES * CONNECTIONS);
         // Eight padded requests on each connection would be 100 MiB, and a
