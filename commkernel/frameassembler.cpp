@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace commkernel {
 
 CFrameAssembler::CFrameAssembler(uint32_t maxBody)
     : m_maxBody(maxBody)
-    , m_body(new uint8_t[maxBody ? maxBody : 1])
 {
 }
 
@@ -17,6 +17,24 @@ void CFrameAssembler::Reset()
     m_expected = FRAME_HEADER_SIZE;
     m_received = 0;
     m_refused = ASSEMBLE_OK;
+}
+
+bool CFrameAssembler::MakeRoom(uint32_t length)
+{
+    if (length <= m_bodyRoom)
+        return true;
+    const uint32_t room = std::max(length, std::min(KEPT_BODY, m_maxBody));
+    m_body.reset(new (std::nothrow) uint8_t[room]);
+    m_bodyRoom = m_body ? room : 0;
+    return m_body != nullptr;
+}
+
+void CFrameAssembler::GiveBackRoom()
+{
+    if (m_bodyRoom <= KEPT_BODY)
+        return;
+    m_body.reset();
+    m_bodyRoom = 0;
 }
 
 uint8_t* CFrameAssembler::WritePointer()
@@ -54,6 +72,10 @@ int CFrameAssembler::CompletePart(const FrameSink& sink)
             return m_refused;
         }
         if (bodyLength > 0) {
+            if (!MakeRoom(bodyLength)) {
+                m_refused = ASSEMBLE_TOOLONG;
+                return m_refused;
+            }
             m_headerMode = false;
             m_expected = bodyLength;
             m_received = 0;
@@ -65,9 +87,9 @@ int CFrameAssembler::CompletePart(const FrameSink& sink)
     m_headerMode = true;
     m_expected = FRAME_HEADER_SIZE;
     m_received = 0;
-    if (sink && !sink(m_parsed, length ? m_body.get() : nullptr, length))
-        return ASSEMBLE_STOPPED;
-    return ASSEMBLE_OK;
+    const bool goOn = !sink || sink(m_parsed, length ? m_body.get() : nullptr, length);
+    GiveBackRoom();
+    return goOn ? ASSEMBLE_OK : ASSEMBLE_STOPPED;
 }
 
 int CFrameAssembler::Feed(const uint8_t* data, size_t length, const FrameSink& sink)

@@ -1,6 +1,6 @@
 // Cuts a TCP byte stream back into frames: an 80-byte header, checked, then
 // exactly the payload length it announces. Bytes may arrive in any chunking.
-// A header that fails its check or announces more than the body buffer holds
+// A header that fails its check or announces more than the largest body
 // makes the assembler refuse the stream; its peer is then closed.
 #pragma once
 
@@ -45,12 +45,26 @@ public:
     bool IsBetweenFrames() const { return m_headerMode && m_received == 0; }
     bool IsRefused() const { return m_refused != ASSEMBLE_OK; }
 
+    // Gives back the room of a frame larger than a small one (the stream
+    // ended within it); only the thread that reads the stream calls it.
+    void GiveBackRoom();
+    // Bytes of body room held now.
+    uint32_t BodyRoom() const { return m_bodyRoom; }
+
 private:
     int CompletePart(const FrameSink& sink);
+
+    // Room for the body being read: a small frame's room is kept between
+    // frames; a larger frame gets room of its own size, given back once it
+    // is delivered, so a connection that once sent a large frame does not
+    // hold that memory for as long as it stays.
+    static constexpr uint32_t KEPT_BODY = 4096;
+    bool MakeRoom(uint32_t length);
 
     uint32_t m_maxBody;
     uint8_t m_header[FRAME_HEADER_SIZE] = {};
     std::unique_ptr<uint8_t[]> m_body;
+    uint32_t m_bodyRoom = 0;
     CFrameHeader m_parsed;
     bool m_headerMode = true;
     size_t m_expected = FRAME_HEADER_SIZE;

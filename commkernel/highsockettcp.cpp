@@ -741,6 +741,16 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
+    // A stream that ends within a large frame gives its room back.
+    struct RoomEnd {
+        CFrameAssembler* assembler;
+        bool ended = false;
+        ~RoomEnd()
+        {
+            if (ended)
+                assembler->GiveBackRoom();
+        }
+    } roomEnd { assembler };
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
         return DispatchFrame(slotIndex, generation, header, payload, length);
     };
@@ -762,6 +772,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             const int r = assembler->Commit(size_t(n), sink);
             if (r == CFrameAssembler::ASSEMBLE_BADHEADER || r == CFrameAssembler::ASSEMBLE_TOOLONG) {
                 ReportLostAndClose(slotIndex, generation, CONNLOST_BADHEADER);
+                roomEnd.ended = true;
                 return false;
             }
             if (r == CFrameAssembler::ASSEMBLE_STOPPED)
@@ -771,6 +782,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         if (n == 0) {
             // The peer closed its side: nothing more will come.
             ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
+            roomEnd.ended = true;
             return false;
         }
         if (errno == EINTR)

@@ -12,8 +12,10 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <unistd.h>
 
@@ -158,6 +160,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("oxu-service"));
+    // Requests of tens of kilobytes come and go by the thousand under load,
+    // among small ones that stay: the memory they leave free between those
+    // goes back to the system every few seconds, rather than the service
+    // staying as large as its busiest moment for as long as it runs.
+    QTimer trim;
+    QObject::connect(&trim, &QTimer::timeout, [] { malloc_trim(0); });
+    trim.start(2000);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The local Oxu service."));
     parser.addHelpOption();

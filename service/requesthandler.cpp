@@ -250,6 +250,31 @@ bool RequestHandler::NeedsHashing(const QByteArray& message)
     return in.Ok() && (type == Type::Login || type == Type::UpdatePasswd);
 }
 
+QByteArray RequestHandler::CheckedPart(const QByteArray& message)
+{
+    WireReader in(message);
+    const auto type = MessageType(in.U32());
+    // The most its fields take; one that does not read whole is cut there,
+    // which fails it as it failed whole.
+    qsizetype most = 0;
+    if (in.Ok() && type == Type::Login) {
+        in.Str(LOGIN_REQUEST_TEXT_BYTES);
+        in.Str(LOGIN_REQUEST_TEXT_BYTES);
+        most = TYPE_BYTES + 2 * LOGIN_REQUEST_TEXT_BYTES;
+    } else if (in.Ok() && type == Type::UpdatePasswd) {
+        ReadId(in);
+        in.Int();
+        in.Str(PASSWORD_BYTES);
+        in.Str(PASSWORD_BYTES);
+        most = OWN_REQUEST_HEAD_BYTES + 2 * PASSWORD_BYTES;
+    } else {
+        return message;
+    }
+    const qsizetype used = in.Ok() ? message.size() - in.Remaining() : std::min(message.size(), most);
+    // A copy of its own: the whole request's bytes go with the request.
+    return QByteArray(message.constData(), used);
+}
+
 QString RequestHandler::CheckedAccount(qint64 asker, const QByteArray& message)
 {
     WireReader in(message);

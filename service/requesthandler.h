@@ -51,6 +51,11 @@ public:
     // Whether the message asks for password hashing (a sign-in, a new
     // password).
     static bool NeedsHashing(const QByteArray& message);
+    // What the check of such a request reads: its fields, without anything
+    // after them (a request that waits for its turn is kept so, as small as
+    // its fields allow, however large it came). Handled, it is answered as
+    // the whole request would be. Any other request comes back whole.
+    static QByteArray CheckedPart(const QByteArray& message);
     // The account whose password a request checks: the one a sign-in
     // names, the asker's for a new password (empty for other requests).
     QString CheckedAccount(qint64 asker, const QByteArray& message);

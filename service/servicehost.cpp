@@ -207,11 +207,12 @@ void ServiceHost::OnChannelFrame(uint32_t type, const QByteArray& payload, int s
         return;
     }
     // A connection's requests that need hashing are checked one at a time,
-    // in order; a pipeline of them beyond a few is not taken.
+    // in order; a pipeline of them beyond a few is not taken, and those
+    // that wait keep only what their check reads.
     if (m_checking.contains(slot) && RequestHandler::NeedsHashing(payload)) {
         QList<QByteArray>& waiting = m_waitingChecks[slot];
         if (waiting.size() < MAX_WAITING_CHECKS)
-            waiting.append(payload);
+            waiting.append(RequestHandler::CheckedPart(payload));
         else
             AnswerChannel(slot, 0, RequestHandler::Busy(payload));
         TellProgress(slot);
@@ -231,7 +232,7 @@ void ServiceHost::HandleChannelMessage(int slot, const QByteArray& message)
     const QString account = m_handler.CheckedAccount(asker, message);
     const QString key = account.isEmpty() ? QString() : account + QLatin1Char('@') + source;
     if (!key.isEmpty() && m_checkedKeys.contains(key)) {
-        m_parked[key].append({ slot, message });
+        m_parked[key].append({ slot, RequestHandler::CheckedPart(message) });
         m_checking.insert(slot, Check { PARKED, key, {} });
         return;
     }
@@ -447,13 +448,14 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
             watching.insert(unitId);
             m_watchers[unitId].insert(user);
         }
-        // A hidden user's presence reaches only his friends.
-        const int presence = m_presence.value(unitId, PRESENCE_OFFLINE);
-        if (presence != PRESENCE_OFFLINE && MayWatch(user, unitId)) {
+        // The watch is answered with his presence when the watcher may see
+        // him there; off line (and so for whom he may not show himself to)
+        // it is not answered at all.
+        const int presence = MayWatch(user, unitId) ? m_presence.value(unitId, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
+        if (presence != PRESENCE_OFFLINE)
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
-            m_toldPresent[unitId].insert(user);
-        }
+        Told(user, unitId, presence);
         return;
     }
     case corelink::FRAME_RELAY_PROFILE: {
@@ -464,7 +466,8 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         m_profiles.insert(user, payload);
         const QByteArray notice
             = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(payload.size())).Data();
-        // While he shows himself off line, only his friends hear of it.
+        // Those he shows himself to hear of it; while he shows himself off
+        // line, his friends only.
         SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice, !m_presence.contains(user));
         return;
     }
@@ -485,8 +488,7 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
     const QSet<qint64> watchers = m_watchers.value(user);
     if (watchers.isEmpty())
         return;
-    const std::optional<UserRecord> record = m_store.FindById(user);
-    const bool hidden = friendsOnly || (record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN);
+    const bool hidden = friendsOnly || !VisibleToAll(user);
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
     for (qint64 watcher : watchers) {
@@ -496,12 +498,17 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
     }
 }
 
+bool ServiceHost::VisibleToAll(qint64 user)
+{
+    const std::optional<UserRecord> record = m_store.FindById(user);
+    return record && record->visibility == serviceprotocol::VISIBILITY_ALL;
+}
+
 bool ServiceHost::MayWatch(qint64 watcher, qint64 watched)
 {
     if (watcher > 0 && watcher == watched)
         return true;
-    const std::optional<UserRecord> record = m_store.FindById(watched);
-    return !record || record->visibility != serviceprotocol::VISIBILITY_HIDDEN || m_store.IsFriend(watched, watcher);
+    return VisibleToAll(watched) || m_store.IsFriend(watched, watcher);
 }
 
 bool ServiceHost::MayReach(qint64 sender, qint64 receiver)
@@ -537,42 +544,40 @@ void ServiceHost::SetPresence(qint64 user, int presence)
         m_presence.remove(user);
     else
         m_presence.insert(user, presence);
-    TellWatchers(user, true);
+    TellWatchers(user);
 }
 
-void ServiceHost::TellWatchers(qint64 user, bool all)
+void ServiceHost::TellWatchers(qint64 user)
 {
     const QSet<qint64> watchers = m_watchers.value(user);
+    if (watchers.isEmpty())
+        return;
     const int presence = m_presence.value(user, PRESENCE_OFFLINE);
-    const QByteArray shown = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
-    const QByteArray gone = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(PRESENCE_OFFLINE).Data();
-    const std::optional<UserRecord> record = m_store.FindById(user);
-    const bool hidden = record && record->visibility == serviceprotocol::VISIBILITY_HIDDEN;
+    const bool toAll = VisibleToAll(user);
     // One query for the whole fan-out, however many watch him.
-    const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
-    QSet<qint64>& told = m_toldPresent[user];
+    const QSet<qint64> friends = toAll || presence == PRESENCE_OFFLINE ? QSet<qint64>() : m_store.FriendIds(user);
     for (qint64 watcher : watchers) {
         const int slot = m_userRelay.value(watcher, -1);
         if (slot < 0 || watcher == user)
             continue;
-        const bool wasTold = told.contains(watcher);
-        if (!hidden || friends.contains(watcher)) {
-            // What he may see: every presence, or only a change of what he
-            // was last told.
-            if (all || wasTold != (presence != PRESENCE_OFFLINE))
-                SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, shown);
-            if (presence != PRESENCE_OFFLINE)
-                told.insert(watcher);
-            else
-                told.remove(watcher);
-        } else if (wasTold) {
-            // Once hidden from him, he is told off line once, then nothing.
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS, gone);
-            told.remove(watcher);
-        }
+        const int seen = toAll || friends.contains(watcher) ? presence : PRESENCE_OFFLINE;
+        if (seen == Told(watcher, user, seen))
+            continue;
+        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
+            WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(seen).Data());
     }
-    if (told.isEmpty())
-        m_toldPresent.remove(user);
+}
+
+int ServiceHost::Told(qint64 watcher, qint64 watched, int presence)
+{
+    auto told = m_told.find(watched);
+    const int before = told == m_told.end() ? PRESENCE_OFFLINE : told->value(watcher, PRESENCE_OFFLINE);
+    if (presence != PRESENCE_OFFLINE) {
+        m_told[watched].insert(watcher, presence);
+    } else if (told != m_told.end() && told->remove(watcher) && told->isEmpty()) {
+        m_told.erase(told);
+    }
+    return before;
 }
 
 void ServiceHost::EndSession(qint64 user, int code)
@@ -600,8 +605,8 @@ void ServiceHost::EndSession(qint64 user, int code)
     DropWatches(user);
     m_revealedTo.remove(user);
     m_profiles.remove(user);
-    if (m_presence.contains(user))
-        SetPresence(user, PRESENCE_OFFLINE);
+    // Off line for whoever was told otherwise; nobody else hears of it.
+    SetPresence(user, PRESENCE_OFFLINE);
 }
 
 void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
@@ -617,14 +622,7 @@ void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
         if (watchers->isEmpty())
             m_watchers.erase(watchers);
     }
-    ForgetTold(watcher, watched);
-}
-
-void ServiceHost::ForgetTold(qint64 watcher, qint64 watched)
-{
-    auto told = m_toldPresent.find(watched);
-    if (told != m_toldPresent.end() && told->remove(watcher) && told->isEmpty())
-        m_toldPresent.erase(told);
+    Told(watcher, watched, PRESENCE_OFFLINE);
 }
 
 void ServiceHost::DropWatches(qint64 watcher)
@@ -637,7 +635,7 @@ void ServiceHost::DropWatches(qint64 watcher)
         watchers->remove(watcher);
         if (watchers->isEmpty())
             m_watchers.erase(watchers);
-        ForgetTold(watcher, id);
+        Told(watcher, id, PRESENCE_OFFLINE);
     }
     // The tables give their memory back once they are mostly empty.
     if (m_watchers.capacity() > 64 && m_watchers.size() < m_watchers.capacity() / 4)

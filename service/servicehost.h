@@ -100,17 +100,23 @@ private:
     void EndSession(qint64 user, int code);
     // Sets a user's presence and tells those who watch it.
     void SetPresence(qint64 user, int presence);
-    // Tells those who watch the user the presence they may see of him: with
-    // `all` every one that may see it, else only those it changed for. One
-    // who may no longer see it (he hid himself, or no longer lists him as a
-    // friend) and was last told he is there hears him off line, once.
-    void TellWatchers(qint64 user, bool all = false);
-    void ForgetTold(qint64 watcher, qint64 watched);
-    // To those who watch the user; a hidden user's notices (all of them
-    // with `friendsOnly`) to his friends only.
+    // Tells each one who watches the user the presence he may see of him,
+    // only when it differs from what he was last told: one who sees him off
+    // line (he shows himself so, or does not show himself to him) is not
+    // told so again, and one who may no longer see him hears him off line
+    // once, then nothing.
+    void TellWatchers(qint64 user);
+    // Notes the presence the watcher was last told of the watched user (off
+    // line when he stops watching); the one noted before.
+    int Told(qint64 watcher, qint64 watched, int presence);
+    // To those who watch the user; the notices of one not visible to all
+    // (all of them with `friendsOnly`) to his friends only.
     void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
-    // Whether the watcher may hear of the watched user's presence: a hidden
-    // user's reaches his friends only.
+    // Whether the user's profile is visible to all; else his presence, and
+    // whatever tells he is there, is for his friends only.
+    bool VisibleToAll(qint64 user);
+    // Whether the watcher may hear of the watched user's presence: one
+    // visible to friends only, or to nobody, shows it to his friends only.
     bool MayWatch(qint64 watcher, qint64 watched);
     // Whether a relayed message from the sender may reach the receiver: a
     // user who shows himself off line (Hide, or hidden from strangers) is
@@ -162,7 +168,7 @@ private:
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
     QHash<qint64, QSet<qint64>> m_watching; // watcher -> watched
-    QHash<qint64, QSet<qint64>> m_toldPresent; // watched -> watchers last told a presence other than off line
+    QHash<qint64, QHash<qint64, int>> m_told; // watched -> watcher -> presence last told him, when not off line
     QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)

@@ -273,6 +273,38 @@ TEST(FrameAssembler, RefusesBadHeaderAndOversizedBody)
     EXPECT_EQ(delivered, 0); // the accepted 65536 body has not arrived
 }
 
+// A connection between frames holds a small frame's room, whatever it
+// received before: a large body's room goes once the frame is delivered,
+// and once a stream that ended within one says so.
+TEST(FrameAssembler, LargeBodiesHoldTheirRoomOnlyWhileRead)
+{
+    std::vector<std::vector<uint8_t>> got;
+    const auto sink = [&](const CFrameHeader&, const uint8_t* p, uint32_t n) {
+        got.emplace_back(p, p + n);
+        return true;
+    };
+    CFrameAssembler a;
+    for (const uint32_t length : { 65536u, 100u, 65000u, 4096u }) {
+        const auto frame = MakeFrame(2, std::vector<uint8_t>(length, uint8_t(length)), length);
+        // The whole body but its last byte: its room is held while it is read.
+        ASSERT_EQ(a.Feed(frame.data(), frame.size() - 1, sink), CFrameAssembler::ASSEMBLE_OK);
+        EXPECT_GE(a.BodyRoom(), length);
+        ASSERT_EQ(a.Feed(frame.data() + frame.size() - 1, 1, sink), CFrameAssembler::ASSEMBLE_OK);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), std::vector<uint8_t>(length, uint8_t(length)));
+        EXPECT_LE(a.BodyRoom(), 4096u) << length;
+    }
+    // A stream that ends within a large body.
+    const auto cut = MakeFrame(2, std::vector<uint8_t>(60000, 1), 60000);
+    ASSERT_EQ(a.Feed(cut.data(), 30000, sink), CFrameAssembler::ASSEMBLE_OK);
+    a.GiveBackRoom();
+    a.Reset();
+    EXPECT_LE(a.BodyRoom(), 4096u);
+    const auto next = MakeFrame(2, std::vector<uint8_t>(10, 7), 10);
+    ASSERT_EQ(a.Feed(next.data(), next.size(), sink), CFrameAssembler::ASSEMBLE_OK);
+    EXPECT_EQ(got.back(), std::vector<uint8_t>(10, 7));
+}
+
 TEST(FrameFormat, StatusReportLengthsPastTheEndAreRefused)
 {
     struct Case {

@@ -528,3 +528,137 @@ TEST(Privacy, WhoMayNoLongerSeeAUserHearsHimOffLineOnceThenNothing)
         EXPECT_EQ(service.Stop(), 0);
     }
 }
+
+// A user who appears off line (presence 1) is off line for everybody who
+// watches him, and nobody who already sees him off line hears it again:
+// not when he signs in and hides, not each time he hides again, not when
+// the admin hides him, and not when he signs out or is sent away while
+// hidden. Whoever may see him hears each change of what he sees, once. A
+// user visible to friends only, or to nobody, tells a stranger nothing at
+// all: no presence, no answer to a watch, no profile notice, off line when
+// asked, gone to a relayed message.
+TEST(Privacy, AppearingOffLineAndFriendsOnlyTellStrangersNothing)
+{
+    EnsureApp();
+    struct Case
+    {
+        const char* address;
+        int visibility;
+    };
+    const Case cases[] = { { "127.0.66.1", 0 }, { "127.0.66.2", 1 }, { "127.0.66.3", 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visibility);
+        const bool strangerSees = c.visibility == 0;
+        RunningService service(QString::fromLatin1(c.address));
+        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+        // Bob lists Alice as his friend, not Dave; both watch him before he
+        // comes.
+        SignedInAccount alice, dave;
+        ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+        const QByteArray bobId = WireWriter().Id(1, 1, BOB).Data();
+        for (SignedInAccount* watcher : { &alice, &dave }) {
+            watcher->relay.Send(corelink::FRAME_RELAY_WATCH, bobId);
+            // His own watch's answer shows the service has taken the one
+            // before it.
+            const QByteArray self = WireWriter().Id(1, 1, watcher->Id()).Data();
+            watcher->relay.Send(corelink::FRAME_RELAY_WATCH, self);
+            ASSERT_EQ(WordAt(watcher->relay.TakeFrame(corelink::FRAME_RELAY_STATUS), 2), watcher->Id());
+            watcher->relay.Send(corelink::FRAME_RELAY_UNWATCH, self);
+        }
+        // Every presence one watcher heard of Bob so far, and his profile
+        // notices.
+        const auto heard = [](SignedInAccount& watcher) {
+            QList<int> presences;
+            for (const auto& f : watcher.relay.frames) {
+                if (f.first == corelink::FRAME_RELAY_STATUS && WordAt(f.second, 2) == BOB)
+                    presences.append(WordAt(f.second, 3));
+                if (f.first == corelink::FRAME_RELAY_PROFILE_NOTICE && WordAt(f.second, 2) == BOB)
+                    presences.append(0);
+            }
+            return presences;
+        };
+        QList<int> toFriend, toStranger;
+        // After what Bob did, both have heard what they should and nothing
+        // more (a frame sent by mistake would show by then: the service
+        // has answered a later request of Bob's, or the admin).
+        const auto expect = [&](const QList<int>& both, int line) {
+            SCOPED_TRACE(line);
+            toFriend += both;
+            if (strangerSees)
+                toStranger += both;
+            PumpUntil([&] { return heard(alice).size() >= toFriend.size() && heard(dave).size() >= toStranger.size(); },
+                5000);
+            PumpUntil([] { return false; }, 200);
+            EXPECT_EQ(heard(alice), toFriend);
+            EXPECT_EQ(heard(dave), toStranger);
+            // The next step is judged on its own.
+            toFriend = heard(alice);
+            toStranger = heard(dave);
+        };
+        const auto presence = [](SignedInAccount& user, int p) {
+            user.relay.Send(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(p).Data());
+            // Anything to himself is answered once the service has taken
+            // what came before it.
+            Relay(user, &user, BOB, 900 + p);
+        };
+
+        auto bob = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(bob->SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 0));
+        {
+            WireWriter w;
+            w.U32(15156).Id(1, 1, BOB).Int(1).Int(c.visibility).Int(0);
+            ASSERT_EQ(ResultOf(bob->channel.Ask(w.Data())), 0);
+        }
+        // He signs in appearing off line, and says so again.
+        presence(*bob, 1);
+        presence(*bob, 1);
+        expect({}, __LINE__);
+        EXPECT_EQ(service.Admin(QStringLiteral("presence 10002 1")), QStringLiteral("ok"));
+        expect({}, __LINE__);
+        // He shows himself, twice, then hides, twice.
+        presence(*bob, 3);
+        presence(*bob, 3);
+        expect({ 3 }, __LINE__);
+        presence(*bob, 1);
+        presence(*bob, 1);
+        expect({ 1 }, __LINE__);
+        EXPECT_EQ(service.Admin(QStringLiteral("presence 10002 4")), QStringLiteral("ok"));
+        EXPECT_EQ(service.Admin(QStringLiteral("presence 10002 4")), QStringLiteral("ok"));
+        expect({ 4 }, __LINE__);
+        // A watch is answered, a profile noticed, a query and a relayed
+        // message answered, as his visibility lets each see him.
+        for (SignedInAccount* watcher : { &alice, &dave }) {
+            watcher->relay.Send(corelink::FRAME_RELAY_UNWATCH, bobId);
+            watcher->relay.Send(corelink::FRAME_RELAY_WATCH, bobId);
+        }
+        expect({ 4 }, __LINE__);
+        bob->relay.Send(corelink::FRAME_RELAY_PROFILE, QByteArray(40, 'p'));
+        expect({ 0 }, __LINE__);
+        EXPECT_EQ(AskPresence(dave.channel, BOB), strangerSees ? 4 : 1);
+        EXPECT_EQ(AskPresence(alice.channel, BOB), 4);
+        EXPECT_EQ(Relay(dave, bob.get(), BOB, 1), strangerSees ? "delivered" : "offline");
+        EXPECT_EQ(Relay(alice, bob.get(), BOB, 2), "delivered");
+        // Hidden again, he signs out: nobody hears more than that he hid.
+        presence(*bob, 1);
+        expect({ 1 }, __LINE__);
+        bob.reset();
+        EXPECT_TRUE(PumpUntil([&] { return service.Admin(QStringLiteral("online 10002")) == "no"; }, 5000));
+        expect({}, __LINE__);
+        // He comes back hidden and is sent away: nothing at all.
+        bob = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(bob->SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 0));
+        presence(*bob, 1);
+        expect({}, __LINE__);
+        EXPECT_EQ(service.Admin(QStringLiteral("kick 10002 -15")), QStringLiteral("ok"));
+        expect({}, __LINE__);
+        // Shown busy, then signing in elsewhere: off line, then busy again.
+        auto again = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(again->SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 2));
+        expect({ 2 }, __LINE__);
+        bob = std::make_unique<SignedInAccount>();
+        ASSERT_TRUE(bob->SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 2));
+        expect({ 1, 2 }, __LINE__);
+        EXPECT_EQ(service.Stop(), 0);
+    }
+}

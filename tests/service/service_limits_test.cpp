@@ -1192,3 +1192,107 @@ TEST(ServiceLimits, ConnectionsShowingTokensKeepToTheAddressesShare)
     EXPECT_FALSE(owner.closed) << "the user was shut out";
     EXPECT_EQ(service.Stop(), 0);
 }
+
+// Connections that each keep as many sign-ins (or password changes) waiting
+// as the service takes, every one padded to the largest frame: what a
+// waiting request holds is bounded by its fields, not by its padding, so
+// the flood leaves the service's memory nearly as it was. A user signing in
+// from another address meanwhile is answered, and the padded requests are
+// answered as the same requests unpadded would be.
+TEST(ServiceLimits, WaitingChecksHoldOnlyWhatTheirFieldsAllow)
+{
+    EnsureApp();
+    // Four addresses, fifty connections each, ten requests on each: one
+    // checked, eight waiting, the last told to try later.
+    constexpr int ADDRESSES = 4, CONNECTIONS = 50, REQUESTS = 10;
+    ASSERT_TRUE(RaiseOpenFiles(1024)) << "the test needs 1024 open files";
+    struct Case
+    {
+        const char* what;
+        const char* address;
+        bool passwordChange;
+    };
+    const Case cases[] = { { "sign-ins", "127.34.0.19", false }, { "password changes", "127.34.0.20", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningService service(QString::fromLatin1(c.address));
+        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+        // The attacker's own account, signed in for the password changes.
+        ChannelClient owner;
+        ASSERT_TRUE(owner.Connect(service.Address()));
+        ASSERT_EQ(owner.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !owner.token.isEmpty(); }));
+        WireWriter request;
+        if (c.passwordChange)
+            request.U32(15112).Id(1, 1, owner.ownId).Int(7).Str(QStringLiteral("delta-pass"), 37).Str(
+                QStringLiteral("delta-pass"), 37);
+        else
+            request.U32(15100).Str(QStringLiteral("10004"), 161).Str(QStringLiteral("delta-pass"), 161);
+        QByteArray padded = request.Data();
+        padded.append(QByteArray(int(corelink::MAX_LOGIC_MESSAGE) - padded.size(), 'x'));
+        const long before = service.RssKb();
+        ASSERT_GT(before, 0);
+
+        RawPeers peers;
+        const QString octet = QString::fromLatin1(c.address).section(u'.', 3);
+        for (int a = 0; a < ADDRESSES; ++a) {
+            const QString source = QStringLiteral("127.35.%1.%2").arg(octet).arg(a + 1);
+            for (int i = 0; i < CONNECTIONS; ++i) {
+                peers.push_back(std::make_unique<RawPeer>(source, service.Address(), corelink::SERVICE_PORT));
+                ASSERT_TRUE(peers.back()->Connected());
+                if (c.passwordChange) {
+                    ASSERT_TRUE(peers.back()->SendApplication(corelink::FRAME_PRESENT_TOKEN, owner.token));
+                }
+                for (int r = 0; r < REQUESTS; ++r)
+                    ASSERT_TRUE(peers.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, padded));
+            }
+        }
+        // The service has read every connection once each has an answer
+        // (the request past those it keeps is answered at once).
+        std::vector<QList<QPair<uint32_t, QByteArray>>> got;
+        EXPECT_TRUE(ReadUntil(peers, got, [&] {
+            for (const auto& frames : got) {
+                if (frames.isEmpty())
+                    return false;
+            }
+            return true;
+        }, 30000));
+        // Freed memory goes back to the system within a few seconds.
+        long during = 0;
+        PumpUntil([&] { return (during = service.RssKb()) - before < 10 * 1024; }, 5000);
+        std::printf("%s: service memory %ld KiB before, %ld KiB with %d connections holding padded requests\n",
+            c.what, before, during, ADDRESSES * CONNECTIONS);
+        // Eight padded requests on each connection would be 100 MiB, and a
+        // padded frame's room kept for each connection 12.5 MiB; their
+        // fields are a few hundred bytes.
+        EXPECT_LT(during - before, 10 * 1024);
+
+        qint64 took = 0;
+        EXPECT_EQ(TimedSignIn(service.Address(), QStringLiteral("127.35.%1.100").arg(octet), QStringLiteral("10001"),
+                      QStringLiteral("alpha-pass"), &took),
+            0);
+        std::printf("another user signed in during the flood in %lld ms\n", static_cast<long long>(took));
+        EXPECT_LT(took, 5000);
+        // What the padded requests were answered: as the same requests
+        // unpadded (signed in, or the password taken), or told to try later.
+        const int answerType = c.passwordChange ? 15113 : 15101;
+        const int tryLater = c.passwordChange ? -1 : -44;
+        ReadUntil(peers, got, [] { return false; }, 1000);
+        int right = 0, later = 0, other = 0;
+        for (const auto& frames : got) {
+            for (const auto& f : frames) {
+                if (f.first != corelink::FRAME_LOGIC_MESSAGE || WordAt(f.second, 0) != answerType)
+                    continue;
+                const int result = WordAt(f.second, 1);
+                right += result == 0 ? 1 : 0;
+                later += result == tryLater ? 1 : 0;
+                other += result != 0 && result != tryLater ? 1 : 0;
+            }
+        }
+        EXPECT_GT(right, 0);
+        EXPECT_GE(later, ADDRESSES * CONNECTIONS / 2);
+        EXPECT_EQ(other, 0);
+        peers.clear();
+        EXPECT_EQ(service.Stop(), 0);
+    }
+}

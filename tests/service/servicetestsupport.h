@@ -131,6 +131,21 @@ public:
 
     bool Running() const { return m_process && m_process->state() == QProcess::Running; }
 
+    // The process's resident memory in KiB (-1 when unknown).
+    long RssKb() const
+    {
+        if (!m_process)
+            return -1;
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process->processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+        return -1;
+    }
+
     QString Admin(const QString& line)
     {
         QLocalSocket s;
