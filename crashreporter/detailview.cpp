@@ -15,6 +15,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 DetailView::DetailView(QWidget* parent)
     : QDialog(parent)
 {
@@ -23,7 +25,7 @@ DetailView::DetailView(QWidget* parent)
     m_textView->setAcceptRichText(false);
     // A report is made of fixed-width columns and long lines.
     m_textView->setLineWrapMode(QTextEdit::NoWrap);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = ColumnFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_textView->setFont(fixed);
     // Tabs stop every eight characters, as in a terminal: the columns of the
     // user block (labels, then one or two tabs) line up on screen while the
@@ -45,6 +47,38 @@ DetailView::DetailView(QWidget* parent)
     Retranslate();
     setModal(true);
     setFixedSize(600, 650);
+}
+
+namespace {
+
+bool AsciiOfOneWidth(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal width = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = '!'; c <= '~'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != width)
+            return false;
+    return width > 0;
+}
+
+} // namespace
+
+QFont DetailView::ColumnFont(const QFont& wanted)
+{
+    if (AsciiOfOneWidth(wanted))
+        return wanted;
+    // The fonts that say they are of fixed pitch first; some whose letters
+    // are of one width do not say so, and are found among the rest.
+    QStringList families = QFontDatabase::families();
+    std::stable_partition(families.begin(), families.end(),
+                          [](const QString& family) { return QFontDatabase::isFixedPitch(family); });
+    for (const QString& family : std::as_const(families)) {
+        QFont font(wanted);
+        font.setFamilies({family});
+        if (AsciiOfOneWidth(font))
+            return font;
+    }
+    return wanted;
 }
 
 void DetailView::Retranslate()

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QFont;
 class QPrinter;
 class QPushButton;
 class QTextEdit;
@@ -30,6 +31,12 @@ public:
 
     // A report bigger than this is shown cut, with a note at the end.
     static constexpr qint64 kMaxShownBytes = 8 * 1024 * 1024;
+
+    // The font a report is shown in: the wanted one when its printable ASCII
+    // characters all have one width, else the first installed font whose
+    // do (the wanted one when none does), so a report's columns line up
+    // whatever the machine calls its fixed font.
+    static QFont ColumnFont(const QFont& wanted);
 
 private slots:
     void slot_Print();

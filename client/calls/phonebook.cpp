@@ -97,6 +97,9 @@ Phonebook::Phonebook(QWidget* parent)
     m_filter->sort(-1);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setAlternatingRowColors(true);
+    // Rows are 20 high whatever the font: the hidden header would hold them
+    // to its own least height, the font's height and a header's margins.
+    m_view->verticalHeader()->setMinimumSectionSize(kRowHeight);
     m_view->setColumnHidden(ColIndex, true);
     m_view->setColumnHidden(ColCode, true);
     connect(m_view, &QAbstractItemView::doubleClicked, this, &Phonebook::slot_ShowModifyDlg);

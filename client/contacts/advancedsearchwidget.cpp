@@ -45,6 +45,21 @@ const int kNicknameKeyword = 15;
 const char* const kSmallPicturePath = ":/MainFrame/Resources/avatar/32x32/default_small_%1.png";
 const char* const kHighlight = "selection-background-color: rgb(197, 231, 246);selection-color: black;";
 
+// A result row: in plain, case-sensitive string order of the sort column
+// whatever the user's language, as the contact lists are (a tree row's own
+// comparison follows the locale).
+class ResultRow : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return text(column) < other.text(column);
+    }
+};
+
 // UTF-8 of the text within `field` - 1 bytes, cut at a character boundary.
 QByteArray FieldText(const QString& text, int field)
 {
@@ -403,7 +418,7 @@ void AdvancedSearchWidget::OnSearchResult(int, int result, CFriendInfoArray& rec
         if (seen.contains(record.globalID.nUnitID))
             continue;
         seen.insert(record.globalID.nUnitID);
-        auto* item = new QTreeWidgetItem(m_resultList);
+        auto* item = new ResultRow(m_resultList);
         item->setText(0, platform::FromWide(record.szLoginID, LOGIN_ID_LEN));
         item->setText(1, platform::FromWide(record.szNickName, NICKNAME_LEN));
         item->setIcon(0, QIcon(QString::fromLatin1(kSmallPicturePath).arg(record.nPictureIndex)));

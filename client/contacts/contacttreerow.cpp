@@ -1,5 +1,7 @@
 #include "client/contacts/contacttreerow.h"
 
+#include <QTreeWidget>
+
 ContactTreeRow::ContactTreeRow()
     : QTreeWidgetItem(0)
 {
@@ -18,5 +20,8 @@ bool ContactTreeRow::operator<(const QTreeWidgetItem& other) const
     // Ranks are given to the rows of one group at a time, all of this class.
     if (m_rank >= 0)
         return m_rank < static_cast<const ContactTreeRow&>(other).m_rank;
-    return QTreeWidgetItem::operator<(other);
+    // Plain, case-sensitive string order whatever the user's language (a
+    // tree row's own comparison follows the locale).
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    return text(column) < other.text(column);
 }

@@ -1,10 +1,11 @@
 // A person row of the contact tree (GUI thread; owned by its group row).
 //
-// Rows compare by the text of the view's sort column, as any tree row does,
-// unless the tree has given the rows of a group ranks: then by rank. The
-// tree ranks a group's rows to move one row to its place through the view's
-// own sort, which carries the row's widget, selection and hidden state along,
-// without comparing every pair of texts again.
+// Rows compare by the text of the view's sort column, in plain case-sensitive
+// string order whatever the user's language, unless the tree has given the
+// rows of a group ranks: then by rank. The tree ranks a group's rows to move
+// one row to its place through the view's own sort, which carries the row's
+// widget, selection and hidden state along, without comparing every pair of
+// texts again.
 #pragma once
 
 #include <QTreeWidgetItem>

@@ -1,6 +1,7 @@
 #include "outside/audiokit/deviceconfig.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 
@@ -22,6 +23,15 @@ std::string Resolve(const std::string& dir, const std::string& path)
     if (path.empty() || path[0] == '/' || dir.empty())
         return path;
     return dir + "/" + path;
+}
+
+// A decimal with a point, whatever the process's numeric locale (a client in
+// a language that writes a comma would read "0.5" as 0); 0 when none.
+double Decimal(const std::string& text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end != text.data() ? value : 0.0;
 }
 
 constexpr size_t kMaxLines = 10000;
@@ -75,7 +85,7 @@ bool DeviceConfig::Load(const std::string& path, std::string* error)
             if (key == "delay_ms")
                 roomDelayMs = std::clamp(std::atoi(value.c_str()), 0, 1000);
             else if (key == "gain")
-                roomGain = std::clamp(std::atof(value.c_str()), 0.0, 1.0);
+                roomGain = std::clamp(Decimal(value), 0.0, 1.0);
             else if (key == "enabled")
                 room = value != "0";
             else if (key == "lockstep")

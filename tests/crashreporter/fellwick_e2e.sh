@@ -264,8 +264,12 @@ crash|crash-kept)
     rm -f "$P/Oxu"
     printf '#!/bin/sh\ntouch "%s/client.started"\n' "$T" >"$P/Oxu"
     chmod 755 "$P/Oxu"
-    # The user's name and words, typed into their fields.
-    xdotool mousemove --window "$WIN" 438 252 click 1
+    # The user's name and words, typed into their fields. The name field is
+    # reached from the big box of words, five fields back along the focus
+    # chain: where the fields stand depends on the fonts' line heights.
+    xdotool mousemove --window "$WIN" 270 360 click 1
+    sleep 0.2
+    xdotool key --delay 50 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
     sleep 0.2
     xdotool type --delay 20 'Ann Lee'
     xdotool mousemove --window "$WIN" 270 360 click 1

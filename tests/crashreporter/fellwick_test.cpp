@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QDateTime>
 #include <QFile>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -456,7 +455,9 @@ TEST_F(FellwickTest, TheReporterSpeaksTheLanguageTheUserChoseInTheClient)
 
 TEST_F(FellwickTest, TheReportViewShowsTheReportAsPlainTextAndReloadsIt)
 {
-    const QByteArray report = kReport + "<b>not bold</b> & <i>x</i>\n";
+    // Two lines of as many characters, narrow and wide ones: their ends are
+    // one column on screen, as are the cells after a tab.
+    const QByteArray report = kReport + "<b>not bold</b> & <i>x</i>\n" + "il.:'|1|\nWM@#_~m|2|\n\tx\n";
     ASSERT_TRUE(WriteFile(Dump(QStringLiteral("crash.txt")), report));
     Fellwick dialog;
     dialog.show();
@@ -476,10 +477,27 @@ TEST_F(FellwickTest, TheReportViewShowsTheReportAsPlainTextAndReloadsIt)
     EXPECT_TRUE(view->isModal());
     EXPECT_EQ(view->size(), QSize(600, 650));
     EXPECT_EQ(view->Text(), QString::fromUtf8(report));
-    // Tabs stop every eight characters of its fixed font.
+    // Every character of a line takes one width on screen, so the report's
+    // columns line up; tabs stop every eight of those widths.
     const QTextEdit* text = view->findChild<QTextEdit*>();
-    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
-    EXPECT_DOUBLE_EQ(text->tabStopDistance(), 8 * QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char(' ')));
+    const auto x = [&](const QString& line, qsizetype column) {
+        QTextCursor cursor(text->document());
+        cursor.setPosition(int(view->Text().indexOf(QLatin1Char('\n') + line + QLatin1Char('\n')) + 1 + column));
+        return text->cursorRect(cursor).left();
+    };
+    const qreal space = QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char(' '));
+    EXPECT_GT(space, 0);
+    EXPECT_EQ(x(QStringLiteral("il.:'|1|"), 6), x(QStringLiteral("WM@#_~m|2|"), 6));
+    EXPECT_EQ(x(QStringLiteral("il.:'|1|"), 8), x(QStringLiteral("WM@#_~m|2|"), 8));
+    EXPECT_DOUBLE_EQ(text->tabStopDistance(), 8 * space);
+    EXPECT_NEAR(x(QStringLiteral("\tx"), 1) - x(QStringLiteral("\tx"), 0), 8 * space, 1);
+    // Nor would a machine whose fixed font is a proportional one show them
+    // otherwise: such a font gives way to one whose characters share a width.
+    QFont proportional(QStringLiteral("sans-serif"));
+    proportional.setStyleHint(QFont::SansSerif);
+    const QFontMetricsF shown(DetailView::ColumnFont(proportional));
+    for (char c = '!'; c <= '~'; ++c)
+        EXPECT_EQ(shown.horizontalAdvance(QLatin1Char(c)), shown.horizontalAdvance(QLatin1Char(' '))) << c;
     view->close();
 
     // The user block's values start in one column on screen.

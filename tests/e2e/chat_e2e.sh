@@ -81,7 +81,9 @@ say_in() {
   raise "${CHAT[$n]}"
   xdotool mousemove --window "${CHAT[$n]}" "$INPUT_X" "$INPUT_Y" click 1
   settle "${CHAT[$n]}"
-  xdotool type --delay "${TYPE_DELAY:-15}" -- "$text"
+  # xdotool reads the text in the locale's encoding: one that every machine
+  # has, whatever the user's language and whether it is generated.
+  LC_ALL=C.UTF-8 xdotool type --delay "${TYPE_DELAY:-15}" -- "$text"
   settle "${CHAT[$n]}"
   xdotool key Return
 }

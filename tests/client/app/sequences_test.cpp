@@ -291,7 +291,13 @@ TEST_F(SequenceTest, TheCallRulesGrowTheWindowOnlyWhileTheyShow)
         probe().dialMgr()->rulesButton()->click();
         settle();
         ASSERT_TRUE(probe().dialMgr()->rulesPanel()->isVisible());
-        EXPECT_GT(frame->height(), before.height()) << "the rules need more room than the window had";
+        // The rules show whole and every other row of the page keeps the
+        // room it needs: the window grows when it had not that room (how
+        // much it had depends on the fonts of the pages).
+        EXPECT_EQ(probe().dialMgr()->rulesPanel()->height(), 100);
+        EXPECT_GE(probe().dialMgr()->height(), probe().dialMgr()->minimumSizeHint().height())
+            << "the rules need more room than the window had";
+        EXPECT_GE(frame->height(), before.height());
         probe().dialMgr()->rulesButton()->click();
         settle();
         EXPECT_EQ(frame->size(), before) << round;

@@ -12,6 +12,7 @@
 #include "client/shell/widgets/messagewindow.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +80,13 @@ TEST_F(PhonebookTest, BuiltHiddenWithItsColumnsAndTexts)
 
 TEST_F(PhonebookTest, FillingPutsTheLastRowFirstAndReplacesEverything)
 {
+    // Rows are 20 high in a font whose lines fit in them, also in one that
+    // leaves no room for a header's margins.
+    QFont font = book->tableView()->font();
+    for (int pixels = 10; pixels <= 20 && QFontMetrics(font).height() < 17; ++pixels)
+        font.setPixelSize(pixels);
+    book->tableView()->setFont(font);
+    ASSERT_LE(QFontMetrics(font).height(), 20);
     LoadThree();
     EXPECT_EQ(ModelRows(*book), (QStringList{"Carol|0044|2079460000|3|7", "Bob|001|5551234567|2|7",
                                              "Anna|0086|13800138000|1|7"}));

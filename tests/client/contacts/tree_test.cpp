@@ -13,6 +13,7 @@
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -235,10 +236,19 @@ TEST_F(ContactTreeTest, SortByUsernameOrNickname)
     }
     ASSERT_TRUE(byUser && byNick);
     EXPECT_TRUE(byNick->isChecked());
-    byUser->trigger();
-    EXPECT_EQ(LoginsOf(0), (QStringList{QStringLiteral("2C"), QStringLiteral("2a"), QStringLiteral("2b")}));
-    byNick->trigger();
-    EXPECT_EQ(LoginsOf(0), (QStringList{QStringLiteral("2b"), QStringLiteral("2C"), QStringLiteral("2a")}));
+    // Plain case-sensitive order in any language, also in one whose
+    // collation puts "C" after "b".
+    const QLocale machine;
+    for (const QLocale& language : {machine, QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(language);
+        byUser->trigger();
+        EXPECT_EQ(LoginsOf(0), (QStringList{QStringLiteral("2C"), QStringLiteral("2a"), QStringLiteral("2b")}))
+            << language.name().toStdString();
+        byNick->trigger();
+        EXPECT_EQ(LoginsOf(0), (QStringList{QStringLiteral("2b"), QStringLiteral("2C"), QStringLiteral("2a")}))
+            << language.name().toStdString();
+    }
+    QLocale::setDefault(machine);
 }
 
 TEST_F(ContactTreeTest, FiltersByTextAndPinyin)

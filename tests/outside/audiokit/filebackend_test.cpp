@@ -5,11 +5,13 @@
 #include "outside/audiokit/voicepacket.h"
 #include "outside/audiokit/voicetrace.h"
 #include "outside/audiokit/wavwriter.h"
+#include "tests/noskip.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +61,44 @@ FileBackend SpeakerInto(const fs::path& file)
     return FileBackend(config);
 }
 
+// Sets the numeric locale to one that writes decimals with a comma, as a
+// client's toolkit does for a German user; made in the work folder when the
+// machine has it not generated.
+bool CommaDecimals()
+{
+    const auto comma = [] { return std::string(std::localeconv()->decimal_point) == ","; };
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && comma())
+        return true;
+    const fs::path dir = Work() / "locales";
+    fs::create_directories(dir);
+    const std::string make = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int made = std::system(make.c_str());
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && comma();
+    ::unsetenv("LOCPATH");
+    return set;
+}
+
 } // namespace
+
+// The devices file says its decimals with a point in every language.
+TEST(FileBackendTest, DevicesFileReadsDecimalsWithAPointInAnyLanguage)
+{
+    const fs::path file = Work() / "devices-gain.ini";
+    std::ofstream(file) << "[playback]\nsink=out.wav\n[room]\ndelay_ms=40\ngain=0.25\n";
+    if (!CommaDecimals()) {
+        std::setlocale(LC_NUMERIC, "C");
+        OXU_SKIP_OR_FAIL("no locale that writes decimals with a comma (localedef of the locales package)");
+    }
+    DeviceConfig config;
+    std::string error;
+    const bool loaded = config.Load(file.string(), &error);
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_TRUE(config.room);
+    EXPECT_EQ(config.roomDelayMs, 40);
+    EXPECT_DOUBLE_EQ(config.roomGain, 0.25);
+}
 
 // A speaker sounds what it is given at once and then takes its time: the
 // block is in the file while Write still waits out its length, not held

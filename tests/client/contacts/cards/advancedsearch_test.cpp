@@ -11,6 +11,7 @@
 #include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -300,6 +301,31 @@ TEST(AdvancedSearch, AddAndViewProfileActOnTheChosenRow)
     w->slot_TreeItemDoubleClicked(nullptr, 0);
     ASSERT_EQ(view.count(), 2);
     EXPECT_EQ(view.at(1).at(1).value<LOGICGLOBALID>().nUnitID, 30);
+}
+
+TEST(AdvancedSearch, ResultsAreInPlainStringOrderInAnyLanguage)
+{
+    const QLocale machine;
+    // A language whose collation puts "C" after "b".
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto w = OpenWindow();
+    w->slot_StartSearch();
+    CFriendInfoArray found;
+    found.Add(MakeUser(1, QStringLiteral("b"), QStringLiteral("y")));
+    found.Add(MakeUser(2, QStringLiteral("a"), QStringLiteral("Z")));
+    found.Add(MakeUser(3, QStringLiteral("C"), QStringLiteral("x")));
+    w->OnSearchResult(0, 0, found, 0);
+    const auto shown = [&] {
+        QStringList logins;
+        for (int i = 0; i < w->ResultList()->topLevelItemCount(); ++i)
+            logins << w->ResultList()->topLevelItem(i)->text(0);
+        return logins;
+    };
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("C"), QStringLiteral("a"), QStringLiteral("b")}));
+    // By nickname, as a click on its header sorts.
+    w->ResultList()->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("C"), QStringLiteral("b")}));
+    QLocale::setDefault(machine);
 }
 
 TEST(AdvancedSearch, CloseReportsAndHides)
