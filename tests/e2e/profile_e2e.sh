@@ -147,7 +147,10 @@ step "A asks for verification"
 click "$PROFILE" 66 106
 click "$PROFILE" 165 114
 shot_window "$PROFILE" 06-a-privacy-page
-click "$PROFILE" 579 228
+# Update is reached along the focus chain (the two boxes, then the button),
+# not at a spot that moves with the fonts.
+xdotool key Tab Tab Tab space
+settle "$PROFILE"
 confirm 1 07-a-privacy-updated
 wait_for 50 has "$ID_A" privacy 1 || fail "the service keeps the privacy $(account "$ID_A" privacy)"
 
