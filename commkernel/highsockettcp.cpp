@@ -580,6 +580,11 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
         ::shutdown(slot.connection->nSocket, SHUT_RDWR);
         slot.connection.reset();
     }
+    // Only the worker closes slots, and it alone reads their streams: a
+    // large frame left half read gives its room back now, whichever way
+    // the peer went, not when the slot is next taken.
+    if (slot.assembler)
+        slot.assembler->GiveBackRoom();
     slot.bInUse = false;
     slot.bTrusted = false;
     slot.nHolder = 0;
@@ -741,16 +746,6 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
-    // A stream that ends within a large frame gives its room back.
-    struct RoomEnd {
-        CFrameAssembler* assembler;
-        bool ended = false;
-        ~RoomEnd()
-        {
-            if (ended)
-                assembler->GiveBackRoom();
-        }
-    } roomEnd { assembler };
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
         return DispatchFrame(slotIndex, generation, header, payload, length);
     };
@@ -772,7 +767,6 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             const int r = assembler->Commit(size_t(n), sink);
             if (r == CFrameAssembler::ASSEMBLE_BADHEADER || r == CFrameAssembler::ASSEMBLE_TOOLONG) {
                 ReportLostAndClose(slotIndex, generation, CONNLOST_BADHEADER);
-                roomEnd.ended = true;
                 return false;
             }
             if (r == CFrameAssembler::ASSEMBLE_STOPPED)
@@ -782,7 +776,6 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         if (n == 0) {
             // The peer closed its side: nothing more will come.
             ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
-            roomEnd.ended = true;
             return false;
         }
         if (errno == EINTR)

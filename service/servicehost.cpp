@@ -402,8 +402,10 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
             : -1;
         // A user who shows himself off line still receives from those who
         // may know he is there; anybody else is answered as if he were
-        // gone, whether he is or not.
-        if (to < 0 || !MayReach(user, unitId)) {
+        // gone, whether he is or not. The check runs either way, so the
+        // answer takes as long for one who is there as for one who is not.
+        const bool mayReach = unitId > 0 && MayReach(user, unitId);
+        if (to < 0 || !mayReach) {
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
                 WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
             return;
