@@ -54,6 +54,9 @@ struct Level
     QByteArray lower; // ASCII letters in lower case, for matching
     QList<qsizetype> from;
     QList<qsizetype> to;
+    // Each character in its compatibility form and case-folded ("\uFF12"
+    // is "2", "\uFF1D" is "="): `lower` is then folded as a whole.
+    bool folded = false;
 };
 
 int HexDigit(char c)
@@ -92,8 +95,53 @@ Level Decoded(const Level& in, bool plusIsSpace)
     return out;
 }
 
+// The length of the UTF-8 character at `i`, or 0 when none starts there.
+int Utf8Length(const QByteArray& bytes, qsizetype i)
+{
+    const auto lead = uchar(bytes[i]);
+    const int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                                        : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                                                      : 0;
+    if (length == 0 || i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((uchar(bytes[i + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+Level Folded(const Level& in)
+{
+    Level out;
+    out.folded = true;
+    const qsizetype n = in.bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const int length = Utf8Length(in.bytes, i);
+        QByteArray folded;
+        if (length <= 1) {
+            folded = QByteArray(1, length == 1 ? char(QChar::toLower(uchar(in.bytes[i]))) : in.bytes[i]);
+        } else {
+            folded = QString::fromUtf8(in.bytes.mid(i, length))
+                         .normalized(QString::NormalizationForm_KC)
+                         .toCaseFolded()
+                         .toUtf8();
+        }
+        const qsizetype step = std::max(length, 1);
+        for (const char c : std::as_const(folded)) {
+            out.bytes += c;
+            out.from << in.from[i];
+            out.to << in.to[i + step - 1];
+        }
+        i += step;
+    }
+    out.lower = out.bytes;
+    return out;
+}
+
 // The text as written and as up to three rounds of decoding read it, with
-// and without '+' for a space.
+// and without '+' for a space; each of these also folded where that
+// changes it.
 QList<Level> Levels(const QByteArray& text)
 {
     Level plain;
@@ -113,6 +161,11 @@ QList<Level> Levels(const QByteArray& text)
             levels << next;
             level = std::move(next);
         }
+    }
+    for (qsizetype i = 0, count = levels.size(); i < count; ++i) {
+        Level folded = Folded(levels[i]);
+        if (folded.bytes != levels[i].lower)
+            levels << std::move(folded);
     }
     return levels;
 }
@@ -143,42 +196,74 @@ struct Masking
     void maskNeedles(const QStringList& needles)
     {
         for (const QString& needle : needles) {
-            const QByteArray n = needle.toUtf8().toLower();
-            if (n.isEmpty())
+            const QByteArray lower = needle.toUtf8().toLower();
+            const QByteArray folded = needle.normalized(QString::NormalizationForm_KC).toCaseFolded().toUtf8();
+            if (lower.isEmpty() || folded.isEmpty())
                 continue;
             for (const Level& level : std::as_const(levels)) {
+                const QByteArray& n = level.folded ? folded : lower;
                 for (qsizetype at = level.lower.indexOf(n); at >= 0; at = level.lower.indexOf(n, at + 1))
                     mask(level.from[at], level.to[at + n.size() - 1]);
             }
         }
     }
 
+    // Masks the value after each key that names a password: "key=value",
+    // "key:value", a path segment after one that is such a key, and
+    // "\"key\": \"value\"" as in JSON.
     void maskKeyValues(const Region& region)
     {
+        const auto inside = [&region](const Level& level, qsizetype i) {
+            return level.from[i] >= region.begin && level.to[i] <= region.end;
+        };
         for (const Level& level : std::as_const(levels)) {
-            const qsizetype n = level.bytes.size();
-            // Every '=' inside a value masked already ends where that value ends.
+            const QByteArray& b = level.bytes;
+            const qsizetype n = b.size();
+            // Every separator inside a value masked already ends where that value ends.
             qsizetype doneUntil = 0;
-            for (qsizetype eq = 0; eq < n; ++eq) {
-                if (level.bytes[eq] != '=' || level.from[eq] < region.begin || level.to[eq] > region.end
-                    || eq < doneUntil)
+            for (qsizetype sep = 0; sep < n; ++sep) {
+                const char s = b[sep];
+                if ((s != '=' && s != ':' && s != '/') || !inside(level, sep) || sep < doneUntil)
                     continue;
-                qsizetype keyStart = eq;
-                while (keyStart > 0 && level.from[keyStart - 1] >= region.begin
-                       && !std::strchr(kKeyStops, level.bytes[keyStart - 1]))
+                qsizetype keyEnd = sep;
+                // A quoted key: "password": "value".
+                while (s == ':' && keyEnd > 0 && b[keyEnd - 1] == ' ' && inside(level, keyEnd - 1))
+                    --keyEnd;
+                const bool quoted = s == ':' && keyEnd > 0 && b[keyEnd - 1] == '"' && inside(level, keyEnd - 1);
+                if (quoted)
+                    --keyEnd;
+                qsizetype keyStart = keyEnd;
+                while (keyStart > 0 && inside(level, keyStart - 1) && !std::strchr(kKeyStops, b[keyStart - 1]))
                     --keyStart;
-                if (keyStart == eq
-                    || !WebLink::NamesPassword(QString::fromUtf8(level.bytes.mid(keyStart, eq - keyStart))))
+                if (quoted && (keyStart == 0 || b[keyStart - 1] != '"'))
                     continue;
-                qsizetype end = eq + 1;
+                const QByteArray key = b.mid(keyStart, keyEnd - keyStart);
+                // "host.example:8080", "host.example/page": a host, not a key.
+                if (key.isEmpty() || (s != '=' && !quoted && key.contains('.'))
+                    || !WebLink::NamesPassword(QString::fromUtf8(key)))
+                    continue;
+                qsizetype begin = sep + 1;
+                while (s == ':' && begin < n && b[begin] == ' ' && inside(level, begin))
+                    ++begin;
+                const bool quotedValue = begin < n && b[begin] == '"' && inside(level, begin);
+                if (quotedValue)
+                    ++begin;
+                qsizetype end = begin;
                 // (strchr finds a NUL too: it ends a key or value.)
-                while (end < n && level.to[end] <= region.end && !std::strchr(region.stops, level.bytes[end]))
-                    ++end;
+                if (quotedValue) {
+                    while (end < n && inside(level, end) && b[end] != '"')
+                        end += (b[end] == '\\' && end + 1 < n) ? 2 : 1;
+                    end = std::min(end, n);
+                } else {
+                    while (end < n && inside(level, end) && !std::strchr(region.stops, b[end])
+                           && !(s == '/' && b[end] == '/') && !(quoted && std::strchr(",}]", b[end])))
+                        ++end;
+                }
                 doneUntil = end;
-                if (end == eq + 1)
+                if (end == begin)
                     continue;
-                mask(level.from[eq + 1], level.to[end - 1]);
-                const QString value = QString::fromUtf8(level.bytes.mid(eq + 1, end - eq - 1));
+                mask(level.from[begin], level.to[end - 1]);
+                const QString value = QString::fromUtf8(b.mid(begin, end - begin));
                 if (!values.contains(value))
                     values << value;
             }
@@ -244,38 +329,49 @@ QList<Region> Regions(const QUrl& url, const QString& encoded, Region* query)
 
 bool WebLink::NamesPassword(const QString& key)
 {
+    // Split into words: at anything but a letter or a digit, where letters
+    // and digits meet ("pw1"), and where a capital follows a small letter
+    // ("userPw"); matched in the compatibility form, case-folded.
     QString joined;
     QStringList words;
     QString word;
     const auto endWord = [&words, &word] {
         if (!word.isEmpty())
-            words << word;
+            words << word.toCaseFolded();
         word.clear();
     };
-    for (const QChar c : key) {
+    const QString normal = key.normalized(QString::NormalizationForm_KC);
+    for (const QChar c : normal) {
         if (!c.isLetterOrNumber()) {
             endWord();
             continue;
         }
-        // "userPw": a capital after a small letter starts a word.
-        if (c.isUpper() && !word.isEmpty() && word.back().isLower())
+        if (!word.isEmpty()
+            && ((c.isUpper() && word.back().isLower()) || c.isDigit() != word.back().isDigit()))
             endWord();
         word += c;
-        joined += c.toLower();
+        joined += c;
     }
     endWord();
-    static const char* const kInside[] = {"pass", "pwd", "pswd", "kennwort", "wachtwoord", "senha",
-                                          "contrasena", "contraseña", "salasana", "haslo", "hasło",
-                                          "heslo", "jelszo", "jelszó", "losenord", "lösenord", "sifre", "şifre"};
+    joined = joined.toCaseFolded();
+    // Words that name a password, a PIN or a secret wherever they stand in
+    // the key, and short ones that do only as a word of their own.
+    static const char* const kInside[] = {
+        "pass", "pwd", "pswd", "secret", "kennwort", "wachtwoord", "senha", "contrasena", "contraseña",
+        "salasana", "haslo", "hasło", "heslo", "jelszo", "jelszó", "losenord", "lösenord", "sifre", "şifre",
+        "пароль", "密码", "密碼", "口令", "暗号", "パスワード", "비밀번호", "pincode"};
+    static const char* const kWord[] = {"pw", "psw", "pin", "mima", "parol", "parola", "parolă"};
     for (const char* inside : kInside) {
         if (joined.contains(QString::fromUtf8(inside)))
             return true;
     }
-    if (joined == QLatin1String("pw"))
-        return true;
     for (const QString& w : std::as_const(words)) {
-        if (w.toLower().endsWith(QLatin1String("pw")))
+        if (w.endsWith(QLatin1String("pw")))
             return true;
+        for (const char* whole : kWord) {
+            if (w == QString::fromUtf8(whole))
+                return true;
+        }
     }
     return false;
 }

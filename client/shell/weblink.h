@@ -43,10 +43,13 @@ public:
     static QStringList Secrets(const QUrl& url);
     static QStringList Secrets(const QUrl& url, const QString& ownPassword);
     // `text` with each secret masked wherever it stands (percent-encoded
-    // once or more, '+' for a space, any ASCII case) and every value
-    // written under a key that names a password.
+    // once or more, '+' for a space, in any case, in full-width letters)
+    // and every value written under a key that names a password: after
+    // '=' or ':', as the path segment after it, or quoted as in JSON.
     static QString Masked(const QString& text, const QStringList& secrets);
-    // "pass", "pw", "pwd", "passwd", "password", "passphrase", "userPw",
-    // "new_password", ... in any case.
+    // "pass", "pw", "pw1", "psw", "pwd", "passwd", "password", "userPw",
+    // "new_password", "pin", "client_secret", the word for a password in
+    // other languages ("密码", "parol", "Kennwort", ...), in any case and
+    // in full-width letters too.
     static bool NamesPassword(const QString& key);
 };

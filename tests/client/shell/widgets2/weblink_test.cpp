@@ -85,6 +85,29 @@ TEST(WebLinkShown, TheBoxAndTheLogHideEveryPasswordTheLinkCarries)
         {"http://Hunter2@h.example/", "Hunter2", {"Hunter2"}, {"h.example/"}},
         {"http://h.example/p?q=two+words&x=1", "two words", {"two words", "two+words"}, {"x=1"}},
         {"http://h.example/p?q=s%C3%A9same", "s\u00e9same", {"s\u00e9same"}, {"http://h.example/p?q="}},
+        // Keys with digits or other words about them, and in other languages.
+        {"http://h.example/a?psw=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?pw1=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?2_pin=4321&x=1", "Hunter2", {"4321"}, {"x=1"}},
+        {"http://h.example/a?client_secret=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?%E5%AF%86%E7%A0%81=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?\u53E3\u4EE4=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?mima=abc123&parol=def456&x=1", "Hunter2", {"abc123", "def456"}, {"x=1"}},
+        {"http://h.example/a?Parola=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?\u043F\u0430\u0440\u043E\u043B\u044C=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?Passwort=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?contrase%C3%B1a=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?mot+de+passe=abc123&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        // Other ways to put a value after its key.
+        {"http://h.example/a?d={\"password\":\"abc123\"}&x=1", "Hunter2", {"abc123"}, {"x=1"}},
+        {"http://h.example/a?d=%7B%22user%22%3A%22ann%22%2C%22pin%22%3A+%22abc123%22%7D&x=1", "Hunter2", {"abc123"},
+         {"x=1", "ann"}},
+        {"http://h.example/app#pass:abc123", "Hunter2", {"abc123"}, {"http://h.example/app#"}},
+        {"http://h.example/password/abc123/x", "Hunter2", {"abc123"}, {"http://h.example/password/", "/x"}},
+        // The user's own password in full-width letters and digits.
+        {"http://h.example/p/Hunter\uFF12/x", "Hunter2", {"Hunter\uFF12", "Hunter"}, {"http://h.example/p/", "/x"}},
+        {"http://h.example/p?q=\uFF28\uFF35\uFF2E\uFF34\uFF25\uFF32\uFF12", "Hunter2", {"\uFF28\uFF35\uFF2E"},
+         {"http://h.example/p?q="}},
         // A portal link whose password cuts the query where it holds '&'.
         {"http://h.example/OXULogin?account=ann&password=p@ss w&zq&id=9", "p@ss w&zq", {"p@ss", "zq"},
          {"http://h.example/OXULogin?account=ann&", "id=9"}},
@@ -118,9 +141,13 @@ TEST(WebLinkShown, TheBoxAndTheLogHideEveryPasswordTheLinkCarries)
 TEST(WebLinkShown, KeysThatNameAPassword)
 {
     for (const char* key : {"pass", "PASS", "pw", "Pw", "pwd", "passwd", "password", "PassWord", "passphrase",
-                            "passcode", "userPw", "user_pw", "new-password", "oldPwd", "pswd", "Kennwort"})
+                            "passcode", "userPw", "user_pw", "new-password", "oldPwd", "pswd", "Kennwort", "psw", "pw1",
+                            "PW_2", "pin", "pin1", "PIN_code", "secret", "client_secret", "\u5BC6\u7801", "\u53E3\u4EE4",
+                            "mima", "parol", "parola", "\u043F\u0430\u0440\u043E\u043B\u044C", "passwort",
+                            "contrase\u00F1a", "senha", "motdepasse", "mot de passe", "\uFF50\uFF57"})
         EXPECT_TRUE(WebLink::NamesPassword(QString::fromUtf8(key))) << key;
-    for (const char* key : {"", "user", "account", "id", "q", "power", "pwn2", "page", "wordpress"})
+    for (const char* key : {"", "user", "account", "id", "q", "power", "pwn2", "page", "wordpress", "spin",
+                            "pinned", "shipping", "opinion", "token", "mimas", "parole2x", "compose", "path"})
         EXPECT_FALSE(WebLink::NamesPassword(QString::fromUtf8(key))) << key;
 }
 
@@ -130,7 +157,9 @@ TEST(WebLinkShown, AnAddressWithoutAPasswordIsShownAsItIs)
 {
     PasswordScope scope(QStringLiteral("Hunter2"));
     for (const char* address : {"http://h.example/a?user=ann&x=1#top", "https://h.example/share;v=2/file.txt",
-                                "http://h.example/%E2%82%AC?q=a+b"}) {
+                                "http://h.example/%E2%82%AC?q=a+b",
+                                "http://h.example/a?page=2&pinned=1&spin=3&d=%7B%22id%22%3A7%7D#top:5",
+                                "http://h.example:8080/docs/path/index.html"}) {
         const QUrl url(QString::fromUtf8(address));
         EXPECT_EQ(WebLink::Shown(url), url.toString(QUrl::FullyEncoded)) << address;
     }
