@@ -924,10 +924,13 @@ int CHighSocketTCP::OnReportTimer()
 
 int CHighSocketTCP::OnDeadPeerTimer()
 {
-    const uint32_t now = Now();
+    // The time is read under the slot lock: one read before it may be
+    // older than what a peer did while the lock was awaited, and a peer
+    // that just came or sent would look silent for ages.
     if (m_listening) {
         // The worker closes them: it alone reads the slots' streams.
         std::lock_guard g(m_slotLock);
+        const uint32_t now = Now();
         for (auto& s : m_slots) {
             if (!s.bInUse || s.nPendingCloseReason != 0)
                 continue;
@@ -945,7 +948,8 @@ int CHighSocketTCP::OnDeadPeerTimer()
     }
     {
         std::lock_guard g(m_slotLock);
-        if (m_dead || m_slots.empty() || !m_slots[0].bInUse || TickElapsed(now, m_slots[0].nLastRecv) <= DEAD_PEER_CLIENT_MS)
+        if (m_dead || m_slots.empty() || !m_slots[0].bInUse
+            || TickElapsed(Now(), m_slots[0].nLastRecv) <= DEAD_PEER_CLIENT_MS)
             return 0;
     }
     m_dead = true;

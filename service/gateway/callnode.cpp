@@ -237,7 +237,9 @@ void CallNode::OnCallRequest(int peerSlot, const uint8_t* data, uint32_t length)
     const std::optional<int> result = m_shared.cards->Check(card, FromU16(request.password), source,
         [this, peerSlot, session, card, number, showsNumber](int checked) {
             m_checking.remove(peerSlot);
-            PeerTrustLedger::InProgress(m_pCalls, peerSlot, false);
+            // The caller stays spared until its call is taken (trusted) or
+            // it is answered: idle in between, it is the oldest peer of a
+            // churning port and the first to make room for newcomers.
             OnCardChecked(peerSlot, session, card, number, showsNumber, checked);
         },
         &ticket);
@@ -281,6 +283,7 @@ void CallNode::OnCardChecked(
             m_shared.cards->EndCall(card);
         SendToPeer(peerSlot, Encode(CallResult { result, session }),
             { { QStringLiteral("result"), result }, { QStringLiteral("session"), session } });
+        PeerTrustLedger::InProgress(m_pCalls, peerSlot, false);
         if (m_shared.onCallEnded)
             m_shared.onCallEnded();
         return;
