@@ -262,6 +262,9 @@ private:
             m_direction = direction;
             change = true;
         }
+        // Where lines are kept, each tab is shaped as a run of its own.
+        if (c == u'\t' && m_bLines)
+            change = true;
         return change && ++m_runs > HtmlRewriter::kMaxRuns;
     }
 
@@ -671,7 +674,8 @@ qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
 class Writer
 {
 public:
-    explicit Writer(qsizetype size) { m_out.reserve(size + 64); }
+    // `maxFonts`: the distinct fonts an element may set.
+    Writer(qsizetype size, int maxFonts) : m_maxFonts(maxFonts) { m_out.reserve(size + 64); }
 
     void Text(QStringView text) { AppendText(m_out, text, &m_run, Form::Text); }
 
@@ -763,7 +767,7 @@ public:
         if (!part.isEmpty()) {
             font = parentFont + u'|' + part;
             if (!m_fontsSeen.contains(font)) {
-                if (m_fontsSeen.size() >= HtmlRewriter::kMaxFonts) {
+                if (m_fontsSeen.size() >= m_maxFonts) {
                     font = parentFont;
                     written = WithoutFont(name, &attributes);
                 } else {
@@ -1028,6 +1032,7 @@ private:
     std::vector<QString> m_written;
     std::vector<QString> m_fonts;
     QSet<QString> m_fontsSeen;
+    int m_maxFonts = HtmlRewriter::kMaxFonts;
     int m_pre = 0;
     JoinedRun m_run;
     Families m_families;
@@ -1041,9 +1046,49 @@ private:
 
 } // namespace
 
+namespace {
+
+// The distinct scripts of the characters in `t`, entities read, tags and
+// all (more than the text shows, never fewer).
+int ScriptsIn(QStringView t)
+{
+    std::vector<bool> seen(QChar::ScriptCount, false);
+    int count = 0;
+    for (qsizetype i = 0; i < t.size();) {
+        char32_t c = t[i].unicode();
+        qsizetype length = 1;
+        if (c == u'&') {
+            QStringView verbatim;
+            if (const qsizetype n = ReadEntity(t, i, &c, &verbatim))
+                length = n;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(t[i], t[i + 1]);
+            length = 2;
+        }
+        i += length;
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown
+            || seen[script])
+            continue;
+        seen[script] = true;
+        ++count;
+    }
+    return count;
+}
+
+// The distinct fonts elements may set in a text of `scripts` scripts, the
+// default font aside.
+int FontsFor(int scripts)
+{
+    const int fonts = std::max(1, HtmlRewriter::kMaxFontScripts / std::max(1, scripts));
+    return std::min(HtmlRewriter::kMaxFonts, fonts - 1);
+}
+
+} // namespace
+
 QString HtmlRewriter::Rewrite(QStringView t)
 {
-    Writer out(t.size());
+    Writer out(t.size(), FontsFor(ScriptsIn(t)));
     qsizetype pos = 0;
     while (pos < t.size()) {
         const qsizetype lt = t.indexOf(u'<', pos);

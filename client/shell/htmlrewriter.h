@@ -63,8 +63,12 @@ public:
     // them, as they nest): each is looked up and matched on its own. An
     // element past it keeps the font it is in.
     static constexpr int kMaxFonts = 64;
-    // Runs of one script and direction in one text: the layout shapes each
-    // on its own. The text past it is left out, an ellipsis in its place.
+    // Distinct fonts (the default one included) times distinct scripts of
+    // the text: each font looks up a fallback font for each script it lacks
+    // on its own, so a text in many scripts is laid out in fewer fonts.
+    static constexpr int kMaxFontScripts = 130;
+    // Runs of one script and direction in one text, and tabs where lines
+    // are kept: the layout shapes each on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;
 
     static QString Rewrite(QStringView html);

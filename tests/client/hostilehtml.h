@@ -140,6 +140,42 @@ inline std::vector<Kind> Kinds()
          [](int cap) { return Fill(QString(), QStringLiteral("\n"), QString(), cap, 1 << 20); }, true},
         {"plain text, Latin and Hebrew",
          [](int cap) { return Fill(QString(), QStringLiteral("a\u05D0"), QString(), cap, 1 << 20); }, true},
+        // Each font looks up its own fallback font for each script: spans
+        // in up to 64 sizes, each with a letter of each of 100 scripts.
+        {"spans in many sizes, 100 scripts each",
+         [](int cap) {
+             static const char32_t letters[] = {
+                 0x41,    0x391,   0x410,   0x531,   0x5d0,   0x627,   0x710,   0x780,   0x7c0,   0x800,
+                 0x840,   0x905,   0x985,   0xa05,   0xa85,   0xb05,   0xb85,   0xc05,   0xc85,   0xd05,
+                 0xd85,   0xe01,   0xe81,   0xf40,   0x1000,  0x10a0,  0x1100,  0x1200,  0x13a0,  0x1401,
+                 0x1681,  0x16a0,  0x1700,  0x1720,  0x1740,  0x1760,  0x1780,  0x1820,  0x1900,  0x1950,
+                 0x1980,  0x1a00,  0x1a20,  0x1b05,  0x1b83,  0x1bc0,  0x1c00,  0x1c5a,  0x2c00,  0x2c80,
+                 0x2d30,  0x3041,  0x30a1,  0x3105,  0x4e00,  0xa000,  0xa4d0,  0xa500,  0xa6a0,  0xa800,
+                 0xa840,  0xa882,  0xa90a,  0xa930,  0xa984,  0xaa00,  0xaa80,  0xabc0,  0x10000, 0x10280,
+                 0x102a0, 0x10300, 0x10330, 0x10380, 0x103a0, 0x10400, 0x10450, 0x10480, 0x10800, 0x10900,
+                 0x10920, 0x10a00, 0x10a60, 0x10b00, 0x10b40, 0x10b60, 0x10c00, 0x11003, 0x11083, 0x12000,
+                 0x13000, 0x16800, 0x1e900, 0x1d400, 0x1f600, 0x2600,  0x2700,  0x2200,  0x2500,  0x2800};
+             QString sample;
+             for (const char32_t c : letters)
+                 sample += QString::fromUcs4(&c, 1) + u' ';
+             QString out = QStringLiteral("<p>");
+             qsizetype bytes = out.size() + 4;
+             for (int i = 0; i < 64; ++i) {
+                 const QString span =
+                     QStringLiteral("<span style=\"font-size:%1px\">").arg(i + 5) + sample + QStringLiteral("</span>");
+                 const qsizetype n = span.toUtf8().size();
+                 if (bytes + n > cap)
+                     break;
+                 out += span;
+                 bytes += n;
+             }
+             return out + QStringLiteral("</p>");
+         }},
+        // Each tab where lines are kept is shaped on its own.
+        {"pre, a letter and a tab",
+         [](int cap) { return Fill(QStringLiteral("<pre>"), QStringLiteral("a\t"), QStringLiteral("</pre>"), cap, 1 << 20); }},
+        {"plain text, a letter and a tab",
+         [](int cap) { return Fill(QString(), QStringLiteral("a\t"), QString(), cap, 1 << 20); }, true},
     };
 }
 

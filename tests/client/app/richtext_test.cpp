@@ -505,7 +505,8 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
 }
 
 // The runs of one script the text of a document makes (characters of no
-// script of their own count with the run they are in).
+// script of their own count with the run they are in), and its tabs (each
+// shaped on its own where lines are kept).
 int ScriptRuns(const QString& text)
 {
     int runs = 0;
@@ -516,6 +517,10 @@ int ScriptRuns(const QString& text)
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
+        if (c == u'\t') {
+            ++runs;
+            continue;
+        }
         const QChar::Script script = QChar::script(c);
         if (script == QChar::Script_Common || script == QChar::Script_Inherited || script == last)
             continue;
@@ -523,6 +528,18 @@ int ScriptRuns(const QString& text)
         ++runs;
     }
     return runs;
+}
+
+// The distinct scripts of `text`.
+int Scripts(const QString& text)
+{
+    std::set<QChar::Script> scripts;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited)
+            scripts.insert(script);
+    }
+    return int(scripts.size());
 }
 
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
@@ -545,6 +562,10 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 fonts.insert(it.fragment().charFormat().font().key());
         EXPECT_LE(int(fonts.size()), HtmlRewriter::kMaxFonts + 1);
+        const int scripts = Scripts(doc->toPlainText());
+        if (fonts.size() > 1) {
+            EXPECT_LE(int(fonts.size()) * scripts, HtmlRewriter::kMaxFontScripts) << scripts << " scripts";
+        }
         EXPECT_LE(ShapeOf(doc).longestJoinedRun, HtmlRewriter::kMaxJoined);
         EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
     }
