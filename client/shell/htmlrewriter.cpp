@@ -130,7 +130,8 @@ bool IsBlockBreak(char32_t c, bool lines)
 // Follows a text across its pieces and tags for what its layout pays for:
 // the characters joined to one letter (those past the bound are left out),
 // the characters since the last break opportunity (a zero width space goes
-// after a long run), the blocks (a line end past the bound becomes a space)
+// after a long run), the blocks (a line end past the bound becomes a space),
+// the tabs where lines are kept (one past the bound becomes a space)
 // and the runs of one script and direction (the text past the bound is
 // left out). An inline tag ends none of these: the layout shapes a letter
 // with its marks as one whatever formats they carry.
@@ -152,7 +153,10 @@ public:
         if (m_bCut)
             return Drop;
         bool asSpace = false;
-        if (IsBlockBreak(c, m_bLines)) {
+        if (c == u'\t' && m_bLines && ++m_tabs > HtmlRewriter::kMaxTabs) {
+            asSpace = true;
+            c = u' ';
+        } else if (IsBlockBreak(c, m_bLines)) {
             if (TakeBlock()) {
                 Break();
             } else if (QChar::isSpace(m_previous)) {
@@ -262,9 +266,6 @@ private:
             m_direction = direction;
             change = true;
         }
-        // Where lines are kept, each tab is shaped as a run of its own.
-        if (c == u'\t' && m_bLines)
-            change = true;
         return change && ++m_runs > HtmlRewriter::kMaxRuns;
     }
 
@@ -276,6 +277,7 @@ private:
     int m_unbroken = 0;
     int m_blocks = 0;
     int m_runs = 0;
+    int m_tabs = 0;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
     char32_t m_previous = 0;

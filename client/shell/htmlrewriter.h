@@ -67,9 +67,12 @@ public:
     // the text: each font looks up a fallback font for each script it lacks
     // on its own, so a text in many scripts is laid out in fewer fonts.
     static constexpr int kMaxFontScripts = 130;
-    // Runs of one script and direction in one text, and tabs where lines
-    // are kept: the layout shapes each on its own. The text past it is left out, an ellipsis in its place.
+    // Runs of one script and direction in one text: the layout shapes each
+    // on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;
+    // Tabs where lines are kept (plain and preformatted text): the layout
+    // shapes each on its own. A tab past it is written as a space.
+    static constexpr int kMaxTabs = 5000;
 
     static QString Rewrite(QStringView html);
 

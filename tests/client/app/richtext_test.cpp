@@ -505,8 +505,7 @@ TEST(NetworkHtml, HostileMarkupReachesTheViewsBounded)
 }
 
 // The runs of one script the text of a document makes (characters of no
-// script of their own count with the run they are in), and its tabs (each
-// shaped on its own where lines are kept).
+// script of their own count with the run they are in).
 int ScriptRuns(const QString& text)
 {
     int runs = 0;
@@ -516,10 +515,6 @@ int ScriptRuns(const QString& text)
         if (text[i].isHighSurrogate() && i + 1 < text.size()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
-        }
-        if (c == u'\t') {
-            ++runs;
-            continue;
         }
         const QChar::Script script = QChar::script(c);
         if (script == QChar::Script_Common || script == QChar::Script_Inherited || script == last)
@@ -568,6 +563,7 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         }
         EXPECT_LE(ShapeOf(doc).longestJoinedRun, HtmlRewriter::kMaxJoined);
         EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
+        EXPECT_LE(int(doc->toPlainText().count(u'\t')), HtmlRewriter::kMaxTabs);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
