@@ -191,9 +191,5 @@ void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
 
 QMimeData* HtmlBrowser::createMimeDataFromSelection() const
 {
-    const QTextDocumentFragment selection = textCursor().selection();
-    auto* data = new QMimeData;
-    data->setText(HtmlRewriter::WithoutAddedBreaks(selection.toPlainText()));
-    data->setHtml(HtmlRewriter::WithoutAddedBreaks(selection.toHtml()));
-    return data;
+    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor().selection());
 }

@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QHash>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <vector>
@@ -1184,4 +1186,12 @@ QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLong
 QString HtmlRewriter::WithoutAddedBreaks(QString text)
 {
     return text.remove(QChar(0x200B));
+}
+
+QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection)
+{
+    auto* data = new QMimeData;
+    data->setText(WithoutAddedBreaks(selection.toPlainText()));
+    data->setHtml(WithoutAddedBreaks(selection.toHtml()));
+    return data;
 }

@@ -22,6 +22,9 @@
 #include <QString>
 #include <QStringView>
 
+class QMimeData;
+class QTextDocumentFragment;
+
 class HtmlRewriter
 {
 public:
@@ -88,4 +91,7 @@ public:
     // without the zero width spaces that break its long runs. (Those the
     // page wrote itself go too: they cannot be told apart.)
     static QString WithoutAddedBreaks(QString text);
+    // What a view copies or drags of its selection: the text and html
+    // without the added break places.
+    static QMimeData* SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection);
 };

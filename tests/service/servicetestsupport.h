@@ -83,6 +83,19 @@ inline const char* kSeed = R"({
   "friends": [ {"owner": "10001", "friend": "10002", "group": 2}, {"owner": "10001", "friend": "10003"} ]
 })";
 
+// Resident memory of a process in KiB, -1 when it cannot be read.
+inline long ProcessRssKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
 // One oxu-service process.
 class RunningService
 {
@@ -132,19 +145,7 @@ public:
     bool Running() const { return m_process && m_process->state() == QProcess::Running; }
 
     // The process's resident memory in KiB (-1 when unknown).
-    long RssKb() const
-    {
-        if (!m_process)
-            return -1;
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_process->processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-        return -1;
-    }
+    long RssKb() const { return m_process ? ProcessRssKb(m_process->processId()) : -1; }
 
     QString Admin(const QString& line)
     {

@@ -169,17 +169,7 @@ public:
         m_process.waitForReadyRead(0);
         m_output += m_process.readAll();
     }
-    long RssKb() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-        return -1;
-    }
+    long RssKb() const { return ProcessRssKb(m_process.processId()); }
     // Ends it with SIGTERM; its whole output.
     QByteArray Stop()
     {

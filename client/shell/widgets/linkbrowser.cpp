@@ -78,9 +78,5 @@ void LinkBrowser::slot_anchorClicked(const QUrl& link)
 
 QMimeData* LinkBrowser::createMimeDataFromSelection() const
 {
-    const QTextDocumentFragment selection = textCursor().selection();
-    auto* data = new QMimeData;
-    data->setText(HtmlRewriter::WithoutAddedBreaks(selection.toPlainText()));
-    data->setHtml(HtmlRewriter::WithoutAddedBreaks(selection.toHtml()));
-    return data;
+    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor().selection());
 }
