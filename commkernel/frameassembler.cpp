@@ -21,12 +21,26 @@ void CFrameAssembler::Reset()
 
 bool CFrameAssembler::MakeRoom(uint32_t length)
 {
-    if (length <= m_bodyRoom)
+    // The kept room to begin with; a larger body grows it as it arrives.
+    const uint32_t room = std::min(length, std::min(KEPT_BODY, m_maxBody));
+    if (room <= m_bodyRoom)
         return true;
-    const uint32_t room = std::max(length, std::min(KEPT_BODY, m_maxBody));
-    m_body.reset(new (std::nothrow) uint8_t[room]);
-    m_bodyRoom = m_body ? room : 0;
+    m_body.reset(new (std::nothrow) uint8_t[std::min(KEPT_BODY, m_maxBody)]);
+    m_bodyRoom = m_body ? std::min(KEPT_BODY, m_maxBody) : 0;
     return m_body != nullptr;
+}
+
+bool CFrameAssembler::GrowRoom()
+{
+    const auto room = uint32_t(std::min<size_t>(m_expected, std::max<size_t>(size_t(m_bodyRoom) * 2, KEPT_BODY)));
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[room]);
+    if (!grown)
+        return false;
+    if (m_received > 0)
+        std::memcpy(grown.get(), m_body.get(), m_received);
+    m_body = std::move(grown);
+    m_bodyRoom = room;
+    return true;
 }
 
 void CFrameAssembler::GiveBackRoom()
@@ -44,17 +58,22 @@ uint8_t* CFrameAssembler::WritePointer()
 
 size_t CFrameAssembler::Needed() const
 {
-    return m_refused != ASSEMBLE_OK ? 0 : m_expected - m_received;
+    if (m_refused != ASSEMBLE_OK)
+        return 0;
+    return (m_headerMode ? m_expected : std::min<size_t>(m_expected, m_bodyRoom)) - m_received;
 }
 
 int CFrameAssembler::Commit(size_t n, const FrameSink& sink)
 {
     if (m_refused != ASSEMBLE_OK)
         return m_refused;
-    n = std::min(n, m_expected - m_received);
+    n = std::min(n, Needed());
     m_received += n;
-    if (m_received < m_expected)
-        return ASSEMBLE_OK;
+    if (m_received < m_expected) {
+        if (!m_headerMode && m_received == m_bodyRoom && !GrowRoom())
+            m_refused = ASSEMBLE_TOOLONG;
+        return m_refused;
+    }
     return CompletePart(sink);
 }
 

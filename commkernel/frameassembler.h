@@ -31,7 +31,8 @@ public:
     // Back to header mode; a refused stream is accepted again.
     void Reset();
 
-    // Where the next received bytes go, and how many the current part needs.
+    // Where the next received bytes go, and how many fit there now (at most
+    // what the current part still needs).
     uint8_t* WritePointer();
     size_t Needed() const;
     // Accounts n bytes written at WritePointer() (n <= Needed()).
@@ -50,16 +51,21 @@ public:
     void GiveBackRoom();
     // Bytes of body room held now.
     uint32_t BodyRoom() const { return m_bodyRoom; }
+    // Of them, the room of a frame larger than a small one (0 when none).
+    uint32_t LargeRoom() const { return m_bodyRoom > KEPT_BODY ? m_bodyRoom : 0; }
 
 private:
     int CompletePart(const FrameSink& sink);
 
     // Room for the body being read: a small frame's room is kept between
-    // frames; a larger frame gets room of its own size, given back once it
-    // is delivered, so a connection that once sent a large frame does not
-    // hold that memory for as long as it stays.
+    // frames; a larger frame's room grows as its bytes arrive (a header
+    // alone does not claim its announced size) and is given back once it is
+    // delivered, so a connection that once sent a large frame does not hold
+    // that memory for as long as it stays.
     static constexpr uint32_t KEPT_BODY = 4096;
     bool MakeRoom(uint32_t length);
+    // The room is full and the body needs more: doubles it, up to the body.
+    bool GrowRoom();
 
     uint32_t m_maxBody;
     uint8_t m_header[FRAME_HEADER_SIZE] = {};

@@ -585,6 +585,8 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
     // the peer went, not when the slot is next taken.
     if (slot.assembler)
         slot.assembler->GiveBackRoom();
+    slot.nLargeRoom = slot.assembler ? slot.assembler->LargeRoom() : 0;
+    slot.nLargeSince = 0;
     slot.bInUse = false;
     slot.bTrusted = false;
     slot.nHolder = 0;
@@ -760,6 +762,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         else if (slot.nPartialSince == 0)
             slot.nPartialSince = std::max<uint32_t>(Now(), 1); // 0 means none
     };
+    uint32_t largeRoom = assembler->LargeRoom();
     // Bounded per wake-up so one busy peer does not starve the others.
     for (int i = 0; i < 64; ++i) {
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
@@ -771,6 +774,11 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             }
             if (r == CFrameAssembler::ASSEMBLE_STOPPED)
                 return false;
+            if (assembler->LargeRoom() != largeRoom) {
+                largeRoom = assembler->LargeRoom();
+                if (!NoteLargeRoom(slotIndex, generation, largeRoom))
+                    return false;
+            }
             continue;
         }
         if (n == 0) {
@@ -789,6 +797,87 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     }
     noteProgress();
     return true;
+}
+
+bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room)
+{
+    struct Victim {
+        int slot;
+        uint32_t generation;
+    };
+    std::vector<Victim> victims;
+    {
+        std::lock_guard g(m_slotLock);
+        TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        if (!slot.bInUse || slot.nGeneration != generation)
+            return true;
+        const bool grew = room > slot.nLargeRoom;
+        const uint32_t now = Now();
+        slot.nLargeRoom = room;
+        if (room == 0)
+            slot.nLargeSince = 0;
+        else if (slot.nLargeSince == 0)
+            slot.nLargeSince = std::max<uint32_t>(now, 1); // 0 means none
+        if (!m_listening || !grew)
+            return true;
+        const uint32_t source = slot.nSourceAddress;
+        const auto chosen = [&](const TCPPeerSlot& s) {
+            return std::any_of(victims.begin(), victims.end(), [&](const Victim& v) { return v.slot == s.nIndex; });
+        };
+        const auto counts = [&](const TCPPeerSlot& s, bool ofSource) {
+            return s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source);
+        };
+        const auto held = [&](bool ofSource) {
+            uint64_t sum = 0;
+            for (const auto& s : m_slots)
+                if (counts(s, ofSource))
+                    sum += s.nLargeRoom;
+            return sum;
+        };
+        // The oldest unfinished large frame gives way, one of a peer not
+        // vouched for before one of a peer that is: a hoard is older than
+        // a frame that is being sent.
+        const auto giver = [&](bool ofSource) {
+            TCPPeerSlot* oldest = nullptr;
+            for (auto& s : m_slots) {
+                if (!counts(s, ofSource))
+                    continue;
+                if (!oldest || (oldest->bTrusted && !s.bTrusted)
+                    || (oldest->bTrusted == s.bTrusted
+                        && TickElapsed(now, s.nLargeSince) > TickElapsed(now, oldest->nLargeSince)))
+                    oldest = &s;
+            }
+            return oldest;
+        };
+        for (const bool ofSource : { true, false }) {
+            const uint64_t bound = ofSource ? MAX_LARGE_ROOM_PER_SOURCE : MAX_LARGE_ROOM;
+            for (uint64_t sum = held(ofSource); sum > bound;) {
+                TCPPeerSlot* oldest = giver(ofSource);
+                if (!oldest)
+                    break;
+                sum -= oldest->nLargeRoom;
+                victims.push_back({ oldest->nIndex, oldest->nGeneration });
+            }
+        }
+    }
+    // The worker closes them: it alone reads the slots' streams, and so
+    // gives their room back at once.
+    bool alive = true;
+    for (const auto& v : victims) {
+        ReportLostAndClose(v.slot, v.generation, CONNLOST_DEADPEER);
+        alive = alive && v.slot != slotIndex;
+    }
+    return alive;
+}
+
+uint64_t CHighSocketTCP::LargeRoomHeld(uint32_t sourceAddress) const
+{
+    std::lock_guard g(m_slotLock);
+    uint64_t sum = 0;
+    for (const auto& s : m_slots)
+        if (sourceAddress == 0 || (s.bInUse && s.nSourceAddress == sourceAddress))
+            sum += s.nLargeRoom;
+    return sum;
 }
 
 bool CHighSocketTCP::DispatchFrame(

@@ -73,6 +73,10 @@ struct TCPPeerSlot {
     bool bReading = false;
     bool bSentFrame = false;
     uint32_t nPartialSince = 0;
+    // Room of a large frame the worker holds for the peer (0: none; left
+    // over from a peer that went, until given back), and since when.
+    uint32_t nLargeRoom = 0;
+    uint32_t nLargeSince = 0;
     // A close asked for by the timer thread, carried out by the worker.
     int nPendingCloseReason = 0;
     std::shared_ptr<TCPPeerConnection> connection;
@@ -127,6 +131,16 @@ public:
     // Peers of one address that may be spared at once because a request of
     // theirs is in progress or being read.
     static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;
+    // Room that unfinished large frames may hold on a listening socket, of
+    // one source address and in all. A frame's room grows only as its bytes
+    // arrive; past a bound, the peer holding the oldest unfinished large
+    // frame of that address (or of any) is closed, one not vouched for
+    // first. One address's share holds 32 frames of the largest body at
+    // once, the socket's 256 (eight addresses' shares): a user's large
+    // frame, newer than what hoards the room, still gets through, and three
+    // listening ports held full cost a process tens of megabytes.
+    static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
+    static constexpr uint64_t MAX_LARGE_ROOM = 16u << 20;
 
     explicit CHighSocketTCP(IKernelClock* clock = nullptr);
     ~CHighSocketTCP() override;
@@ -149,6 +163,9 @@ public:
 
     bool IsListening() const { return m_listening; }
     int SlotsInUse() const;
+    // Bytes of large-frame room held for peers, of one source address
+    // (network order), or of all when 0.
+    uint64_t LargeRoomHeld(uint32_t sourceAddress = 0) const;
 
     // Listening only; -1 on a client.
     int SetAdmissionRules(const TCPAdmissionRules& rules);
@@ -200,6 +217,10 @@ private:
     void ReportLostAndClose(int slot, uint32_t generation, int reason);
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation);
+    // Worker only: notes the large-frame room the slot's peer holds now;
+    // when it grew past a bound, closes the peers that give way. False when
+    // the slot's own peer was one of them.
+    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room);
     bool DispatchFrame(
         int slot, uint32_t generation, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
     void RunPendingCloses();

@@ -294,9 +294,14 @@ TEST(FrameAssembler, LargeBodiesHoldTheirRoomOnlyWhileRead)
         EXPECT_EQ(got.back(), std::vector<uint8_t>(length, uint8_t(length)));
         EXPECT_LE(a.BodyRoom(), 4096u) << length;
     }
-    // A stream that ends within a large body.
+    // A stream that ends within a large body; its room grew with what
+    // arrived, not to what the header announced.
     const auto cut = MakeFrame(2, std::vector<uint8_t>(60000, 1), 60000);
-    ASSERT_EQ(a.Feed(cut.data(), 30000, sink), CFrameAssembler::ASSEMBLE_OK);
+    ASSERT_EQ(a.Feed(cut.data(), FRAME_HEADER_SIZE + 100, sink), CFrameAssembler::ASSEMBLE_OK);
+    EXPECT_LE(a.BodyRoom(), 4096u);
+    ASSERT_EQ(a.Feed(cut.data() + FRAME_HEADER_SIZE + 100, 30000, sink), CFrameAssembler::ASSEMBLE_OK);
+    EXPECT_LE(a.BodyRoom(), 2 * 30100u);
+    EXPECT_LT(a.BodyRoom(), 60000u);
     a.GiveBackRoom();
     a.Reset();
     EXPECT_LE(a.BodyRoom(), 4096u);

@@ -21,7 +21,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace commkernel;
@@ -895,4 +897,89 @@ TEST(HighSocketTCP, VouchesPerHolderAndRequestsInProgress)
     EXPECT_FALSE(SeesClose(d.get(), 200));
     EXPECT_FALSE(SeesClose(e.get(), 200));
     EXPECT_EQ(server.socket.MarkInProgress(2047, true), -1);
+}
+
+namespace {
+
+// Connects from the source and sends all of a frame with the largest body but
+// its last `withheld` bytes.
+Fd HalfSentLargeFrame(const char* source, uint16_t port, size_t withheld)
+{
+    Fd fd = RawTcpConnectFrom(source, Addr("127.0.0.1"), port);
+    const auto frame = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    const size_t length = frame.size() - withheld;
+    if (fd.get() < 0 || ::send(fd.get(), frame.data(), length, MSG_NOSIGNAL) != ssize_t(length))
+        return Fd();
+    return fd;
+}
+
+} // namespace
+
+// A peer that goes in the middle of a large frame, whichever way, leaves no
+// room of it behind.
+TEST(HighSocketTCP, APeerThatGoesWithinALargeFrameGivesItsRoomBack)
+{
+    TcpListener server;
+    for (const bool reset : { false, true }) {
+        Fd peer = HalfSentLargeFrame("127.0.0.2", server.Port(), 10);
+        ASSERT_GE(peer.get(), 0);
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.LargeRoomHeld() >= TCP_MAX_BODY - 10; })) << reset;
+        if (reset) {
+            const linger abort { 1, 0 };
+            setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        peer = Fd();
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; })) << reset;
+        EXPECT_EQ(server.socket.LargeRoomHeld(), 0u) << reset;
+    }
+}
+
+// Peers of many addresses that hold large frames short of their end hold
+// no more room than one address's share each and the socket's in all; a
+// large frame of another address still arrives whole meanwhile.
+TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
+{
+    rlimit rl {};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, 4400);
+    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 4400);
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+        OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
+
+    TcpListener server;
+    constexpr int ADDRESSES = 12, PER_ADDRESS = 40;
+    const uint64_t frameRoom = TCP_MAX_BODY;
+    static_assert(ADDRESSES * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE > CHighSocketTCP::MAX_LARGE_ROOM);
+    static_assert(PER_ADDRESS * TCP_MAX_BODY > CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE);
+    std::vector<Fd> hoard;
+    std::vector<std::string> sources;
+    for (int a = 0; a < ADDRESSES; ++a)
+        sources.push_back("127.0.0." + std::to_string(10 + a));
+    for (int i = 0; i < PER_ADDRESS; ++i) {
+        for (const auto& source : sources) {
+            hoard.push_back(HalfSentLargeFrame(source.c_str(), server.Port(), 10));
+            ASSERT_GE(hoard.back().get(), 0) << source << " " << i;
+        }
+        // Stay within the listen backlog.
+        const auto sent = int(hoard.size());
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() + int(server.owner.Count(5)) == sent; }, 10000));
+    }
+    // Every frame was read: those past the bounds made older ones give way.
+    const size_t kept = size_t(CHighSocketTCP::MAX_LARGE_ROOM / frameRoom);
+    ASSERT_TRUE(WaitUntil([&] { return server.owner.Count(5) >= hoard.size() - kept; }, 10000));
+    EXPECT_LE(server.socket.LargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
+    for (const auto& source : sources)
+        EXPECT_LE(server.socket.LargeRoomHeld(Addr(source.c_str())), CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE)
+            << source;
+    EXPECT_EQ(server.owner.Count(0), 0u);
+
+    // A user of another address sends a large frame, slowly: it arrives.
+    Fd user = HalfSentLargeFrame("127.0.0.100", server.Port(), 1000);
+    ASSERT_GE(user.get(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto frame = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    ASSERT_EQ(::send(user.get(), frame.data() + frame.size() - 1000, 1000, MSG_NOSIGNAL), 1000);
+    ASSERT_TRUE(server.owner.WaitFor(0, 1));
+    EXPECT_EQ(server.owner.Events(0)[0].payload, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    EXPECT_LE(server.socket.LargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
 }
