@@ -936,7 +936,8 @@ TEST(HighSocketTCP, APeerThatGoesWithinALargeFrameGivesItsRoomBack)
 
 // Peers of many addresses that hold large frames short of their end hold
 // no more room than one address's share each and the socket's in all; a
-// large frame of another address still arrives whole meanwhile.
+// large frame of another address still arrives whole meanwhile, and so does
+// one a vouched-for peer started before them all.
 TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
 {
     rlimit rl {};
@@ -947,6 +948,15 @@ TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
         OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
 
     TcpListener server;
+    const auto frame = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    Fd signedIn = RawTcpConnectFrom("127.0.0.101", Addr("127.0.0.1"), server.Port());
+    const auto hello = Frame(1, { 0, 0, 5, 21 });
+    ASSERT_EQ(::send(signedIn.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    ASSERT_TRUE(server.owner.WaitFor(0, 1));
+    ASSERT_EQ(server.socket.TrustPeer(SlotOfLastFrame(server.owner)), 0);
+    ASSERT_EQ(::send(signedIn.get(), frame.data(), frame.size() - 1000, MSG_NOSIGNAL), ssize_t(frame.size() - 1000));
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.LargeRoomHeld() == TCP_MAX_BODY; }));
+
     constexpr int ADDRESSES = 12, PER_ADDRESS = 40;
     const uint64_t frameRoom = TCP_MAX_BODY;
     static_assert(ADDRESSES * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE > CHighSocketTCP::MAX_LARGE_ROOM);
@@ -961,25 +971,28 @@ TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
             ASSERT_GE(hoard.back().get(), 0) << source << " " << i;
         }
         // Stay within the listen backlog.
-        const auto sent = int(hoard.size());
+        const auto sent = int(hoard.size()) + 1;
         ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() + int(server.owner.Count(5)) == sent; }, 10000));
     }
     // Every frame was read: those past the bounds made older ones give way.
     const size_t kept = size_t(CHighSocketTCP::MAX_LARGE_ROOM / frameRoom);
-    ASSERT_TRUE(WaitUntil([&] { return server.owner.Count(5) >= hoard.size() - kept; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return server.owner.Count(5) >= hoard.size() + 1 - kept; }, 10000));
     EXPECT_LE(server.socket.LargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
     for (const auto& source : sources)
         EXPECT_LE(server.socket.LargeRoomHeld(Addr(source.c_str())), CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE)
             << source;
-    EXPECT_EQ(server.owner.Count(0), 0u);
+    EXPECT_EQ(server.owner.Count(0), 1u);
 
-    // A user of another address sends a large frame, slowly: it arrives.
+    // A user of another address sends a large frame, slowly: it arrives, and
+    // so does the end of the vouched-for peer's.
     Fd user = HalfSentLargeFrame("127.0.0.100", server.Port(), 1000);
     ASSERT_GE(user.get(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto frame = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
-    ASSERT_EQ(::send(user.get(), frame.data() + frame.size() - 1000, 1000, MSG_NOSIGNAL), 1000);
-    ASSERT_TRUE(server.owner.WaitFor(0, 1));
-    EXPECT_EQ(server.owner.Events(0)[0].payload, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    for (const Fd* sender : { &user, &signedIn }) {
+        const size_t before = server.owner.Count(0);
+        ASSERT_EQ(::send(sender->get(), frame.data() + frame.size() - 1000, 1000, MSG_NOSIGNAL), 1000);
+        ASSERT_TRUE(server.owner.WaitFor(0, before + 1));
+        EXPECT_EQ(server.owner.Events(0).back().payload, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    }
     EXPECT_LE(server.socket.LargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
 }
