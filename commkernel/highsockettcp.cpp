@@ -762,7 +762,6 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         else if (slot.nPartialSince == 0)
             slot.nPartialSince = std::max<uint32_t>(Now(), 1); // 0 means none
     };
-    uint32_t largeRoom = assembler->LargeRoom();
     // Bounded per wake-up so one busy peer does not starve the others.
     for (int i = 0; i < 64; ++i) {
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
@@ -774,11 +773,6 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             }
             if (r == CFrameAssembler::ASSEMBLE_STOPPED)
                 return false;
-            if (assembler->LargeRoom() != largeRoom) {
-                largeRoom = assembler->LargeRoom();
-                if (!NoteLargeRoom(slotIndex, generation, largeRoom))
-                    return false;
-            }
             continue;
         }
         if (n == 0) {
@@ -790,13 +784,13 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             noteProgress();
-            return true;
+            return NoteLargeRoom(slotIndex, generation, assembler->LargeRoom());
         }
         ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
         return false;
     }
     noteProgress();
-    return true;
+    return NoteLargeRoom(slotIndex, generation, assembler->LargeRoom());
 }
 
 bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room)
@@ -811,52 +805,47 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
         TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
         if (!slot.bInUse || slot.nGeneration != generation)
             return true;
-        const bool grew = room > slot.nLargeRoom;
         const uint32_t now = Now();
         slot.nLargeRoom = room;
         if (room == 0)
             slot.nLargeSince = 0;
         else if (slot.nLargeSince == 0)
             slot.nLargeSince = std::max<uint32_t>(now, 1); // 0 means none
-        if (!m_listening || !grew)
+        if (!m_listening || room == 0)
             return true;
         const uint32_t source = slot.nSourceAddress;
         const auto chosen = [&](const TCPPeerSlot& s) {
             return std::any_of(victims.begin(), victims.end(), [&](const Victim& v) { return v.slot == s.nIndex; });
         };
-        const auto counts = [&](const TCPPeerSlot& s, bool ofSource) {
-            return s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source);
-        };
-        const auto held = [&](bool ofSource) {
-            uint64_t sum = 0;
-            for (const auto& s : m_slots)
-                if (counts(s, ofSource))
-                    sum += s.nLargeRoom;
-            return sum;
-        };
-        // The oldest unfinished large frame gives way, one of a peer not
-        // vouched for before one of a peer that is: a hoard is older than
-        // a frame that is being sent.
-        const auto giver = [&](bool ofSource) {
-            TCPPeerSlot* oldest = nullptr;
-            for (auto& s : m_slots) {
-                if (!counts(s, ofSource))
-                    continue;
-                if (!oldest || (oldest->bTrusted && !s.bTrusted)
-                    || (oldest->bTrusted == s.bTrusted
-                        && TickElapsed(now, s.nLargeSince) > TickElapsed(now, oldest->nLargeSince)))
-                    oldest = &s;
-            }
-            return oldest;
-        };
         for (const bool ofSource : { true, false }) {
             const uint64_t bound = ofSource ? MAX_LARGE_ROOM_PER_SOURCE : MAX_LARGE_ROOM;
-            for (uint64_t sum = held(ofSource); sum > bound;) {
-                TCPPeerSlot* oldest = giver(ofSource);
-                if (!oldest)
+            std::vector<TCPPeerSlot*> holders;
+            uint64_t held = 0;
+            for (auto& s : m_slots) {
+                if (s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source)) {
+                    holders.push_back(&s);
+                    held += s.nLargeRoom;
+                }
+            }
+            if (held <= bound)
+                continue;
+            // The oldest unfinished large frame gives way, one of a peer not
+            // vouched for before one of a peer that is: a hoard is older than
+            // a frame being sent. A frame whose bytes wait for the worker, or
+            // are being read (this one's), is being sent: it is passed over,
+            // and looked at again when the worker has read them.
+            std::sort(holders.begin(), holders.end(), [now](const TCPPeerSlot* a, const TCPPeerSlot* b) {
+                if (a->bTrusted != b->bTrusted)
+                    return !a->bTrusted;
+                return TickElapsed(now, a->nLargeSince) > TickElapsed(now, b->nLargeSince);
+            });
+            for (TCPPeerSlot* s : holders) {
+                if (held <= bound)
                     break;
-                sum -= oldest->nLargeRoom;
-                victims.push_back({ oldest->nIndex, oldest->nGeneration });
+                if (s->bReading || HasUnreadBytes(s->connection.get()))
+                    continue;
+                held -= s->nLargeRoom;
+                victims.push_back({ s->nIndex, s->nGeneration });
             }
         }
     }

@@ -134,11 +134,12 @@ public:
     // Room that unfinished large frames may hold on a listening socket, of
     // one source address and in all. A frame's room grows only as its bytes
     // arrive; past a bound, the peer holding the oldest unfinished large
-    // frame of that address (or of any) is closed, one not vouched for
-    // first. One address's share holds 32 frames of the largest body at
-    // once, the socket's 256 (eight addresses' shares): a user's large
-    // frame, newer than what hoards the room, still gets through, and three
-    // listening ports held full cost a process tens of megabytes.
+    // frame of that address (or of any) whose sender stopped is closed, one
+    // not vouched for first. One address's share holds 32 frames of the
+    // largest body at once, the socket's 256 (eight addresses' shares): a
+    // user's large frame, newer than what hoards the room, still gets
+    // through, and three listening ports held full cost a process tens of
+    // megabytes.
     static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
     static constexpr uint64_t MAX_LARGE_ROOM = 16u << 20;
 
@@ -217,8 +218,8 @@ private:
     void ReportLostAndClose(int slot, uint32_t generation, int reason);
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation);
-    // Worker only: notes the large-frame room the slot's peer holds now;
-    // when it grew past a bound, closes the peers that give way. False when
+    // Worker only, after reading the slot's peer: notes the large-frame room
+    // it holds now; past a bound, closes the peers that give way. False when
     // the slot's own peer was one of them.
     bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room);
     bool DispatchFrame(
