@@ -819,16 +819,19 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
         };
         for (const bool ofSource : { true, false }) {
             const uint64_t bound = ofSource ? MAX_LARGE_ROOM_PER_SOURCE : MAX_LARGE_ROOM;
-            std::vector<TCPPeerSlot*> holders;
+            const auto counts = [&](const TCPPeerSlot& s) {
+                return s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source);
+            };
             uint64_t held = 0;
-            for (auto& s : m_slots) {
-                if (s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source)) {
-                    holders.push_back(&s);
+            for (const auto& s : m_slots)
+                if (counts(s))
                     held += s.nLargeRoom;
-                }
-            }
             if (held <= bound)
                 continue;
+            std::vector<TCPPeerSlot*> holders;
+            for (auto& s : m_slots)
+                if (counts(s))
+                    holders.push_back(&s);
             // The oldest unfinished large frame gives way, one of a peer not
             // vouched for before one of a peer that is: a hoard is older than
             // a frame being sent. A frame whose bytes wait for the worker, or
