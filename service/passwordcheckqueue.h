@@ -1,25 +1,28 @@
 // Password hashing off the thread that serves everybody, shared fairly:
 // the jobs of one address start in the order they came, no address holds
-// more than all workers but one, and those with jobs waiting take turns.
-// So a flood of checks from one address costs the others at most one
-// hash's wait. A job of an account from an address it signed in from
-// before (a returning account) waits in a lane of its own, where accounts,
-// not addresses, take turns: that lane goes first, but only while it holds
-// fewer than half the workers, and the other half stays with everybody
-// else. So strangers from however many addresses do not hold up a
-// returning user, and an account that keeps its right password queued
-// from many addresses gets one turn a round in that lane, as a stranger
-// gets one in the other, never every worker. Each job's result is handed
-// back on the thread that made the queue; a job withdrawn while it waits
-// never runs, one withdrawn while it runs still reports, as unwanted. The
-// service's sign-ins and password changes and the gateway's card checks
-// use it.
+// more than all workers but one, and those with jobs waiting take turns,
+// network by network (an IPv4 address's first three bytes), then address
+// by address within a network. So a flood of checks from one address costs
+// the others at most one hash's wait, and one from thousands of addresses
+// of a few networks costs a user of another network a turn of those few
+// networks, not one of every address; no network holds more than all
+// workers but one either. A job of an account from an address it signed
+// in from before (a returning account) waits in a lane of its own, where
+// accounts, not addresses, take turns: that lane goes first, but only
+// while it holds fewer than half the workers, and the other half stays
+// with everybody else. So strangers from however many addresses do not
+// hold up a returning user, and an account that keeps its right password
+// queued from many addresses gets one turn a round in that lane, as a
+// stranger gets one in the other, never every worker. Each job's result is
+// handed back on the thread that made the queue; a job withdrawn while it
+// waits never runs, one withdrawn while it runs still reports, as
+// unwanted. The service's sign-ins and password changes and the gateway's
+// card checks use it.
 #pragma once
 
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QQueue>
 #include <QSet>
 #include <QString>
@@ -57,6 +60,9 @@ public:
     int ReturningShare() const { return std::max(1, m_workers / 2); }
     // Jobs of the address waiting or running.
     int Pending(const QString& source) const;
+    // The network an address takes its turns in: an IPv4 address's first
+    // three bytes; any other text is a network of its own.
+    static QString NetworkOf(const QString& source);
 
 private:
     struct Job {
@@ -65,15 +71,28 @@ private:
         std::function<void()> work;
         std::function<void(bool)> done;
     };
-    // Jobs waiting by what takes turns in the lane (the address; the
+    // Jobs waiting under one key of a lane, by what takes turns within it
+    // (the address in a network; one queue for a returning account), and
+    // the order of their turns.
+    struct Group {
+        QHash<QString, QQueue<Job>> waiting;
+        QList<QString> turns;
+    };
+    // Groups waiting by what takes turns in the lane (the network; the
     // account in the returning lane), and the order of their turns.
     struct Lane {
-        QHash<QString, QQueue<Job>> waiting;
+        QHash<QString, Group> groups;
         QList<QString> turns;
         int running = 0;
     };
-    // Starts the first waiting job of the lane whose address may start one
-    // more; false when there is none.
+    // Where a waiting job waits.
+    struct Place {
+        Lane* lane = nullptr;
+        QString key;
+        QString subkey;
+    };
+    // Starts the first waiting job of the lane whose address (and network,
+    // among the others) may start one more; false when there is none.
     bool StartNext(Lane& lane);
     void StartWaiting();
     void Finished(Lane* lane, const QString& source, Ticket ticket, const std::function<void(bool)>& done);
@@ -84,10 +103,11 @@ private:
     std::unique_ptr<QObject> m_context;
     Lane m_returning;
     Lane m_others;
-    // Waiting jobs: ticket -> its lane and the key it waits under.
-    QHash<Ticket, QPair<Lane*, QString>> m_waitingTickets;
+    QHash<Ticket, Place> m_waitingTickets;
     QHash<QString, int> m_waitingOf;
     QHash<QString, int> m_running;
+    // Running jobs of the others' lane by network.
+    QHash<QString, int> m_runningOfNetwork;
     int m_runningTotal = 0;
     QSet<Ticket> m_active;
     Ticket m_nextTicket = 0;

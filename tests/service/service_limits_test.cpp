@@ -928,6 +928,61 @@ TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
     EXPECT_TRUE(PumpUntil([&] { return finished == 10; }, 5000)) << finished;
 }
 
+// The check queue's turns, job by job, with four workers: two hundred
+// addresses of two networks keep jobs queued, then one address of a third
+// network submits. The first network's addresses hold no more than all
+// workers but one; the third network's job starts among the next three,
+// not after two hundred addresses' turns.
+TEST(ServiceLimits, ChecksTakeTurnsByNetworkThenAddress)
+{
+    EnsureApp();
+    QSemaphore go;
+    QMutex lock;
+    QStringList started;
+    int finished = 0;
+    PasswordCheckQueue queue(4);
+    struct Unblock {
+        QSemaphore& go;
+        ~Unblock() { go.release(1000); }
+    } unblock { go };
+    const auto submit = [&](const QString& source) {
+        queue.Submit(
+            source,
+            [&, source] {
+                {
+                    QMutexLocker l(&lock);
+                    started << source;
+                }
+                go.acquire();
+            },
+            [&](bool) { ++finished; });
+    };
+    const auto startedCount = [&] {
+        QMutexLocker l(&lock);
+        return started.size();
+    };
+    for (int a = 1; a <= 100; ++a)
+        submit(QStringLiteral("10.1.0.%1").arg(a));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(startedCount(), 3);
+    for (int a = 1; a <= 100; ++a)
+        submit(QStringLiteral("10.2.0.%1").arg(a));
+    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
+    submit(QStringLiteral("10.3.0.1"));
+    for (int n = 1; n <= 3; ++n) {
+        go.release();
+        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
+    }
+    QStringList next;
+    {
+        QMutexLocker l(&lock);
+        next = started.mid(4);
+    }
+    EXPECT_TRUE(next.contains(QStringLiteral("10.3.0.1"))) << next.join(QLatin1Char(' ')).toStdString();
+    go.release(1000);
+    EXPECT_TRUE(PumpUntil([&] { return finished == 201; }, 10000)) << finished;
+}
+
 // Two accounts of the attacker's own, each signed in from as many addresses
 // as there are password workers (four at least), keep right sign-ins
 // queued from all of them: their checks take turns as two accounts with
