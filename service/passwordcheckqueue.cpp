@@ -40,8 +40,11 @@ PasswordCheckQueue::Ticket PasswordCheckQueue::Submit(
     if (group.waiting.isEmpty())
         lane.turns.append(key);
     QQueue<Job>& jobs = group.waiting[subkey];
-    if (jobs.isEmpty())
+    if (jobs.isEmpty()) {
         group.turns.append(subkey);
+        if (lane.byNetwork)
+            lane.addressTurns.append(subkey);
+    }
     jobs.enqueue(Job { ticket, source, std::move(work), std::move(done) });
     m_waitingTickets.insert(ticket, Place { &lane, key, subkey });
     ++m_waitingOf[source];
@@ -74,6 +77,8 @@ bool PasswordCheckQueue::Withdraw(Ticket ticket)
         }
         if (jobs->isEmpty()) {
             group->turns.removeOne(place.subkey);
+            if (lane.byNetwork)
+                lane.addressTurns.removeOne(place.subkey);
             group->waiting.erase(jobs);
         }
     }
@@ -102,43 +107,68 @@ void PasswordCheckQueue::StartWaiting()
 bool PasswordCheckQueue::StartNext(Lane& lane)
 {
     const int most = std::max(1, m_workers - 1);
-    const bool byNetwork = &lane == &m_others;
-    const auto mayStart = [&](const QQueue<Job>& jobs) { return m_running.value(jobs.head().source) < most; };
+    const auto networkMayStart = [&](const QString& key) {
+        return !lane.byNetwork || m_runningOfNetwork.value(key) < most;
+    };
+    const auto addressMayStart = [&](const QQueue<Job>& jobs) { return m_running.value(jobs.head().source) < most; };
     // The first in turn that may start one more, and within it the first
-    // in turn whose next job's address may.
+    // in turn whose next job's address may; among the others, every other
+    // time the first address in turn over all networks instead.
+    const bool byAddress = lane.byNetwork && lane.addressNext;
+    QString key;
     QString subkey;
-    const auto next = std::find_if(lane.turns.begin(), lane.turns.end(), [&](const QString& key) {
-        if (byNetwork && m_runningOfNetwork.value(key) >= most)
+    if (byAddress) {
+        const auto next = std::find_if(lane.addressTurns.cbegin(), lane.addressTurns.cend(), [&](const QString& source) {
+            const QString network = NetworkOf(source);
+            return networkMayStart(network) && addressMayStart(*lane.groups.constFind(network)->waiting.constFind(source));
+        });
+        if (next == lane.addressTurns.cend())
             return false;
-        const Group& group = *lane.groups.constFind(key);
-        const auto within = std::find_if(group.turns.cbegin(), group.turns.cend(),
-            [&](const QString& sub) { return mayStart(*group.waiting.constFind(sub)); });
-        if (within == group.turns.cend())
+        key = NetworkOf(*next);
+        subkey = *next;
+    } else {
+        const auto next = std::find_if(lane.turns.cbegin(), lane.turns.cend(), [&](const QString& network) {
+            if (!networkMayStart(network))
+                return false;
+            const Group& group = *lane.groups.constFind(network);
+            const auto within = std::find_if(group.turns.cbegin(), group.turns.cend(),
+                [&](const QString& sub) { return addressMayStart(*group.waiting.constFind(sub)); });
+            if (within == group.turns.cend())
+                return false;
+            subkey = *within;
+            return true;
+        });
+        if (next == lane.turns.cend())
             return false;
-        subkey = *within;
-        return true;
-    });
-    if (next == lane.turns.end())
-        return false;
-    const QString key = *next;
-    lane.turns.erase(next);
+        key = *next;
+    }
+    // The network's turn is taken, whichever order gave it.
+    lane.turns.removeOne(key);
+    lane.turns.append(key);
+    if (lane.byNetwork)
+        lane.addressNext = !lane.addressNext;
     Group& group = lane.groups[key];
     group.turns.removeOne(subkey);
+    if (lane.byNetwork)
+        lane.addressTurns.removeOne(subkey);
     QQueue<Job>& jobs = group.waiting[subkey];
     Job job = jobs.dequeue();
-    if (jobs.isEmpty())
+    if (jobs.isEmpty()) {
         group.waiting.remove(subkey);
-    else
+    } else {
         group.turns.append(subkey);
-    if (group.waiting.isEmpty())
+        if (lane.byNetwork)
+            lane.addressTurns.append(subkey);
+    }
+    if (group.waiting.isEmpty()) {
         lane.groups.remove(key);
-    else
-        lane.turns.append(key);
+        lane.turns.removeOne(key);
+    }
     m_waitingTickets.remove(job.ticket);
     if (--m_waitingOf[job.source] <= 0)
         m_waitingOf.remove(job.source);
     ++m_running[job.source];
-    if (byNetwork)
+    if (lane.byNetwork)
         ++m_runningOfNetwork[key];
     ++m_runningTotal;
     ++lane.running;
@@ -156,7 +186,7 @@ void PasswordCheckQueue::Finished(Lane* lane, const QString& source, Ticket tick
 {
     if (--m_running[source] <= 0)
         m_running.remove(source);
-    if (lane == &m_others) {
+    if (lane->byNetwork) {
         const QString network = NetworkOf(source);
         if (--m_runningOfNetwork[network] <= 0)
             m_runningOfNetwork.remove(network);

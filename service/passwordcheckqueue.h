@@ -1,23 +1,26 @@
 // Password hashing off the thread that serves everybody, shared fairly:
 // the jobs of one address start in the order they came, no address holds
-// more than all workers but one, and those with jobs waiting take turns,
-// network by network (an IPv4 address's first three bytes), then address
-// by address within a network. So a flood of checks from one address costs
-// the others at most one hash's wait, and one from thousands of addresses
-// of a few networks costs a user of another network a turn of those few
-// networks, not one of every address; no network holds more than all
-// workers but one either. A job of an account from an address it signed
-// in from before (a returning account) waits in a lane of its own, where
-// accounts, not addresses, take turns: that lane goes first, but only
-// while it holds fewer than half the workers, and the other half stays
-// with everybody else. So strangers from however many addresses do not
-// hold up a returning user, and an account that keeps its right password
-// queued from many addresses gets one turn a round in that lane, as a
-// stranger gets one in the other, never every worker. Each job's result is
-// handed back on the thread that made the queue; a job withdrawn while it
-// waits never runs, one withdrawn while it runs still reports, as
-// unwanted. The service's sign-ins and password changes and the gateway's
-// card checks use it.
+// more than all workers but one, and those with jobs waiting take turns.
+// Turns go by network (an IPv4 address's first three bytes, then address
+// by address within it) and by address, one and the other in alternation:
+// so a flood from thousands of addresses of a few networks costs a user of
+// another network two turns of those few networks, not one of every
+// address, while a user inside a crowded network still waits at most two
+// turns of every address, however many networks take their turns besides.
+// No network holds more than all workers but one either, so a flood of
+// checks from one address or network costs the others at most one hash's
+// wait for a worker. A job of an account from an address it signed in from
+// before (a returning account) waits in a lane of its own, where accounts,
+// not addresses, take turns: that lane goes first, but only while it holds
+// fewer than half the workers, and the other half stays with everybody
+// else. So strangers from however many addresses do not hold up a
+// returning user, and an account that keeps its right password queued
+// from many addresses gets one turn a round in that lane, as a stranger
+// gets one in the other, never every worker. Each job's result is handed
+// back on the thread that made the queue; a job withdrawn while it waits
+// never runs, one withdrawn while it runs still reports, as unwanted. The
+// service's sign-ins and password changes and the gateway's card checks
+// use it.
 #pragma once
 
 #include <QHash>
@@ -79,10 +82,19 @@ private:
         QList<QString> turns;
     };
     // Groups waiting by what takes turns in the lane (the network; the
-    // account in the returning lane), and the order of their turns.
+    // account in the returning lane), and the order of their turns. Among
+    // the others, addresses also take turns over all networks, and each
+    // start goes by the other order than the one before.
     struct Lane {
+        explicit Lane(bool networks)
+            : byNetwork(networks)
+        {
+        }
+        const bool byNetwork;
         QHash<QString, Group> groups;
         QList<QString> turns;
+        QList<QString> addressTurns;
+        bool addressNext = false;
         int running = 0;
     };
     // Where a waiting job waits.
@@ -101,8 +113,8 @@ private:
     QThreadPool m_pool;
     // Results queue here; it goes before the pool's last jobs could use it.
     std::unique_ptr<QObject> m_context;
-    Lane m_returning;
-    Lane m_others;
+    Lane m_returning { false };
+    Lane m_others { true };
     QHash<Ticket, Place> m_waitingTickets;
     QHash<QString, int> m_waitingOf;
     QHash<QString, int> m_running;
