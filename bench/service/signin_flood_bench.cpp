@@ -3,9 +3,9 @@
 // latency (request to answer) first with nothing else going on, then during
 // the flood, and their ratio:
 //  - 300 addresses that each connect, try a wrong password once and close;
-//  - 500 addresses each keeping wrong sign-ins waiting, for an account
-//    signing in again from its own address and from an address new to it
-//    (with the strangers answered before it);
+//  - 500 addresses each keeping wrong sign-ins waiting, of 3 networks and
+//    of 500, for an account signing in again from its own address and from
+//    an address new to it (with the strangers answered before it);
 //  - a token's holder asking for new passwords from 300 addresses (the
 //    checks the service made, and the owner's own change meanwhile);
 //  - two accounts of the flooder's own keeping right sign-ins queued from
@@ -15,7 +15,7 @@
 //    sign-ins in check, for newcomers from other addresses;
 //  - made-up cards from 8 threads at the gateway, for a valid call;
 // and the rows the failure table keeps. Run by hand, in a network namespace
-// of its own (it uses 127.36.x.y):
+// of its own (it uses 127.36.x.y to 127.38.x.y):
 // <build>/bin/signin_flood_bench [flood seconds]
 #include "bench/service/benchservice.h"
 #include "darvic/gatewaymessages.h"
@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -189,28 +190,42 @@ void QueuedStrangers()
     const QString home = QStringLiteral("127.36.1.1");
     const double idleHome = MedianSignIn(home);
     constexpr int ADDRESSES = 500, EACH = 4;
-    std::vector<std::unique_ptr<RawPeer>> flood;
-    for (int a = 0; a < ADDRESSES; ++a) {
-        flood.push_back(std::make_unique<RawPeer>(
-            QStringLiteral("127.36.%1.%2").arg(30 + a / 200).arg(a % 200 + 1), SERVICE, corelink::SERVICE_PORT));
-        for (int i = 0; i < EACH; ++i)
-            flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(i));
-    }
-    AnswerCounter counter(flood, 15101, -16);
-    PumpUntil([&] { return counter.answered >= 10; }, 60000);
-    std::printf("500 addresses keeping wrong sign-ins waiting (%d tries):\n", ADDRESSES * EACH);
-    struct Case {
-        const char* what;
-        QString address;
+    struct Flood {
+        const char* networks;
+        std::function<QString(int)> addressOf;
+        QString newcomer;
     };
-    for (const Case& c : { Case { "returning account and address", home },
-             Case { "the same account from a new address", QStringLiteral("127.36.1.3") } }) {
-        const int before = counter.answered;
-        const double ms = TimedSignIn(c.address, 120000);
-        const int meanwhile = counter.answered - before;
-        char line[160];
-        std::snprintf(line, sizeof line, "%s (%d strangers answered first)", c.what, meanwhile);
-        Print(line, idleHome, ms);
+    // Addresses take their turns network by network: the same flood from a
+    // few networks and from as many networks as addresses.
+    const Flood floods[] = {
+        { "3 networks", [](int a) { return QStringLiteral("127.36.%1.%2").arg(30 + a / 200).arg(a % 200 + 1); },
+            QStringLiteral("127.36.1.3") },
+        { "500 networks", [](int a) { return QStringLiteral("127.%1.%2.1").arg(37 + a / 250).arg(a % 250); },
+            QStringLiteral("127.36.1.4") },
+    };
+    for (const Flood& f : floods) {
+        std::vector<std::unique_ptr<RawPeer>> flood;
+        for (int a = 0; a < ADDRESSES; ++a) {
+            flood.push_back(std::make_unique<RawPeer>(f.addressOf(a), SERVICE, corelink::SERVICE_PORT));
+            for (int i = 0; i < EACH; ++i)
+                flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(i));
+        }
+        AnswerCounter counter(flood, 15101, -16);
+        PumpUntil([&] { return counter.answered >= 10; }, 60000);
+        std::printf("500 addresses of %s keeping wrong sign-ins waiting (%d tries):\n", f.networks, ADDRESSES * EACH);
+        struct Case {
+            const char* what;
+            QString address;
+        };
+        for (const Case& c : { Case { "returning account and address", home },
+                 Case { "the same account from a new address", f.newcomer } }) {
+            const int before = counter.answered;
+            const double ms = TimedSignIn(c.address, 120000);
+            const int meanwhile = counter.answered - before;
+            char line[160];
+            std::snprintf(line, sizeof line, "%s (%d strangers answered first)", c.what, meanwhile);
+            Print(line, idleHome, ms);
+        }
     }
 }
 
