@@ -11,11 +11,12 @@
 //  - two accounts of the flooder's own keeping right sign-ins queued from
 //    eight addresses each (their returning lane), for a user from a new
 //    address and a returning one;
-//  - every connection of the table held from 2,000 addresses, each with
-//    sign-ins in check, for newcomers from other addresses;
+//  - every connection of the table held from 2,000 addresses (of 10
+//    networks and of 2,000), each with sign-ins in check, for newcomers
+//    from other addresses;
 //  - made-up cards from 8 threads at the gateway, for a valid call;
 // and the rows the failure table keeps. Run by hand, in a network namespace
-// of its own (it uses 127.36.x.y to 127.38.x.y):
+// of its own (it uses 127.36.x.y to 127.47.x.y):
 // <build>/bin/signin_flood_bench [flood seconds]
 #include "bench/service/benchservice.h"
 #include "darvic/gatewaymessages.h"
@@ -317,34 +318,44 @@ void OwnAccountsReturning(int seconds)
     Print("a returning user (slowest)", idle, Percentile(back, 1.0));
 }
 
-// Every slot of the table held: 2,000 addresses with a connection each and
-// 48 more, each with wrong sign-ins in check. Newcomers from other
-// addresses, one after another: how many are answered.
+// Every slot of the table held: 2,000 addresses (of 10 networks, then of
+// 2,000) with a connection each and 48 more, each with wrong sign-ins in
+// check. Newcomers from other addresses, one after another: how many are
+// answered.
 void FullTable()
 {
     constexpr int CONNECTIONS = 2048, ADDRESSES = 2000, EACH = 8, NEWCOMERS = 10;
-    std::vector<std::unique_ptr<RawPeer>> flood;
-    for (int c = 0; c < CONNECTIONS; ++c) {
-        const int a = c % ADDRESSES;
-        flood.push_back(std::make_unique<RawPeer>(
-            QStringLiteral("127.36.%1.%2").arg(60 + a / 200).arg(a % 200 + 1), SERVICE, corelink::SERVICE_PORT));
-        for (int i = 0; i < EACH; ++i)
-            flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(c * EACH + i));
-    }
-    AnswerCounter counter(flood, 15101, -16);
-    PumpUntil([&] { return counter.answered >= 10; }, 60000);
-    int answered = 0;
-    std::vector<double> waits;
-    for (int n = 0; n < NEWCOMERS; ++n) {
-        const double ms = TimedSignIn(QStringLiteral("127.36.7.%1").arg(n + 1), 5000);
-        if (ms >= 0) {
-            ++answered;
-            waits.push_back(ms);
+    struct Flood {
+        const char* networks;
+        std::function<QString(int)> addressOf;
+        int newcomers;
+    };
+    const Flood floods[] = {
+        { "10 networks", [](int a) { return QStringLiteral("127.36.%1.%2").arg(60 + a / 200).arg(a % 200 + 1); }, 7 },
+        { "2000 networks", [](int a) { return QStringLiteral("127.%1.%2.1").arg(40 + a / 250).arg(a % 250); }, 8 },
+    };
+    for (const Flood& f : floods) {
+        std::vector<std::unique_ptr<RawPeer>> flood;
+        for (int c = 0; c < CONNECTIONS; ++c) {
+            flood.push_back(std::make_unique<RawPeer>(f.addressOf(c % ADDRESSES), SERVICE, corelink::SERVICE_PORT));
+            for (int i = 0; i < EACH; ++i)
+                flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(c * EACH + i));
         }
+        AnswerCounter counter(flood, 15101, -16);
+        PumpUntil([&] { return counter.answered >= 10; }, 60000);
+        int answered = 0;
+        std::vector<double> waits;
+        for (int n = 0; n < NEWCOMERS; ++n) {
+            const double ms = TimedSignIn(QStringLiteral("127.36.%1.%2").arg(f.newcomers).arg(n + 1), 5000);
+            if (ms >= 0) {
+                ++answered;
+                waits.push_back(ms);
+            }
+        }
+        std::printf("all %d connections held from %d addresses of %s with sign-ins in check: %d of %d newcomers"
+                    " signed in within 5 s (slowest %.0f ms)\n",
+            CONNECTIONS, ADDRESSES, f.networks, answered, NEWCOMERS, waits.empty() ? 0.0 : Percentile(waits, 1.0));
     }
-    std::printf("all %d connections held from %d addresses with sign-ins in check: %d of %d newcomers signed in"
-                " within 5 s (slowest %.0f ms)\n",
-        CONNECTIONS, ADDRESSES, answered, NEWCOMERS, waits.empty() ? 0.0 : Percentile(waits, 1.0));
 }
 
 // A valid call at the gateway's node from `source`: its milliseconds, -1
