@@ -11,11 +11,20 @@ PasswordCheckQueue::PasswordCheckQueue(int workers)
 
 PasswordCheckQueue::~PasswordCheckQueue()
 {
-    m_returning.waiting.clear();
-    m_others.waiting.clear();
+    m_returning.groups.clear();
+    m_others.groups.clear();
     m_pool.waitForDone();
     // Results still queued go with their context.
     m_context.reset();
+}
+
+QString PasswordCheckQueue::NetworkOf(const QString& source)
+{
+    // Four numbers of digits split by dots, as addresses are written here.
+    if (source.count(QLatin1Char('.')) != 3
+        || !std::all_of(source.cbegin(), source.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); }))
+        return source;
+    return source.left(source.lastIndexOf(QLatin1Char('.')));
 }
 
 PasswordCheckQueue::Ticket PasswordCheckQueue::Submit(
@@ -23,14 +32,21 @@ PasswordCheckQueue::Ticket PasswordCheckQueue::Submit(
 {
     const Ticket ticket = ++m_nextTicket;
     // A returning account takes its turns as one, from however many
-    // addresses it comes.
+    // addresses it comes, its jobs in the order they came.
     Lane& lane = returning.isEmpty() ? m_others : m_returning;
-    const QString key = returning.isEmpty() ? source : returning;
-    QQueue<Job>& jobs = lane.waiting[key];
-    if (jobs.isEmpty())
+    const QString key = returning.isEmpty() ? NetworkOf(source) : returning;
+    const QString subkey = returning.isEmpty() ? source : QString();
+    Group& group = lane.groups[key];
+    if (group.waiting.isEmpty())
         lane.turns.append(key);
+    QQueue<Job>& jobs = group.waiting[subkey];
+    if (jobs.isEmpty()) {
+        group.turns.append(subkey);
+        if (lane.byNetwork)
+            lane.addressTurns.append(subkey);
+    }
     jobs.enqueue(Job { ticket, source, std::move(work), std::move(done) });
-    m_waitingTickets.insert(ticket, { &lane, key });
+    m_waitingTickets.insert(ticket, Place { &lane, key, subkey });
     ++m_waitingOf[source];
     m_active.insert(ticket);
     StartWaiting();
@@ -45,21 +61,30 @@ bool PasswordCheckQueue::Withdraw(Ticket ticket)
     const auto where = m_waitingTickets.constFind(ticket);
     if (where == m_waitingTickets.cend())
         return false;
-    Lane& lane = *where->first;
-    const QString key = where->second;
+    const Place place = *where;
     m_waitingTickets.erase(where);
-    const auto jobs = lane.waiting.find(key);
-    if (jobs == lane.waiting.end())
+    Lane& lane = *place.lane;
+    const auto group = lane.groups.find(place.key);
+    if (group == lane.groups.end())
         return true;
-    const auto job = std::find_if(jobs->begin(), jobs->end(), [ticket](const Job& j) { return j.ticket == ticket; });
-    if (job != jobs->end()) {
-        if (--m_waitingOf[job->source] <= 0)
-            m_waitingOf.remove(job->source);
-        jobs->erase(job);
+    const auto jobs = group->waiting.find(place.subkey);
+    if (jobs != group->waiting.end()) {
+        const auto job = std::find_if(jobs->begin(), jobs->end(), [ticket](const Job& j) { return j.ticket == ticket; });
+        if (job != jobs->end()) {
+            if (--m_waitingOf[job->source] <= 0)
+                m_waitingOf.remove(job->source);
+            jobs->erase(job);
+        }
+        if (jobs->isEmpty()) {
+            group->turns.removeOne(place.subkey);
+            if (lane.byNetwork)
+                lane.addressTurns.removeOne(place.subkey);
+            group->waiting.erase(jobs);
+        }
     }
-    if (jobs->isEmpty()) {
-        lane.turns.removeOne(key);
-        lane.waiting.erase(jobs);
+    if (group->waiting.isEmpty()) {
+        lane.turns.removeOne(place.key);
+        lane.groups.erase(group);
     }
     return true;
 }
@@ -81,24 +106,70 @@ void PasswordCheckQueue::StartWaiting()
 
 bool PasswordCheckQueue::StartNext(Lane& lane)
 {
-    const int perSource = std::max(1, m_workers - 1);
-    // The first in turn whose next job's address may start one more.
-    const auto next = std::find_if(lane.turns.begin(), lane.turns.end(),
-        [&](const QString& key) { return m_running.value(lane.waiting.constFind(key)->head().source) < perSource; });
-    if (next == lane.turns.end())
-        return false;
-    const QString key = *next;
-    lane.turns.erase(next);
-    QQueue<Job>& jobs = lane.waiting[key];
+    const int most = std::max(1, m_workers - 1);
+    const auto networkMayStart = [&](const QString& key) {
+        return !lane.byNetwork || m_runningOfNetwork.value(key) < most;
+    };
+    const auto addressMayStart = [&](const QQueue<Job>& jobs) { return m_running.value(jobs.head().source) < most; };
+    // The first in turn that may start one more, and within it the first
+    // in turn whose next job's address may; among the others, every other
+    // time the first address in turn over all networks instead.
+    const bool byAddress = lane.byNetwork && lane.addressNext;
+    QString key;
+    QString subkey;
+    if (byAddress) {
+        const auto next = std::find_if(lane.addressTurns.cbegin(), lane.addressTurns.cend(), [&](const QString& source) {
+            const QString network = NetworkOf(source);
+            return networkMayStart(network) && addressMayStart(*lane.groups.constFind(network)->waiting.constFind(source));
+        });
+        if (next == lane.addressTurns.cend())
+            return false;
+        key = NetworkOf(*next);
+        subkey = *next;
+    } else {
+        const auto next = std::find_if(lane.turns.cbegin(), lane.turns.cend(), [&](const QString& network) {
+            if (!networkMayStart(network))
+                return false;
+            const Group& group = *lane.groups.constFind(network);
+            const auto within = std::find_if(group.turns.cbegin(), group.turns.cend(),
+                [&](const QString& sub) { return addressMayStart(*group.waiting.constFind(sub)); });
+            if (within == group.turns.cend())
+                return false;
+            subkey = *within;
+            return true;
+        });
+        if (next == lane.turns.cend())
+            return false;
+        key = *next;
+    }
+    // The network's turn is taken, whichever order gave it.
+    lane.turns.removeOne(key);
+    lane.turns.append(key);
+    if (lane.byNetwork)
+        lane.addressNext = !lane.addressNext;
+    Group& group = lane.groups[key];
+    group.turns.removeOne(subkey);
+    if (lane.byNetwork)
+        lane.addressTurns.removeOne(subkey);
+    QQueue<Job>& jobs = group.waiting[subkey];
     Job job = jobs.dequeue();
-    if (jobs.isEmpty())
-        lane.waiting.remove(key);
-    else
-        lane.turns.append(key);
+    if (jobs.isEmpty()) {
+        group.waiting.remove(subkey);
+    } else {
+        group.turns.append(subkey);
+        if (lane.byNetwork)
+            lane.addressTurns.append(subkey);
+    }
+    if (group.waiting.isEmpty()) {
+        lane.groups.remove(key);
+        lane.turns.removeOne(key);
+    }
     m_waitingTickets.remove(job.ticket);
     if (--m_waitingOf[job.source] <= 0)
         m_waitingOf.remove(job.source);
     ++m_running[job.source];
+    if (lane.byNetwork)
+        ++m_runningOfNetwork[key];
     ++m_runningTotal;
     ++lane.running;
     QObject* context = m_context.get();
@@ -115,6 +186,11 @@ void PasswordCheckQueue::Finished(Lane* lane, const QString& source, Ticket tick
 {
     if (--m_running[source] <= 0)
         m_running.remove(source);
+    if (lane->byNetwork) {
+        const QString network = NetworkOf(source);
+        if (--m_runningOfNetwork[network] <= 0)
+            m_runningOfNetwork.remove(network);
+    }
     --m_runningTotal;
     --lane->running;
     const bool wanted = m_active.remove(ticket);

@@ -1,8 +1,15 @@
 // Password hashing off the thread that serves everybody, shared fairly:
 // the jobs of one address start in the order they came, no address holds
 // more than all workers but one, and those with jobs waiting take turns.
-// So a flood of checks from one address costs the others at most one
-// hash's wait. A job of an account from an address it signed in from
+// Turns go by network (an IPv4 address's first three bytes, then address
+// by address within it) and by address, one and the other in alternation:
+// so a flood from thousands of addresses of a few networks costs a user of
+// another network two turns of those few networks, not one of every
+// address, while a user inside a crowded network still waits at most two
+// turns of every address, however many networks take their turns besides.
+// No network holds more than all workers but one either, so a flood of
+// checks from one address or network costs the others at most one hash's
+// wait for a worker. A job of an account from an address it signed in from
 // before (a returning account) waits in a lane of its own, where accounts,
 // not addresses, take turns: that lane goes first, but only while it holds
 // fewer than half the workers, and the other half stays with everybody
@@ -19,7 +26,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QQueue>
 #include <QSet>
 #include <QString>
@@ -57,6 +63,9 @@ public:
     int ReturningShare() const { return std::max(1, m_workers / 2); }
     // Jobs of the address waiting or running.
     int Pending(const QString& source) const;
+    // The network an address takes its turns in: an IPv4 address's first
+    // three bytes; any other text is a network of its own.
+    static QString NetworkOf(const QString& source);
 
 private:
     struct Job {
@@ -65,15 +74,37 @@ private:
         std::function<void()> work;
         std::function<void(bool)> done;
     };
-    // Jobs waiting by what takes turns in the lane (the address; the
-    // account in the returning lane), and the order of their turns.
-    struct Lane {
+    // Jobs waiting under one key of a lane, by what takes turns within it
+    // (the address in a network; one queue for a returning account), and
+    // the order of their turns.
+    struct Group {
         QHash<QString, QQueue<Job>> waiting;
         QList<QString> turns;
+    };
+    // Groups waiting by what takes turns in the lane (the network; the
+    // account in the returning lane), and the order of their turns. Among
+    // the others, addresses also take turns over all networks, and each
+    // start goes by the other order than the one before.
+    struct Lane {
+        explicit Lane(bool networks)
+            : byNetwork(networks)
+        {
+        }
+        const bool byNetwork;
+        QHash<QString, Group> groups;
+        QList<QString> turns;
+        QList<QString> addressTurns;
+        bool addressNext = false;
         int running = 0;
     };
-    // Starts the first waiting job of the lane whose address may start one
-    // more; false when there is none.
+    // Where a waiting job waits.
+    struct Place {
+        Lane* lane = nullptr;
+        QString key;
+        QString subkey;
+    };
+    // Starts the first waiting job of the lane whose address (and network,
+    // among the others) may start one more; false when there is none.
     bool StartNext(Lane& lane);
     void StartWaiting();
     void Finished(Lane* lane, const QString& source, Ticket ticket, const std::function<void(bool)>& done);
@@ -82,12 +113,13 @@ private:
     QThreadPool m_pool;
     // Results queue here; it goes before the pool's last jobs could use it.
     std::unique_ptr<QObject> m_context;
-    Lane m_returning;
-    Lane m_others;
-    // Waiting jobs: ticket -> its lane and the key it waits under.
-    QHash<Ticket, QPair<Lane*, QString>> m_waitingTickets;
+    Lane m_returning { false };
+    Lane m_others { true };
+    QHash<Ticket, Place> m_waitingTickets;
     QHash<QString, int> m_waitingOf;
     QHash<QString, int> m_running;
+    // Running jobs of the others' lane by network.
+    QHash<QString, int> m_runningOfNetwork;
     int m_runningTotal = 0;
     QSet<Ticket> m_active;
     Ticket m_nextTicket = 0;

@@ -3,19 +3,20 @@
 // latency (request to answer) first with nothing else going on, then during
 // the flood, and their ratio:
 //  - 300 addresses that each connect, try a wrong password once and close;
-//  - 500 addresses each keeping wrong sign-ins waiting, for an account
-//    signing in again from its own address and from an address new to it
-//    (with the strangers answered before it);
+//  - 500 addresses each keeping wrong sign-ins waiting, of 3 networks and
+//    of 500, for an account signing in again from its own address and from
+//    an address new to it (with the strangers answered before it);
 //  - a token's holder asking for new passwords from 300 addresses (the
 //    checks the service made, and the owner's own change meanwhile);
 //  - two accounts of the flooder's own keeping right sign-ins queued from
 //    eight addresses each (their returning lane), for a user from a new
 //    address and a returning one;
-//  - every connection of the table held from 2,000 addresses, each with
-//    sign-ins in check, for newcomers from other addresses;
+//  - every connection of the table held from 2,000 addresses (of 10
+//    networks and of 2,000), each with sign-ins in check, for newcomers
+//    from other addresses;
 //  - made-up cards from 8 threads at the gateway, for a valid call;
 // and the rows the failure table keeps. Run by hand, in a network namespace
-// of its own (it uses 127.36.x.y):
+// of its own (it uses 127.36.x.y to 127.47.x.y):
 // <build>/bin/signin_flood_bench [flood seconds]
 #include "bench/service/benchservice.h"
 #include "darvic/gatewaymessages.h"
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -189,28 +191,42 @@ void QueuedStrangers()
     const QString home = QStringLiteral("127.36.1.1");
     const double idleHome = MedianSignIn(home);
     constexpr int ADDRESSES = 500, EACH = 4;
-    std::vector<std::unique_ptr<RawPeer>> flood;
-    for (int a = 0; a < ADDRESSES; ++a) {
-        flood.push_back(std::make_unique<RawPeer>(
-            QStringLiteral("127.36.%1.%2").arg(30 + a / 200).arg(a % 200 + 1), SERVICE, corelink::SERVICE_PORT));
-        for (int i = 0; i < EACH; ++i)
-            flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(i));
-    }
-    AnswerCounter counter(flood, 15101, -16);
-    PumpUntil([&] { return counter.answered >= 10; }, 60000);
-    std::printf("500 addresses keeping wrong sign-ins waiting (%d tries):\n", ADDRESSES * EACH);
-    struct Case {
-        const char* what;
-        QString address;
+    struct Flood {
+        const char* networks;
+        std::function<QString(int)> addressOf;
+        QString newcomer;
     };
-    for (const Case& c : { Case { "returning account and address", home },
-             Case { "the same account from a new address", QStringLiteral("127.36.1.3") } }) {
-        const int before = counter.answered;
-        const double ms = TimedSignIn(c.address, 120000);
-        const int meanwhile = counter.answered - before;
-        char line[160];
-        std::snprintf(line, sizeof line, "%s (%d strangers answered first)", c.what, meanwhile);
-        Print(line, idleHome, ms);
+    // Addresses take their turns network by network: the same flood from a
+    // few networks and from as many networks as addresses.
+    const Flood floods[] = {
+        { "3 networks", [](int a) { return QStringLiteral("127.36.%1.%2").arg(30 + a / 200).arg(a % 200 + 1); },
+            QStringLiteral("127.36.1.3") },
+        { "500 networks", [](int a) { return QStringLiteral("127.%1.%2.1").arg(37 + a / 250).arg(a % 250); },
+            QStringLiteral("127.36.1.4") },
+    };
+    for (const Flood& f : floods) {
+        std::vector<std::unique_ptr<RawPeer>> flood;
+        for (int a = 0; a < ADDRESSES; ++a) {
+            flood.push_back(std::make_unique<RawPeer>(f.addressOf(a), SERVICE, corelink::SERVICE_PORT));
+            for (int i = 0; i < EACH; ++i)
+                flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(i));
+        }
+        AnswerCounter counter(flood, 15101, -16);
+        PumpUntil([&] { return counter.answered >= 10; }, 60000);
+        std::printf("500 addresses of %s keeping wrong sign-ins waiting (%d tries):\n", f.networks, ADDRESSES * EACH);
+        struct Case {
+            const char* what;
+            QString address;
+        };
+        for (const Case& c : { Case { "returning account and address", home },
+                 Case { "the same account from a new address", f.newcomer } }) {
+            const int before = counter.answered;
+            const double ms = TimedSignIn(c.address, 120000);
+            const int meanwhile = counter.answered - before;
+            char line[160];
+            std::snprintf(line, sizeof line, "%s (%d strangers answered first)", c.what, meanwhile);
+            Print(line, idleHome, ms);
+        }
     }
 }
 
@@ -302,34 +318,44 @@ void OwnAccountsReturning(int seconds)
     Print("a returning user (slowest)", idle, Percentile(back, 1.0));
 }
 
-// Every slot of the table held: 2,000 addresses with a connection each and
-// 48 more, each with wrong sign-ins in check. Newcomers from other
-// addresses, one after another: how many are answered.
+// Every slot of the table held: 2,000 addresses (of 10 networks, then of
+// 2,000) with a connection each and 48 more, each with wrong sign-ins in
+// check. Newcomers from other addresses, one after another: how many are
+// answered.
 void FullTable()
 {
     constexpr int CONNECTIONS = 2048, ADDRESSES = 2000, EACH = 8, NEWCOMERS = 10;
-    std::vector<std::unique_ptr<RawPeer>> flood;
-    for (int c = 0; c < CONNECTIONS; ++c) {
-        const int a = c % ADDRESSES;
-        flood.push_back(std::make_unique<RawPeer>(
-            QStringLiteral("127.36.%1.%2").arg(60 + a / 200).arg(a % 200 + 1), SERVICE, corelink::SERVICE_PORT));
-        for (int i = 0; i < EACH; ++i)
-            flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(c * EACH + i));
-    }
-    AnswerCounter counter(flood, 15101, -16);
-    PumpUntil([&] { return counter.answered >= 10; }, 60000);
-    int answered = 0;
-    std::vector<double> waits;
-    for (int n = 0; n < NEWCOMERS; ++n) {
-        const double ms = TimedSignIn(QStringLiteral("127.36.7.%1").arg(n + 1), 5000);
-        if (ms >= 0) {
-            ++answered;
-            waits.push_back(ms);
+    struct Flood {
+        const char* networks;
+        std::function<QString(int)> addressOf;
+        int newcomers;
+    };
+    const Flood floods[] = {
+        { "10 networks", [](int a) { return QStringLiteral("127.36.%1.%2").arg(60 + a / 200).arg(a % 200 + 1); }, 7 },
+        { "2000 networks", [](int a) { return QStringLiteral("127.%1.%2.1").arg(40 + a / 250).arg(a % 250); }, 8 },
+    };
+    for (const Flood& f : floods) {
+        std::vector<std::unique_ptr<RawPeer>> flood;
+        for (int c = 0; c < CONNECTIONS; ++c) {
+            flood.push_back(std::make_unique<RawPeer>(f.addressOf(c % ADDRESSES), SERVICE, corelink::SERVICE_PORT));
+            for (int i = 0; i < EACH; ++i)
+                flood.back()->SendApplication(corelink::FRAME_LOGIC_MESSAGE, Guess(c * EACH + i));
         }
+        AnswerCounter counter(flood, 15101, -16);
+        PumpUntil([&] { return counter.answered >= 10; }, 60000);
+        int answered = 0;
+        std::vector<double> waits;
+        for (int n = 0; n < NEWCOMERS; ++n) {
+            const double ms = TimedSignIn(QStringLiteral("127.36.%1.%2").arg(f.newcomers).arg(n + 1), 5000);
+            if (ms >= 0) {
+                ++answered;
+                waits.push_back(ms);
+            }
+        }
+        std::printf("all %d connections held from %d addresses of %s with sign-ins in check: %d of %d newcomers"
+                    " signed in within 5 s (slowest %.0f ms)\n",
+            CONNECTIONS, ADDRESSES, f.networks, answered, NEWCOMERS, waits.empty() ? 0.0 : Percentile(waits, 1.0));
     }
-    std::printf("all %d connections held from %d addresses with sign-ins in check: %d of %d newcomers signed in"
-                " within 5 s (slowest %.0f ms)\n",
-        CONNECTIONS, ADDRESSES, answered, NEWCOMERS, waits.empty() ? 0.0 : Percentile(waits, 1.0));
 }
 
 // A valid call at the gateway's node from `source`: its milliseconds, -1

@@ -6,9 +6,10 @@
 // that called from an address before is checked ahead of strangers. An
 // unknown card counts and answers as a wrong password does, so
 // that cards cannot be told from numbers that are none. The hashing runs in
-// a check queue shared fairly between source addresses, so a flood of
-// made-up cards from one address does not hold up the calls of others. It
-// also counts the calls each card holds. Owner thread only.
+// a check queue shared fairly between source networks and addresses, so a
+// flood of made-up cards from one address, or from thousands of addresses
+// of a few networks, does not hold up the calls of others. It also counts
+// the calls each card holds. Owner thread only.
 #pragma once
 
 #include "service/passwordcheckqueue.h"

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -642,6 +643,73 @@ TEST_F(GatewayTest, ValidCallsAreAnsweredThroughoutAMadeUpCardChurn)
         EXPECT_EQ(results[i], RESULT_CONNECTED) << i;
         EXPECT_LT(waits[i], 3000) << i;
     }
+    Settle(300);
+}
+
+// Made-up cards from eight threads, each request on a connection of its
+// own from an address of its own (250 addresses in each of eight
+// networks), each connection kept open three seconds while its card waits
+// to be checked, faster than cards are checked: valid calls from addresses
+// that never called before, of another network, are each answered within
+// two seconds meanwhile.
+TEST_F(GatewayTest, ValidCallsFromNewAddressesAreAnsweredWhileMadeUpCardsAreHeld)
+{
+    ASSERT_TRUE(servicetest::RaiseOpenFiles(4096)) << "the test needs 4096 open files";
+    constexpr int THREADS = 8, ADDRESSES = 250, HOLD_MS = 3000, FLOOD_MS = 12000, HELD_EACH = 180, CALLS = 12;
+    std::atomic<bool> stop { false };
+    std::atomic<int> sent { 0 };
+    std::vector<std::thread> flood;
+    for (int t = 0; t < THREADS; ++t) {
+        flood.emplace_back([&, t] {
+            QDeadlineTimer deadline(FLOOD_MS + 30000);
+            std::deque<std::pair<QDeadlineTimer, std::unique_ptr<servicetest::RawPeer>>> held;
+            for (int n = 0; !stop && !deadline.hasExpired(); ++n) {
+                while (!held.empty() && (held.front().first.hasExpired() || int(held.size()) >= HELD_EACH))
+                    held.pop_front();
+                auto peer = std::make_unique<servicetest::RawPeer>(
+                    QStringLiteral("127.0.%1.%2").arg(70 + t).arg(n % ADDRESSES + 1), QStringLiteral("127.0.42.20"), 24250);
+                const std::u16string card = QString::number(300000000 + t * 10000000 + n).toStdU16String();
+                const Bytes m = Encode(darvic::gateway::CallRequest { card, u"guess", u"100-555 1", u"999" });
+                if (peer->SendApplication(SIMPLECALL_APPLICATION_TYPE,
+                        QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()))))
+                    ++sent;
+                held.emplace_back(QDeadlineTimer(HOLD_MS), std::move(peer));
+                // About 500 cards a second in all.
+                ::usleep(15000);
+            }
+        });
+    }
+    // The held cards fill the check queue first.
+    WaitUntil([&] { return sent >= 2000; }, 20000);
+    QElapsedTimer flooding;
+    flooding.start();
+    std::vector<qint64> waits;
+    std::vector<int> results;
+    for (int n = 0; n < CALLS && flooding.elapsed() < FLOOD_MS; ++n) {
+        QElapsedTimer took;
+        took.start();
+        {
+            ScriptedCallClient caller(s_library);
+            results.push_back(CallResult(caller, ACCOUNT, PASSWORD, QStringLiteral("127.0.43.%1").arg(n + 1).toStdU16String()));
+            waits.push_back(took.elapsed());
+            caller.HangUp();
+        }
+        Settle(300);
+    }
+    const int during = sent;
+    stop = true;
+    for (std::thread& t : flood)
+        t.join();
+    QStringList shown;
+    for (qint64 w : waits)
+        shown << QString::number(w);
+    std::printf("%zu valid calls from new addresses waited (ms): %s, while %d made-up cards came\n", waits.size(),
+        qPrintable(shown.join(QLatin1Char(' '))), during);
+    for (size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_EQ(results[i], RESULT_CONNECTED) << i;
+        EXPECT_LT(waits[i], 2000) << i;
+    }
+    EXPECT_GE(waits.size(), 5u);
     Settle(300);
 }
 

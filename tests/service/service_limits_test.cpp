@@ -928,6 +928,111 @@ TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
     EXPECT_TRUE(PumpUntil([&] { return finished == 10; }, 5000)) << finished;
 }
 
+// The check queue's turns, job by job, with four workers: two hundred
+// addresses of two networks keep jobs queued, then one address of a third
+// network submits. The first network's addresses hold no more than all
+// workers but one; the third network's job starts among the next five
+// (two turns of the two networks before it), not after two hundred
+// addresses' turns.
+TEST(ServiceLimits, ChecksTakeTurnsByNetworkThenAddress)
+{
+    EnsureApp();
+    QSemaphore go;
+    QMutex lock;
+    QStringList started;
+    int finished = 0;
+    PasswordCheckQueue queue(4);
+    struct Unblock {
+        QSemaphore& go;
+        ~Unblock() { go.release(1000); }
+    } unblock { go };
+    const auto submit = [&](const QString& source) {
+        queue.Submit(
+            source,
+            [&, source] {
+                {
+                    QMutexLocker l(&lock);
+                    started << source;
+                }
+                go.acquire();
+            },
+            [&](bool) { ++finished; });
+    };
+    const auto startedCount = [&] {
+        QMutexLocker l(&lock);
+        return started.size();
+    };
+    for (int a = 1; a <= 100; ++a)
+        submit(QStringLiteral("10.1.0.%1").arg(a));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(startedCount(), 3);
+    for (int a = 1; a <= 100; ++a)
+        submit(QStringLiteral("10.2.0.%1").arg(a));
+    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
+    submit(QStringLiteral("10.3.0.1"));
+    for (int n = 1; n <= 5; ++n) {
+        go.release();
+        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
+    }
+    QStringList next;
+    {
+        QMutexLocker l(&lock);
+        next = started.mid(4);
+    }
+    EXPECT_TRUE(next.contains(QStringLiteral("10.3.0.1"))) << next.join(QLatin1Char(' ')).toStdString();
+    go.release(1000);
+    EXPECT_TRUE(PumpUntil([&] { return finished == 201; }, 10000)) << finished;
+}
+
+// Turns by network do not starve an address inside a crowded network: a
+// hundred addresses of one network and fifty networks of one address each,
+// twenty jobs each of those, wait while four other jobs hold the workers;
+// an address of the crowded network, coming last, starts within two turns
+// of every address (the network's own turns would give it one in fifty
+// after a thousand jobs).
+TEST(ServiceLimits, AnAddressOfACrowdedNetworkWaitsAtMostTwoTurnsOfEveryAddress)
+{
+    EnsureApp();
+    QSemaphore hold;
+    QMutex lock;
+    QStringList started;
+    int finished = 0;
+    PasswordCheckQueue queue(4);
+    struct Unblock {
+        QSemaphore& hold;
+        ~Unblock() { hold.release(4); }
+    } unblock { hold };
+    const auto submit = [&](const QString& source, bool blocks) {
+        queue.Submit(
+            source,
+            [&, source, blocks] {
+                {
+                    QMutexLocker l(&lock);
+                    started << source;
+                }
+                if (blocks)
+                    hold.acquire();
+            },
+            [&](bool) { ++finished; });
+    };
+    for (int w = 1; w <= 4; ++w)
+        submit(QStringLiteral("10.9.%1.1").arg(w), true);
+    constexpr int CROWD = 100, SINGLES = 50, EACH = 20;
+    for (int a = 1; a <= CROWD; ++a)
+        submit(QStringLiteral("10.1.0.%1").arg(a), false);
+    for (int n = 0; n < SINGLES; ++n)
+        for (int i = 0; i < EACH; ++i)
+            submit(QStringLiteral("10.%1.0.1").arg(100 + n), false);
+    submit(QStringLiteral("10.1.0.200"), false);
+    hold.release(4);
+    const int all = 4 + CROWD + SINGLES * EACH + 1;
+    ASSERT_TRUE(PumpUntil([&] { return finished == all; }, 20000)) << finished;
+    QMutexLocker l(&lock);
+    const qsizetype at = started.indexOf(QStringLiteral("10.1.0.200"));
+    std::printf("the crowded network's newcomer started %lld th of %d\n", static_cast<long long>(at), all);
+    EXPECT_LT(at, 4 + 2 * (CROWD + SINGLES + 1) + 4);
+}
+
 // Two accounts of the attacker's own, each signed in from as many addresses
 // as there are password workers (four at least), keep right sign-ins
 // queued from all of them: their checks take turns as two accounts with
