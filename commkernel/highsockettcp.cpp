@@ -179,7 +179,7 @@ void TCPPeerConnection::WatchForRoom(bool watch)
 
 void TCPPeerConnection::GiveUp()
 {
-    WriteCommonLog(nullptr, 10, "TCPPeerConnection: a peer does not read what it is sent (%zu bytes wait); closing it",
+    WriteCommonLog(nullptr, 800, "TCPPeerConnection: a peer does not read what it is sent (%zu bytes wait); closing it",
         m_backlog.size() - m_backlogStart);
     m_givenUp = true;
     std::vector<uint8_t>().swap(m_backlog);
@@ -902,6 +902,10 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     };
     // Bounded per wake-up so one busy peer does not starve the others.
     for (int i = 0; i < 64; ++i) {
+        if (!WaitForDeliveryRoom()) {
+            noteProgress();
+            return true;
+        }
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
         if (n > 0) {
             const int r = assembler->Commit(size_t(n), sink);
@@ -928,6 +932,17 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         return false;
     }
     noteProgress();
+    return true;
+}
+
+bool CHighSocketTCP::WaitForDeliveryRoom()
+{
+    const ICommItemCallbackForHighSocket* owner = Owner();
+    while (owner && owner->IsDeliveryFull()) {
+        if (IsStopRequested() || m_dead)
+            return false;
+        SleepUnlessStopped(2);
+    }
     return true;
 }
 

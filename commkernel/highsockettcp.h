@@ -237,6 +237,9 @@ private:
     // writes its backlog when its socket has room; false when the slot was
     // closed.
     bool WritePeer(int slot, uint32_t generation, bool hasRoom);
+    // Waits while what the owner was handed is undelivered beyond its bound;
+    // false when the socket stops meanwhile.
+    bool WaitForDeliveryRoom();
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation);
     bool DispatchFrame(

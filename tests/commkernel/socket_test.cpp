@@ -721,6 +721,37 @@ TEST(HighSocketTCP, ASlowReaderGetsEveryFrameWholeAndInOrder)
     EXPECT_EQ(server.socket.SlotsInUse(), 1);
 }
 
+// While its owner has more undelivered than it may, a listener reads
+// nothing more; once the owner caught up, every frame arrives, in order.
+TEST(HighSocketTCP, WhileTheOwnerIsBehindNothingIsReadAndNothingLost)
+{
+    TcpListener server;
+    Fd client = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(client.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    server.owner.deliveryFull = true;
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint32_t n = 0; n < 10; ++n) {
+        frames.push_back(NumberedFrame(n, 3000));
+        ASSERT_EQ(::send(client.get(), frames.back().data(), frames.back().size(), MSG_NOSIGNAL),
+            ssize_t(frames.back().size()));
+    }
+    EXPECT_FALSE(server.owner.WaitFor(0, 1, 300)) << "read while the owner was behind";
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, frames.size()));
+    const auto got = server.owner.Events(0);
+    for (size_t n = 0; n < frames.size(); ++n)
+        EXPECT_EQ(got[n].payload, std::vector<uint8_t>(frames[n].begin() + FRAME_HEADER_SIZE, frames[n].end())) << n;
+
+    // A listener that stops while its owner is behind does not wait for it.
+    server.owner.deliveryFull = true;
+    ASSERT_EQ(::send(client.get(), frames[0].data(), frames[0].size(), MSG_NOSIGNAL), ssize_t(frames[0].size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    server.socket.ShutdownHighSocket();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 // A batch sends runs of equal datagrams to one address as one segmented
 // send: each still arrives alone, whole and in order, a shorter last one
 // and the datagrams to another address included.
