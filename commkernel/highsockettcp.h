@@ -1,7 +1,8 @@
 // A TCP high socket: a listening socket serving up to 2048 accepted peers
 // (with optional admission rules against peers that hoard them), or one
 // client connection. One epoll worker thread reads every peer and cuts
-// its byte stream back into frames; a listen thread accepts new peers.
+// its byte stream back into frames, and writes out what waits for room on
+// a listening socket's peers; a listen thread accepts new peers.
 #pragma once
 
 #include "commkernel/basehighsocketlayer.h"
