@@ -37,6 +37,11 @@ public:
     // 5: connection lost (reasons: 1 wait failed, 2 dead peer, 3 bad header,
     // 4 receive failed).
     virtual int OnHighSocketConnectionLost(int socketNumber, int peerSlot, int reason) = 0;
+    // True while what the owner was handed waits undelivered beyond its
+    // bound: the socket reads nothing more until it is not, so that peers
+    // sending faster than the owner works push back on themselves instead
+    // of piling up in memory.
+    virtual bool IsDeliveryFull() const { return false; }
 };
 
 } // namespace commkernel

@@ -68,6 +68,8 @@ int TCPPeerConnection::Send(const uint8_t* data, uint32_t length)
 {
     CTCPSendBatch* batch = CTCPSendBatch::Current();
     std::lock_guard sending(sendLock);
+    if (m_detached || m_givenUp)
+        return -110;
     if (batch && m_held.size() + length <= MAX_HELD_BYTES) {
         if (m_held.empty())
             batch->Enlist(shared_from_this());
@@ -78,9 +80,9 @@ int TCPPeerConnection::Send(const uint8_t* data, uint32_t length)
         m_held.insert(m_held.end(), data, data + length);
         std::vector<uint8_t> all;
         all.swap(m_held);
-        return WriteAll(all.data(), all.size());
+        return Write(all.data(), all.size());
     }
-    return WriteAll(data, length);
+    return Write(data, length);
 }
 
 int TCPPeerConnection::Flush()
@@ -90,7 +92,116 @@ int TCPPeerConnection::Flush()
         return 0;
     std::vector<uint8_t> all;
     all.swap(m_held);
-    return WriteAll(all.data(), all.size());
+    if (m_detached || m_givenUp)
+        return -110;
+    return Write(all.data(), all.size());
+}
+
+void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey)
+{
+    std::lock_guard sending(sendLock);
+    m_keepsBacklog = true;
+    m_epoll = epoll;
+    m_eventKey = eventKey;
+}
+
+int TCPPeerConnection::Write(const uint8_t* data, size_t length)
+{
+    return m_keepsBacklog ? WriteOrKeep(data, length) : WriteAll(data, length);
+}
+
+int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
+{
+    size_t sent = 0;
+    // Behind a backlog, nothing may overtake it.
+    while (m_backlogStart == m_backlog.size() && sent < length) {
+        const ssize_t n = ::send(nSocket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The worker sees the failed socket and closes the slot.
+        return -110;
+    }
+    if (sent == length)
+        return 0;
+    const size_t waiting = m_backlog.size() - m_backlogStart;
+    if (waiting + (length - sent) > MAX_BACKLOG_BYTES) {
+        GiveUp();
+        return -110;
+    }
+    if (m_backlogStart > 0 && m_backlogStart >= m_backlog.size() / 2) {
+        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + ptrdiff_t(m_backlogStart));
+        m_backlogStart = 0;
+    }
+    m_backlog.insert(m_backlog.end(), data + sent, data + length);
+    if (waiting == 0)
+        WatchForRoom(true);
+    return 0;
+}
+
+bool TCPPeerConnection::WriteBacklog()
+{
+    std::lock_guard sending(sendLock);
+    if (m_detached || m_givenUp)
+        return true;
+    while (m_backlogStart < m_backlog.size()) {
+        const ssize_t n = ::send(nSocket, m_backlog.data() + m_backlogStart, m_backlog.size() - m_backlogStart,
+            MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_backlogStart += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        return false;
+    }
+    // Drained: its room goes back, and the worker no longer watches for room.
+    std::vector<uint8_t>().swap(m_backlog);
+    m_backlogStart = 0;
+    WatchForRoom(false);
+    return true;
+}
+
+void TCPPeerConnection::WatchForRoom(bool watch)
+{
+    epoll_event ev {};
+    ev.events = EPOLLIN | (watch ? EPOLLOUT : 0u);
+    ev.data.u64 = m_eventKey;
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, nSocket, &ev);
+}
+
+void TCPPeerConnection::GiveUp()
+{
+    WriteCommonLog(nullptr, 800, "TCPPeerConnection: a peer does not read what it is sent (%zu bytes wait); closing it",
+        m_backlog.size() - m_backlogStart);
+    m_givenUp = true;
+    std::vector<uint8_t>().swap(m_backlog);
+    m_backlogStart = 0;
+    std::vector<uint8_t>().swap(m_held);
+    // What the kernel still holds for it is dropped with the socket; the
+    // shutdown wakes the worker, which closes the slot.
+    const linger abort { 1, 0 };
+    setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::shutdown(nSocket, SHUT_RDWR);
+}
+
+void TCPPeerConnection::Detach()
+{
+    // A client's sender may be waiting for room under the send lock; its
+    // connection keeps nothing to drop.
+    if (!m_keepsBacklog)
+        return;
+    std::lock_guard sending(sendLock);
+    m_detached = true;
+    std::vector<uint8_t>().swap(m_backlog);
+    m_backlogStart = 0;
 }
 
 int TCPPeerConnection::WriteAll(const uint8_t* data, size_t length)
@@ -260,6 +371,9 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     TCPPeerSlot& slot = *it;
     slot.nGeneration++;
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
+    // Many peers share the owner's thread: none of them may hold it up.
+    if (m_listening)
+        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration));
     if (!slot.assembler)
         slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
     slot.assembler->Reset();
@@ -576,6 +690,7 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
     if (!slot.bInUse || slot.nGeneration != generation)
         return -1;
     if (slot.connection) {
+        slot.connection->Detach();
         epoll_ctl(m_epoll.load(), EPOLL_CTL_DEL, slot.connection->nSocket, nullptr);
         ::shutdown(slot.connection->nSocket, SHUT_RDWR);
         slot.connection.reset();
@@ -702,10 +817,10 @@ int CHighSocketTCP::WorkerLoop()
             }
             const int slot = int(uint32_t(events[i].data.u64));
             const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
-            bool alive = true;
-            if (events[i].events & EPOLLIN) {
+            bool alive = !m_listening || WritePeer(slot, generation, (events[i].events & EPOLLOUT) != 0);
+            if (alive && (events[i].events & EPOLLIN)) {
                 alive = ReadPeer(slot, generation);
-            } else if (events[i].events & (EPOLLERR | EPOLLHUP)) {
+            } else if (alive && (events[i].events & (EPOLLERR | EPOLLHUP))) {
                 ReportLostAndClose(slot, generation, CONNLOST_WAITFAILED);
                 alive = false;
             }
@@ -714,6 +829,31 @@ int CHighSocketTCP::WorkerLoop()
         }
     }
     return 0;
+}
+
+bool CHighSocketTCP::WritePeer(int slotIndex, uint32_t generation, bool hasRoom)
+{
+    std::shared_ptr<TCPPeerConnection> connection;
+    {
+        std::lock_guard g(m_slotLock);
+        if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
+            return true;
+        const TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        if (!slot.bInUse || slot.nGeneration != generation)
+            return true;
+        connection = slot.connection;
+    }
+    if (!connection)
+        return true;
+    if (connection->IsGivenUp()) {
+        ReportLostAndClose(slotIndex, generation, CONNLOST_DEADPEER);
+        return false;
+    }
+    if (hasRoom && !connection->WriteBacklog()) {
+        ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
+        return false;
+    }
+    return true;
 }
 
 bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
@@ -764,6 +904,10 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     };
     // Bounded per wake-up so one busy peer does not starve the others.
     for (int i = 0; i < 64; ++i) {
+        if (!WaitForDeliveryRoom()) {
+            noteProgress();
+            return true;
+        }
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
         if (n > 0) {
             const int r = assembler->Commit(size_t(n), sink);
@@ -870,6 +1014,17 @@ uint64_t CHighSocketTCP::LargeRoomHeld(uint32_t sourceAddress) const
         if (sourceAddress == 0 || (s.bInUse && s.nSourceAddress == sourceAddress))
             sum += s.nLargeRoom;
     return sum;
+}
+
+bool CHighSocketTCP::WaitForDeliveryRoom()
+{
+    const ICommItemCallbackForHighSocket* owner = Owner();
+    while (owner && owner->IsDeliveryFull()) {
+        if (IsStopRequested() || m_dead)
+            return false;
+        SleepUnlessStopped(2);
+    }
+    return true;
 }
 
 bool CHighSocketTCP::DispatchFrame(
@@ -1082,6 +1237,7 @@ int CHighSocketTCP::CloseSocket()
         std::lock_guard g(m_slotLock);
         for (auto& s : m_slots) {
             if (s.connection) {
+                s.connection->Detach();
                 epoll_ctl(m_epoll.load(), EPOLL_CTL_DEL, s.connection->nSocket, nullptr);
                 s.connection.reset();
             }

@@ -1,7 +1,8 @@
 // A TCP high socket: a listening socket serving up to 2048 accepted peers
 // (with optional admission rules against peers that hoard them), or one
 // client connection. One epoll worker thread reads every peer and cuts
-// its byte stream back into frames; a listen thread accepts new peers.
+// its byte stream back into frames, and writes out what waits for room on
+// a listening socket's peers; a listen thread accepts new peers.
 #pragma once
 
 #include "commkernel/basehighsocketlayer.h"
@@ -17,10 +18,22 @@ namespace commkernel {
 
 // One peer connection's socket; closed when the last user lets go of it, so
 // a sender never writes to a descriptor that was closed and reused meanwhile.
+//
+// An accepted peer of a listening socket is written without waiting: what
+// its socket cannot take now waits in the connection's backlog, and the
+// worker writes it out, in order, when the socket has room again. A peer
+// whose backlog would pass MAX_BACKLOG_BYTES does not read what it is sent:
+// it is given up (shut down, its backlog dropped) and the worker closes its
+// slot. The one connection of a client keeps waiting for room instead: its
+// owner relies on a send that returns having been written.
 struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // A batch holds back at most this much per connection; more is written
     // at once.
     static constexpr size_t MAX_HELD_BYTES = 256 * 1024;
+    // Beyond what the kernel buffers: four full batches, or sixteen frames
+    // of the largest size; a peer that reads, even slowly, drains it long
+    // before, while one that does not costs no more than this.
+    static constexpr size_t MAX_BACKLOG_BYTES = 1024 * 1024;
 
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
@@ -32,10 +45,22 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
 
     // Writes a whole frame, or holds it back for the send batch open on the
     // calling thread; what was held back goes out before anything later.
-    // 0, or -110 when the peer took nothing for SEND_WAIT_MS.
+    // 0, or -110 when the peer took nothing for SEND_WAIT_MS (a peer with a
+    // backlog: when it would pass its bound, or the peer was given up).
     int Send(const uint8_t* data, uint32_t length);
     // Writes what was held back for a batch.
     int Flush();
+
+    // Before the connection is shared: sends never wait, and a backlog is
+    // watched for room under the key in the epoll set.
+    void KeepBacklog(int epoll, uint64_t eventKey);
+    // The worker, when the socket has room: writes what waits; false when
+    // the peer failed.
+    bool WriteBacklog();
+    // Its slot let go of it: nothing more is kept or written.
+    void Detach();
+    // Its backlog passed the bound: the worker closes the slot.
+    bool IsGivenUp() const { return m_givenUp.load(); }
 
     int nSocket;
     // Frames of different threads must not interleave on the stream.
@@ -43,8 +68,19 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
 
 private:
     // Under the send lock.
+    int Write(const uint8_t* data, size_t length);
     int WriteAll(const uint8_t* data, size_t length);
+    int WriteOrKeep(const uint8_t* data, size_t length);
+    void WatchForRoom(bool watch);
+    void GiveUp();
     std::vector<uint8_t> m_held;
+    bool m_keepsBacklog = false;
+    bool m_detached = false;
+    std::atomic<bool> m_givenUp { false };
+    int m_epoll = -1;
+    uint64_t m_eventKey = 0;
+    std::vector<uint8_t> m_backlog;
+    size_t m_backlogStart = 0; // bytes of the backlog already written
 };
 
 struct TCPPeerSlot {
@@ -216,6 +252,13 @@ private:
     // Frees the slot when it still holds that generation; 0, else -1.
     int ClosePeerSlot(int slot, uint32_t generation);
     void ReportLostAndClose(int slot, uint32_t generation, int reason);
+    // Listening: closes the slot of a peer given up for not reading, or
+    // writes its backlog when its socket has room; false when the slot was
+    // closed.
+    bool WritePeer(int slot, uint32_t generation, bool hasRoom);
+    // Waits while what the owner was handed is undelivered beyond its bound;
+    // false when the socket stops meanwhile.
+    bool WaitForDeliveryRoom();
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation);
     // Worker only, after reading the slot's peer: notes the large-frame room

@@ -424,4 +424,13 @@ int IBaseCommItemInterface::OnHighSocketConnectionLost(int socketNumber, int pee
     return HandleConnectionCloseNotice(socketNumber, peerSlot, reason);
 }
 
+bool IBaseCommItemInterface::IsDeliveryFull() const
+{
+    // Sixty-four frames of the largest size: the owner works through them
+    // in one pump, so that waiting behind them is short for everybody.
+    constexpr size_t MAX_UNDELIVERED_BYTES = 4 * 1024 * 1024;
+    const IMsgQueueManage* owner = m_pOwnerQueue.load();
+    return PendingBytes() >= MAX_UNDELIVERED_BYTES || (owner && owner->PendingBytes() >= MAX_UNDELIVERED_BYTES);
+}
+
 } // namespace commkernel

@@ -127,6 +127,7 @@ public:
     int OnHighSocketStatusNotice(int socketNumber, const SessionID& sessionID, const GlobalID& sender,
         int32_t memberIndex, uint32_t memberCheckNum, uint32_t roundTripTime, uint32_t thirdWord) override;
     int OnHighSocketConnectionLost(int socketNumber, int peerSlot, int reason) override;
+    bool IsDeliveryFull() const override;
 
 protected:
     // Frames a session item accepts from this source (a client item only

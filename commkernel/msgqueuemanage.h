@@ -59,6 +59,9 @@ public:
     int AddEventToMessageQueue(int32_t command, const void* data1, uint32_t length1, const void* data2,
         uint32_t length2);
 
+    // Bytes of the commands queued and not yet taken for delivery.
+    size_t PendingBytes() const { return m_pendingBytes.load(std::memory_order_acquire); }
+
     // One tick: queued commands, then each timer that came due (as 2002).
     int RunMessageQueueOnce();
     // Raised whenever a command is queued while none was waiting, so that a
@@ -108,6 +111,7 @@ private:
     std::mutex m_addLock;
     std::deque<std::vector<uint8_t>> m_pending;
     std::atomic<bool> m_hasPending { false };
+    std::atomic<size_t> m_pendingBytes { 0 };
     std::atomic<platform::WakeEvent*> m_pWakeEvent { nullptr };
     std::recursive_mutex m_deliveryLock;
 };

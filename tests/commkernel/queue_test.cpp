@@ -175,8 +175,12 @@ TEST(MsgQueue, CommandRecordsComeBeforeTheTicksTimers)
     q.AddEventToMessageQueue(2103, a, 3, b, 1);
     q.AddEventToMessageQueue(2301, nullptr, 0, nullptr, 0);
     q.AddEventToMessageQueue(2104, nullptr, 0, b, 1);
+    // What waits is counted (its senders hold back past a bound) until it
+    // is taken for delivery.
+    EXPECT_GE(q.PendingBytes(), 3u * 20 + 5);
     clock.Advance(20);
     q.RunMessageQueueOnce();
+    EXPECT_EQ(q.PendingBytes(), 0u);
     ASSERT_EQ(q.deliveries.size(), 4u);
     EXPECT_EQ(q.deliveries[0].command, 2103);
     EXPECT_EQ(q.deliveries[0].subValue, 0);

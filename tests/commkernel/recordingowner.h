@@ -35,6 +35,10 @@ struct RecordedEvent {
 class RecordingOwner : public commkernel::ICommItemCallbackForHighSocket {
 public:
     std::atomic<int> reportAnswer { 0 };
+    // What IsDeliveryFull answers.
+    std::atomic<bool> deliveryFull { false };
+
+    bool IsDeliveryFull() const override { return deliveryFull.load(); }
 
     int OnHighSocketFrameData(int type1Flag, uint32_t frameClass, int socketNumber, const commkernel::GlobalID& sender,
         int32_t senderMemberIndex, int32_t word7, int32_t word8, const uint8_t* payload, uint32_t payloadLength,

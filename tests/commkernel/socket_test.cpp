@@ -1,6 +1,7 @@
 // High sockets on loopback: UDP frames, acknowledgements, status reports and
 // notices, keep-alive and dead-peer rules on a manual clock, and TCP frames
 // reassembled from a byte stream with bad peers closed one by one.
+#include "commkernel/bytestream.h"
 #include "commkernel/framedefs.h"
 #include "commkernel/frameformat.h"
 #include "commkernel/frameheader.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -566,6 +568,190 @@ TEST(HighSocketTCP, FramesOfABatchLeaveTogetherWhenItCloses)
     ASSERT_EQ(::recv(client.get(), back.data(), 2 * frames[1].size(), MSG_WAITALL), ssize_t(2 * frames[1].size()));
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 84), frames[1]);
     EXPECT_EQ(std::vector<uint8_t>(back.begin() + 84, back.begin() + 168), frames[2]);
+}
+
+namespace {
+
+// A peer whose receive buffer is kept small, so that what it does not read
+// soon waits on the sender's side.
+Fd SmallWindowConnect(uint16_t port)
+{
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int small = 4096;
+    setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = Addr("127.0.0.1");
+    sa.sin_port = port;
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
+        return Fd();
+    return fd;
+}
+
+// A frame whose body starts with its number and is filled after it.
+std::vector<uint8_t> NumberedFrame(uint32_t number, size_t bodySize)
+{
+    std::vector<uint8_t> body(bodySize, uint8_t(number * 13 + 1));
+    StoreBE32(body.data(), number);
+    return Frame(FRAMECLASS_APPDATA, body);
+}
+
+// Reads what arrives until `wanted` bytes came (it may be set later; 0: not
+// yet known) or the time is up; `pauseMs` between reads makes a slow reader.
+std::vector<uint8_t> ReadStream(int fd, const std::atomic<size_t>& wanted, int timeoutMs, int pauseMs = 0)
+{
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> buffer(16384);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && (wanted == 0 || got.size() < wanted)) {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 50) != 1)
+            continue;
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0)
+            break;
+        if (n > 0)
+            got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    return got;
+}
+
+} // namespace
+
+// A listener's peer that never reads holds up no sender: its frames wait
+// for it up to a bound, past which it is closed, while another peer of the
+// same listener gets every frame it is sent, whole and in order.
+TEST(HighSocketTCP, APeerThatDoesNotReadHoldsUpNoSenderAndIsClosed)
+{
+    TcpListener server;
+    Fd stuck = SmallWindowConnect(server.Port());
+    ASSERT_GE(stuck.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    Fd reader = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(reader.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+    constexpr int STUCK = 0, READER = 1;
+
+    std::atomic<size_t> wanted { 0 };
+    std::vector<uint8_t> received;
+    std::thread readerThread([&] { received = ReadStream(reader.get(), wanted, 15000); });
+
+    // Far more than the kernel and the backlog hold together.
+    constexpr uint32_t ROUNDS = 160;
+    constexpr size_t BODY = 60000;
+    std::vector<uint8_t> sentToReader;
+    int refusedAt = -1;
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (uint32_t n = 0; n < ROUNDS; ++n) {
+        const auto frame = NumberedFrame(n, BODY);
+        const auto start = std::chrono::steady_clock::now();
+        const int r = server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, STUCK);
+        const auto took = std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took);
+        if (took > std::chrono::seconds(1))
+            break; // it waited for the peer
+        if (r != 0 && refusedAt < 0) {
+            EXPECT_EQ(r, -110);
+            refusedAt = int(n);
+        } else if (r != 0) {
+            EXPECT_TRUE(r == -110 || r == -101) << r;
+        }
+        // Past the close the peer's number names nobody.
+        if (refusedAt >= 0 && n > uint32_t(refusedAt) + 20)
+            break;
+        ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, READER), 0) << n;
+        sentToReader.insert(sentToReader.end(), frame.begin(), frame.end());
+    }
+    wanted = sentToReader.size();
+    readerThread.join();
+
+    EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send waited for the peer that does not read";
+    ASSERT_GE(refusedAt, 0) << "the peer that does not read was never refused";
+    // Its frames waited up to the bound before it was given up.
+    EXPECT_GE(size_t(refusedAt) * (BODY + FRAME_HEADER_SIZE), TCPPeerConnection::MAX_BACKLOG_BYTES);
+    ASSERT_TRUE(server.owner.WaitFor(5, 1));
+    EXPECT_EQ(server.owner.Events(5)[0].peerSlot, STUCK);
+    EXPECT_EQ(server.owner.Events(5)[0].reason, CONNLOST_DEADPEER);
+    EXPECT_TRUE(SeesClose(stuck.get()));
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    EXPECT_EQ(server.socket.SendFrame(sentToReader.data(), 84, 0, 0, STUCK), -101);
+
+    ASSERT_EQ(received.size(), sentToReader.size());
+    EXPECT_TRUE(received == sentToReader) << "the reading peer's frames arrived broken or out of order";
+}
+
+// A peer that reads slowly receives every frame it was sent, whole and in
+// order, those of a batch included, while the sends themselves never waited
+// for it.
+TEST(HighSocketTCP, ASlowReaderGetsEveryFrameWholeAndInOrder)
+{
+    TcpListener server;
+    // Accepted peers take the listening socket's small send buffer: the
+    // kernel holds little of what the peer has not read yet.
+    const int small = 16384;
+    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    Fd slow = SmallWindowConnect(server.Port());
+    ASSERT_GE(slow.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+
+    // About 800 KB: far more than the kernel holds for the peer, less than
+    // the backlog's bound.
+    std::vector<uint8_t> sent;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t n = 0; n < 48; ++n) {
+        const auto frame = NumberedFrame(n, 1000 + 700 * n);
+        ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, 0), 0) << n;
+        sent.insert(sent.end(), frame.begin(), frame.end());
+    }
+    {
+        CTCPSendBatch batch;
+        for (uint32_t n = 48; n < 64; ++n) {
+            const auto frame = NumberedFrame(n, 100 + n);
+            ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, 0), 0) << n;
+            sent.insert(sent.end(), frame.begin(), frame.end());
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the sends waited for the peer";
+
+    std::atomic<size_t> wanted { sent.size() };
+    const auto received = ReadStream(slow.get(), wanted, 20000, 1);
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent) << "frames arrived broken or out of order";
+    EXPECT_EQ(server.owner.Count(5), 0u) << "a peer that reads was closed";
+    EXPECT_EQ(server.socket.SlotsInUse(), 1);
+}
+
+// While its owner has more undelivered than it may, a listener reads
+// nothing more; once the owner caught up, every frame arrives, in order.
+TEST(HighSocketTCP, WhileTheOwnerIsBehindNothingIsReadAndNothingLost)
+{
+    TcpListener server;
+    Fd client = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(client.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    server.owner.deliveryFull = true;
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint32_t n = 0; n < 10; ++n) {
+        frames.push_back(NumberedFrame(n, 3000));
+        ASSERT_EQ(::send(client.get(), frames.back().data(), frames.back().size(), MSG_NOSIGNAL),
+            ssize_t(frames.back().size()));
+    }
+    EXPECT_FALSE(server.owner.WaitFor(0, 1, 300)) << "read while the owner was behind";
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, frames.size()));
+    const auto got = server.owner.Events(0);
+    for (size_t n = 0; n < frames.size(); ++n)
+        EXPECT_EQ(got[n].payload, std::vector<uint8_t>(frames[n].begin() + FRAME_HEADER_SIZE, frames[n].end())) << n;
+
+    // A listener that stops while its owner is behind does not wait for it.
+    server.owner.deliveryFull = true;
+    ASSERT_EQ(::send(client.get(), frames[0].data(), frames[0].size(), MSG_NOSIGNAL), ssize_t(frames[0].size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    server.socket.ShutdownHighSocket();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 // A batch sends runs of equal datagrams to one address as one segmented
