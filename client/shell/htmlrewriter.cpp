@@ -1,6 +1,8 @@
 #include "client/shell/htmlrewriter.h"
 
 #include <QColor>
+#include <QRawFont>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -146,12 +149,20 @@ public:
 
     // Whether line ends make blocks (plain or preformatted text).
     void SetLines(bool lines) { m_bLines = lines; }
+    // The font the text is in: 0 the default one, others each one distinct
+    // font the text sets.
+    void SetFont(int font) { m_font = font; }
+    // What to write instead of the character just kept, when a letter of a
+    // script past the text's share of fallback fonts was replaced; 0 when
+    // it is written as it stands.
+    char32_t Replacement() const { return m_replacement; }
 
     // What to do with `c`: leave it out, keep it, keep it after a zero
     // width space, write a space instead, or leave it and the rest of the
     // text out (an ellipsis tells where).
     Verdict Take(char32_t c)
     {
+        m_replacement = 0;
         if (m_bCut)
             return Drop;
         bool asSpace = false;
@@ -173,6 +184,11 @@ public:
                            || (IsHangulVorT(c) && (IsHangulL(m_previous) || IsHangulVorT(m_previous)
                                                    || IsHangulSyllable(m_previous)));
         if (!joins) {
+            m_bReplacing = FallbackPastBound(c);
+            if (m_bReplacing) {
+                c = ReplacementCharacter();
+                m_replacement = c;
+            }
             if (NewRunPastBound(c)) {
                 m_bCut = true;
                 return CutHere;
@@ -182,7 +198,8 @@ public:
             const bool unbroken = Unbroken(c);
             return asSpace ? AsSpace : unbroken ? KeepAfterBreak : Keep;
         }
-        if (++m_joined > HtmlRewriter::kMaxJoined)
+        // Marks on a replaced letter go with it.
+        if (m_bReplacing || ++m_joined > HtmlRewriter::kMaxJoined)
             return Drop;
         m_previous = c;
         return Keep;
@@ -220,6 +237,44 @@ private:
         m_unbroken = 1;
         return true;
     }
+
+    // True when `c` is a letter the default font lacks, of a script that
+    // is, in the font the text is in, past the text's share of scripts
+    // laid out in a fallback font: each such font and script pair makes
+    // the layout look up and load fallback fonts on its own.
+    bool FallbackPastBound(char32_t c)
+    {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+            return false;
+        const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
+        if (m_fallbackPairs.contains(pair) || DefaultFontHas(c))
+            return false;
+        if (m_fallbackPairs.size() >= HtmlRewriter::kMaxFallbackScripts)
+            return true;
+        m_fallbackPairs.insert(pair);
+        return false;
+    }
+
+    // Whether the default font (not its fallbacks) has a glyph for `c`;
+    // without a GUI nothing is laid out and every letter counts as had.
+    bool DefaultFontHas(char32_t c)
+    {
+        const auto known = m_had.constFind(c);
+        if (known != m_had.constEnd())
+            return *known;
+        bool has = true;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            if (!m_font0)
+                m_font0.emplace(QRawFont::fromFont(QGuiApplication::font()));
+            has = !m_font0->isValid() || m_font0->supportsCharacter(uint(c));
+        }
+        m_had.insert(c, has);
+        return has;
+    }
+
+    // What a letter past the share of fallback fonts is written as.
+    char32_t ReplacementCharacter() { return DefaultFontHas(0xFFFD) ? char32_t(0xFFFD) : char32_t(u'?'); }
 
     // True when `c` starts a run of another script or direction (the layout
     // shapes each such run on its own) past the text's share of them.
@@ -283,6 +338,12 @@ private:
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
     char32_t m_previous = 0;
+    int m_font = 0;
+    bool m_bReplacing = false;
+    char32_t m_replacement = 0;
+    QSet<qint64> m_fallbackPairs;
+    QHash<char32_t, bool> m_had;
+    std::optional<QRawFont> m_font0;
 };
 
 // Where the text past the bound of runs was left out: an ellipsis, after a
@@ -437,6 +498,8 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
                 AppendCodePoint(out, 0x200B);
             if (verdict == JoinedRun::AsSpace)
                 c = u' ';
+            else if (const char32_t replacement = run->Replacement())
+                c = replacement;
         }
         AppendEscaped(out, c, form);
     }
@@ -782,6 +845,7 @@ public:
         m_open.push_back(name);
         m_written.push_back(written);
         m_fonts.push_back(font);
+        m_run.SetFont(FontIndex(font));
         if (written == u"pre")
             m_run.SetLines(++m_pre > 0);
         m_out += u'<' + written + attributes + u'>';
@@ -831,6 +895,17 @@ private:
         return places;
     }
 
+    // The font's number for the text's runs: 0 for the default one.
+    int FontIndex(const QString& font)
+    {
+        if (font.isEmpty())
+            return 0;
+        auto it = m_fontIndex.find(font);
+        if (it == m_fontIndex.end())
+            it = m_fontIndex.insert(font, int(m_fontIndex.size()) + 1);
+        return *it;
+    }
+
     // Closes the open elements from index `from` on, innermost first.
     void CloseDownTo(std::ptrdiff_t from)
     {
@@ -840,6 +915,7 @@ private:
             m_open.pop_back();
             m_written.pop_back();
             m_fonts.pop_back();
+            m_run.SetFont(FontIndex(m_fonts.empty() ? QString() : m_fonts.back()));
             if (name == u"table") {
                 m_placesDone += m_tables.back().Places();
                 m_tables.pop_back();
@@ -1036,6 +1112,7 @@ private:
     std::vector<QString> m_written;
     std::vector<QString> m_fonts;
     QSet<QString> m_fontsSeen;
+    QHash<QString, int> m_fontIndex;
     int m_maxFonts = HtmlRewriter::kMaxFonts;
     int m_pre = 0;
     JoinedRun m_run;
@@ -1164,6 +1241,8 @@ QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
             out += QChar(0x200B);
         if (verdict == JoinedRun::AsSpace)
             out += u' ';
+        else if ((verdict == JoinedRun::Keep || verdict == JoinedRun::KeepAfterBreak) && run.Replacement())
+            AppendCodePoint(out, run.Replacement());
         else if (verdict == JoinedRun::Keep || verdict == JoinedRun::KeepAfterBreak)
             out += text.mid(i, length);
         i += length;

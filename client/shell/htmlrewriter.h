@@ -70,6 +70,12 @@ public:
     // the text: each font looks up a fallback font for each script it lacks
     // on its own, so a text in many scripts is laid out in fewer fonts.
     static constexpr int kMaxFontScripts = 130;
+    // Pairs of a font and a script whose letters the default font lacks:
+    // for each the layout looks up and loads fallback fonts on its own, the
+    // more the fewer fonts have the letters. A letter of a pair past it is
+    // written as a replacement character (as a letter no font has would
+    // show), its marks left out.
+    static constexpr int kMaxFallbackScripts = 4;
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QRawFont>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -537,6 +538,27 @@ int Scripts(const QString& text)
     return int(scripts.size());
 }
 
+// The pairs of a font and a script whose letters the document's default
+// font lacks: the layout looks up fallback fonts for each. (Whichever fonts
+// the machine has, the rewrite keeps their number within its bound.)
+int FallbackPairs(QTextDocument* doc)
+{
+    const QRawFont primary = QRawFont::fromFont(doc->defaultFont());
+    std::set<std::pair<QString, int>> pairs;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString key = it.fragment().charFormat().font().key();
+            for (const char32_t c : it.fragment().text().toUcs4()) {
+                const QChar::Script script = QChar::script(c);
+                if (script != QChar::Script_Common && script != QChar::Script_Inherited
+                    && !pairs.count({key, int(script)}) && !primary.supportsCharacter(uint(c)))
+                    pairs.insert({key, int(script)});
+            }
+        }
+    }
+    return int(pairs.size());
+}
+
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
 {
     // Pages that pass the tag bounds and still made the layout pay for
@@ -564,6 +586,7 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(ShapeOf(doc).longestJoinedRun, HtmlRewriter::kMaxJoined);
         EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
         EXPECT_LE(int(doc->toPlainText().count(u'\t')), HtmlRewriter::kMaxTabs);
+        EXPECT_LE(FallbackPairs(doc), HtmlRewriter::kMaxFallbackScripts);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
