@@ -143,7 +143,7 @@ bool IsBlockBreak(char32_t c, bool lines)
 class JoinedRun
 {
 public:
-    enum Verdict { Drop, Keep, KeepAfterBreak, AsSpace, CutHere };
+    enum Verdict { Drop, Keep, KeepAfterBreak, KeepAfterBlockBreak, AsSpace, CutHere };
 
     explicit JoinedRun(bool breakLongRuns = true) : m_bBreakLongRuns(breakLongRuns) { }
 
@@ -156,9 +156,16 @@ public:
     // script past the text's share of fallback fonts was replaced; 0 when
     // it is written as it stands.
     char32_t Replacement() const { return m_replacement; }
+    // A space was written for a tag left out.
+    void WroteSpace()
+    {
+        ++m_blockCharacters;
+        m_previous = u' ';
+    }
 
     // What to do with `c`: leave it out, keep it, keep it after a zero
-    // width space, write a space instead, or leave it and the rest of the
+    // width space, keep it after an added block break (kAddedBlockBreak),
+    // write a space instead, or leave it and the rest of the
     // text out (an ellipsis tells where).
     Verdict Take(char32_t c)
     {
@@ -184,6 +191,7 @@ public:
                            || (IsHangulVorT(c) && (IsHangulL(m_previous) || IsHangulVorT(m_previous)
                                                    || IsHangulSyllable(m_previous)));
         if (!joins) {
+            const char32_t before = m_previous;
             m_bReplacing = FallbackPastBound(c);
             if (m_bReplacing) {
                 c = ReplacementCharacter();
@@ -196,7 +204,15 @@ public:
             m_joined = 0;
             m_previous = c;
             const bool unbroken = Unbroken(c);
-            return asSpace ? AsSpace : unbroken ? KeepAfterBreak : Keep;
+            if (asSpace) {
+                ++m_blockCharacters;
+                return AsSpace;
+            }
+            // A long block ends at a place the line may break anyway.
+            if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns
+                && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true))
+                return KeepAfterBlockBreak;
+            return unbroken ? KeepAfterBreak : Keep;
         }
         // Marks on a replaced letter go with it.
         if (m_bReplacing || ++m_joined > HtmlRewriter::kMaxJoined)
@@ -204,13 +220,18 @@ public:
         m_previous = c;
         return Keep;
     }
-    // A block starts (a tag): false, and nothing is to be written for it,
-    // when the text has its share of blocks.
-    bool TakeBlock()
+    // A block starts (a tag, a line end, or, with `split`, an added break
+    // in a long block): false, and nothing is to be written for it, when
+    // the text has its share of blocks. A share of them is kept for the
+    // added breaks alone, so that no block of a text within the caps grows
+    // past kMaxBlockCharacters however the page spends its blocks.
+    bool TakeBlock(bool split = false)
     {
-        if (m_blocks >= HtmlRewriter::kMaxBlocks)
+        constexpr int reserve = HtmlRewriter::kMaxBlocks / 16;
+        if (m_blocks >= HtmlRewriter::kMaxBlocks - (split ? 0 : reserve))
             return false;
         ++m_blocks;
+        m_blockCharacters = split ? 1 : 0;
         return true;
     }
 
@@ -333,6 +354,7 @@ private:
     int m_joined = 0;
     int m_unbroken = 0;
     int m_blocks = 0;
+    int m_blockCharacters = 0;
     int m_runs = 0;
     int m_tabs = 0;
     int m_direction = 0;
@@ -349,6 +371,10 @@ private:
 // Where the text past the bound of runs was left out: an ellipsis, after a
 // break place.
 constexpr QStringView kCutMark = u"\u200B\u2026";
+
+// A block break added to a long block: a zero width space tells it from the
+// page's own when text leaves the view.
+constexpr QStringView kAddedBlockBreak = u"\u200B\u2029";
 
 void AppendCodePoint(QString& out, char32_t c)
 {
@@ -476,6 +502,8 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
                         continue;
                     if (verdict == JoinedRun::KeepAfterBreak)
                         AppendCodePoint(out, 0x200B);
+                    if (verdict == JoinedRun::KeepAfterBlockBreak)
+                        out += kAddedBlockBreak;
                     out += verbatim;
                     continue;
                 }
@@ -496,6 +524,8 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
                 continue;
             if (verdict == JoinedRun::KeepAfterBreak)
                 AppendCodePoint(out, 0x200B);
+            if (verdict == JoinedRun::KeepAfterBlockBreak)
+                out += kAddedBlockBreak;
             if (verdict == JoinedRun::AsSpace)
                 c = u' ';
             else if (const char32_t replacement = run->Replacement())
@@ -759,7 +789,7 @@ public:
             else if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
                 m_out += QLatin1String("<br />");
             else
-                m_out += u' ';
+                Space();
             return;
         }
         if (m_elements >= HtmlRewriter::kMaxElements)
@@ -786,7 +816,10 @@ public:
         Grid grid;
         if (name == u"tr" || IsCell(name)) {
             if (m_tables.empty()) {
-                m_out += name == u"tr" ? QLatin1String("<br />") : QLatin1String(" ");
+                if (name == u"tr")
+                    m_out += QLatin1String("<br />");
+                else
+                    Space();
                 return;
             }
             grid = m_tables.back();
@@ -803,7 +836,7 @@ public:
             }
             if (PlacesInUse() - m_tables.back().Places() + grid.Places() > HtmlRewriter::kMaxTableCells) {
                 if (IsCell(name))
-                    m_out += u' ';
+                    Space();
                 return;
             }
             if (name == u"tr")
@@ -813,7 +846,7 @@ public:
         if (int(m_open.size()) >= HtmlRewriter::kMaxDepth)
             return;
         if (IsBlock(name) && !m_run.TakeBlock()) {
-            m_out += u' ';
+            Space();
             return;
         }
         ++m_elements;
@@ -893,6 +926,13 @@ private:
         for (const Grid& g : m_tables)
             places += g.Places();
         return places;
+    }
+
+    // A space written for a tag left out: it counts in its block.
+    void Space()
+    {
+        m_out += u' ';
+        m_run.WroteSpace();
     }
 
     // The font's number for the text's runs: 0 for the default one.
@@ -1239,11 +1279,13 @@ QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
             out += kCutMark;
         if (verdict == JoinedRun::KeepAfterBreak)
             out += QChar(0x200B);
+        if (verdict == JoinedRun::KeepAfterBlockBreak)
+            out += kAddedBlockBreak;
         if (verdict == JoinedRun::AsSpace)
             out += u' ';
-        else if ((verdict == JoinedRun::Keep || verdict == JoinedRun::KeepAfterBreak) && run.Replacement())
+        else if (verdict != JoinedRun::Drop && verdict != JoinedRun::CutHere && run.Replacement())
             AppendCodePoint(out, run.Replacement());
-        else if (verdict == JoinedRun::Keep || verdict == JoinedRun::KeepAfterBreak)
+        else if (verdict != JoinedRun::Drop && verdict != JoinedRun::CutHere)
             out += text.mid(i, length);
         i += length;
     }
@@ -1264,7 +1306,10 @@ QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLong
 
 QString HtmlRewriter::WithoutAddedBreaks(QString text)
 {
-    return text.remove(QChar(0x200B));
+    // An added block break leaves a view as a line end after a zero width
+    // space (in html, a zero width space that ends a paragraph).
+    static const QRegularExpression addedBlockBreak(QStringLiteral("\u200B(?:\r\n|\n|\u2029|</p>\\s*<p[^>]*>)"));
+    return text.remove(addedBlockBreak).remove(QChar(0x200B));
 }
 
 QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection)

@@ -79,6 +79,11 @@ public:
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;
+    // Characters (clusters) in one block: the layout's cost grows faster
+    // than a block's length. Past it a block break goes at the next place
+    // the line may break (after a space, or where a zero width space goes
+    // in a long run); text leaving a view does not show it.
+    static constexpr int kMaxBlockCharacters = 5000;
     // Tabs where lines are kept (plain and preformatted text): the layout
     // shapes each on its own. A tab past it is written as a space.
     static constexpr int kMaxTabs = 5000;

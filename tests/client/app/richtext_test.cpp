@@ -559,6 +559,20 @@ int FallbackPairs(QTextDocument* doc)
     return int(pairs.size());
 }
 
+// The characters of the longest block (marks, the second half of a pair
+// and zero width spaces count with the letter before).
+int LongestBlock(QTextDocument* doc)
+{
+    int longest = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        int length = 0;
+        for (const QChar c : block.text())
+            length += !c.isMark() && !c.isLowSurrogate() && c != QChar(0x200B);
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
 {
     // Pages that pass the tag bounds and still made the layout pay for
@@ -587,6 +601,8 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
         EXPECT_LE(int(doc->toPlainText().count(u'\t')), HtmlRewriter::kMaxTabs);
         EXPECT_LE(FallbackPairs(doc), HtmlRewriter::kMaxFallbackScripts);
+        // A block ends at the first place a line may break past its bound.
+        EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
@@ -632,6 +648,32 @@ TEST(NetworkHtml, CopiedTextIsWhatThePageSaid)
         view->copy();
         EXPECT_EQ(QApplication::clipboard()->text(), said);
         EXPECT_FALSE(QApplication::clipboard()->mimeData()->html().contains(QChar(0x200B)));
+    }
+    // Blocks too long for the layout are split, as text, preformatted text
+    // and plain text; what is copied has no added line end.
+    const QString word = QStringLiteral("abcdefghij").repeated(1200);
+    const QString words = QStringLiteral("lorem ipsum\tdolor ").repeated(600);
+    struct Long
+    {
+        QString page;
+        bool html;
+        QString said;
+    };
+    for (const Long& l : {Long{QStringLiteral("<p>") + word + QStringLiteral("</p>"), true, word},
+                          Long{QStringLiteral("<p>") + words + QStringLiteral("</p>"), true, words.simplified()},
+                          Long{QStringLiteral("<pre>") + words + QStringLiteral("\nend</pre>"), true,
+                               words + QStringLiteral("\nend")},
+                          Long{words + QStringLiteral("\n") + word, false, words + QStringLiteral("\n") + word}}) {
+        SCOPED_TRACE(l.page.left(20).toStdString());
+        HtmlBrowser view;
+        view.resize(250, 50);
+        ASSERT_TRUE(view.ShowPage(l.page, l.html));
+        EXPECT_GT(view.document()->blockCount(), 2);
+        EXPECT_LE(LongestBlock(view.document()), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
+        QApplication::clipboard()->clear();
+        view.selectAll();
+        view.copy();
+        EXPECT_EQ(QApplication::clipboard()->text().trimmed(), l.said.trimmed());
     }
 }
 
