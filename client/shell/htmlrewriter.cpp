@@ -210,8 +210,12 @@ public:
             }
             // A long block ends at a place the line may break anyway.
             if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns
-                && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true))
+                && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true)) {
+                // The added break counts in the run it stands in, as a
+                // character of the text leaving the layout would.
+                ++m_unbroken;
                 return KeepAfterBlockBreak;
+            }
             return unbroken ? KeepAfterBreak : Keep;
         }
         // Marks on a replaced letter go with it.
