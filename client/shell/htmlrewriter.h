@@ -99,7 +99,8 @@ public:
     static QString CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns = true);
 
     // Text leaving a view (copied, dragged, selected) as the page said it:
-    // without the zero width spaces that break its long runs. (Those the
+    // without the zero width spaces that break its long runs, nor the block
+    // breaks added to its long blocks. (Those the
     // page wrote itself go too: they cannot be told apart.)
     static QString WithoutAddedBreaks(QString text);
     // What a view copies or drags of its selection: the text and html
