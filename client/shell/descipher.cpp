@@ -1,5 +1,7 @@
 #include "client/shell/descipher.h"
 
+#include "client/shell/hexdigit.h"
+
 #include <cstring>
 
 namespace {
@@ -102,17 +104,6 @@ uint32_t Rotate28(uint32_t v, int n)
     return ((v << n) | (v >> (28 - n))) & 0x0fffffff;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 uint64_t LoadBlock(const char* bytes)
 {
     uint64_t v = 0;
@@ -205,7 +196,7 @@ bool DesCipher::Decrypt(const char* cipherText)
     const size_t m = cipherText ? std::strlen(cipherText) : 0;
     bool valid = m > 0 && m % 16 == 0 && m <= size_t(MAX_CIPHER_LENGTH);
     for (size_t i = 0; valid && i < m; ++i)
-        valid = HexValue(cipherText[i]) >= 0;
+        valid = HexDigitValue(cipherText[i]) >= 0;
     if (!valid) {
         std::strcpy(m_szPlainText, DECRYPT_ERROR_TEXT);
         return false;
@@ -216,7 +207,7 @@ bool DesCipher::Decrypt(const char* cipherText)
         m_szCipherBlock[16] = 0;
         uint64_t in = 0;
         for (int i = 0; i < 16; ++i)
-            in = (in << 4) | uint64_t(HexValue(m_szCipherBlock[i]));
+            in = (in << 4) | uint64_t(HexDigitValue(m_szCipherBlock[i]));
         const uint64_t out = DecryptBlock(in);
         for (int i = 0; i < 8; ++i)
             m_szPlainBlock[i] = char((out >> (56 - 8 * i)) & 0xff);

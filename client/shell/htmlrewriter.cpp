@@ -1,6 +1,8 @@
 #include "client/shell/htmlrewriter.h"
 
 #include <QColor>
+#include <QRawFont>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -140,18 +143,33 @@ bool IsBlockBreak(char32_t c, bool lines)
 class JoinedRun
 {
 public:
-    enum Verdict { Drop, Keep, KeepAfterBreak, AsSpace, CutHere };
+    enum Verdict { Drop, Keep, KeepAfterBreak, KeepAfterBlockBreak, AsSpace, CutHere };
 
     explicit JoinedRun(bool breakLongRuns = true) : m_bBreakLongRuns(breakLongRuns) { }
 
     // Whether line ends make blocks (plain or preformatted text).
     void SetLines(bool lines) { m_bLines = lines; }
+    // The font the text is in: 0 the default one, others each one distinct
+    // font the text sets.
+    void SetFont(int font) { m_font = font; }
+    // What to write instead of the character just kept, when a letter of a
+    // script past the text's share of fallback fonts was replaced; 0 when
+    // it is written as it stands.
+    char32_t Replacement() const { return m_replacement; }
+    // A space was written for a tag left out.
+    void WroteSpace()
+    {
+        ++m_blockCharacters;
+        m_previous = u' ';
+    }
 
     // What to do with `c`: leave it out, keep it, keep it after a zero
-    // width space, write a space instead, or leave it and the rest of the
+    // width space, keep it after an added block break (kAddedBlockBreak),
+    // write a space instead, or leave it and the rest of the
     // text out (an ellipsis tells where).
     Verdict Take(char32_t c)
     {
+        m_replacement = 0;
         if (m_bCut)
             return Drop;
         bool asSpace = false;
@@ -173,6 +191,12 @@ public:
                            || (IsHangulVorT(c) && (IsHangulL(m_previous) || IsHangulVorT(m_previous)
                                                    || IsHangulSyllable(m_previous)));
         if (!joins) {
+            const char32_t before = m_previous;
+            m_bReplacing = FallbackPastBound(c);
+            if (m_bReplacing) {
+                c = ReplacementCharacter();
+                m_replacement = c;
+            }
             if (NewRunPastBound(c)) {
                 m_bCut = true;
                 return CutHere;
@@ -180,20 +204,38 @@ public:
             m_joined = 0;
             m_previous = c;
             const bool unbroken = Unbroken(c);
-            return asSpace ? AsSpace : unbroken ? KeepAfterBreak : Keep;
+            if (asSpace) {
+                ++m_blockCharacters;
+                return AsSpace;
+            }
+            // A long block ends at a place the line may break anyway.
+            if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns
+                && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true)) {
+                // The added break counts in the run it stands in, as a
+                // character of the text leaving the layout would.
+                ++m_unbroken;
+                return KeepAfterBlockBreak;
+            }
+            return unbroken ? KeepAfterBreak : Keep;
         }
-        if (++m_joined > HtmlRewriter::kMaxJoined)
+        // Marks on a replaced letter go with it.
+        if (m_bReplacing || ++m_joined > HtmlRewriter::kMaxJoined)
             return Drop;
         m_previous = c;
         return Keep;
     }
-    // A block starts (a tag): false, and nothing is to be written for it,
-    // when the text has its share of blocks.
-    bool TakeBlock()
+    // A block starts (a tag, a line end, or, with `split`, an added break
+    // in a long block): false, and nothing is to be written for it, when
+    // the text has its share of blocks. A share of them is kept for the
+    // added breaks alone, so that no block of a text within the caps grows
+    // past kMaxBlockCharacters however the page spends its blocks.
+    bool TakeBlock(bool split = false)
     {
-        if (m_blocks >= HtmlRewriter::kMaxBlocks)
+        constexpr int reserve = HtmlRewriter::kMaxBlocks / 16;
+        if (m_blocks >= HtmlRewriter::kMaxBlocks - (split ? 0 : reserve))
             return false;
         ++m_blocks;
+        m_blockCharacters = split ? 1 : 0;
         return true;
     }
 
@@ -220,6 +262,44 @@ private:
         m_unbroken = 1;
         return true;
     }
+
+    // True when `c` is a letter the default font lacks, of a script that
+    // is, in the font the text is in, past the text's share of scripts
+    // laid out in a fallback font: each such font and script pair makes
+    // the layout look up and load fallback fonts on its own.
+    bool FallbackPastBound(char32_t c)
+    {
+        const QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+            return false;
+        const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
+        if (m_fallbackPairs.contains(pair) || DefaultFontHas(c))
+            return false;
+        if (m_fallbackPairs.size() >= HtmlRewriter::kMaxFallbackScripts)
+            return true;
+        m_fallbackPairs.insert(pair);
+        return false;
+    }
+
+    // Whether the default font (not its fallbacks) has a glyph for `c`;
+    // without a GUI nothing is laid out and every letter counts as had.
+    bool DefaultFontHas(char32_t c)
+    {
+        const auto known = m_had.constFind(c);
+        if (known != m_had.constEnd())
+            return *known;
+        bool has = true;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            if (!m_font0)
+                m_font0.emplace(QRawFont::fromFont(QGuiApplication::font()));
+            has = !m_font0->isValid() || m_font0->supportsCharacter(uint(c));
+        }
+        m_had.insert(c, has);
+        return has;
+    }
+
+    // What a letter past the share of fallback fonts is written as.
+    char32_t ReplacementCharacter() { return DefaultFontHas(0xFFFD) ? char32_t(0xFFFD) : char32_t(u'?'); }
 
     // True when `c` starts a run of another script or direction (the layout
     // shapes each such run on its own) past the text's share of them.
@@ -278,16 +358,27 @@ private:
     int m_joined = 0;
     int m_unbroken = 0;
     int m_blocks = 0;
+    int m_blockCharacters = 0;
     int m_runs = 0;
     int m_tabs = 0;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
     char32_t m_previous = 0;
+    int m_font = 0;
+    bool m_bReplacing = false;
+    char32_t m_replacement = 0;
+    QSet<qint64> m_fallbackPairs;
+    QHash<char32_t, bool> m_had;
+    std::optional<QRawFont> m_font0;
 };
 
 // Where the text past the bound of runs was left out: an ellipsis, after a
 // break place.
 constexpr QStringView kCutMark = u"\u200B\u2026";
+
+// A block break added to a long block: a zero width space tells it from the
+// page's own when text leaves the view.
+constexpr QStringView kAddedBlockBreak = u"\u200B\u2029";
 
 void AppendCodePoint(QString& out, char32_t c)
 {
@@ -415,6 +506,8 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
                         continue;
                     if (verdict == JoinedRun::KeepAfterBreak)
                         AppendCodePoint(out, 0x200B);
+                    if (verdict == JoinedRun::KeepAfterBlockBreak)
+                        out += kAddedBlockBreak;
                     out += verbatim;
                     continue;
                 }
@@ -435,8 +528,12 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
                 continue;
             if (verdict == JoinedRun::KeepAfterBreak)
                 AppendCodePoint(out, 0x200B);
+            if (verdict == JoinedRun::KeepAfterBlockBreak)
+                out += kAddedBlockBreak;
             if (verdict == JoinedRun::AsSpace)
                 c = u' ';
+            else if (const char32_t replacement = run->Replacement())
+                c = replacement;
         }
         AppendEscaped(out, c, form);
     }
@@ -696,7 +793,7 @@ public:
             else if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
                 m_out += QLatin1String("<br />");
             else
-                m_out += u' ';
+                Space();
             return;
         }
         if (m_elements >= HtmlRewriter::kMaxElements)
@@ -723,7 +820,10 @@ public:
         Grid grid;
         if (name == u"tr" || IsCell(name)) {
             if (m_tables.empty()) {
-                m_out += name == u"tr" ? QLatin1String("<br />") : QLatin1String(" ");
+                if (name == u"tr")
+                    m_out += QLatin1String("<br />");
+                else
+                    Space();
                 return;
             }
             grid = m_tables.back();
@@ -740,7 +840,7 @@ public:
             }
             if (PlacesInUse() - m_tables.back().Places() + grid.Places() > HtmlRewriter::kMaxTableCells) {
                 if (IsCell(name))
-                    m_out += u' ';
+                    Space();
                 return;
             }
             if (name == u"tr")
@@ -750,7 +850,7 @@ public:
         if (int(m_open.size()) >= HtmlRewriter::kMaxDepth)
             return;
         if (IsBlock(name) && !m_run.TakeBlock()) {
-            m_out += u' ';
+            Space();
             return;
         }
         ++m_elements;
@@ -782,6 +882,7 @@ public:
         m_open.push_back(name);
         m_written.push_back(written);
         m_fonts.push_back(font);
+        m_run.SetFont(FontIndex(font));
         if (written == u"pre")
             m_run.SetLines(++m_pre > 0);
         m_out += u'<' + written + attributes + u'>';
@@ -831,6 +932,24 @@ private:
         return places;
     }
 
+    // A space written for a tag left out: it counts in its block.
+    void Space()
+    {
+        m_out += u' ';
+        m_run.WroteSpace();
+    }
+
+    // The font's number for the text's runs: 0 for the default one.
+    int FontIndex(const QString& font)
+    {
+        if (font.isEmpty())
+            return 0;
+        auto it = m_fontIndex.find(font);
+        if (it == m_fontIndex.end())
+            it = m_fontIndex.insert(font, int(m_fontIndex.size()) + 1);
+        return *it;
+    }
+
     // Closes the open elements from index `from` on, innermost first.
     void CloseDownTo(std::ptrdiff_t from)
     {
@@ -840,6 +959,7 @@ private:
             m_open.pop_back();
             m_written.pop_back();
             m_fonts.pop_back();
+            m_run.SetFont(FontIndex(m_fonts.empty() ? QString() : m_fonts.back()));
             if (name == u"table") {
                 m_placesDone += m_tables.back().Places();
                 m_tables.pop_back();
@@ -1036,6 +1156,7 @@ private:
     std::vector<QString> m_written;
     std::vector<QString> m_fonts;
     QSet<QString> m_fontsSeen;
+    QHash<QString, int> m_fontIndex;
     int m_maxFonts = HtmlRewriter::kMaxFonts;
     int m_pre = 0;
     JoinedRun m_run;
@@ -1162,9 +1283,13 @@ QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
             out += kCutMark;
         if (verdict == JoinedRun::KeepAfterBreak)
             out += QChar(0x200B);
+        if (verdict == JoinedRun::KeepAfterBlockBreak)
+            out += kAddedBlockBreak;
         if (verdict == JoinedRun::AsSpace)
             out += u' ';
-        else if (verdict == JoinedRun::Keep || verdict == JoinedRun::KeepAfterBreak)
+        else if (verdict != JoinedRun::Drop && verdict != JoinedRun::CutHere && run.Replacement())
+            AppendCodePoint(out, run.Replacement());
+        else if (verdict != JoinedRun::Drop && verdict != JoinedRun::CutHere)
             out += text.mid(i, length);
         i += length;
     }
@@ -1185,7 +1310,10 @@ QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLong
 
 QString HtmlRewriter::WithoutAddedBreaks(QString text)
 {
-    return text.remove(QChar(0x200B));
+    // An added block break leaves a view as a line end after a zero width
+    // space (in html, a zero width space that ends a paragraph).
+    static const QRegularExpression addedBlockBreak(QStringLiteral("\u200B(?:\r\n|\n|\u2029|</p>\\s*<p[^>]*>)"));
+    return text.remove(addedBlockBreak).remove(QChar(0x200B));
 }
 
 QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection)

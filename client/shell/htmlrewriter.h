@@ -70,9 +70,20 @@ public:
     // the text: each font looks up a fallback font for each script it lacks
     // on its own, so a text in many scripts is laid out in fewer fonts.
     static constexpr int kMaxFontScripts = 130;
+    // Pairs of a font and a script whose letters the default font lacks:
+    // for each the layout looks up and loads fallback fonts on its own, the
+    // more the fewer fonts have the letters. A letter of a pair past it is
+    // written as a replacement character (as a letter no font has would
+    // show), its marks left out.
+    static constexpr int kMaxFallbackScripts = 4;
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;
+    // Characters (clusters) in one block: the layout's cost grows faster
+    // than a block's length. Past it a block break goes at the next place
+    // the line may break (after a space, or where a zero width space goes
+    // in a long run); text leaving a view does not show it.
+    static constexpr int kMaxBlockCharacters = 5000;
     // Tabs where lines are kept (plain and preformatted text): the layout
     // shapes each on its own. A tab past it is written as a space.
     static constexpr int kMaxTabs = 5000;
@@ -88,7 +99,8 @@ public:
     static QString CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns = true);
 
     // Text leaving a view (copied, dragged, selected) as the page said it:
-    // without the zero width spaces that break its long runs. (Those the
+    // without the zero width spaces that break its long runs, nor the block
+    // breaks added to its long blocks. (Those the
     // page wrote itself go too: they cannot be told apart.)
     static QString WithoutAddedBreaks(QString text);
     // What a view copies or drags of its selection: the text and html

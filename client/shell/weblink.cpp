@@ -1,5 +1,6 @@
 #include "client/shell/weblink.h"
 
+#include "client/shell/hexdigit.h"
 #include "client/shell/pentagon.h"
 
 #include <QDesktopServices>
@@ -59,17 +60,6 @@ struct Level
     bool folded = false;
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 Level Decoded(const Level& in, bool plusIsSpace)
 {
     Level out;
@@ -79,8 +69,8 @@ Level Decoded(const Level& in, bool plusIsSpace)
     out.to.reserve(n);
     for (qsizetype i = 0; i < n;) {
         const char c = in.bytes[i];
-        if (c == '%' && i + 2 < n && HexDigit(in.bytes[i + 1]) >= 0 && HexDigit(in.bytes[i + 2]) >= 0) {
-            out.bytes += char(HexDigit(in.bytes[i + 1]) * 16 + HexDigit(in.bytes[i + 2]));
+        if (c == '%' && i + 2 < n && HexDigitValue(in.bytes[i + 1]) >= 0 && HexDigitValue(in.bytes[i + 2]) >= 0) {
+            out.bytes += char(HexDigitValue(in.bytes[i + 1]) * 16 + HexDigitValue(in.bytes[i + 2]));
             out.from << in.from[i];
             out.to << in.to[i + 2];
             i += 3;

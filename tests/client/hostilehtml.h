@@ -171,6 +171,22 @@ inline std::vector<Kind> Kinds()
              }
              return out + QStringLiteral("</p>");
          }},
+        // Letters of scripts the default font lacks, in many fonts: each
+        // font and script pair looks up fallback fonts on its own.
+        {"spans in many sizes, 6 scripts each",
+         [](int cap) {
+             static const char32_t letters[] = {0x710, 0x780, 0x7c0, 0x800, 0x840, 0x905};
+             QString sample;
+             for (const char32_t c : letters)
+                 sample += QString::fromUcs4(&c, 1) + u' ';
+             return Fill(QStringLiteral("<p>"),
+                         QStringLiteral("<span style=\"font-size:%1pt\">") + sample + QStringLiteral("</span>"),
+                         QStringLiteral("</p>"), cap, 64);
+         }},
+        // One block of words as long as the cap: the layout's cost grows
+        // faster than a block's length.
+        {"one long paragraph of words",
+         [](int cap) { return Fill(QStringLiteral("<p>"), QStringLiteral("word "), QStringLiteral("</p>"), cap, 1 << 20); }},
         // Each tab where lines are kept is shaped on its own.
         {"pre, a letter and a tab",
          [](int cap) { return Fill(QStringLiteral("<pre>"), QStringLiteral("a\t"), QStringLiteral("</pre>"), cap, 1 << 20); }},

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QRawFont>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -537,6 +538,41 @@ int Scripts(const QString& text)
     return int(scripts.size());
 }
 
+// The pairs of a font and a script whose letters the document's default
+// font lacks: the layout looks up fallback fonts for each. (Whichever fonts
+// the machine has, the rewrite keeps their number within its bound.)
+int FallbackPairs(QTextDocument* doc)
+{
+    const QRawFont primary = QRawFont::fromFont(doc->defaultFont());
+    std::set<std::pair<QString, int>> pairs;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString key = it.fragment().charFormat().font().key();
+            for (const char32_t c : it.fragment().text().toUcs4()) {
+                const QChar::Script script = QChar::script(c);
+                if (script != QChar::Script_Common && script != QChar::Script_Inherited
+                    && !pairs.count({key, int(script)}) && !primary.supportsCharacter(uint(c)))
+                    pairs.insert({key, int(script)});
+            }
+        }
+    }
+    return int(pairs.size());
+}
+
+// The characters of the longest block (marks, the second half of a pair
+// and zero width spaces count with the letter before).
+int LongestBlock(QTextDocument* doc)
+{
+    int longest = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        int length = 0;
+        for (const QChar c : block.text())
+            length += !c.isMark() && !c.isLowSurrogate() && c != QChar(0x200B);
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
 {
     // Pages that pass the tag bounds and still made the layout pay for
@@ -564,6 +600,9 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(ShapeOf(doc).longestJoinedRun, HtmlRewriter::kMaxJoined);
         EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
         EXPECT_LE(int(doc->toPlainText().count(u'\t')), HtmlRewriter::kMaxTabs);
+        EXPECT_LE(FallbackPairs(doc), HtmlRewriter::kMaxFallbackScripts);
+        // A block ends at the first place a line may break past its bound.
+        EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
@@ -609,6 +648,32 @@ TEST(NetworkHtml, CopiedTextIsWhatThePageSaid)
         view->copy();
         EXPECT_EQ(QApplication::clipboard()->text(), said);
         EXPECT_FALSE(QApplication::clipboard()->mimeData()->html().contains(QChar(0x200B)));
+    }
+    // Blocks too long for the layout are split, as text, preformatted text
+    // and plain text; what is copied has no added line end.
+    const QString word = QStringLiteral("abcdefghij").repeated(1200);
+    const QString words = QStringLiteral("lorem ipsum\tdolor ").repeated(600);
+    struct Long
+    {
+        QString page;
+        bool html;
+        QString said;
+    };
+    for (const Long& l : {Long{QStringLiteral("<p>") + word + QStringLiteral("</p>"), true, word},
+                          Long{QStringLiteral("<p>") + words + QStringLiteral("</p>"), true, words.simplified()},
+                          Long{QStringLiteral("<pre>") + words + QStringLiteral("\nend</pre>"), true,
+                               words + QStringLiteral("\nend")},
+                          Long{words + QStringLiteral("\n") + word, false, words + QStringLiteral("\n") + word}}) {
+        SCOPED_TRACE(l.page.left(20).toStdString());
+        HtmlBrowser view;
+        view.resize(250, 50);
+        ASSERT_TRUE(view.ShowPage(l.page, l.html));
+        EXPECT_GT(view.document()->blockCount(), 2);
+        EXPECT_LE(LongestBlock(view.document()), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
+        QApplication::clipboard()->clear();
+        view.selectAll();
+        view.copy();
+        EXPECT_EQ(QApplication::clipboard()->text().trimmed(), l.said.trimmed());
     }
 }
 
