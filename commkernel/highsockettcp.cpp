@@ -97,12 +97,25 @@ int TCPPeerConnection::Flush()
     return Write(all.data(), all.size());
 }
 
-void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey)
+void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey, std::shared_ptr<std::atomic<size_t>> socketBacklog)
 {
     std::lock_guard sending(sendLock);
     m_keepsBacklog = true;
     m_epoll = epoll;
     m_eventKey = eventKey;
+    m_socketBacklog = std::move(socketBacklog);
+}
+
+void TCPPeerConnection::Recount()
+{
+    if (!m_socketBacklog)
+        return;
+    const size_t waiting = m_backlog.size() - m_backlogStart;
+    if (waiting >= m_counted)
+        *m_socketBacklog += waiting - m_counted;
+    else
+        *m_socketBacklog -= m_counted - waiting;
+    m_counted = waiting;
 }
 
 int TCPPeerConnection::Write(const uint8_t* data, size_t length)
@@ -130,7 +143,8 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
     if (sent == length)
         return 0;
     const size_t waiting = m_backlog.size() - m_backlogStart;
-    if (waiting + (length - sent) > MAX_BACKLOG_BYTES) {
+    if (waiting + (length - sent) > MAX_BACKLOG_BYTES
+        || (m_socketBacklog && m_socketBacklog->load() + (length - sent) > MAX_SOCKET_BACKLOG_BYTES)) {
         GiveUp();
         return -110;
     }
@@ -139,6 +153,7 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
         m_backlogStart = 0;
     }
     m_backlog.insert(m_backlog.end(), data + sent, data + length);
+    Recount();
     if (waiting == 0)
         WatchForRoom(true);
     return 0;
@@ -158,6 +173,7 @@ bool TCPPeerConnection::WriteBacklog()
         }
         if (n < 0 && errno == EINTR)
             continue;
+        Recount();
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         return false;
@@ -165,6 +181,7 @@ bool TCPPeerConnection::WriteBacklog()
     // Drained: its room goes back, and the worker no longer watches for room.
     std::vector<uint8_t>().swap(m_backlog);
     m_backlogStart = 0;
+    Recount();
     WatchForRoom(false);
     return true;
 }
@@ -184,6 +201,7 @@ void TCPPeerConnection::GiveUp()
     m_givenUp = true;
     std::vector<uint8_t>().swap(m_backlog);
     m_backlogStart = 0;
+    Recount();
     std::vector<uint8_t>().swap(m_held);
     // What the kernel still holds for it is dropped with the socket; the
     // shutdown wakes the worker, which closes the slot.
@@ -202,6 +220,7 @@ void TCPPeerConnection::Detach()
     m_detached = true;
     std::vector<uint8_t>().swap(m_backlog);
     m_backlogStart = 0;
+    Recount();
 }
 
 int TCPPeerConnection::WriteAll(const uint8_t* data, size_t length)
@@ -373,7 +392,7 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
     // Many peers share the owner's thread: none of them may hold it up.
     if (m_listening)
-        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration));
+        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), m_backlogHeld);
     if (!slot.assembler)
         slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
     slot.assembler->Reset();

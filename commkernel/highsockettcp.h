@@ -34,6 +34,11 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // of the largest size; a peer that reads, even slowly, drains it long
     // before, while one that does not costs no more than this.
     static constexpr size_t MAX_BACKLOG_BYTES = 1024 * 1024;
+    // What every peer of one listening socket may keep waiting together: a
+    // crowd of peers that each stay under their own bound must not add up
+    // to more. A peer whose send finds the socket's room taken is given up
+    // like one past its own bound.
+    static constexpr size_t MAX_SOCKET_BACKLOG_BYTES = 32 * 1024 * 1024;
 
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
@@ -53,7 +58,8 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
 
     // Before the connection is shared: sends never wait, and a backlog is
     // watched for room under the key in the epoll set.
-    void KeepBacklog(int epoll, uint64_t eventKey);
+    // `socketBacklog` counts what every peer of the socket keeps waiting.
+    void KeepBacklog(int epoll, uint64_t eventKey, std::shared_ptr<std::atomic<size_t>> socketBacklog);
     // The worker, when the socket has room: writes what waits; false when
     // the peer failed.
     bool WriteBacklog();
@@ -73,6 +79,8 @@ private:
     int WriteOrKeep(const uint8_t* data, size_t length);
     void WatchForRoom(bool watch);
     void GiveUp();
+    // Brings the socket's count to what waits in the backlog now.
+    void Recount();
     std::vector<uint8_t> m_held;
     bool m_keepsBacklog = false;
     bool m_detached = false;
@@ -81,6 +89,8 @@ private:
     uint64_t m_eventKey = 0;
     std::vector<uint8_t> m_backlog;
     size_t m_backlogStart = 0; // bytes of the backlog already written
+    std::shared_ptr<std::atomic<size_t>> m_socketBacklog;
+    size_t m_counted = 0; // of the backlog, in the socket's count
 };
 
 struct TCPPeerSlot {
@@ -203,6 +213,8 @@ public:
     // Bytes of large-frame room held for peers, of one source address
     // (network order), or of all when 0.
     uint64_t LargeRoomHeld(uint32_t sourceAddress = 0) const;
+    // Bytes every peer keeps waiting for room to be sent.
+    size_t BacklogHeld() const { return m_backlogHeld->load(); }
 
     // Listening only; -1 on a client.
     int SetAdmissionRules(const TCPAdmissionRules& rules);
@@ -274,6 +286,8 @@ private:
     mutable std::recursive_mutex m_slotLock;
     std::vector<TCPPeerSlot> m_slots;
     TCPAdmissionRules m_rules; // guarded by the slot lock
+    // Shared with every peer's connection, which may outlive the socket.
+    std::shared_ptr<std::atomic<size_t>> m_backlogHeld = std::make_shared<std::atomic<size_t>>(0);
     uint64_t m_nTrustOrder = 0; // guarded by the slot lock
 };
 

@@ -682,6 +682,50 @@ TEST(HighSocketTCP, APeerThatDoesNotReadHoldsUpNoSenderAndIsClosed)
     EXPECT_TRUE(received == sentToReader) << "the reading peer's frames arrived broken or out of order";
 }
 
+// Many peers that do not read, each within its own bound, together keep no
+// more waiting than the socket allows: those past it are given up, and no
+// send waits for any of them.
+TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
+{
+    TcpListener server;
+    const int small = 16384;
+    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    constexpr size_t BODY = 60000;
+    constexpr size_t PER_PEER = TCPPeerConnection::MAX_BACKLOG_BYTES / 2;
+    // Enough peers that, each within its own bound, together they would
+    // keep half again what the socket allows.
+    constexpr int PEERS = int(TCPPeerConnection::MAX_SOCKET_BACKLOG_BYTES * 3 / 2 / PER_PEER);
+    std::vector<Fd> peers;
+    for (int i = 0; i < PEERS; ++i) {
+        peers.push_back(SmallWindowConnect(server.Port()));
+        ASSERT_GE(peers.back().get(), 0);
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == i + 1; })) << i;
+    }
+    const auto frame = NumberedFrame(1, BODY);
+    int refused = 0;
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < PEERS; ++i) {
+        for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
+            const auto start = std::chrono::steady_clock::now();
+            const int r = server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, i);
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+            if (r != 0) {
+                ++refused;
+                break;
+            }
+        }
+        EXPECT_LE(server.socket.BacklogHeld(), TCPPeerConnection::MAX_SOCKET_BACKLOG_BYTES) << i;
+    }
+    EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send waited for a peer that does not read";
+    EXPECT_GT(refused, 0) << "no peer was given up past the socket's bound";
+    // Those given up are closed and their backlog no longer counts.
+    ASSERT_TRUE(server.owner.WaitFor(5, size_t(refused)));
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == PEERS - refused; }));
+    peers.clear();
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
+    EXPECT_EQ(server.socket.BacklogHeld(), 0u);
+}
+
 // A peer that reads slowly receives every frame it was sent, whole and in
 // order, those of a batch included, while the sends themselves never waited
 // for it.
