@@ -152,9 +152,12 @@ public:
     // The font the text is in: 0 the default one, others each one distinct
     // font the text sets.
     void SetFont(int font) { m_font = font; }
+    // The pairs of a font and a script whose letters the default font
+    // lacks met so far, each as font * QChar::ScriptCount + script.
+    const QSet<qint64>& FallbackPairs() const { return m_fallbackPairs; }
     // What to write instead of the character just kept, when a letter of a
-    // script past the text's share of fallback fonts was replaced; 0 when
-    // it is written as it stands.
+    // script past the text's share of scripts the default font lacks was
+    // replaced; 0 when it is written as it stands.
     char32_t Replacement() const { return m_replacement; }
     // A space was written for a tag left out.
     void WroteSpace()
@@ -192,7 +195,7 @@ public:
                                                    || IsHangulSyllable(m_previous)));
         if (!joins) {
             const char32_t before = m_previous;
-            m_bReplacing = FallbackPastBound(c);
+            m_bReplacing = MissingPastBound(c);
             if (m_bReplacing) {
                 c = ReplacementCharacter();
                 m_replacement = c;
@@ -263,11 +266,11 @@ private:
         return true;
     }
 
-    // True when `c` is a letter the default font lacks, of a script that
-    // is, in the font the text is in, past the text's share of scripts
-    // laid out in a fallback font: each such font and script pair makes
-    // the layout look up and load fallback fonts on its own.
-    bool FallbackPastBound(char32_t c)
+    // True when `c` is a letter the default font lacks, of a script past
+    // the text's share of such scripts (each is laid out in a fallback font
+    // looked up for it). Notes the pair of the font the text is in and the
+    // script otherwise: the writer keeps the fonts of those pairs bounded.
+    bool MissingPastBound(char32_t c)
     {
         const QChar::Script script = QChar::script(c);
         if (script == QChar::Script_Common || script == QChar::Script_Inherited)
@@ -275,8 +278,11 @@ private:
         const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
         if (m_fallbackPairs.contains(pair) || DefaultFontHas(c))
             return false;
-        if (m_fallbackPairs.size() >= HtmlRewriter::kMaxFallbackScripts)
-            return true;
+        if (!m_missingScripts.contains(script)) {
+            if (m_missingScripts.size() >= HtmlRewriter::kMaxMissingScripts)
+                return true;
+            m_missingScripts.insert(script);
+        }
         m_fallbackPairs.insert(pair);
         return false;
     }
@@ -298,7 +304,8 @@ private:
         return has;
     }
 
-    // What a letter past the share of fallback fonts is written as.
+    // What a letter past the share of scripts the default font lacks is
+    // written as.
     char32_t ReplacementCharacter() { return DefaultFontHas(0xFFFD) ? char32_t(0xFFFD) : char32_t(u'?'); }
 
     // True when `c` starts a run of another script or direction (the layout
@@ -368,6 +375,7 @@ private:
     bool m_bReplacing = false;
     char32_t m_replacement = 0;
     QSet<qint64> m_fallbackPairs;
+    QSet<int> m_missingScripts;
     QHash<char32_t, bool> m_had;
     std::optional<QRawFont> m_font0;
 };
@@ -775,8 +783,13 @@ qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
 class Writer
 {
 public:
-    // `maxFonts`: the distinct fonts an element may set.
-    Writer(qsizetype size, int maxFonts) : m_maxFonts(maxFonts) { m_out.reserve(size + 64); }
+    // `maxFonts`: the distinct fonts an element may set; `flattened`: those
+    // (numbered as FontsToFlatten gives them) an element may not set.
+    Writer(qsizetype size, int maxFonts, QSet<int> flattened = {})
+        : m_flattened(std::move(flattened)), m_maxFonts(maxFonts)
+    {
+        m_out.reserve(size + 64);
+    }
 
     void Text(QStringView text) { AppendText(m_out, text, &m_run, Form::Text); }
 
@@ -879,11 +892,19 @@ public:
                 }
             }
         }
+        const int index = FontIndex(font, FontIndex(parentFont));
+        const bool flattened = font != parentFont && m_flattened.contains(index);
+        if (flattened)
+            written = WithoutFont(name, &attributes);
+        // A flattened element's line ends count as blocks still, so that
+        // the text reads the same as it did when the fonts were chosen.
+        const bool lines = written == u"pre" || (flattened && name == u"pre");
         m_open.push_back(name);
         m_written.push_back(written);
+        m_lines.push_back(lines);
         m_fonts.push_back(font);
-        m_run.SetFont(FontIndex(font));
-        if (written == u"pre")
+        m_run.SetFont(index);
+        if (lines)
             m_run.SetLines(++m_pre > 0);
         m_out += u'<' + written + attributes + u'>';
     }
@@ -909,6 +930,43 @@ public:
     {
         CloseDownTo(0);
         return std::move(m_out);
+    }
+
+    // The fonts the text sets (by their number) to leave out, each with the
+    // fonts set within it, whose text then takes the font it is in, so that
+    // the pairs of a font the text sets and a script the default font lacks
+    // stay within kMaxFallbackScripts whatever the markup: the last set
+    // first, until they do. Those of the default font are bounded by the
+    // scripts (kMaxMissingScripts).
+    QSet<int> FontsToFlatten() const
+    {
+        const int n = int(m_fontParents.size());
+        std::vector<bool> flat(n, false);
+        std::vector<int> real(n, 0);
+        // Each round leaves out one more font: at most n rounds.
+        for (;;) {
+            for (int i = 1; i < n; ++i) {
+                flat[i] = flat[i] || flat[m_fontParents[i]];
+                real[i] = flat[i] ? real[m_fontParents[i]] : i;
+            }
+            QSet<qint64> pairs;
+            int last = 0;
+            for (const qint64 pair : m_run.FallbackPairs()) {
+                const int font = real[pair / QChar::ScriptCount];
+                if (font == 0)
+                    continue;
+                pairs.insert(qint64(font) * QChar::ScriptCount + pair % QChar::ScriptCount);
+                last = std::max(last, font);
+            }
+            if (pairs.size() <= HtmlRewriter::kMaxFallbackScripts)
+                break;
+            flat[last] = true;
+        }
+        QSet<int> out;
+        for (int i = 1; i < n; ++i)
+            if (flat[i])
+                out.insert(i);
+        return out;
     }
 
 private:
@@ -939,14 +997,17 @@ private:
         m_run.WroteSpace();
     }
 
-    // The font's number for the text's runs: 0 for the default one.
-    int FontIndex(const QString& font)
+    // The font's number for the text's runs: 0 for the default one; a new
+    // font is set within the font numbered `parent`.
+    int FontIndex(const QString& font, int parent = 0)
     {
         if (font.isEmpty())
             return 0;
         auto it = m_fontIndex.find(font);
-        if (it == m_fontIndex.end())
+        if (it == m_fontIndex.end()) {
             it = m_fontIndex.insert(font, int(m_fontIndex.size()) + 1);
+            m_fontParents.push_back(parent);
+        }
         return *it;
     }
 
@@ -956,15 +1017,17 @@ private:
         while (std::ptrdiff_t(m_open.size()) > from) {
             const QString name = m_open.back();
             const QString written = m_written.back();
+            const bool lines = m_lines.back();
             m_open.pop_back();
             m_written.pop_back();
+            m_lines.pop_back();
             m_fonts.pop_back();
             m_run.SetFont(FontIndex(m_fonts.empty() ? QString() : m_fonts.back()));
             if (name == u"table") {
                 m_placesDone += m_tables.back().Places();
                 m_tables.pop_back();
             }
-            if (written == u"pre")
+            if (lines)
                 m_run.SetLines(--m_pre > 0);
             m_out += QLatin1String("</") + written + u'>';
         }
@@ -1154,9 +1217,13 @@ private:
     // font each is in.
     std::vector<QString> m_open;
     std::vector<QString> m_written;
+    std::vector<bool> m_lines;
     std::vector<QString> m_fonts;
     QSet<QString> m_fontsSeen;
     QHash<QString, int> m_fontIndex;
+    // The font each font (by number) is set within, the default one first.
+    std::vector<int> m_fontParents{0};
+    QSet<int> m_flattened;
     int m_maxFonts = HtmlRewriter::kMaxFonts;
     int m_pre = 0;
     JoinedRun m_run;
@@ -1209,11 +1276,9 @@ int FontsFor(int scripts)
     return std::min(HtmlRewriter::kMaxFonts, fonts - 1);
 }
 
-} // namespace
-
-QString HtmlRewriter::Rewrite(QStringView t)
+// Writes the rewrite of `t` to `out`.
+void Write(QStringView t, Writer& out)
 {
-    Writer out(t.size(), FontsFor(ScriptsIn(t)));
     qsizetype pos = 0;
     while (pos < t.size()) {
         const qsizetype lt = t.indexOf(u'<', pos);
@@ -1251,7 +1316,23 @@ QString HtmlRewriter::Rewrite(QStringView t)
             out.Open(tag);
         }
     }
-    return out.Finish();
+}
+
+} // namespace
+
+QString HtmlRewriter::Rewrite(QStringView t)
+{
+    // The fonts to leave out are known once the whole text is read: when
+    // there are any, it is written again without them.
+    const int maxFonts = FontsFor(ScriptsIn(t));
+    Writer first(t.size(), maxFonts);
+    Write(t, first);
+    QSet<int> flattened = first.FontsToFlatten();
+    if (flattened.isEmpty())
+        return first.Finish();
+    Writer second(t.size(), maxFonts, std::move(flattened));
+    Write(t, second);
+    return second.Finish();
 }
 
 namespace {

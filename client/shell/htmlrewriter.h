@@ -70,12 +70,17 @@ public:
     // the text: each font looks up a fallback font for each script it lacks
     // on its own, so a text in many scripts is laid out in fewer fonts.
     static constexpr int kMaxFontScripts = 130;
-    // Pairs of a font and a script whose letters the default font lacks:
-    // for each the layout looks up and loads fallback fonts on its own, the
-    // more the fewer fonts have the letters. A letter of a pair past it is
+    // Pairs of a font the text sets and a script whose letters the default
+    // font lacks: for each the layout looks up and loads fallback fonts on
+    // its own, the more the fewer fonts have the letters. Past it, elements
+    // keep the font they are in (the last set first) until the pairs are
+    // within it; the letters are kept.
+    static constexpr int kMaxFallbackScripts = 4;
+    // Scripts whose letters the default font lacks, in one text: each is
+    // looked up in the default font too. A letter of a script past it is
     // written as a replacement character (as a letter no font has would
     // show), its marks left out.
-    static constexpr int kMaxFallbackScripts = 4;
+    static constexpr int kMaxMissingScripts = 6;
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;

@@ -538,25 +538,48 @@ int Scripts(const QString& text)
     return int(scripts.size());
 }
 
-// The pairs of a font and a script whose letters the document's default
-// font lacks: the layout looks up fallback fonts for each. (Whichever fonts
-// the machine has, the rewrite keeps their number within its bound.)
-int FallbackPairs(QTextDocument* doc)
+// What the layout pays for letters the document's default font lacks: a
+// fallback lookup for each pair of a font and such a script (fonts told
+// apart by what they are looked up by, not by lines drawn under or through
+// them). `inSetFonts` counts the pairs of fonts other than the default one,
+// `scripts` the scripts. (Whichever fonts the machine has, the rewrite keeps
+// them within its bounds.)
+struct FallbackLookups
+{
+    int inSetFonts = 0;
+    int scripts = 0;
+};
+
+FallbackLookups FallbackLookupsOf(QTextDocument* doc)
 {
     const QRawFont primary = QRawFont::fromFont(doc->defaultFont());
+    auto lookedUpBy = [doc](const QTextCharFormat& format) {
+        QFont font = format.font().resolve(doc->defaultFont());
+        font.setUnderline(false);
+        font.setStrikeOut(false);
+        font.setOverline(false);
+        return font.key() + u'/' + QString::number(format.intProperty(QTextFormat::FontSizeAdjustment));
+    };
+    const QString plain = lookedUpBy(QTextCharFormat());
     std::set<std::pair<QString, int>> pairs;
+    std::set<int> scripts;
+    FallbackLookups lookups;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QString key = it.fragment().charFormat().font().key();
+            const QString key = lookedUpBy(it.fragment().charFormat());
             for (const char32_t c : it.fragment().text().toUcs4()) {
                 const QChar::Script script = QChar::script(c);
-                if (script != QChar::Script_Common && script != QChar::Script_Inherited
-                    && !pairs.count({key, int(script)}) && !primary.supportsCharacter(uint(c)))
-                    pairs.insert({key, int(script)});
+                if (script == QChar::Script_Common || script == QChar::Script_Inherited
+                    || pairs.count({key, int(script)}) || primary.supportsCharacter(uint(c)))
+                    continue;
+                pairs.insert({key, int(script)});
+                scripts.insert(int(script));
+                lookups.inSetFonts += key != plain;
             }
         }
     }
-    return int(pairs.size());
+    lookups.scripts = int(scripts.size());
+    return lookups;
 }
 
 // The characters of the longest block (marks, the second half of a pair
@@ -600,7 +623,9 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(ShapeOf(doc).longestJoinedRun, HtmlRewriter::kMaxJoined);
         EXPECT_LE(ScriptRuns(doc->toPlainText()), HtmlRewriter::kMaxRuns + 1);
         EXPECT_LE(int(doc->toPlainText().count(u'\t')), HtmlRewriter::kMaxTabs);
-        EXPECT_LE(FallbackPairs(doc), HtmlRewriter::kMaxFallbackScripts);
+        const FallbackLookups lookups = FallbackLookupsOf(doc);
+        EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
+        EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
         // A block ends at the first place a line may break past its bound.
         EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
     }
@@ -699,6 +724,38 @@ TEST(NetworkHtml, AnOrdinaryPageAndBroadcastLookAsBefore)
     ASSERT_TRUE(broadcast.InsertHtml(page));
     EXPECT_EQ(broadcast.toPlainText(), beforeInserted.toPlainText());
     EXPECT_TRUE(grabOf(broadcast) == grabOf(beforeInserted)) << "the broadcast looks otherwise";
+}
+
+TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
+{
+    // Headings, bold, italic, links and text in several sizes, in Chinese
+    // and Japanese with some Latin: many fonts times scripts the default
+    // font may lack, and still every letter shows as the page wrote it.
+    const QString page = QStringLiteral(
+        "<html><body><h1>\u65b0\u95fb \u30cb\u30e5\u30fc\u30b9 News</h1>"
+        "<p>\u4eca\u5929\u7684<b>\u5929\u6c14</b>\u5f88\u597d\u3002<i>\u6771\u4eac</i>\u306f\u6674\u308c\u3067\u3059\u3002"
+        "Read <a href=\"https://example.org/news\">\u8a73\u3057\u304f\u306f\u3053\u3061\u3089 more</a>.</p>"
+        "<h2>\u65e5\u672c\u8a9e\u306e\u30da\u30fc\u30b8</h2>"
+        "<p><font size=\"2\">\u5c0f\u3055\u3044\u6587\u5b57\u3067\u3059</font> "
+        "<span style=\"font-size:14pt\">\u5927\u304d\u3044\u6587\u5b57 \u30ab\u30bf\u30ab\u30ca</span> "
+        "<b><i>\u7c97\u4f53\u659c\u4f53 bold italic</i></b></p>"
+        "<h3>\u7b2c\u4e09\u8282 \u3072\u3089\u304c\u306a</h3>"
+        "<p><span style=\"font-size:9pt\">\u6ce8\u610f\uff1a\u4ef7\u683c\u4f1a\u53d8 \u30c6\u30b9\u30c8</span> "
+        "<a href=\"https://example.org/faq\"><b>\u95ee\u9898 FAQ</b></a> <i>\u3088\u308d\u3057\u304f</i></p>"
+        "</body></html>");
+    auto letters = [](QString text) {
+        static const QRegularExpression space(QStringLiteral("[\\s\u200B]"));
+        return text.remove(space);
+    };
+    QTextDocument said;
+    said.setHtml(page);
+    HtmlBrowser media;
+    media.resize(250, 50);
+    ASSERT_TRUE(media.ShowPage(page, true));
+    EXPECT_EQ(letters(media.toPlainText()), letters(said.toPlainText()));
+    LinkBrowser broadcast;
+    ASSERT_TRUE(broadcast.InsertHtml(page));
+    EXPECT_EQ(letters(broadcast.toPlainText()), letters(said.toPlainText()));
 }
 
 TEST(WebLinks, ALinkThatMayNotOrCannotOpenIsToldWithTheAddress)
