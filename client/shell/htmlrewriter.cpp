@@ -272,9 +272,18 @@ private:
     // script otherwise: the writer keeps the fonts of those pairs bounded.
     bool MissingPastBound(char32_t c)
     {
-        const QChar::Script script = QChar::script(c);
-        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+        QChar::Script script = QChar::script(c);
+        if (script == QChar::Script_Inherited || QChar::isSpace(c))
             return false;
+        // Symbols of no script the default font lacks (arrows, music, tiles,
+        // emoji) are looked up in fallback fonts as well: they count as one
+        // more script.
+        if (script == QChar::Script_Common || script == QChar::Script_Unknown) {
+            const QChar::Category category = QChar::category(c);
+            if (category == QChar::Other_Format || category == QChar::Other_Control)
+                return false;
+            script = QChar::Script_Common;
+        }
         const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
         if (m_fallbackPairs.contains(pair) || DefaultFontHas(c))
             return false;

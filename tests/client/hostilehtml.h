@@ -183,6 +183,18 @@ inline std::vector<Kind> Kinds()
                          QStringLiteral("<span style=\"font-size:%1pt\">") + sample + QStringLiteral("</span>"),
                          QStringLiteral("</p>"), cap, 64);
          }},
+        // Symbols of no script (music, tiles, mathematical letters, emoji),
+        // which the default font often lacks, in many fonts.
+        {"spans in many sizes, symbols of no script",
+         [](int cap) {
+             static const char32_t symbols[] = {0x1D11E, 0x1F000, 0x1D400, 0x1EC71, 0x1F600, 0x1F0A1};
+             QString sample;
+             for (const char32_t c : symbols)
+                 sample += QString::fromUcs4(&c, 1) + u' ';
+             return Fill(QStringLiteral("<p>"),
+                         QStringLiteral("<span style=\"font-size:%1pt\">") + sample + QStringLiteral("</span>"),
+                         QStringLiteral("</p>"), cap, 64);
+         }},
         // One block of words as long as the cap: the layout's cost grows
         // faster than a block's length.
         {"one long paragraph of words",

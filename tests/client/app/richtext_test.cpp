@@ -568,9 +568,15 @@ FallbackLookups FallbackLookupsOf(QTextDocument* doc)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QString key = lookedUpBy(it.fragment().charFormat());
             for (const char32_t c : it.fragment().text().toUcs4()) {
-                const QChar::Script script = QChar::script(c);
-                if (script == QChar::Script_Common || script == QChar::Script_Inherited
-                    || pairs.count({key, int(script)}) || primary.supportsCharacter(uint(c)))
+                QChar::Script script = QChar::script(c);
+                const QChar::Category category = QChar::category(c);
+                if (script == QChar::Script_Inherited || QChar::isSpace(c) || category == QChar::Other_Format
+                    || category == QChar::Other_Control)
+                    continue;
+                // Symbols of no script are looked up in fallback fonts too.
+                if (script == QChar::Script_Unknown)
+                    script = QChar::Script_Common;
+                if (pairs.count({key, int(script)}) || primary.supportsCharacter(uint(c)))
                     continue;
                 pairs.insert({key, int(script)});
                 scripts.insert(int(script));
