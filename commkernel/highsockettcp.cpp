@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace commkernel {
@@ -532,19 +533,35 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
         pollfd p { s.connection->nSocket, POLLIN | POLLRDHUP, 0 };
         return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && !(p.revents & (POLLRDHUP | POLLHUP | POLLERR));
     };
+    // Peers of the network (the address's first three bytes) that holds
+    // the most slots go first: thousands of addresses of a few networks do
+    // not push out the peers of another.
+    std::unordered_map<uint32_t, uint32_t> crowd;
+    const auto networkOf = [](const TCPPeerSlot& s) { return ntohl(s.nSourceAddress) >> 8; };
+    if (free < m_rules.nReservedSlots) {
+        for (const auto& s : m_slots)
+            if (s.bInUse && !s.bTrusted && s.nPendingCloseReason == 0)
+                ++crowd[networkOf(s)];
+    }
     while (free < m_rules.nReservedSlots) {
         // A busy peer only when no other is left.
         TCPPeerSlot* oldest = nullptr;
         bool oldestBusy = false;
+        uint32_t oldestCrowd = 0;
         for (auto& s : m_slots) {
             if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer
                 || std::find(spared.begin(), spared.end(), s.nIndex) != spared.end())
                 continue;
             const bool busy = IsBusy(s, now);
+            const uint32_t sCrowd = crowd[networkOf(s)];
             if (!oldest || (oldestBusy && !busy)
-                || (busy == oldestBusy && TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))) {
+                || (busy == oldestBusy
+                    && (sCrowd > oldestCrowd
+                        || (sCrowd == oldestCrowd
+                            && TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))))) {
                 oldest = &s;
                 oldestBusy = busy;
+                oldestCrowd = sCrowd;
             }
         }
         if (oldest && !oldestBusy && spared.size() < LOOKED_AT && awaitsReading(*oldest)) {
@@ -563,6 +580,7 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
             return;
         // The worker closes it: it alone reads the slots' streams.
         oldest->nPendingCloseReason = CONNLOST_DEADPEER;
+        --crowd[networkOf(*oldest)];
         WakeWorker();
         ++free;
     }

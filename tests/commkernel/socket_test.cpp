@@ -1059,6 +1059,36 @@ TEST(HighSocketTCP, AdmissionRulesOnAManualClock)
     EXPECT_EQ(client.SetAdmissionRules(rules), -1);
 }
 
+// A newcomer that needs a kept-free slot takes it from the network holding
+// the most peers, not from an older peer of a network of its own: many
+// addresses of one network do not push out a user from another.
+TEST(HighSocketTCP, ReservedSlotsAreTakenFromTheMostCrowdedNetwork)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    TCPAdmissionRules rules;
+    rules.nReservedSlots = CHighSocketTCP::LISTEN_SLOTS - 3;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+    Fd user = RawTcpConnectFrom("127.9.0.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    clock.Advance(10);
+    Fd crowd[3];
+    const char* sources[3] = {"127.8.0.1", "127.8.0.2", "127.8.0.3"};
+    for (int i = 0; i < 2; ++i) {
+        crowd[i] = RawTcpConnectFrom(sources[i], Addr("127.0.0.1"), server.Port());
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2 + i; })) << i;
+        clock.Advance(10);
+    }
+    // The table is full: the third of the crowded network closes the oldest
+    // of its network, and the older user of the other network stays.
+    crowd[2] = RawTcpConnectFrom(sources[2], Addr("127.0.0.1"), server.Port());
+    EXPECT_TRUE(SeesClose(crowd[0].get()));
+    EXPECT_FALSE(SeesClose(user.get(), 200));
+    EXPECT_FALSE(SeesClose(crowd[1].get(), 200));
+    EXPECT_FALSE(SeesClose(crowd[2].get(), 200));
+    EXPECT_EQ(server.socket.SlotsInUse(), 3);
+}
+
 // What spares a peer, and for how long: a vouch is held for a holder, who
 // keeps a bounded number of them (a newer one ends the oldest) and loses
 // them all at once; a peer whose request is in progress does not give way
