@@ -925,7 +925,9 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
     } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
+    int frames = 0;
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
+        ++frames;
         return DispatchFrame(slotIndex, generation, header, payload, length);
     };
     // Notes since when a frame has been incomplete, for the frame wait.
@@ -939,12 +941,18 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         else if (slot.nPartialSince == 0)
             slot.nPartialSince = std::max<uint32_t>(Now(), 1); // 0 means none
     };
-    // Bounded per wake-up so one busy peer does not starve the others.
-    for (int i = 0; i < 64; ++i) {
-        if (!WaitForDeliveryRoom()) {
-            noteProgress();
-            return true;
-        }
+    // Bounded per wake-up so one busy peer does not starve the others: a
+    // peer's turn ends after a few frames, or when its owner has no room
+    // for more (the next turn, maybe another peer's, waits for it). So a
+    // peer that pipelines many requests gets them read in turns with
+    // everybody else's, not all ahead of them.
+    if (!WaitForDeliveryRoom()) {
+        noteProgress();
+        return true;
+    }
+    for (int i = 0; i < 64 && frames < MAX_FRAMES_PER_TURN; ++i) {
+        if (i > 0 && IsOwnerBehind())
+            break;
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
         if (n > 0) {
             const int r = assembler->Commit(size_t(n), sink);
@@ -1051,6 +1059,12 @@ uint64_t CHighSocketTCP::LargeRoomHeld(uint32_t sourceAddress) const
         if (sourceAddress == 0 || (s.bInUse && s.nSourceAddress == sourceAddress))
             sum += s.nLargeRoom;
     return sum;
+}
+
+bool CHighSocketTCP::IsOwnerBehind() const
+{
+    const ICommItemCallbackForHighSocket* owner = Owner();
+    return owner && owner->IsDeliveryFull();
 }
 
 bool CHighSocketTCP::WaitForDeliveryRoom()

@@ -171,6 +171,8 @@ public:
     // A peer that takes nothing for this long makes a send fail.
     static constexpr int SEND_WAIT_MS = 5000;
     static constexpr int CONNECT_WAIT_MS = 10000;
+    // Whole frames one peer's turn at reading delivers at most.
+    static constexpr int MAX_FRAMES_PER_TURN = 8;
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.
     static constexpr int REGISTER_WAIT_ROUNDS = 200;
@@ -271,6 +273,7 @@ private:
     // Waits while what the owner was handed is undelivered beyond its bound;
     // false when the socket stops meanwhile.
     bool WaitForDeliveryRoom();
+    bool IsOwnerBehind() const;
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation);
     // Worker only, after reading the slot's peer: notes the large-frame room

@@ -124,6 +124,7 @@ int IMsgQueueManage::AddEventToMessageQueue(int32_t command, const void* data1, 
         std::lock_guard g(m_addLock);
         wasEmpty = m_pending.empty();
         m_pendingBytes.fetch_add(record.size(), std::memory_order_release);
+        m_pendingRecords.fetch_add(1, std::memory_order_release);
         m_pending.push_back(std::move(record));
         m_hasPending.store(true, std::memory_order_release);
     }
@@ -189,6 +190,7 @@ int IMsgQueueManage::RunMessageQueueOnce()
             records.swap(m_pending);
             m_hasPending.store(false, std::memory_order_release);
             m_pendingBytes.store(0, std::memory_order_release);
+            m_pendingRecords.store(0, std::memory_order_release);
         }
         for (const auto& r : records)
             OneCompleteDataCheckout(0, r.data(), r.size());

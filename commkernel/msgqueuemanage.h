@@ -61,6 +61,8 @@ public:
 
     // Bytes of the commands queued and not yet taken for delivery.
     size_t PendingBytes() const { return m_pendingBytes.load(std::memory_order_acquire); }
+    // Commands queued and not yet taken for delivery.
+    size_t PendingRecords() const { return m_pendingRecords.load(std::memory_order_acquire); }
 
     // One tick: queued commands, then each timer that came due (as 2002).
     int RunMessageQueueOnce();
@@ -112,6 +114,7 @@ private:
     std::deque<std::vector<uint8_t>> m_pending;
     std::atomic<bool> m_hasPending { false };
     std::atomic<size_t> m_pendingBytes { 0 };
+    std::atomic<size_t> m_pendingRecords { 0 };
     std::atomic<platform::WakeEvent*> m_pWakeEvent { nullptr };
     std::recursive_mutex m_deliveryLock;
 };

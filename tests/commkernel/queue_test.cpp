@@ -178,9 +178,11 @@ TEST(MsgQueue, CommandRecordsComeBeforeTheTicksTimers)
     // What waits is counted (its senders hold back past a bound) until it
     // is taken for delivery.
     EXPECT_GE(q.PendingBytes(), 3u * 20 + 5);
+    EXPECT_EQ(q.PendingRecords(), 3u);
     clock.Advance(20);
     q.RunMessageQueueOnce();
     EXPECT_EQ(q.PendingBytes(), 0u);
+    EXPECT_EQ(q.PendingRecords(), 0u);
     ASSERT_EQ(q.deliveries.size(), 4u);
     EXPECT_EQ(q.deliveries[0].command, 2103);
     EXPECT_EQ(q.deliveries[0].subValue, 0);

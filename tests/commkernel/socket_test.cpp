@@ -798,6 +798,43 @@ TEST(HighSocketTCP, WhileTheOwnerIsBehindNothingIsReadAndNothingLost)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A peer that pipelines many requests has them read a few at a time, in
+// turns with the other peers: another peer's request waits behind a turn of
+// it, not behind all of them.
+TEST(HighSocketTCP, PipelinedRequestsAreReadInTurnsWithOtherPeers)
+{
+    TcpListener server;
+    Fd busy = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(busy.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    Fd other = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(other.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 2; }));
+    // While the owner is behind, the busy peer queues many small requests,
+    // then the other peer one.
+    server.owner.deliveryFull = true;
+    std::vector<uint8_t> pipeline;
+    constexpr uint32_t PIPELINED = 500;
+    for (uint32_t n = 0; n < PIPELINED; ++n) {
+        const auto frame = NumberedFrame(n, 8);
+        pipeline.insert(pipeline.end(), frame.begin(), frame.end());
+    }
+    ASSERT_EQ(::send(busy.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto lone = NumberedFrame(PIPELINED, 8);
+    ASSERT_EQ(::send(other.get(), lone.data(), lone.size(), MSG_NOSIGNAL), ssize_t(lone.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, PIPELINED + 1));
+    const auto got = server.owner.Events(0);
+    size_t at = got.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].payload.size() >= 4 && LoadBE32(got[i].payload.data()) == PIPELINED)
+            at = i;
+    ASSERT_LT(at, got.size());
+    EXPECT_LE(at, size_t(2 * CHighSocketTCP::MAX_FRAMES_PER_TURN)) << "the lone request waited behind the pipeline";
+}
+
 // A batch sends runs of equal datagrams to one address as one segmented
 // send: each still arrives alone, whole and in order, a shorter last one
 // and the datagrams to another address included.
