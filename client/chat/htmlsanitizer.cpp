@@ -9,8 +9,11 @@
 #include "platform/programdir.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <vector>
 
 namespace {
 
@@ -167,8 +170,37 @@ QString HtmlSanitizer::sanitize(const QString& html)
 
 QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowImage)
 {
+    // Fonts past the bound of the fallback lookups they cost are known once
+    // the whole text is read: when there are any, it is cleaned again
+    // without them.
+    FallbackFontBound first;
+    QString out = clean(html, allowImage, first);
+    const QSet<int> flattened = first.FontsToFlatten();
+    if (!flattened.isEmpty()) {
+        FallbackFontBound second(flattened);
+        out = clean(html, allowImage, second);
+    }
+    // Past the rich-text bounds only the words are kept, as plain text.
+    if (!RichTextRule::Admit(out, "chat text"))
+        return RichTextRule::WithoutMarkup(out);
+    return out;
+}
+
+QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage, FallbackFontBound& fonts)
+{
     QString out;
     out.reserve(html.size());
+    // The elements open (as written), and how many of each name, so that a
+    // closing tag ends the element the view's parser ends with it.
+    std::vector<QString> open;
+    std::vector<QString> written;
+    QHash<QString, int> openCount;
+    auto closeTop = [&] {
+        --openCount[open.back()];
+        open.pop_back();
+        written.pop_back();
+        fonts.Close();
+    };
     const QStringView view(html);
     HtmlTokenizer tokens(view);
     while (tokens.position() < view.size()) {
@@ -185,7 +217,7 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
             // A chat message is short, so its layout stays cheap with long
             // words; it is stored and shown as its sender wrote it, with no
             // break places added.
-            out += escapeText(HtmlRewriter::CutJoinedRunsInMarkupText(piece, false));
+            out += escapeText(fonts.Text(piece));
             continue;
         }
         if (t.kind != HtmlTokenizer::Kind::Tag)
@@ -194,7 +226,7 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
         const QString name = HtmlTokenizer::tagName(piece, &closing);
         if (name.isEmpty()) {
             if (!piece.startsWith(u"<!") && !piece.startsWith(u"<?") && !piece.startsWith(u"</"))
-                out += escapeText(piece); // "< 3 >" and the like is text
+                out += escapeText(fonts.Text(piece)); // "< 3 >" and the like is text
             continue;
         }
         if (droppedWithContent().contains(name)) {
@@ -218,20 +250,46 @@ QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowIma
             continue;
         }
         if (closing) {
-            out += QStringLiteral("</%1>").arg(name);
+            QString end = name;
+            if (openCount.value(name) > 0) {
+                while (open.back() != name)
+                    closeTop();
+                end = written.back();
+                closeTop();
+            }
+            out += QStringLiteral("</%1>").arg(end);
             continue;
         }
+        // A paragraph ends at the next one.
+        if (name == u"p" && !open.empty() && open.back() == u"p")
+            closeTop();
         QString style;
         if (name == u"p" || name == u"div" || name == u"span")
             style = filterStyle(HtmlTokenizer::attribute(piece, u"style"));
+        // What the element sets of the font: bold and italic, and the font
+        // declarations of its style.
+        QString part = name == u"b" || name == u"i" ? name : QString();
+        QStringList kept;
+        for (const QString& declaration : style.split(u';', Qt::SkipEmptyParts)) {
+            if (declaration.trimmed().startsWith(QLatin1String("font-")))
+                part += u';' + declaration.trimmed();
+            else
+                kept << declaration;
+        }
+        QString tag = name;
+        if (!fonts.Open(part)) {
+            if (name == u"b" || name == u"i")
+                tag = QStringLiteral("span");
+            style = kept.isEmpty() ? QString() : kept.join(u';') + u';';
+        }
+        open.push_back(name);
+        written.push_back(tag);
+        ++openCount[name];
         if (style.isEmpty())
-            out += QStringLiteral("<%1>").arg(name);
+            out += QStringLiteral("<%1>").arg(tag);
         else
-            out += QStringLiteral("<%1 style=\"%2\">").arg(name, style);
+            out += QStringLiteral("<%1 style=\"%2\">").arg(tag, style);
     }
-    // Past the rich-text bounds only the words are kept, as plain text.
-    if (!RichTextRule::Admit(out, "chat text"))
-        return RichTextRule::WithoutMarkup(out);
     return out;
 }
 

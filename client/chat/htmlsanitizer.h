@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class FallbackFontBound;
+
 class HtmlSanitizer
 {
 public:
@@ -36,4 +38,8 @@ public:
     // count as http.
     static bool isOpenableLink(const QUrl& link);
     static QUrl openableForm(const QUrl& link);
+
+private:
+    // One reading of `html`, its fonts kept within `fonts`.
+    static QString clean(const QString& html, const ImagePolicy& allowImage, FallbackFontBound& fonts);
 };

@@ -789,6 +789,41 @@ qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
 
 // ---------------------------------------------------------------- writing
 
+// The fonts (by their number; `parents` the font each is set within, the
+// default one first) to leave out, each with the fonts set within it, so
+// that `fallbackPairs` of a font and a script the default font lacks stay
+// within kMaxFallbackScripts: the last set first, until they do.
+QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fallbackPairs)
+{
+    const int n = int(parents.size());
+    std::vector<bool> flat(n, false);
+    std::vector<int> real(n, 0);
+    // Each round leaves out one more font: at most n rounds.
+    for (;;) {
+        for (int i = 1; i < n; ++i) {
+            flat[i] = flat[i] || flat[parents[i]];
+            real[i] = flat[i] ? real[parents[i]] : i;
+        }
+        QSet<qint64> pairs;
+        int last = 0;
+        for (const qint64 pair : fallbackPairs) {
+            const int font = real[pair / QChar::ScriptCount];
+            if (font == 0)
+                continue;
+            pairs.insert(qint64(font) * QChar::ScriptCount + pair % QChar::ScriptCount);
+            last = std::max(last, font);
+        }
+        if (pairs.size() <= HtmlRewriter::kMaxFallbackScripts)
+            break;
+        flat[last] = true;
+    }
+    QSet<int> out;
+    for (int i = 1; i < n; ++i)
+        if (flat[i])
+            out.insert(i);
+    return out;
+}
+
 class Writer
 {
 public:
@@ -947,36 +982,7 @@ public:
     // stay within kMaxFallbackScripts whatever the markup: the last set
     // first, until they do. Those of the default font are bounded by the
     // scripts (kMaxMissingScripts).
-    QSet<int> FontsToFlatten() const
-    {
-        const int n = int(m_fontParents.size());
-        std::vector<bool> flat(n, false);
-        std::vector<int> real(n, 0);
-        // Each round leaves out one more font: at most n rounds.
-        for (;;) {
-            for (int i = 1; i < n; ++i) {
-                flat[i] = flat[i] || flat[m_fontParents[i]];
-                real[i] = flat[i] ? real[m_fontParents[i]] : i;
-            }
-            QSet<qint64> pairs;
-            int last = 0;
-            for (const qint64 pair : m_run.FallbackPairs()) {
-                const int font = real[pair / QChar::ScriptCount];
-                if (font == 0)
-                    continue;
-                pairs.insert(qint64(font) * QChar::ScriptCount + pair % QChar::ScriptCount);
-                last = std::max(last, font);
-            }
-            if (pairs.size() <= HtmlRewriter::kMaxFallbackScripts)
-                break;
-            flat[last] = true;
-        }
-        QSet<int> out;
-        for (int i = 1; i < n; ++i)
-            if (flat[i])
-                out.insert(i);
-        return out;
-    }
+    QSet<int> FontsToFlatten() const { return FlattenedFonts(m_fontParents, m_run.FallbackPairs()); }
 
 private:
     // The grid a table's layout makes: its rows by its columns, where cells
@@ -1348,12 +1354,10 @@ namespace {
 
 // Copies `text` leaving out the joined characters past the bound; with
 // `entities`, an entity counts as the character it stands for.
-QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
+QString CutRuns(QStringView text, bool entities, JoinedRun& run)
 {
     QString out;
     out.reserve(text.size());
-    JoinedRun run(breakLongRuns);
-    run.SetLines(true);
     for (qsizetype i = 0; i < text.size();) {
         char32_t c = text[i].unicode();
         qsizetype length = 1;
@@ -1386,6 +1390,13 @@ QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
     return out;
 }
 
+QString CutRuns(QStringView text, bool entities, bool breakLongRuns = true)
+{
+    JoinedRun run(breakLongRuns);
+    run.SetLines(true);
+    return CutRuns(text, entities, run);
+}
+
 } // namespace
 
 QString HtmlRewriter::CutJoinedRuns(QStringView text)
@@ -1412,4 +1423,69 @@ QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment
     data->setText(WithoutAddedBreaks(selection.toPlainText()));
     data->setHtml(WithoutAddedBreaks(selection.toHtml()));
     return data;
+}
+
+struct FallbackFontBound::State
+{
+    QSet<int> flattened;
+    // Each font by the font it is set within and what it adds to it.
+    QHash<QPair<int, QString>, int> fonts;
+    std::vector<int> parents{0};
+    // The font of each open element.
+    std::vector<int> open;
+    JoinedRun run{false};
+};
+
+FallbackFontBound::FallbackFontBound(QSet<int> flattened) : m_state(std::make_unique<State>())
+{
+    m_state->flattened = std::move(flattened);
+    m_state->run.SetLines(true);
+}
+
+FallbackFontBound::~FallbackFontBound() = default;
+
+bool FallbackFontBound::Open(const QString& part)
+{
+    State& s = *m_state;
+    const int parent = s.open.empty() ? 0 : s.open.back();
+    int font = parent;
+    bool kept = true;
+    if (!part.isEmpty()) {
+        auto it = s.fonts.constFind({parent, part});
+        if (it != s.fonts.constEnd()) {
+            font = *it;
+        } else if (int(s.parents.size()) > HtmlRewriter::kMaxFonts) {
+            // Past the text's share of fonts an element keeps the font it
+            // is in.
+            kept = false;
+        } else {
+            font = int(s.parents.size());
+            s.fonts.insert({parent, part}, font);
+            s.parents.push_back(parent);
+        }
+        // The numbers stay those of the first reading: a font left out
+        // keeps its number, its text counted in it.
+        kept = kept && !s.flattened.contains(font);
+    }
+    s.open.push_back(font);
+    s.run.SetFont(font);
+    return kept;
+}
+
+void FallbackFontBound::Close()
+{
+    State& s = *m_state;
+    if (!s.open.empty())
+        s.open.pop_back();
+    s.run.SetFont(s.open.empty() ? 0 : s.open.back());
+}
+
+QString FallbackFontBound::Text(QStringView text)
+{
+    return CutRuns(text, true, m_state->run);
+}
+
+QSet<int> FallbackFontBound::FontsToFlatten() const
+{
+    return FlattenedFonts(m_state->parents, m_state->run.FallbackPairs());
 }

@@ -19,8 +19,11 @@
 // Reentrant; linear in the length of the text.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
+
+#include <memory>
 
 class QMimeData;
 class QTextDocumentFragment;
@@ -111,4 +114,34 @@ public:
     // What a view copies or drags of its selection: the text and html
     // without the added break places.
     static QMimeData* SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection);
+};
+
+// The fonts of an HTML text read piece by piece (its own markup, not the
+// rewrite's) kept within the rewrite's bounds of fonts and of the fallback
+// lookups they cost: the pairs of a font the text sets and a script whose
+// letters the default font lacks (kMaxFallbackScripts), and those scripts
+// (kMaxMissingScripts). The fonts to leave out are known once the whole
+// text is read: read it once, then again with FontsToFlatten() of the
+// first reading.
+class FallbackFontBound
+{
+public:
+    explicit FallbackFontBound(QSet<int> flattened = {});
+    ~FallbackFontBound();
+
+    // An element opens within the last one open, adding `part` to the font
+    // it is in (empty when it sets none): false when it is to be written
+    // without what it sets of the font, its text then in the font it is in.
+    bool Open(const QString& part);
+    void Close();
+    // The text between two tags as CutJoinedRunsInMarkupText(text, false)
+    // writes it, the bounds counted over the whole text, in the font of the
+    // elements open.
+    QString Text(QStringView text);
+    // The fonts (numbered as the elements set them) to leave out.
+    QSet<int> FontsToFlatten() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };

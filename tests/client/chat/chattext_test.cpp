@@ -6,7 +6,10 @@
 #include "client/chat/htmlsanitizer.h"
 #include "client/chat/messagehtml.h"
 #include "client/chat/messagestyle.h"
+#include "client/shell/htmlrewriter.h"
 #include "platform/programdir.h"
+#include "tests/client/fallbacklookups.h"
+#include "tests/client/hostilehtml.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -496,6 +500,55 @@ TEST(ChatSanitizer, HostileTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlSanitizer::sanitize(c.in).toStdString(), c.out.toStdString()) << c.in.toStdString();
+}
+
+TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
+{
+    // Letters of scripts the default font may lack, each laid out in a
+    // fallback font looked up for each font the message sets: past the
+    // bound, elements keep the font they are in; colours and words stay.
+    // An ordinary message (a few sizes, bold, CJK) passes as it is.
+    const auto kinds = hostilehtml::Kinds();
+    const auto spans = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) {
+        return QLatin1String(k.name) == QLatin1String("spans in many sizes, 6 scripts each");
+    });
+    ASSERT_NE(spans, kinds.end());
+    QString sample;
+    for (const char32_t c : {0x710, 0x780, 0x7c0, 0x800, 0x840, 0x905})
+        sample += QString::fromUcs4(&c, 1) + u' ';
+    QString coloured;
+    QString boldItalic;
+    for (int size = 8; coloured.size() < 800; ++size)
+        coloured += QStringLiteral("<span style=\" font-size:%1pt; color:#ff0000;\">").arg(size) + sample + QStringLiteral("</span>");
+    for (const char* tag : {"b", "i"})
+        boldItalic += QStringLiteral("<%1>").arg(QLatin1String(tag)) + sample + QStringLiteral("<span style=\" font-size:9pt;\">") + sample
+                      + QStringLiteral("<span style=\" font-size:11pt;\">") + sample + QStringLiteral("</span></span></%1>").arg(QLatin1String(tag));
+    const QString ordinary = QStringLiteral(
+        "<p><span style=\" font-size:12pt;\">\u4F60\u597D</span> <b>\u4E16\u754C</b> "
+        "<span style=\" font-size:9pt; color:#0000ff;\">\u3053\u3093\u306B\u3061\u306F</span> \uD55C\uAD6D\uC5B4</p>");
+    const struct { QString in; bool unchanged; } cases[] = {
+        {spans->make(899), false},
+        {coloured, false},
+        {boldItalic, false},
+        {ordinary, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.left(80).toStdString());
+        ASSERT_LE(c.in.size(), 899);
+        const QString out = HtmlSanitizer::sanitize(c.in);
+        if (c.unchanged) {
+            EXPECT_EQ(out.toStdString(), c.in.toStdString());
+        }
+        EXPECT_EQ(out.count(QStringLiteral("color:#")), c.in.count(QStringLiteral("color:#")));
+        QTextDocument shown;
+        shown.setHtml(out);
+        QTextDocument given;
+        given.setHtml(c.in);
+        EXPECT_EQ(shown.toPlainText(), given.toPlainText());
+        const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(&shown);
+        EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
+        EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
+    }
 }
 
 TEST(ChatSanitizer, HugeAndBrokenInputsFinish)
