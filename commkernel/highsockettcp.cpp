@@ -124,11 +124,9 @@ int TCPPeerConnection::Write(const uint8_t* data, size_t length)
     return m_keepsBacklog ? WriteOrKeep(data, length) : WriteAll(data, length);
 }
 
-int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
+TCPPeerConnection::SendResult TCPPeerConnection::SendSome(const uint8_t* data, size_t length, size_t& sent)
 {
-    size_t sent = 0;
-    // Behind a backlog, nothing may overtake it.
-    while (m_backlogStart == m_backlog.size() && sent < length) {
+    while (sent < length) {
         const ssize_t n = ::send(nSocket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += size_t(n);
@@ -136,13 +134,23 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        // The worker sees the failed socket and closes the slot.
-        return -110;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? SendResult::NoRoom : SendResult::Failed;
     }
-    if (sent == length)
-        return 0;
+    return SendResult::AllSent;
+}
+
+int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
+{
+    size_t sent = 0;
+    // Behind a backlog, nothing may overtake it.
+    if (m_backlogStart == m_backlog.size()) {
+        const SendResult result = SendSome(data, length, sent);
+        if (result == SendResult::AllSent)
+            return 0;
+        // The worker sees the failed socket and closes the slot.
+        if (result == SendResult::Failed)
+            return -110;
+    }
     const size_t waiting = m_backlog.size() - m_backlogStart;
     if (waiting + (length - sent) > MAX_BACKLOG_BYTES
         || (m_socketBacklog && m_socketBacklog->load() + (length - sent) > MAX_SOCKET_BACKLOG_BYTES)) {
@@ -165,19 +173,10 @@ bool TCPPeerConnection::WriteBacklog()
     std::lock_guard sending(sendLock);
     if (m_detached || m_givenUp)
         return true;
-    while (m_backlogStart < m_backlog.size()) {
-        const ssize_t n = ::send(nSocket, m_backlog.data() + m_backlogStart, m_backlog.size() - m_backlogStart,
-            MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            m_backlogStart += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
+    const SendResult result = SendSome(m_backlog.data(), m_backlog.size(), m_backlogStart);
+    if (result != SendResult::AllSent) {
         Recount();
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
-        return false;
+        return result == SendResult::NoRoom;
     }
     // Drained: its room goes back, and the worker no longer watches for room.
     std::vector<uint8_t>().swap(m_backlog);
@@ -227,26 +226,17 @@ void TCPPeerConnection::Detach()
 int TCPPeerConnection::WriteAll(const uint8_t* data, size_t length)
 {
     size_t sent = 0;
-    int waitedMs = 0;
-    while (sent < length) {
-        const ssize_t n = ::send(nSocket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitedMs < CHighSocketTCP::SEND_WAIT_MS) {
-            // Wait for room instead of spinning; a peer that never reads
-            // makes the send fail after a bounded time.
-            pollfd p { nSocket, POLLOUT, 0 };
-            ::poll(&p, 1, 100);
-            waitedMs += 100;
-            continue;
-        }
-        return -110;
+    for (int waitedMs = 0;; waitedMs += 100) {
+        const SendResult result = SendSome(data, length, sent);
+        if (result == SendResult::AllSent)
+            return 0;
+        if (result == SendResult::Failed || waitedMs >= CHighSocketTCP::SEND_WAIT_MS)
+            return -110;
+        // Wait for room instead of spinning; a peer that never reads makes
+        // the send fail after a bounded time.
+        pollfd p { nSocket, POLLOUT, 0 };
+        ::poll(&p, 1, 100);
     }
-    return 0;
 }
 
 CHighSocketTCP::CHighSocketTCP(IKernelClock* clock)

@@ -77,6 +77,10 @@ private:
     int Write(const uint8_t* data, size_t length);
     int WriteAll(const uint8_t* data, size_t length);
     int WriteOrKeep(const uint8_t* data, size_t length);
+    // Sends from `sent` on, without waiting, until all is sent, the socket
+    // has no room, or it failed; `sent` counts what went.
+    enum class SendResult { AllSent, NoRoom, Failed };
+    SendResult SendSome(const uint8_t* data, size_t length, size_t& sent);
     void WatchForRoom(bool watch);
     void GiveUp();
     // Brings the socket's count to what waits in the backlog now.
