@@ -31,19 +31,18 @@ PasswordCheckQueue::Ticket PasswordCheckQueue::Submit(
     const QString& source, std::function<void()> work, std::function<void(bool)> done, const QString& returning)
 {
     const Ticket ticket = ++m_nextTicket;
-    // A returning account takes its turns as one, from however many
-    // addresses it comes, its jobs in the order they came.
+    // A returning account takes its turns as one within each network it
+    // comes from, its jobs there in the order they came.
     Lane& lane = returning.isEmpty() ? m_others : m_returning;
-    const QString key = returning.isEmpty() ? NetworkOf(source) : returning;
-    const QString subkey = returning.isEmpty() ? source : QString();
+    const QString key = NetworkOf(source);
+    const QString subkey = returning.isEmpty() ? source : returning;
     Group& group = lane.groups[key];
     if (group.waiting.isEmpty())
         lane.turns.append(key);
     QQueue<Job>& jobs = group.waiting[subkey];
     if (jobs.isEmpty()) {
         group.turns.append(subkey);
-        if (lane.byNetwork)
-            lane.addressTurns.append(subkey);
+        lane.innerTurns.append({ key, subkey });
     }
     jobs.enqueue(Job { ticket, source, std::move(work), std::move(done) });
     m_waitingTickets.insert(ticket, Place { &lane, key, subkey });
@@ -77,8 +76,7 @@ bool PasswordCheckQueue::Withdraw(Ticket ticket)
         }
         if (jobs->isEmpty()) {
             group->turns.removeOne(place.subkey);
-            if (lane.byNetwork)
-                lane.addressTurns.removeOne(place.subkey);
+            lane.innerTurns.removeOne(qMakePair(place.key, place.subkey));
             group->waiting.erase(jobs);
         }
     }
@@ -108,24 +106,23 @@ bool PasswordCheckQueue::StartNext(Lane& lane)
 {
     const int most = std::max(1, m_workers - 1);
     const auto networkMayStart = [&](const QString& key) {
-        return !lane.byNetwork || m_runningOfNetwork.value(key) < most;
+        return !lane.capsNetworks || m_runningOfNetwork.value(key) < most;
     };
     const auto addressMayStart = [&](const QQueue<Job>& jobs) { return m_running.value(jobs.head().source) < most; };
-    // The first in turn that may start one more, and within it the first
-    // in turn whose next job's address may; among the others, every other
-    // time the first address in turn over all networks instead.
-    const bool byAddress = lane.byNetwork && lane.addressNext;
+    // The first network in turn that may start one more, and within it the
+    // first in turn whose next job's address may; every other time the
+    // first in turn over all networks instead.
     QString key;
     QString subkey;
-    if (byAddress) {
-        const auto next = std::find_if(lane.addressTurns.cbegin(), lane.addressTurns.cend(), [&](const QString& source) {
-            const QString network = NetworkOf(source);
-            return networkMayStart(network) && addressMayStart(*lane.groups.constFind(network)->waiting.constFind(source));
+    if (lane.innerNext) {
+        const auto next = std::find_if(lane.innerTurns.cbegin(), lane.innerTurns.cend(), [&](const auto& inner) {
+            return networkMayStart(inner.first)
+                && addressMayStart(*lane.groups.constFind(inner.first)->waiting.constFind(inner.second));
         });
-        if (next == lane.addressTurns.cend())
+        if (next == lane.innerTurns.cend())
             return false;
-        key = NetworkOf(*next);
-        subkey = *next;
+        key = next->first;
+        subkey = next->second;
     } else {
         const auto next = std::find_if(lane.turns.cbegin(), lane.turns.cend(), [&](const QString& network) {
             if (!networkMayStart(network))
@@ -145,20 +142,17 @@ bool PasswordCheckQueue::StartNext(Lane& lane)
     // The network's turn is taken, whichever order gave it.
     lane.turns.removeOne(key);
     lane.turns.append(key);
-    if (lane.byNetwork)
-        lane.addressNext = !lane.addressNext;
+    lane.innerNext = !lane.innerNext;
     Group& group = lane.groups[key];
     group.turns.removeOne(subkey);
-    if (lane.byNetwork)
-        lane.addressTurns.removeOne(subkey);
+    lane.innerTurns.removeOne(qMakePair(key, subkey));
     QQueue<Job>& jobs = group.waiting[subkey];
     Job job = jobs.dequeue();
     if (jobs.isEmpty()) {
         group.waiting.remove(subkey);
     } else {
         group.turns.append(subkey);
-        if (lane.byNetwork)
-            lane.addressTurns.append(subkey);
+        lane.innerTurns.append({ key, subkey });
     }
     if (group.waiting.isEmpty()) {
         lane.groups.remove(key);
@@ -168,7 +162,7 @@ bool PasswordCheckQueue::StartNext(Lane& lane)
     if (--m_waitingOf[job.source] <= 0)
         m_waitingOf.remove(job.source);
     ++m_running[job.source];
-    if (lane.byNetwork)
+    if (lane.capsNetworks)
         ++m_runningOfNetwork[key];
     ++m_runningTotal;
     ++lane.running;
@@ -186,7 +180,7 @@ void PasswordCheckQueue::Finished(Lane* lane, const QString& source, Ticket tick
 {
     if (--m_running[source] <= 0)
         m_running.remove(source);
-    if (lane->byNetwork) {
+    if (lane->capsNetworks) {
         const QString network = NetworkOf(source);
         if (--m_runningOfNetwork[network] <= 0)
             m_runningOfNetwork.remove(network);

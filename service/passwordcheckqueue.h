@@ -10,13 +10,15 @@
 // No network holds more than all workers but one either, so a flood of
 // checks from one address or network costs the others at most one hash's
 // wait for a worker. A job of an account from an address it signed in from
-// before (a returning account) waits in a lane of its own, where accounts,
-// not addresses, take turns: that lane goes first, but only while it holds
-// fewer than half the workers, and the other half stays with everybody
-// else. So strangers from however many addresses do not hold up a
-// returning user, and an account that keeps its right password queued
-// from many addresses gets one turn a round in that lane, as a stranger
-// gets one in the other, never every worker. Each job's result is handed
+// before (a returning account) waits in a lane of its own, which goes
+// first, but only while it holds fewer than half the workers: the other
+// half stays with everybody else. There networks and (network, account)
+// pairs take turns in the same alternation, so strangers from however many
+// addresses do not hold up a returning user, an account that keeps its
+// right password queued gets no more turns than a stranger from its
+// addresses would, and many accounts signing in from a few networks cost
+// a returning user of another network two turns of those networks, not one
+// of every account. Each job's result is handed
 // back on the thread that made the queue; a job withdrawn while it waits
 // never runs, one withdrawn while it runs still reports, as unwanted. The
 // service's sign-ins and password changes and the gateway's card checks
@@ -25,6 +27,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QQueue>
 #include <QSet>
@@ -74,27 +77,28 @@ private:
         std::function<void()> work;
         std::function<void(bool)> done;
     };
-    // Jobs waiting under one key of a lane, by what takes turns within it
-    // (the address in a network; one queue for a returning account), and
-    // the order of their turns.
+    // Jobs waiting in one network of a lane, by what takes turns within it
+    // (the address among the others; the account in the returning lane),
+    // and the order of their turns.
     struct Group {
         QHash<QString, QQueue<Job>> waiting;
         QList<QString> turns;
     };
-    // Groups waiting by what takes turns in the lane (the network; the
-    // account in the returning lane), and the order of their turns. Among
-    // the others, addresses also take turns over all networks, and each
+    // Groups waiting by network, and the order of their turns. What takes
+    // turns within a network also takes turns over all networks, and each
     // start goes by the other order than the one before.
     struct Lane {
-        explicit Lane(bool networks)
-            : byNetwork(networks)
+        // Whether a network may hold all workers but one at most; the
+        // returning lane holds but half while others wait anyway.
+        explicit Lane(bool capped)
+            : capsNetworks(capped)
         {
         }
-        const bool byNetwork;
+        const bool capsNetworks;
         QHash<QString, Group> groups;
         QList<QString> turns;
-        QList<QString> addressTurns;
-        bool addressNext = false;
+        QList<QPair<QString, QString>> innerTurns;
+        bool innerNext = false;
         int running = 0;
     };
     // Where a waiting job waits.

@@ -928,6 +928,60 @@ TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
     EXPECT_TRUE(PumpUntil([&] { return finished == 10; }, 5000)) << finished;
 }
 
+// Two hundred accounts of one attacker, each signed in before from its own
+// address in one of two networks, keep right sign-ins queued in the
+// returning accounts' lane while four of theirs hold the workers. A user
+// signing in again from his own address, in a third network, starts within
+// two turns of those networks, not after a turn of every flooding account.
+TEST(ServiceLimits, ManyAccountsInTheReturningLaneDelayAReturningUserNoMoreThanAStranger)
+{
+    EnsureApp();
+    QSemaphore go;
+    QMutex lock;
+    QStringList started;
+    int finished = 0;
+    PasswordCheckQueue queue(4);
+    struct Unblock {
+        QSemaphore& go;
+        ~Unblock() { go.release(10000); }
+    } unblock { go };
+    const auto submit = [&](const QString& name, const QString& source, const QString& returning) {
+        queue.Submit(
+            source,
+            [&, name] {
+                {
+                    QMutexLocker l(&lock);
+                    started << name;
+                }
+                go.acquire();
+            },
+            [&](bool) { ++finished; }, returning);
+    };
+    const auto startedCount = [&] {
+        QMutexLocker l(&lock);
+        return started.size();
+    };
+    constexpr int ACCOUNTS = 200, EACH = 3;
+    for (int i = 0; i < EACH; ++i)
+        for (int a = 0; a < ACCOUNTS; ++a)
+            submit(QStringLiteral("flood"), QStringLiteral("10.%1.0.%2").arg(1 + a % 2).arg(1 + a / 2),
+                QString::number(20000 + a));
+    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
+    submit(QStringLiteral("returning"), QStringLiteral("10.3.0.1"), QStringLiteral("10002"));
+    for (int n = 1; n <= 6; ++n) {
+        go.release();
+        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
+    }
+    QStringList next;
+    {
+        QMutexLocker l(&lock);
+        next = started.mid(4);
+    }
+    EXPECT_TRUE(next.contains(QStringLiteral("returning"))) << next.join(QLatin1Char(' ')).toStdString();
+    go.release(10000);
+    EXPECT_TRUE(PumpUntil([&] { return finished == ACCOUNTS * EACH + 1; }, 20000)) << finished;
+}
+
 // The check queue's turns, job by job, with four workers: two hundred
 // addresses of two networks keep jobs queued, then one address of a third
 // network submits. The first network's addresses hold no more than all
