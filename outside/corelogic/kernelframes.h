@@ -79,7 +79,9 @@ constexpr int USER_CLUSTER = serviceprotocol::USER_CLUSTER;
 // The check number the kernel gives a stand-alone server's peer that closed.
 constexpr int PEER_CLOSED_MARK = -100;
 constexpr int RELAY_RECEIVER_OFFLINE = -20;
-// Largest logic-layer message either side accepts.
-constexpr uint32_t MAX_LOGIC_MESSAGE = 64 * 1024 - 64;
+// Largest logic-layer message either side accepts: a relayed one travels
+// behind 16 bytes of ids and tag, both ways, in one kernel frame of at most
+// 65,535 bytes, 84 of them the frame's header and type.
+constexpr uint32_t MAX_LOGIC_MESSAGE = 65535 - 84 - 16;
 
 } // namespace corelink

@@ -195,4 +195,26 @@ TEST(ServiceRobustness, SurvivesGarbageOnTheRelayAndConferences)
     EXPECT_EQ(service.Stop(), 0);
 }
 
+// The largest message the core accepts for a peer goes out in one frame and
+// reaches the peer whole, stamped with its sender.
+TEST(ServiceRobustness, TheLargestPeerMessageIsRelayedWhole)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.4.164"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SignedInAccount alice, bob;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    QByteArray message(int(corelink::MAX_LOGIC_MESSAGE), Qt::Uninitialized);
+    for (int i = 0; i < message.size(); ++i)
+        message[i] = char('a' + i % 26);
+    ASSERT_TRUE(alice.relay.Send(corelink::FRAME_RELAY_SEND, WireWriter().Id(1, 1, bob.Id()).Int(7).Bytes(message).Data()));
+    const QByteArray delivered = bob.relay.TakeFrame(corelink::FRAME_RELAY_DELIVER);
+    ASSERT_EQ(delivered.size(), message.size() + 16);
+    EXPECT_EQ(WordAt(delivered, 2), alice.Id());
+    EXPECT_EQ(WordAt(delivered, 3), 7);
+    EXPECT_TRUE(delivered.mid(16) == message);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
 } // namespace
