@@ -870,6 +870,59 @@ TEST(ServiceLimits, AReturningUserIsCheckedAheadOfStrangers)
     EXPECT_EQ(service.Stop(), 0);
 }
 
+namespace {
+
+// Jobs of a four-worker check queue that each note their name when they
+// start and wait there until let go, one at a time. The queue goes first,
+// once every job is let go.
+class HeldJobs
+{
+    QSemaphore m_go;
+    QMutex m_lock;
+    QStringList m_started;
+
+public:
+    ~HeldJobs() { m_go.release(100000); }
+    void Submit(const QString& name, const QString& source, const QString& returning = QString())
+    {
+        queue.Submit(
+            source,
+            [this, name] {
+                {
+                    QMutexLocker l(&m_lock);
+                    m_started << name;
+                }
+                m_go.acquire();
+            },
+            [this](bool) { ++finished; }, returning);
+    }
+    int Started()
+    {
+        QMutexLocker l(&m_lock);
+        return int(m_started.size());
+    }
+    // Lets one job end at a time, `n` times, each time waiting until the
+    // next one starts; the names of those that started meanwhile.
+    QStringList StartedOneByOne(int n)
+    {
+        const int before = Started();
+        const int done = finished;
+        for (int i = 1; i <= n; ++i) {
+            m_go.release();
+            if (!PumpUntil([&] { return finished == done + i && Started() == before + i; }, 5000))
+                ADD_FAILURE() << "job " << i << " did not follow";
+        }
+        QMutexLocker l(&m_lock);
+        return m_started.mid(before);
+    }
+    void LetAllGo() { m_go.release(100000); }
+
+    int finished = 0;
+    PasswordCheckQueue queue { 4 };
+};
+
+} // namespace
+
 // The check queue's turns, job by job, with four workers: an account that
 // keeps jobs queued from eight addresses it signed in from gets its turns
 // in the returning lane, and that lane holds no more than half the workers
@@ -879,53 +932,19 @@ TEST(ServiceLimits, AReturningUserIsCheckedAheadOfStrangers)
 TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
 {
     EnsureApp();
-    QSemaphore go;
-    QMutex lock;
-    QStringList started;
-    int finished = 0;
-    PasswordCheckQueue queue(4);
-    // However the test ends, no job stays blocked when the queue goes.
-    struct Unblock {
-        QSemaphore& go;
-        ~Unblock() { go.release(100); }
-    } unblock { go };
-    ASSERT_EQ(queue.ReturningShare(), 2);
-    const auto submit = [&](const QString& name, const QString& source, const QString& returning) {
-        queue.Submit(
-            source,
-            [&, name] {
-                {
-                    QMutexLocker l(&lock);
-                    started << name;
-                }
-                go.acquire();
-            },
-            [&](bool) { ++finished; }, returning);
-    };
-    const auto startedCount = [&] {
-        QMutexLocker l(&lock);
-        return started.size();
-    };
+    HeldJobs jobs;
+    ASSERT_EQ(jobs.queue.ReturningShare(), 2);
     for (int a = 1; a <= 8; ++a)
-        submit(QStringLiteral("a%1").arg(a), QStringLiteral("10.0.0.%1").arg(a), QStringLiteral("10001"));
-    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
-    submit(QStringLiteral("stranger"), QStringLiteral("10.0.1.1"), QString());
-    submit(QStringLiteral("returning"), QStringLiteral("10.0.2.1"), QStringLiteral("10002"));
-    // One job ends at a time; the next one starts.
-    for (int n = 1; n <= 3; ++n) {
-        go.release();
-        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
-    }
-    QStringList next;
-    {
-        QMutexLocker l(&lock);
-        next = started.mid(4);
-    }
+        jobs.Submit(QStringLiteral("a%1").arg(a), QStringLiteral("10.0.0.%1").arg(a), QStringLiteral("10001"));
+    ASSERT_TRUE(PumpUntil([&] { return jobs.Started() == 4; }, 5000));
+    jobs.Submit(QStringLiteral("stranger"), QStringLiteral("10.0.1.1"));
+    jobs.Submit(QStringLiteral("returning"), QStringLiteral("10.0.2.1"), QStringLiteral("10002"));
+    const QStringList next = jobs.StartedOneByOne(3);
     EXPECT_TRUE(next.contains(QStringLiteral("stranger"))) << next.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(next.contains(QStringLiteral("returning"))) << next.join(QLatin1Char(' ')).toStdString();
     // The rest run; every job reports once.
-    go.release(100);
-    EXPECT_TRUE(PumpUntil([&] { return finished == 10; }, 5000)) << finished;
+    jobs.LetAllGo();
+    EXPECT_TRUE(PumpUntil([&] { return jobs.finished == 10; }, 5000)) << jobs.finished;
 }
 
 // Two hundred accounts of one attacker, each signed in before from its own
@@ -936,50 +955,18 @@ TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
 TEST(ServiceLimits, ManyAccountsInTheReturningLaneDelayAReturningUserNoMoreThanAStranger)
 {
     EnsureApp();
-    QSemaphore go;
-    QMutex lock;
-    QStringList started;
-    int finished = 0;
-    PasswordCheckQueue queue(4);
-    struct Unblock {
-        QSemaphore& go;
-        ~Unblock() { go.release(10000); }
-    } unblock { go };
-    const auto submit = [&](const QString& name, const QString& source, const QString& returning) {
-        queue.Submit(
-            source,
-            [&, name] {
-                {
-                    QMutexLocker l(&lock);
-                    started << name;
-                }
-                go.acquire();
-            },
-            [&](bool) { ++finished; }, returning);
-    };
-    const auto startedCount = [&] {
-        QMutexLocker l(&lock);
-        return started.size();
-    };
+    HeldJobs jobs;
     constexpr int ACCOUNTS = 200, EACH = 3;
     for (int i = 0; i < EACH; ++i)
         for (int a = 0; a < ACCOUNTS; ++a)
-            submit(QStringLiteral("flood"), QStringLiteral("10.%1.0.%2").arg(1 + a % 2).arg(1 + a / 2),
+            jobs.Submit(QStringLiteral("flood"), QStringLiteral("10.%1.0.%2").arg(1 + a % 2).arg(1 + a / 2),
                 QString::number(20000 + a));
-    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
-    submit(QStringLiteral("returning"), QStringLiteral("10.3.0.1"), QStringLiteral("10002"));
-    for (int n = 1; n <= 6; ++n) {
-        go.release();
-        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
-    }
-    QStringList next;
-    {
-        QMutexLocker l(&lock);
-        next = started.mid(4);
-    }
+    ASSERT_TRUE(PumpUntil([&] { return jobs.Started() == 4; }, 5000));
+    jobs.Submit(QStringLiteral("returning"), QStringLiteral("10.3.0.1"), QStringLiteral("10002"));
+    const QStringList next = jobs.StartedOneByOne(6);
     EXPECT_TRUE(next.contains(QStringLiteral("returning"))) << next.join(QLatin1Char(' ')).toStdString();
-    go.release(10000);
-    EXPECT_TRUE(PumpUntil([&] { return finished == ACCOUNTS * EACH + 1; }, 20000)) << finished;
+    jobs.LetAllGo();
+    EXPECT_TRUE(PumpUntil([&] { return jobs.finished == ACCOUNTS * EACH + 1; }, 20000)) << jobs.finished;
 }
 
 // The check queue's turns, job by job, with four workers: two hundred
@@ -991,51 +978,19 @@ TEST(ServiceLimits, ManyAccountsInTheReturningLaneDelayAReturningUserNoMoreThanA
 TEST(ServiceLimits, ChecksTakeTurnsByNetworkThenAddress)
 {
     EnsureApp();
-    QSemaphore go;
-    QMutex lock;
-    QStringList started;
-    int finished = 0;
-    PasswordCheckQueue queue(4);
-    struct Unblock {
-        QSemaphore& go;
-        ~Unblock() { go.release(1000); }
-    } unblock { go };
-    const auto submit = [&](const QString& source) {
-        queue.Submit(
-            source,
-            [&, source] {
-                {
-                    QMutexLocker l(&lock);
-                    started << source;
-                }
-                go.acquire();
-            },
-            [&](bool) { ++finished; });
-    };
-    const auto startedCount = [&] {
-        QMutexLocker l(&lock);
-        return started.size();
-    };
+    HeldJobs jobs;
     for (int a = 1; a <= 100; ++a)
-        submit(QStringLiteral("10.1.0.%1").arg(a));
+        jobs.Submit(QStringLiteral("10.1.0.%1").arg(a), QStringLiteral("10.1.0.%1").arg(a));
     PumpUntil([] { return false; }, 100);
-    EXPECT_EQ(startedCount(), 3);
+    EXPECT_EQ(jobs.Started(), 3);
     for (int a = 1; a <= 100; ++a)
-        submit(QStringLiteral("10.2.0.%1").arg(a));
-    ASSERT_TRUE(PumpUntil([&] { return startedCount() == 4; }, 5000));
-    submit(QStringLiteral("10.3.0.1"));
-    for (int n = 1; n <= 5; ++n) {
-        go.release();
-        ASSERT_TRUE(PumpUntil([&] { return finished == n && startedCount() == 4 + n; }, 5000)) << n;
-    }
-    QStringList next;
-    {
-        QMutexLocker l(&lock);
-        next = started.mid(4);
-    }
+        jobs.Submit(QStringLiteral("10.2.0.%1").arg(a), QStringLiteral("10.2.0.%1").arg(a));
+    ASSERT_TRUE(PumpUntil([&] { return jobs.Started() == 4; }, 5000));
+    jobs.Submit(QStringLiteral("10.3.0.1"), QStringLiteral("10.3.0.1"));
+    const QStringList next = jobs.StartedOneByOne(5);
     EXPECT_TRUE(next.contains(QStringLiteral("10.3.0.1"))) << next.join(QLatin1Char(' ')).toStdString();
-    go.release(1000);
-    EXPECT_TRUE(PumpUntil([&] { return finished == 201; }, 10000)) << finished;
+    jobs.LetAllGo();
+    EXPECT_TRUE(PumpUntil([&] { return jobs.finished == 201; }, 10000)) << jobs.finished;
 }
 
 // Turns by network do not starve an address inside a crowded network: a
