@@ -8,8 +8,9 @@
 //    an address new to it (with the strangers answered before it);
 //  - a token's holder asking for new passwords from 300 addresses (the
 //    checks the service made, and the owner's own change meanwhile);
-//  - two accounts of the flooder's own keeping right sign-ins queued from
-//    eight addresses each (their returning lane), for a user from a new
+//  - accounts of the flooder's own keeping right sign-ins queued from
+//    addresses they signed in from (their returning lane): two from eight
+//    addresses each, and 200 from one address each, for a user from a new
 //    address and a returning one;
 //  - every connection of the table held from 2,000 addresses (of 10
 //    networks and of 2,000), each with sign-ins in check, for newcomers
@@ -47,6 +48,8 @@ const QString PASSWORD = QStringLiteral("bench-pass");
 // Accounts 20001 (the valid user), 20002 to 20004 (guessed at), 20005 (the
 // owner whose token is held), 20006 and 20007 (the flooder's own).
 constexpr int FIRST_LOGIN = 20001;
+// Accounts of the flooder's own, from the sixth on.
+constexpr int OWN_ACCOUNTS = 200;
 
 QByteArray Login(const QString& account, const QString& password)
 {
@@ -269,53 +272,70 @@ void HeldToken()
     Print("the owner's own change from his address", idle, flood);
 }
 
-// Two accounts of the flooder's own, each signed in from eight addresses,
-// keep four right sign-ins pipelined on each: the returning lane full.
+// Accounts of the flooder's own keep four right sign-ins pipelined on each
+// address they signed in from: the returning lane full. Two accounts from
+// eight addresses each, then two hundred accounts from one address each, of
+// two networks.
 void OwnAccountsReturning(int seconds)
 {
     const QString home = QStringLiteral("127.36.1.1");
     const double idle = MedianSignIn(home);
-    std::vector<std::unique_ptr<RawPeer>> peers;
-    std::vector<QByteArray> logins;
-    for (int a = 0; a < 16; ++a) {
-        peers.push_back(std::make_unique<RawPeer>(
-            QStringLiteral("127.36.5.%1").arg(a + 1), SERVICE, corelink::SERVICE_PORT));
-        logins.push_back(Login(QString::number(FIRST_LOGIN + 5 + a % 2), PASSWORD));
-    }
-    std::atomic<bool> stop { false };
-    std::atomic<int> answered { 0 };
-    std::thread flood([&] {
-        std::vector<int> outstanding(peers.size(), 0);
-        QDeadlineTimer deadline(seconds * 1000 + 120000);
-        while (!stop && !deadline.hasExpired()) {
-            for (size_t i = 0; i < peers.size(); ++i) {
-                QList<QPair<uint32_t, QByteArray>> got;
-                peers[i]->Receive(&got);
-                for (const auto& f : got)
-                    if (f.first == corelink::FRAME_LOGIC_MESSAGE && WordAt(f.second, 0) == 15101) {
-                        --outstanding[i];
-                        ++answered;
-                    }
-                while (outstanding[i] < 4 && peers[i]->SendApplication(corelink::FRAME_LOGIC_MESSAGE, logins[i]))
-                    ++outstanding[i];
+    struct Flood {
+        const char* what;
+        int accounts;
+        int addressesEach;
+        std::function<QString(int account, int address)> addressOf;
+    };
+    const Flood floods[] = {
+        { "two accounts keeping right sign-ins queued from 8 addresses each", 2, 8,
+            [](int account, int address) { return QStringLiteral("127.36.5.%1").arg(account * 8 + address + 1); } },
+        { "200 accounts keeping right sign-ins queued from an address each, of 2 networks", OWN_ACCOUNTS, 1,
+            [](int account, int) { return QStringLiteral("127.36.%1.%2").arg(7 + account % 2).arg(account / 2 + 1); } },
+    };
+    for (const Flood& f : floods) {
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        std::vector<QByteArray> logins;
+        for (int a = 0; a < f.accounts; ++a)
+            for (int i = 0; i < f.addressesEach; ++i) {
+                peers.push_back(std::make_unique<RawPeer>(f.addressOf(a, i), SERVICE, corelink::SERVICE_PORT));
+                logins.push_back(Login(QString::number(FIRST_LOGIN + 5 + a), PASSWORD));
             }
-            ::usleep(1000);
+        std::atomic<bool> stop { false };
+        std::atomic<int> answered { 0 };
+        std::thread flood([&] {
+            std::vector<int> outstanding(peers.size(), 0);
+            QDeadlineTimer deadline(seconds * 1000 + 120000);
+            while (!stop && !deadline.hasExpired()) {
+                for (size_t i = 0; i < peers.size(); ++i) {
+                    QList<QPair<uint32_t, QByteArray>> got;
+                    peers[i]->Receive(&got);
+                    for (const auto& frame : got)
+                        if (frame.first == corelink::FRAME_LOGIC_MESSAGE && WordAt(frame.second, 0) == 15101) {
+                            --outstanding[i];
+                            ++answered;
+                        }
+                    while (outstanding[i] < 4 && peers[i]->SendApplication(corelink::FRAME_LOGIC_MESSAGE, logins[i]))
+                        ++outstanding[i];
+                }
+                ::usleep(1000);
+            }
+        });
+        // Every flooding address has been answered: its account is back.
+        PumpUntil([&] { return answered >= 4 * int(peers.size()); }, 120000);
+        std::vector<double> fresh, back;
+        QElapsedTimer t;
+        t.start();
+        for (int n = 0; t.elapsed() < seconds * 1000; ++n) {
+            fresh.push_back(TimedSignIn(QStringLiteral("127.36.6.%1").arg(n % 250 + 1)));
+            back.push_back(TimedSignIn(home));
         }
-    });
-    PumpUntil([&] { return answered >= 64; }, 60000);
-    std::vector<double> fresh, back;
-    QElapsedTimer t;
-    t.start();
-    for (int n = 0; t.elapsed() < seconds * 1000; ++n) {
-        fresh.push_back(TimedSignIn(QStringLiteral("127.36.6.%1").arg(n % 250 + 1)));
-        back.push_back(TimedSignIn(home));
+        const int during = answered;
+        stop = true;
+        flood.join();
+        std::printf("%s (%d answered):\n", f.what, during);
+        Print("a user from a new address (slowest)", idle, Percentile(fresh, 1.0));
+        Print("a returning user (slowest)", idle, Percentile(back, 1.0));
     }
-    const int during = answered;
-    stop = true;
-    flood.join();
-    std::printf("two accounts keeping right sign-ins queued from 8 addresses each (%d answered):\n", during);
-    Print("a user from a new address (slowest)", idle, Percentile(fresh, 1.0));
-    Print("a returning user (slowest)", idle, Percentile(back, 1.0));
 }
 
 // Every slot of the table held: 2,000 addresses (of 10 networks, then of
@@ -435,7 +455,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not raise the open-file limit; the floods may fall short\n");
     QTemporaryDir dir;
     QProcess service;
-    if (!StartSeededService(service, dir, SERVICE, FIRST_LOGIN, 7))
+    if (!StartSeededService(service, dir, SERVICE, FIRST_LOGIN, 5 + OWN_ACCOUNTS))
         return 1;
     const QString database = dir.filePath(QStringLiteral("bench.db"));
     QProcess gateway;
