@@ -40,10 +40,8 @@ PasswordCheckQueue::Ticket PasswordCheckQueue::Submit(
     if (group.waiting.isEmpty())
         lane.turns.append(key);
     QQueue<Job>& jobs = group.waiting[subkey];
-    if (jobs.isEmpty()) {
-        group.turns.append(subkey);
-        lane.innerTurns.append({ key, subkey });
-    }
+    if (jobs.isEmpty())
+        QueueCame(lane, key, subkey);
     jobs.enqueue(Job { ticket, source, std::move(work), std::move(done) });
     m_waitingTickets.insert(ticket, Place { &lane, key, subkey });
     ++m_waitingOf[source];
@@ -75,9 +73,8 @@ bool PasswordCheckQueue::Withdraw(Ticket ticket)
             jobs->erase(job);
         }
         if (jobs->isEmpty()) {
-            group->turns.removeOne(place.subkey);
-            lane.innerTurns.removeOne(qMakePair(place.key, place.subkey));
             group->waiting.erase(jobs);
+            QueueWent(lane, place.key, place.subkey);
         }
     }
     if (group->waiting.isEmpty()) {
@@ -85,6 +82,36 @@ bool PasswordCheckQueue::Withdraw(Ticket ticket)
         lane.groups.erase(group);
     }
     return true;
+}
+
+void PasswordCheckQueue::QueueCame(Lane& lane, const QString& key, const QString& subkey)
+{
+    lane.groups[key].turns.append(subkey);
+    lane.innerTurns.append({ key, subkey });
+    if (lane.orders > 2) {
+        QList<QString>& networks = lane.networksOf[subkey];
+        if (networks.isEmpty())
+            lane.accountTurns.append(subkey);
+        networks.append(key);
+    }
+}
+
+void PasswordCheckQueue::QueueWent(Lane& lane, const QString& key, const QString& subkey)
+{
+    const auto group = lane.groups.find(key);
+    if (group != lane.groups.end())
+        group->turns.removeOne(subkey);
+    lane.innerTurns.removeOne(qMakePair(key, subkey));
+    if (lane.orders > 2) {
+        const auto networks = lane.networksOf.find(subkey);
+        if (networks != lane.networksOf.end()) {
+            networks->removeOne(key);
+            if (networks->isEmpty()) {
+                lane.networksOf.erase(networks);
+                lane.accountTurns.removeOne(subkey);
+            }
+        }
+    }
 }
 
 int PasswordCheckQueue::Pending(const QString& source) const
@@ -109,12 +136,15 @@ bool PasswordCheckQueue::StartNext(Lane& lane)
         return !lane.capsNetworks || m_runningOfNetwork.value(key) < most;
     };
     const auto addressMayStart = [&](const QQueue<Job>& jobs) { return m_running.value(jobs.head().source) < most; };
-    // The first network in turn that may start one more, and within it the
-    // first in turn whose next job's address may; every other time the
-    // first in turn over all networks instead.
+    // By the lane's orders in turn: the first network in turn that may
+    // start one more, and within it the first in turn whose next job's
+    // address may; the first pair in turn over all networks; in the
+    // returning lane, the first account in turn, in the first network it
+    // waits in that may start one.
     QString key;
     QString subkey;
-    if (lane.innerNext) {
+    const int order = lane.nextOrder;
+    if (order == 1) {
         const auto next = std::find_if(lane.innerTurns.cbegin(), lane.innerTurns.cend(), [&](const auto& inner) {
             return networkMayStart(inner.first)
                 && addressMayStart(*lane.groups.constFind(inner.first)->waiting.constFind(inner.second));
@@ -123,6 +153,21 @@ bool PasswordCheckQueue::StartNext(Lane& lane)
             return false;
         key = next->first;
         subkey = next->second;
+    } else if (order == 2) {
+        for (const QString& account : std::as_const(lane.accountTurns)) {
+            for (const QString& network : lane.networksOf.value(account)) {
+                if (networkMayStart(network)
+                    && addressMayStart(*lane.groups.constFind(network)->waiting.constFind(account))) {
+                    key = network;
+                    subkey = account;
+                    break;
+                }
+            }
+            if (!key.isNull())
+                break;
+        }
+        if (key.isNull())
+            return false;
     } else {
         const auto next = std::find_if(lane.turns.cbegin(), lane.turns.cend(), [&](const QString& network) {
             if (!networkMayStart(network))
@@ -139,25 +184,25 @@ bool PasswordCheckQueue::StartNext(Lane& lane)
             return false;
         key = *next;
     }
-    // The network's turn is taken, whichever order gave it.
+    lane.nextOrder = (order + 1) % lane.orders;
+    // The turn is taken in every order, whichever gave it.
     lane.turns.removeOne(key);
     lane.turns.append(key);
-    lane.innerNext = !lane.innerNext;
     Group& group = lane.groups[key];
-    group.turns.removeOne(subkey);
-    lane.innerTurns.removeOne(qMakePair(key, subkey));
     QQueue<Job>& jobs = group.waiting[subkey];
     Job job = jobs.dequeue();
+    QueueWent(lane, key, subkey);
     if (jobs.isEmpty()) {
         group.waiting.remove(subkey);
+        if (group.waiting.isEmpty()) {
+            lane.groups.remove(key);
+            lane.turns.removeOne(key);
+        }
     } else {
-        group.turns.append(subkey);
-        lane.innerTurns.append({ key, subkey });
+        QueueCame(lane, key, subkey);
     }
-    if (group.waiting.isEmpty()) {
-        lane.groups.remove(key);
-        lane.turns.removeOne(key);
-    }
+    if (lane.accountTurns.removeOne(subkey))
+        lane.accountTurns.append(subkey);
     m_waitingTickets.remove(job.ticket);
     if (--m_waitingOf[job.source] <= 0)
         m_waitingOf.remove(job.source);

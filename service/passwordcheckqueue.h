@@ -85,22 +85,33 @@ private:
         QList<QString> turns;
     };
     // Groups waiting by network, and the order of their turns. What takes
-    // turns within a network also takes turns over all networks, and each
-    // start goes by the other order than the one before.
+    // turns within a network also takes turns over all networks, as a
+    // (network, address or account) pair; in the returning lane accounts
+    // take turns besides, whichever networks they come from. Each start
+    // goes by the next of these orders.
     struct Lane {
-        // Whether a network may hold all workers but one at most; the
-        // returning lane holds but half while others wait anyway.
-        explicit Lane(bool capped)
-            : capsNetworks(capped)
+        // The others' lane: a network may hold all workers but one at
+        // most. The returning lane holds but half while others wait anyway,
+        // and its accounts take turns of their own.
+        explicit Lane(bool others)
+            : capsNetworks(others)
+            , orders(others ? 2 : 3)
         {
         }
         const bool capsNetworks;
+        const int orders;
         QHash<QString, Group> groups;
         QList<QString> turns;
         QList<QPair<QString, QString>> innerTurns;
-        bool innerNext = false;
+        // Accounts with jobs waiting, in turn, and the networks they wait in.
+        QList<QString> accountTurns;
+        QHash<QString, QList<QString>> networksOf;
+        int nextOrder = 0;
         int running = 0;
     };
+    // A (network, address or account) queue of the lane came, or went.
+    static void QueueCame(Lane& lane, const QString& key, const QString& subkey);
+    static void QueueWent(Lane& lane, const QString& key, const QString& subkey);
     // Where a waiting job waits.
     struct Place {
         Lane* lane = nullptr;

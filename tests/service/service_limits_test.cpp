@@ -947,26 +947,49 @@ TEST(ServiceLimits, ReturningChecksTakeABoundedShareOfTheWorkers)
     EXPECT_TRUE(PumpUntil([&] { return jobs.finished == 10; }, 5000)) << jobs.finished;
 }
 
-// Two hundred accounts of one attacker, each signed in before from its own
-// address in one of two networks, keep right sign-ins queued in the
-// returning accounts' lane while four of theirs hold the workers. A user
-// signing in again from his own address, in a third network, starts within
-// two turns of those networks, not after a turn of every flooding account.
-TEST(ServiceLimits, ManyAccountsInTheReturningLaneDelayAReturningUserNoMoreThanAStranger)
+// Accounts of one attacker keep right sign-ins queued in the returning
+// accounts' lane from addresses they signed in from before, while four of
+// theirs hold the workers: two hundred accounts from an address each, of
+// two networks; then ten accounts from twenty addresses each, of two
+// hundred networks. A user signing in again from his own address, in a
+// network of his own, starts within a few turns of the networks or of the
+// accounts, whichever are fewer, not after a turn of every flooding
+// account or network.
+TEST(ServiceLimits, ManyAccountsOrNetworksInTheReturningLaneHoldUpAReturningUserOnlyAFewTurns)
 {
     EnsureApp();
-    HeldJobs jobs;
-    constexpr int ACCOUNTS = 200, EACH = 3;
-    for (int i = 0; i < EACH; ++i)
-        for (int a = 0; a < ACCOUNTS; ++a)
-            jobs.Submit(QStringLiteral("flood"), QStringLiteral("10.%1.0.%2").arg(1 + a % 2).arg(1 + a / 2),
-                QString::number(20000 + a));
-    ASSERT_TRUE(PumpUntil([&] { return jobs.Started() == 4; }, 5000));
-    jobs.Submit(QStringLiteral("returning"), QStringLiteral("10.3.0.1"), QStringLiteral("10002"));
-    const QStringList next = jobs.StartedOneByOne(6);
-    EXPECT_TRUE(next.contains(QStringLiteral("returning"))) << next.join(QLatin1Char(' ')).toStdString();
-    jobs.LetAllGo();
-    EXPECT_TRUE(PumpUntil([&] { return jobs.finished == ACCOUNTS * EACH + 1; }, 20000)) << jobs.finished;
+    struct Case {
+        const char* what;
+        int accounts, addressesEach;
+        std::function<QString(int account, int address)> addressOf;
+        int within;
+    };
+    const Case cases[] = {
+        { "200 accounts of 2 networks", 200, 1,
+            [](int account, int) { return QStringLiteral("10.%1.0.%2").arg(1 + account % 2).arg(1 + account / 2); }, 9 },
+        { "10 accounts of 200 networks", 10, 20,
+            [](int account, int address) {
+                const int network = account * 20 + address;
+                return QStringLiteral("10.%1.%2.1").arg(1 + network / 100).arg(network % 100);
+            },
+            40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldJobs jobs;
+        constexpr int EACH = 3;
+        for (int i = 0; i < EACH; ++i)
+            for (int a = 0; a < c.accounts; ++a)
+                for (int n = 0; n < c.addressesEach; ++n)
+                    jobs.Submit(QStringLiteral("flood"), c.addressOf(a, n), QString::number(20000 + a));
+        ASSERT_TRUE(PumpUntil([&] { return jobs.Started() == 4; }, 5000));
+        jobs.Submit(QStringLiteral("returning"), QStringLiteral("10.9.0.1"), QStringLiteral("10002"));
+        const QStringList next = jobs.StartedOneByOne(c.within);
+        EXPECT_TRUE(next.contains(QStringLiteral("returning"))) << next.join(QLatin1Char(' ')).toStdString();
+        jobs.LetAllGo();
+        const int all = EACH * c.accounts * c.addressesEach + 1;
+        EXPECT_TRUE(PumpUntil([&] { return jobs.finished == all; }, 20000)) << jobs.finished;
+    }
 }
 
 // The check queue's turns, job by job, with four workers: two hundred
