@@ -10,8 +10,8 @@
 //    checks the service made, and the owner's own change meanwhile);
 //  - accounts of the flooder's own keeping right sign-ins queued from
 //    addresses they signed in from (their returning lane): two from eight
-//    addresses each, and 200 from one address each, for a user from a new
-//    address and a returning one;
+//    addresses each, and 200 from one address each (of 2 networks and of
+//    200), for a user from a new address and a returning one;
 //  - every connection of the table held from 2,000 addresses (of 10
 //    networks and of 2,000), each with sign-ins in check, for newcomers
 //    from other addresses;
@@ -275,7 +275,7 @@ void HeldToken()
 // Accounts of the flooder's own keep four right sign-ins pipelined on each
 // address they signed in from: the returning lane full. Two accounts from
 // eight addresses each, then two hundred accounts from one address each, of
-// two networks.
+// two networks and of two hundred.
 void OwnAccountsReturning(int seconds)
 {
     const QString home = QStringLiteral("127.36.1.1");
@@ -291,6 +291,8 @@ void OwnAccountsReturning(int seconds)
             [](int account, int address) { return QStringLiteral("127.36.5.%1").arg(account * 8 + address + 1); } },
         { "200 accounts keeping right sign-ins queued from an address each, of 2 networks", OWN_ACCOUNTS, 1,
             [](int account, int) { return QStringLiteral("127.36.%1.%2").arg(7 + account % 2).arg(account / 2 + 1); } },
+        { "200 accounts keeping right sign-ins queued from an address each, of 200 networks", OWN_ACCOUNTS, 1,
+            [](int account, int) { return QStringLiteral("127.39.%1.1").arg(account); } },
     };
     for (const Flood& f : floods) {
         std::vector<std::unique_ptr<RawPeer>> peers;
