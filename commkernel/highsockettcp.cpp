@@ -153,7 +153,7 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
     }
     const size_t waiting = m_backlog.size() - m_backlogStart;
     if (waiting + (length - sent) > MAX_BACKLOG_BYTES
-        || (m_socketBacklog && m_socketBacklog->load() + (length - sent) > MAX_SOCKET_BACKLOG_BYTES)) {
+        || (m_socketBacklog && m_socketBacklog->load() + (length - sent) > MAX_PROCESS_BACKLOG_BYTES)) {
         GiveUp();
         return -110;
     }
@@ -282,6 +282,11 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
     const int fd = m_socket.load();
     if (fd < 0)
         return -1;
+    {
+        std::lock_guard g(m_slotLock);
+        for (auto& s : m_slots)
+            SetLargeRoom(s, 0);
+    }
     m_listening = (flags & TCPFLAG_LISTEN) != 0;
     const int ep = epoll_create1(EPOLL_CLOEXEC);
     if (ep < 0)
@@ -383,7 +388,7 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
     // Many peers share the owner's thread: none of them may hold it up.
     if (m_listening)
-        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), m_backlogHeld);
+        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), ProcessBacklog());
     if (!slot.assembler)
         slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
     slot.assembler->Reset();
@@ -727,7 +732,7 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
     // the peer went, not when the slot is next taken.
     if (slot.assembler)
         slot.assembler->GiveBackRoom();
-    slot.nLargeRoom = slot.assembler ? slot.assembler->LargeRoom() : 0;
+    SetLargeRoom(slot, slot.assembler ? slot.assembler->LargeRoom() : 0);
     slot.nLargeSince = 0;
     slot.bInUse = false;
     slot.bTrusted = false;
@@ -985,7 +990,7 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
         if (!slot.bInUse || slot.nGeneration != generation)
             return true;
         const uint32_t now = Now();
-        slot.nLargeRoom = room;
+        SetLargeRoom(slot, room);
         if (room == 0)
             slot.nLargeSince = 0;
         else if (slot.nLargeSince == 0)
@@ -1001,10 +1006,17 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
             const auto counts = [&](const TCPPeerSlot& s) {
                 return s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source);
             };
+            // Of the address, the socket's; in all, the process's.
             uint64_t held = 0;
-            for (const auto& s : m_slots)
-                if (counts(s))
-                    held += s.nLargeRoom;
+            if (ofSource) {
+                for (const auto& s : m_slots)
+                    if (counts(s))
+                        held += s.nLargeRoom;
+            } else {
+                held = ProcessLargeRoomHeld();
+                for (const auto& v : victims)
+                    held -= m_slots[size_t(v.slot)].nLargeRoom;
+            }
             if (held <= bound)
                 continue;
             std::vector<TCPPeerSlot*> holders;
@@ -1039,6 +1051,31 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
         alive = alive && v.slot != slotIndex;
     }
     return alive;
+}
+
+namespace {
+std::atomic<uint64_t> s_processLargeRoom { 0 };
+}
+
+uint64_t CHighSocketTCP::ProcessLargeRoomHeld()
+{
+    return s_processLargeRoom.load();
+}
+
+void CHighSocketTCP::SetLargeRoom(TCPPeerSlot& slot, uint32_t room)
+{
+    // Only a listening socket counts; it listens or not from its start on.
+    if (m_listening && room >= slot.nLargeRoom)
+        s_processLargeRoom += room - slot.nLargeRoom;
+    else if (m_listening)
+        s_processLargeRoom -= slot.nLargeRoom - room;
+    slot.nLargeRoom = room;
+}
+
+const std::shared_ptr<std::atomic<size_t>>& CHighSocketTCP::ProcessBacklog()
+{
+    static const std::shared_ptr<std::atomic<size_t>> held = std::make_shared<std::atomic<size_t>>(0);
+    return held;
 }
 
 uint64_t CHighSocketTCP::LargeRoomHeld(uint32_t sourceAddress) const
@@ -1283,6 +1320,7 @@ int CHighSocketTCP::CloseSocket()
                 s.connection.reset();
             }
             s.bInUse = false;
+            SetLargeRoom(s, 0);
         }
         m_slots.clear();
     }

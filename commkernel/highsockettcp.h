@@ -34,11 +34,11 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // of the largest size; a peer that reads, even slowly, drains it long
     // before, while one that does not costs no more than this.
     static constexpr size_t MAX_BACKLOG_BYTES = 1024 * 1024;
-    // What every peer of one listening socket may keep waiting together: a
-    // crowd of peers that each stay under their own bound must not add up
-    // to more. A peer whose send finds the socket's room taken is given up
-    // like one past its own bound.
-    static constexpr size_t MAX_SOCKET_BACKLOG_BYTES = 32 * 1024 * 1024;
+    // What every peer of the process's listening sockets may keep waiting
+    // together: a crowd of peers that each stay under their own bound, on
+    // however many ports, must not add up to more. A peer whose send finds
+    // that room taken is given up like one past its own bound.
+    static constexpr size_t MAX_PROCESS_BACKLOG_BYTES = 32 * 1024 * 1024;
 
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
@@ -183,15 +183,15 @@ public:
     // Peers of one address that may be spared at once because a request of
     // theirs is in progress or being read.
     static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;
-    // Room that unfinished large frames may hold on a listening socket, of
-    // one source address and in all. A frame's room grows only as its bytes
-    // arrive; past a bound, the peer holding the oldest unfinished large
-    // frame of that address (or of any) whose sender stopped is closed, one
-    // not vouched for first. One address's share holds 32 frames of the
-    // largest body at once, the socket's 256 (eight addresses' shares): a
-    // user's large frame, newer than what hoards the room, still gets
-    // through, and three listening ports held full cost a process tens of
-    // megabytes.
+    // Room that unfinished large frames may hold, of one source address on
+    // a listening socket, and in all on the process's listening sockets. A
+    // frame's room grows only as its bytes arrive; past a bound, the peer of
+    // the socket holding the oldest unfinished large frame of that address
+    // (or of any) whose sender stopped is closed, one not vouched for
+    // first. One address's share holds 32 frames of the largest body at
+    // once, the process's 256 (eight addresses' shares): a user's large
+    // frame, newer than what hoards the room, still gets through, and
+    // however many ports are held full, they cost a process 16 MB.
     static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
     static constexpr uint64_t MAX_LARGE_ROOM = 16u << 20;
 
@@ -216,11 +216,14 @@ public:
 
     bool IsListening() const { return m_listening; }
     int SlotsInUse() const;
-    // Bytes of large-frame room held for peers, of one source address
-    // (network order), or of all when 0.
+    // Bytes of large-frame room held for the socket's peers, of one source
+    // address (network order), or of all when 0.
     uint64_t LargeRoomHeld(uint32_t sourceAddress = 0) const;
-    // Bytes every peer keeps waiting for room to be sent.
-    size_t BacklogHeld() const { return m_backlogHeld->load(); }
+    // Bytes of large-frame room held on every listening socket of the process.
+    static uint64_t ProcessLargeRoomHeld();
+    // Bytes every peer of the process's listening sockets keeps waiting for
+    // room to be sent.
+    static size_t BacklogHeld() { return ProcessBacklog()->load(); }
 
     // Listening only; -1 on a client.
     int SetAdmissionRules(const TCPAdmissionRules& rules);
@@ -294,7 +297,10 @@ private:
     std::vector<TCPPeerSlot> m_slots;
     TCPAdmissionRules m_rules; // guarded by the slot lock
     // Shared with every peer's connection, which may outlive the socket.
-    std::shared_ptr<std::atomic<size_t>> m_backlogHeld = std::make_shared<std::atomic<size_t>>(0);
+    static const std::shared_ptr<std::atomic<size_t>>& ProcessBacklog();
+    // Sets a slot's large-frame room, and the process's count with it when
+    // the socket listens.
+    void SetLargeRoom(TCPPeerSlot& slot, uint32_t room);
     uint64_t m_nTrustOrder = 0; // guarded by the slot lock
 };
 

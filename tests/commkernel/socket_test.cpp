@@ -682,24 +682,28 @@ TEST(HighSocketTCP, APeerThatDoesNotReadHoldsUpNoSenderAndIsClosed)
     EXPECT_TRUE(received == sentToReader) << "the reading peer's frames arrived broken or out of order";
 }
 
-// Many peers that do not read, each within its own bound, together keep no
-// more waiting than the socket allows: those past it are given up, and no
-// send waits for any of them.
+// Many peers that do not read, each within its own bound, on two listening
+// sockets of the process, together keep no more waiting than the process
+// allows: those past it are given up, and no send waits for any of them.
 TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
 {
-    TcpListener server;
+    TcpListener servers[2];
     const int small = 16384;
-    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    for (TcpListener& server : servers)
+        ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
     constexpr size_t BODY = 60000;
     constexpr size_t PER_PEER = TCPPeerConnection::MAX_BACKLOG_BYTES / 2;
     // Enough peers that, each within its own bound, together they would
-    // keep half again what the socket allows.
-    constexpr int PEERS = int(TCPPeerConnection::MAX_SOCKET_BACKLOG_BYTES * 3 / 2 / PER_PEER);
+    // keep half again what the process allows, three quarters of it on
+    // each socket.
+    constexpr int PEERS = int(TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES * 3 / 2 / PER_PEER);
+    static_assert(PEERS % 2 == 0);
     std::vector<Fd> peers;
     for (int i = 0; i < PEERS; ++i) {
+        TcpListener& server = servers[i % 2];
         peers.push_back(SmallWindowConnect(server.Port()));
         ASSERT_GE(peers.back().get(), 0);
-        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == i + 1; })) << i;
+        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == i / 2 + 1; })) << i;
     }
     const auto frame = NumberedFrame(1, BODY);
     int refused = 0;
@@ -707,23 +711,24 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
     for (int i = 0; i < PEERS; ++i) {
         for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
             const auto start = std::chrono::steady_clock::now();
-            const int r = server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, i);
+            const int r = servers[i % 2].socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, i / 2);
             slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
             if (r != 0) {
                 ++refused;
                 break;
             }
         }
-        EXPECT_LE(server.socket.BacklogHeld(), TCPPeerConnection::MAX_SOCKET_BACKLOG_BYTES) << i;
+        EXPECT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES) << i;
     }
     EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send waited for a peer that does not read";
-    EXPECT_GT(refused, 0) << "no peer was given up past the socket's bound";
+    EXPECT_GT(refused, 0) << "no peer was given up past the process's bound";
     // Those given up are closed and their backlog no longer counts.
-    ASSERT_TRUE(server.owner.WaitFor(5, size_t(refused)));
-    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == PEERS - refused; }));
+    ASSERT_TRUE(WaitUntil([&] { return servers[0].owner.Count(5) + servers[1].owner.Count(5) == size_t(refused); }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == PEERS - refused; }));
     peers.clear();
-    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
-    EXPECT_EQ(server.socket.BacklogHeld(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == 0; }));
+    EXPECT_EQ(CHighSocketTCP::BacklogHeld(), 0u);
 }
 
 // A peer that reads slowly receives every frame it was sent, whole and in
@@ -1292,4 +1297,47 @@ TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
         EXPECT_EQ(server.owner.Events(0).back().payload, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
     }
     EXPECT_LE(server.socket.LargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
+}
+
+// Half-sent large frames on two listening sockets of the process, each
+// socket holding less than the bound and each address within its share,
+// together hold no more room than the process allows.
+TEST(HighSocketTCP, HalfSentLargeFramesOnManySocketsHoldTheProcesssRoom)
+{
+    rlimit rl {};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, 2000);
+    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 2000);
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+
+    TcpListener servers[2];
+    constexpr int ADDRESSES_EACH = 6;
+    constexpr int PER_ADDRESS = int(CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE / TCP_MAX_BODY);
+    static_assert(ADDRESSES_EACH * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE < CHighSocketTCP::MAX_LARGE_ROOM);
+    static_assert(2 * ADDRESSES_EACH * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE > CHighSocketTCP::MAX_LARGE_ROOM);
+    std::vector<Fd> hoard;
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 0; i < PER_ADDRESS; ++i) {
+            for (int a = 0; a < ADDRESSES_EACH; ++a) {
+                const std::string source = "127.0." + std::to_string(s + 1) + "." + std::to_string(10 + a);
+                hoard.push_back(HalfSentLargeFrame(source.c_str(), servers[s].Port(), 10));
+                ASSERT_GE(hoard.back().get(), 0) << source << " " << i;
+            }
+            // Stay within the listen backlog.
+            const int sent = (i + 1) * ADDRESSES_EACH;
+            ASSERT_TRUE(WaitUntil(
+                [&] { return servers[s].socket.SlotsInUse() + int(servers[s].owner.Count(5)) == sent; }, 10000));
+        }
+    }
+    // Every frame was read; those past the process's bound made older ones
+    // give way.
+    const size_t kept = size_t(CHighSocketTCP::MAX_LARGE_ROOM / TCP_MAX_BODY);
+    ASSERT_TRUE(WaitUntil([&] { return servers[0].owner.Count(5) + servers[1].owner.Count(5) >= hoard.size() - kept; },
+        10000));
+    EXPECT_LE(CHighSocketTCP::ProcessLargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
+    EXPECT_EQ(CHighSocketTCP::ProcessLargeRoomHeld(),
+        servers[0].socket.LargeRoomHeld() + servers[1].socket.LargeRoomHeld());
+    hoard.clear();
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
 }
