@@ -583,6 +583,7 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(doc);
         EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
+        EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
         // A block ends at the first place a line may break past its bound.
         EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
     }
@@ -713,6 +714,56 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
     LinkBrowser broadcast;
     ASSERT_TRUE(broadcast.InsertHtml(page));
     EXPECT_EQ(letters(broadcast.toPlainText()), letters(said.toPlainText()));
+
+    // And in the fonts the page set: headings, bold, italic and sizes look
+    // as they did before the rewrite.
+    auto fontsOf = [](QTextDocument* doc) {
+        QStringList fonts;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                for (const QChar c : it.fragment().text())
+                    if (!c.isSpace() && c != QChar(0x200B))
+                        fonts << QString(c) + u' ' + it.fragment().charFormat().font().key();
+        return fonts;
+    };
+    auto grabOf = [](QTextBrowser& view) {
+        view.resize(400, 600);
+        view.document()->size();
+        return view.grab().toImage();
+    };
+    HtmlBrowser before;
+    before.setHtml(page);
+    media.DisplayHtml(page);
+    EXPECT_EQ(fontsOf(media.document()), fontsOf(before.document()));
+    EXPECT_TRUE(grabOf(media) == grabOf(before)) << "the media page looks otherwise";
+    RawBrowser beforeInserted;
+    beforeInserted.textCursor().insertHtml(page);
+    EXPECT_EQ(fontsOf(broadcast.document()), fontsOf(beforeInserted.document()));
+    EXPECT_TRUE(grabOf(broadcast) == grabOf(beforeInserted)) << "the broadcast looks otherwise";
+
+    // A list in many scripts in one font keeps every letter some installed
+    // font has (those no font has show as a box or a replacement).
+    const QString languages = QStringLiteral(
+        "<ul><li>Ελληνικά</li><li>Русский</li>"
+        "<li>العربية</li><li>עברית</li>"
+        "<li>हिन्दी</li><li>ไทย</li><li>中文</li>"
+        "<li>한국어</li><li>ქართული</li>"
+        "<li>Հայերեն</li><li>বাংলা</li>"
+        "<li>தமிழ்</li><li>ພາສາລາວ</li>"
+        "<li>ខ្មែរ</li><li>日本語 ひらがな カタカナ</li></ul>");
+    auto had = [](const QString& text) {
+        QString out;
+        for (const char32_t c : text.toUcs4())
+            if (!QChar::isSpace(c) && c != 0x200B && fallbacklookups::InstalledFontHas(c))
+                out += QString::fromUcs4(&c, 1);
+        return out;
+    };
+    said.setHtml(languages);
+    ASSERT_TRUE(media.ShowPage(languages, true));
+    EXPECT_EQ(had(media.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
+    broadcast.clear();
+    ASSERT_TRUE(broadcast.InsertHtml(languages));
+    EXPECT_EQ(had(broadcast.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
 }
 
 TEST(WebLinks, ALinkThatMayNotOrCannotOpenIsToldWithTheAddress)
