@@ -134,8 +134,11 @@ bool IsBlockBreak(char32_t c, bool lines)
 }
 
 // The writing systems the font database lists fonts for whose letters are
-// of `script`; none for scripts of no writing system of their own (Latin,
-// whose fonts are nearly all, among them).
+// of `script`, for the scripts whose letters the layout finds cheaply in
+// such a font; none for the others: Latin (whose fonts are nearly all),
+// scripts the layout takes only from fonts with tables of their own for
+// them (Syriac to Sinhala, Khmer, N'Ko: it loads every font the machine
+// has looking for one), and those it looks up without their language.
 std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
 {
     using W = QFontDatabase;
@@ -145,32 +148,16 @@ std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
     case QChar::Script_Armenian: return {W::Armenian};
     case QChar::Script_Hebrew: return {W::Hebrew};
     case QChar::Script_Arabic: return {W::Arabic};
-    case QChar::Script_Syriac: return {W::Syriac};
-    case QChar::Script_Thaana: return {W::Thaana};
-    case QChar::Script_Devanagari: return {W::Devanagari};
-    case QChar::Script_Bengali: return {W::Bengali};
-    case QChar::Script_Gurmukhi: return {W::Gurmukhi};
-    case QChar::Script_Gujarati: return {W::Gujarati};
-    case QChar::Script_Oriya: return {W::Oriya};
-    case QChar::Script_Tamil: return {W::Tamil};
-    case QChar::Script_Telugu: return {W::Telugu};
-    case QChar::Script_Kannada: return {W::Kannada};
-    case QChar::Script_Malayalam: return {W::Malayalam};
-    case QChar::Script_Sinhala: return {W::Sinhala};
     case QChar::Script_Thai: return {W::Thai};
     case QChar::Script_Lao: return {W::Lao};
     case QChar::Script_Tibetan: return {W::Tibetan};
     case QChar::Script_Myanmar: return {W::Myanmar};
     case QChar::Script_Georgian: return {W::Georgian};
-    case QChar::Script_Khmer: return {W::Khmer};
     case QChar::Script_Han: return {W::SimplifiedChinese, W::TraditionalChinese, W::Japanese, W::Korean};
     case QChar::Script_Hiragana:
     case QChar::Script_Katakana: return {W::Japanese};
     case QChar::Script_Hangul: return {W::Korean};
     case QChar::Script_Bopomofo: return {W::TraditionalChinese};
-    case QChar::Script_Ogham: return {W::Ogham};
-    case QChar::Script_Runic: return {W::Runic};
-    case QChar::Script_Nko: return {W::Nko};
     default: return {};
     }
 }
@@ -301,7 +288,10 @@ public:
             if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns
                 && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true)) {
                 // It starts the new block: counted again as such.
-                MissingPastBound(c);
+                if (MissingPastBound(c)) {
+                    m_bReplacing = true;
+                    m_replacement = ReplacementCharacter();
+                }
                 // The added break counts in the run it stands in, as a
                 // character of the text leaving the layout would.
                 ++m_unbroken;

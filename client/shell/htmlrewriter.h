@@ -84,7 +84,7 @@ public:
     // The same pairs, of any letters the default font lacks: where a font
     // installed for the script has them, the lookup ends among the first
     // fallback fonts, but loads them for each font.
-    static constexpr int kMaxInstalledFallbackScripts = 64;
+    static constexpr int kMaxInstalledFallbackScripts = 40;
     // Scripts with letters the default font lacks and no font installed for
     // the script has, in one text: each is looked up in the default font
     // too. Such a letter of a script past it is written as a replacement
