@@ -1,6 +1,7 @@
 #include "client/shell/htmlrewriter.h"
 
 #include <QColor>
+#include <QFontDatabase>
 #include <QRawFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -132,6 +133,72 @@ bool IsBlockBreak(char32_t c, bool lines)
     return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || (lines && (c == u'\n' || c == u'\r'));
 }
 
+// The writing systems the font database lists fonts for whose letters are
+// of `script`, for the scripts whose letters the layout finds cheaply in
+// such a font; none for the others: Latin (whose fonts are nearly all),
+// scripts the layout takes only from fonts with tables of their own for
+// them (Syriac to Sinhala, Khmer, N'Ko: it loads every font the machine
+// has looking for one), and those it looks up without their language.
+std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
+{
+    using W = QFontDatabase;
+    switch (script) {
+    case QChar::Script_Greek: return {W::Greek};
+    case QChar::Script_Cyrillic: return {W::Cyrillic};
+    case QChar::Script_Armenian: return {W::Armenian};
+    case QChar::Script_Hebrew: return {W::Hebrew};
+    case QChar::Script_Arabic: return {W::Arabic};
+    case QChar::Script_Thai: return {W::Thai};
+    case QChar::Script_Lao: return {W::Lao};
+    case QChar::Script_Tibetan: return {W::Tibetan};
+    case QChar::Script_Myanmar: return {W::Myanmar};
+    case QChar::Script_Georgian: return {W::Georgian};
+    case QChar::Script_Han: return {W::SimplifiedChinese, W::TraditionalChinese, W::Japanese, W::Korean};
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: return {W::Japanese};
+    case QChar::Script_Hangul: return {W::Korean};
+    case QChar::Script_Bopomofo: return {W::TraditionalChinese};
+    default: return {};
+    }
+}
+
+// Whether a font installed for the writing system of `script` has `c`. The
+// layout looks a letter its font lacks up in fallback fonts, those for the
+// language of the letter's script first: when one of them has the letter,
+// the lookup ends among the first it looks at; otherwise it goes through
+// nearly every font the machine has, for each font and script on its own.
+// Fonts installed while the program runs are not seen (their letters
+// count as had by none, which is the costly case).
+bool InstalledFontHas(char32_t c, QChar::Script script)
+{
+    // Fonts looked at for one script, at most: each is loaded once.
+    constexpr int kMaxFontsLookedAt = 16;
+    struct Fonts
+    {
+        QStringList families;
+        std::vector<QRawFont> loaded;
+    };
+    // Loaded for the thread that asks, kept for the run of the program.
+    static thread_local auto* byScript = new QHash<int, Fonts>;
+    auto it = byScript->find(int(script));
+    if (it == byScript->end()) {
+        Fonts fonts;
+        for (const QFontDatabase::WritingSystem system : WritingSystemsOf(script))
+            for (const QString& family : QFontDatabase::families(system))
+                if (!fonts.families.contains(family) && fonts.families.size() < kMaxFontsLookedAt)
+                    fonts.families << family;
+        it = byScript->insert(int(script), std::move(fonts));
+    }
+    Fonts& fonts = *it;
+    for (size_t i = 0; i < size_t(fonts.families.size()); ++i) {
+        if (i == fonts.loaded.size())
+            fonts.loaded.push_back(QRawFont::fromFont(QFont(fonts.families[qsizetype(i)])));
+        if (fonts.loaded[i].isValid() && fonts.loaded[i].supportsCharacter(uint(c)))
+            return true;
+    }
+    return false;
+}
+
 // Follows a text across its pieces and tags for what its layout pays for:
 // the characters joined to one letter (those past the bound are left out),
 // the characters since the last break opportunity (a zero width space goes
@@ -150,11 +217,17 @@ public:
     // Whether line ends make blocks (plain or preformatted text).
     void SetLines(bool lines) { m_bLines = lines; }
     // The font the text is in: 0 the default one, others each one distinct
-    // font the text sets.
-    void SetFont(int font) { m_font = font; }
+    // font the text sets. (A tag: the text after it is another piece.)
+    void SetFont(int font)
+    {
+        m_font = font;
+        m_pieceScript = QChar::Script_Common;
+    }
     // The pairs of a font and a script whose letters the default font
-    // lacks met so far, each as font * QChar::ScriptCount + script.
+    // lacks met so far, each as font * QChar::ScriptCount + script, and
+    // those of them with letters no font installed for the script has.
     const QSet<qint64>& FallbackPairs() const { return m_fallbackPairs; }
+    const QSet<qint64>& UncoveredPairs() const { return m_uncoveredPairs; }
     // What to write instead of the character just kept, when a letter of a
     // script past the text's share of scripts the default font lacks was
     // replaced; 0 when it is written as it stands.
@@ -214,6 +287,11 @@ public:
             // A long block ends at a place the line may break anyway.
             if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns
                 && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true)) {
+                // It starts the new block: counted again as such.
+                if (MissingPastBound(c)) {
+                    m_bReplacing = true;
+                    m_replacement = ReplacementCharacter();
+                }
                 // The added break counts in the run it stands in, as a
                 // character of the text leaving the layout would.
                 ++m_unbroken;
@@ -221,8 +299,9 @@ public:
             }
             return unbroken ? KeepAfterBreak : Keep;
         }
-        // Marks on a replaced letter go with it.
-        if (m_bReplacing || ++m_joined > HtmlRewriter::kMaxJoined)
+        // Marks on a replaced letter go with it, and marks the default font
+        // lacks past the share of scripts of letters no font has.
+        if (m_bReplacing || ++m_joined > HtmlRewriter::kMaxJoined || MissingPastBound(c))
             return Drop;
         m_previous = c;
         return Keep;
@@ -239,6 +318,7 @@ public:
             return false;
         ++m_blocks;
         m_blockCharacters = split ? 1 : 0;
+        m_pieceScript = QChar::Script_Common;
         return true;
     }
 
@@ -248,6 +328,7 @@ private:
     {
         m_joined = 0;
         m_previous = 0;
+        m_pieceScript = QChar::Script_Common;
     }
 
     // True when a break opportunity is to go before `c`, which starts a
@@ -266,34 +347,55 @@ private:
         return true;
     }
 
-    // True when `c` is a letter the default font lacks, of a script past
-    // the text's share of such scripts (each is laid out in a fallback font
-    // looked up for it). Notes the pair of the font the text is in and the
+    // True when `c` is a character the default font lacks, of a script past
+    // the text's share of scripts of such characters that no font installed
+    // for the script has (each is looked up in every fallback font the
+    // machine has). Notes the pair of the font the text is in and the
     // script otherwise: the writer keeps the fonts of those pairs bounded.
+    // Characters of no script of their own (marks, punctuation, symbols)
+    // are looked up with the letters before them in their block: they
+    // count in the script of the letter before them in the same piece of
+    // text (no tag, no block between), otherwise as one script of their own.
     bool MissingPastBound(char32_t c)
     {
         QChar::Script script = QChar::script(c);
-        if (script == QChar::Script_Inherited || QChar::isSpace(c))
+        if (QChar::isSpace(c))
             return false;
-        // Symbols of no script the default font lacks (arrows, music, tiles,
-        // emoji) are looked up in fallback fonts as well: they count as one
-        // more script.
-        if (script == QChar::Script_Common || script == QChar::Script_Unknown) {
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown) {
             const QChar::Category category = QChar::category(c);
             if (category == QChar::Other_Format || category == QChar::Other_Control)
                 return false;
-            script = QChar::Script_Common;
+            script = m_pieceScript;
+        } else {
+            m_pieceScript = script;
         }
         const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
-        if (m_fallbackPairs.contains(pair) || DefaultFontHas(c))
+        if (m_uncoveredPairs.contains(pair) || DefaultFontHas(c))
+            return false;
+        m_fallbackPairs.insert(pair);
+        if (InstalledFontHas(c, script))
             return false;
         if (!m_missingScripts.contains(script)) {
             if (m_missingScripts.size() >= HtmlRewriter::kMaxMissingScripts)
                 return true;
             m_missingScripts.insert(script);
         }
-        m_fallbackPairs.insert(pair);
+        m_uncoveredPairs.insert(pair);
         return false;
+    }
+
+    // Whether a font installed for `script` has `c`; without a GUI nothing
+    // is laid out and every character counts as had.
+    bool InstalledFontHas(char32_t c, QChar::Script script)
+    {
+        const qint64 key = qint64(c) * QChar::ScriptCount + script;
+        const auto known = m_installed.constFind(key);
+        if (known != m_installed.constEnd())
+            return *known;
+        const bool has = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                         || ::InstalledFontHas(c, script);
+        m_installed.insert(key, has);
+        return has;
     }
 
     // Whether the default font (not its fallbacks) has a glyph for `c`;
@@ -383,9 +485,12 @@ private:
     int m_font = 0;
     bool m_bReplacing = false;
     char32_t m_replacement = 0;
+    QChar::Script m_pieceScript = QChar::Script_Common;
     QSet<qint64> m_fallbackPairs;
+    QSet<qint64> m_uncoveredPairs;
     QSet<int> m_missingScripts;
     QHash<char32_t, bool> m_had;
+    QHash<qint64, bool> m_installed;
     std::optional<QRawFont> m_font0;
 };
 
@@ -792,8 +897,11 @@ qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
 // The fonts (by their number; `parents` the font each is set within, the
 // default one first) to leave out, each with the fonts set within it, so
 // that `fallbackPairs` of a font and a script the default font lacks stay
-// within kMaxFallbackScripts: the last set first, until they do.
-QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fallbackPairs)
+// within kMaxInstalledFallbackScripts, and those of them in
+// `uncoveredPairs` (letters no font installed for the script has) within
+// kMaxFallbackScripts: the last set first, until they do.
+QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fallbackPairs,
+                         const QSet<qint64>& uncoveredPairs)
 {
     const int n = int(parents.size());
     std::vector<bool> flat(n, false);
@@ -804,17 +912,25 @@ QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fa
             flat[i] = flat[i] || flat[parents[i]];
             real[i] = flat[i] ? real[parents[i]] : i;
         }
-        QSet<qint64> pairs;
+        // The pairs as the fonts left out so far make them, and the last
+        // font set among those of the bound exceeded.
+        auto count = [&real](const QSet<qint64>& of, int* last) {
+            QSet<qint64> pairs;
+            for (const qint64 pair : of) {
+                const int font = real[pair / QChar::ScriptCount];
+                if (font == 0)
+                    continue;
+                pairs.insert(qint64(font) * QChar::ScriptCount + pair % QChar::ScriptCount);
+                *last = std::max(*last, font);
+            }
+            return pairs.size();
+        };
         int last = 0;
-        for (const qint64 pair : fallbackPairs) {
-            const int font = real[pair / QChar::ScriptCount];
-            if (font == 0)
-                continue;
-            pairs.insert(qint64(font) * QChar::ScriptCount + pair % QChar::ScriptCount);
-            last = std::max(last, font);
+        if (count(uncoveredPairs, &last) <= HtmlRewriter::kMaxFallbackScripts) {
+            last = 0;
+            if (count(fallbackPairs, &last) <= HtmlRewriter::kMaxInstalledFallbackScripts)
+                break;
         }
-        if (pairs.size() <= HtmlRewriter::kMaxFallbackScripts)
-            break;
         flat[last] = true;
     }
     QSet<int> out;
@@ -979,10 +1095,14 @@ public:
     // The fonts the text sets (by their number) to leave out, each with the
     // fonts set within it, whose text then takes the font it is in, so that
     // the pairs of a font the text sets and a script the default font lacks
-    // stay within kMaxFallbackScripts whatever the markup: the last set
-    // first, until they do. Those of the default font are bounded by the
-    // scripts (kMaxMissingScripts).
-    QSet<int> FontsToFlatten() const { return FlattenedFonts(m_fontParents, m_run.FallbackPairs()); }
+    // stay within kMaxFallbackScripts and kMaxInstalledFallbackScripts
+    // whatever the markup: the last set first, until they do. Those of the
+    // default font are bounded by the scripts (kMaxMissingScripts, and the
+    // few scripts with fonts of their own).
+    QSet<int> FontsToFlatten() const
+    {
+        return FlattenedFonts(m_fontParents, m_run.FallbackPairs(), m_run.UncoveredPairs());
+    }
 
 private:
     // The grid a table's layout makes: its rows by its columns, where cells
@@ -1487,5 +1607,5 @@ QString FallbackFontBound::Text(QStringView text)
 
 QSet<int> FallbackFontBound::FontsToFlatten() const
 {
-    return FlattenedFonts(m_state->parents, m_state->run.FallbackPairs());
+    return FlattenedFonts(m_state->parents, m_state->run.FallbackPairs(), m_state->run.UncoveredPairs());
 }

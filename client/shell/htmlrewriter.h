@@ -73,16 +73,22 @@ public:
     // the text: each font looks up a fallback font for each script it lacks
     // on its own, so a text in many scripts is laid out in fewer fonts.
     static constexpr int kMaxFontScripts = 130;
-    // Pairs of a font the text sets and a script whose letters the default
-    // font lacks: for each the layout looks up and loads fallback fonts on
-    // its own, the more the fewer fonts have the letters. Past it, elements
-    // keep the font they are in (the last set first) until the pairs are
-    // within it; the letters are kept.
+    // Pairs of a font the text sets and a script with letters the default
+    // font lacks that no font installed for the script has: for each the
+    // layout looks up fallback fonts on its own, through nearly every font
+    // the machine has. Past it, elements keep the font they are in (the
+    // last set first) until the pairs are within it; the letters are kept.
+    // (Characters of no script of their own count in the script of the
+    // letter before them, as the layout looks them up.)
     static constexpr int kMaxFallbackScripts = 4;
-    // Scripts whose letters the default font lacks, in one text: each is
-    // looked up in the default font too. A letter of a script past it is
-    // written as a replacement character (as a letter no font has would
-    // show), its marks left out.
+    // The same pairs, of any letters the default font lacks: where a font
+    // installed for the script has them, the lookup ends among the first
+    // fallback fonts, but loads them for each font.
+    static constexpr int kMaxInstalledFallbackScripts = 40;
+    // Scripts with letters the default font lacks and no font installed for
+    // the script has, in one text: each is looked up in the default font
+    // too. Such a letter of a script past it is written as a replacement
+    // character (as a letter no font has would show), its marks left out.
     static constexpr int kMaxMissingScripts = 6;
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.
@@ -119,8 +125,9 @@ public:
 // The fonts of an HTML text read piece by piece (its own markup, not the
 // rewrite's) kept within the rewrite's bounds of fonts and of the fallback
 // lookups they cost: the pairs of a font the text sets and a script whose
-// letters the default font lacks (kMaxFallbackScripts), and those scripts
-// (kMaxMissingScripts). The fonts to leave out are known once the whole
+// letters the default font lacks (kMaxInstalledFallbackScripts, and
+// kMaxFallbackScripts of letters no installed font has), and the scripts
+// of those letters (kMaxMissingScripts). The fonts to leave out are known once the whole
 // text is read: read it once, then again with FontsToFlatten() of the
 // first reading.
 class FallbackFontBound

@@ -195,6 +195,40 @@ inline std::vector<Kind> Kinds()
                          QStringLiteral("<span style=\"font-size:%1pt\">") + sample + QStringLiteral("</span>"),
                          QStringLiteral("</p>"), cap, 64);
          }},
+        // Chinese, Japanese and Korean letters, which the default font often
+        // lacks and installed fonts have, each span its own font (a word of
+        // Latin letters lets long blocks end).
+        {"spans, each its own font, CJK letters",
+         [](int cap) {
+             static const char* const weights[] = {"normal", "bold", "300", "600", "900"};
+             QString out;
+             qsizetype bytes = 0;
+             for (int i = 0; i < 2880; ++i) {
+                 const QString span = QStringLiteral("<span style=\"font-size:%1pt;font-weight:%2;font-style:%3\">"
+                                                     "\u6f22\u5b57\u3002\u304b\u306a\u30ab\u30ca\ud55c\uae00 ok</span>\n")
+                                          .arg(1 + i % 72)
+                                          .arg(QLatin1String(weights[(i / 72) % 5]))
+                                          .arg(QLatin1String(i % 2 ? "italic" : "normal"));
+                 const qsizetype n = span.toUtf8().size();
+                 if (bytes + n > cap)
+                     break;
+                 out += span;
+                 bytes += n;
+             }
+             return out;
+         }},
+        // Combining marks the default font often lacks, each on a letter it
+        // has, in many fonts: each font looks up fallback fonts for them.
+        {"spans in many sizes, marks on letters",
+         [](int cap) {
+             static const char32_t marks[] = {0x951, 0x1AB0, 0x1CD0, 0x1DC0, 0x20D0, 0xFE20, 0x101FD, 0x1D167, 0xE0100};
+             QString sample;
+             for (const char32_t c : marks)
+                 sample += u'a' + QString::fromUcs4(&c, 1) + u' ';
+             return Fill(QStringLiteral("<p>"),
+                         QStringLiteral("<span style=\"font-size:%1px\">") + sample + QStringLiteral("</span>"),
+                         QStringLiteral("</p>"), cap, 64);
+         }},
         // One block of words as long as the cap: the layout's cost grows
         // faster than a block's length.
         {"one long paragraph of words",

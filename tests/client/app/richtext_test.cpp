@@ -583,6 +583,7 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(doc);
         EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
+        EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
         // A block ends at the first place a line may break past its bound.
         EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
     }
@@ -713,6 +714,56 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
     LinkBrowser broadcast;
     ASSERT_TRUE(broadcast.InsertHtml(page));
     EXPECT_EQ(letters(broadcast.toPlainText()), letters(said.toPlainText()));
+
+    // And in the fonts the page set: headings, bold, italic and sizes look
+    // as they did before the rewrite.
+    auto fontsOf = [](QTextDocument* doc) {
+        QStringList fonts;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                for (const QChar c : it.fragment().text())
+                    if (!c.isSpace() && c != QChar(0x200B))
+                        fonts << QString(c) + u' ' + it.fragment().charFormat().font().key();
+        return fonts;
+    };
+    auto grabOf = [](QTextBrowser& view) {
+        view.resize(400, 600);
+        view.document()->size();
+        return view.grab().toImage();
+    };
+    HtmlBrowser before;
+    before.setHtml(page);
+    media.DisplayHtml(page);
+    EXPECT_EQ(fontsOf(media.document()), fontsOf(before.document()));
+    EXPECT_TRUE(grabOf(media) == grabOf(before)) << "the media page looks otherwise";
+    RawBrowser beforeInserted;
+    beforeInserted.textCursor().insertHtml(page);
+    EXPECT_EQ(fontsOf(broadcast.document()), fontsOf(beforeInserted.document()));
+    EXPECT_TRUE(grabOf(broadcast) == grabOf(beforeInserted)) << "the broadcast looks otherwise";
+
+    // A list in many scripts in one font keeps every letter some installed
+    // font has (those no font has show as a box or a replacement).
+    const QString languages = QStringLiteral(
+        "<ul><li>\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac</li><li>\u0420\u0443\u0441\u0441\u043a\u0438\u0439</li>"
+        "<li>\u0627\u0644\u0639\u0631\u0628\u064a\u0629</li><li>\u05e2\u05d1\u05e8\u05d9\u05ea</li>"
+        "<li>\u0939\u093f\u0928\u094d\u0926\u0940</li><li>\u0e44\u0e17\u0e22</li><li>\u4e2d\u6587</li>"
+        "<li>\ud55c\uad6d\uc5b4</li><li>\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8</li>"
+        "<li>\u0540\u0561\u0575\u0565\u0580\u0565\u0576</li><li>\u0e9e\u0eb2\u0eaa\u0eb2\u0ea5\u0eb2\u0ea7</li>"
+        "<li>\u0f56\u0f7c\u0f51\u0f0b\u0f61\u0f72\u0f42</li><li>\u1019\u103c\u1014\u103a\u1019\u102c</li>"
+        "<li>\u65e5\u672c\u8a9e \u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca</li></ul>");
+    auto had = [](const QString& text) {
+        QString out;
+        for (const char32_t c : text.toUcs4())
+            if (!QChar::isSpace(c) && c != 0x200B && fallbacklookups::InstalledFontHas(c))
+                out += QString::fromUcs4(&c, 1);
+        return out;
+    };
+    said.setHtml(languages);
+    ASSERT_TRUE(media.ShowPage(languages, true));
+    EXPECT_EQ(had(media.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
+    broadcast.clear();
+    ASSERT_TRUE(broadcast.InsertHtml(languages));
+    EXPECT_EQ(had(broadcast.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
 }
 
 TEST(WebLinks, ALinkThatMayNotOrCannotOpenIsToldWithTheAddress)

@@ -548,6 +548,7 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
         const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(&shown);
         EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
+        EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
     }
 }
 
