@@ -5,9 +5,7 @@
 #include "client/shell/weblink.h"
 #include "client/shell/webpageopener.h"
 
-#include <QMimeData>
 #include <QPixmap>
-#include <QTextDocumentFragment>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -187,9 +185,4 @@ void HtmlBrowser::slot_AnchorClicked(const QUrl& url)
 {
     const QUrl target = url.isRelative() ? QUrl(m_address).resolved(url) : url;
     WebPageOpener::OpenLink(target);
-}
-
-QMimeData* HtmlBrowser::createMimeDataFromSelection() const
-{
-    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor().selection());
 }

@@ -13,12 +13,12 @@
 
 #include <QPixmap>
 #include <QPointer>
-#include <QTextBrowser>
+#include "client/shell/widgets/rewrittentextbrowser.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
-class HtmlBrowser : public QTextBrowser, public IEmbeddedBrowser
+class HtmlBrowser : public RewrittenTextBrowser, public IEmbeddedBrowser
 {
     Q_OBJECT
 public:
@@ -43,12 +43,6 @@ public:
     // Reads no file: RichTextRule's resources, pictures as pixmaps.
     QVariant loadResource(int type, const QUrl& name) override;
 
-protected:
-    // What leaves the view holds the text without the breaks the rewrite
-    // added.
-    QMimeData* createMimeDataFromSelection() const override;
-
-public:
     // The one-pixel transparent picture that stands in for every picture.
     static QPixmap BlankPicture();
 

@@ -8,7 +8,11 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextTable>
 
 #include <algorithm>
 #include <optional>
@@ -1529,20 +1533,74 @@ QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLong
     return CutRuns(text, true, breakLongRuns);
 }
 
-QString HtmlRewriter::WithoutAddedBreaks(QString text)
+bool HtmlRewriter::EndsInAddedBreak(const QTextBlock& block)
 {
-    // An added block break leaves a view as a line end after a zero width
-    // space (in html, a zero width space that ends a paragraph).
-    static const QRegularExpression addedBlockBreak(QStringLiteral("\u200B(?:\r\n|\n|\u2029|</p>\\s*<p[^>]*>)"));
-    return text.remove(addedBlockBreak).remove(QChar(0x200B));
+    const QTextBlock next = block.next();
+    if (!block.isValid() || !next.isValid() || block.length() < 2
+        || block.document()->characterAt(next.position() - 2) != kAddedBlockBreak.front())
+        return false;
+    const QTextCursor here(block);
+    const QTextCursor there(next);
+    if (here.currentFrame() != there.currentFrame())
+        return false;
+    QTextTable* table = here.currentTable();
+    return !table || table->cellAt(here) == table->cellAt(there);
 }
 
 QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection)
 {
+    // The paragraphs are joined again in a document, whatever formats run
+    // across their added breaks; one edit, so that nothing is laid out on
+    // the way.
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    cursor.insertFragment(selection);
+    // From the end, so that the positions before stay valid.
+    for (QTextBlock block = doc.lastBlock(); block.isValid();) {
+        const int position = block.position();
+        if (EndsInAddedBreak(block)) {
+            // The paragraph keeps its first block's format and its last
+            // one's space below.
+            QTextBlockFormat format = block.blockFormat();
+            format.setBottomMargin(block.next().blockFormat().bottomMargin());
+            cursor.setPosition(position + block.length() - 2);
+            cursor.setPosition(position + block.length(), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            cursor.setBlockFormat(format);
+        }
+        block = doc.findBlock(position).previous();
+    }
+    cursor.endEditBlock();
+    // The other zero width spaces are characters alone, in text and html.
     auto* data = new QMimeData;
-    data->setText(WithoutAddedBreaks(selection.toPlainText()));
-    data->setHtml(WithoutAddedBreaks(selection.toHtml()));
+    data->setText(doc.toPlainText().remove(QChar(0x200B)));
+    data->setHtml(QTextDocumentFragment(&doc).toHtml().remove(QChar(0x200B)));
     return data;
+}
+
+void HtmlRewriter::WidenToParagraphs(QTextCursor& cursor)
+{
+    const QTextDocument* doc = cursor.document();
+    if (!doc)
+        return;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QTextBlock first = doc->findBlock(start);
+    for (QTextBlock before = first.previous(); EndsInAddedBreak(before); before = before.previous())
+        first = before;
+    // The block the selection ends in, and whether it takes its break too.
+    QTextBlock last = doc->findBlock(end > start ? end - 1 : end);
+    const bool withBreak = end == last.position() + last.length();
+    while (EndsInAddedBreak(last))
+        last = last.next();
+    const int newStart = first.position();
+    const int newEnd = std::max(end, std::min(last.position() + last.length() - (withBreak ? 0 : 1),
+                                              doc->characterCount() - 1));
+    const bool backwards = cursor.anchor() > cursor.position();
+    cursor.setPosition(backwards ? newEnd : newStart);
+    cursor.setPosition(backwards ? newStart : newEnd, QTextCursor::KeepAnchor);
 }
 
 struct FallbackFontBound::State

@@ -26,6 +26,8 @@
 #include <memory>
 
 class QMimeData;
+class QTextBlock;
+class QTextCursor;
 class QTextDocumentFragment;
 
 class HtmlRewriter
@@ -112,14 +114,19 @@ public:
     // Without `breakLongRuns` no zero width space is added.
     static QString CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns = true);
 
-    // Text leaving a view (copied, dragged, selected) as the page said it:
-    // without the zero width spaces that break its long runs, nor the block
-    // breaks added to its long blocks. (Those the
-    // page wrote itself go too: they cannot be told apart.)
-    static QString WithoutAddedBreaks(QString text);
-    // What a view copies or drags of its selection: the text and html
-    // without the added break places.
+    // Whether the block break after `block` is one added to a long block:
+    // the block ends in the zero width space that marks it (a page's own
+    // zero width space there counts too: they cannot be told apart), and
+    // the next block goes on in the same frame or table cell.
+    static bool EndsInAddedBreak(const QTextBlock& block);
+    // What a view copies or drags of its selection, text and html, as the
+    // page said it: without the zero width spaces that break its long runs
+    // (those the page wrote go too), its paragraphs whole across the added
+    // block breaks, their formatting kept.
     static QMimeData* SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection);
+    // `cursor` widened to the whole paragraphs the page wrote, across the
+    // added block breaks, its anchor kept at the same end.
+    static void WidenToParagraphs(QTextCursor& cursor);
 };
 
 // The fonts of an HTML text read piece by piece (its own markup, not the

@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QMimeData>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
@@ -17,7 +16,7 @@
 #include <vector>
 
 LinkBrowser::LinkBrowser(QWidget* parent)
-    : QTextBrowser(parent)
+    : RewrittenTextBrowser(parent)
 {
     setLineWrapMode(QTextEdit::WidgetWidth);
     setOpenLinks(false);
@@ -74,9 +73,4 @@ void LinkBrowser::slot_anchorClicked(const QUrl& link)
         emit signal_LinkOpened(link);
     WebPageOpener::OpenLink(link, true);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-}
-
-QMimeData* LinkBrowser::createMimeDataFromSelection() const
-{
-    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor().selection());
 }

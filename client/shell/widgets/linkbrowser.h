@@ -6,9 +6,9 @@
 // admitted content is laid out as HtmlRewriter rewrites it.
 #pragma once
 
-#include <QTextBrowser>
+#include "client/shell/widgets/rewrittentextbrowser.h"
 
-class LinkBrowser : public QTextBrowser
+class LinkBrowser : public RewrittenTextBrowser
 {
     Q_OBJECT
 public:
@@ -19,13 +19,6 @@ public:
     // program's compiled-in resources and the pictures the client registered.
     static bool IsLoadableResource(const QUrl& name);
     QVariant loadResource(int type, const QUrl& name) override;
-
-protected:
-    // What leaves the view holds the text without the breaks the rewrite
-    // added.
-    QMimeData* createMimeDataFromSelection() const override;
-
-public:
 
     // Inserts HTML, rewritten, at the cursor with every picture that is not
     // loadable left out; false (and nothing inserted) when the rule refuses

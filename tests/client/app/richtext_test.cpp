@@ -31,11 +31,13 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -553,6 +555,30 @@ int LongestBlock(QTextDocument* doc)
     return longest;
 }
 
+// The text of a document as runs of one formatting: weight, slant,
+// underline and link, one line each, blocks apart.
+QStringList FormattedRuns(const QTextDocument& doc)
+{
+    QStringList runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QString key;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString k = QStringLiteral("%1 %2 %3 %4: ")
+                                  .arg(f.fontWeight() >= QFont::Bold)
+                                  .arg(f.fontItalic())
+                                  .arg(f.fontUnderline())
+                                  .arg(f.anchorHref());
+            if (k != key || runs.isEmpty())
+                runs << k;
+            key = k;
+            runs.last() += it.fragment().text();
+        }
+        runs << QStringLiteral("(block end)");
+    }
+    return runs;
+}
+
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
 {
     // Pages that pass the tag bounds and still made the layout pay for
@@ -657,6 +683,115 @@ TEST(NetworkHtml, CopiedTextIsWhatThePageSaid)
         view.selectAll();
         view.copy();
         EXPECT_EQ(QApplication::clipboard()->text().trimmed(), l.said.trimmed());
+    }
+    // Copied as HTML (what a rich text editor pastes), a paragraph split
+    // for the layout is one paragraph again, its formatting kept.
+    const QString longLink = QStringLiteral("https://example.org/") + QStringLiteral("abcdefghij").repeated(600)
+                             + QStringLiteral("?id=12345");
+    const QString styled = QStringLiteral("plain words <b>bold words</b> <i>slanted <u>and underlined</u></i> "
+                                          "<a href=\"https://example.org/a\">a link</a> ")
+                               .repeated(150);
+    for (const QString& page : {QStringLiteral("<p>Read ") + longLink + QStringLiteral(" today</p>"),
+                                QStringLiteral("<p>Read <a href=\"") + longLink + QStringLiteral("\">")
+                                    + longLink.repeated(2) + QStringLiteral("</a> today</p>"),
+                                QStringLiteral("<p>") + styled + QStringLiteral("</p>")}) {
+        QTextDocument said;
+        said.setHtml(page);
+        ASSERT_EQ(said.blockCount(), 1);
+        HtmlBrowser media;
+        media.resize(250, 50);
+        ASSERT_TRUE(media.ShowPage(page, true));
+        LinkBrowser broadcast;
+        broadcast.resize(400, 300);
+        ASSERT_TRUE(broadcast.InsertHtml(page));
+        for (QTextBrowser* view : std::initializer_list<QTextBrowser*>{&media, &broadcast}) {
+            SCOPED_TRACE(view->metaObject()->className() + page.left(20).toStdString());
+            EXPECT_GT(view->document()->blockCount(), 1);
+            QApplication::clipboard()->clear();
+            view->selectAll();
+            view->copy();
+            QTextDocument pasted;
+            pasted.setHtml(QApplication::clipboard()->mimeData()->html());
+            EXPECT_EQ(pasted.blockCount(), 1);
+            EXPECT_EQ(pasted.toPlainText().toStdString(), said.toPlainText().toStdString());
+            EXPECT_EQ(FormattedRuns(pasted).join(u'\n').toStdString(), FormattedRuns(said).join(u'\n').toStdString());
+        }
+    }
+}
+
+TEST(NetworkHtml, TripleClickSelectsTheParagraphThePageWrote)
+{
+    // A paragraph too long for one block of the layout is still one
+    // paragraph to the user: a triple click on any part of it selects all
+    // of it, and dragging on from there goes paragraph by paragraph.
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet ").repeated(450);
+    const QString link = QStringLiteral("https://example.org/") + QStringLiteral("abcdefghij").repeated(1200);
+    for (const QString& paragraph : {words.trimmed(), link}) {
+        const QString page =
+            QStringLiteral("<p>before</p><p>") + paragraph + QStringLiteral("</p><p>after</p>");
+        HtmlBrowser media;
+        ASSERT_TRUE(media.ShowPage(page, true));
+        LinkBrowser broadcast;
+        ASSERT_TRUE(broadcast.InsertHtml(page));
+        for (QTextBrowser* view : std::initializer_list<QTextBrowser*>{&media, &broadcast}) {
+            SCOPED_TRACE(view->metaObject()->className() + paragraph.left(10).toStdString());
+            view->resize(400, 300);
+            view->show();
+            QTextDocument* doc = view->document();
+            // Laid out whole, so that the view scrolls to its end.
+            doc->size();
+            QCoreApplication::processEvents();
+            // Blocks: "before", the paragraph in at least three, "after".
+            ASSERT_GE(doc->blockCount(), 5);
+            // A point on the screen in a block of the layout, `from` its
+            // start (or from its end, when negative), that block scrolled
+            // to the middle of the view.
+            auto pointIn = [view, doc](int blockNumber, int from) {
+                const QTextBlock block = doc->findBlockByNumber(blockNumber);
+                QTextCursor at(block);
+                at.setPosition(from >= 0 ? block.position() + from : block.position() + block.length() - 1 + from);
+                QScrollBar* bar = view->verticalScrollBar();
+                bar->setValue(bar->value() + view->cursorRect(at).center().y() - view->viewport()->height() / 2);
+                return view->cursorRect(at).center();
+            };
+            auto copied = [view] {
+                QApplication::clipboard()->clear();
+                view->copy();
+                return QApplication::clipboard()->text().trimmed();
+            };
+            struct Click
+            {
+                const char* name;
+                int block; // clicked near its end, dragged into the next
+                bool drag;
+                QString selected;
+            };
+            const int last = doc->blockCount() - 1;
+            for (const Click& click : {Click{"no drag", 2, false, paragraph},
+                                       Click{"dragged on the paragraph", 2, true, paragraph},
+                                       Click{"dragged to the next", last - 1, true,
+                                             paragraph + QStringLiteral("\nafter")}}) {
+                SCOPED_TRACE(click.name);
+                const QPoint point = pointIn(click.block, -2);
+                QTextCursor next(doc->findBlockByNumber(click.block + 1));
+                next.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
+                const QPoint end = click.drag ? view->cursorRect(next).center() : point;
+                ASSERT_TRUE(view->viewport()->rect().contains(end));
+                const int scrolled = view->verticalScrollBar()->value();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+                QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, point);
+                QTest::mousePress(view->viewport(), Qt::LeftButton, {}, point);
+                if (click.drag)
+                    QTest::mouseMove(view->viewport(), end);
+                QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+                EXPECT_EQ(copied().toStdString(), click.selected.toStdString());
+                // The view stays where the user clicked.
+                if (!click.drag) {
+                    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+                }
+            }
+        }
     }
 }
 
