@@ -539,7 +539,7 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
                 ++crowd[networkOf(s)];
     }
     while (free < m_rules.nReservedSlots) {
-        // A busy peer only when no other is left.
+        // A busy (or new) peer only when no other is left.
         TCPPeerSlot* oldest = nullptr;
         bool oldestBusy = false;
         uint32_t oldestCrowd = 0;
@@ -547,7 +547,7 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
             if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer
                 || std::find(spared.begin(), spared.end(), s.nIndex) != spared.end())
                 continue;
-            const bool busy = IsBusy(s, now);
+            const bool busy = IsBusy(s, now) || TickElapsed(now, s.nOpenedTick) < NEWCOMER_GRACE_MS;
             const uint32_t sCrowd = crowd[networkOf(s)];
             if (!oldest || (oldestBusy && !busy)
                 || (busy == oldestBusy

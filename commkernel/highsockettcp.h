@@ -180,6 +180,10 @@ public:
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.
     static constexpr int REGISTER_WAIT_ROUNDS = 200;
+    // A peer this new is spared as one whose request is in progress: its
+    // first frame may not have come, or not been read, while the table
+    // fills. Among such peers, those of the most crowded network go first.
+    static constexpr uint32_t NEWCOMER_GRACE_MS = 2000;
     // Peers of one address that may be spared at once because a request of
     // theirs is in progress or being read.
     static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;

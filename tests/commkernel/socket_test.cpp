@@ -1131,6 +1131,47 @@ TEST(HighSocketTCP, ReservedSlotsAreTakenFromTheMostCrowdedNetwork)
     EXPECT_EQ(server.socket.SlotsInUse(), 3);
 }
 
+// Peers of a crowded network whose requests are in progress fill the table;
+// a user of another network connects and has not sent his request yet when
+// the next of the crowd comes: the crowd's oldest gives way, not the user.
+// Once past his grace, a user who still sent nothing is idle like any other.
+TEST(HighSocketTCP, ANewcomerIsSparedWhileTheCrowdsRequestsAreInProgress)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    TCPAdmissionRules rules;
+    rules.nReservedSlots = CHighSocketTCP::LISTEN_SLOTS - 3;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+    const std::vector<uint8_t> whole = Frame(FRAMECLASS_APPDATA, { 1, 2, 3 });
+    Fd crowd[4];
+    const char* sources[4] = { "127.8.0.1", "127.8.0.2", "127.8.0.3", "127.8.0.4" };
+    const auto busyPeer = [&](int i) {
+        crowd[i] = RawTcpConnectFrom(sources[i], Addr("127.0.0.1"), server.Port());
+        const size_t frames = server.owner.Count(0);
+        if (crowd[i].get() < 0 || ::send(crowd[i].get(), whole.data(), whole.size(), 0) != ssize_t(whole.size())
+            || !server.owner.WaitFor(0, frames + 1))
+            return false;
+        return server.socket.MarkInProgress(SlotOfLastFrame(server.owner), true) == 0;
+    };
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(busyPeer(i)) << i;
+        clock.Advance(10);
+    }
+    Fd user = RawTcpConnectFrom("127.9.0.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 3; }));
+    clock.Advance(10);
+    ASSERT_TRUE(busyPeer(2));
+    EXPECT_TRUE(SeesClose(crowd[0].get()));
+    EXPECT_FALSE(SeesClose(user.get(), 200));
+    EXPECT_FALSE(SeesClose(crowd[1].get(), 200));
+
+    clock.Advance(CHighSocketTCP::NEWCOMER_GRACE_MS + 10);
+    ASSERT_TRUE(busyPeer(3));
+    EXPECT_TRUE(SeesClose(user.get()));
+    EXPECT_FALSE(SeesClose(crowd[1].get(), 200));
+    EXPECT_FALSE(SeesClose(crowd[2].get(), 200));
+}
+
 // What spares a peer, and for how long: a vouch is held for a holder, who
 // keeps a bounded number of them (a newer one ends the oldest) and loses
 // them all at once; a peer whose request is in progress does not give way
