@@ -10,10 +10,10 @@
 #pragma once
 
 #include "client/settings/iembeddedbrowser.h"
+#include "client/shell/widgets/rewrittentextbrowser.h"
 
 #include <QPixmap>
 #include <QPointer>
-#include "client/shell/widgets/rewrittentextbrowser.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
