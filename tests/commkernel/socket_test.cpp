@@ -574,6 +574,17 @@ namespace {
 
 // A peer whose receive buffer is kept small, so that what it does not read
 // soon waits on the sender's side.
+// Raises the open-file limit to at least `count` (root may raise the hard
+// limit too); false when it cannot.
+bool RaiseOpenFiles(rlim_t count)
+{
+    rlimit rl {};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, count);
+    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, count);
+    return setrlimit(RLIMIT_NOFILE, &rl) == 0;
+}
+
 Fd SmallWindowConnect(uint16_t port)
 {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -958,12 +969,7 @@ TEST(HighSocketTCP, SilentPeersAreDroppedOnAManualClock)
 
 TEST(HighSocketTCP, PeerBeyondTheLastSlotIsClosedAtOnce)
 {
-    rlimit rl {};
-    getrlimit(RLIMIT_NOFILE, &rl);
-    // Root may raise the hard limit too.
-    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, 4400);
-    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 4400);
-    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+    if (!RaiseOpenFiles(4400))
         OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
 
     TcpListener server;
@@ -1283,11 +1289,7 @@ TEST(HighSocketTCP, APeerThatGoesWithinALargeFrameGivesItsRoomBack)
 // one a vouched-for peer started before them all.
 TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
 {
-    rlimit rl {};
-    getrlimit(RLIMIT_NOFILE, &rl);
-    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, 4400);
-    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 4400);
-    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+    if (!RaiseOpenFiles(4400))
         OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
 
     TcpListener server;
@@ -1345,11 +1347,7 @@ TEST(HighSocketTCP, HalfSentLargeFramesHoldBoundedRoom)
 // together hold no more room than the process allows.
 TEST(HighSocketTCP, HalfSentLargeFramesOnManySocketsHoldTheProcesssRoom)
 {
-    rlimit rl {};
-    getrlimit(RLIMIT_NOFILE, &rl);
-    rl.rlim_max = std::max<rlim_t>(rl.rlim_max, 2000);
-    rl.rlim_cur = std::max<rlim_t>(rl.rlim_cur, 2000);
-    if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+    if (!RaiseOpenFiles(2000))
         OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
 
     TcpListener servers[2];

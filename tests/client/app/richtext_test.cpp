@@ -795,28 +795,35 @@ TEST(NetworkHtml, TripleClickSelectsTheParagraphThePageWrote)
     }
 }
 
+namespace {
+
+// What the view shows of a page, at a fixed size.
+QImage GrabOf(QTextBrowser& view)
+{
+    view.resize(400, 600);
+    view.document()->size();
+    return view.grab().toImage();
+}
+
+} // namespace
+
 TEST(NetworkHtml, AnOrdinaryPageAndBroadcastLookAsBefore)
 {
     const QString page = hostilehtml::OrdinaryPage();
-    auto grabOf = [](QTextBrowser& view) {
-        view.resize(400, 600);
-        view.document()->size();
-        return view.grab().toImage();
-    };
     // The same view given the page as it stands, as it was before.
     HtmlBrowser before;
     before.setHtml(page);
     HtmlBrowser media;
     media.DisplayHtml(page);
     EXPECT_EQ(media.toPlainText(), before.toPlainText());
-    EXPECT_TRUE(grabOf(media) == grabOf(before)) << "the media page looks otherwise";
+    EXPECT_TRUE(GrabOf(media) == GrabOf(before)) << "the media page looks otherwise";
 
     RawBrowser beforeInserted;
     beforeInserted.textCursor().insertHtml(page);
     LinkBrowser broadcast;
     ASSERT_TRUE(broadcast.InsertHtml(page));
     EXPECT_EQ(broadcast.toPlainText(), beforeInserted.toPlainText());
-    EXPECT_TRUE(grabOf(broadcast) == grabOf(beforeInserted)) << "the broadcast looks otherwise";
+    EXPECT_TRUE(GrabOf(broadcast) == GrabOf(beforeInserted)) << "the broadcast looks otherwise";
 }
 
 TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
@@ -861,20 +868,15 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
                         fonts << QString(c) + u' ' + it.fragment().charFormat().font().key();
         return fonts;
     };
-    auto grabOf = [](QTextBrowser& view) {
-        view.resize(400, 600);
-        view.document()->size();
-        return view.grab().toImage();
-    };
     HtmlBrowser before;
     before.setHtml(page);
     media.DisplayHtml(page);
     EXPECT_EQ(fontsOf(media.document()), fontsOf(before.document()));
-    EXPECT_TRUE(grabOf(media) == grabOf(before)) << "the media page looks otherwise";
+    EXPECT_TRUE(GrabOf(media) == GrabOf(before)) << "the media page looks otherwise";
     RawBrowser beforeInserted;
     beforeInserted.textCursor().insertHtml(page);
     EXPECT_EQ(fontsOf(broadcast.document()), fontsOf(beforeInserted.document()));
-    EXPECT_TRUE(grabOf(broadcast) == grabOf(beforeInserted)) << "the broadcast looks otherwise";
+    EXPECT_TRUE(GrabOf(broadcast) == GrabOf(beforeInserted)) << "the broadcast looks otherwise";
 
     // A list in many scripts in one font keeps every letter some installed
     // font has (those no font has show as a box or a replacement).
