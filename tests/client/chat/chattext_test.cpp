@@ -549,6 +549,7 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
         EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
         EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
+        EXPECT_LE(lookups.dearInSetFonts, HtmlRewriter::kMaxDearFallbackScripts);
     }
 }
 
