@@ -129,6 +129,13 @@ bool IsBreakOpportunity(char32_t c)
            || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+// Letters a line may break before and after: ideographs, kana, Hangul
+// syllables (not the punctuation among them).
+bool IsWideLetter(char32_t c)
+{
+    return c != 0 && IsBreakOpportunity(c) && QChar::isLetter(c);
+}
+
 // Characters that end a block: line ends where lines are kept (plain text,
 // preformatted text), and everywhere the separators the document itself
 // takes as the end of a block or frame.
@@ -203,6 +210,56 @@ bool InstalledFontHas(char32_t c, QChar::Script script)
     return false;
 }
 
+// The writing system and the substitution table tags of the scripts the
+// layout takes only from fonts whose substitution tables name them; none
+// (an empty tag list) for the others.
+struct OpenTypeScript
+{
+    QFontDatabase::WritingSystem system = QFontDatabase::Any;
+    std::vector<QByteArray> tags;
+};
+
+OpenTypeScript OpenTypeScriptOf(QChar::Script script)
+{
+    using W = QFontDatabase;
+    switch (script) {
+    case QChar::Script_Syriac: return {W::Syriac, {"syrc"}};
+    case QChar::Script_Thaana: return {W::Thaana, {"thaa"}};
+    case QChar::Script_Devanagari: return {W::Devanagari, {"dev2", "deva"}};
+    case QChar::Script_Bengali: return {W::Bengali, {"bng2", "beng"}};
+    case QChar::Script_Gurmukhi: return {W::Gurmukhi, {"gur2", "guru"}};
+    case QChar::Script_Gujarati: return {W::Gujarati, {"gjr2", "gujr"}};
+    case QChar::Script_Oriya: return {W::Oriya, {"ory2", "orya"}};
+    case QChar::Script_Tamil: return {W::Tamil, {"tml2", "taml"}};
+    case QChar::Script_Telugu: return {W::Telugu, {"tel2", "telu"}};
+    case QChar::Script_Kannada: return {W::Kannada, {"knd2", "knda"}};
+    case QChar::Script_Malayalam: return {W::Malayalam, {"mlm2", "mlym"}};
+    case QChar::Script_Sinhala: return {W::Sinhala, {"sinh"}};
+    case QChar::Script_Khmer: return {W::Khmer, {"khmr"}};
+    case QChar::Script_Nko: return {W::Nko, {"nko "}};
+    default: return {};
+    }
+}
+
+// Whether the substitution table `gsub` of a font lists one of `tags`.
+bool SubstitutionTableNames(const QByteArray& gsub, const std::vector<QByteArray>& tags)
+{
+    auto u16 = [&gsub](qsizetype at) {
+        return at + 2 <= gsub.size() ? int(uchar(gsub[at])) << 8 | int(uchar(gsub[at + 1])) : -1;
+    };
+    const int list = u16(4);
+    const int count = list < 0 ? -1 : u16(list);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = qsizetype(list) + 2 + 6 * qsizetype(i);
+        if (record + 6 > gsub.size())
+            return false;
+        const QByteArray tag = gsub.mid(record, 4);
+        if (std::find(tags.begin(), tags.end(), tag) != tags.end())
+            return true;
+    }
+    return false;
+}
+
 // Follows a text across its pieces and tags for what its layout pays for:
 // the characters joined to one letter (those past the bound are left out),
 // the characters since the last break opportunity (a zero width space goes
@@ -232,6 +289,8 @@ public:
     // those of them with letters no font installed for the script has.
     const QSet<qint64>& FallbackPairs() const { return m_fallbackPairs; }
     const QSet<qint64>& UncoveredPairs() const { return m_uncoveredPairs; }
+    // Those of them in scripts that are dear (HtmlRewriter::IsDearScript).
+    const QSet<qint64>& DearPairs() const { return m_dearPairs; }
     // What to write instead of the character just kept, when a letter of a
     // script past the text's share of scripts the default font lacks was
     // replaced; 0 when it is written as it stands.
@@ -288,9 +347,13 @@ public:
                 ++m_blockCharacters;
                 return AsSpace;
             }
-            // A long block ends at a place the line may break anyway.
-            if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns
-                && !IsBreakOpportunity(c) && (unbroken || IsBreakOpportunity(before)) && TakeBlock(true)) {
+            // A long block ends at a place the line may break anyway: before
+            // a letter after a space or an added zero width space, or
+            // between two ideographs (or kana, Hangul syllables).
+            const bool breakBefore = IsBreakOpportunity(c) ? IsWideLetter(c) && IsWideLetter(before)
+                                                           : unbroken || IsBreakOpportunity(before);
+            if (++m_blockCharacters > HtmlRewriter::kMaxBlockCharacters && m_bBreakLongRuns && breakBefore
+                && TakeBlock(true)) {
                 // It starts the new block: counted again as such.
                 if (MissingPastBound(c)) {
                     m_bReplacing = true;
@@ -385,6 +448,8 @@ private:
             m_missingScripts.insert(script);
         }
         m_uncoveredPairs.insert(pair);
+        if (HtmlRewriter::IsDearScript(script))
+            m_dearPairs.insert(pair);
         return false;
     }
 
@@ -492,6 +557,7 @@ private:
     QChar::Script m_pieceScript = QChar::Script_Common;
     QSet<qint64> m_fallbackPairs;
     QSet<qint64> m_uncoveredPairs;
+    QSet<qint64> m_dearPairs;
     QSet<int> m_missingScripts;
     QHash<char32_t, bool> m_had;
     QHash<qint64, bool> m_installed;
@@ -903,9 +969,10 @@ qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
 // that `fallbackPairs` of a font and a script the default font lacks stay
 // within kMaxInstalledFallbackScripts, and those of them in
 // `uncoveredPairs` (letters no font installed for the script has) within
-// kMaxFallbackScripts: the last set first, until they do.
+// kMaxFallbackScripts, and those in `dearPairs` (dear scripts) within
+// kMaxDearFallbackScripts: the last set first, until they do.
 QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fallbackPairs,
-                         const QSet<qint64>& uncoveredPairs)
+                         const QSet<qint64>& uncoveredPairs, const QSet<qint64>& dearPairs)
 {
     const int n = int(parents.size());
     std::vector<bool> flat(n, false);
@@ -930,10 +997,13 @@ QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fa
             return pairs.size();
         };
         int last = 0;
-        if (count(uncoveredPairs, &last) <= HtmlRewriter::kMaxFallbackScripts) {
+        if (count(dearPairs, &last) <= HtmlRewriter::kMaxDearFallbackScripts) {
             last = 0;
-            if (count(fallbackPairs, &last) <= HtmlRewriter::kMaxInstalledFallbackScripts)
-                break;
+            if (count(uncoveredPairs, &last) <= HtmlRewriter::kMaxFallbackScripts) {
+                last = 0;
+                if (count(fallbackPairs, &last) <= HtmlRewriter::kMaxInstalledFallbackScripts)
+                    break;
+            }
         }
         flat[last] = true;
     }
@@ -1105,7 +1175,7 @@ public:
     // few scripts with fonts of their own).
     QSet<int> FontsToFlatten() const
     {
-        return FlattenedFonts(m_fontParents, m_run.FallbackPairs(), m_run.UncoveredPairs());
+        return FlattenedFonts(m_fontParents, m_run.FallbackPairs(), m_run.UncoveredPairs(), m_run.DearPairs());
     }
 
 private:
@@ -1665,5 +1735,28 @@ QString FallbackFontBound::Text(QStringView text)
 
 QSet<int> FallbackFontBound::FontsToFlatten() const
 {
-    return FlattenedFonts(m_state->parents, m_state->run.FallbackPairs(), m_state->run.UncoveredPairs());
+    return FlattenedFonts(m_state->parents, m_state->run.FallbackPairs(), m_state->run.UncoveredPairs(),
+                          m_state->run.DearPairs());
+}
+
+bool HtmlRewriter::IsDearScript(QChar::Script script)
+{
+    // Fonts looked at for one script, at most: each is loaded once.
+    constexpr int kMaxFontsLookedAt = 16;
+    const OpenTypeScript openType = OpenTypeScriptOf(script);
+    if (openType.tags.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    // Found for the thread that asks, kept for the run of the program.
+    static thread_local auto* known = new QHash<int, bool>;
+    const auto it = known->constFind(int(script));
+    if (it != known->constEnd())
+        return *it;
+    bool dear = true;
+    const QStringList families = QFontDatabase::families(openType.system);
+    for (qsizetype i = 0; dear && i < std::min<qsizetype>(families.size(), kMaxFontsLookedAt); ++i) {
+        const QRawFont font = QRawFont::fromFont(QFont(families[i]));
+        dear = !(font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags));
+    }
+    known->insert(int(script), dear);
+    return dear;
 }

@@ -19,6 +19,7 @@
 // Reentrant; linear in the length of the text.
 #pragma once
 
+#include <QChar>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -87,6 +88,11 @@ public:
     // installed for the script has them, the lookup ends among the first
     // fallback fonts, but loads them for each font.
     static constexpr int kMaxInstalledFallbackScripts = 40;
+    // Of those pairs, the ones whose script is dear (IsDearScript) are not
+    // left to a font the text sets at all: each costs as much as the whole
+    // budget of a text, so their letters keep the font they are in, up to
+    // the default one.
+    static constexpr int kMaxDearFallbackScripts = 0;
     // Scripts with letters the default font lacks and no font installed for
     // the script has, in one text: each is looked up in the default font
     // too. Such a letter of a script past it is written as a replacement
@@ -105,6 +111,13 @@ public:
     static constexpr int kMaxTabs = 5000;
 
     static QString Rewrite(QStringView html);
+
+    // Whether the layout, for each font a letter of `script` is in that
+    // lacks it, loads every font the machine has: the script is one it
+    // takes only from fonts with substitution tables of their own for it,
+    // and no font installed for it has them (the lookup then tries every
+    // font, at each size anew). False without a GUI.
+    static bool IsDearScript(QChar::Script script);
 
     // Plain text with runs of joined characters cut, and zero width spaces
     // in long unbroken runs, as in Rewrite.

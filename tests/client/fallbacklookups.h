@@ -2,6 +2,8 @@
 // lookups; shared by the tests of the views that show text from peers.
 #pragma once
 
+#include "client/shell/htmlrewriter.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QRawFont>
@@ -24,13 +26,16 @@ namespace fallbacklookups {
 // installed font has: the lookup goes through every font. `inSetFonts`
 // counts those pairs of fonts other than the default one, `scripts` their
 // scripts, `anyInSetFonts` the pairs of fonts other than the default one
-// whichever fonts have their letters. (Whichever fonts the machine has, the
+// whichever fonts have their letters, `dearInSetFonts` the pairs of fonts
+// other than the default one and scripts the rewrite counts as dear (their
+// lookup loads every font whatever fonts have the letters). (Whichever fonts the machine has, the
 // rewrite keeps them within its bounds.)
 struct FallbackLookups
 {
     int inSetFonts = 0;
     int scripts = 0;
     int anyInSetFonts = 0;
+    int dearInSetFonts = 0;
 };
 
 // Whether some font installed on the machine has `c`.
@@ -115,6 +120,7 @@ inline FallbackLookups FallbackLookupsOf(QTextDocument* doc)
                 if (!pairs.count({key, script})) {
                     pairs.insert({key, script});
                     lookups.anyInSetFonts += key != plain;
+                    lookups.dearInSetFonts += key != plain && HtmlRewriter::IsDearScript(QChar::Script(script));
                 }
                 if (uncovered.count({key, script}) || InstalledFontHas(c))
                     continue;

@@ -183,6 +183,18 @@ inline std::vector<Kind> Kinds()
                          QStringLiteral("<span style=\"font-size:%1pt\">") + sample + QStringLiteral("</span>"),
                          QStringLiteral("</p>"), cap, 64);
          }},
+        // A script the layout may look up through every font the machine
+        // has, for each font it is in (Thaana: its fonts lack the tables the
+        // layout asks for), in the default font and a few sizes.
+        {"a few sizes, Thaana",
+         [](int cap) {
+             const QString words = QStringLiteral("\u078B\u07A8\u0788\u07AC\u0780\u07A8 \u0784\u07A6\u0790\u07B0 ");
+             QString page = QStringLiteral("<p>") + words;
+             for (int size = 9; size <= 12; ++size)
+                 page += QStringLiteral("<span style=\"font-size:%1pt\">").arg(size) + words + QStringLiteral("</span>");
+             page += QStringLiteral("</p>");
+             return page.toUtf8().size() <= cap ? page : QString();
+         }},
         // Symbols of no script (music, tiles, mathematical letters, emoji),
         // which the default font often lacks, in many fonts.
         {"spans in many sizes, symbols of no script",
@@ -217,6 +229,18 @@ inline std::vector<Kind> Kinds()
              }
              return out;
          }},
+        // One paragraph of letters without spaces: ideographs (a line may
+        // break between any two) and Thai (words run together).
+        {"one paragraph of ideographs",
+         [](int cap) {
+             return Fill(QStringLiteral("<p>"), QStringLiteral("\u6f22\u5b57\u6587\u7ae0\u4e2d\u570b\u8a9e"),
+                         QStringLiteral("</p>"), cap, 1 << 20);
+         }},
+        {"one paragraph of Thai",
+         [](int cap) {
+             return Fill(QStringLiteral("<p>"), QStringLiteral("\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"),
+                         QStringLiteral("</p>"), cap, 1 << 20);
+         }},
         // Combining marks the default font often lacks, each on a letter it
         // has, in many fonts: each font looks up fallback fonts for them.
         {"spans in many sizes, marks on letters",
@@ -242,13 +266,19 @@ inline std::vector<Kind> Kinds()
 }
 
 // The longest run of characters in `text` with no place a line may break
-// (a space, a zero width space); marks count with their letter.
+// (a space, a zero width space, an ideograph); marks count with their letter.
 inline int LongestUnbrokenRun(const QString& text)
 {
     int longest = 0;
     int run = 0;
     for (const QChar c : text) {
-        if (c.isSpace() || c == QChar(0x200B)) {
+        // A line may break before and after an ideograph, kana or Hangul
+        // syllable as after a space.
+        const QChar::Script script = c.script();
+        const bool wide = c.isLetter() && (script == QChar::Script_Han || script == QChar::Script_Hiragana
+                                           || script == QChar::Script_Katakana
+                                           || (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3));
+        if (c.isSpace() || c == QChar(0x200B) || wide) {
             run = 0;
         } else if (!c.isMark() && !c.isLowSurrogate()) {
             longest = std::max(longest, ++run);

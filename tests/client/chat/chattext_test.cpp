@@ -513,6 +513,10 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
         return QLatin1String(k.name) == QLatin1String("spans in many sizes, 6 scripts each");
     });
     ASSERT_NE(spans, kinds.end());
+    const auto dear = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) {
+        return QLatin1String(k.name) == QLatin1String("a few sizes, Thaana");
+    });
+    ASSERT_NE(dear, kinds.end());
     QString sample;
     for (const char32_t c : {0x710, 0x780, 0x7c0, 0x800, 0x840, 0x905})
         sample += QString::fromUcs4(&c, 1) + u' ';
@@ -528,6 +532,7 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
         "<span style=\" font-size:9pt; color:#0000ff;\">\u3053\u3093\u306B\u3061\u306F</span> \uD55C\uAD6D\uC5B4</p>");
     const struct { QString in; bool unchanged; } cases[] = {
         {spans->make(899), false},
+        {dear->make(899), false},
         {coloured, false},
         {boldItalic, false},
         {ordinary, true},
@@ -549,6 +554,7 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
         EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
         EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
+        EXPECT_LE(lookups.dearInSetFonts, HtmlRewriter::kMaxDearFallbackScripts);
     }
 }
 
