@@ -144,6 +144,10 @@ bool IsBlockBreak(char32_t c, bool lines)
     return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || (lines && (c == u'\n' || c == u'\r'));
 }
 
+// Fonts installed for a writing system looked at for one script, at most,
+// when telling what they have: each is loaded once.
+constexpr int kMaxFontsLookedAt = 16;
+
 // The writing systems the font database lists fonts for whose letters are
 // of `script`, for the scripts whose letters the layout finds cheaply in
 // such a font; none for the others: Latin (whose fonts are nearly all),
@@ -182,8 +186,6 @@ std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
 // count as had by none, which is the costly case).
 bool InstalledFontHas(char32_t c, QChar::Script script)
 {
-    // Fonts looked at for one script, at most: each is loaded once.
-    constexpr int kMaxFontsLookedAt = 16;
     struct Fonts
     {
         QStringList families;
@@ -1741,8 +1743,6 @@ QSet<int> FallbackFontBound::FontsToFlatten() const
 
 bool HtmlRewriter::IsDearScript(QChar::Script script)
 {
-    // Fonts looked at for one script, at most: each is loaded once.
-    constexpr int kMaxFontsLookedAt = 16;
     const OpenTypeScript openType = OpenTypeScriptOf(script);
     if (openType.tags.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
