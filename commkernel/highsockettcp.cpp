@@ -840,6 +840,13 @@ int CHighSocketTCP::WorkerLoop()
         }
         // The acknowledgements a burst asks for leave together.
         CTCPSendBatch batch;
+        // While other peers are ready too, a peer's turn is one frame, so a
+        // lone request waits one frame of each busy peer, not a burst of
+        // each (the ready peers come round in turns, wake-up after wake-up).
+        const int ready = int(std::count_if(events, events + n, [](const epoll_event& e) {
+            return e.data.u64 != STOP_KEY && e.data.u64 != WAKE_KEY && (e.events & EPOLLIN);
+        }));
+        const int framesPerTurn = ready > 1 ? 1 : MAX_FRAMES_PER_TURN;
         for (int i = 0; i < n; ++i) {
             if (events[i].data.u64 == STOP_KEY)
                 continue;
@@ -851,7 +858,7 @@ int CHighSocketTCP::WorkerLoop()
             const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
             bool alive = !m_listening || WritePeer(slot, generation, (events[i].events & EPOLLOUT) != 0);
             if (alive && (events[i].events & EPOLLIN)) {
-                alive = ReadPeer(slot, generation);
+                alive = ReadPeer(slot, generation, framesPerTurn);
             } else if (alive && (events[i].events & (EPOLLERR | EPOLLHUP))) {
                 ReportLostAndClose(slot, generation, CONNLOST_WAITFAILED);
                 alive = false;
@@ -888,7 +895,7 @@ bool CHighSocketTCP::WritePeer(int slotIndex, uint32_t generation, bool hasRoom)
     return true;
 }
 
-bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
+bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerTurn)
 {
     std::shared_ptr<TCPPeerConnection> connection;
     CFrameAssembler* assembler = nullptr;
@@ -945,7 +952,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation)
         noteProgress();
         return true;
     }
-    for (int i = 0; i < 64 && frames < MAX_FRAMES_PER_TURN; ++i) {
+    for (int i = 0; i < 64 && frames < framesPerTurn; ++i) {
         if (i > 0 && IsOwnerBehind())
             break;
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);

@@ -175,7 +175,8 @@ public:
     // A peer that takes nothing for this long makes a send fail.
     static constexpr int SEND_WAIT_MS = 5000;
     static constexpr int CONNECT_WAIT_MS = 10000;
-    // Whole frames one peer's turn at reading delivers at most.
+    // Whole frames one peer's turn at reading delivers at most when it is
+    // the only peer ready (one while others are).
     static constexpr int MAX_FRAMES_PER_TURN = 8;
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.
@@ -286,7 +287,7 @@ private:
     bool WaitForDeliveryRoom();
     bool IsOwnerBehind() const;
     // Reads what the peer sent; false when the slot was closed.
-    bool ReadPeer(int slot, uint32_t generation);
+    bool ReadPeer(int slot, uint32_t generation, int framesPerTurn);
     // Worker only, after reading the slot's peer: notes the large-frame room
     // it holds now; past a bound, closes the peers that give way. False when
     // the slot's own peer was one of them.

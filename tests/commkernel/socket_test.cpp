@@ -1380,3 +1380,45 @@ TEST(HighSocketTCP, HalfSentLargeFramesOnManySocketsHoldTheProcesssRoom)
     hoard.clear();
     EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
 }
+
+// Many peers, each of its own address, pipeline requests; then another sends
+// one. While they are all ready, each turn reads one frame: the lone request
+// waits about one frame of each busy peer, not a burst of each.
+TEST(HighSocketTCP, ALoneRequestWaitsOneFrameOfEachBusyPeer)
+{
+    ASSERT_TRUE(RaiseOpenFiles(1024));
+    TcpListener server;
+    constexpr int CROWD = 150;
+    constexpr uint32_t EACH = 40;
+    std::vector<Fd> crowd;
+    for (int i = 0; i < CROWD; ++i) {
+        const std::string source = "127.8." + std::to_string(i / 100) + "." + std::to_string(1 + i % 100);
+        crowd.push_back(RawTcpConnectFrom(source.c_str(), Addr("127.0.0.1"), server.Port()));
+        ASSERT_GE(crowd.back().get(), 0) << i;
+    }
+    Fd lone = RawTcpConnectFrom("127.9.0.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(lone.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == CROWD + 1; }));
+    server.owner.deliveryFull = true;
+    std::vector<uint8_t> pipeline;
+    for (uint32_t n = 0; n < EACH; ++n) {
+        const auto frame = NumberedFrame(n, 8);
+        pipeline.insert(pipeline.end(), frame.begin(), frame.end());
+    }
+    for (const Fd& peer : crowd)
+        ASSERT_EQ(::send(peer.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto frame = NumberedFrame(EACH, 8);
+    ASSERT_EQ(::send(lone.get(), frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, CROWD * EACH + 1, 20000));
+    const auto got = server.owner.Events(0);
+    size_t at = got.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].payload.size() >= 4 && LoadBE32(got[i].payload.data()) == EACH)
+            at = i;
+    ASSERT_LT(at, got.size());
+    // About one frame of each busy peer (a burst of each would be eight).
+    EXPECT_LE(at, size_t(2 * CROWD)) << "the lone request waited behind the crowd";
+}
