@@ -894,11 +894,12 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
     styledLanguages += QStringLiteral("</ul>");
 
     // The letters of `text` some installed font has (those no font has
-    // show as a box or a replacement).
+    // show as a box or a replacement, as one the rewrite put in their
+    // place does).
     auto had = [](const QString& text) {
         QString out;
         for (const char32_t c : text.toUcs4())
-            if (!QChar::isSpace(c) && c != 0x200B && fallbacklookups::InstalledFontHas(c))
+            if (!QChar::isSpace(c) && c != 0x200B && c != 0xFFFD && fallbacklookups::InstalledFontHas(c))
                 out += QString::fromUcs4(&c, 1);
         return out;
     };
