@@ -148,70 +148,6 @@ bool IsBlockBreak(char32_t c, bool lines)
 // when telling what they have: each is loaded once.
 constexpr int kMaxFontsLookedAt = 16;
 
-// The writing systems the font database lists fonts for whose letters are
-// of `script`, for the scripts whose letters the layout finds cheaply in
-// such a font; none for the others: Latin (whose fonts are nearly all),
-// scripts the layout takes only from fonts with tables of their own for
-// them (Syriac to Sinhala, Khmer, N'Ko: it loads every font the machine
-// has looking for one), and those it looks up without their language.
-std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
-{
-    using W = QFontDatabase;
-    switch (script) {
-    case QChar::Script_Greek: return {W::Greek};
-    case QChar::Script_Cyrillic: return {W::Cyrillic};
-    case QChar::Script_Armenian: return {W::Armenian};
-    case QChar::Script_Hebrew: return {W::Hebrew};
-    case QChar::Script_Arabic: return {W::Arabic};
-    case QChar::Script_Thai: return {W::Thai};
-    case QChar::Script_Lao: return {W::Lao};
-    case QChar::Script_Tibetan: return {W::Tibetan};
-    case QChar::Script_Myanmar: return {W::Myanmar};
-    case QChar::Script_Georgian: return {W::Georgian};
-    case QChar::Script_Han: return {W::SimplifiedChinese, W::TraditionalChinese, W::Japanese, W::Korean};
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana: return {W::Japanese};
-    case QChar::Script_Hangul: return {W::Korean};
-    case QChar::Script_Bopomofo: return {W::TraditionalChinese};
-    default: return {};
-    }
-}
-
-// Whether a font installed for the writing system of `script` has `c`. The
-// layout looks a letter its font lacks up in fallback fonts, those for the
-// language of the letter's script first: when one of them has the letter,
-// the lookup ends among the first it looks at; otherwise it goes through
-// nearly every font the machine has, for each font and script on its own.
-// Fonts installed while the program runs are not seen (their letters
-// count as had by none, which is the costly case).
-bool InstalledFontHas(char32_t c, QChar::Script script)
-{
-    struct Fonts
-    {
-        QStringList families;
-        std::vector<QRawFont> loaded;
-    };
-    // Loaded for the thread that asks, kept for the run of the program.
-    static thread_local auto* byScript = new QHash<int, Fonts>;
-    auto it = byScript->find(int(script));
-    if (it == byScript->end()) {
-        Fonts fonts;
-        for (const QFontDatabase::WritingSystem system : WritingSystemsOf(script))
-            for (const QString& family : QFontDatabase::families(system))
-                if (!fonts.families.contains(family) && fonts.families.size() < kMaxFontsLookedAt)
-                    fonts.families << family;
-        it = byScript->insert(int(script), std::move(fonts));
-    }
-    Fonts& fonts = *it;
-    for (size_t i = 0; i < size_t(fonts.families.size()); ++i) {
-        if (i == fonts.loaded.size())
-            fonts.loaded.push_back(QRawFont::fromFont(QFont(fonts.families[qsizetype(i)])));
-        if (fonts.loaded[i].isValid() && fonts.loaded[i].supportsCharacter(uint(c)))
-            return true;
-    }
-    return false;
-}
-
 // The writing system and the substitution table tags of the scripts the
 // layout takes only from fonts whose substitution tables name them; none
 // (an empty tag list) for the others.
@@ -257,6 +193,85 @@ bool SubstitutionTableNames(const QByteArray& gsub, const std::vector<QByteArray
             return false;
         const QByteArray tag = gsub.mid(record, 4);
         if (std::find(tags.begin(), tags.end(), tag) != tags.end())
+            return true;
+    }
+    return false;
+}
+
+// The writing systems the font database lists fonts for whose letters are
+// of `script`, for the scripts whose letters the layout finds cheaply in
+// such a font; none for the others: Latin (whose fonts are nearly all),
+// scripts the layout takes only from fonts with tables of their own for
+// them (Syriac to Sinhala, Khmer, N'Ko: InstalledFontHas looks at those
+// fonts of theirs), and those it looks up without their language.
+std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
+{
+    using W = QFontDatabase;
+    switch (script) {
+    case QChar::Script_Greek: return {W::Greek};
+    case QChar::Script_Cyrillic: return {W::Cyrillic};
+    case QChar::Script_Armenian: return {W::Armenian};
+    case QChar::Script_Hebrew: return {W::Hebrew};
+    case QChar::Script_Arabic: return {W::Arabic};
+    case QChar::Script_Thai: return {W::Thai};
+    case QChar::Script_Lao: return {W::Lao};
+    case QChar::Script_Tibetan: return {W::Tibetan};
+    case QChar::Script_Myanmar: return {W::Myanmar};
+    case QChar::Script_Georgian: return {W::Georgian};
+    case QChar::Script_Han: return {W::SimplifiedChinese, W::TraditionalChinese, W::Japanese, W::Korean};
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: return {W::Japanese};
+    case QChar::Script_Hangul: return {W::Korean};
+    case QChar::Script_Bopomofo: return {W::TraditionalChinese};
+    default: return {};
+    }
+}
+
+// Whether a font installed for the writing system of `script` has `c` (for
+// a script the layout takes only from fonts whose substitution tables name
+// it, one of those among the first installed for it). The
+// layout looks a letter its font lacks up in fallback fonts, those for the
+// language of the letter's script first: when one of them has the letter,
+// the lookup ends among the first it looks at; otherwise it goes through
+// nearly every font the machine has, for each font and script on its own.
+// Fonts installed while the program runs are not seen (their letters
+// count as had by none, which is the costly case).
+bool InstalledFontHas(char32_t c, QChar::Script script)
+{
+    struct Fonts
+    {
+        QStringList families;
+        std::vector<QRawFont> loaded;
+    };
+    // Loaded for the thread that asks, kept for the run of the program.
+    static thread_local auto* byScript = new QHash<int, Fonts>;
+    auto it = byScript->find(int(script));
+    if (it == byScript->end()) {
+        Fonts fonts;
+        for (const QFontDatabase::WritingSystem system : WritingSystemsOf(script))
+            for (const QString& family : QFontDatabase::families(system))
+                if (!fonts.families.contains(family) && fonts.families.size() < kMaxFontsLookedAt)
+                    fonts.families << family;
+        // The same fonts HtmlRewriter::IsDearScript looks at: where none of
+        // them names the script, none is listed and the script is dear.
+        const OpenTypeScript openType = OpenTypeScriptOf(script);
+        if (!openType.tags.empty()) {
+            const QStringList families = QFontDatabase::families(openType.system);
+            for (qsizetype i = 0; i < std::min<qsizetype>(families.size(), kMaxFontsLookedAt); ++i) {
+                QRawFont font = QRawFont::fromFont(QFont(families[i]));
+                if (font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags)) {
+                    fonts.families << families[i];
+                    fonts.loaded.push_back(std::move(font));
+                }
+            }
+        }
+        it = byScript->insert(int(script), std::move(fonts));
+    }
+    Fonts& fonts = *it;
+    for (size_t i = 0; i < size_t(fonts.families.size()); ++i) {
+        if (i == fonts.loaded.size())
+            fonts.loaded.push_back(QRawFont::fromFont(QFont(fonts.families[qsizetype(i)])));
+        if (fonts.loaded[i].isValid() && fonts.loaded[i].supportsCharacter(uint(c)))
             return true;
     }
     return false;
@@ -419,8 +434,9 @@ private:
     // True when `c` is a character the default font lacks, of a script past
     // the text's share of scripts of such characters that no font installed
     // for the script has (each is looked up in every fallback font the
-    // machine has). Notes the pair of the font the text is in and the
-    // script otherwise: the writer keeps the fonts of those pairs bounded.
+    // machine has), or one such character past the text's share of them.
+    // Notes the pair of the font the text is in and the script otherwise:
+    // the writer keeps the fonts of those pairs bounded.
     // Characters of no script of their own (marks, punctuation, symbols)
     // are looked up with the letters before them in their block: they
     // count in the script of the letter before them in the same piece of
@@ -438,11 +454,18 @@ private:
         } else {
             m_pieceScript = script;
         }
+        if (DefaultFontHas(c))
+            return false;
+        const bool uncovered = !InstalledFontHas(c, script);
+        // Each such character is looked up through the fallback fonts
+        // again wherever it stands, whatever its font and script.
+        if (uncovered && ++m_uncoveredCharacters > HtmlRewriter::kMaxUncoveredCharacters)
+            return true;
         const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
-        if (m_uncoveredPairs.contains(pair) || DefaultFontHas(c))
+        if (m_uncoveredPairs.contains(pair))
             return false;
         m_fallbackPairs.insert(pair);
-        if (InstalledFontHas(c, script))
+        if (!uncovered)
             return false;
         if (!m_missingScripts.contains(script)) {
             if (m_missingScripts.size() >= HtmlRewriter::kMaxMissingScripts)
@@ -550,6 +573,7 @@ private:
     int m_blockCharacters = 0;
     int m_runs = 0;
     int m_tabs = 0;
+    int m_uncoveredCharacters = 0;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
     char32_t m_previous = 0;

@@ -98,6 +98,12 @@ public:
     // too. Such a letter of a script past it is written as a replacement
     // character (as a letter no font has would show), its marks left out.
     static constexpr int kMaxMissingScripts = 6;
+    // Characters the default font lacks that no font installed for their
+    // script has, in one text: the layout looks each up through the
+    // fallback fonts, nearly every font the machine has, wherever it
+    // stands. Those past it are written as a replacement character, their
+    // marks left out.
+    static constexpr int kMaxUncoveredCharacters = 4000;
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.
     static constexpr int kMaxRuns = 50000;
@@ -147,7 +153,8 @@ public:
 // lookups they cost: the pairs of a font the text sets and a script whose
 // letters the default font lacks (kMaxInstalledFallbackScripts, and
 // kMaxFallbackScripts of letters no installed font has), and the scripts
-// of those letters (kMaxMissingScripts). The fonts to leave out are known once the whole
+// and the count of those letters (kMaxMissingScripts,
+// kMaxUncoveredCharacters). The fonts to leave out are known once the whole
 // text is read: read it once, then again with FontsToFlatten() of the
 // first reading.
 class FallbackFontBound

@@ -262,6 +262,42 @@ inline std::vector<Kind> Kinds()
          [](int cap) { return Fill(QStringLiteral("<pre>"), QStringLiteral("a\t"), QStringLiteral("</pre>"), cap, 1 << 20); }},
         {"plain text, a letter and a tab",
          [](int cap) { return Fill(QString(), QStringLiteral("a\t"), QString(), cap, 1 << 20); }, true},
+        // Letters the layout takes only from fonts with substitution tables
+        // of their own for their script (Indic, Sinhala, Khmer) and Ethiopic,
+        // in many fonts.
+        {"spans in many sizes, Indic scripts",
+         [](int cap) {
+             static const char32_t letters[] = {0x915, 0x995, 0xA15, 0xA95, 0xB15, 0xB95,
+                                                0xC15, 0xC95, 0xD15, 0xD9A, 0x1780, 0x1200};
+             QString sample;
+             for (const char32_t c : letters)
+                 sample += QString::fromUcs4(&c, 1) + QString::fromUcs4(&c, 1) + u' ';
+             return Fill(QStringLiteral("<p>"),
+                         QStringLiteral("<span style=\"font-size:%1px\">") + sample + QStringLiteral("</span>"),
+                         QStringLiteral("</p>"), cap, 64);
+         }},
+        // Characters no font has, in the default font: one font and one
+        // script, but each character is looked up through every font.
+        {"private use, whole page",
+         [](int cap) {
+             return Fill(QStringLiteral("<p>"), QStringLiteral("\uE000\uE001\uE002\uE003\uE004\uE005\uE006 "),
+                         QStringLiteral("</p>"), cap, 1 << 20);
+         }},
+        {"unassigned, whole page",
+         [](int cap) {
+             return Fill(QStringLiteral("<p>"), QStringLiteral("\u0378\u0379\u0380\u0381\u0382\u0383\u038B "),
+                         QStringLiteral("</p>"), cap, 1 << 20);
+         }},
+        // Cells of long words: each cell's narrowest width is that of its
+        // longest unbroken run.
+        {"table of long words",
+         [](int cap) {
+             const QString word(400, u'w');
+             return Fill(QStringLiteral("<table border=1>"),
+                         QStringLiteral("<tr><td>") + word + QStringLiteral("</td><td>") + word
+                             + QStringLiteral("</td></tr>"),
+                         QStringLiteral("</table>"), cap, 1 << 20);
+         }},
     };
 }
 

@@ -611,6 +611,15 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
         EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
         EXPECT_LE(lookups.dearInSetFonts, HtmlRewriter::kMaxDearFallbackScripts);
+        // Each character no installed font has is looked up through every
+        // font wherever it stands.
+        int uncovered = 0;
+        for (const char32_t c : doc->toPlainText().toUcs4()) {
+            const QChar::Category category = QChar::category(c);
+            uncovered += !QChar::isSpace(c) && category != QChar::Other_Format && category != QChar::Other_Control
+                         && !fallbacklookups::InstalledFontHas(c);
+        }
+        EXPECT_LE(uncovered, HtmlRewriter::kMaxUncoveredCharacters);
         // A block ends at the first place a line may break past its bound.
         EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
     }
@@ -830,9 +839,11 @@ TEST(NetworkHtml, AnOrdinaryPageAndBroadcastLookAsBefore)
 TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
 {
     // Headings, bold, italic, links and text in several sizes, in Chinese
-    // and Japanese with some Latin: many fonts times scripts the default
-    // font may lack, and still every letter shows as the page wrote it.
-    const QString page = QStringLiteral(
+    // and Japanese with some Latin, and in Hindi; lists of languages, in one
+    // font, and with each row in italics and a size: many fonts times
+    // scripts the default font may lack, and still every letter some
+    // installed font has shows as the page wrote it.
+    const QString cjk = QStringLiteral(
         "<html><body><h1>\u65b0\u95fb \u30cb\u30e5\u30fc\u30b9 News</h1>"
         "<p>\u4eca\u5929\u7684<b>\u5929\u6c14</b>\u5f88\u597d\u3002<i>\u6771\u4eac</i>\u306f\u6674\u308c\u3067\u3059\u3002"
         "Read <a href=\"https://example.org/news\">\u8a73\u3057\u304f\u306f\u3053\u3061\u3089 more</a>.</p>"
@@ -844,22 +855,55 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
         "<p><span style=\"font-size:9pt\">\u6ce8\u610f\uff1a\u4ef7\u683c\u4f1a\u53d8 \u30c6\u30b9\u30c8</span> "
         "<a href=\"https://example.org/faq\"><b>\u95ee\u9898 FAQ</b></a> <i>\u3088\u308d\u3057\u304f</i></p>"
         "</body></html>");
-    auto letters = [](QString text) {
-        static const QRegularExpression space(QStringLiteral("[\\s\u200B]"));
-        return text.remove(space);
-    };
-    QTextDocument said;
-    said.setHtml(page);
-    HtmlBrowser media;
-    media.resize(250, 50);
-    ASSERT_TRUE(media.ShowPage(page, true));
-    EXPECT_EQ(letters(media.toPlainText()), letters(said.toPlainText()));
-    LinkBrowser broadcast;
-    ASSERT_TRUE(broadcast.InsertHtml(page));
-    EXPECT_EQ(letters(broadcast.toPlainText()), letters(said.toPlainText()));
+    const QString hindi = QStringLiteral(
+        "<html><body><h1>\u0938\u092e\u093e\u091a\u093e\u0930</h1>"
+        "<p>\u0906\u091c \u0915\u093e <strong>\u092e\u094c\u0938\u092e</strong> \u0905\u091a\u094d\u091b\u093e "
+        "\u0939\u0948\u0964 <em>\u0926\u093f\u0932\u094d\u0932\u0940</em> \u092e\u0947\u0902 \u0927\u0942\u092a "
+        "\u0939\u0948\u0964</p>"
+        "<h2>\u0939\u093f\u0928\u094d\u0926\u0940 \u092a\u0943\u0937\u094d\u0920</h2>"
+        "<p><font size=\"2\">\u091b\u094b\u091f\u0947 \u0905\u0915\u094d\u0937\u0930</font> "
+        "<span style=\"font-size:14pt\">\u092c\u0921\u093c\u0947 \u0905\u0915\u094d\u0937\u0930</span> "
+        "<strong><em>\u092e\u094b\u091f\u093e \u0924\u093f\u0930\u091b\u093e</em></strong></p>"
+        "<h3>\u0924\u0940\u0938\u0930\u093e \u092d\u093e\u0917</h3>"
+        "<p><span style=\"font-size:9pt\">\u0927\u094d\u092f\u093e\u0928 \u0926\u0947\u0902</span> "
+        "<a href=\"https://example.org/faq\"><b>\u092a\u094d\u0930\u0936\u094d\u0928</b></a> "
+        "<em>\u0927\u0928\u094d\u092f\u0935\u093e\u0926</em></p>"
+        "</body></html>");
+    const QStringList natives = {
+        QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"), QStringLiteral("\u0420\u0443\u0441\u0441\u043a\u0438\u0439"),
+        QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064a\u0629"), QStringLiteral("\u05e2\u05d1\u05e8\u05d9\u05ea"),
+        QStringLiteral("\u0939\u093f\u0928\u094d\u0926\u0940"), QStringLiteral("\u09ac\u09be\u0982\u09b2\u09be"),
+        QStringLiteral("\u0a97\u0ac1\u0a9c\u0ab0\u0abe\u0aa4\u0ac0"), QStringLiteral("\u0a2a\u0a70\u0a1c\u0a3e\u0a2c\u0a40"),
+        QStringLiteral("\u0ba4\u0bae\u0bbf\u0bb4\u0bcd"), QStringLiteral("\u0dc3\u0dd2\u0d82\u0dc4\u0dbd"),
+        QStringLiteral("\u17a2\u1780\u17d2\u179f\u179a\u1781\u17d2\u1798\u17c2\u179a"), QStringLiteral("\u12a0\u121b\u122d\u129b"),
+        QStringLiteral("\u0e44\u0e17\u0e22"), QStringLiteral("\u4e2d\u6587"), QStringLiteral("\ud55c\uad6d\uc5b4"),
+        QStringLiteral("\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8"), QStringLiteral("\u0540\u0561\u0575\u0565\u0580\u0565\u0576"),
+        QStringLiteral("\u0e9e\u0eb2\u0eaa\u0eb2\u0ea5\u0eb2\u0ea7"), QStringLiteral("\u0f56\u0f7c\u0f51\u0f0b\u0f61\u0f72\u0f42"),
+        QStringLiteral("\u1019\u103c\u1014\u103a\u1019\u102c"),
+        QStringLiteral("\u65e5\u672c\u8a9e \u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca")};
+    QString languages = QStringLiteral("<ul>");
+    QString styledLanguages = QStringLiteral("<ul>");
+    for (qsizetype i = 0; i < natives.size(); ++i) {
+        languages += QStringLiteral("<li>") + natives[i] + QStringLiteral("</li>");
+        styledLanguages += QStringLiteral("<li>%1: <i><span style=\"font-size:%2pt\">%3</span></i></li>")
+                               .arg(i + 1)
+                               .arg(i % 2 ? 13 : 11)
+                               .arg(natives[i]);
+    }
+    languages += QStringLiteral("</ul>");
+    styledLanguages += QStringLiteral("</ul>");
 
-    // And in the fonts the page set: headings, bold, italic and sizes look
-    // as they did before the rewrite.
+    // The letters of `text` some installed font has (those no font has
+    // show as a box or a replacement, as one the rewrite put in their
+    // place does).
+    auto had = [](const QString& text) {
+        QString out;
+        for (const char32_t c : text.toUcs4())
+            if (!QChar::isSpace(c) && c != 0x200B && c != 0xFFFD && fallbacklookups::InstalledFontHas(c))
+                out += QString::fromUcs4(&c, 1);
+        return out;
+    };
+    // Each letter with the font it is in.
     auto fontsOf = [](QTextDocument* doc) {
         QStringList fonts;
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
@@ -867,41 +911,35 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
                 for (const QChar c : it.fragment().text())
                     if (!c.isSpace() && c != QChar(0x200B))
                         fonts << QString(c) + u' ' + it.fragment().charFormat().font().key();
-        return fonts;
+        return fonts.join(u'\n').toStdString();
     };
-    HtmlBrowser before;
-    before.setHtml(page);
-    media.DisplayHtml(page);
-    EXPECT_EQ(fontsOf(media.document()), fontsOf(before.document()));
-    EXPECT_TRUE(GrabOf(media) == GrabOf(before)) << "the media page looks otherwise";
-    RawBrowser beforeInserted;
-    beforeInserted.textCursor().insertHtml(page);
-    EXPECT_EQ(fontsOf(broadcast.document()), fontsOf(beforeInserted.document()));
-    EXPECT_TRUE(GrabOf(broadcast) == GrabOf(beforeInserted)) << "the broadcast looks otherwise";
+    for (const QString& page : {cjk, hindi, languages, styledLanguages}) {
+        SCOPED_TRACE(page.left(60).toStdString());
+        QTextDocument said;
+        said.setHtml(page);
+        HtmlBrowser media;
+        media.resize(250, 50);
+        ASSERT_TRUE(media.ShowPage(page, true));
+        EXPECT_EQ(had(media.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
+        LinkBrowser broadcast;
+        ASSERT_TRUE(broadcast.InsertHtml(page));
+        EXPECT_EQ(had(broadcast.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
 
-    // A list in many scripts in one font keeps every letter some installed
-    // font has (those no font has show as a box or a replacement).
-    const QString languages = QStringLiteral(
-        "<ul><li>\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac</li><li>\u0420\u0443\u0441\u0441\u043a\u0438\u0439</li>"
-        "<li>\u0627\u0644\u0639\u0631\u0628\u064a\u0629</li><li>\u05e2\u05d1\u05e8\u05d9\u05ea</li>"
-        "<li>\u0939\u093f\u0928\u094d\u0926\u0940</li><li>\u0e44\u0e17\u0e22</li><li>\u4e2d\u6587</li>"
-        "<li>\ud55c\uad6d\uc5b4</li><li>\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8</li>"
-        "<li>\u0540\u0561\u0575\u0565\u0580\u0565\u0576</li><li>\u0e9e\u0eb2\u0eaa\u0eb2\u0ea5\u0eb2\u0ea7</li>"
-        "<li>\u0f56\u0f7c\u0f51\u0f0b\u0f61\u0f72\u0f42</li><li>\u1019\u103c\u1014\u103a\u1019\u102c</li>"
-        "<li>\u65e5\u672c\u8a9e \u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca</li></ul>");
-    auto had = [](const QString& text) {
-        QString out;
-        for (const char32_t c : text.toUcs4())
-            if (!QChar::isSpace(c) && c != 0x200B && fallbacklookups::InstalledFontHas(c))
-                out += QString::fromUcs4(&c, 1);
-        return out;
-    };
-    said.setHtml(languages);
-    ASSERT_TRUE(media.ShowPage(languages, true));
-    EXPECT_EQ(had(media.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
-    broadcast.clear();
-    ASSERT_TRUE(broadcast.InsertHtml(languages));
-    EXPECT_EQ(had(broadcast.toPlainText()).toStdString(), had(said.toPlainText()).toStdString());
+        // Where an installed font has every letter: headings, bold, italic
+        // and sizes look as they did before the rewrite.
+        const QString text = said.toPlainText().remove(QRegularExpression(QStringLiteral("[\\s\u200B]")));
+        if (had(text) != text)
+            continue;
+        HtmlBrowser before;
+        before.setHtml(page);
+        media.DisplayHtml(page);
+        EXPECT_EQ(fontsOf(media.document()), fontsOf(before.document()));
+        EXPECT_TRUE(GrabOf(media) == GrabOf(before)) << "the media page looks otherwise";
+        RawBrowser beforeInserted;
+        beforeInserted.textCursor().insertHtml(page);
+        EXPECT_EQ(fontsOf(broadcast.document()), fontsOf(beforeInserted.document()));
+        EXPECT_TRUE(GrabOf(broadcast) == GrabOf(beforeInserted)) << "the broadcast looks otherwise";
+    }
 }
 
 TEST(WebLinks, ALinkThatMayNotOrCannotOpenIsToldWithTheAddress)
