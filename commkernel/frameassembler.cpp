@@ -21,12 +21,13 @@ void CFrameAssembler::Reset()
 
 bool CFrameAssembler::MakeRoom(uint32_t length)
 {
-    // The kept room to begin with; a larger body grows it as it arrives.
+    // A small body's own size; a larger body's room starts at a small
+    // frame's and grows as it arrives.
     const uint32_t room = std::min(length, std::min(KEPT_BODY, m_maxBody));
     if (room <= m_bodyRoom)
         return true;
-    m_body.reset(new (std::nothrow) uint8_t[std::min(KEPT_BODY, m_maxBody)]);
-    m_bodyRoom = m_body ? std::min(KEPT_BODY, m_maxBody) : 0;
+    m_body.reset(new (std::nothrow) uint8_t[room]);
+    m_bodyRoom = m_body ? room : 0;
     return m_body != nullptr;
 }
 
@@ -45,8 +46,6 @@ bool CFrameAssembler::GrowRoom()
 
 void CFrameAssembler::GiveBackRoom()
 {
-    if (m_bodyRoom <= KEPT_BODY)
-        return;
     m_body.reset();
     m_bodyRoom = 0;
 }

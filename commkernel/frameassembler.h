@@ -46,22 +46,22 @@ public:
     bool IsBetweenFrames() const { return m_headerMode && m_received == 0; }
     bool IsRefused() const { return m_refused != ASSEMBLE_OK; }
 
-    // Gives back the room of a frame larger than a small one (the stream
-    // ended within it); only the thread that reads the stream calls it.
+    // Gives back the room of the frame being read (the stream ended within
+    // it); only the thread that reads the stream calls it.
     void GiveBackRoom();
-    // Bytes of body room held now.
+    // Bytes of body room held now: only while a frame's body is read.
     uint32_t BodyRoom() const { return m_bodyRoom; }
-    // Of them, the room of a frame larger than a small one (0 when none).
-    uint32_t LargeRoom() const { return m_bodyRoom > KEPT_BODY ? m_bodyRoom : 0; }
+    // The room an unfinished frame holds (0 when none), small or large.
+    uint32_t LargeRoom() const { return m_bodyRoom; }
 
 private:
     int CompletePart(const FrameSink& sink);
 
-    // Room for the body being read: a small frame's room is kept between
-    // frames; a larger frame's room grows as its bytes arrive (a header
-    // alone does not claim its announced size) and is given back once it is
-    // delivered, so a connection that once sent a large frame does not hold
-    // that memory for as long as it stays.
+    // Room for the body being read: it starts at a small frame's size at
+    // most, grows as a larger body's bytes arrive (a header alone does not
+    // claim its announced size) and is given back once the frame is
+    // delivered, so a connection between frames holds none, whatever it
+    // sent before.
     static constexpr uint32_t KEPT_BODY = 4096;
     bool MakeRoom(uint32_t length);
     // The room is full and the body needs more: doubles it, up to the body.

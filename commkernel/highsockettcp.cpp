@@ -111,12 +111,37 @@ void TCPPeerConnection::Recount()
 {
     if (!m_socketBacklog)
         return;
-    const size_t waiting = m_backlog.size() - m_backlogStart;
-    if (waiting >= m_counted)
-        *m_socketBacklog += waiting - m_counted;
+    const size_t held = m_backlogHeld;
+    if (held >= m_counted)
+        *m_socketBacklog += held - m_counted;
     else
-        *m_socketBacklog -= m_counted - waiting;
-    m_counted = waiting;
+        *m_socketBacklog -= m_counted - held;
+    m_counted = held;
+}
+
+size_t TCPPeerConnection::GrowthToKeep(size_t length) const
+{
+    if (!m_backlog.empty() && m_backlog.back().capacity() - m_backlog.back().size() >= length)
+        return 0;
+    return std::max(length, BACKLOG_CHUNK_BYTES);
+}
+
+void TCPPeerConnection::Keep(const uint8_t* data, size_t length)
+{
+    if (GrowthToKeep(length) > 0) {
+        m_backlog.emplace_back();
+        m_backlog.back().reserve(std::max(length, BACKLOG_CHUNK_BYTES));
+        m_backlogHeld += m_backlog.back().capacity();
+    }
+    m_backlog.back().insert(m_backlog.back().end(), data, data + length);
+}
+
+void TCPPeerConnection::DropBacklog()
+{
+    std::deque<std::vector<uint8_t>>().swap(m_backlog);
+    m_backlogStart = 0;
+    m_backlogHeld = 0;
+    Recount();
 }
 
 int TCPPeerConnection::Write(const uint8_t* data, size_t length)
@@ -143,7 +168,8 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
 {
     size_t sent = 0;
     // Behind a backlog, nothing may overtake it.
-    if (m_backlogStart == m_backlog.size()) {
+    const bool waiting = !m_backlog.empty();
+    if (!waiting) {
         const SendResult result = SendSome(data, length, sent);
         if (result == SendResult::AllSent)
             return 0;
@@ -151,19 +177,15 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
         if (result == SendResult::Failed)
             return -110;
     }
-    const size_t waiting = m_backlog.size() - m_backlogStart;
-    if (waiting + (length - sent) > MAX_BACKLOG_BYTES
-        || (m_socketBacklog && m_socketBacklog->load() + (length - sent) > MAX_PROCESS_BACKLOG_BYTES)) {
+    const size_t growth = GrowthToKeep(length - sent);
+    if (m_backlogHeld + growth > MAX_BACKLOG_BYTES
+        || (m_socketBacklog && m_socketBacklog->load() + growth > MAX_PROCESS_BACKLOG_BYTES)) {
         GiveUp();
         return -110;
     }
-    if (m_backlogStart > 0 && m_backlogStart >= m_backlog.size() / 2) {
-        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + ptrdiff_t(m_backlogStart));
-        m_backlogStart = 0;
-    }
-    m_backlog.insert(m_backlog.end(), data + sent, data + length);
+    Keep(data + sent, length - sent);
     Recount();
-    if (waiting == 0)
+    if (!waiting)
         WatchForRoom(true);
     return 0;
 }
@@ -173,15 +195,20 @@ bool TCPPeerConnection::WriteBacklog()
     std::lock_guard sending(sendLock);
     if (m_detached || m_givenUp)
         return true;
-    const SendResult result = SendSome(m_backlog.data(), m_backlog.size(), m_backlogStart);
-    if (result != SendResult::AllSent) {
-        Recount();
-        return result == SendResult::NoRoom;
+    while (!m_backlog.empty()) {
+        std::vector<uint8_t>& first = m_backlog.front();
+        const SendResult result = SendSome(first.data(), first.size(), m_backlogStart);
+        if (result != SendResult::AllSent) {
+            Recount();
+            return result == SendResult::NoRoom;
+        }
+        // A written chunk's room goes back at once.
+        m_backlogHeld -= first.capacity();
+        m_backlog.pop_front();
+        m_backlogStart = 0;
     }
-    // Drained: its room goes back, and the worker no longer watches for room.
-    std::vector<uint8_t>().swap(m_backlog);
-    m_backlogStart = 0;
-    Recount();
+    // Drained: the worker no longer watches for room.
+    DropBacklog();
     WatchForRoom(false);
     return true;
 }
@@ -196,12 +223,10 @@ void TCPPeerConnection::WatchForRoom(bool watch)
 
 void TCPPeerConnection::GiveUp()
 {
-    WriteCommonLog(nullptr, 800, "TCPPeerConnection: a peer does not read what it is sent (%zu bytes wait); closing it",
-        m_backlog.size() - m_backlogStart);
+    WriteCommonLog(nullptr, 800, "TCPPeerConnection: a peer does not read what it is sent (%zu bytes held); closing it",
+        m_backlogHeld);
     m_givenUp = true;
-    std::vector<uint8_t>().swap(m_backlog);
-    m_backlogStart = 0;
-    Recount();
+    DropBacklog();
     std::vector<uint8_t>().swap(m_held);
     // What the kernel still holds for it is dropped with the socket; the
     // shutdown wakes the worker, which closes the slot.
@@ -218,9 +243,7 @@ void TCPPeerConnection::Detach()
         return;
     std::lock_guard sending(sendLock);
     m_detached = true;
-    std::vector<uint8_t>().swap(m_backlog);
-    m_backlogStart = 0;
-    Recount();
+    DropBacklog();
 }
 
 int TCPPeerConnection::WriteAll(const uint8_t* data, size_t length)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -83,16 +84,27 @@ private:
     SendResult SendSome(const uint8_t* data, size_t length, size_t& sent);
     void WatchForRoom(bool watch);
     void GiveUp();
-    // Brings the socket's count to what waits in the backlog now.
+    // Brings the socket's count to what the backlog holds now.
     void Recount();
+    // Appends to the last chunk of the backlog while it has room, else to a
+    // new one of BACKLOG_CHUNK_BYTES (or of the data's size, when larger).
+    void Keep(const uint8_t* data, size_t length);
+    // What keeping `length` more bytes would add to what the backlog holds.
+    size_t GrowthToKeep(size_t length) const;
+    void DropBacklog();
     std::vector<uint8_t> m_held;
     bool m_keepsBacklog = false;
     bool m_detached = false;
     std::atomic<bool> m_givenUp { false };
     int m_epoll = -1;
     uint64_t m_eventKey = 0;
-    std::vector<uint8_t> m_backlog;
-    size_t m_backlogStart = 0; // bytes of the backlog already written
+    // The backlog is kept in chunks, each let go of once written, and it
+    // counts what its chunks hold (written or not): the bounds are on the
+    // memory it takes, not only on the bytes that wait.
+    static constexpr size_t BACKLOG_CHUNK_BYTES = 64 * 1024;
+    std::deque<std::vector<uint8_t>> m_backlog;
+    size_t m_backlogStart = 0; // bytes of the first chunk already written
+    size_t m_backlogHeld = 0; // room of all chunks
     std::shared_ptr<std::atomic<size_t>> m_socketBacklog;
     size_t m_counted = 0; // of the backlog, in the socket's count
 };

@@ -273,9 +273,9 @@ TEST(FrameAssembler, RefusesBadHeaderAndOversizedBody)
     EXPECT_EQ(delivered, 0); // the accepted 65536 body has not arrived
 }
 
-// A connection between frames holds a small frame's room, whatever it
-// received before: a large body's room goes once the frame is delivered,
-// and once a stream that ended within one says so.
+// A connection between frames holds no body room, whatever it received
+// before: a body's room goes once the frame is delivered, and once a
+// stream that ended within one says so.
 TEST(FrameAssembler, LargeBodiesHoldTheirRoomOnlyWhileRead)
 {
     std::vector<std::vector<uint8_t>> got;
@@ -286,13 +286,17 @@ TEST(FrameAssembler, LargeBodiesHoldTheirRoomOnlyWhileRead)
     CFrameAssembler a;
     for (const uint32_t length : { 65536u, 100u, 65000u, 4096u }) {
         const auto frame = MakeFrame(2, std::vector<uint8_t>(length, uint8_t(length)), length);
-        // The whole body but its last byte: its room is held while it is read.
+        // The whole body but its last byte: its room is held while it is
+        // read, a small body's no more than its size.
         ASSERT_EQ(a.Feed(frame.data(), frame.size() - 1, sink), CFrameAssembler::ASSEMBLE_OK);
         EXPECT_GE(a.BodyRoom(), length);
+        if (length <= 4096) {
+            EXPECT_EQ(a.BodyRoom(), length);
+        }
         ASSERT_EQ(a.Feed(frame.data() + frame.size() - 1, 1, sink), CFrameAssembler::ASSEMBLE_OK);
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.back(), std::vector<uint8_t>(length, uint8_t(length)));
-        EXPECT_LE(a.BodyRoom(), 4096u) << length;
+        EXPECT_EQ(a.BodyRoom(), 0u) << length;
     }
     // A stream that ends within a large body; its room grew with what
     // arrived, not to what the header announced.

@@ -14,6 +14,7 @@
 #include "tests/noskip.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -1421,4 +1422,56 @@ TEST(HighSocketTCP, ALoneRequestWaitsOneFrameOfEachBusyPeer)
     ASSERT_LT(at, got.size());
     // About one frame of each busy peer (a burst of each would be eight).
     EXPECT_LE(at, size_t(2 * CROWD)) << "the lone request waited behind the crowd";
+}
+
+// Small frames short of their end hold room as large ones do, and count in
+// the room that unfinished frames may hold; each gives it back once whole.
+TEST(HighSocketTCP, HalfSentSmallFramesCountInTheRoomHeld)
+{
+    TcpListener server;
+    constexpr int PEERS = 20;
+    constexpr size_t BODY = 3000;
+    const auto frame = Frame(1, std::vector<uint8_t>(BODY, 0x3C));
+    std::vector<Fd> peers;
+    for (int i = 0; i < PEERS; ++i) {
+        const std::string source = "127.0.0." + std::to_string(30 + i);
+        peers.push_back(RawTcpConnectFrom(source.c_str(), Addr("127.0.0.1"), server.Port()));
+        ASSERT_GE(peers.back().get(), 0);
+        ASSERT_EQ(::send(peers.back().get(), frame.data(), frame.size() - 10, MSG_NOSIGNAL), ssize_t(frame.size() - 10));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.LargeRoomHeld() == PEERS * BODY; }))
+        << server.socket.LargeRoomHeld();
+    for (const Fd& peer : peers)
+        ASSERT_EQ(::send(peer.get(), frame.data() + frame.size() - 10, 10, MSG_NOSIGNAL), 10);
+    ASSERT_TRUE(server.owner.WaitFor(0, PEERS));
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.LargeRoomHeld() == 0; }));
+}
+
+// What a peer's backlog counts toward the bounds is the memory it holds,
+// also after the peer read part of it: the part written out is let go of.
+TEST(HighSocketTCP, ABacklogCountsTheMemoryItHolds)
+{
+    TcpListener server;
+    const int small = 16384;
+    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    Fd slow = SmallWindowConnect(server.Port());
+    ASSERT_GE(slow.get(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 1; }));
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint32_t n = 0; n < 40; ++n)
+        frames.push_back(NumberedFrame(n, 20000));
+    const auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t before = heapInUse();
+    for (const auto& frame : frames)
+        ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, 0), 0);
+    std::atomic<size_t> wanted { 300 * 1024 };
+    ASSERT_GE(ReadStream(slow.get(), wanted, 10000).size(), wanted.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t grown = heapInUse() - before;
+    EXPECT_GT(CHighSocketTCP::BacklogHeld(), 0u);
+    EXPECT_LE(grown, CHighSocketTCP::BacklogHeld() + 128 * 1024)
+        << "the backlog holds " << grown << " bytes and counts " << CHighSocketTCP::BacklogHeld();
 }
