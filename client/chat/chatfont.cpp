@@ -91,3 +91,8 @@ QString ChatFont::displayParagraph(const QString& family, int pointSize, int wir
              QString::number(displayWeight(wireWeight)), safeColourName(colour),
              italic ? QStringLiteral("italic") : QStringLiteral("normal"), bodyHtml);
 }
+
+QString ChatFont::displayParagraphInDefaultFont(const QString& colour, const QString& bodyHtml)
+{
+    return QStringLiteral("<p style=\" color:%1;\">%2</p>").arg(safeColourName(colour), bodyHtml);
+}

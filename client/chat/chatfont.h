@@ -34,4 +34,6 @@ public:
     // The inline paragraph every chat message is shown in.
     static QString displayParagraph(const QString& family, int pointSize, int wireWeight, bool italic,
                                     const QString& colour, const QString& bodyHtml);
+    // The same in the view's default font, only the colour set.
+    static QString displayParagraphInDefaultFont(const QString& colour, const QString& bodyHtml);
 };

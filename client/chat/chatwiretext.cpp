@@ -3,6 +3,9 @@
 #include "client/chat/chatfont.h"
 #include "client/chat/htmlsanitizer.h"
 #include "client/chat/messagehtml.h"
+#include "client/shell/htmlrewriter.h"
+
+#include <QTextDocumentFragment>
 
 namespace {
 constexpr qsizetype kMaxBody = 899;
@@ -69,6 +72,11 @@ QString ChatWireText::safeBody() const
 
 QString ChatWireText::displayHtml() const
 {
-    return ChatFont::displayParagraph(family, pointSize, wireWeight, italic, colour,
-                                      toDisplayText(toFaceImages(safeBody())));
+    const QString body = toDisplayText(toFaceImages(safeBody()));
+    // Letters of a script dear to look up stay in the default font, as the
+    // sanitiser keeps them within the message: not in the font the message
+    // names, which would cost a lookup of every font for each new one.
+    if (HtmlRewriter::HasDearLetters(QTextDocumentFragment::fromHtml(body).toPlainText()))
+        return ChatFont::displayParagraphInDefaultFont(colour, body);
+    return ChatFont::displayParagraph(family, pointSize, wireWeight, italic, colour, body);
 }

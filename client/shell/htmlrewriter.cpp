@@ -1765,6 +1765,20 @@ QSet<int> FallbackFontBound::FontsToFlatten() const
                           m_state->run.DearPairs());
 }
 
+bool HtmlRewriter::HasDearLetters(QStringView text)
+{
+    std::optional<QRawFont> font0;
+    for (const char32_t c : text.toUcs4()) {
+        if (!IsDearScript(QChar::script(c)))
+            continue;
+        if (!font0)
+            font0.emplace(QRawFont::fromFont(QGuiApplication::font()));
+        if (!font0->isValid() || !font0->supportsCharacter(uint(c)))
+            return true;
+    }
+    return false;
+}
+
 bool HtmlRewriter::IsDearScript(QChar::Script script)
 {
     const OpenTypeScript openType = OpenTypeScriptOf(script);

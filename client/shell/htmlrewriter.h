@@ -124,6 +124,10 @@ public:
     // and no font installed for it has them (the lookup then tries every
     // font, at each size anew). False without a GUI.
     static bool IsDearScript(QChar::Script script);
+    // Whether `text` has a letter of a dear script that the default font
+    // lacks: laid out in any font but the default one, it costs a lookup of
+    // every font the machine has, at each size anew.
+    static bool HasDearLetters(QStringView text);
 
     // Plain text with runs of joined characters cut, and zero width spaces
     // in long unbroken runs, as in Rewrite.

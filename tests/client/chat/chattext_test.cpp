@@ -558,6 +558,34 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
     }
 }
 
+// A message shown in the font its sender names: where its letters are of a
+// script dear to look up, they stay in the default font (each new font
+// would cost a lookup of every font); other messages keep the sender's font.
+TEST(ChatSanitizer, AReceivedMessageInADearScriptKeepsTheDefaultFont)
+{
+    const QString thaana = QStringLiteral("\u078B\u07A8\u0788\u07AC\u0780\u07A8 \u0784\u07A6\u0790\u07B0");
+    const struct { const char* head; QString body; bool sendersFont; } cases[] = {
+        {"Zs001&14&50&0&#0000ff", thaana, false},
+        {"Arial&10&75&1&#0000ff", QStringLiteral("<b>x</b> ") + thaana, false},
+        {"Zs001&14&50&0&#0000ff", QStringLiteral("hello \u4F60\u597D"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        const ChatWireText t = ChatWireText::parse(QString::fromLatin1(c.head) + u'&' + c.body);
+        const QString shown = t.displayHtml();
+        EXPECT_TRUE(shown.contains(QStringLiteral("color:#0000ff"))) << shown.toStdString();
+        QTextDocument doc;
+        doc.setHtml(shown);
+        QTextDocument given;
+        given.setHtml(c.body);
+        EXPECT_EQ(doc.toPlainText(), given.toPlainText());
+        EXPECT_LE(fallbacklookups::FallbackLookupsOf(&doc).dearInSetFonts, HtmlRewriter::kMaxDearFallbackScripts);
+        if (c.sendersFont) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("font-family:'Zs001'; font-size:14pt;"))) << shown.toStdString();
+        }
+    }
+}
+
 TEST(ChatSanitizer, HugeAndBrokenInputsFinish)
 {
     const QString hugeStyle = QStringLiteral("<span style=\"") + QStringLiteral("color:red;").repeated(100000) + QStringLiteral("\">t</span>");
