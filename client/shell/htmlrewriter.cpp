@@ -1051,7 +1051,13 @@ public:
         m_out.reserve(size + 64);
     }
 
-    void Text(QStringView text) { AppendText(m_out, text, &m_run, Form::Text); }
+    void Text(QStringView text)
+    {
+        const qsizetype before = m_out.size();
+        AppendText(m_out, text, &m_run, Form::Text);
+        if (!m_tables.empty())
+            m_tableCharacters += m_out.size() - before;
+    }
 
     void Open(const Tag& tag)
     {
@@ -1082,6 +1088,19 @@ public:
                 return;
             ++m_elements;
             m_out += u'<' + name + Attributes(name, tag) + QLatin1String(" />");
+            return;
+        }
+        // Past the text tables may hold, the tables open end, and the rows
+        // and cells that follow keep their text apart as those of a table
+        // past the nesting bound do (each table's closing tag ends it).
+        if (!m_tables.empty() && m_tableCharacters > HtmlRewriter::kMaxTableCharacters
+            && (name == u"table" || name == u"tr" || IsCell(name))) {
+            m_droppedTables = int(m_tables.size()) + (name == u"table" ? 1 : 0);
+            CloseDownTo(std::find(m_open.begin(), m_open.end(), QStringLiteral("table")) - m_open.begin());
+            if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
+                m_out += QLatin1String("<br />");
+            else if (name != u"tr")
+                Space();
             return;
         }
         if (name == u"table" && int(m_tables.size()) >= HtmlRewriter::kMaxTableDepth) {
@@ -1469,6 +1488,7 @@ private:
     std::vector<Grid> m_tables;
     qint64 m_placesDone = 0;
     int m_droppedTables = 0;
+    qsizetype m_tableCharacters = 0;
 };
 
 } // namespace

@@ -42,6 +42,10 @@ public:
     // Table grid places in one text (a cell counts for the columns times
     // the rows it spans); later cells keep their text in the cell before.
     static constexpr int kMaxTableCells = 600;
+    // Characters in tables, in all: the layout lays each cell's text out
+    // several times to find its columns' widths. Past it the tables end,
+    // and the text of their later rows and cells follows as lines.
+    static constexpr int kMaxTableCharacters = 100000;
     // Tags written; later ones are dropped, their text kept.
     static constexpr int kMaxElements = 3000;
     // Columns or rows one cell spans.

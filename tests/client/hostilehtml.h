@@ -298,6 +298,12 @@ inline std::vector<Kind> Kinds()
                              + QStringLiteral("</td></tr>"),
                          QStringLiteral("</table>"), cap, 1 << 20);
          }},
+        {"table of long words, twenty columns",
+         [](int cap) {
+             const QString cell = QStringLiteral("<td>") + QString(800, u'W') + QStringLiteral("</td>");
+             return Fill(QStringLiteral("<table border=1>"), QStringLiteral("<tr>") + cell.repeated(20),
+                         QStringLiteral("</table>"), cap, 30);
+         }},
     };
 }
 

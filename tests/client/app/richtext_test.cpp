@@ -579,6 +579,35 @@ QStringList FormattedRuns(const QTextDocument& doc)
     return runs;
 }
 
+// The characters in the cells of a document's tables, in all and in its
+// largest cell.
+static std::pair<int, int> TableCharacters(QTextDocument* doc)
+{
+    int total = 0;
+    int largest = 0;
+    std::vector<QTextFrame*> frames { doc->rootFrame() };
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        for (QTextFrame* child : frame->childFrames())
+            frames.push_back(child);
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                const int length = cell.lastPosition() - cell.firstPosition();
+                total += length;
+                largest = std::max(largest, length);
+            }
+        }
+    }
+    return { total, largest };
+}
+
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
 {
     // Pages that pass the tag bounds and still made the layout pay for
@@ -622,6 +651,9 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(uncovered, HtmlRewriter::kMaxUncoveredCharacters);
         // A block ends at the first place a line may break past its bound.
         EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
+        // Each cell's text is laid out several times for its columns' widths.
+        const auto [tableText, largestCell] = TableCharacters(doc);
+        EXPECT_LE(tableText, HtmlRewriter::kMaxTableCharacters + largestCell);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
@@ -631,6 +663,9 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
     };
     HtmlBrowser media;
     media.resize(250, 50);
+    const QString table = kind("table of long words, twenty columns").make(int(HtmlBrowser::kMaxPageBytes));
+    ASSERT_TRUE(media.ShowPage(table, true));
+    EXPECT_EQ(media.toPlainText().count(u'W'), table.count(u'W'));
     ASSERT_TRUE(media.ShowPage(kind("plain text, x and a newline").make(int(HtmlBrowser::kMaxPageBytes)), false));
     EXPECT_EQ(media.toPlainText().count(u'x'), int(HtmlBrowser::kMaxPageBytes / 2));
     ASSERT_TRUE(media.ShowPage(kind("one letter, marks across spans").make(int(HtmlBrowser::kMaxPageBytes)), true));
