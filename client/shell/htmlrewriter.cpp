@@ -291,6 +291,8 @@ public:
     enum Verdict { Drop, Keep, KeepAfterBreak, KeepAfterBlockBreak, AsSpace, CutHere };
 
     explicit JoinedRun(bool breakLongRuns = true) : m_bBreakLongRuns(breakLongRuns) { }
+    // Runs of one script and direction so far.
+    int Runs() const { return m_runs; }
 
     // Whether line ends make blocks (plain or preformatted text).
     void SetLines(bool lines) { m_bLines = lines; }
@@ -1054,9 +1056,12 @@ public:
     void Text(QStringView text)
     {
         const qsizetype before = m_out.size();
+        const int runsBefore = m_run.Runs();
         AppendText(m_out, text, &m_run, Form::Text);
-        if (!m_tables.empty())
+        if (!m_tables.empty()) {
             m_tableCharacters += m_out.size() - before;
+            m_tableRuns += m_run.Runs() - runsBefore;
+        }
     }
 
     void Open(const Tag& tag)
@@ -1093,7 +1098,8 @@ public:
         // Past the text tables may hold, the tables open end, and the rows
         // and cells that follow keep their text apart as those of a table
         // past the nesting bound do (each table's closing tag ends it).
-        if (!m_tables.empty() && m_tableCharacters > HtmlRewriter::kMaxTableCharacters
+        if (!m_tables.empty()
+            && (m_tableCharacters > HtmlRewriter::kMaxTableCharacters || m_tableRuns > HtmlRewriter::kMaxTableRuns)
             && (name == u"table" || name == u"tr" || IsCell(name))) {
             m_droppedTables = int(m_tables.size()) + (name == u"table" ? 1 : 0);
             CloseDownTo(std::find(m_open.begin(), m_open.end(), QStringLiteral("table")) - m_open.begin());
@@ -1489,6 +1495,7 @@ private:
     qint64 m_placesDone = 0;
     int m_droppedTables = 0;
     qsizetype m_tableCharacters = 0;
+    int m_tableRuns = 0;
 };
 
 } // namespace

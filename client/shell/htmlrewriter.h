@@ -46,6 +46,8 @@ public:
     // several times to find its columns' widths. Past it the tables end,
     // and the text of their later rows and cells follows as lines.
     static constexpr int kMaxTableCharacters = 100000;
+    // And runs of one script and direction in tables (each shaped as often).
+    static constexpr int kMaxTableRuns = 10000;
     // Tags written; later ones are dropped, their text kept.
     static constexpr int kMaxElements = 3000;
     // Columns or rows one cell spans.

@@ -298,6 +298,12 @@ inline std::vector<Kind> Kinds()
                              + QStringLiteral("</td></tr>"),
                          QStringLiteral("</table>"), cap, 1 << 20);
          }},
+        {"table of long words in both directions",
+         [](int cap) {
+             const QString cell = QStringLiteral("<td>") + QStringLiteral("W\u05D0").repeated(200) + QStringLiteral("</td>");
+             return Fill(QStringLiteral("<table border=1>"), QStringLiteral("<tr>") + cell.repeated(20),
+                         QStringLiteral("</table>"), cap, 30);
+         }},
         {"table of long words, twenty columns",
          [](int cap) {
              const QString cell = QStringLiteral("<td>") + QString(800, u'W') + QStringLiteral("</td>");

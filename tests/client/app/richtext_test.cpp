@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QLabel>
@@ -579,9 +580,9 @@ QStringList FormattedRuns(const QTextDocument& doc)
     return runs;
 }
 
-// The characters in the cells of a document's tables, in all and in its
-// largest cell.
-static std::pair<int, int> TableCharacters(QTextDocument* doc)
+// What `measure` counts in the cells of a document's tables, in all and in
+// the cell with the most.
+static std::pair<int, int> InTableCells(QTextDocument* doc, const std::function<int(const QString&)>& measure)
 {
     int total = 0;
     int largest = 0;
@@ -599,7 +600,10 @@ static std::pair<int, int> TableCharacters(QTextDocument* doc)
                 const QTextTableCell cell = table->cellAt(row, column);
                 if (cell.row() != row || cell.column() != column)
                     continue;
-                const int length = cell.lastPosition() - cell.firstPosition();
+                QTextCursor text(doc);
+                text.setPosition(cell.firstPosition());
+                text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                const int length = measure(text.selection().toPlainText());
                 total += length;
                 largest = std::max(largest, length);
             }
@@ -652,8 +656,10 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         // A block ends at the first place a line may break past its bound.
         EXPECT_LE(LongestBlock(doc), HtmlRewriter::kMaxBlockCharacters + HtmlRewriter::kMaxUnbroken + 1);
         // Each cell's text is laid out several times for its columns' widths.
-        const auto [tableText, largestCell] = TableCharacters(doc);
+        const auto [tableText, largestCell] = InTableCells(doc, [](const QString& t) { return int(t.size()); });
         EXPECT_LE(tableText, HtmlRewriter::kMaxTableCharacters + largestCell);
+        const auto [tableRuns, mostRunsInACell] = InTableCells(doc, ScriptRuns);
+        EXPECT_LE(tableRuns, HtmlRewriter::kMaxTableRuns + mostRunsInACell);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
