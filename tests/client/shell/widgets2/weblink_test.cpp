@@ -54,6 +54,7 @@ TEST(WebLinkShown, TheBoxAndTheLogHideEveryPasswordTheLinkCarries)
         const char* own;         // the signed-in user's password
         QStringList hidden;      // must show in no reading of the text
         QStringList kept;        // what still tells where the link leads
+        QStringList loggedKept = {}; // what every logged line still holds
     };
     const Case cases[] = {
         // Values under keys that name a password.
@@ -111,6 +112,22 @@ TEST(WebLinkShown, TheBoxAndTheLogHideEveryPasswordTheLinkCarries)
         // A portal link whose password cuts the query where it holds '&'.
         {"http://h.example/OXULogin?account=ann&password=p@ss w&zq&id=9", "p@ss w&zq", {"p@ss", "zq"},
          {"http://h.example/OXULogin?account=ann&", "id=9"}},
+        // A key with a letter percent-encoded: only its item goes, and the
+        // rest of the address stands as written.
+        {"http://example.com/?p%61ss=obf111&ok=1", "Hunter2", {"obf111"}, {"\nhttp://example.com/?ok=1"},
+         {"'http://example.com/?", "=********&ok=1'"}},
+        {"http://example.com/?%70ass=obf111&ok=1", "Hunter2", {"obf111"}, {"\nhttp://example.com/?ok=1"},
+         {"'http://example.com/?", "=********&ok=1'"}},
+        {"http://example.com/?pa%73s=obf111&ok=1", "Hunter2", {"obf111"}, {"\nhttp://example.com/?ok=1"},
+         {"'http://example.com/?", "=********&ok=1'"}},
+        {"http://example.com/?PASS%57ORD=obf111&ok=1", "Hunter2", {"obf111"}, {"\nhttp://example.com/?ok=1"},
+         {"'http://example.com/?", "=********&ok=1'"}},
+        {"http://example.com/?mot+de+p%61sse=obf111&ok=1", "Hunter2", {"obf111"}, {"\nhttp://example.com/?ok=1"},
+         {"'http://example.com/?", "=********&ok=1'"}},
+        {"http://example.com/?mot%20de%20p%61sse=obf111&ok=1", "Hunter2", {"obf111"},
+         {"\nhttp://example.com/?ok=1"}, {"'http://example.com/?", "=********&ok=1'"}},
+        {"http://example.com/a?ok=1&p%61ss=obf111", "Hunter2", {"obf111"}, {"\nhttp://example.com/a?ok=1"},
+         {"'http://example.com/a?ok=1&", "=********'"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -134,6 +151,10 @@ TEST(WebLinkShown, TheBoxAndTheLogHideEveryPasswordTheLinkCarries)
             EXPECT_TRUE(box.contains(kept)) << box.toStdString() << " lacks " << kept.toStdString();
         for (const QString& line : std::as_const(logged))
             EXPECT_TRUE(line.startsWith(QStringLiteral("opener: cannot open '"))) << line.toStdString();
+        for (const QString& kept : c.loggedKept) {
+            for (const QString& line : std::as_const(logged))
+                EXPECT_TRUE(line.contains(kept)) << line.toStdString() << " lacks " << kept.toStdString();
+        }
     }
 }
 
