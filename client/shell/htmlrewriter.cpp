@@ -14,6 +14,8 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -155,26 +157,28 @@ struct OpenTypeScript
 {
     QFontDatabase::WritingSystem system = QFontDatabase::Any;
     std::vector<QByteArray> tags;
+    // A language written in the script, as the font configuration names it.
+    const char* language = "";
 };
 
 OpenTypeScript OpenTypeScriptOf(QChar::Script script)
 {
     using W = QFontDatabase;
     switch (script) {
-    case QChar::Script_Syriac: return {W::Syriac, {"syrc"}};
-    case QChar::Script_Thaana: return {W::Thaana, {"thaa"}};
-    case QChar::Script_Devanagari: return {W::Devanagari, {"dev2", "deva"}};
-    case QChar::Script_Bengali: return {W::Bengali, {"bng2", "beng"}};
-    case QChar::Script_Gurmukhi: return {W::Gurmukhi, {"gur2", "guru"}};
-    case QChar::Script_Gujarati: return {W::Gujarati, {"gjr2", "gujr"}};
-    case QChar::Script_Oriya: return {W::Oriya, {"ory2", "orya"}};
-    case QChar::Script_Tamil: return {W::Tamil, {"tml2", "taml"}};
-    case QChar::Script_Telugu: return {W::Telugu, {"tel2", "telu"}};
-    case QChar::Script_Kannada: return {W::Kannada, {"knd2", "knda"}};
-    case QChar::Script_Malayalam: return {W::Malayalam, {"mlm2", "mlym"}};
-    case QChar::Script_Sinhala: return {W::Sinhala, {"sinh"}};
-    case QChar::Script_Khmer: return {W::Khmer, {"khmr"}};
-    case QChar::Script_Nko: return {W::Nko, {"nko "}};
+    case QChar::Script_Syriac: return {W::Syriac, {"syrc"}, "syr"};
+    case QChar::Script_Thaana: return {W::Thaana, {"thaa"}, "dv"};
+    case QChar::Script_Devanagari: return {W::Devanagari, {"dev2", "deva"}, "hi"};
+    case QChar::Script_Bengali: return {W::Bengali, {"bng2", "beng"}, "bn"};
+    case QChar::Script_Gurmukhi: return {W::Gurmukhi, {"gur2", "guru"}, "pa"};
+    case QChar::Script_Gujarati: return {W::Gujarati, {"gjr2", "gujr"}, "gu"};
+    case QChar::Script_Oriya: return {W::Oriya, {"ory2", "orya"}, "or"};
+    case QChar::Script_Tamil: return {W::Tamil, {"tml2", "taml"}, "ta"};
+    case QChar::Script_Telugu: return {W::Telugu, {"tel2", "telu"}, "te"};
+    case QChar::Script_Kannada: return {W::Kannada, {"knd2", "knda"}, "kn"};
+    case QChar::Script_Malayalam: return {W::Malayalam, {"mlm2", "mlym"}, "ml"};
+    case QChar::Script_Sinhala: return {W::Sinhala, {"sinh"}, "si"};
+    case QChar::Script_Khmer: return {W::Khmer, {"khmr"}, "km"};
+    case QChar::Script_Nko: return {W::Nko, {"nko "}, "nqo"};
     default: return {};
     }
 }
@@ -196,6 +200,43 @@ bool SubstitutionTableNames(const QByteArray& gsub, const std::vector<QByteArray
             return true;
     }
     return false;
+}
+
+// The fonts the layout may take letters of `script` from, for a script it
+// takes only from fonts whose substitution tables name it (to be checked
+// for those tables): those the font database lists for its writing system,
+// then those the font configuration has for a language of the script. The
+// layout's fallback fonts are every font the configuration has; the font
+// database leaves a font out of the writing system when its tables name
+// only the script's newer tag, which the layout takes all the same.
+QStringList OpenTypeFamilies(const OpenTypeScript& openType)
+{
+    QStringList families = QFontDatabase::families(openType.system);
+    families.resize(std::min<qsizetype>(families.size(), kMaxFontsLookedAt));
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* languages = FcLangSetCreate();
+    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = nullptr;
+    if (pattern && languages && family && FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(openType.language))
+        && FcPatternAddLangSet(pattern, FC_LANG, languages))
+        fonts = FcFontList(nullptr, pattern, family);
+    for (int i = 0; fonts && i < fonts->nfont && families.size() < 2 * kMaxFontsLookedAt; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(name));
+            if (!families.contains(text))
+                families << text;
+        }
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (family)
+        FcObjectSetDestroy(family);
+    if (languages)
+        FcLangSetDestroy(languages);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return families;
 }
 
 // The writing systems the font database lists fonts for whose letters are
@@ -256,8 +297,8 @@ bool InstalledFontHas(char32_t c, QChar::Script script)
         // them names the script, none is listed and the script is dear.
         const OpenTypeScript openType = OpenTypeScriptOf(script);
         if (!openType.tags.empty()) {
-            const QStringList families = QFontDatabase::families(openType.system);
-            for (qsizetype i = 0; i < std::min<qsizetype>(families.size(), kMaxFontsLookedAt); ++i) {
+            const QStringList families = OpenTypeFamilies(openType);
+            for (qsizetype i = 0; i < families.size(); ++i) {
                 QRawFont font = QRawFont::fromFont(QFont(families[i]));
                 if (font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags)) {
                     fonts.families << families[i];
@@ -1817,8 +1858,8 @@ bool HtmlRewriter::IsDearScript(QChar::Script script)
     if (it != known->constEnd())
         return *it;
     bool dear = true;
-    const QStringList families = QFontDatabase::families(openType.system);
-    for (qsizetype i = 0; dear && i < std::min<qsizetype>(families.size(), kMaxFontsLookedAt); ++i) {
+    const QStringList families = OpenTypeFamilies(openType);
+    for (qsizetype i = 0; dear && i < families.size(); ++i) {
         const QRawFont font = QRawFont::fromFont(QFont(families[i]));
         dear = !(font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags));
     }

@@ -93,7 +93,7 @@ public:
     // The same pairs, of any letters the default font lacks: where a font
     // installed for the script has them, the lookup ends among the first
     // fallback fonts, but loads them for each font.
-    static constexpr int kMaxInstalledFallbackScripts = 40;
+    static constexpr int kMaxInstalledFallbackScripts = 64;
     // Of those pairs, the ones whose script is dear (IsDearScript) are not
     // left to a font the text sets at all: each costs as much as the whole
     // budget of a text, so their letters keep the font they are in, up to

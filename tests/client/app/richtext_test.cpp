@@ -933,6 +933,19 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
     }
     languages += QStringLiteral("</ul>");
     styledLanguages += QStringLiteral("</ul>");
+    // Rows of a language's name in bold, italics, big and small: four fonts
+    // times a dozen scripts, Oriya and Ethiopic among them.
+    QString formattedLanguages = QStringLiteral("<ul>");
+    for (const QString& name :
+         {QStringLiteral("\u0939\u093f\u0928\u094d\u0926\u0940"), QStringLiteral("\u09ac\u09be\u0982\u09b2\u09be"),
+          QStringLiteral("\u0a97\u0ac1\u0a9c\u0ab0\u0abe\u0aa4\u0ac0"), QStringLiteral("\u0a2a\u0a70\u0a1c\u0a3e\u0a2c\u0a40"),
+          QStringLiteral("\u0ba4\u0bae\u0bbf\u0bb4\u0bcd"), QStringLiteral("\u0dc3\u0dd2\u0d82\u0dc4\u0dbd"),
+          QStringLiteral("\u12a0\u121b\u122d\u129b"), QStringLiteral("\u1781\u17d2\u1798\u17c2\u179a"),
+          QStringLiteral("\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41"), QStringLiteral("\u0c95\u0ca8\u0ccd\u0ca8\u0ca1"),
+          QStringLiteral("\u0d2e\u0d32\u0d2f\u0d3e\u0d33\u0d02"), QStringLiteral("\u0b13\u0b21\u0b3c\u0b3f\u0b06"),
+          QStringLiteral("English")})
+        formattedLanguages += QStringLiteral("<li><b>%1</b> <i>%1</i> <big>%1</big> <small>%1</small></li>").arg(name);
+    formattedLanguages += QStringLiteral("</ul>");
 
     // The letters of `text` some installed font has (those no font has
     // show as a box or a replacement, as one the rewrite put in their
@@ -954,7 +967,7 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
                         fonts << QString(c) + u' ' + it.fragment().charFormat().font().key();
         return fonts.join(u'\n').toStdString();
     };
-    for (const QString& page : {cjk, hindi, languages, styledLanguages}) {
+    for (const QString& page : {cjk, hindi, languages, styledLanguages, formattedLanguages}) {
         SCOPED_TRACE(page.left(60).toStdString());
         QTextDocument said;
         said.setHtml(page);
