@@ -23,7 +23,7 @@ bool CFrameAssembler::MakeRoom(uint32_t length)
 {
     // A small body's own size; a larger body's room starts at a small
     // frame's and grows as it arrives.
-    const uint32_t room = std::min(length, std::min(KEPT_BODY, m_maxBody));
+    const uint32_t room = std::min(length, std::min(SMALL_BODY, m_maxBody));
     if (room <= m_bodyRoom)
         return true;
     m_body.reset(new (std::nothrow) uint8_t[room]);
@@ -33,7 +33,7 @@ bool CFrameAssembler::MakeRoom(uint32_t length)
 
 bool CFrameAssembler::GrowRoom()
 {
-    const auto room = uint32_t(std::min<size_t>(m_expected, std::max<size_t>(size_t(m_bodyRoom) * 2, KEPT_BODY)));
+    const auto room = uint32_t(std::min<size_t>(m_expected, std::max<size_t>(size_t(m_bodyRoom) * 2, SMALL_BODY)));
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[room]);
     if (!grown)
         return false;

@@ -49,10 +49,9 @@ public:
     // Gives back the room of the frame being read (the stream ended within
     // it); only the thread that reads the stream calls it.
     void GiveBackRoom();
-    // Bytes of body room held now: only while a frame's body is read.
+    // Bytes of body room held now: only while a frame's body is read, the
+    // room that unfinished frame holds.
     uint32_t BodyRoom() const { return m_bodyRoom; }
-    // The room an unfinished frame holds (0 when none), small or large.
-    uint32_t LargeRoom() const { return m_bodyRoom; }
 
 private:
     int CompletePart(const FrameSink& sink);
@@ -62,7 +61,7 @@ private:
     // claim its announced size) and is given back once the frame is
     // delivered, so a connection between frames holds none, whatever it
     // sent before.
-    static constexpr uint32_t KEPT_BODY = 4096;
+    static constexpr uint32_t SMALL_BODY = 4096;
     bool MakeRoom(uint32_t length);
     // The room is full and the body needs more: doubles it, up to the body.
     bool GrowRoom();

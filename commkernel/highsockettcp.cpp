@@ -128,9 +128,9 @@ size_t TCPPeerConnection::GrowthToKeep(size_t length) const
 
 void TCPPeerConnection::Keep(const uint8_t* data, size_t length)
 {
-    if (GrowthToKeep(length) > 0) {
+    if (const size_t growth = GrowthToKeep(length); growth > 0) {
         m_backlog.emplace_back();
-        m_backlog.back().reserve(std::max(length, BACKLOG_CHUNK_BYTES));
+        m_backlog.back().reserve(growth);
         m_backlogHeld += m_backlog.back().capacity();
     }
     m_backlog.back().insert(m_backlog.back().end(), data, data + length);
@@ -755,7 +755,7 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
     // the peer went, not when the slot is next taken.
     if (slot.assembler)
         slot.assembler->GiveBackRoom();
-    SetLargeRoom(slot, slot.assembler ? slot.assembler->LargeRoom() : 0);
+    SetLargeRoom(slot, slot.assembler ? slot.assembler->BodyRoom() : 0);
     slot.nLargeSince = 0;
     slot.bInUse = false;
     slot.bTrusted = false;
@@ -998,13 +998,13 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             noteProgress();
-            return NoteLargeRoom(slotIndex, generation, assembler->LargeRoom());
+            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
         }
         ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
         return false;
     }
     noteProgress();
-    return NoteLargeRoom(slotIndex, generation, assembler->LargeRoom());
+    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
 }
 
 bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room)

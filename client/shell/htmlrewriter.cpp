@@ -243,7 +243,7 @@ QStringList OpenTypeFamilies(const OpenTypeScript& openType)
 // of `script`, for the scripts whose letters the layout finds cheaply in
 // such a font; none for the others: Latin (whose fonts are nearly all),
 // scripts the layout takes only from fonts with tables of their own for
-// them (Syriac to Sinhala, Khmer, N'Ko: InstalledFontHas looks at those
+// them (Syriac to Sinhala, Khmer, N'Ko: FontsFor looks at those
 // fonts of theirs), and those it looks up without their language.
 std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
 {
@@ -268,47 +268,53 @@ std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
     }
 }
 
-// Whether a font installed for the writing system of `script` has `c` (for
-// a script the layout takes only from fonts whose substitution tables name
-// it, one of those among the first installed for it). The
-// layout looks a letter its font lacks up in fallback fonts, those for the
-// language of the letter's script first: when one of them has the letter,
-// the lookup ends among the first it looks at; otherwise it goes through
-// nearly every font the machine has, for each font and script on its own.
-// Fonts installed while the program runs are not seen (their letters
-// count as had by none, which is the costly case).
-bool InstalledFontHas(char32_t c, QChar::Script script)
+// The fonts looked at for the letters of `script`: the first installed for
+// its writing systems, loaded as they are needed; for a script the layout
+// takes only from fonts whose substitution tables name it, those of its
+// fonts (OpenTypeFamilies) that name it, loaded once. Loaded for the
+// thread that asks, kept for the run of the program. Fonts installed while
+// the program runs are not seen.
+struct ScriptFonts
 {
-    struct Fonts
-    {
-        QStringList families;
-        std::vector<QRawFont> loaded;
-    };
-    // Loaded for the thread that asks, kept for the run of the program.
-    static thread_local auto* byScript = new QHash<int, Fonts>;
+    QStringList families;
+    std::vector<QRawFont> loaded;
+};
+
+ScriptFonts& FontsFor(QChar::Script script)
+{
+    static thread_local auto* byScript = new QHash<int, ScriptFonts>;
     auto it = byScript->find(int(script));
-    if (it == byScript->end()) {
-        Fonts fonts;
+    if (it != byScript->end())
+        return *it;
+    ScriptFonts fonts;
+    const OpenTypeScript openType = OpenTypeScriptOf(script);
+    if (openType.tags.empty()) {
         for (const QFontDatabase::WritingSystem system : WritingSystemsOf(script))
             for (const QString& family : QFontDatabase::families(system))
                 if (!fonts.families.contains(family) && fonts.families.size() < kMaxFontsLookedAt)
                     fonts.families << family;
-        // The same fonts HtmlRewriter::IsDearScript looks at: where none of
-        // them names the script, none is listed and the script is dear.
-        const OpenTypeScript openType = OpenTypeScriptOf(script);
-        if (!openType.tags.empty()) {
-            const QStringList families = OpenTypeFamilies(openType);
-            for (qsizetype i = 0; i < families.size(); ++i) {
-                QRawFont font = QRawFont::fromFont(QFont(families[i]));
-                if (font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags)) {
-                    fonts.families << families[i];
-                    fonts.loaded.push_back(std::move(font));
-                }
+    } else {
+        for (const QString& family : OpenTypeFamilies(openType)) {
+            QRawFont font = QRawFont::fromFont(QFont(family));
+            if (font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags)) {
+                fonts.families << family;
+                fonts.loaded.push_back(std::move(font));
             }
         }
-        it = byScript->insert(int(script), std::move(fonts));
     }
-    Fonts& fonts = *it;
+    return *byScript->insert(int(script), std::move(fonts));
+}
+
+// Whether a font looked at for `script` (FontsFor) has `c`. The layout
+// looks a letter its font lacks up in fallback fonts, those for the
+// language of the letter's script first: when one of them has the letter,
+// the lookup ends among the first it looks at; otherwise it goes through
+// nearly every font the machine has, for each font and script on its own.
+// (A letter of a font installed while the program runs counts as had by
+// none, which is the costly case.)
+bool InstalledFontHas(char32_t c, QChar::Script script)
+{
+    ScriptFonts& fonts = FontsFor(script);
     for (size_t i = 0; i < size_t(fonts.families.size()); ++i) {
         if (i == fonts.loaded.size())
             fonts.loaded.push_back(QRawFont::fromFont(QFont(fonts.families[qsizetype(i)])));
@@ -1849,20 +1855,7 @@ bool HtmlRewriter::HasDearLetters(QStringView text)
 
 bool HtmlRewriter::IsDearScript(QChar::Script script)
 {
-    const OpenTypeScript openType = OpenTypeScriptOf(script);
-    if (openType.tags.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (OpenTypeScriptOf(script).tags.empty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
-    // Found for the thread that asks, kept for the run of the program.
-    static thread_local auto* known = new QHash<int, bool>;
-    const auto it = known->constFind(int(script));
-    if (it != known->constEnd())
-        return *it;
-    bool dear = true;
-    const QStringList families = OpenTypeFamilies(openType);
-    for (qsizetype i = 0; dear && i < families.size(); ++i) {
-        const QRawFont font = QRawFont::fromFont(QFont(families[i]));
-        dear = !(font.isValid() && SubstitutionTableNames(font.fontTable("GSUB"), openType.tags));
-    }
-    known->insert(int(script), dear);
-    return dear;
+    return FontsFor(script).families.isEmpty();
 }
