@@ -4,14 +4,16 @@
 // broadcast (2,048 bytes), a chat message (899 characters) and a nickname
 // (51 characters). "shown" is the time from handing the text to the view to
 // its first paint with the whole document laid out (what the view's lazy
-// layout spreads over several runs, in one), "repaint" one more paint. The
-// peer lays the same text out unrewritten (setHtml, or setPlainText, on a
-// plain text browser of the same size, resources through the rule) in a
-// child process stopped at the time cap; "ratio" is shown + repaint over
-// the peer's time.
+// layout spreads over several runs, in one), "repaint" one more paint,
+// "scroll" the paints of 150 wheel steps down from the top (fewer where
+// the view ends before). The peer lays the same text out unrewritten
+// (setHtml, or setPlainText, on a plain text browser of the same size,
+// resources through the rule) and scrolls it the same way, in a child
+// process stopped at the time cap; "ratio" is shown + repaint over the
+// peer's time, "scroll ratio" the scroll over the peer's.
 //   QT_QPA_PLATFORM=offscreen richtext_bench [cap seconds, default 10] [kinds whose name contains this]
 // "richtext_bench --ordinary" prints what the rewrite makes of an ordinary
-// page. Exits 1 when a hostile text took over 500 ms.
+// page. Exits 1 when a hostile text took over 500 ms to show or to scroll.
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatpayload.h"
 #include "client/chat/chatwiretext.h"
@@ -27,10 +29,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTextBrowser>
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -111,6 +115,22 @@ double Paint(QWidget* w)
     return t.nsecsElapsed() / 1e6;
 }
 
+// Wheel steps of three lines, each painted, as fast scrolling does.
+double Scroll(QWidget* w)
+{
+    auto* edit = qobject_cast<QTextEdit*>(w);
+    if (!edit)
+        return 0;
+    QScrollBar* bar = edit->verticalScrollBar();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 150 && bar->value() < bar->maximum(); ++i) {
+        bar->setValue(bar->value() + 3 * bar->singleStep());
+        w->grab();
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
 // The peer, in its own process: the text laid out as it stands.
 int RunRaw(int kind, int view)
 {
@@ -127,22 +147,45 @@ int RunRaw(int kind, int view)
     b.document()->size();
     b.grab();
     std::printf("%.1f\n", t.nsecsElapsed() / 1e6);
+    std::fflush(stdout);
+    std::printf("%.1f\n", Scroll(&b));
     return 0;
 }
 
-// The peer's time in ms; -1 past the cap, -2 when it failed.
-double Peer(const QString& self, int kind, int view, int capSeconds)
+// The peer's times in ms, shown and scrolled; -1 past the cap, -2 when it
+// failed.
+std::pair<double, double> Peer(const QString& self, int kind, int view, int capSeconds)
 {
     QProcess p;
     p.start(self, {QStringLiteral("--raw"), QString::number(kind), QString::number(view)});
-    if (!p.waitForFinished(capSeconds * 1000)) {
+    const bool finished = p.waitForFinished(capSeconds * 1000);
+    if (!finished) {
         p.kill();
         p.waitForFinished(5000);
-        return -1;
     }
-    bool ok = false;
-    const double ms = p.readAllStandardOutput().trimmed().toDouble(&ok);
-    return ok ? ms : -2;
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    auto time = [&lines](int i) {
+        bool ok = false;
+        const double ms = i < lines.size() ? lines[i].toDouble(&ok) : 0;
+        return ok ? ms : -2;
+    };
+    if (!finished)
+        return {lines.size() > 0 && time(0) >= 0 ? time(0) : -1, -1};
+    return {time(0), time(1)};
+}
+
+QString PeerText(double ms, int capSeconds)
+{
+    return ms == -1 ? QStringLiteral("> %1 s").arg(capSeconds)
+           : ms < 0 ? QStringLiteral("failed")
+                    : QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
+}
+
+QString Ratio(double ours, double peer, int capSeconds)
+{
+    return peer == -1 ? QStringLiteral("< %1").arg(ours / (capSeconds * 1000.0), 0, 'f', 3)
+           : peer > 0 ? QString::number(ours / peer, 'f', 3)
+                      : QStringLiteral("-");
 }
 
 } // namespace
@@ -164,9 +207,10 @@ int main(int argc, char** argv)
 
     const auto kinds = hostilehtml::Kinds();
     const auto views = Views();
-    std::printf("%-32s %-12s %8s %10s %10s  %-20s %s\n", "kind", "view", "bytes", "shown ms", "repaint ms",
-                "unrewritten (peer)", "ratio");
+    std::printf("%-32s %-12s %8s %10s %10s %10s  %-16s %-7s  %-16s %s\n", "kind", "view", "bytes", "shown ms",
+                "repaint ms", "scroll ms", "peer shown", "ratio", "peer scroll", "scroll ratio");
     double worst = 0;
+    double worstScroll = 0;
     for (size_t k = 0; k < kinds.size(); ++k) {
         if (!QString::fromLatin1(kinds[k].name).contains(only))
             continue;
@@ -180,6 +224,7 @@ int main(int argc, char** argv)
             QWidget* w = views[v].show(html, kinds[k].plainText);
             double shown = 0;
             double repaint = 0;
+            double scroll = 0;
             if (w) {
                 w->show();
                 if (auto* edit = qobject_cast<QTextEdit*>(w))
@@ -187,21 +232,18 @@ int main(int argc, char** argv)
                 w->grab();
                 shown = t.nsecsElapsed() / 1e6;
                 repaint = Paint(w);
+                scroll = Scroll(w);
             } else {
                 shown = t.nsecsElapsed() / 1e6;
             }
             worst = std::max(worst, shown + repaint);
-            const double peer = Peer(app.applicationFilePath(), int(k), int(v), capSeconds);
-            const QString peerText = peer == -1 ? QStringLiteral("> %1 s").arg(capSeconds)
-                                     : peer < 0 ? QStringLiteral("failed")
-                                                : QStringLiteral("%1 ms").arg(peer, 0, 'f', 1);
-            const QString ratio = peer == -1 ? QStringLiteral("< %1").arg((shown + repaint) / (capSeconds * 1000.0), 0, 'f', 3)
-                                  : peer > 0 ? QString::number((shown + repaint) / peer, 'f', 3)
-                                             : QStringLiteral("-");
-            std::printf("%-32s %-12s %8lld %10.1f %10s  %-20s %s\n", kinds[k].name, views[v].name,
+            worstScroll = std::max(worstScroll, scroll);
+            const auto [peer, peerScroll] = Peer(app.applicationFilePath(), int(k), int(v), capSeconds);
+            std::printf("%-32s %-12s %8lld %10.1f %10s %10.1f  %-16s %-7s  %-16s %s\n", kinds[k].name, views[v].name,
                         static_cast<long long>(html.toUtf8().size()), shown,
-                        w ? qPrintable(QString::number(repaint, 'f', 1)) : "refused", qPrintable(peerText),
-                        qPrintable(ratio));
+                        w ? qPrintable(QString::number(repaint, 'f', 1)) : "refused", scroll,
+                        qPrintable(PeerText(peer, capSeconds)), qPrintable(Ratio(shown + repaint, peer, capSeconds)),
+                        qPrintable(PeerText(peerScroll, capSeconds)), qPrintable(Ratio(scroll, peerScroll, capSeconds)));
             std::fflush(stdout);
         }
     }
@@ -213,8 +255,8 @@ int main(int argc, char** argv)
     QWidget* w = views[0].show(ordinary, false);
     if (w)
         w->grab();
-    std::printf("ordinary page: %.1f ms\nworst hostile shown + repaint: %.1f ms (budget 500 ms)\n",
-                t.nsecsElapsed() / 1e6, worst);
+    std::printf("ordinary page: %.1f ms\nworst hostile shown + repaint: %.1f ms, scroll: %.1f ms (budget 500 ms)\n",
+                t.nsecsElapsed() / 1e6, worst, worstScroll);
     delete g_keep;
-    return worst <= 500 ? 0 : 1;
+    return worst <= 500 && worstScroll <= 500 ? 0 : 1;
 }

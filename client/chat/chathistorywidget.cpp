@@ -2,6 +2,7 @@
 
 #include "client/chat/htmlsanitizer.h"
 #include "client/shell/richtextrule.h"
+#include "client/shell/widgets/glyphkeeper.h"
 #include "client/shell/webpageopener.h"
 
 #include <QScrollBar>
@@ -15,6 +16,7 @@ ChatHistoryWidget::ChatHistoryWidget(QWidget* parent)
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &ChatHistoryWidget::slot_anchorClicked);
     HtmlSanitizer::registerOwnPictures();
+    GlyphKeeper::Keep(document());
 }
 
 QVariant ChatHistoryWidget::loadResource(int type, const QUrl& name)

@@ -1,6 +1,7 @@
 // The read-only rich-text browser of the client. Clicked links open in the
 // desktop's browser as WebPageOpener allows (ftp included); the content
-// never changes.
+// never changes. Laid out lines keep their glyphs (GlyphKeeper), so
+// scrolling does not look their letters up again.
 #pragma once
 
 #include <QTextBrowser>

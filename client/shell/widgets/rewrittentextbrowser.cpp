@@ -1,6 +1,7 @@
 #include "client/shell/widgets/rewrittentextbrowser.h"
 
 #include "client/shell/htmlrewriter.h"
+#include "client/shell/widgets/glyphkeeper.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -9,7 +10,11 @@
 #include <QTextDocumentFragment>
 #include <QTimerEvent>
 
-RewrittenTextBrowser::RewrittenTextBrowser(QWidget* parent) : QTextBrowser(parent) { }
+RewrittenTextBrowser::RewrittenTextBrowser(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    GlyphKeeper::Keep(document());
+}
 
 QMimeData* RewrittenTextBrowser::createMimeDataFromSelection() const
 {

@@ -4,7 +4,9 @@
 // rewrite added for the layout. A triple click selects the whole paragraph
 // across the block breaks added to a long one, and dragging or shift
 // clicking on from there goes on paragraph by paragraph, as the view does
-// with the page's own paragraphs. GUI thread; owned by its parent.
+// with the page's own paragraphs. Laid out lines keep their glyphs
+// (GlyphKeeper), so scrolling does not look their letters up again. GUI
+// thread; owned by its parent.
 #pragma once
 
 #include <QBasicTimer>

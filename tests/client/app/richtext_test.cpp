@@ -682,6 +682,55 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
     EXPECT_EQ(media.toPlainText().trimmed(), QStringLiteral("Vie\u0302\u0323t ").repeated(200).trimmed());
 }
 
+TEST(NetworkHtml, ScrolledViewsDrawTheGlyphsTheyLaidOut)
+{
+    // Letters no font has are looked up through every font when a line is
+    // shaped: the views showing text from outside keep what they shaped, so
+    // each paint of a scroll does not look them up again.
+    const auto kinds = hostilehtml::Kinds();
+    const auto pua = std::find_if(kinds.begin(), kinds.end(), [](const auto& k) {
+        return QLatin1String(k.name) == QLatin1String("private use, whole page");
+    });
+    ASSERT_NE(pua, kinds.end());
+    const QString page = pua->make(int(HtmlBrowser::kMaxPageBytes));
+    const QString message = QString(200, QChar(0xE000)) + QStringLiteral(" ") + QString(200, QChar(0xE123));
+    auto scrollThrough = [](QTextBrowser& view) {
+        Render(&view);
+        QScrollBar* bar = view.verticalScrollBar();
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+            bar->setValue(bar->value() + bar->pageStep());
+            view.grab();
+        }
+        int blocks = 0;
+        int keeping = 0;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            ++blocks;
+            keeping += block.layout()->cacheEnabled();
+        }
+        EXPECT_EQ(keeping, blocks) << "blocks that shape their lines again at each paint";
+    };
+    HtmlBrowser media;
+    ASSERT_TRUE(media.ShowPage(page, false));
+    scrollThrough(media);
+    ASSERT_TRUE(media.ShowPage(page, true));
+    scrollThrough(media);
+    media.DisplayHtml(QStringLiteral("<p>") + message + QStringLiteral("</p><pre>") + message + QStringLiteral("</pre>"));
+    scrollThrough(media);
+    LinkBrowser broadcast;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(broadcast.InsertHtml(QStringLiteral("<p>") + message + QStringLiteral("</p>")));
+    scrollThrough(broadcast);
+    ChatHistoryWidget chat;
+    chat.setHtml(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + message).displayHtml());
+    for (int i = 0; i < 3; ++i)
+        chat.append(ChatWireText::parse(QStringLiteral("Arial&9&50&0&#000000&") + message).displayHtml());
+    scrollThrough(chat);
+    ChatHistoryItem record;
+    record.appendHtml(message);
+    record.appendHtml(message);
+    scrollThrough(*record.browser());
+}
+
 TEST(NetworkHtml, CopiedTextIsWhatThePageSaid)
 {
     // A long link written as text: the view breaks it for the layout, and
