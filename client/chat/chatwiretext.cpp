@@ -3,9 +3,7 @@
 #include "client/chat/chatfont.h"
 #include "client/chat/htmlsanitizer.h"
 #include "client/chat/messagehtml.h"
-#include "client/shell/htmlrewriter.h"
 
-#include <QTextDocumentFragment>
 
 namespace {
 constexpr qsizetype kMaxBody = 899;
@@ -72,11 +70,16 @@ QString ChatWireText::safeBody() const
 
 QString ChatWireText::displayHtml() const
 {
-    const QString body = toDisplayText(toFaceImages(safeBody()));
-    // Letters of a script dear to look up stay in the default font, as the
-    // sanitiser keeps them within the message: not in the font the message
-    // names, which would cost a lookup of every font for each new one.
-    if (HtmlRewriter::HasDearLetters(QTextDocumentFragment::fromHtml(body).toPlainText()))
+    // The font the message names counts in the sanitiser's bounds of the
+    // fallback lookups fonts cost, as the first its text sets: past them
+    // (letters of too many scripts the default font lacks, letters no
+    // installed font has, letters of a script dear to look up) the message
+    // is shown in the default font, whose lookups every message shares.
+    bool fontKept = true;
+    const QString body = toDisplayText(toFaceImages(
+        HtmlSanitizer::sanitizeInFont(this->body, ChatFont::displayFontStyle(family, pointSize, wireWeight, italic),
+                                      &fontKept)));
+    if (!fontKept)
         return ChatFont::displayParagraphInDefaultFont(colour, body);
     return ChatFont::displayParagraph(family, pointSize, wireWeight, italic, colour, body);
 }

@@ -170,14 +170,32 @@ QString HtmlSanitizer::sanitize(const QString& html)
 
 QString HtmlSanitizer::sanitize(const QString& html, const ImagePolicy& allowImage)
 {
+    bool kept = true;
+    return bounded(html, allowImage, QString(), &kept);
+}
+
+QString HtmlSanitizer::sanitizeInFont(const QString& html, const QString& font, bool* fontKept)
+{
+    return bounded(html, defaultImagePolicy(), font, fontKept);
+}
+
+QString HtmlSanitizer::bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept)
+{
+    FallbackFontBound::Limits limits;
+    limits.installedPairs = kMaxFallbackPairs;
+    limits.uncoveredPairs = 0;
+    limits.dearPairs = 0;
+    limits.uncoveredCharacters = kMaxUncoveredCharacters;
     // Fonts past the bound of the fallback lookups they cost are known once
     // the whole text is read: when there are any, it is cleaned again
     // without them.
-    FallbackFontBound first;
+    FallbackFontBound first({}, limits);
+    *firstKept = first.Open(font);
     QString out = clean(html, allowImage, first);
     const QSet<int> flattened = first.FontsToFlatten();
     if (!flattened.isEmpty()) {
-        FallbackFontBound second(flattened);
+        FallbackFontBound second(flattened, limits);
+        *firstKept = second.Open(font);
         out = clean(html, allowImage, second);
     }
     // Past the rich-text bounds only the words are kept, as plain text.

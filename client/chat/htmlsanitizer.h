@@ -27,8 +27,26 @@ public:
     static void registerOwnPictures();
     static constexpr int kFaceCount = 40;
 
+    // A chat view shows message after message, each in fonts of its own:
+    // each new pair of a font and a script the default font lacks makes the
+    // layout look fallback fonts up and keep them while the view lives. In
+    // one text, at most this many such pairs for the fonts it sets, and
+    // none with letters no installed font has or of a dear script: the
+    // fonts past it are left out, their text in the font around it.
+    static constexpr int kMaxFallbackPairs = 4;
+    // Characters no installed font has in one text: each is looked up
+    // through nearly every font, wherever it stands. Those past it are
+    // shown as a replacement character. (The other bounds are a page's,
+    // HtmlRewriter's.)
+    static constexpr int kMaxUncoveredCharacters = 200;
+
     static QString sanitize(const QString& html);
     static QString sanitize(const QString& html, const ImagePolicy& allowImage);
+    // `html` shown within `font` (what a paragraph's style sets of the
+    // font): it counts in the bounds as the first font the text sets.
+    // `*fontKept` is false when the text is to be shown in the default font
+    // instead.
+    static QString sanitizeInFont(const QString& html, const QString& font, bool* fontKept);
 
     // The style declarations our editor writes, with validated values;
     // anything else (and any style text over 1024 characters) is dropped.
@@ -40,6 +58,10 @@ public:
     static QUrl openableForm(const QUrl& link);
 
 private:
+    // `html` read once, and again without the fonts past the bounds when
+    // there are any; the font named first (the one `font` sets, when it
+    // sets one) is kept when `*firstKept`.
+    static QString bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept);
     // One reading of `html`, its fonts kept within `fonts`.
     static QString clean(const QString& html, const ImagePolicy& allowImage, FallbackFontBound& fonts);
 };

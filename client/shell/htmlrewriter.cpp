@@ -343,6 +343,9 @@ public:
 
     // Whether line ends make blocks (plain or preformatted text).
     void SetLines(bool lines) { m_bLines = lines; }
+    // Characters no installed font has that the text keeps (the rest are
+    // written as a replacement character).
+    void SetMaxUncovered(int characters) { m_maxUncovered = characters; }
     // The font the text is in: 0 the default one, others each one distinct
     // font the text sets. (A tag: the text after it is another piece.)
     void SetFont(int font)
@@ -508,7 +511,7 @@ private:
         const bool uncovered = !InstalledFontHas(c, script);
         // Each such character is looked up through the fallback fonts
         // again wherever it stands, whatever its font and script.
-        if (uncovered && ++m_uncoveredCharacters > HtmlRewriter::kMaxUncoveredCharacters)
+        if (uncovered && ++m_uncoveredCharacters > m_maxUncovered)
             return true;
         const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
         if (m_uncoveredPairs.contains(pair))
@@ -623,6 +626,7 @@ private:
     int m_runs = 0;
     int m_tabs = 0;
     int m_uncoveredCharacters = 0;
+    int m_maxUncovered = HtmlRewriter::kMaxUncoveredCharacters;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
     char32_t m_previous = 0;
@@ -1042,12 +1046,13 @@ qsizetype SkipElement(QStringView t, const QString& name, qsizetype from)
 // The fonts (by their number; `parents` the font each is set within, the
 // default one first) to leave out, each with the fonts set within it, so
 // that `fallbackPairs` of a font and a script the default font lacks stay
-// within kMaxInstalledFallbackScripts, and those of them in
-// `uncoveredPairs` (letters no font installed for the script has) within
-// kMaxFallbackScripts, and those in `dearPairs` (dear scripts) within
-// kMaxDearFallbackScripts: the last set first, until they do.
+// within `limits` (a page's: kMaxInstalledFallbackScripts), and those of
+// them in `uncoveredPairs` (letters no font installed for the script has)
+// (kMaxFallbackScripts), and those in `dearPairs` (dear scripts)
+// (kMaxDearFallbackScripts): the last set first, until they do.
 QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fallbackPairs,
-                         const QSet<qint64>& uncoveredPairs, const QSet<qint64>& dearPairs)
+                         const QSet<qint64>& uncoveredPairs, const QSet<qint64>& dearPairs,
+                         const FallbackFontBound::Limits& limits)
 {
     const int n = int(parents.size());
     std::vector<bool> flat(n, false);
@@ -1072,11 +1077,11 @@ QSet<int> FlattenedFonts(const std::vector<int>& parents, const QSet<qint64>& fa
             return pairs.size();
         };
         int last = 0;
-        if (count(dearPairs, &last) <= HtmlRewriter::kMaxDearFallbackScripts) {
+        if (count(dearPairs, &last) <= limits.dearPairs) {
             last = 0;
-            if (count(uncoveredPairs, &last) <= HtmlRewriter::kMaxFallbackScripts) {
+            if (count(uncoveredPairs, &last) <= limits.uncoveredPairs) {
                 last = 0;
-                if (count(fallbackPairs, &last) <= HtmlRewriter::kMaxInstalledFallbackScripts)
+                if (count(fallbackPairs, &last) <= limits.installedPairs)
                     break;
             }
         }
@@ -1273,7 +1278,8 @@ public:
     // few scripts with fonts of their own).
     QSet<int> FontsToFlatten() const
     {
-        return FlattenedFonts(m_fontParents, m_run.FallbackPairs(), m_run.UncoveredPairs(), m_run.DearPairs());
+        return FlattenedFonts(m_fontParents, m_run.FallbackPairs(), m_run.UncoveredPairs(), m_run.DearPairs(),
+                              FallbackFontBound::Limits());
     }
 
 private:
@@ -1776,6 +1782,7 @@ void HtmlRewriter::WidenToParagraphs(QTextCursor& cursor)
 struct FallbackFontBound::State
 {
     QSet<int> flattened;
+    Limits limits;
     // Each font by the font it is set within and what it adds to it.
     QHash<QPair<int, QString>, int> fonts;
     std::vector<int> parents{0};
@@ -1784,10 +1791,14 @@ struct FallbackFontBound::State
     JoinedRun run{false};
 };
 
-FallbackFontBound::FallbackFontBound(QSet<int> flattened) : m_state(std::make_unique<State>())
+FallbackFontBound::FallbackFontBound(QSet<int> flattened) : FallbackFontBound(std::move(flattened), Limits()) { }
+
+FallbackFontBound::FallbackFontBound(QSet<int> flattened, Limits limits) : m_state(std::make_unique<State>())
 {
     m_state->flattened = std::move(flattened);
+    m_state->limits = limits;
     m_state->run.SetLines(true);
+    m_state->run.SetMaxUncovered(limits.uncoveredCharacters);
 }
 
 FallbackFontBound::~FallbackFontBound() = default;
@@ -1836,21 +1847,7 @@ QString FallbackFontBound::Text(QStringView text)
 QSet<int> FallbackFontBound::FontsToFlatten() const
 {
     return FlattenedFonts(m_state->parents, m_state->run.FallbackPairs(), m_state->run.UncoveredPairs(),
-                          m_state->run.DearPairs());
-}
-
-bool HtmlRewriter::HasDearLetters(QStringView text)
-{
-    std::optional<QRawFont> font0;
-    for (const char32_t c : text.toUcs4()) {
-        if (!IsDearScript(QChar::script(c)))
-            continue;
-        if (!font0)
-            font0.emplace(QRawFont::fromFont(QGuiApplication::font()));
-        if (!font0->isValid() || !font0->supportsCharacter(uint(c)))
-            return true;
-    }
-    return false;
+                          m_state->run.DearPairs(), m_state->limits);
 }
 
 bool HtmlRewriter::IsDearScript(QChar::Script script)

@@ -130,10 +130,6 @@ public:
     // and no font installed for it has them (the lookup then tries every
     // font, at each size anew). False without a GUI.
     static bool IsDearScript(QChar::Script script);
-    // Whether `text` has a letter of a dear script that the default font
-    // lacks: laid out in any font but the default one, it costs a lookup of
-    // every font the machine has, at each size anew.
-    static bool HasDearLetters(QStringView text);
 
     // Plain text with runs of joined characters cut, and zero width spaces
     // in long unbroken runs, as in Rewrite.
@@ -170,7 +166,17 @@ public:
 class FallbackFontBound
 {
 public:
+    // The bounds, those of a page unless told otherwise.
+    struct Limits
+    {
+        int installedPairs = HtmlRewriter::kMaxInstalledFallbackScripts;
+        int uncoveredPairs = HtmlRewriter::kMaxFallbackScripts;
+        int dearPairs = HtmlRewriter::kMaxDearFallbackScripts;
+        int uncoveredCharacters = HtmlRewriter::kMaxUncoveredCharacters;
+    };
+
     explicit FallbackFontBound(QSet<int> flattened = {});
+    FallbackFontBound(QSet<int> flattened, Limits limits);
     ~FallbackFontBound();
 
     // An element opens within the last one open, adding `part` to the font

@@ -551,26 +551,52 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
         given.setHtml(c.in);
         EXPECT_EQ(shown.toPlainText(), given.toPlainText());
         const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(&shown);
-        EXPECT_LE(lookups.inSetFonts, HtmlRewriter::kMaxFallbackScripts);
+        EXPECT_EQ(lookups.inSetFonts, 0);
         EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
-        EXPECT_LE(lookups.anyInSetFonts, HtmlRewriter::kMaxInstalledFallbackScripts);
-        EXPECT_LE(lookups.dearInSetFonts, HtmlRewriter::kMaxDearFallbackScripts);
+        EXPECT_LE(lookups.anyInSetFonts, HtmlSanitizer::kMaxFallbackPairs);
+        EXPECT_EQ(lookups.dearInSetFonts, 0);
     }
 }
 
-// A message shown in the font its sender names: where its letters are of a
-// script dear to look up, they stay in the default font (each new font
-// would cost a lookup of every font); other messages keep the sender's font.
-TEST(ChatSanitizer, AReceivedMessageInADearScriptKeepsTheDefaultFont)
+// A message shown in the font its sender names. A peer sends message after
+// message, each in fonts of its own, and each new pair of a font and a
+// script the default font lacks costs a fallback lookup the view keeps: a
+// message past the chat's bounds of them (too many scripts, letters no
+// installed font has, letters of a script dear to look up) is shown in the
+// default font, and its spans keep the font they are in. Ordinary messages
+// keep the sender's font. Words and colours stay.
+TEST(ChatSanitizer, AReceivedMessageKeepsItsFontsWithinTheChatsFallbackBounds)
 {
     const QString thaana = QStringLiteral("\u078B\u07A8\u0788\u07AC\u0780\u07A8 \u0784\u07A6\u0790\u07B0");
+    // Two letters of each of many scripts and a private use character.
+    const char32_t firsts[] = {0x391, 0x410, 0x531, 0x5D0, 0x627, 0x710, 0x7C0, 0x905, 0x985, 0xA05, 0xA85,
+                               0xB05, 0xB85, 0xC05, 0xC85, 0xD05, 0xD85, 0xE01, 0xE81, 0xF40, 0x1000, 0x10A0,
+                               0x1100, 0x1200, 0x13A0, 0x1401, 0x1681, 0x16A0, 0x1780, 0x1820, 0x1900, 0x1950,
+                               0x1980, 0x1A00, 0x1A20, 0x1B05, 0x1B83, 0x1BC0, 0x1C00, 0x1C5A, 0x2C00, 0x2C80,
+                               0x2D30, 0x3041, 0x30A1, 0x3105, 0x4E00, 0xA000, 0xA4D0, 0xA500, 0xA6A0, 0xA800,
+                               0xA840, 0xA882, 0xA90A, 0xA930, 0xA984, 0xAA00, 0xAA80, 0xABC0};
+    QString scripts;
+    QString spans;
+    for (size_t i = 0; i < std::size(firsts); ++i) {
+        const char32_t letters[] = {firsts[i], firsts[i] + 1, char32_t(0xE000 + i)};
+        scripts += QString::fromUcs4(letters, 3) + u' ';
+        const QString span = QStringLiteral("<span style=\" font-family:'Zs%1'; font-size:%2pt;\">").arg(i).arg(8 + i % 30)
+                             + QString::fromUcs4(letters, 2) + QStringLiteral("</span> ");
+        if (spans.size() + span.size() <= 899)
+            spans += span;
+    }
     const struct { const char* head; QString body; bool sendersFont; } cases[] = {
         {"Zs001&14&50&0&#0000ff", thaana, false},
         {"Arial&10&75&1&#0000ff", QStringLiteral("<b>x</b> ") + thaana, false},
+        {"Zf017&23&50&1&#0000ff", scripts.left(899), false},
+        {"Zf018&24&75&0&#0000ff", spans, false},
+        {"Zf019&25&50&0&#0000ff", QString(899, QChar(0xE123)), false},
         {"Zs001&14&50&0&#0000ff", QStringLiteral("hello \u4F60\u597D"), true},
+        {"Zs001&14&50&0&#0000ff", QStringLiteral("\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002 \u30AB\u30BF\u30AB\u30CA"), true},
+        {"Zs001&14&50&0&#0000ff", QStringLiteral("\uC548\uB155\uD558\uC138\uC694 \u97D3\u570B <b>\u3053\u3093\u306B\u3061\u306F</b>"), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.head);
+        SCOPED_TRACE(c.body.left(20).toStdString());
         const ChatWireText t = ChatWireText::parse(QString::fromLatin1(c.head) + u'&' + c.body);
         const QString shown = t.displayHtml();
         EXPECT_TRUE(shown.contains(QStringLiteral("color:#0000ff"))) << shown.toStdString();
@@ -578,11 +604,24 @@ TEST(ChatSanitizer, AReceivedMessageInADearScriptKeepsTheDefaultFont)
         doc.setHtml(shown);
         QTextDocument given;
         given.setHtml(c.body);
-        EXPECT_EQ(doc.toPlainText(), given.toPlainText());
-        EXPECT_LE(fallbacklookups::FallbackLookupsOf(&doc).dearInSetFonts, HtmlRewriter::kMaxDearFallbackScripts);
-        if (c.sendersFont) {
-            EXPECT_TRUE(shown.contains(QStringLiteral("font-family:'Zs001'; font-size:14pt;"))) << shown.toStdString();
+        // Past the first characters no installed font has, each shows as a
+        // replacement character.
+        const QString text = doc.toPlainText();
+        const QString givenText = given.toPlainText();
+        ASSERT_EQ(text.size(), givenText.size());
+        int replaced = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != givenText[i]) {
+                EXPECT_EQ(text[i], QChar(0xFFFD)) << i;
+                ++replaced;
+            }
         }
+        EXPECT_LE(givenText.count(QChar(0xE123)) - replaced, HtmlSanitizer::kMaxUncoveredCharacters);
+        const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(&doc);
+        EXPECT_LE(lookups.anyInSetFonts, HtmlSanitizer::kMaxFallbackPairs);
+        EXPECT_EQ(lookups.inSetFonts, 0);
+        EXPECT_EQ(lookups.dearInSetFonts, 0);
+        EXPECT_EQ(shown.contains(QStringLiteral("font-family:'%1'").arg(t.family)), c.sendersFont) << shown.toStdString();
     }
 }
 
