@@ -13,7 +13,13 @@
 // peer's time, "scroll ratio" the scroll over the peer's.
 //   QT_QPA_PLATFORM=offscreen richtext_bench [cap seconds, default 10] [kinds whose name contains this]
 // "richtext_bench --ordinary" prints what the rewrite makes of an ordinary
-// page. Exits 1 when a hostile text took over 500 ms to show or to scroll.
+// page. Last, a peer's stream of chat messages: 120 messages, each in a font
+// of its own, of two letters of each of 60 scripts and a character no font
+// has, shown one after another in a chat view, beside the same messages in
+// their senders' fonts unsanitised (the peer, in a child process); the
+// slowest message and the heap they add. Exits 1 when a hostile text took
+// over 500 ms to show or to scroll, or one message of the stream did.
+#include "client/chat/chatfont.h"
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatpayload.h"
 #include "client/chat/chatwiretext.h"
@@ -33,6 +39,7 @@
 #include <QTextBrowser>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <utility>
 
@@ -188,6 +195,57 @@ QString Ratio(double ours, double peer, int capSeconds)
                       : QStringLiteral("-");
 }
 
+// The stream of chat messages, as the wire brings them.
+QStringList ChatStream()
+{
+    const QString body = hostilehtml::ManyScriptsMessage();
+    QStringList messages;
+    for (int i = 0; i < 120; ++i)
+        messages << QStringLiteral("Zf%1&%2&%3&%4&#000000&").arg(i).arg(8 + i % 30).arg(i % 2 ? 75 : 50).arg(i % 3 ? 0 : 1)
+                        + body.left(ChatPayload::MaxTextChars);
+    return messages;
+}
+
+struct StreamTimes
+{
+    double total = 0;
+    double slowest = 0;
+    long heapKB = 0;
+};
+
+// Shows each message, laid out and painted, in `view`; `shown` makes a
+// message's HTML.
+StreamTimes ShowStream(QTextBrowser& view, const std::function<QString(const QString&)>& shown)
+{
+    view.resize(400, 300);
+    view.show();
+    const long heap0 = long(mallinfo2().uordblks / 1024);
+    StreamTimes times;
+    for (const QString& message : ChatStream()) {
+        QElapsedTimer t;
+        t.start();
+        view.append(shown(message));
+        view.document()->size();
+        view.grab();
+        const double ms = t.nsecsElapsed() / 1e6;
+        times.total += ms;
+        times.slowest = std::max(times.slowest, ms);
+    }
+    times.heapKB = long(mallinfo2().uordblks / 1024) - heap0;
+    return times;
+}
+
+int RunRawStream()
+{
+    RawBrowser view;
+    const StreamTimes times = ShowStream(view, [](const QString& message) {
+        const ChatWireText t = ChatWireText::parse(message);
+        return ChatFont::displayParagraph(t.family, t.pointSize, t.wireWeight, t.italic, t.colour, t.body);
+    });
+    std::printf("%.1f %.1f %ld\n", times.total, times.slowest, times.heapKB);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,6 +256,8 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(HtmlRewriter::Rewrite(hostilehtml::OrdinaryPage())));
         return 0;
     }
+    if (args.size() == 2 && args[1] == QLatin1String("--raw-stream"))
+        return RunRawStream();
     if (args.size() == 4 && args[1] == QLatin1String("--raw"))
         return RunRaw(args[2].toInt(), args[3].toInt());
     const int capSeconds = args.size() > 1 ? std::max(1, args[1].toInt()) : 10;
@@ -258,5 +318,26 @@ int main(int argc, char** argv)
     std::printf("ordinary page: %.1f ms\nworst hostile shown + repaint: %.1f ms, scroll: %.1f ms (budget 500 ms)\n",
                 t.nsecsElapsed() / 1e6, worst, worstScroll);
     delete g_keep;
-    return worst <= 500 && worstScroll <= 500 ? 0 : 1;
+    g_keep = nullptr;
+
+    ChatHistoryWidget chat;
+    const StreamTimes ours =
+        ShowStream(chat, [](const QString& message) { return ChatWireText::parse(message).displayHtml(); });
+    QProcess p;
+    p.start(app.applicationFilePath(), {QStringLiteral("--raw-stream")});
+    const bool finished = p.waitForFinished(capSeconds * 3000);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QList<QByteArray> peer = p.readAllStandardOutput().trimmed().split(' ');
+    std::printf("chat stream, 120 messages: %.1f ms, slowest %.1f ms, heap +%ld KB; unsanitised (peer): %s\n",
+                ours.total, ours.slowest, ours.heapKB,
+                finished && peer.size() == 3
+                    ? qPrintable(QStringLiteral("%1 ms, slowest %2 ms, heap +%3 KB, ratio %4")
+                                     .arg(QString::fromLatin1(peer[0]), QString::fromLatin1(peer[1]),
+                                          QString::fromLatin1(peer[2]))
+                                     .arg(ours.total / std::max(0.1, peer[0].toDouble()), 0, 'f', 3))
+                    : qPrintable(QStringLiteral("> %1 s").arg(capSeconds * 3)));
+    return worst <= 500 && worstScroll <= 500 && ours.slowest <= 500 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace hostilehtml {
@@ -350,6 +351,27 @@ inline QString OrdinaryPage()
         "<p><span style=\"color:#0000ff; font-weight:bold\">blue bold</span> &lt;tag&gt; caf\u00e9 \u6d4b\u8bd5</p>"
         "<hr><pre>  kept   spaces</pre>"
         "</body></html>");
+}
+
+// A chat message a peer may send: two letters of each of 60 scripts (many
+// of them ones the default font lacks), each pair followed by a private use
+// character, as far as the 899 characters of a message go.
+inline QString ManyScriptsMessage()
+{
+    static const char32_t firsts[] = {
+        0x391,  0x410,  0x531,  0x5D0,  0x627,  0x712,  0x7CA,  0x905,  0x985,  0xA05,  0xA85,  0xB05,
+        0xB85,  0xC05,  0xC85,  0xD05,  0xD85,  0xE01,  0xE81,  0xF40,  0x1000, 0x10A0, 0x1100, 0x1200,
+        0x13A0, 0x1401, 0x1681, 0x16A0, 0x1780, 0x1820, 0x1900, 0x1950, 0x1980, 0x1A00, 0x1A20, 0x1B05,
+        0x1B83, 0x1BC0, 0x1C00, 0x1C5A, 0x2C00, 0x2C80, 0x2D30, 0x3041, 0x30A1, 0x3105, 0x4E00, 0xA000,
+        0xA4D0, 0xA500, 0xA6A0, 0xA800, 0xA840, 0xA882, 0xA90A, 0xA930, 0xA984, 0xAA00, 0xAA80, 0xABC0};
+    QString message;
+    for (int round = 0; message.size() < 899 && round < 8; ++round) {
+        for (size_t i = 0; i < std::size(firsts); ++i) {
+            const char32_t letters[] = {firsts[i], firsts[i] + 1, char32_t(0xE000 + i)};
+            message += QString::fromUcs4(letters, 3) + u' ';
+        }
+    }
+    return message.left(899);
 }
 
 } // namespace hostilehtml

@@ -568,27 +568,19 @@ TEST(ChatSanitizer, FontsWithinTheFallbackLookupBound)
 TEST(ChatSanitizer, AReceivedMessageKeepsItsFontsWithinTheChatsFallbackBounds)
 {
     const QString thaana = QStringLiteral("\u078B\u07A8\u0788\u07AC\u0780\u07A8 \u0784\u07A6\u0790\u07B0");
-    // Two letters of each of many scripts and a private use character.
-    const char32_t firsts[] = {0x391, 0x410, 0x531, 0x5D0, 0x627, 0x710, 0x7C0, 0x905, 0x985, 0xA05, 0xA85,
-                               0xB05, 0xB85, 0xC05, 0xC85, 0xD05, 0xD85, 0xE01, 0xE81, 0xF40, 0x1000, 0x10A0,
-                               0x1100, 0x1200, 0x13A0, 0x1401, 0x1681, 0x16A0, 0x1780, 0x1820, 0x1900, 0x1950,
-                               0x1980, 0x1A00, 0x1A20, 0x1B05, 0x1B83, 0x1BC0, 0x1C00, 0x1C5A, 0x2C00, 0x2C80,
-                               0x2D30, 0x3041, 0x30A1, 0x3105, 0x4E00, 0xA000, 0xA4D0, 0xA500, 0xA6A0, 0xA800,
-                               0xA840, 0xA882, 0xA90A, 0xA930, 0xA984, 0xAA00, 0xAA80, 0xABC0};
-    QString scripts;
+    // Spans each in a font of its own, with two letters of a script each.
+    const QString scripts = hostilehtml::ManyScriptsMessage();
     QString spans;
-    for (size_t i = 0; i < std::size(firsts); ++i) {
-        const char32_t letters[] = {firsts[i], firsts[i] + 1, char32_t(0xE000 + i)};
-        scripts += QString::fromUcs4(letters, 3) + u' ';
+    for (int i = 0; i < 60; ++i) {
         const QString span = QStringLiteral("<span style=\" font-family:'Zs%1'; font-size:%2pt;\">").arg(i).arg(8 + i % 30)
-                             + QString::fromUcs4(letters, 2) + QStringLiteral("</span> ");
+                             + scripts.mid(4 * i, 2) + QStringLiteral("</span> ");
         if (spans.size() + span.size() <= 899)
             spans += span;
     }
     const struct { const char* head; QString body; bool sendersFont; } cases[] = {
         {"Zs001&14&50&0&#0000ff", thaana, false},
         {"Arial&10&75&1&#0000ff", QStringLiteral("<b>x</b> ") + thaana, false},
-        {"Zf017&23&50&1&#0000ff", scripts.left(899), false},
+        {"Zf017&23&50&1&#0000ff", scripts, false},
         {"Zf018&24&75&0&#0000ff", spans, false},
         {"Zf019&25&50&0&#0000ff", QString(899, QChar(0xE123)), false},
         {"Zs001&14&50&0&#0000ff", QStringLiteral("hello \u4F60\u597D"), true},
