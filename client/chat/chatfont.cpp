@@ -83,13 +83,6 @@ int ChatFont::safePointSize(int pointSize)
     return (pointSize >= 1 && pointSize <= 72) ? pointSize : 9;
 }
 
-QString ChatFont::displayFontStyle(const QString& family, int pointSize, int wireWeight, bool italic)
-{
-    return QStringLiteral("font-family:'%1'; font-size:%2pt; font-weight:%3; font-style:%4;")
-        .arg(safeFamily(family), QString::number(safePointSize(pointSize)), QString::number(displayWeight(wireWeight)),
-             italic ? QStringLiteral("italic") : QStringLiteral("normal"));
-}
-
 QString ChatFont::displayParagraph(const QString& family, int pointSize, int wireWeight, bool italic,
                                    const QString& colour, const QString& bodyHtml)
 {

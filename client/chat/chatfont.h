@@ -31,9 +31,6 @@ public:
     // Point sizes outside 1..72 are taken as the default 9.
     static int safePointSize(int pointSize);
 
-    // What the paragraph a chat message is shown in sets of the font, as
-    // style declarations (those of displayParagraph but the colour).
-    static QString displayFontStyle(const QString& family, int pointSize, int wireWeight, bool italic);
     // The inline paragraph every chat message is shown in.
     static QString displayParagraph(const QString& family, int pointSize, int wireWeight, bool italic,
                                     const QString& colour, const QString& bodyHtml);

@@ -4,7 +4,6 @@
 #include "client/chat/htmlsanitizer.h"
 #include "client/chat/messagehtml.h"
 
-
 namespace {
 constexpr qsizetype kMaxBody = 899;
 constexpr int kFields = 5;
@@ -76,9 +75,7 @@ QString ChatWireText::displayHtml() const
     // installed font has, letters of a script dear to look up) the message
     // is shown in the default font, whose lookups every message shares.
     bool fontKept = true;
-    const QString body = toDisplayText(toFaceImages(
-        HtmlSanitizer::sanitizeInFont(this->body, ChatFont::displayFontStyle(family, pointSize, wireWeight, italic),
-                                      &fontKept)));
+    const QString body = toDisplayText(toFaceImages(HtmlSanitizer::sanitizeInFont(this->body, font().key(), &fontKept)));
     if (!fontKept)
         return ChatFont::displayParagraphInDefaultFont(colour, body);
     return ChatFont::displayParagraph(family, pointSize, wireWeight, italic, colour, body);

@@ -181,11 +181,10 @@ QString HtmlSanitizer::sanitizeInFont(const QString& html, const QString& font, 
 
 QString HtmlSanitizer::bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept)
 {
-    FallbackFontBound::Limits limits;
-    limits.installedPairs = kMaxFallbackPairs;
-    limits.uncoveredPairs = 0;
-    limits.dearPairs = 0;
-    limits.uncoveredCharacters = kMaxUncoveredCharacters;
+    const FallbackFontBound::Limits limits{.installedPairs = kMaxFallbackPairs,
+                                           .uncoveredPairs = 0,
+                                           .dearPairs = 0,
+                                           .uncoveredCharacters = kMaxUncoveredCharacters};
     // Fonts past the bound of the fallback lookups they cost are known once
     // the whole text is read: when there are any, it is cleaned again
     // without them.

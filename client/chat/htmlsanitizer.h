@@ -42,8 +42,9 @@ public:
 
     static QString sanitize(const QString& html);
     static QString sanitize(const QString& html, const ImagePolicy& allowImage);
-    // `html` shown within `font` (what a paragraph's style sets of the
-    // font): it counts in the bounds as the first font the text sets.
+    // `html` shown within the font `font` names (any text telling fonts
+    // apart, e.g. QFont::key()): it counts in the bounds as the first font
+    // the text sets.
     // `*fontKept` is false when the text is to be shown in the default font
     // instead.
     static QString sanitizeInFont(const QString& html, const QString& font, bool* fontKept);
