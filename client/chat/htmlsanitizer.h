@@ -34,7 +34,8 @@ public:
     // none with letters no installed font has or of a dear script: the
     // fonts past it are left out, their text in the font around it.
     static constexpr int kMaxFallbackPairs = 4;
-    // Characters no installed font has in one text: each is looked up
+    // Characters no installed font has in one text, counted as
+    // HtmlRewriter::kMaxUncoveredCharacters counts them: each is looked up
     // through nearly every font, wherever it stands. Those past it are
     // shown as a replacement character. (The other bounds are a page's,
     // HtmlRewriter's.)

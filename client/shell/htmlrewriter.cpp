@@ -17,6 +17,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -268,6 +269,218 @@ std::vector<QFontDatabase::WritingSystem> WritingSystemsOf(QChar::Script script)
     }
 }
 
+// Whether the font database has a writing system for `script`: the layout
+// then takes its letters only from fonts listed for it. For the other
+// scripts it tries every fallback font in turn.
+bool HasWritingSystem(QChar::Script script)
+{
+    return script == QChar::Script_Latin || script == QChar::Script_Ogham || script == QChar::Script_Runic
+           || !WritingSystemsOf(script).empty() || !OpenTypeScriptOf(script).tags.empty();
+}
+
+// The language the layout asks the font configuration for the fallback
+// fonts of a script by, for the scripts the font database has no writing
+// system for; empty where it asks by the languages of the user's locale.
+const char* FallbackLanguageOf(QChar::Script script)
+{
+    switch (script) {
+    case QChar::Script_Ethiopic: return "am";
+    case QChar::Script_Cherokee: return "chr";
+    case QChar::Script_CanadianAboriginal: return "cr";
+    case QChar::Script_Mongolian: return "mn";
+    case QChar::Script_Yi: return "ii";
+    case QChar::Script_OldItalic: return "ett";
+    case QChar::Script_Gothic: return "got";
+    case QChar::Script_Deseret:
+    case QChar::Script_Shavian: return "en";
+    case QChar::Script_Tagalog: return "fil";
+    case QChar::Script_Hanunoo: return "hnn";
+    case QChar::Script_Buhid: return "bku";
+    case QChar::Script_Tagbanwa: return "tbw";
+    case QChar::Script_Coptic: return "cop";
+    case QChar::Script_Limbu: return "lif";
+    case QChar::Script_TaiLe: return "tdd";
+    case QChar::Script_LinearB:
+    case QChar::Script_Cypriot: return "grc";
+    case QChar::Script_Ugaritic: return "uga";
+    case QChar::Script_Osmanya: return "so";
+    case QChar::Script_Buginese: return "bug";
+    case QChar::Script_NewTaiLue: return "khb";
+    case QChar::Script_Glagolitic: return "cu";
+    case QChar::Script_Tifinagh: return "shi";
+    case QChar::Script_SylotiNagri: return "syl";
+    case QChar::Script_OldPersian: return "peo";
+    case QChar::Script_Kharoshthi:
+    case QChar::Script_Brahmi: return "pra";
+    case QChar::Script_Balinese: return "ban";
+    case QChar::Script_Cuneiform: return "akk";
+    case QChar::Script_Phoenician: return "phn";
+    case QChar::Script_PhagsPa: return "lzh";
+    case QChar::Script_Sundanese: return "su";
+    case QChar::Script_Lepcha: return "lep";
+    case QChar::Script_OlChiki: return "sat";
+    case QChar::Script_Vai: return "vai";
+    case QChar::Script_Saurashtra: return "saz";
+    case QChar::Script_KayahLi: return "eky";
+    case QChar::Script_Rejang: return "rej";
+    case QChar::Script_Lycian: return "xlc";
+    case QChar::Script_Carian: return "xcr";
+    case QChar::Script_Lydian: return "xld";
+    case QChar::Script_Cham: return "cjm";
+    case QChar::Script_TaiTham: return "nod";
+    case QChar::Script_TaiViet: return "blt";
+    case QChar::Script_Avestan: return "ae";
+    case QChar::Script_EgyptianHieroglyphs: return "egy";
+    case QChar::Script_Samaritan: return "smp";
+    case QChar::Script_Lisu: return "lis";
+    case QChar::Script_Bamum: return "bax";
+    case QChar::Script_Javanese: return "jv";
+    case QChar::Script_MeeteiMayek: return "mni";
+    case QChar::Script_ImperialAramaic:
+    case QChar::Script_Nabataean:
+    case QChar::Script_Palmyrene: return "arc";
+    case QChar::Script_OldSouthArabian: return "xsa";
+    case QChar::Script_InscriptionalParthian: return "xpr";
+    case QChar::Script_InscriptionalPahlavi:
+    case QChar::Script_PsalterPahlavi: return "pal";
+    case QChar::Script_OldTurkic: return "otk";
+    case QChar::Script_Kaithi: return "bh";
+    case QChar::Script_Batak: return "bbc";
+    case QChar::Script_Mandaic: return "myz";
+    case QChar::Script_Chakma: return "ccp";
+    case QChar::Script_MeroiticCursive:
+    case QChar::Script_MeroiticHieroglyphs: return "xmr";
+    case QChar::Script_Miao: return "hmd";
+    case QChar::Script_Sharada:
+    case QChar::Script_Grantha:
+    case QChar::Script_Siddham: return "sa";
+    case QChar::Script_SoraSompeng: return "srb";
+    case QChar::Script_Takri: return "doi";
+    case QChar::Script_CaucasianAlbanian: return "lez";
+    case QChar::Script_BassaVah: return "bsq";
+    case QChar::Script_Duployan: return "fr";
+    case QChar::Script_Elbasan: return "sq";
+    case QChar::Script_PahawhHmong: return "hnj";
+    case QChar::Script_Khojki:
+    case QChar::Script_Khudawadi: return "sd";
+    case QChar::Script_LinearA: return "lab";
+    case QChar::Script_Mahajani: return "hi";
+    case QChar::Script_Manichaean: return "xmn";
+    case QChar::Script_MendeKikakui: return "men";
+    case QChar::Script_Modi: return "mr";
+    case QChar::Script_Mro: return "mru";
+    case QChar::Script_OldNorthArabian: return "xna";
+    case QChar::Script_PauCinHau: return "ctd";
+    case QChar::Script_OldPermic: return "kv";
+    case QChar::Script_Tirhuta: return "mai";
+    case QChar::Script_WarangCiti: return "hoc";
+    default: return "";
+    }
+}
+
+// Fallback fonts of a script the font database has no writing system for,
+// in the order the layout tries them, looked at: a letter one of the first
+// this many has is found among the first fonts the lookup tries (as for a
+// script with fonts of its own); one further on costs nearly as much as a
+// letter no font has, each font before it tried for each letter anew.
+constexpr int kMaxFallbackPosition = 16;
+
+// The character sets of the fallback families for a text in `family` and
+// a language (FallbackLanguageOf), in the order the layout tries them: the
+// font configuration sorts every font for the family and the language, so
+// a text in a family of its own has its own family first and then those
+// of its generic family. At most `count` of them.
+std::vector<FcCharSet*> SortedFallbacks(const QString& family, const char* language, qsizetype count)
+{
+    std::vector<FcCharSet*> order;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* languages = *language ? FcLangSetCreate() : nullptr;
+    const QByteArray name = family.toUtf8();
+    FcFontSet* fonts = nullptr;
+    FcResult result = FcResultNoMatch;
+    if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()))
+        && (!*language
+            || (languages && FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language))
+                && FcPatternAddLangSet(pattern, FC_LANG, languages)))
+        && FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+        FcDefaultSubstitute(pattern);
+        fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    }
+    QSet<QString> seen;
+    for (int i = 0; fonts && i < fonts->nfont && seen.size() < count; ++i) {
+        FcChar8* font = nullptr;
+        FcCharSet* letters = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &font) != FcResultMatch)
+            continue;
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(font)).toCaseFolded();
+        if (seen.contains(text))
+            continue;
+        seen.insert(text);
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &letters) == FcResultMatch)
+            order.push_back(FcCharSetCopy(letters));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (languages)
+        FcLangSetDestroy(languages);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return order;
+}
+
+// The fallback orders of a language: all of them for the default family,
+// the first kMaxFallbackPosition for each generic family a text may name
+// (sorted when a letter is among the first for the default family). Sorted
+// for the thread that asks, kept for the run of the program.
+struct FallbackOrders
+{
+    std::vector<FcCharSet*> byDefault;
+    std::vector<std::vector<FcCharSet*>> byGeneric;
+};
+
+FallbackOrders& FallbackOrdersFor(const char* language)
+{
+    static thread_local auto* byLanguage = new QHash<QByteArray, FallbackOrders>;
+    const auto known = byLanguage->find(QByteArray(language));
+    if (known != byLanguage->end())
+        return *known;
+    FallbackOrders orders;
+    orders.byDefault = SortedFallbacks(QGuiApplication::font().family(), language, std::numeric_limits<qsizetype>::max());
+    return *byLanguage->insert(QByteArray(language), std::move(orders));
+}
+
+// Whether, in every order the layout may try the fallback fonts of
+// `script` in (FallbackOrdersFor), one of the first kMaxFallbackPosition
+// has `c`.
+bool EarlyFallbackHas(char32_t c, QChar::Script script)
+{
+    auto early = [c](const std::vector<FcCharSet*>& order) {
+        const auto end = order.begin() + std::min<qsizetype>(qsizetype(order.size()), kMaxFallbackPosition);
+        return std::any_of(order.begin(), end,
+                           [c](const FcCharSet* letters) { return FcCharSetHasChar(letters, FcChar32(c)); });
+    };
+    const char* language = FallbackLanguageOf(script);
+    FallbackOrders& orders = FallbackOrdersFor(language);
+    if (!early(orders.byDefault))
+        return false;
+    if (orders.byGeneric.empty())
+        for (const char* generic : {"serif", "monospace", "cursive", "fantasy"})
+            orders.byGeneric.push_back(SortedFallbacks(QString::fromLatin1(generic), language, kMaxFallbackPosition));
+    return std::all_of(orders.byGeneric.begin(), orders.byGeneric.end(), early);
+}
+
+// The share of the fallback fonts of `script` the layout tries for `c`, in
+// the order for the default family: those before the first that has it
+// and that one, of all of them (all when none has it).
+double FallbackShareTried(char32_t c, QChar::Script script)
+{
+    const std::vector<FcCharSet*>& order = FallbackOrdersFor(FallbackLanguageOf(script)).byDefault;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (FcCharSetHasChar(order[i], FcChar32(c)))
+            return double(i + 1) / double(order.size());
+    return 1.0;
+}
+
 // The fonts looked at for the letters of `script`: the first installed for
 // its writing systems, loaded as they are needed; for a script the layout
 // takes only from fonts whose substitution tables name it, those of its
@@ -305,15 +518,28 @@ ScriptFonts& FontsFor(QChar::Script script)
     return *byScript->insert(int(script), std::move(fonts));
 }
 
+// Whether the letters of `script` are looked up in the fallback fonts in
+// the order the font configuration sorts them (a script with letters of
+// its own the font database has no writing system for).
+bool TriesFallbackOrder(QChar::Script script)
+{
+    return !HasWritingSystem(script) && script != QChar::Script_Common && script != QChar::Script_Inherited
+           && script != QChar::Script_Unknown;
+}
+
 // Whether a font looked at for `script` (FontsFor) has `c`. The layout
 // looks a letter its font lacks up in fallback fonts, those for the
 // language of the letter's script first: when one of them has the letter,
 // the lookup ends among the first it looks at; otherwise it goes through
 // nearly every font the machine has, for each font and script on its own.
 // (A letter of a font installed while the program runs counts as had by
-// none, which is the costly case.)
+// none, which is the costly case.) For a script the font database has no
+// writing system for, the fonts looked at are the first the lookup tries
+// (EarlyFallbackHas).
 bool InstalledFontHas(char32_t c, QChar::Script script)
 {
+    if (TriesFallbackOrder(script))
+        return EarlyFallbackHas(c, script);
     ScriptFonts& fonts = FontsFor(script);
     for (size_t i = 0; i < size_t(fonts.families.size()); ++i) {
         if (i == fonts.loaded.size())
@@ -486,7 +712,9 @@ private:
     // True when `c` is a character the default font lacks, of a script past
     // the text's share of scripts of such characters that no font installed
     // for the script has (each is looked up in every fallback font the
-    // machine has), or one such character past the text's share of them.
+    // machine has), or one such character past the text's share of them
+    // (one found late among the fallback fonts counts as the share of
+    // them the lookup tries).
     // Notes the pair of the font the text is in and the script otherwise:
     // the writer keeps the fonts of those pairs bounded.
     // Characters of no script of their own (marks, punctuation, symbols)
@@ -508,10 +736,11 @@ private:
         }
         if (DefaultFontHas(c))
             return false;
-        const bool uncovered = !InstalledFontHas(c, script);
+        const double tried = FallbackShareTried(c, script);
+        const bool uncovered = tried > 0;
         // Each such character is looked up through the fallback fonts
         // again wherever it stands, whatever its font and script.
-        if (uncovered && ++m_uncoveredCharacters > m_maxUncovered)
+        if (uncovered && (m_uncoveredCharacters += tried) > m_maxUncovered)
             return true;
         const qint64 pair = qint64(m_font) * QChar::ScriptCount + script;
         if (m_uncoveredPairs.contains(pair))
@@ -530,18 +759,21 @@ private:
         return false;
     }
 
-    // Whether a font installed for `script` has `c`; without a GUI nothing
-    // is laid out and every character counts as had.
-    bool InstalledFontHas(char32_t c, QChar::Script script)
+    // 0 when a font installed for `script` has `c` (InstalledFontHas);
+    // otherwise the share of the fallback fonts the layout tries for it,
+    // 1 for one no font has. Without a GUI nothing is laid out and every
+    // character counts as had.
+    double FallbackShareTried(char32_t c, QChar::Script script)
     {
         const qint64 key = qint64(c) * QChar::ScriptCount + script;
         const auto known = m_installed.constFind(key);
         if (known != m_installed.constEnd())
             return *known;
-        const bool has = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                         || ::InstalledFontHas(c, script);
-        m_installed.insert(key, has);
-        return has;
+        double tried = 0;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && !::InstalledFontHas(c, script))
+            tried = TriesFallbackOrder(script) ? ::FallbackShareTried(c, script) : 1.0;
+        m_installed.insert(key, tried);
+        return tried;
     }
 
     // Whether the default font (not its fallbacks) has a glyph for `c`;
@@ -625,7 +857,7 @@ private:
     int m_blockCharacters = 0;
     int m_runs = 0;
     int m_tabs = 0;
-    int m_uncoveredCharacters = 0;
+    double m_uncoveredCharacters = 0;
     int m_maxUncovered = HtmlRewriter::kMaxUncoveredCharacters;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
@@ -639,7 +871,7 @@ private:
     QSet<qint64> m_dearPairs;
     QSet<int> m_missingScripts;
     QHash<char32_t, bool> m_had;
-    QHash<qint64, bool> m_installed;
+    QHash<qint64, double> m_installed;
     std::optional<QRawFont> m_font0;
 };
 

@@ -108,7 +108,10 @@ public:
     // script has, in one text: the layout looks each up through the
     // fallback fonts, nearly every font the machine has, wherever it
     // stands. Those past it are written as a replacement character, their
-    // marks left out.
+    // marks left out. (A letter of a script the font database has no
+    // writing system for counts as such a character unless one of the
+    // first fallback fonts the lookup tries has it; one a later fallback
+    // font has counts as the share of them the lookup tries.)
     static constexpr int kMaxUncoveredCharacters = 4000;
     // Runs of one script and direction in one text: the layout shapes each
     // on its own. The text past it is left out, an ellipsis in its place.

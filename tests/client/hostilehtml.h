@@ -277,6 +277,39 @@ inline std::vector<Kind> Kinds()
                          QStringLiteral("<span style=\"font-size:%1px\">") + sample + QStringLiteral("</span>"),
                          QStringLiteral("</p>"), cap, 64);
          }},
+        // Letters of scripts the font database has no writing system for,
+        // which the first fallback fonts have, in many fonts, generic
+        // families among them (their own fonts sort first).
+        {"spans in many fonts, scripts of no writing system",
+         [](int cap) {
+             static const char32_t letters[] = {0x1200, 0x13A0, 0x1401, 0x2D30, 0xA000, 0xA4D0, 0x1E900, 0x1681};
+             static const char* const families[] = {"serif", "monospace", "cursive", "fantasy", "sans-serif"};
+             QString sample;
+             for (const char32_t c : letters)
+                 sample += QString::fromUcs4(&c, 1) + QString::fromUcs4(&c, 1) + u' ';
+             QString out = QStringLiteral("<p>");
+             qsizetype bytes = out.size() + 4;
+             for (int i = 0; i < 64; ++i) {
+                 const QString span = QStringLiteral("<span style=\"font-family:%1; font-size:%2px\">")
+                                          .arg(QString::fromLatin1(families[i % 5]))
+                                          .arg(i + 5)
+                                      + sample + QStringLiteral("</span>");
+                 const qsizetype n = span.toUtf8().size();
+                 if (bytes + n > cap)
+                     break;
+                 out += span;
+                 bytes += n;
+             }
+             return out + QStringLiteral("</p>");
+         }},
+        // Letters whose fonts the lookup finds only after many others
+        // (Javanese, Mongolian, Ol Chiki, Bhaiksuki), in the default font.
+        {"letters found late, whole page",
+         [](int cap) {
+             return Fill(QStringLiteral("<p>"),
+                         QStringLiteral("\uA984\uA985\u1820\u1821\u1C5A\u1C5B\U00011C00\U00011C01 "),
+                         QStringLiteral("</p>"), cap, 1 << 20);
+         }},
         // Characters no font has, in the default font: one font and one
         // script, but each character is looked up through every font.
         {"private use, whole page",

@@ -995,6 +995,18 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
           QStringLiteral("English")})
         formattedLanguages += QStringLiteral("<li><b>%1</b> <i>%1</i> <big>%1</big> <small>%1</small></li>").arg(name);
     formattedLanguages += QStringLiteral("</ul>");
+    // Twenty languages' names in their own scripts on one line, nine of them in
+    // scripts the font database has no writing system for or dear ones.
+    const QString worldLanguages = QStringLiteral(
+        "<p>\u0939\u093f\u0928\u094d\u0926\u0940 \u00b7 \u0a97\u0ac1\u0a9c\u0ab0\u0abe\u0aa4\u0ac0 \u00b7 "
+        "\u0ba4\u0bae\u0bbf\u0bb4\u0bcd \u00b7 \u12a0\u121b\u122d\u129b \u00b7 \u0e44\u0e17\u0e22 \u00b7 "
+        "\u0f56\u0f7c\u0f51\u0f0b\u0f61\u0f72\u0f42 \u00b7 \u13e3\u13b3\u13a9 \u00b7 "
+        "\u1403\u14c4\u1483\u144e\u1450\u1466 \u00b7 \u182e\u1823\u1829\u182d\u1823\u182f \u00b7 "
+        "\u0723\u0718\u072a\u071d\u071d\u0710 \u00b7 \u07d2\u07de\u07cf \u00b7 "
+        "\u2d5c\u2d30\u2d4e\u2d30\u2d63\u2d49\u2d56\u2d5c \u00b7 \u1c65\u1c5f\u1c71\u1c5b\u1c5f\u1c72\u1c64 \u00b7 "
+        "\ua997\ua9ae \u00b7 \u1b9e\u1ba5\u1b94\u1baa\u1b93 \u00b7 \u078b\u07a8\u0788\u07ac\u0780\u07a8 \u00b7 "
+        "\u0d2e\u0d32\u0d2f\u0d3e\u0d33\u0d02 \u00b7 \u0b13\u0b21\u0b3c\u0b3f\u0b06 \u00b7 "
+        "\u10e5\u10d0\u10e0\u10d7\u10e3\u10da\u10d8 \u00b7 \u0540\u0561\u0575\u0565\u0580\u0565\u0576</p>");
 
     // The letters of `text` some installed font has (those no font has
     // show as a box or a replacement, as one the rewrite put in their
@@ -1016,7 +1028,7 @@ TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
                         fonts << QString(c) + u' ' + it.fragment().charFormat().font().key();
         return fonts.join(u'\n').toStdString();
     };
-    for (const QString& page : {cjk, hindi, languages, styledLanguages, formattedLanguages}) {
+    for (const QString& page : {cjk, hindi, languages, styledLanguages, formattedLanguages, worldLanguages}) {
         SCOPED_TRACE(page.left(60).toStdString());
         QTextDocument said;
         said.setHtml(page);

@@ -617,6 +617,34 @@ TEST(ChatSanitizer, AReceivedMessageKeepsItsFontsWithinTheChatsFallbackBounds)
     }
 }
 
+TEST(ChatSanitizer, ALongMessageInScriptsWithoutWritingSystemsKeepsEveryLetterAFontHas)
+{
+    // Letters of scripts the font database lists no fonts for, whose fonts
+    // the layout finds only after many others: each costs a share of a
+    // lookup through every font, not a whole one.
+    for (const char32_t first : {char32_t(0xA984), char32_t(0x1820), char32_t(0x11C00)}) {
+        QString body;
+        for (int i = 0; i < 250; ++i) {
+            const char32_t c = first + char32_t(i % 8);
+            body += QString::fromUcs4(&c, 1);
+            if (i % 6 == 5)
+                body += u' ';
+        }
+        SCOPED_TRACE(body.left(4).toStdString());
+        const ChatWireText t = ChatWireText::parse(QStringLiteral("Zs001&14&50&0&#0000ff&") + body);
+        QTextDocument doc;
+        doc.setHtml(t.displayHtml());
+        const std::u32string shown = doc.toPlainText().toStdU32String();
+        const std::u32string given = body.toStdU32String();
+        ASSERT_EQ(shown.size(), given.size());
+        for (size_t i = 0; i < given.size(); ++i) {
+            if (fallbacklookups::InstalledFontHas(given[i])) {
+                ASSERT_EQ(shown[i], given[i]) << i;
+            }
+        }
+    }
+}
+
 TEST(ChatSanitizer, HugeAndBrokenInputsFinish)
 {
     const QString hugeStyle = QStringLiteral("<span style=\"") + QStringLiteral("color:red;").repeated(100000) + QStringLiteral("\">t</span>");
