@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -203,6 +204,35 @@ bool SubstitutionTableNames(const QByteArray& gsub, const std::vector<QByteArray
     return false;
 }
 
+// Font configuration objects, destroyed when they go out of scope.
+template <auto Destroy>
+struct FcDestroyer
+{
+    template <class T>
+    void operator()(T* object) const
+    {
+        Destroy(object);
+    }
+};
+using FcPatternPtr = std::unique_ptr<FcPattern, FcDestroyer<&FcPatternDestroy>>;
+using FcFontSetPtr = std::unique_ptr<FcFontSet, FcDestroyer<&FcFontSetDestroy>>;
+using FcObjectSetPtr = std::unique_ptr<FcObjectSet, FcDestroyer<&FcObjectSetDestroy>>;
+
+// A pattern asking for fonts for `language` (for any language when it is
+// empty); null when it cannot be made.
+FcPatternPtr LanguagePattern(const char* language)
+{
+    FcPatternPtr pattern(FcPatternCreate());
+    if (!pattern || !*language)
+        return pattern;
+    FcLangSet* languages = FcLangSetCreate();
+    const bool added = languages && FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language))
+                       && FcPatternAddLangSet(pattern.get(), FC_LANG, languages);
+    if (languages)
+        FcLangSetDestroy(languages);
+    return added ? std::move(pattern) : nullptr;
+}
+
 // The fonts the layout may take letters of `script` from, for a script it
 // takes only from fonts whose substitution tables name it (to be checked
 // for those tables): those the font database lists for its writing system,
@@ -214,13 +244,11 @@ QStringList OpenTypeFamilies(const OpenTypeScript& openType)
 {
     QStringList families = QFontDatabase::families(openType.system);
     families.resize(std::min<qsizetype>(families.size(), kMaxFontsLookedAt));
-    FcPattern* pattern = FcPatternCreate();
-    FcLangSet* languages = FcLangSetCreate();
-    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = nullptr;
-    if (pattern && languages && family && FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(openType.language))
-        && FcPatternAddLangSet(pattern, FC_LANG, languages))
-        fonts = FcFontList(nullptr, pattern, family);
+    const FcPatternPtr pattern = LanguagePattern(openType.language);
+    const FcObjectSetPtr family(FcObjectSetBuild(FC_FAMILY, nullptr));
+    FcFontSetPtr fonts;
+    if (pattern && family)
+        fonts.reset(FcFontList(nullptr, pattern.get(), family.get()));
     for (int i = 0; fonts && i < fonts->nfont && families.size() < 2 * kMaxFontsLookedAt; ++i) {
         FcChar8* name = nullptr;
         if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch) {
@@ -229,14 +257,6 @@ QStringList OpenTypeFamilies(const OpenTypeScript& openType)
                 families << text;
         }
     }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    if (family)
-        FcObjectSetDestroy(family);
-    if (languages)
-        FcLangSetDestroy(languages);
-    if (pattern)
-        FcPatternDestroy(pattern);
     return families;
 }
 
@@ -393,18 +413,14 @@ constexpr int kMaxFallbackPosition = 16;
 std::vector<FcCharSet*> SortedFallbacks(const QString& family, const char* language, qsizetype count)
 {
     std::vector<FcCharSet*> order;
-    FcPattern* pattern = FcPatternCreate();
-    FcLangSet* languages = *language ? FcLangSetCreate() : nullptr;
+    const FcPatternPtr pattern = LanguagePattern(language);
     const QByteArray name = family.toUtf8();
-    FcFontSet* fonts = nullptr;
+    FcFontSetPtr fonts;
     FcResult result = FcResultNoMatch;
-    if (pattern && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()))
-        && (!*language
-            || (languages && FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>(language))
-                && FcPatternAddLangSet(pattern, FC_LANG, languages)))
-        && FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
-        FcDefaultSubstitute(pattern);
-        fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    if (pattern && FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()))
+        && FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) {
+        FcDefaultSubstitute(pattern.get());
+        fonts.reset(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     }
     QSet<QString> seen;
     for (int i = 0; fonts && i < fonts->nfont && seen.size() < count; ++i) {
@@ -419,12 +435,6 @@ std::vector<FcCharSet*> SortedFallbacks(const QString& family, const char* langu
         if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &letters) == FcResultMatch)
             order.push_back(FcCharSetCopy(letters));
     }
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    if (languages)
-        FcLangSetDestroy(languages);
-    if (pattern)
-        FcPatternDestroy(pattern);
     return order;
 }
 

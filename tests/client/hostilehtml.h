@@ -39,6 +39,24 @@ inline QString Fill(const QString& head, const QString& piece, const QString& ta
     return out + tail;
 }
 
+// One paragraph of spans of `sample`, the i-th opened by `open(i)`, as many
+// as fit in `capBytes` and at most `maxCount`.
+template <class Open>
+inline QString Spans(Open open, const QString& sample, int capBytes, int maxCount)
+{
+    QString out = QStringLiteral("<p>");
+    qsizetype bytes = out.size() + 4;
+    for (int i = 0; i < maxCount; ++i) {
+        const QString span = open(i) + sample + QStringLiteral("</span>");
+        const qsizetype n = span.toUtf8().size();
+        if (bytes + n > capBytes)
+            break;
+        out += span;
+        bytes += n;
+    }
+    return out + QStringLiteral("</p>");
+}
+
 // Style rules, as many as fit in `capBytes`.
 inline QString Rules(const QString& rule, int capBytes, int maxCount)
 {
@@ -159,18 +177,8 @@ inline std::vector<Kind> Kinds()
              QString sample;
              for (const char32_t c : letters)
                  sample += QString::fromUcs4(&c, 1) + u' ';
-             QString out = QStringLiteral("<p>");
-             qsizetype bytes = out.size() + 4;
-             for (int i = 0; i < 64; ++i) {
-                 const QString span =
-                     QStringLiteral("<span style=\"font-size:%1px\">").arg(i + 5) + sample + QStringLiteral("</span>");
-                 const qsizetype n = span.toUtf8().size();
-                 if (bytes + n > cap)
-                     break;
-                 out += span;
-                 bytes += n;
-             }
-             return out + QStringLiteral("</p>");
+             return Spans([](int i) { return QStringLiteral("<span style=\"font-size:%1px\">").arg(i + 5); },
+                          sample, cap, 64);
          }},
         // Letters of scripts the default font lacks, in many fonts: each
         // font and script pair looks up fallback fonts on its own.
@@ -287,20 +295,13 @@ inline std::vector<Kind> Kinds()
              QString sample;
              for (const char32_t c : letters)
                  sample += QString::fromUcs4(&c, 1) + QString::fromUcs4(&c, 1) + u' ';
-             QString out = QStringLiteral("<p>");
-             qsizetype bytes = out.size() + 4;
-             for (int i = 0; i < 64; ++i) {
-                 const QString span = QStringLiteral("<span style=\"font-family:%1; font-size:%2px\">")
-                                          .arg(QString::fromLatin1(families[i % 5]))
-                                          .arg(i + 5)
-                                      + sample + QStringLiteral("</span>");
-                 const qsizetype n = span.toUtf8().size();
-                 if (bytes + n > cap)
-                     break;
-                 out += span;
-                 bytes += n;
-             }
-             return out + QStringLiteral("</p>");
+             return Spans(
+                 [](int i) {
+                     return QStringLiteral("<span style=\"font-family:%1; font-size:%2px\">")
+                         .arg(QString::fromLatin1(families[i % 5]))
+                         .arg(i + 5);
+                 },
+                 sample, cap, 64);
          }},
         // Letters whose fonts the lookup finds only after many others
         // (Javanese, Mongolian, Ol Chiki, Bhaiksuki), in the default font.
