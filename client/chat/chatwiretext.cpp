@@ -64,7 +64,7 @@ QFont ChatWireText::font() const
 
 QString ChatWireText::safeBody() const
 {
-    return HtmlSanitizer::sanitize(body);
+    return HtmlSanitizer::sanitizeKeepingLetters(body);
 }
 
 QString ChatWireText::displayHtml() const

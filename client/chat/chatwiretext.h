@@ -10,7 +10,8 @@ class ChatWireText
 {
 public:
     // A received wire text. The body is kept raw (at most 899 characters,
-    // up to its first zero character); use safeBody() to show or store it.
+    // up to its first zero character); use displayHtml() to show it and
+    // safeBody() to store it.
     static ChatWireText parse(const QString& wire);
 
     // Our own message: font and colour from the input box, the cleaned
@@ -26,7 +27,9 @@ public:
     QString body;         // raw
 
     QFont font() const;
-    // The body cleaned of everything our editor does not produce.
+    // The body cleaned of everything our editor does not produce, every
+    // letter kept: what the records keep (displayHtml() shows it within the
+    // bounds of what its layout costs).
     QString safeBody() const;
     // The paragraph the message display shows, emoticons as pictures and
     // addresses as links.

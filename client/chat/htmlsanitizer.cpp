@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -179,12 +180,26 @@ QString HtmlSanitizer::sanitizeInFont(const QString& html, const QString& font, 
     return bounded(html, defaultImagePolicy(), font, fontKept);
 }
 
-QString HtmlSanitizer::bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept)
+QString HtmlSanitizer::sanitizeKeepingLetters(const QString& html)
 {
-    const FallbackFontBound::Limits limits{.installedPairs = kMaxFallbackPairs,
-                                           .uncoveredPairs = 0,
-                                           .dearPairs = 0,
-                                           .uncoveredCharacters = kMaxUncoveredCharacters};
+    bool kept = true;
+    return bounded(html, defaultImagePolicy(), QString(), &kept, false);
+}
+
+QString HtmlSanitizer::bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept,
+                               bool shown)
+{
+    constexpr int kAll = std::numeric_limits<int>::max();
+    const FallbackFontBound::Limits limits =
+        shown ? FallbackFontBound::Limits{.installedPairs = kMaxFallbackPairs,
+                                          .uncoveredPairs = 0,
+                                          .dearPairs = 0,
+                                          .uncoveredCharacters = kMaxUncoveredCharacters}
+              : FallbackFontBound::Limits{.installedPairs = kAll,
+                                          .uncoveredPairs = kAll,
+                                          .dearPairs = kAll,
+                                          .uncoveredCharacters = kAll,
+                                          .missingScripts = kAll};
     // Fonts past the bound of the fallback lookups they cost are known once
     // the whole text is read: when there are any, it is cleaned again
     // without them.

@@ -49,6 +49,10 @@ public:
     // `*fontKept` is false when the text is to be shown in the default font
     // instead.
     static QString sanitizeInFont(const QString& html, const QString& font, bool* fontKept);
+    // `html` cleaned as sanitize() cleans it, but every letter kept and no
+    // font left out: what the records keep of a message (whatever shows it
+    // again cleans it within the bounds).
+    static QString sanitizeKeepingLetters(const QString& html);
 
     // The style declarations our editor writes, with validated values;
     // anything else (and any style text over 1024 characters) is dropped.
@@ -62,8 +66,10 @@ public:
 private:
     // `html` read once, and again without the fonts past the bounds when
     // there are any; the font named first (the one `font` sets, when it
-    // sets one) is kept when `*firstKept`.
-    static QString bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept);
+    // sets one) is kept when `*firstKept`. Without `shown`, every letter
+    // and font is kept.
+    static QString bounded(const QString& html, const ImagePolicy& allowImage, const QString& font, bool* firstKept,
+                           bool shown = true);
     // One reading of `html`, its fonts kept within `fonts`.
     static QString clean(const QString& html, const ImagePolicy& allowImage, FallbackFontBound& fonts);
 };

@@ -582,6 +582,8 @@ public:
     // Characters no installed font has that the text keeps (the rest are
     // written as a replacement character).
     void SetMaxUncovered(int characters) { m_maxUncovered = characters; }
+    // Scripts of such characters the text keeps letters of.
+    void SetMaxMissingScripts(int scripts) { m_maxMissingScripts = scripts; }
     // The font the text is in: 0 the default one, others each one distinct
     // font the text sets. (A tag: the text after it is another piece.)
     void SetFont(int font)
@@ -759,7 +761,7 @@ private:
         if (!uncovered)
             return false;
         if (!m_missingScripts.contains(script)) {
-            if (m_missingScripts.size() >= HtmlRewriter::kMaxMissingScripts)
+            if (m_missingScripts.size() >= m_maxMissingScripts)
                 return true;
             m_missingScripts.insert(script);
         }
@@ -868,6 +870,7 @@ private:
     int m_runs = 0;
     int m_tabs = 0;
     double m_uncoveredCharacters = 0;
+    int m_maxMissingScripts = HtmlRewriter::kMaxMissingScripts;
     int m_maxUncovered = HtmlRewriter::kMaxUncoveredCharacters;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
@@ -2041,6 +2044,7 @@ FallbackFontBound::FallbackFontBound(QSet<int> flattened, Limits limits) : m_sta
     m_state->limits = limits;
     m_state->run.SetLines(true);
     m_state->run.SetMaxUncovered(limits.uncoveredCharacters);
+    m_state->run.SetMaxMissingScripts(limits.missingScripts);
 }
 
 FallbackFontBound::~FallbackFontBound() = default;

@@ -176,6 +176,7 @@ public:
         int uncoveredPairs = HtmlRewriter::kMaxFallbackScripts;
         int dearPairs = HtmlRewriter::kMaxDearFallbackScripts;
         int uncoveredCharacters = HtmlRewriter::kMaxUncoveredCharacters;
+        int missingScripts = HtmlRewriter::kMaxMissingScripts;
     };
 
     explicit FallbackFontBound(QSet<int> flattened = {});

@@ -11,6 +11,7 @@
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatrecordsedit.h"
 #include "client/chat/chatwindow.h"
+#include "client/chat/htmlsanitizer.h"
 #include "client/shell/widgets/commonmenu.h"
 #include "client/shell/pentagon.h"
 #include "platform/programdir.h"
@@ -311,6 +312,18 @@ TEST_F(ChatWindowTest, ReceiveTable)
         }
         EXPECT_TRUE(shown().contains(c.body));
     }
+}
+
+// The view bounds what a message's letters cost its layout; the record
+// keeps every letter the peer sent.
+TEST_F(ChatWindowTest, TheRecordKeepsEveryLetterOfAMessage)
+{
+    const QString body(400, QChar(0xE123));
+    m_window->showReceivedMessage(QStringLiteral("Arial&10&50&0&#000000&") + body, QString());
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.constLast()[2], body);
+    EXPECT_TRUE(shown().contains(QString(HtmlSanitizer::kMaxUncoveredCharacters, QChar(0xE123))));
 }
 
 TEST_F(ChatWindowTest, ContactCheckTable)
