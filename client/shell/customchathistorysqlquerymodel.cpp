@@ -5,6 +5,7 @@
 namespace {
 const int kAvatarColumn = 2;
 const int kNicknameColumn = 3;
+const int kPlainMessageColumn = 17;
 } // namespace
 
 CustomChatHistorySqlQueryModel::CustomChatHistorySqlQueryModel(QObject* parent)
@@ -20,6 +21,13 @@ QVariant CustomChatHistorySqlQueryModel::data(const QModelIndex& index, int role
         const QModelIndex avatar = index.sibling(index.row(), kAvatarColumn);
         const QPixmap pixmap = SmallAvatar(QSqlQueryModel::data(avatar, Qt::DisplayRole).toInt());
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
+    }
+    if (role == Qt::DisplayRole && index.column() == kPlainMessageColumn) {
+        QString text = QSqlQueryModel::data(index, role).toString();
+        if (text.size() > kMaxShownCharacters)
+            text.truncate(text.at(kMaxShownCharacters - 1).isHighSurrogate() ? kMaxShownCharacters - 1
+                                                                                : kMaxShownCharacters);
+        return text;
     }
     return QSqlQueryModel::data(index, role);
 }

@@ -1,5 +1,6 @@
 // The shared read model over the account's chat history table. The nickname
-// cell carries the sender's small avatar.
+// cell carries the sender's small avatar; the message cell shows the
+// beginning of the message's text (a list shows one line of it).
 #pragma once
 
 #include <QPixmap>
@@ -12,6 +13,10 @@ class CustomChatHistorySqlQueryModel : public QSqlQueryModel
 public:
     explicit CustomChatHistorySqlQueryModel(QObject* parent = nullptr);
     ~CustomChatHistorySqlQueryModel() override;
+
+    // Characters of a message's text a message cell shows: the record keeps
+    // the whole text, and a cell lays out all it is given at every paint.
+    static constexpr int kMaxShownCharacters = 200;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

@@ -390,6 +390,20 @@ TEST_F(ChatHistoryTest, KeywordIsBoundAndKeepsItsLikeWildcards)
     EXPECT_FALSE(carrier.title()->iconLabel()->pixmap().isNull());
 }
 
+// A record keeps a message's whole text and is found by any of it; its cell
+// in the list shows the beginning (one line of it shows).
+TEST_F(ChatHistoryTest, ALongMessageIsFoundWholeAndItsCellShowsItsBeginning)
+{
+    const QString body = QString(890, QChar(0xE123)) + QStringLiteral("needle");
+    ASSERT_TRUE(db.addTexts(kAlice, {body}));
+    ChatHistoryCarrier carrier;
+    EXPECT_EQ(carrier.view()->search(0, QStringLiteral("needle")), 1);
+    const QString cell = model()->index(0, 17).data().toString();
+    EXPECT_FALSE(cell.isEmpty());
+    EXPECT_TRUE(body.startsWith(cell));
+    EXPECT_LE(cell.size(), CustomChatHistorySqlQueryModel::kMaxShownCharacters);
+}
+
 TEST_F(ChatHistoryTest, SearchDisablesTheBarAndChoosingAContactEnablesIt)
 {
     ASSERT_TRUE(db.addRecords(kAlice, 250, QStringLiteral("hello alice")));
