@@ -48,7 +48,7 @@ int CorvelLogicLayer::CorvelLogicInitialize(ICorvelLogicLayerCallback* pCallback
     if (m_pContext)
         return -5;
     m_pFace = pCallback;
-    m_pContext = std::make_unique<QObject>();
+    m_pContext = std::make_unique<TaskQueue>();
     m_faults.Load();
     m_kernel.onConnectionClosed = [this](int reason, int connection, int checkNum) {
         OnConnectionClosed(reason, connection, checkNum);
@@ -114,7 +114,7 @@ void CorvelLogicLayer::Post(std::function<void()> task)
 {
     if (!m_pContext)
         return;
-    QMetaObject::invokeMethod(m_pContext.get(), std::move(task), Qt::QueuedConnection);
+    m_pContext->Post(std::move(task));
 }
 
 bool CorvelLogicLayer::ReadAddress(LPCTSTR text, QString* address)

@@ -8,6 +8,7 @@
 
 #include "outside/corelogic/commkernelhost.h"
 #include "outside/corelogic/corefaults.h"
+#include "outside/corelogic/taskqueue.h"
 #include "interfaces/icorvellogiclayer.h"
 
 #include <QByteArray>
@@ -83,7 +84,8 @@ private:
     void OnConnectionClosed(int reason, int connection, int checkNum);
 
     ICorvelLogicLayerCallback* m_pFace = nullptr;
-    std::unique_ptr<QObject> m_pContext;
+    // Notifications not yet delivered run from it; its timers are the core's.
+    std::unique_ptr<TaskQueue> m_pContext;
     CommKernelHost m_kernel;
     CoreFaults m_faults;
     // Offline-message requests sent so far, for the hold-offline fault.
