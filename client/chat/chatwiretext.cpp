@@ -36,7 +36,10 @@ ChatWireText ChatWireText::parse(const QString& wire)
     t.wireWeight = ok ? weight : 50;
     t.italic = head.at(3).trimmed().toInt() != 0;
     t.colour = ChatFont::safeColourName(head.at(4));
-    QString body = wire.mid(pos).left(kMaxBody);
+    QString body = wire.mid(pos);
+    // Cut on a character boundary: never half of a pair of surrogates.
+    if (body.size() > kMaxBody)
+        body.truncate(body.at(kMaxBody - 1).isHighSurrogate() ? kMaxBody - 1 : kMaxBody);
     const qsizetype nul = body.indexOf(QChar(0));
     if (nul >= 0)
         body.truncate(nul);
@@ -64,7 +67,14 @@ QFont ChatWireText::font() const
 
 QString ChatWireText::safeBody() const
 {
-    return HtmlSanitizer::sanitizeKeepingLetters(body);
+    // The noncharacters U+FFFE and U+FFFF never stand for text; stored as
+    // UTF-16, one at the start would read as a byte order mark.
+    QString text = HtmlSanitizer::sanitizeKeepingLetters(body);
+    for (QChar& c : text) {
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 QString ChatWireText::displayHtml() const

@@ -1,9 +1,8 @@
 // The core's notifications: run in order on the owner's thread, a burst of
 // them a turn at a time so that the thread's other events get in between.
 #include "outside/corelogic/taskqueue.h"
+#include "tests/platform/qtapp.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -11,25 +10,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// Handles events until `done` or 10 s.
-template <class Done>
-void RunUntil(Done done)
-{
-    const QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-} // namespace
-
 TEST(TaskQueueTest, ABurstRunsInOrderAndLetsOtherEventsIn)
 {
-    int argc = 1;
-    char name[] = "taskqueue_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    TestApp();
     TaskQueue queue;
     std::vector<int> ran;
     constexpr int kTasks = 100;
@@ -49,7 +32,7 @@ TEST(TaskQueueTest, ABurstRunsInOrderAndLetsOtherEventsIn)
     int ranBeforeTheEvent = -1;
     QMetaObject::invokeMethod(
         &queue, [&] { ranBeforeTheEvent = int(ran.size()); }, Qt::QueuedConnection);
-    RunUntil([&] { return ran.size() == kTasks; });
+    SpinUntil([&] { return ran.size() == kTasks; }, 10000);
     ASSERT_EQ(int(ran.size()), kTasks);
     for (int i = 0; i < kTasks; ++i)
         ASSERT_EQ(ran[size_t(i)], i);
@@ -60,7 +43,7 @@ TEST(TaskQueueTest, ABurstRunsInOrderAndLetsOtherEventsIn)
     // then finds nothing to run.
     int nested = 0;
     queue.Post([&] { queue.Post([&] { ++nested; }); });
-    RunUntil([&] { return nested == 1; });
+    SpinUntil([&] { return nested == 1; });
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(nested, 1);
@@ -71,7 +54,7 @@ TEST(TaskQueueTest, ABurstRunsInOrderAndLetsOtherEventsIn)
     bool after = false;
     owned->Post([&owned] { owned.reset(); });
     owned->Post([&after] { after = true; });
-    RunUntil([&] { return !owned; });
+    SpinUntil([&] { return !owned; });
     QCoreApplication::processEvents();
     EXPECT_FALSE(owned);
     EXPECT_FALSE(after);

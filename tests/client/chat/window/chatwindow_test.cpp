@@ -324,6 +324,25 @@ TEST_F(ChatWindowTest, TheRecordKeepsEveryLetterOfAMessage)
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.constLast()[2], body);
     EXPECT_TRUE(shown().contains(QString(HtmlSanitizer::kMaxUncoveredCharacters, QChar(0xE123))));
+
+    // What a record's text holds of odd bodies: whole characters only, and
+    // no noncharacter that storing would read as a byte order mark.
+    const QString face = QString::fromUcs4(U"😀");
+    const struct
+    {
+        const char* name;
+        QString body;
+        QString kept;
+    } cases[] = {
+        {"a long body cut before a character's second half", QString(898, u'a') + face + QStringLiteral("b"),
+         QString(898, u'a')},
+        {"noncharacters first", QStringLiteral("￾￿ vis19"), QStringLiteral("�� vis19")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->showReceivedMessage(QStringLiteral("Arial&10&50&0&#000000&") + c.body, QString());
+        EXPECT_EQ(rows().constLast()[2], c.kept);
+    }
 }
 
 TEST_F(ChatWindowTest, ContactCheckTable)
