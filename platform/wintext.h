@@ -1,9 +1,12 @@
-// QString <-> UTF-16 buffer conversions for the Windows-style records.
+// QString <-> UTF-16 buffer conversions for the Windows-style records, and
+// cuts of UTF-16 text that keep its characters whole.
 #pragma once
 
 #include "platform/wintypes.h"
 
 #include <QString>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -35,6 +38,16 @@ template <size_t N>
 inline size_t ToWide(const QString& text, char16_t (&dest)[N])
 {
     return ToWide(text, dest, N);
+}
+
+// The first `maxUnits` UTF-16 units of `text` at most, never half of a
+// surrogate pair.
+inline QString LeftWhole(const QString& text, qsizetype maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    const qsizetype n = maxUnits > 0 && text.at(maxUnits - 1).isHighSurrogate() ? maxUnits - 1 : maxUnits;
+    return text.left(std::max<qsizetype>(n, 0));
 }
 
 inline const char16_t* WideOf(const QString& text)

@@ -14,15 +14,8 @@ constexpr DWORD kMinParticipantBytes = 2 + 5 * 4;
 // splitting a surrogate pair.
 QString Cut(const QString& text, int maxUnits)
 {
-    qsizetype n = text.indexOf(QChar(0));
-    if (n < 0)
-        n = text.size();
-    if (n > maxUnits) {
-        n = maxUnits;
-        if (n > 0 && text.at(n - 1).isHighSurrogate())
-            --n;
-    }
-    return text.left(n);
+    const qsizetype nul = text.indexOf(QChar(0));
+    return platform::LeftWhole(nul < 0 ? text : text.left(nul), maxUnits);
 }
 
 // The texts and words of one message, gathered first so that the stream can

@@ -68,13 +68,7 @@ bool ChatPayload::parse(const uint8_t* data, DWORD size)
     ids.reserve(count);
     if (!ReadGlobalIdList(in, count, ids))
         return false;
-    QString body = decodeText(data + in.GetLength(), in.GetRemaining());
-    if (body.size() > MaxTextChars) {
-        qsizetype n = MaxTextChars;
-        if (body.at(n - 1).isHighSurrogate())
-            --n;
-        body.truncate(n);
-    }
+    const QString body = platform::LeftWhole(decodeText(data + in.GetLength(), in.GetRemaining()), MaxTextChars);
     chatId = int32_t(words[0]);
     loginId = login;
     nickname = nick;

@@ -3,6 +3,7 @@
 #include "client/chat/chatfont.h"
 #include "client/chat/htmlsanitizer.h"
 #include "client/chat/messagehtml.h"
+#include "platform/wintext.h"
 
 namespace {
 constexpr qsizetype kMaxBody = 899;
@@ -36,10 +37,7 @@ ChatWireText ChatWireText::parse(const QString& wire)
     t.wireWeight = ok ? weight : 50;
     t.italic = head.at(3).trimmed().toInt() != 0;
     t.colour = ChatFont::safeColourName(head.at(4));
-    QString body = wire.mid(pos);
-    // Cut on a character boundary: never half of a pair of surrogates.
-    if (body.size() > kMaxBody)
-        body.truncate(body.at(kMaxBody - 1).isHighSurrogate() ? kMaxBody - 1 : kMaxBody);
+    QString body = platform::LeftWhole(wire.mid(pos), kMaxBody);
     const qsizetype nul = body.indexOf(QChar(0));
     if (nul >= 0)
         body.truncate(nul);

@@ -1,5 +1,7 @@
 #include "client/shell/customchathistorysqlquerymodel.h"
 
+#include "platform/wintext.h"
+
 #include <QPixmapCache>
 
 namespace {
@@ -22,13 +24,8 @@ QVariant CustomChatHistorySqlQueryModel::data(const QModelIndex& index, int role
         const QPixmap pixmap = SmallAvatar(QSqlQueryModel::data(avatar, Qt::DisplayRole).toInt());
         return pixmap.isNull() ? QVariant() : QVariant(pixmap);
     }
-    if (role == Qt::DisplayRole && index.column() == kPlainMessageColumn) {
-        QString text = QSqlQueryModel::data(index, role).toString();
-        if (text.size() > kMaxShownCharacters)
-            text.truncate(text.at(kMaxShownCharacters - 1).isHighSurrogate() ? kMaxShownCharacters - 1
-                                                                                : kMaxShownCharacters);
-        return text;
-    }
+    if (role == Qt::DisplayRole && index.column() == kPlainMessageColumn)
+        return platform::LeftWhole(QSqlQueryModel::data(index, role).toString(), kMaxShownCharacters);
     return QSqlQueryModel::data(index, role);
 }
 

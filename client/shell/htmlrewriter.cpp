@@ -1,5 +1,7 @@
 #include "client/shell/htmlrewriter.h"
 
+#include "platform/wintext.h"
+
 #include <QColor>
 #include <QFontDatabase>
 #include <QRawFont>
@@ -1720,11 +1722,7 @@ private:
                 add("width", QString::number(width));
             if (height >= 0)
                 add("height", QString::number(height));
-            // Cut on a character's boundary, never inside a surrogate pair.
-            QString alt = value("alt");
-            if (alt.size() > 256)
-                alt.truncate(alt[255].isHighSurrogate() ? 255 : 256);
-            add("alt", alt);
+            add("alt", platform::LeftWhole(value("alt"), 256));
         } else if (name == u"font") {
             add("color", Color(value("color")));
             static const QRegularExpression size(QStringLiteral("^[+-]?[1-7]$"));
