@@ -65,14 +65,7 @@ QFont ChatWireText::font() const
 
 QString ChatWireText::safeBody() const
 {
-    // The noncharacters U+FFFE and U+FFFF never stand for text; stored as
-    // UTF-16, one at the start would read as a byte order mark.
-    QString text = HtmlSanitizer::sanitizeKeepingLetters(body);
-    for (QChar& c : text) {
-        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
+    return HtmlSanitizer::sanitizeKeepingLetters(body);
 }
 
 QString ChatWireText::displayHtml() const

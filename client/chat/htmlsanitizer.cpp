@@ -199,7 +199,8 @@ QString HtmlSanitizer::bounded(const QString& html, const ImagePolicy& allowImag
                                           .uncoveredPairs = kAll,
                                           .dearPairs = kAll,
                                           .uncoveredCharacters = kAll,
-                                          .missingScripts = kAll};
+                                          .missingScripts = kAll,
+                                          .joined = kAll};
     // Fonts past the bound of the fallback lookups they cost are known once
     // the whole text is read: when there are any, it is cleaned again
     // without them.

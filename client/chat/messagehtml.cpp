@@ -211,32 +211,26 @@ QString cleanHtml(const QString& html)
 
 QString toRecordText(const QString& html, const QString& imageWord)
 {
+    // The text comes cleaned (HtmlSanitizer): every tag left is markup, and
+    // the words are what the reader sees, whatever formats carry them.
     const QString trimmed = html.trimmed();
     QString text = rewriteTags(trimmed, [&imageWord](QStringView tag, QString& with) {
-        for (const auto* prefix : {u"<div", u"<DIV", u"<br", u"<BR"}) {
-            if (tag.startsWith(prefix)) {
-                with.clear();
-                return true;
-            }
-        }
-        if (tag == u"</div>" || tag == u"</DIV>" || tag == u"</br>" || tag == u"</BR>") {
-            with.clear();
-            return true;
-        }
-        if (tag.startsWith(u"<img") || tag.startsWith(u"<IMG") || tag == u"</img>" || tag == u"</IMG>") {
+        if (HtmlTokenizer::tagName(tag) == u"img")
             with = QStringLiteral("(%1)").arg(imageWord);
-            return true;
-        }
-        return false;
+        else
+            with.clear();
+        return true;
     });
     text.remove(u'\n');
     text.remove(u'\t');
     text.remove(u'\r');
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text = HtmlTokenizer::decodeEntities(text);
+    // The noncharacters U+FFFE and U+FFFF never stand for text; stored as
+    // UTF-16, one at the start would read as a byte order mark.
+    for (QChar& c : text) {
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            c = QChar::ReplacementCharacter;
+    }
     return text;
 }
 

@@ -20,8 +20,8 @@ QString normalizeFontNames(const QString& text);
 // and pastes; HTML from a peer goes through HtmlSanitizer.
 QString cleanHtml(const QString& html);
 
-// The plain text of a message for the chat record: no blocks or breaks,
-// every remaining picture as "(imageWord)", entities decoded.
+// The plain text of a cleaned message for the chat record: no tags, line
+// ends or tabs, every picture as "(imageWord)", entities decoded.
 QString toRecordText(const QString& html, const QString& imageWord);
 
 // Emoticon texts to pictures and back (the process-wide emoticon set).

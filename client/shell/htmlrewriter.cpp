@@ -586,6 +586,8 @@ public:
     void SetMaxUncovered(int characters) { m_maxUncovered = characters; }
     // Scripts of such characters the text keeps letters of.
     void SetMaxMissingScripts(int scripts) { m_maxMissingScripts = scripts; }
+    // Characters joined to one letter that the text keeps.
+    void SetMaxJoined(int characters) { m_maxJoined = characters; }
     // The font the text is in: 0 the default one, others each one distinct
     // font the text sets. (A tag: the text after it is another piece.)
     void SetFont(int font)
@@ -677,7 +679,7 @@ public:
         }
         // Marks on a replaced letter go with it, and marks the default font
         // lacks past the share of scripts of letters no font has.
-        if (m_bReplacing || ++m_joined > HtmlRewriter::kMaxJoined || MissingPastBound(c))
+        if (m_bReplacing || ++m_joined > m_maxJoined || MissingPastBound(c))
             return Drop;
         m_previous = c;
         return Keep;
@@ -873,6 +875,7 @@ private:
     int m_tabs = 0;
     double m_uncoveredCharacters = 0;
     int m_maxMissingScripts = HtmlRewriter::kMaxMissingScripts;
+    int m_maxJoined = HtmlRewriter::kMaxJoined;
     int m_maxUncovered = HtmlRewriter::kMaxUncoveredCharacters;
     int m_direction = 0;
     QChar::Script m_script = QChar::Script_Unknown;
@@ -2043,6 +2046,7 @@ FallbackFontBound::FallbackFontBound(QSet<int> flattened, Limits limits) : m_sta
     m_state->run.SetLines(true);
     m_state->run.SetMaxUncovered(limits.uncoveredCharacters);
     m_state->run.SetMaxMissingScripts(limits.missingScripts);
+    m_state->run.SetMaxJoined(limits.joined);
 }
 
 FallbackFontBound::~FallbackFontBound() = default;

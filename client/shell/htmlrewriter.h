@@ -177,6 +177,7 @@ public:
         int dearPairs = HtmlRewriter::kMaxDearFallbackScripts;
         int uncoveredCharacters = HtmlRewriter::kMaxUncoveredCharacters;
         int missingScripts = HtmlRewriter::kMaxMissingScripts;
+        int joined = HtmlRewriter::kMaxJoined;
     };
 
     explicit FallbackFontBound(QSet<int> flattened = {});

@@ -189,6 +189,8 @@ TEST(ChatRecordText, PlainForm)
         {"  <div>x</div>\n<div>y\t</div>  ", "xy"},
         {"&lt;tag&gt; &apos;s&quot;", "<tag> 's\""},
         {"<IMG SRC=x></IMG>", "(Image)(Image)"},
+        {"<p><b>a</b> <i>b</i><u>c</u><span style=\"color:#ff0000\">d</span></p>", "a bcd"},
+        {"caf&#233;&nbsp;&#x263A; &amp;lt;", "café\u00a0☺ &lt;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toRecordText(QString::fromUtf8(c.in), QStringLiteral("Image")).toStdString(), c.out) << c.in;

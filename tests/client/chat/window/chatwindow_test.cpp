@@ -337,6 +337,12 @@ TEST_F(ChatWindowTest, TheRecordKeepsEveryLetterOfAMessage)
         {"a long body cut before a character's second half", QString(898, u'a') + face + QStringLiteral("b"),
          QString(898, u'a')},
         {"noncharacters first", QStringLiteral("￾￿ vis19"), QStringLiteral("�� vis19")},
+        {"a formatted message", QStringLiteral("<p><b>bold5</b> <span style=\"color:#ff0000\">words5</span></p>"),
+         QStringLiteral("bold5 words5")},
+        {"characters written as entities", QStringLiteral("caf&#233; &#x263A; &amp;lt;"), QStringLiteral("café ☺ &lt;")},
+        {"a letter with many marks", QStringLiteral("e") + QString(40, QChar(0x0301)),
+         QStringLiteral("e") + QString(40, QChar(0x0301))},
+        {"a noncharacter as an entity", QStringLiteral("&#xFFFE;x"), QStringLiteral("�x")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
