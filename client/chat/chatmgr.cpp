@@ -301,6 +301,8 @@ void ChatMgr::slot_Logout()
     m_batchTimer.stop();
     m_lookupTimer.stop();
     m_lateLookups.clear();
+    m_senderLookups.clear();
+    m_vouched.clear();
     // The history they wait for is the account's being closed.
     m_heldRecords.clear();
     m_received.clear();
@@ -465,9 +467,10 @@ void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number)
     m_received.append({sender, number});
 }
 
-void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo sender, int chatId,
+void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo claimed, int chatId,
                                 CLogicGlobalIDArray participants)
 {
+    const StructFriendInfo sender = vouchedSender(claimed.globalID);
     // A repeat was kept the first time: its sender missed the answer.
     if (isRepeat(sender.globalID, number)) {
         emit signal_RecvChatDataKept(number, sender.globalID, true);
@@ -487,7 +490,8 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
     if (saved)
         rememberReceived(sender.globalID, number);
     emit signal_RecvChatDataKept(number, sender.globalID, saved);
-    emit signal_AppendRecentContact(sender);
+    if (HasLoginId(sender))
+        emit signal_AppendRecentContact(sender);
 }
 
 void ChatMgr::recordStranger(const StructFriendInfo& s)
@@ -590,11 +594,12 @@ void ChatMgr::slot_FlashWindow()
     m_flashWindow = nullptr;
 }
 
-void ChatMgr::slot_FlashCertainChatWindow(StructFriendInfo sender, int chatId)
+void ChatMgr::slot_FlashCertainChatWindow(StructFriendInfo claimed, int chatId)
 {
-    const int unitId = sender.globalID.nUnitID;
+    const int unitId = claimed.globalID.nUnitID;
     if (rejectsStranger(unitId))
         return;
+    const StructFriendInfo sender = vouchedSender(claimed.globalID);
     ChatWindow* w = m_windows.value(unitId);
     if (!w) {
         w = createChatWindow(chatId, sender);
@@ -644,6 +649,47 @@ StructFriendInfo ChatMgr::minimalRecord(const LOGICGLOBALID& id)
     r.globalID = id;
     platform::ToWide(QString::number(id.nUnitID), r.szNickName);
     return r;
+}
+
+StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
+{
+    // What a peer's message or shake says of its sender (login id,
+    // nickname, picture) is his own word; only the id it came under is
+    // vouched for, by the service. The rest comes from the friend list, from
+    // the window the user opened or a vouched record opened, or from the
+    // service's answer about the id (learnSender); until that answer a peer
+    // is known by his id alone and his window's records wait for it. The
+    // answers asked for last as long as the sign-in.
+    if (User()->IsFriend(id.nUnitID)) {
+        const StructFriendInfo friendRecord = User()->GetFriendInfo(id.nUnitID);
+        if (friendRecord.globalID == id)
+            return friendRecord;
+    }
+    const auto known = [this, &id]() -> const StructFriendInfo* {
+        const auto answer = m_vouched.constFind(id.nUnitID);
+        if (answer != m_vouched.cend() && answer->globalID == id)
+            return &*answer;
+        const ChatWindow* w = m_windows.value(id.nUnitID);
+        if (w && w->contact().globalID == id && HasLoginId(w->contact()))
+            return &w->contact();
+        return nullptr;
+    };
+    if (const StructFriendInfo* record = known())
+        return *record;
+    // Asked once, and again when no answer came for a while.
+    constexpr qint64 kAskAgainMs = 10000;
+    SenderLookup& lookup = m_senderLookups[id.nUnitID];
+    if (lookup.token == 0 || lookup.asked.elapsed() > kAskAgainMs) {
+        if (lookup.token == 0)
+            lookup.token = nextLookupToken();
+        lookup.asked.start();
+        m_lateLookups.insert(lookup.token, id);
+        emit signal_GetCertainUserInfoByGlobalID(lookup.token, id);
+        // The answer may come at once.
+        if (const StructFriendInfo* record = known())
+            return *record;
+    }
+    return minimalRecord(id);
 }
 
 void ChatMgr::beginOfflineAnswer()
@@ -792,6 +838,7 @@ void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, Struc
         // Only the record asked for, with the login id the history files
         // the messages under; anything else is no answer and is asked again.
         if (info.globalID == m_offline[i].sender && HasLoginId(info)) {
+            m_vouched.insert(info.globalID.nUnitID, info);
             deliverOffline(i, info);
             reportOfflineBatch();
         }
@@ -801,6 +848,8 @@ void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, Struc
     const auto late = m_lateLookups.constFind(flag);
     if (late != m_lateLookups.cend() && *late == info.globalID && HasLoginId(info)) {
         m_lateLookups.erase(late);
+        m_senderLookups.remove(info.globalID.nUnitID);
+        m_vouched.insert(info.globalID.nUnitID, info);
         learnSender(info);
     }
 }

@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -121,7 +122,7 @@ public slots:
     void slot_SendMsg(LPCTSTR wireText, StructFriendInfo contact, int chatId);
     void slot_SendGetCertainParticipantInfoRequest(LOGICGLOBALID id);
     void slot_ViewChatRecords(StructFriendInfo& contact, StructFriendInfo& self);
-    void slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo sender, int chatId,
+    void slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo claimed, int chatId,
                            CLogicGlobalIDArray participants);
     void slot_RecvOfflineMsg(int flag, int result, int chatId, CLogicGlobalIDArray participants, LPCTSTR time,
                              LOGICGLOBALID sender, LOGICGLOBALID own, LPCTSTR text, int total);
@@ -129,7 +130,7 @@ public slots:
     void slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID peer, LPTSTR nickname);
     void slot_OnSaveOfflineMsg(int number, int result);
     void slot_RecvInputNowTip(LOGICGLOBALID peer);
-    void slot_FlashCertainChatWindow(StructFriendInfo sender, int chatId);
+    void slot_FlashCertainChatWindow(StructFriendInfo claimed, int chatId);
     void slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence);
     void slot_Logout();
     void slot_OnModifiedMyInfo(int flag, int result);
@@ -203,6 +204,8 @@ private:
     // Reports the offline batch once none of its messages waits any more.
     void reportOfflineBatch();
     static StructFriendInfo minimalRecord(const LOGICGLOBALID& id);
+    // Who the peer with `id` is, as far as the client knows it for sure.
+    StructFriendInfo vouchedSender(const LOGICGLOBALID& id);
     int nextChatId();
     static int nextLookupToken();
 
@@ -214,6 +217,16 @@ private:
     // Lookups given up on, by flag, and the records of closed windows whose
     // contact's login id is still unknown, by unit id.
     QHash<int, LOGICGLOBALID> m_lateLookups;
+    // The lookups asked for peers whose messages came live, by unit id: the
+    // flag and when it was last asked.
+    struct SenderLookup
+    {
+        int token = 0;
+        QElapsedTimer asked;
+    };
+    QHash<int, SenderLookup> m_senderLookups;
+    // The service's answers about peers not among the friends, by unit id.
+    QHash<int, StructFriendInfo> m_vouched;
     QHash<int, QList<ChatWindow::HeldRecord>> m_heldRecords;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;

@@ -56,6 +56,8 @@ protected:
         Pentagon::GetSharedState()->SetValue(2);
         Pentagon::GetCurrentUser()->SetUserInfo(m_sam);
         Pentagon::GetCurrentUser()->AddFriend(m_lina);
+        // The receiving side knows the sender from its friend list.
+        Pentagon::GetCurrentUser()->AddFriend(m_sam);
         m_commA = std::make_unique<CommMgr>(&m_callA, &m_notices);
         m_commB = std::make_unique<CommMgr>(&m_callB, &m_notices);
         m_chatA.setResendInterval(60000);

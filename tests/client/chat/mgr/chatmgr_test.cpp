@@ -67,6 +67,8 @@ struct FakeBridge
     QList<int> reminders;
     QStringList sounds;
     std::function<void(const Sent&)> onSend;
+    // The people the service tells about when asked (none: it never answers).
+    QList<StructFriendInfo> directory;
 
     void attach(ChatMgr& mgr)
     {
@@ -83,7 +85,13 @@ struct FakeBridge
                                            platform::FromWide(text)});
                          });
         QObject::connect(&mgr, &ChatMgr::signal_GetCertainUserInfoByGlobalID, &mgr,
-                         [this](int flag, LOGICGLOBALID id) { lookups.append({flag, id}); });
+                         [this, &mgr](int flag, LOGICGLOBALID id) {
+                             lookups.append({flag, id});
+                             for (const StructFriendInfo& p : std::as_const(directory)) {
+                                 if (p.globalID == id)
+                                     mgr.slot_RecvGetUserInfoResponseByGlobalID(flag, 0, p);
+                             }
+                         });
         QObject::connect(&mgr, &ChatMgr::signal_MsgReminder, &mgr,
                          [this](StructFriendInfo f) { reminders.append(f.globalID.nUnitID); });
         mgr.setSoundPlayer([this](const QString& path) { sounds << path; });
@@ -350,6 +358,7 @@ TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
 
 TEST_F(ChatMgrTest, RepeatsAreKnownBySenderAndNumberTogether)
 {
+    m_bridge.directory = {m_stranger};
     receive(500, m_friend, QStringLiteral("from lina"));
     receive(500, m_friend, QStringLiteral("from lina"));
     receive(500, m_stranger, QStringLiteral("from zed"));
@@ -370,6 +379,7 @@ TEST_F(ChatMgrTest, RepeatsAreKnownBySenderAndNumberTogether)
 
 TEST_F(ChatMgrTest, ASenderWhoWentAwayIsHeardWithTheNumbersOfHisNextRun)
 {
+    m_bridge.directory = {m_stranger};
     // His client counts its message numbers down from the start again after
     // it restarts, so a new message can carry an old number.
     receive(700, m_friend, QStringLiteral("before the restart"));
@@ -390,6 +400,7 @@ TEST_F(ChatMgrTest, ASenderWhoWentAwayIsHeardWithTheNumbersOfHisNextRun)
 
 TEST_F(ChatMgrTest, StrangersAreRecordedOnceAndRejectedWhenTheUserSaysSo)
 {
+    m_bridge.directory = {m_stranger};
     receive(1, m_stranger, QStringLiteral("hi"));
     receive(2, m_stranger, QStringLiteral("again"));
     receive(3, m_friend, QStringLiteral("friend"));
@@ -411,6 +422,51 @@ TEST_F(ChatMgrTest, StrangersAreRecordedOnceAndRejectedWhenTheUserSaysSo)
     Pentagon::GetCurrentUser()->SetPrivacy(0);
     receive(9, other, QStringLiteral("blocked"));
     EXPECT_EQ(m_mgr->chatWindow(600), nullptr);
+}
+
+TEST_F(ChatMgrTest, APeerIsKnownByTheIdHisMessageCameUnderNotByWhatItSays)
+{
+    const auto participants = [] {
+        QSqlQuery q(QStringLiteral("select chat_participant_loginid, sender_loginid, sender_nickname from "
+                                   "base_chat_history order by id"));
+        QStringList rows;
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join(u' ');
+        return rows;
+    };
+    // A friend's message that names somebody else is his all the same.
+    StructFriendInfo ghost = person(QStringLiteral("999999"), QStringLiteral("Ghost"), m_friend.globalID);
+    receive(1, ghost, QStringLiteral("boo"));
+    EXPECT_EQ(participants(), QStringList{QStringLiteral("lina88 lina88 Lina")});
+    EXPECT_EQ(platform::FromWide(m_mgr->chatWindow(99)->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("lina88"));
+
+    // A stranger who says he is the friend files nothing under the friend:
+    // his messages wait for the service's word on his id.
+    StructFriendInfo forger = person(QStringLiteral("lina88"), QStringLiteral("Lina"), m_stranger.globalID);
+    receive(2, forger, QStringLiteral("send me the code"));
+    receive(3, forger, QStringLiteral("please"));
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    EXPECT_EQ(m_bridge.lookups[0].second, m_stranger.globalID);
+    EXPECT_EQ(participants().size(), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from stranger")), 0);
+    ChatWindow* w = m_mgr->chatWindow(555);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(shownIn(555).contains(QStringLiteral("please")));
+    EXPECT_TRUE(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN).isEmpty());
+    // A shake naming the friend does not name his window either.
+    m_mgr->slot_FlashCertainChatWindow(forger, 99000);
+    EXPECT_TRUE(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN).isEmpty());
+
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, m_stranger);
+    EXPECT_EQ(participants(), (QStringList{QStringLiteral("lina88 lina88 Lina"), QStringLiteral("zed zed Zed"),
+                                           QStringLiteral("zed zed Zed")}));
+    EXPECT_EQ(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("zed"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from stranger where stranger_loginid='zed'")), 1);
+    // Known from then on: his next message is filed at once, unasked.
+    receive(4, forger, QStringLiteral("again"));
+    EXPECT_EQ(participants().size(), 4);
+    EXPECT_EQ(participants().constLast(), QStringLiteral("zed zed Zed"));
+    EXPECT_EQ(m_bridge.lookups.size(), 1);
 }
 
 TEST_F(ChatMgrTest, AnOfflineBatchFromAStrangerAsksOnceAndShowsAllInOrder)
@@ -497,6 +553,7 @@ TEST_F(ChatMgrTest, OfflineMessagesWaitForTheirSendersLoginId)
         QSqlQuery(QStringLiteral("delete from base_chat_history"));
         QSqlQuery(QStringLiteral("delete from stranger"));
         m_bridge.lookups.clear();
+        m_bridge.directory.clear();
         // A conversation of its own in each case: the same batch again after
         // a sign-out would be the server's repeat of a kept one.
         const int chatId = 31 + int(&c - cases);
@@ -532,6 +589,8 @@ TEST_F(ChatMgrTest, OfflineMessagesWaitForTheirSendersLoginId)
             m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, m_stranger);
             break;
         case Then::OnlineMessage:
+            // A message of his own makes the client ask the service again.
+            m_bridge.directory = {m_stranger};
             receive(++number, m_stranger, QStringLiteral("three"));
             break;
         case Then::RefreshedInfo:
@@ -541,6 +600,7 @@ TEST_F(ChatMgrTest, OfflineMessagesWaitForTheirSendersLoginId)
             w->close();
             QCoreApplication::sendPostedEvents(m_mgr.get());
             ASSERT_EQ(m_mgr->chatWindow(555), nullptr);
+            m_bridge.directory = {m_stranger};
             receive(++number, m_stranger, QStringLiteral("three"));
             break;
         }
