@@ -216,7 +216,7 @@ QString toRecordText(const QString& html, const QString& imageWord)
     const QString trimmed = html.trimmed();
     QString text = rewriteTags(trimmed, [&imageWord](QStringView tag, QString& with) {
         if (HtmlTokenizer::tagName(tag) == u"img")
-            with = QStringLiteral("(%1)").arg(imageWord);
+            with = QStringLiteral("(%1)").arg(imageWord.toHtmlEscaped());
         else
             with.clear();
         return true;
@@ -224,14 +224,35 @@ QString toRecordText(const QString& html, const QString& imageWord)
     text.remove(u'\n');
     text.remove(u'\t');
     text.remove(u'\r');
-    text = HtmlTokenizer::decodeEntities(text);
-    // The noncharacters U+FFFE and U+FFFF never stand for text; stored as
-    // UTF-16, one at the start would read as a byte order mark.
-    for (QChar& c : text) {
-        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            c = QChar::ReplacementCharacter;
+    // What is left is text and character references: read as the view
+    // reads them (named ones, windows-1252 numbers, blanks run together), a
+    // stray angle bracket as itself.
+    text.replace(u'<', QStringLiteral("&lt;"));
+    text.replace(u'>', QStringLiteral("&gt;"));
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setHtml(text);
+    const QString read = doc.toRawText();
+    // One line of whole characters: what stands for no text (a zero, half
+    // a character, a noncharacter, which stored as UTF-16 at the start would
+    // read as a byte order mark) becomes U+FFFD, line and paragraph breaks
+    // a blank, other control characters nothing.
+    QString out;
+    out.reserve(read.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QChar c = read.at(i);
+        if (c.isHighSurrogate() && i + 1 < read.size() && read.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += read.at(++i);
+        } else if (c.isSurrogate() || c.unicode() == 0 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
+            out += QChar::ReplacementCharacter;
+        } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            out += u' ';
+        } else if (c.category() != QChar::Other_Control) {
+            out += c;
+        }
     }
-    return text;
+    return out.trimmed();
 }
 
 QString toFaceImages(const QString& text)

@@ -21,7 +21,8 @@ QString normalizeFontNames(const QString& text);
 QString cleanHtml(const QString& html);
 
 // The plain text of a cleaned message for the chat record: no tags, line
-// ends or tabs, every picture as "(imageWord)", entities decoded.
+// ends or control characters, every picture as "(imageWord)", character
+// references read as the chat view reads them.
 QString toRecordText(const QString& html, const QString& imageWord);
 
 // Emoticon texts to pictures and back (the process-wide emoticon set).

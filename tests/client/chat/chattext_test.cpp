@@ -191,6 +191,10 @@ TEST(ChatRecordText, PlainForm)
         {"<IMG SRC=x></IMG>", "(Image)(Image)"},
         {"<p><b>a</b> <i>b</i><u>c</u><span style=\"color:#ff0000\">d</span></p>", "a bcd"},
         {"caf&#233;&nbsp;&#x263A; &amp;lt;", "café\u00a0☺ &lt;"},
+        // Character references read as the view reads them.
+        {"caf&eacute; &euro;5 &#128; &AMP; &#xD83D;&#xDE00; &#x0001F600;", "café €5 € & 😀 &#x0001F600;"},
+        {"a&#10;b&#9;c&#13;d&#1;e&#x7f;f&#x1B;g \u2028h", "a b c defg h"},
+        {"&#0;&#xD800;x&#xFFFF;", "\ufffd\ufffdx\ufffd"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toRecordText(QString::fromUtf8(c.in), QStringLiteral("Image")).toStdString(), c.out) << c.in;
