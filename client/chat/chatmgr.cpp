@@ -485,11 +485,14 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
         return;
     }
     // Only a saved message counts as received: one whose record failed may
-    // come again and is then shown again.
+    // come again and is then shown again. One whose record waits for the
+    // service's word on its sender (vouchedSender) is kept: it is shown, and
+    // recorded once the answer comes in this sign-in.
     const bool saved = deliverMessage(text, sender, chatId, participants, QString());
-    if (saved)
+    const bool kept = saved || !HasLoginId(sender);
+    if (kept)
         rememberReceived(sender.globalID, number);
-    emit signal_RecvChatDataKept(number, sender.globalID, saved);
+    emit signal_RecvChatDataKept(number, sender.globalID, kept);
     if (HasLoginId(sender))
         emit signal_AppendRecentContact(sender);
 }

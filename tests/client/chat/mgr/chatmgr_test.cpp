@@ -443,8 +443,15 @@ TEST_F(ChatMgrTest, APeerIsKnownByTheIdHisMessageCameUnderNotByWhatItSays)
     // A stranger who says he is the friend files nothing under the friend:
     // his messages wait for the service's word on his id.
     StructFriendInfo forger = person(QStringLiteral("lina88"), QStringLiteral("Lina"), m_stranger.globalID);
+    QList<bool> answers;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_RecvChatDataKept, m_mgr.get(),
+                     [&answers](int, LOGICGLOBALID, bool kept) { answers << kept; });
     receive(2, forger, QStringLiteral("send me the code"));
     receive(3, forger, QStringLiteral("please"));
+    // Shown and answered as arrived while they wait: a resend is a repeat.
+    receive(3, forger, QStringLiteral("please"));
+    EXPECT_EQ(answers, (QList<bool>{true, true, true}));
+    EXPECT_EQ(shownIn(555).count(QStringLiteral("please")), 1);
     ASSERT_EQ(m_bridge.lookups.size(), 1);
     EXPECT_EQ(m_bridge.lookups[0].second, m_stranger.globalID);
     EXPECT_EQ(participants().size(), 1);
