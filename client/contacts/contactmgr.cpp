@@ -338,6 +338,7 @@ void ContactMgr::slot_Logout()
     deleteWindows();
     incomingRequestTypes.clear();
     pendingVerifyMessages.clear();
+    m_vouchedPeers.clear();
     m_pendingGroupName.clear();
     m_tree->clearAll();
     for (const QPointer<QWidget>& window : std::as_const(m_notices))
@@ -627,14 +628,44 @@ AddFriendWindow* ContactMgr::createVerifyRequestWindow(int type, const StructFri
     return w;
 }
 
-void ContactMgr::slot_OnRecvVerifyIdentifyRequest(StructFriendInfo info, QString text, int kind)
+StructFriendInfo ContactMgr::vouchedPeer(const LOGICGLOBALID& id)
+{
+    // What a verification message says of its sender (login id, nickname,
+    // picture, the rest of his card) is his own word; only the id it came
+    // under is vouched for, by the service. The rest comes from the friend
+    // list, or from the service's answer about the id; until it comes the
+    // window names the id alone. The answers last as long as the sign-in.
+    CurrentUserInfo* user = Pentagon::GetCurrentUser();
+    if (user->IsFriend(id.nUnitID)) {
+        const StructFriendInfo friendRecord = user->GetFriendInfo(id.nUnitID);
+        if (friendRecord.globalID == id)
+            return friendRecord;
+    }
+    const auto known = [this, &id]() -> const StructFriendInfo* {
+        const auto answer = m_vouchedPeers.constFind(id.nUnitID);
+        return answer != m_vouchedPeers.cend() && answer->globalID == id ? &*answer : nullptr;
+    };
+    if (const StructFriendInfo* record = known())
+        return *record;
+    emit signal_ViewProfile(kPeerLookupFlag, id);
+    // The answer may come at once.
+    if (const StructFriendInfo* record = known())
+        return *record;
+    StructFriendInfo bare;
+    bare.globalID = id;
+    platform::ToWide(QString::number(id.nUnitID), bare.szNickName);
+    return bare;
+}
+
+void ContactMgr::slot_OnRecvVerifyIdentifyRequest(StructFriendInfo claimed, QString text, int kind)
 {
     // Only the types a verification message may carry open a window.
     if (kind < AFM_RECV_REQUEST || kind > AFM_RECV_ADDED_BY_FRIEND)
         return;
-    const int unitId = info.globalID.nUnitID;
-    if (isSelf(info.globalID) || unitId <= 0)
+    const int unitId = claimed.globalID.nUnitID;
+    if (isSelf(claimed.globalID) || unitId <= 0)
         return;
+    const StructFriendInfo info = vouchedPeer(claimed.globalID);
     const int t = ShownType(kind, m_tree->isContact(info.globalID));
     AddFriendWindow* w = incomingRequestWindows.value(unitId);
     if (w) {
@@ -781,6 +812,13 @@ void ContactMgr::slot_OnAddNewFriend(int, int result, StructFriendInfo info)
 
 void ContactMgr::slot_OnGetCertainUserInfoByGlobalID_Contact(int flag, int result, StructFriendInfo& info)
 {
+    if (flag == kPeerLookupFlag && result == 0 && info.szLoginID[0] != 0) {
+        m_vouchedPeers.insert(info.globalID.nUnitID, info);
+        AddFriendWindow* w = incomingRequestWindows.value(info.globalID.nUnitID);
+        if (w && w->GetFriendInfo().globalID == info.globalID)
+            w->SetFriendInfo(info);
+        return;
+    }
     if (flag != 0 || result != 0)
         return;
     const int unitId = info.globalID.nUnitID;

@@ -53,6 +53,8 @@ public:
     static int VerifyTag(int unitId) { return kVerifyTagBase + (unitId & 0x3fffffff); }
     // The unit id a verification tag stands for; -1 for a tag of another range.
     static int UnitIdOfVerifyTag(int tag) { return tag >= kVerifyTagBase ? tag - kVerifyTagBase : -1; }
+    // The lookup flag of the sender of a verification message.
+    static constexpr int kPeerLookupFlag = 1;
 
     using SoundPlayer = std::function<void(const QString&)>;
 
@@ -128,7 +130,7 @@ public slots:
     void slot_AppendRecentContact(StructFriendInfo info);
     void slot_AddFriendWindow(StructFriendInfo info);
     void slot_CreateNewGroup();
-    void slot_OnRecvVerifyIdentifyRequest(StructFriendInfo info, QString text, int kind);
+    void slot_OnRecvVerifyIdentifyRequest(StructFriendInfo claimed, QString text, int kind);
     void slot_SendResponseMsg(int flag, LOGICGLOBALID peer, LPCTSTR text, int kind);
     void slot_afWndClose(bool byOk, AddFriendMsgType type, StructFriendInfo info);
     void slot_OnSendOfflineVerifyMsg(int flag, int result);
@@ -160,6 +162,8 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    // Who the peer with `id` is, as far as the client knows it for sure.
+    StructFriendInfo vouchedPeer(const LOGICGLOBALID& id);
     struct PendingVerify
     {
         LOGICGLOBALID peer;
@@ -208,6 +212,9 @@ private:
     QHash<int, int> incomingRequestTypes;
     QHash<int, PendingVerify> pendingVerifyMessages;
     QHash<int, QPointer<ContactInfo>> contactCards;
+    // The service's answers about the senders of verification messages
+    // who are no friends, by unit id, for the sign-in.
+    QHash<int, StructFriendInfo> m_vouchedPeers;
 
     QMap<int, QPointer<QWidget>> m_notices;
     SoundPlayer m_soundPlayer;

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -243,6 +244,33 @@ TEST_F(ContactMgrTest, IncomingRequestPlacesTheAddedFriendInTheChosenGroup)
     // The same request from a friend is shown as a friend's request.
     emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(2, "bob", "Bob"), QString(), 4);
     EXPECT_EQ(page->incomingRequestType(2), AFM_RECV_REQUEST_FROM_FRIEND);
+}
+
+TEST_F(ContactMgrTest, ARequestNamesItsSenderAsTheServiceKnowsHim)
+{
+    SignInWithContacts();
+    // A stranger who says he is the friend bob is shown by his id until the
+    // service tells who he is.
+    emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(6, "bob", "Bob"), QStringLiteral("it's me"), 4);
+    QPointer<AddFriendWindow> window = page->incomingRequestWindow(6);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->LoginIdLine()->text(), QString());
+    EXPECT_EQ(window->NicknameLine()->text(), QStringLiteral("6"));
+    const auto asked = bridge.take("ViewProfile");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].tag, ContactMgr::kPeerLookupFlag);
+    EXPECT_EQ(asked[0].id.nUnitID, 6);
+    StructFriendInfo erin = MakeFriend(6, "erin", "Erin");
+    emit bridge.signal_OnGetCertainUserInfoByGlobalID_Contact(ContactMgr::kPeerLookupFlag, 0, erin);
+    EXPECT_EQ(window->LoginIdLine()->text(), QStringLiteral("erin"));
+    EXPECT_EQ(window->NicknameLine()->text(), QStringLiteral("Erin"));
+    // Known from then on, unasked; a friend is known by the friend list.
+    emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(6, "bob", "Bob"), QStringLiteral("again"), 4);
+    EXPECT_EQ(window->LoginIdLine()->text(), QStringLiteral("erin"));
+    emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(2, "mallory", "Mallory"), QString(), 4);
+    ASSERT_TRUE(page->incomingRequestWindow(2));
+    EXPECT_EQ(page->incomingRequestWindow(2)->LoginIdLine()->text(), QStringLiteral("bob"));
+    EXPECT_TRUE(bridge.take("ViewProfile").isEmpty());
 }
 
 TEST_F(ContactMgrTest, EveryAddedFriendReachesTheTree)
