@@ -470,29 +470,33 @@ void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number)
 void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo claimed, int chatId,
                                 CLogicGlobalIDArray participants)
 {
-    const StructFriendInfo sender = vouchedSender(claimed.globalID);
-    // A repeat was kept the first time: its sender missed the answer.
-    if (isRepeat(sender.globalID, number)) {
-        emit signal_RecvChatDataKept(number, sender.globalID, true);
+    const LOGICGLOBALID id = claimed.globalID;
+    // Refused by the user's own rule: answered, or the sender would leave it
+    // with the server for the next sign-in.
+    if (rejectsStranger(id.nUnitID)) {
+        if (!isRepeat(id, number))
+            rememberReceived(id, number);
+        emit signal_RecvChatDataKept(number, id, true);
+        return;
+    }
+    const StructFriendInfo sender = vouchedSender(id);
+    // A repeat was shown the first time: its sender missed the answer. It is
+    // answered as arrived once its record is written: while the record
+    // waits for the service's word on its sender (vouchedSender), the
+    // sender keeps it, to leave it with the server should this sign-in end
+    // first.
+    if (isRepeat(id, number)) {
+        emit signal_RecvChatDataKept(number, id, HasLoginId(sender));
         return;
     }
     const QString text = ChatPayload::decodeText(data, size);
-    // Refused by the user's own rule: answered, or the sender would leave it
-    // with the server for the next sign-in.
-    if (rejectsStranger(sender.globalID.nUnitID)) {
-        rememberReceived(sender.globalID, number);
-        emit signal_RecvChatDataKept(number, sender.globalID, true);
-        return;
-    }
     // Only a saved message counts as received: one whose record failed may
-    // come again and is then shown again. One whose record waits for the
-    // service's word on its sender (vouchedSender) is kept: it is shown, and
-    // recorded once the answer comes in this sign-in.
+    // come again and is then shown again. One whose record waits is shown
+    // once.
     const bool saved = deliverMessage(text, sender, chatId, participants, QString());
-    const bool kept = saved || !HasLoginId(sender);
-    if (kept)
-        rememberReceived(sender.globalID, number);
-    emit signal_RecvChatDataKept(number, sender.globalID, kept);
+    if (saved || !HasLoginId(sender))
+        rememberReceived(id, number);
+    emit signal_RecvChatDataKept(number, id, saved);
     if (HasLoginId(sender))
         emit signal_AppendRecentContact(sender);
 }

@@ -448,9 +448,10 @@ TEST_F(ChatMgrTest, APeerIsKnownByTheIdHisMessageCameUnderNotByWhatItSays)
                      [&answers](int, LOGICGLOBALID, bool kept) { answers << kept; });
     receive(2, forger, QStringLiteral("send me the code"));
     receive(3, forger, QStringLiteral("please"));
-    // Shown and answered as arrived while they wait: a resend is a repeat.
+    // Shown once while they wait, and not answered as arrived: should the
+    // sign-in end first, the sender leaves them with the server.
     receive(3, forger, QStringLiteral("please"));
-    EXPECT_EQ(answers, (QList<bool>{true, true, true}));
+    EXPECT_EQ(answers, (QList<bool>{false, false, false}));
     EXPECT_EQ(shownIn(555).count(QStringLiteral("please")), 1);
     ASSERT_EQ(m_bridge.lookups.size(), 1);
     EXPECT_EQ(m_bridge.lookups[0].second, m_stranger.globalID);
@@ -469,6 +470,11 @@ TEST_F(ChatMgrTest, APeerIsKnownByTheIdHisMessageCameUnderNotByWhatItSays)
                                            QStringLiteral("zed zed Zed")}));
     EXPECT_EQ(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("zed"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from stranger where stranger_loginid='zed'")), 1);
+    // Recorded: a resend is answered as arrived, and shown no more.
+    receive(3, forger, QStringLiteral("please"));
+    EXPECT_EQ(answers.constLast(), true);
+    EXPECT_EQ(shownIn(555).count(QStringLiteral("please")), 1);
+    EXPECT_EQ(participants().size(), 3);
     // Known from then on: his next message is filed at once, unasked.
     receive(4, forger, QStringLiteral("again"));
     EXPECT_EQ(participants().size(), 4);
