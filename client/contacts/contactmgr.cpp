@@ -34,6 +34,12 @@ const int kAlertMs = 6000;
 // A request from somebody who is already a contact is shown as a friend's.
 int ShownType(int type, bool fromContact)
 {
+    // The forms of a request and of an add from a contact are the client's
+    // own: whatever the peer calls them, whether he is one decides.
+    if (type == AFM_RECV_REQUEST_FROM_FRIEND)
+        type = AFM_RECV_REQUEST;
+    else if (type == AFM_RECV_ADDED_BY_FRIEND)
+        type = AFM_RECV_ADDED;
     if (fromContact && type == AFM_RECV_REQUEST)
         return AFM_RECV_REQUEST_FROM_FRIEND;
     if (fromContact && type == AFM_RECV_ADDED)

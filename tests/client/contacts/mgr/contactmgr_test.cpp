@@ -271,6 +271,16 @@ TEST_F(ContactMgrTest, ARequestNamesItsSenderAsTheServiceKnowsHim)
     ASSERT_TRUE(page->incomingRequestWindow(2));
     EXPECT_EQ(page->incomingRequestWindow(2)->LoginIdLine()->text(), QStringLiteral("bob"));
     EXPECT_TRUE(bridge.take("ViewProfile").isEmpty());
+
+    // Whether a request or an add comes from a friend is the friend list's
+    // word too.
+    emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(12, "bob", "Bob"), QString(),
+                                                   AFM_RECV_REQUEST_FROM_FRIEND);
+    EXPECT_EQ(page->incomingRequestType(12), AFM_RECV_REQUEST);
+    emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(13, "bob", "Bob"), QString(), AFM_RECV_ADDED_BY_FRIEND);
+    EXPECT_EQ(page->incomingRequestType(13), AFM_RECV_ADDED);
+    emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(3, "carol", "Carol"), QString(), AFM_RECV_ADDED);
+    EXPECT_EQ(page->incomingRequestType(3), AFM_RECV_ADDED_BY_FRIEND);
 }
 
 TEST_F(ContactMgrTest, EveryAddedFriendReachesTheTree)
