@@ -449,33 +449,37 @@ bool ChatMgr::rejectsStranger(int unitId) const
     return !User()->IsFriend(unitId) && (User()->GetPrivacy() / 10) % 10 != 0;
 }
 
-bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number) const
+bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number, size_t content) const
 {
     // Two senders count their numbers down from the same second: only the
-    // pair names one message.
+    // pair names one message. A sender whose client started again (a
+    // stranger's tells no sign-out) counts from the start again: a resend
+    // carries the same text.
     for (const ReceivedMessage& r : m_received) {
-        if (r.number == number && r.sender == sender)
+        if (r.number == number && r.sender == sender && r.content == content)
             return true;
     }
     return false;
 }
 
-void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number)
+void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number, size_t content)
 {
     if (m_received.size() >= MaxReceivedNumbers)
         m_received.remove(0, MaxReceivedNumbers / 2);
-    m_received.append({sender, number});
+    m_received.append({sender, number, content});
 }
 
 void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo claimed, int chatId,
                                 CLogicGlobalIDArray participants)
 {
     const LOGICGLOBALID id = claimed.globalID;
+    const QString text = ChatPayload::decodeText(data, size);
+    const size_t content = qHash(text);
     // Refused by the user's own rule: answered, or the sender would leave it
     // with the server for the next sign-in.
     if (rejectsStranger(id.nUnitID)) {
-        if (!isRepeat(id, number))
-            rememberReceived(id, number);
+        if (!isRepeat(id, number, content))
+            rememberReceived(id, number, content);
         emit signal_RecvChatDataKept(number, id, true);
         return;
     }
@@ -485,17 +489,16 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
     // waits for the service's word on its sender (vouchedSender), the
     // sender keeps it, to leave it with the server should this sign-in end
     // first.
-    if (isRepeat(id, number)) {
+    if (isRepeat(id, number, content)) {
         emit signal_RecvChatDataKept(number, id, HasLoginId(sender));
         return;
     }
-    const QString text = ChatPayload::decodeText(data, size);
     // Only a saved message counts as received: one whose record failed may
     // come again and is then shown again. One whose record waits is shown
     // once.
     const bool saved = deliverMessage(text, sender, chatId, participants, QString());
     if (saved || !HasLoginId(sender))
-        rememberReceived(id, number);
+        rememberReceived(id, number, content);
     emit signal_RecvChatDataKept(number, id, saved);
     if (HasLoginId(sender))
         emit signal_AppendRecentContact(sender);

@@ -157,6 +157,7 @@ private:
     {
         LOGICGLOBALID sender;
         int number = 0;
+        size_t content = 0; // a hash of its text
     };
     struct StoredOfflineMessage
     {
@@ -183,8 +184,8 @@ private:
                         const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace = -1);
     void recordStranger(const StructFriendInfo& sender);
     bool rejectsStranger(int unitId) const;
-    bool isRepeat(const LOGICGLOBALID& sender, int number) const;
-    void rememberReceived(const LOGICGLOBALID& sender, int number);
+    bool isRepeat(const LOGICGLOBALID& sender, int number, size_t content) const;
+    void rememberReceived(const LOGICGLOBALID& sender, int number, size_t content);
     void playAlertSound();
     void alert(QWidget* window, int ms);
     void startResendTimer(int number);

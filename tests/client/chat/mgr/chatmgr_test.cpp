@@ -396,6 +396,11 @@ TEST_F(ChatMgrTest, ASenderWhoWentAwayIsHeardWithTheNumbersOfHisNextRun)
     m_mgr->slot_OnFriendStatusChanged(m_friend.globalID, 2);
     receive(700, m_friend, QStringLiteral("after the restart"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+    // A stranger tells no sign-out: a message of his next run under an old
+    // number is told apart by its text.
+    receive(500, m_stranger, QStringLiteral("zed's next run"));
+    EXPECT_EQ(shownIn(555).count(QStringLiteral("zed's next run")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 4);
 }
 
 TEST_F(ChatMgrTest, StrangersAreRecordedOnceAndRejectedWhenTheUserSaysSo)
