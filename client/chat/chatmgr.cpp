@@ -262,9 +262,12 @@ void ChatMgr::slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence)
         // client starts again, so his old numbers must not hide his new
         // messages. Nothing of his can be resent to us after he went away:
         // signing out ends his pending messages.
-        m_received.erase(std::remove_if(m_received.begin(), m_received.end(),
-                                        [&id](const ReceivedMessage& r) { return r.sender == id; }),
-                         m_received.end());
+        auto it = m_received.find(id.nUnitID);
+        if (it != m_received.end()) {
+            it->erase(std::remove_if(it->begin(), it->end(),
+                                     [&id](const ReceivedMessage& r) { return r.sender == id; }),
+                      it->end());
+        }
     }
     if (ChatWindow* w = m_windows.value(id.nUnitID))
         w->setContactState(presence);
@@ -306,6 +309,7 @@ void ChatMgr::slot_Logout()
     // The history they wait for is the account's being closed.
     m_heldRecords.clear();
     m_received.clear();
+    m_receivedOrder.clear();
     m_flashWindow = nullptr;
     m_flashCount = 0;
     m_windowToDelete = 0;
@@ -455,7 +459,7 @@ bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number, size_t content) 
     // pair names one message. A sender whose client started again (a
     // stranger's tells no sign-out) counts from the start again: a resend
     // carries the same text.
-    for (const ReceivedMessage& r : m_received) {
+    for (const ReceivedMessage& r : m_received.value(sender.nUnitID)) {
         if (r.number == number && r.sender == sender && r.content == content)
             return true;
     }
@@ -464,9 +468,16 @@ bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number, size_t content) 
 
 void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number, size_t content)
 {
-    if (m_received.size() >= MaxReceivedNumbers)
-        m_received.remove(0, MaxReceivedNumbers / 2);
-    m_received.append({sender, number, content});
+    // Each sender's own: another's flood does not push them out.
+    const int unitId = sender.nUnitID;
+    m_receivedOrder.removeOne(unitId);
+    m_receivedOrder.append(unitId);
+    if (m_receivedOrder.size() > MaxRememberedSenders)
+        m_received.remove(m_receivedOrder.takeFirst());
+    QVector<ReceivedMessage>& numbers = m_received[unitId];
+    if (numbers.size() >= MaxReceivedNumbers)
+        numbers.remove(0, MaxReceivedNumbers / 2);
+    numbers.append({sender, number, content});
 }
 
 void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo claimed, int chatId,

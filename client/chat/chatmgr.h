@@ -49,6 +49,9 @@ public:
     static constexpr int ResendIntervalMs = 1000;
     static constexpr int MaxResends = 8;
     static constexpr int MaxReceivedNumbers = 100;
+    // Senders whose numbers are known; past it the one heard from least
+    // lately is forgotten.
+    static constexpr int MaxRememberedSenders = 1000;
     // The logic layer's code for a message its peer could not be reached for.
     static constexpr int PeerUnreachableCode = -20;
     // A friend's presence when he is signed out (or hidden).
@@ -231,7 +234,11 @@ private:
     QHash<int, QList<ChatWindow::HeldRecord>> m_heldRecords;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
-    QVector<ReceivedMessage> m_received;
+    // The numbers of each sender's latest messages (at most
+    // MaxReceivedNumbers of each), by unit id, and the unit ids, the one
+    // heard from last at the end.
+    QHash<int, QVector<ReceivedMessage>> m_received;
+    QList<int> m_receivedOrder;
     QPointer<ChatWindow> m_flashWindow;
     int m_windowToDelete = 0;
     int m_createdWindows = 0;

@@ -370,6 +370,12 @@ TEST_F(ChatMgrTest, RepeatsAreKnownBySenderAndNumberTogether)
     EXPECT_FALSE(m_mgr->chatWindow(99)->isVisible());
     EXPECT_EQ(m_mgr->chatWindow(99)->chatId(), 99000);
 
+    // Another sender's hundred messages do not push a sender's numbers out.
+    for (int i = 0; i < ChatMgr::MaxReceivedNumbers; ++i)
+        receive(2000 + i, m_stranger, QStringLiteral("zed %1").arg(i));
+    receive(500, m_friend, QStringLiteral("from lina"));
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("from lina")), 1);
+
     // After 100 newer messages the number is forgotten.
     for (int i = 0; i < ChatMgr::MaxReceivedNumbers; ++i)
         receive(1000 + i, m_friend, QStringLiteral("filler"));
