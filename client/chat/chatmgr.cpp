@@ -664,14 +664,6 @@ int ChatMgr::nextLookupToken()
     return kLookupTokenBase + (g_lookupCounter++ % kLookupTokenSpan);
 }
 
-StructFriendInfo ChatMgr::minimalRecord(const LOGICGLOBALID& id)
-{
-    StructFriendInfo r;
-    r.globalID = id;
-    platform::ToWide(QString::number(id.nUnitID), r.szNickName);
-    return r;
-}
-
 StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
 {
     // What a peer's message or shake says of its sender (login id,
@@ -681,11 +673,9 @@ StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
     // service's answer about the id (learnSender); until that answer a peer
     // is known by his id alone and his window's records wait for it. The
     // answers asked for last as long as the sign-in.
-    if (User()->IsFriend(id.nUnitID)) {
-        const StructFriendInfo friendRecord = User()->GetFriendInfo(id.nUnitID);
-        if (friendRecord.globalID == id)
-            return friendRecord;
-    }
+    StructFriendInfo friendRecord;
+    if (User()->FindFriend(id, &friendRecord))
+        return friendRecord;
     const auto known = [this, &id]() -> const StructFriendInfo* {
         const auto answer = m_vouched.constFind(id.nUnitID);
         if (answer != m_vouched.cend() && answer->globalID == id)
@@ -710,7 +700,7 @@ StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
         if (const StructFriendInfo* record = known())
             return *record;
     }
-    return minimalRecord(id);
+    return CurrentUserInfo::BareRecord(id);
 }
 
 void ChatMgr::beginOfflineAnswer()
@@ -915,7 +905,7 @@ void ChatMgr::deliverStrandedOffline()
         // The record never came: the messages show under the sender's id,
         // and their window records them once his login id is known.
         m_lateLookups.insert(c.lookupToken, c.sender);
-        deliverOffline(i, minimalRecord(c.sender));
+        deliverOffline(i, CurrentUserInfo::BareRecord(c.sender));
     }
     if (asked)
         m_lookupTimer.start();

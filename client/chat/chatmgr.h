@@ -207,7 +207,6 @@ private:
     void learnSender(const StructFriendInfo& record);
     // Reports the offline batch once none of its messages waits any more.
     void reportOfflineBatch();
-    static StructFriendInfo minimalRecord(const LOGICGLOBALID& id);
     // Who the peer with `id` is, as far as the client knows it for sure.
     StructFriendInfo vouchedSender(const LOGICGLOBALID& id);
     int nextChatId();

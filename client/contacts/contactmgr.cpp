@@ -641,12 +641,9 @@ StructFriendInfo ContactMgr::vouchedPeer(const LOGICGLOBALID& id)
     // under is vouched for, by the service. The rest comes from the friend
     // list, or from the service's answer about the id; until it comes the
     // window names the id alone. The answers last as long as the sign-in.
-    CurrentUserInfo* user = Pentagon::GetCurrentUser();
-    if (user->IsFriend(id.nUnitID)) {
-        const StructFriendInfo friendRecord = user->GetFriendInfo(id.nUnitID);
-        if (friendRecord.globalID == id)
-            return friendRecord;
-    }
+    StructFriendInfo friendRecord;
+    if (Pentagon::GetCurrentUser()->FindFriend(id, &friendRecord))
+        return friendRecord;
     const auto known = [this, &id]() -> const StructFriendInfo* {
         const auto answer = m_vouchedPeers.constFind(id.nUnitID);
         return answer != m_vouchedPeers.cend() && answer->globalID == id ? &*answer : nullptr;
@@ -657,10 +654,7 @@ StructFriendInfo ContactMgr::vouchedPeer(const LOGICGLOBALID& id)
     // The answer may come at once.
     if (const StructFriendInfo* record = known())
         return *record;
-    StructFriendInfo bare;
-    bare.globalID = id;
-    platform::ToWide(QString::number(id.nUnitID), bare.szNickName);
-    return bare;
+    return CurrentUserInfo::BareRecord(id);
 }
 
 void ContactMgr::slot_OnRecvVerifyIdentifyRequest(StructFriendInfo claimed, QString text, int kind)

@@ -1,5 +1,7 @@
 #include "client/shell/currentuserinfo.h"
 
+#include "platform/wintext.h"
+
 int CurrentUserInfo::SetUserInfo(const StructFriendInfo& info)
 {
     const LOGICGLOBALID previous = m_userInfo.globalID;
@@ -155,6 +157,23 @@ int CurrentUserInfo::GetFriendStatus(LOGICGLOBALID id) const
 bool CurrentUserInfo::IsFriend(int unitId) const
 {
     return m_friends.contains(unitId);
+}
+
+bool CurrentUserInfo::FindFriend(const LOGICGLOBALID& id, StructFriendInfo* record) const
+{
+    const auto it = m_friends.constFind(id.nUnitID);
+    if (it == m_friends.constEnd() || it->globalID != id)
+        return false;
+    *record = it.value();
+    return true;
+}
+
+StructFriendInfo CurrentUserInfo::BareRecord(const LOGICGLOBALID& id)
+{
+    StructFriendInfo r;
+    r.globalID = id;
+    platform::ToWide(QString::number(id.nUnitID), r.szNickName);
+    return r;
 }
 
 StructFriendInfo& CurrentUserInfo::GetFriendInfo(int unitId) const

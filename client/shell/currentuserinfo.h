@@ -58,6 +58,10 @@ public:
     // 1 (offline) when nothing is stored for the unit id.
     int GetFriendStatus(LOGICGLOBALID id) const;
     bool IsFriend(int unitId) const;
+    // The friend whose whole id is `id`, into *record; false when none is.
+    bool FindFriend(const LOGICGLOBALID& id, StructFriendInfo* record) const;
+    // A record that knows a peer by his id alone (his unit id as nickname).
+    static StructFriendInfo BareRecord(const LOGICGLOBALID& id);
 
     // The next four answer with one process-wide object, refilled at each
     // call: a caller that keeps the result copies it first.
