@@ -1004,6 +1004,7 @@ int CommMgr::OnGetCertainUserInfoByGlobalID(int nDiffFlag, int nResult, StructFr
             break;
         case 100:
         case 102:
+        case 103:
             emit signal_OnGetCertainUserInfoByGlobalID_Session(nDiffFlag, nResult, record);
             break;
         case 101:

@@ -10,6 +10,7 @@
 #include "client/shell/pentagon.h"
 #include "platform/wintext.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -305,6 +306,16 @@ int PeerMessageDispatcher::OnCallRequest(CByteStream& in, const LOGICGLOBALID& s
     // leave the client marked as in a session.
     if (!PeerMessageCodec::ReadCallRequest(in, request))
         return Dropped(u"malformed", type, sender);
+    // Whoever sends a request is a member of the call he rings for: the one
+    // who started it, or a member who invites more under the starter's name.
+    // He goes first in the list, so that the session can tell who rang from
+    // who the list says started the call.
+    CParticipantsArray& members = request.participants;
+    const auto self = std::find_if(members.begin(), members.end(),
+                                   [&sender](const CONCISEINFO& p) { return p.globalID == sender; });
+    if (self == members.end())
+        return Dropped(u"call request from someone not in the call", type, sender);
+    std::rotate(members.begin(), self, self + 1);
     Pentagon::GetSharedState()->SetValue(3);
     WCHAR address[PEER_ADDRESS_LEN];
     platform::ToWide(request.address, address);

@@ -32,6 +32,7 @@ constexpr int kInSession = 3;
 // Kinds of the user-information requests this manager answers.
 constexpr int kUserInfoForEBox = 100;
 constexpr int kUserInfoForSession = 102;
+constexpr int kUserInfoForMember = 103;
 // The attention icon of a notice.
 constexpr int kNoticeAttention = 2;
 // Record kinds.
@@ -399,7 +400,20 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     Pentagon::GetSoundModule()->Load();
     m_sessionStage = StageRinging;
     m_initiator = CONCISEINFO();
+    m_caller = CONCISEINFO();
+    // The list comes from a peer: each member once, named as the friend
+    // list or the service knows him, and no more than a session holds. Its
+    // first member is the one who sent it (the communication manager puts
+    // him there), who need not be the one it names as the call's starter.
     for (const CONCISEINFO& p : participants) {
+        if (m_participants.GetSize() >= MaxParticipants)
+            break;
+        if (ParticipantIndex(p.globalID.nUnitID) < 0)
+            m_participants.Add(VouchedMember(p));
+    }
+    if (!m_participants.empty())
+        m_caller = m_participants.GetAt(0);
+    for (const CONCISEINFO& p : m_participants) {
         if (p.nInitiator == 1) {
             if (p.globalID.nUnitID != 0)
                 m_initiator = p;
@@ -415,14 +429,6 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     m_record.m_nKind = kRecordMissed;
     m_record.m_nFlag = -1;
     m_record.m_startTime = QDateTime::currentDateTime();
-    // The list comes from a peer: each member once, and no more than a
-    // session holds.
-    for (const CONCISEINFO& p : participants) {
-        if (m_participants.GetSize() >= MaxParticipants)
-            break;
-        if (ParticipantIndex(p.globalID.nUnitID) < 0)
-            m_participants.Add(p);
-    }
     m_sessionHall->ShowIncomingSession(m_participants);
     emit signal_StartSession();
 
@@ -597,6 +603,7 @@ void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsAr
         if (ParticipantIndex(info.globalID.nUnitID) >= 0 || !reservedunitids::IsServiceUnitID(info.globalID.nUnitID))
             continue;
         info.nInitiator = 0;
+        info = VouchedMember(info);
         m_participants.Add(info);
         added.Add(info);
     }
@@ -680,6 +687,8 @@ void SessionMgr::slot_EndSession(int code)
 void SessionMgr::slot_Logout(int code)
 {
     slot_EndSession(code);
+    m_vouchedMembers.clear();
+    m_memberLookups.clear();
     Pentagon::GetSoundModule()->Unload();
 }
 
@@ -719,6 +728,18 @@ void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int resul
         PassUserInfoToEBox(kind, result, info);
         return;
     }
+    if (kind == kUserInfoForMember) {
+        // Only an answer about the very id asked names anyone.
+        const auto asked = m_memberLookups.constFind(info.globalID.nUnitID);
+        if (result != 0 || info.szLoginID[0] == 0 || asked == m_memberLookups.cend() || *asked != info.globalID)
+            return;
+        m_memberLookups.erase(asked);
+        m_vouchedMembers.insert(info.globalID.nUnitID, info);
+        const int index = ParticipantIndex(info.globalID.nUnitID);
+        if (index >= 0 && m_participants.GetAt(index).globalID == info.globalID)
+            OnFriendProfileModified(info.globalID, info);
+        return;
+    }
     if (kind != kUserInfoForSession)
         return;
     if (result != 0) {
@@ -731,19 +752,68 @@ void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int resul
 
 int SessionMgr::OnFriendProfileModified(LOGICGLOBALID id, StructFriendInfo& info)
 {
+    // The record comes from the service, so its login id is the person's
+    // own and replaces what a peer listed.
+    const QString login = platform::FromWide(info.szLoginID, LOGIN_ID_LEN);
     const QString nickname = platform::FromWide(info.szNickName, NICKNAME_LEN);
-    if (id.nUnitID == m_initiator.globalID.nUnitID) {
-        platform::ToWide(nickname, m_initiator.szNickName);
-        m_initiator.nPictureIndex = info.nPictureIndex;
-    }
-    const int index = ParticipantIndex(id.nUnitID);
-    if (index >= 0) {
-        CONCISEINFO& p = m_participants.GetAt(index);
+    const auto update = [&](CONCISEINFO& p) {
+        if (p.globalID.nUnitID != id.nUnitID)
+            return;
+        if (!login.isEmpty())
+            platform::ToWide(login, p.szLoginID);
         platform::ToWide(nickname, p.szNickName);
         p.nPictureIndex = info.nPictureIndex;
-    }
+    };
+    update(m_initiator);
+    update(m_caller);
+    const int index = ParticipantIndex(id.nUnitID);
+    if (index >= 0)
+        update(m_participants.GetAt(index));
     m_sessionHall->UpdateParticipantInfo(id, info);
     return 0;
+}
+
+CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
+{
+    // What a call request or an announcement says of each member (login
+    // id, nickname, picture) is the sending peer's word; only the ids are
+    // his to name. The names come from the friend list, or from the
+    // service's answer about the id, asked once and kept for the sign-in;
+    // until it comes the member is shown by his id. A member who is no user
+    // of the service is a telephone in the call, known by its number.
+    const LOGICGLOBALID& id = listed.globalID;
+    if (id.nUnitID == LocalUnitId())
+        return listed;
+    CONCISEINFO member;
+    member.globalID = id;
+    member.nInitiator = listed.nInitiator;
+    if (!reservedunitids::IsServiceUnitID(id.nUnitID)) {
+        platform::ToWide(platform::FromWide(listed.szLoginID, LOGIN_ID_LEN), member.szLoginID);
+        platform::ToWide(m_textExternalPhone, member.szNickName);
+        member.nPictureIndex = PHONE_NUMBER_UNIT_ID;
+        return member;
+    }
+    const auto known = [this, &id](StructFriendInfo* record) {
+        if (Pentagon::GetCurrentUser()->FindFriend(id, record))
+            return true;
+        const auto answer = m_vouchedMembers.constFind(id.nUnitID);
+        if (answer == m_vouchedMembers.cend() || !(answer->globalID == id))
+            return false;
+        *record = *answer;
+        return true;
+    };
+    StructFriendInfo record;
+    if (!known(&record)) {
+        m_memberLookups.insert(id.nUnitID, id);
+        emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id);
+        // The answer may come at once.
+        if (!known(&record))
+            record = CurrentUserInfo::BareRecord(id);
+    }
+    platform::ToWide(platform::FromWide(record.szLoginID, LOGIN_ID_LEN), member.szLoginID);
+    platform::ToWide(platform::FromWide(record.szNickName, NICKNAME_LEN), member.szNickName);
+    member.nPictureIndex = record.nPictureIndex;
+    return member;
 }
 
 void SessionMgr::slot_StartChat(CONCISEINFO participant)
@@ -764,6 +834,8 @@ void SessionMgr::slot_StartChatRoom()
 
 void SessionMgr::slot_OnLogined(int result, StructFriendInfo)
 {
+    m_vouchedMembers.clear();
+    m_memberLookups.clear();
     if (result == 0)
         showMissedCalls();
 }
@@ -826,13 +898,15 @@ FadeInWidget* SessionMgr::NoticeFor(const CONCISEINFO& caller, int count, const 
 
 void SessionMgr::showMissedCallNotice()
 {
-    const int unit = m_initiator.globalID.nUnitID;
+    // The missed call is the one who rang, whoever the list named as the
+    // call's starter.
+    const int unit = m_caller.globalID.nUnitID;
     if (unit == 0)
         return;
     const QString time = QDateTime::currentDateTime().toString(kTimeFormat);
     const int count = m_missedNotices.contains(unit) ? m_missedNotices.value(unit).second + 1 : 1;
-    NoticeFor(m_initiator, count, time);
-    addMissedCall(m_initiator, time);
+    NoticeFor(m_caller, count, time);
+    addMissedCall(m_caller, time);
 }
 
 void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)

@@ -16,6 +16,7 @@
 #include "interfaces/iaudiosessioncallobject.h"
 #include "interfaces/logicrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -207,6 +208,9 @@ private:
     void ConnectEBox();
     // A participant record of a person.
     static CONCISEINFO Concise(const StructFriendInfo& person, int initiator);
+    // A member of a call as a peer listed him, named as the friend list or
+    // the service knows him.
+    CONCISEINFO VouchedMember(const CONCISEINFO& listed);
     // A record for a session that starts now: outgoing, flag -1.
     void ResetRecord();
 
@@ -219,7 +223,13 @@ private:
     SessionHall* m_sessionHall = nullptr;
     RecordItem m_record;
     CONCISEINFO m_initiator;
+    // Who rang for the call that rings now: the sender of its request.
+    CONCISEINFO m_caller;
     CParticipantsArray m_participants;
+    // The service's answers about members of received calls, for the
+    // sign-in, and the ids asked about and not answered yet.
+    QHash<int, StructFriendInfo> m_vouchedMembers;
+    QHash<int, LOGICGLOBALID> m_memberLookups;
     struct AudioServer
     {
         WCHAR address[16] = {};

@@ -114,7 +114,8 @@ void SessionParticipant::ShowInfo()
         m_pictureBtn->setIcon(
             QIcon(QStringLiteral(":/MainFrame/Resources/avatar/32x32/default_small_%1.png").arg(m_info.nPictureIndex)));
         m_pictureBtn->setToolTip(RichTextRule::PlainTip(nick + QLatin1Char('\n') + login));
-        m_name = QStringLiteral("%1 (%2)").arg(nick, login);
+        // A member the service has not named yet is shown by his id alone.
+        m_name = login.isEmpty() ? nick : QStringLiteral("%1 (%2)").arg(nick, login);
         ShowName();
         return;
     }

@@ -19,6 +19,7 @@
 #include "tests/client/calls/fakesessionmgr.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -207,6 +208,23 @@ protected:
         });
         mgr->audioModuleMgr()->SetSoundMgrSource([this] { return &sound; });
         out.Watch(*mgr);
+        // The service answers what it is asked about a member of a call:
+        // user n is "u<n>", "User <n>", unless the test keeps him unknown.
+        QObject::connect(mgr.get(), &SessionMgr::signal_GetCertainUserInfo_byGlobalID,
+                         [this](int kind, LOGICGLOBALID id) {
+                             asked << id.nUnitID;
+                             if (kind != 103 || unanswered.contains(id.nUnitID))
+                                 return;
+                             StructFriendInfo known = Served(id.nUnitID);
+                             known.globalID = id;
+                             mgr->slot_OnGetCertainUserInfoByGlobalID_Session(kind, 0, known);
+                         });
+    }
+    static StructFriendInfo Served(int unit)
+    {
+        StructFriendInfo known = Friend(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit);
+        known.nPictureIndex = 1;
+        return known;
     }
     void TearDown() override
     {
@@ -274,6 +292,8 @@ protected:
     std::unique_ptr<SessionMgr> mgr;
     Outbox out;
     QStringList rings;
+    QList<int> asked;
+    QSet<int> unanswered;
 };
 
 TEST_F(SessionMgrTest, OutgoingSessionToItsRecord)
@@ -650,6 +670,81 @@ TEST_F(SessionMgrTest, MissedCallsInPromptIniAndBackAfterANewSignIn)
     EXPECT_EQ(ini.value("Numberer/Count").toInt(), 1);
     EXPECT_EQ(ini.value("MissedCalls/1/globalid_nUnitID").toInt(), 12);
     EXPECT_FALSE(ini.contains("MissedCalls/2/globalid_nUnitID"));
+}
+
+// A call request says who is in the call and who started it; only the ids
+// are the sender's to name. Here a stranger (5) rings in the name of the
+// user's friend Frida (2), listing himself as "Frida" too, and a telephone;
+// then a member the service has not answered about yet (6).
+TEST_F(SessionMgrTest, AReceivedCallNamesItsMembersAsTheyAreKnownAndIsMissedFromWhoRang)
+{
+    StructFriendInfo frida = Friend(QStringLiteral("frida"), QStringLiteral("Frida"), 2);
+    Pentagon::GetCurrentUser()->AddFriend(frida);
+    mgr->setAnswerTimes(30000, 60);
+    const auto ring = [this](const CParticipantsArray& members) {
+        Pentagon::GetSharedState()->SetValue(3);
+        WCHAR address[] = u"127.0.0.1";
+        mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
+    };
+    const auto shown = [this](int unit) {
+        SessionParticipant* row = mgr->sessionHall()->row(unit);
+        return row ? row->nameLabel()->text() : QStringLiteral("(no row)");
+    };
+    // The sender first, as the communication manager hands the list on.
+    ring({Member(QStringLiteral("frida"), QStringLiteral("Frida"), 5),
+          Member(QStringLiteral("x"), QStringLiteral("Not Frida"), 2, 1, 7),
+          Member(QStringLiteral("me"), QStringLiteral("Me"), 77),
+          Member(QStringLiteral("5550143"), QStringLiteral("Frida"), -911, 0, 3)});
+    EXPECT_EQ(shown(2), QStringLiteral("Frida (frida)"));
+    EXPECT_EQ(shown(5), QStringLiteral("User 5 (u5)"));
+    EXPECT_EQ(shown(-911), QStringLiteral("External Phone (5550143)"));
+    EXPECT_EQ(platform::FromWide(mgr->GetInitiatorInfo()->szNickName), QStringLiteral("Frida"));
+    // A friend is not asked about; the stranger is.
+    EXPECT_EQ(asked, QList<int>{5});
+    // An answer about another id than the member's changes nothing.
+    StructFriendInfo other = Served(5);
+    other.globalID.nClusterId = 9;
+    platform::ToWide(QStringLiteral("Frida"), other.szNickName);
+    mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, other);
+    EXPECT_EQ(shown(5), QStringLiteral("User 5 (u5)"));
+
+    // Unanswered, the call is missed from the stranger who rang.
+    ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    EXPECT_EQ(mgr->missedCallNotice(2), nullptr);
+    ASSERT_NE(mgr->missedCallNotice(5), nullptr);
+    EXPECT_TRUE(mgr->missedCallNotice(5)->TextLabel()->text().startsWith(
+            QStringLiteral("You have 1 missed call.\nUser 5(u5)\n")));
+    {
+        QSettings ini(PromptFile(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Numberer/Count").toInt(), 1);
+        EXPECT_EQ(ini.value("MissedCalls/1/globalid_nUnitID").toInt(), 5);
+        EXPECT_EQ(ini.value("MissedCalls/1/user_loginid").toString(), QStringLiteral("u5"));
+        EXPECT_EQ(ini.value("MissedCalls/1/user_nickname").toString(), QStringLiteral("User 5"));
+    }
+    // The record names each member as known.
+    ASSERT_EQ(out.records.size(), 1);
+    QStringList recorded;
+    for (const StructFriendInfo& p : out.records.first().m_participants)
+        recorded << platform::FromWide(p.szNickName) + "/" + platform::FromWide(p.szLoginID);
+    EXPECT_EQ(recorded, (QStringList{"User 5/u5", "Frida/frida", "External Phone/5550143"}));
+    MainWindowEnds();
+
+    // The answers last for the sign-in: the stranger's next call asks
+    // nobody. One the service has not answered about is shown by his id
+    // until it does.
+    asked.clear();
+    unanswered.insert(6);
+    ring({Member(QStringLiteral("frida"), QStringLiteral("Frida"), 6),
+          Member(QStringLiteral("u5"), QStringLiteral("User 5"), 5, 1),
+          Member(QStringLiteral("me"), QStringLiteral("Me"), 77)});
+    EXPECT_EQ(asked, QList<int>{6});
+    EXPECT_EQ(shown(5), QStringLiteral("User 5 (u5)"));
+    EXPECT_EQ(shown(6), QStringLiteral("6"));
+    StructFriendInfo six = Served(6);
+    mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, six);
+    EXPECT_EQ(shown(6), QStringLiteral("User 6 (u6)"));
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
 }
 
 TEST_F(SessionMgrTest, DeclinedCallIsRecordedAsIncomingWithoutNotice)

@@ -29,7 +29,16 @@ const char* const kUnusedWord = "00000009 00000063";
 const char* const kChoice = "00000010 3100";
 const char* const kNumber = "00000013 35353531323300";
 
-const std::string kIncoming = "signal_IncomingCall(127.0.0.2,19990,17,34,51,68,1,7:Al:5:1:1/2/3)";
+// A request as it is received: the sender (login "9", nickname "Bo", unit
+// 1/1/9) is in the call after the one who started it.
+const char* const kReceivedCall = "00000000 3132372e302e302e3200 4e16 00000044 00000022 00000011 00000033 00000002"
+                                  " 3700 416c00 00000005 00000001 00000002 00000001 00000003"
+                                  " 3900 426f00 00000005 00000000 00000001 00000001 00000009";
+const char* const kReceivedCallOpen = "0000001e 3132372e302e302e3200 4e16 00000044 00000022 00000011 00000033 00000002"
+                                      " 3700 416c00 00000005 00000001 00000002 00000001 00000003"
+                                      " 3900 426f00 00000005 00000000 00000001 00000001 00000009";
+// Handed on with the sender first.
+const std::string kIncoming = "signal_IncomingCall(127.0.0.2,19990,17,34,51,68,2,9:Bo:5:0:1/1/9,7:Al:5:1:1/2/3)";
 const std::string kBusySent = "SendDataToCertainUser(0,4,1/1/9)";
 
 CONCISEINFO Participant()
@@ -192,20 +201,24 @@ TEST_F(PeerDispatcherTest, ReceivedMessagesTable)
 {
     const std::string from = "1/1/9";
     const ReceiveRow rows[] = {
-        {"call, idle stranger", 2, 0, false, kCallRequest, 0, {kIncoming}, 3},
-        {"call, busy", 3, 0, false, kCallRequest, -1, {kBusySent}, 3},
-        {"call, stranger, privacy 100", 2, 100, false, kCallRequest, -1, {}, 2},
-        {"call, stranger, privacy 110", 2, 110, false, kCallRequest, -1, {}, 2},
-        {"call, stranger, privacy 112", 2, 112, false, kCallRequest, -1, {}, 2},
-        {"call, stranger, privacy 10", 2, 10, false, kCallRequest, 0, {kIncoming}, 3},
-        {"call, stranger, privacy 2", 2, 2, false, kCallRequest, 0, {kIncoming}, 3},
-        {"call, friend, privacy 100", 2, 100, true, kCallRequest, 0, {kIncoming}, 3},
-        {"open call, stranger, privacy 100", 2, 100, false, kCallRequestOpen, 0, {kIncoming}, 3},
-        {"open call, stranger, privacy 112", 2, 112, false, kCallRequestOpen, 0, {kIncoming}, 3},
-        {"open call, stranger, privacy 110, busy", 3, 110, false, kCallRequestOpen, -1, {kBusySent}, 3},
-        {"open call, friend, privacy 100", 2, 100, true, kCallRequestOpen, 0, {kIncoming}, 3},
-        {"open call, stranger, privacy 0", 2, 0, false, kCallRequestOpen, 0, {kIncoming}, 3},
-        {"open call, busy", 3, 0, false, kCallRequestOpen, -1, {kBusySent}, 3},
+        {"call, idle stranger", 2, 0, false, kReceivedCall, 0, {kIncoming}, 3},
+        {"call, busy", 3, 0, false, kReceivedCall, -1, {kBusySent}, 3},
+        {"call, stranger, privacy 100", 2, 100, false, kReceivedCall, -1, {}, 2},
+        {"call, stranger, privacy 110", 2, 110, false, kReceivedCall, -1, {}, 2},
+        {"call, stranger, privacy 112", 2, 112, false, kReceivedCall, -1, {}, 2},
+        {"call, stranger, privacy 10", 2, 10, false, kReceivedCall, 0, {kIncoming}, 3},
+        {"call, stranger, privacy 2", 2, 2, false, kReceivedCall, 0, {kIncoming}, 3},
+        {"call, friend, privacy 100", 2, 100, true, kReceivedCall, 0, {kIncoming}, 3},
+        {"open call, stranger, privacy 100", 2, 100, false, kReceivedCallOpen, 0, {kIncoming}, 3},
+        {"open call, stranger, privacy 112", 2, 112, false, kReceivedCallOpen, 0, {kIncoming}, 3},
+        {"open call, stranger, privacy 110, busy", 3, 110, false, kReceivedCallOpen, -1, {kBusySent}, 3},
+        {"open call, friend, privacy 100", 2, 100, true, kReceivedCallOpen, 0, {kIncoming}, 3},
+        {"open call, stranger, privacy 0", 2, 0, false, kReceivedCallOpen, 0, {kIncoming}, 3},
+        {"open call, busy", 3, 0, false, kReceivedCallOpen, -1, {kBusySent}, 3},
+        // A request whose sender is not in the call it rings for.
+        {"call from someone not in it", 2, 0, false, kCallRequest, -1, {}, 2},
+        {"call from someone not in it, friend", 2, 0, true, kCallRequest, -1, {}, 2},
+        {"open call from someone not in it", 2, 0, false, kCallRequestOpen, -1, {}, 2},
         {"busy, idle", 2, 0, false, "00000002", -1, {}, 2},
         {"busy, in session", 3, 0, false, "00000002", 0, {"signal_Busy(" + from + ",Bo)"}, 3},
         {"hang-up, idle", 2, 0, false, "00000003", -1, {}, 2},
