@@ -687,7 +687,6 @@ void SessionMgr::slot_EndSession(int code)
 void SessionMgr::slot_Logout(int code)
 {
     slot_EndSession(code);
-    m_vouchedMembers.clear();
     m_memberLookups.clear();
     Pentagon::GetSoundModule()->Unload();
 }
@@ -734,7 +733,7 @@ void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int resul
         if (result != 0 || info.szLoginID[0] == 0 || asked == m_memberLookups.cend() || *asked != info.globalID)
             return;
         m_memberLookups.erase(asked);
-        m_vouchedMembers.insert(info.globalID.nUnitID, info);
+        Pentagon::GetCurrentUser()->RememberPeer(info);
         const int index = ParticipantIndex(info.globalID.nUnitID);
         if (index >= 0 && m_participants.GetAt(index).globalID == info.globalID)
             OnFriendProfileModified(info.globalID, info);
@@ -775,12 +774,12 @@ int SessionMgr::OnFriendProfileModified(LOGICGLOBALID id, StructFriendInfo& info
 
 CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
 {
-    // What a call request or an announcement says of each member (login
-    // id, nickname, picture) is the sending peer's word; only the ids are
-    // his to name. The names come from the friend list, or from the
-    // service's answer about the id, asked once and kept for the sign-in;
-    // until it comes the member is shown by his id. A member who is no user
-    // of the service is a telephone in the call, known by its number.
+    // A call request or an announcement names each member by id; the
+    // member's login id, nickname and picture are as the current user's
+    // record knows him (CurrentUserInfo::FindKnownPeer), else the service is
+    // asked about the id and until it answers the member shows by his id. A
+    // member who is no user of the service is a telephone in the call,
+    // known by its number.
     const LOGICGLOBALID& id = listed.globalID;
     if (id.nUnitID == LocalUnitId())
         return listed;
@@ -793,21 +792,16 @@ CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
         member.nPictureIndex = PHONE_NUMBER_UNIT_ID;
         return member;
     }
-    const auto known = [this, &id](StructFriendInfo* record) {
-        if (Pentagon::GetCurrentUser()->FindFriend(id, record))
-            return true;
-        const auto answer = m_vouchedMembers.constFind(id.nUnitID);
-        if (answer == m_vouchedMembers.cend() || !(answer->globalID == id))
-            return false;
-        *record = *answer;
-        return true;
-    };
+    CurrentUserInfo* user = Pentagon::GetCurrentUser();
     StructFriendInfo record;
-    if (!known(&record)) {
+    if (!user->FindKnownPeer(id, &record)) {
+        // At most one lookup waits per member.
+        if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers)
+            m_memberLookups.clear();
         m_memberLookups.insert(id.nUnitID, id);
         emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id);
         // The answer may come at once.
-        if (!known(&record))
+        if (!user->FindKnownPeer(id, &record))
             record = CurrentUserInfo::BareRecord(id);
     }
     platform::ToWide(platform::FromWide(record.szLoginID, LOGIN_ID_LEN), member.szLoginID);
@@ -834,7 +828,6 @@ void SessionMgr::slot_StartChatRoom()
 
 void SessionMgr::slot_OnLogined(int result, StructFriendInfo)
 {
-    m_vouchedMembers.clear();
     m_memberLookups.clear();
     if (result == 0)
         showMissedCalls();

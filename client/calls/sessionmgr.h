@@ -226,9 +226,7 @@ private:
     // Who rang for the call that rings now: the sender of its request.
     CONCISEINFO m_caller;
     CParticipantsArray m_participants;
-    // The service's answers about members of received calls, for the
-    // sign-in, and the ids asked about and not answered yet.
-    QHash<int, StructFriendInfo> m_vouchedMembers;
+    // The members of received calls asked about and not answered yet.
     QHash<int, LOGICGLOBALID> m_memberLookups;
     struct AudioServer
     {

@@ -305,7 +305,6 @@ void ChatMgr::slot_Logout()
     m_lookupTimer.stop();
     m_lateLookups.clear();
     m_senderLookups.clear();
-    m_vouched.clear();
     // The history they wait for is the account's being closed.
     m_heldRecords.clear();
     m_received.clear();
@@ -666,27 +665,24 @@ int ChatMgr::nextLookupToken()
 
 StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
 {
-    // What a peer's message or shake says of its sender (login id,
-    // nickname, picture) is his own word; only the id it came under is
-    // vouched for, by the service. The rest comes from the friend list, from
-    // the window the user opened or a vouched record opened, or from the
-    // service's answer about the id (learnSender); until that answer a peer
-    // is known by his id alone and his window's records wait for it. The
-    // answers asked for last as long as the sign-in.
-    StructFriendInfo friendRecord;
-    if (User()->FindFriend(id, &friendRecord))
-        return friendRecord;
-    const auto known = [this, &id]() -> const StructFriendInfo* {
-        const auto answer = m_vouched.constFind(id.nUnitID);
-        if (answer != m_vouched.cend() && answer->globalID == id)
-            return &*answer;
+    // A peer's message or shake names its sender as the current user's
+    // record knows him (CurrentUserInfo::FindKnownPeer: the friend list or
+    // the service's answer about the id, learnSender), or as the window the
+    // user opened on him has him (opened from such a record, a search answer
+    // or the history). Until the service answers, a peer is known by his id
+    // alone and his window's records wait for it.
+    StructFriendInfo known;
+    const auto find = [this, &id, &known]() {
+        if (User()->FindKnownPeer(id, &known))
+            return true;
         const ChatWindow* w = m_windows.value(id.nUnitID);
-        if (w && w->contact().globalID == id && HasLoginId(w->contact()))
-            return &w->contact();
-        return nullptr;
+        if (!w || w->contact().globalID != id || !HasLoginId(w->contact()))
+            return false;
+        known = w->contact();
+        return true;
     };
-    if (const StructFriendInfo* record = known())
-        return *record;
+    if (find())
+        return known;
     // Asked once, and again when no answer came for a while.
     constexpr qint64 kAskAgainMs = 10000;
     SenderLookup& lookup = m_senderLookups[id.nUnitID];
@@ -697,8 +693,8 @@ StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
         m_lateLookups.insert(lookup.token, id);
         emit signal_GetCertainUserInfoByGlobalID(lookup.token, id);
         // The answer may come at once.
-        if (const StructFriendInfo* record = known())
-            return *record;
+        if (find())
+            return known;
     }
     return CurrentUserInfo::BareRecord(id);
 }
@@ -849,7 +845,7 @@ void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, Struc
         // Only the record asked for, with the login id the history files
         // the messages under; anything else is no answer and is asked again.
         if (info.globalID == m_offline[i].sender && HasLoginId(info)) {
-            m_vouched.insert(info.globalID.nUnitID, info);
+            User()->RememberPeer(info);
             deliverOffline(i, info);
             reportOfflineBatch();
         }
@@ -860,7 +856,7 @@ void ChatMgr::slot_RecvGetUserInfoResponseByGlobalID(int flag, int result, Struc
     if (late != m_lateLookups.cend() && *late == info.globalID && HasLoginId(info)) {
         m_lateLookups.erase(late);
         m_senderLookups.remove(info.globalID.nUnitID);
-        m_vouched.insert(info.globalID.nUnitID, info);
+        User()->RememberPeer(info);
         learnSender(info);
     }
 }

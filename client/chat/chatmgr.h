@@ -228,8 +228,6 @@ private:
         QElapsedTimer asked;
     };
     QHash<int, SenderLookup> m_senderLookups;
-    // The service's answers about peers not among the friends, by unit id.
-    QHash<int, StructFriendInfo> m_vouched;
     QHash<int, QList<ChatWindow::HeldRecord>> m_heldRecords;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;

@@ -344,7 +344,6 @@ void ContactMgr::slot_Logout()
     deleteWindows();
     incomingRequestTypes.clear();
     pendingVerifyMessages.clear();
-    m_vouchedPeers.clear();
     m_pendingGroupName.clear();
     m_tree->clearAll();
     for (const QPointer<QWidget>& window : std::as_const(m_notices))
@@ -636,24 +635,17 @@ AddFriendWindow* ContactMgr::createVerifyRequestWindow(int type, const StructFri
 
 StructFriendInfo ContactMgr::vouchedPeer(const LOGICGLOBALID& id)
 {
-    // What a verification message says of its sender (login id, nickname,
-    // picture, the rest of his card) is his own word; only the id it came
-    // under is vouched for, by the service. The rest comes from the friend
-    // list, or from the service's answer about the id; until it comes the
-    // window names the id alone. The answers last as long as the sign-in.
-    StructFriendInfo friendRecord;
-    if (Pentagon::GetCurrentUser()->FindFriend(id, &friendRecord))
-        return friendRecord;
-    const auto known = [this, &id]() -> const StructFriendInfo* {
-        const auto answer = m_vouchedPeers.constFind(id.nUnitID);
-        return answer != m_vouchedPeers.cend() && answer->globalID == id ? &*answer : nullptr;
-    };
-    if (const StructFriendInfo* record = known())
-        return *record;
+    // A verification message names its sender as the current user's record
+    // knows him (CurrentUserInfo::FindKnownPeer); else the service is asked
+    // about the id, and until it answers the window names the id alone.
+    CurrentUserInfo* user = Pentagon::GetCurrentUser();
+    StructFriendInfo known;
+    if (user->FindKnownPeer(id, &known))
+        return known;
     emit signal_ViewProfile(kPeerLookupFlag, id);
     // The answer may come at once.
-    if (const StructFriendInfo* record = known())
-        return *record;
+    if (user->FindKnownPeer(id, &known))
+        return known;
     return CurrentUserInfo::BareRecord(id);
 }
 
@@ -813,7 +805,7 @@ void ContactMgr::slot_OnAddNewFriend(int, int result, StructFriendInfo info)
 void ContactMgr::slot_OnGetCertainUserInfoByGlobalID_Contact(int flag, int result, StructFriendInfo& info)
 {
     if (flag == kPeerLookupFlag && result == 0 && info.szLoginID[0] != 0) {
-        m_vouchedPeers.insert(info.globalID.nUnitID, info);
+        Pentagon::GetCurrentUser()->RememberPeer(info);
         AddFriendWindow* w = incomingRequestWindows.value(info.globalID.nUnitID);
         if (w && w->GetFriendInfo().globalID == info.globalID)
             w->SetFriendInfo(info);

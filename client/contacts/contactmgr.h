@@ -212,9 +212,6 @@ private:
     QHash<int, int> incomingRequestTypes;
     QHash<int, PendingVerify> pendingVerifyMessages;
     QHash<int, QPointer<ContactInfo>> contactCards;
-    // The service's answers about the senders of verification messages
-    // who are no friends, by unit id, for the sign-in.
-    QHash<int, StructFriendInfo> m_vouchedPeers;
 
     QMap<int, QPointer<QWidget>> m_notices;
     SoundPlayer m_soundPlayer;

@@ -168,6 +168,27 @@ bool CurrentUserInfo::FindFriend(const LOGICGLOBALID& id, StructFriendInfo* reco
     return true;
 }
 
+bool CurrentUserInfo::FindKnownPeer(const LOGICGLOBALID& id, StructFriendInfo* record) const
+{
+    if (FindFriend(id, record))
+        return true;
+    const auto it = m_knownPeers.constFind(id.nUnitID);
+    if (it == m_knownPeers.constEnd() || it->globalID != id)
+        return false;
+    *record = it.value();
+    return true;
+}
+
+void CurrentUserInfo::RememberPeer(const StructFriendInfo& answer)
+{
+    if (answer.szLoginID[0] == 0)
+        return;
+    // A flood of lookups costs the kept answers, which are asked again.
+    if (m_knownPeers.size() >= MaxKnownPeers && !m_knownPeers.contains(answer.globalID.nUnitID))
+        m_knownPeers.clear();
+    m_knownPeers.insert(answer.globalID.nUnitID, answer);
+}
+
 StructFriendInfo CurrentUserInfo::BareRecord(const LOGICGLOBALID& id)
 {
     StructFriendInfo r;
@@ -243,4 +264,5 @@ void CurrentUserInfo::ClearContacts()
     m_friends.clear();
     m_friendStatus.clear();
     m_groups.clear();
+    m_knownPeers.clear();
 }

@@ -5,6 +5,7 @@
 
 #include "interfaces/logicrecords.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -63,6 +64,19 @@ public:
     // A record that knows a peer by his id alone (his unit id as nickname).
     static StructFriendInfo BareRecord(const LOGICGLOBALID& id);
 
+    // Who a peer is, as far as the client believes it. Only the id a peer's
+    // message came under is vouched for (by the service); what he says of
+    // himself or of others (login id, nickname, picture) never counts. His
+    // record comes from the friend list (the friend with his whole id), or
+    // from the service's answer about that id (RememberPeer), or the client
+    // knows him by his id alone (BareRecord). Signing out (ClearContacts)
+    // ends every answer kept; so does keeping more than MaxKnownPeers.
+    bool FindKnownPeer(const LOGICGLOBALID& id, StructFriendInfo* record) const;
+    // Keeps the service's answer about the id a lookup asked for. An answer
+    // without a login id names nobody and is not kept.
+    void RememberPeer(const StructFriendInfo& answer);
+    static constexpr int MaxKnownPeers = 10000;
+
     // The next four answer with one process-wide object, refilled at each
     // call: a caller that keeps the result copies it first.
     StructFriendInfo& GetFriendInfo(int unitId) const;
@@ -77,7 +91,8 @@ public:
     int RemoveGroup(int groupIndex);
     int UpdateGroup(const StructGroupInfo& group);
 
-    // Empties the friend, presence and group maps, so the next account
+    // Empties the friend, presence and group maps and the peers the service
+    // named (FindKnownPeer), so the next account
     // signed in during this run starts without the last one's contacts.
     // The own record stays (its identity rule relies on it).
     void ClearContacts();
@@ -96,4 +111,6 @@ private:
     QMap<int, StructFriendInfo> m_friends;
     QMap<int, int> m_friendStatus;
     QMap<int, StructGroupInfo> m_groups;
+    // The service's answers about peers who are not friends, by unit id.
+    QHash<int, StructFriendInfo> m_knownPeers;
 };
