@@ -84,6 +84,21 @@ QString EntryKey(int index, const char* key)
     return QStringLiteral("%1/%2/%3").arg(kArray).arg(index + 1).arg(QLatin1String(key));
 }
 
+// Whether the missed-calls entry `index` is of the person with this whole id.
+bool SameCaller(const QSettings& ini, int index, const LOGICGLOBALID& id)
+{
+    return ini.value(EntryKey(index, "globalid_nUnitID")).toInt() == id.nUnitID
+            && ini.value(EntryKey(index, "globalid_nClusterID")).toInt() == id.nClusterId
+            && ini.value(EntryKey(index, "globalid_nUnitType")).toInt() == id.nUnitType;
+}
+
+void WriteCallerName(QSettings& ini, int index, const CONCISEINFO& caller)
+{
+    ini.setValue(EntryKey(index, "user_loginid"), platform::FromWide(caller.szLoginID, LOGIN_ID_LEN));
+    ini.setValue(EntryKey(index, "user_nickname"), platform::FromWide(caller.szNickName, NICKNAME_LEN));
+    ini.setValue(EntryKey(index, "picture_index"), caller.nPictureIndex);
+}
+
 QString NoticeText(const QString& youHave, int count, const QString& missed, const CONCISEINFO& caller,
                    const QString& time)
 {
@@ -408,7 +423,8 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     for (const CONCISEINFO& p : participants) {
         if (m_participants.GetSize() >= MaxParticipants)
             break;
-        if (ParticipantIndex(p.globalID.nUnitID) < 0)
+        // Unit id 0 names nobody, not even a telephone.
+        if (p.globalID.nUnitID != 0 && ParticipantIndex(p.globalID.nUnitID) < 0)
             m_participants.Add(VouchedMember(p));
     }
     if (!m_participants.empty())
@@ -567,6 +583,20 @@ void SessionMgr::slot_OnGetCertainUserHangup(LOGICGLOBALID peer)
 {
     if (m_sessionStage == StageIdle || !IsParticipant(peer))
         return;
+    if (m_sessionStage == StageRinging) {
+        // A call that rings here rings on (its ring and its time-out go on)
+        // until the one who rang or the call's starter hangs up, the user
+        // answers, or nobody does in time; another member who leaves is only
+        // taken out of it.
+        if (peer.nUnitID == m_caller.globalID.nUnitID || peer.nUnitID == m_initiator.globalID.nUnitID
+            || m_participants.GetSize() < 3) {
+            EndLocally();
+            return;
+        }
+        RemoveParticipant(peer.nUnitID);
+        m_sessionHall->RemoveParticipant(peer);
+        return;
+    }
     StopTimers(peer.nUnitID);
     StopTimers(m_initiator.globalID.nUnitID);
     if (peer.nUnitID != m_initiator.globalID.nUnitID && m_participants.GetSize() >= 3) {
@@ -581,8 +611,11 @@ void SessionMgr::slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID sender, LOGICGLO
 {
     if (m_sessionStage == StageIdle || sender.nUnitID != m_initiator.globalID.nUnitID)
         return;
-    StopTimers(kicked.nUnitID);
-    StopTimers(m_initiator.globalID.nUnitID);
+    // While the call rings here its ring and time-out go on.
+    if (m_sessionStage != StageRinging) {
+        StopTimers(kicked.nUnitID);
+        StopTimers(m_initiator.globalID.nUnitID);
+    }
     if (kicked.nUnitID != LocalUnitId()) {
         m_sessionHall->RemoveParticipant(kicked);
         RemoveParticipant(kicked.nUnitID);
@@ -613,7 +646,9 @@ void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsAr
 
 void SessionMgr::slot_OnRecvBusyResponse(LOGICGLOBALID peer, LPTSTR)
 {
-    if (m_sessionStage == StageIdle || !IsParticipant(peer))
+    // Busy answers what the user's side asked; a call that only rings here
+    // asked nobody.
+    if (m_sessionStage == StageIdle || m_sessionStage == StageRinging || !IsParticipant(peer))
         return;
     if (m_participants.GetSize() >= 3) {
         m_sessionHall->RemoveParticipant(peer);
@@ -734,6 +769,7 @@ void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int resul
             return;
         m_memberLookups.erase(asked);
         Pentagon::GetCurrentUser()->RememberPeer(info);
+        RenameMissedCaller(info);
         const int index = ParticipantIndex(info.globalID.nUnitID);
         if (index >= 0 && m_participants.GetAt(index).globalID == info.globalID)
             OnFriendProfileModified(info.globalID, info);
@@ -781,8 +817,14 @@ CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
     // member who is no user of the service is a telephone in the call,
     // known by its number.
     const LOGICGLOBALID& id = listed.globalID;
-    if (id.nUnitID == LocalUnitId())
-        return listed;
+    CurrentUserInfo* user = Pentagon::GetCurrentUser();
+    if (id.nUnitID == LocalUnitId()) {
+        // The user himself, as his own record has him; a call that rings
+        // here is not his to have started.
+        StructFriendInfo own;
+        user->GetUserInfo(own);
+        return Concise(own, 0);
+    }
     CONCISEINFO member;
     member.globalID = id;
     member.nInitiator = listed.nInitiator;
@@ -792,7 +834,6 @@ CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
         member.nPictureIndex = PHONE_NUMBER_UNIT_ID;
         return member;
     }
-    CurrentUserInfo* user = Pentagon::GetCurrentUser();
     StructFriendInfo record;
     if (!user->FindKnownPeer(id, &record)) {
         // At most one lookup waits per member.
@@ -847,7 +888,12 @@ int SessionMgr::completeRecord()
     const int self = LocalUnitId();
     CFriendInfoArray people = m_record.m_participants;
     CFriendInfoArray second = m_record.m_secondParticipants;
-    for (const CONCISEINFO& p : m_participants) {
+    // A call that rang here and was never answered is known to have come
+    // from the one who rang; whom else it named is only his word.
+    CParticipantsArray members = m_participants;
+    if (m_sessionStage == StageRinging && m_caller.globalID.nUnitID != 0)
+        members = CParticipantsArray{m_caller};
+    for (const CONCISEINFO& p : members) {
         if (p.globalID.nUnitID == VOICE_TEST_UNIT_ID)
             return -1;
         if (p.globalID.nUnitID == self)
@@ -917,12 +963,12 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
             continue;
         ini.setValue(EntryKey(i, "incoming_times"), ini.value(EntryKey(i, "incoming_times")).toInt() + 1);
         ini.setValue(EntryKey(i, "latestcall_datetime"), time);
+        if (caller.szLoginID[0] != 0 && SameCaller(ini, i, caller.globalID))
+            WriteCallerName(ini, i, caller);
         matched = true;
     }
     if (!matched) {
-        ini.setValue(EntryKey(count, "user_loginid"), platform::FromWide(caller.szLoginID, LOGIN_ID_LEN));
-        ini.setValue(EntryKey(count, "user_nickname"), platform::FromWide(caller.szNickName, NICKNAME_LEN));
-        ini.setValue(EntryKey(count, "picture_index"), caller.nPictureIndex);
+        WriteCallerName(ini, count, caller);
         ini.setValue(EntryKey(count, "globalid_nUnitType"), caller.globalID.nUnitType);
         ini.setValue(EntryKey(count, "globalid_nClusterID"), caller.globalID.nClusterId);
         ini.setValue(EntryKey(count, "globalid_nUnitID"), unit);
@@ -932,6 +978,31 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
         ini.setValue(kArray + QStringLiteral("/size"), count + 1);
     }
     ini.sync();
+}
+
+void SessionMgr::RenameMissedCaller(const StructFriendInfo& info)
+{
+    // A missed call kept while its caller was known by his id alone takes
+    // his name once the service gives it.
+    const QString path = MissedCallsPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const CONCISEINFO caller = Concise(info, 0);
+    QSettings ini(path, QSettings::IniFormat);
+    const int count = ini.value(kCountKey).toInt();
+    for (int i = 0; i < count; ++i) {
+        if (!SameCaller(ini, i, info.globalID) || !ini.value(EntryKey(i, "user_loginid")).toString().isEmpty())
+            continue;
+        WriteCallerName(ini, i, caller);
+        ini.sync();
+        const QPair<FadeInWidget*, int> notice = m_missedNotices.value(info.globalID.nUnitID);
+        if (notice.first) {
+            notice.first->SetInfo(caller);
+            notice.first->SetText(NoticeText(m_textYouHave, notice.second, m_textMissedCall, caller,
+                                             ini.value(EntryKey(i, "latestcall_datetime")).toString()));
+        }
+        return;
+    }
 }
 
 void SessionMgr::showMissedCalls()

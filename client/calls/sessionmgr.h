@@ -196,6 +196,7 @@ private:
     void DeleteMissedNotices();
     FadeInWidget* NoticeFor(const CONCISEINFO& caller, int count, const QString& time);
     QString MissedCallsPath() const;
+    void RenameMissedCaller(const StructFriendInfo& info);
     void retranslateUi();
 
     // Hooks of the phone-call and e-box paths, which their managers fill in.

@@ -201,6 +201,11 @@ void ChatMgr::slot_StartChat(StructFriendInfo info)
         emit signal_ViewMsgInitiatively(info.globalID);
         return;
     }
+    // A record without a login id (a member of a call the service has not
+    // named yet) is named as any peer is; until the service answers, the
+    // window's records wait.
+    if (!HasLoginId(info))
+        info = vouchedSender(info.globalID);
     createChatWindow(nextChatId(), info)->activate();
 }
 

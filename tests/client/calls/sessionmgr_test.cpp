@@ -721,12 +721,12 @@ TEST_F(SessionMgrTest, AReceivedCallNamesItsMembersAsTheyAreKnownAndIsMissedFrom
         EXPECT_EQ(ini.value("MissedCalls/1/user_loginid").toString(), QStringLiteral("u5"));
         EXPECT_EQ(ini.value("MissedCalls/1/user_nickname").toString(), QStringLiteral("User 5"));
     }
-    // The record names each member as known.
+    // The record of the unanswered call names the one who rang, as known.
     ASSERT_EQ(out.records.size(), 1);
     QStringList recorded;
     for (const StructFriendInfo& p : out.records.first().m_participants)
         recorded << platform::FromWide(p.szNickName) + "/" + platform::FromWide(p.szLoginID);
-    EXPECT_EQ(recorded, (QStringList{"User 5/u5", "Frida/frida", "External Phone/5550143"}));
+    EXPECT_EQ(recorded, QStringList{"User 5/u5"});
     MainWindowEnds();
 
     // The answers last for the sign-in: the stranger's next call asks
@@ -745,6 +745,108 @@ TEST_F(SessionMgrTest, AReceivedCallNamesItsMembersAsTheyAreKnownAndIsMissedFrom
     EXPECT_EQ(shown(6), QStringLiteral("User 6 (u6)"));
     mgr->CloseSession(ISessionMgr::CloseSilently);
     MainWindowEnds();
+}
+
+// The user's own id in a received list is the user, whatever it is called
+// there, and never the call's starter.
+TEST_F(SessionMgrTest, TheUserInAReceivedListIsHimselfAndStartedNothing)
+{
+    CParticipantsArray members;
+    members.Add(Member(QStringLiteral("u5"), QStringLiteral("User 5"), 5));
+    CONCISEINFO posing = Member(QStringLiteral("frida"), QStringLiteral("Frida"), 77, 1);
+    posing.globalID.nClusterId = 9;
+    members.Add(posing);
+    members.Add(Member(QStringLiteral("u6"), QStringLiteral("User 6"), 6, 1));
+    Pentagon::GetSharedState()->SetValue(3);
+    WCHAR address[] = u"127.0.0.1";
+    mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
+    EXPECT_EQ(mgr->GetInitiatorInfo()->globalID.nUnitID, 6);
+    EXPECT_EQ(mgr->sessionHall()->row(77), nullptr);
+    for (const CONCISEINFO& p : *mgr->GetParticipants()) {
+        if (p.globalID.nUnitID == 77) {
+            EXPECT_EQ(platform::FromWide(p.szLoginID), QStringLiteral("me"));
+            EXPECT_EQ(p.nInitiator, 0);
+        }
+    }
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+}
+
+// While a call rings here, it ends when the one who rang hangs up (a missed
+// call from him, recorded as from him alone); another member's hang-up or
+// kick-out, or a busy answer, leaves it ringing until it times out.
+TEST_F(SessionMgrTest, ARingingCallEndsWithWhoRangAndRingsOnWithoutTheOthers)
+{
+    mgr->setAnswerTimes(30000, 300);
+    const auto ringFrom5 = [this] {
+        CParticipantsArray members;
+        members.Add(Member(QStringLiteral("u5"), QStringLiteral("User 5"), 5));
+        members.Add(Member(QStringLiteral("u9"), QStringLiteral("User 9"), 9, 1));
+        members.Add(Member(QStringLiteral("me"), QStringLiteral("Me"), 77));
+        members.Add(Member(QStringLiteral("u6"), QStringLiteral("User 6"), 6));
+        Pentagon::GetSharedState()->SetValue(3);
+        WCHAR address[] = u"127.0.0.1";
+        mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
+    };
+    const auto recorded = [this] {
+        QList<int> units;
+        for (const StructFriendInfo& p : out.records.last().m_participants)
+            units << p.globalID.nUnitID;
+        return units;
+    };
+
+    // The one who rang, not the starter, hangs up.
+    ringFrom5();
+    mgr->slot_OnGetCertainUserHangup(Id(5));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.last().m_nKind, 2);
+    EXPECT_EQ(recorded(), QList<int>{5});
+    EXPECT_NE(mgr->missedCallNotice(5), nullptr);
+    EXPECT_EQ(mgr->missedCallNotice(9), nullptr);
+    MainWindowEnds();
+
+    // Another member leaves, the starter kicks one out, a member answers
+    // busy: the call rings on and times out as a missed call from 5.
+    ringFrom5();
+    rings.clear();
+    mgr->slot_OnGetCertainUserHangup(Id(6));
+    mgr->slot_OnRecvBusyResponse(Id(9), nullptr);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageRinging);
+    EXPECT_EQ(Members(), (QList<int>{5, 9, 77}));
+    EXPECT_EQ(mgr->sessionHall()->row(6), nullptr);
+    EXPECT_FALSE(rings.contains(QStringLiteral("stop")));
+    ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    EXPECT_EQ(out.records.size(), 2);
+    EXPECT_EQ(recorded(), QList<int>{5});
+    EXPECT_EQ(mgr->missedCallCount(5), 2);
+    MainWindowEnds();
+
+    ringFrom5();
+    mgr->slot_OnGetCertainUserBeKickedOut(Id(9), Id(5));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageRinging);
+    ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    EXPECT_EQ(mgr->missedCallCount(5), 3);
+    MainWindowEnds();
+}
+
+// A missed call kept while the service had not yet named the caller takes
+// his name, in the notice and in "prompt.ini", when the answer comes.
+TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
+{
+    unanswered.insert(6);
+    mgr->setAnswerTimes(30000, 60);
+    Incoming(6);
+    ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    ASSERT_NE(mgr->missedCallNotice(6), nullptr);
+    EXPECT_TRUE(mgr->missedCallNotice(6)->TextLabel()->text().startsWith(QStringLiteral("You have 1 missed call.\n6()\n")));
+    StructFriendInfo six = Served(6);
+    mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, six);
+    EXPECT_TRUE(mgr->missedCallNotice(6)->TextLabel()->text().startsWith(
+            QStringLiteral("You have 1 missed call.\nUser 6(u6)\n")));
+    QSettings ini(PromptFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("MissedCalls/1/user_loginid").toString(), QStringLiteral("u6"));
+    EXPECT_EQ(ini.value("MissedCalls/1/user_nickname").toString(), QStringLiteral("User 6"));
+    EXPECT_EQ(platform::FromWide(mgr->missedCallNotice(6)->Info().szLoginID), QStringLiteral("u6"));
 }
 
 TEST_F(SessionMgrTest, DeclinedCallIsRecordedAsIncomingWithoutNotice)

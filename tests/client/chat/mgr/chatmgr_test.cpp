@@ -493,6 +493,20 @@ TEST_F(ChatMgrTest, APeerIsKnownByTheIdHisMessageCameUnderNotByWhatItSays)
     EXPECT_EQ(m_bridge.lookups.size(), 1);
 }
 
+// A chat opened on a peer known by his id alone (a member of a call the
+// service has not named yet) asks who he is and takes the answer.
+TEST_F(ChatMgrTest, AChatOpenedOnAPeerKnownByHisIdAloneAsksWhoHeIs)
+{
+    m_mgr->slot_StartChat(CurrentUserInfo::BareRecord(m_stranger.globalID));
+    ChatWindow* w = m_mgr->chatWindow(555);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    EXPECT_EQ(m_bridge.lookups[0].second, m_stranger.globalID);
+    EXPECT_TRUE(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN).isEmpty());
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[0].first, 0, m_stranger);
+    EXPECT_EQ(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("zed"));
+}
+
 TEST_F(ChatMgrTest, AnOfflineBatchFromAStrangerAsksOnceAndShowsAllInOrder)
 {
     offline(4242, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("first"), 3);
