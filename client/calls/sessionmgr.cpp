@@ -686,9 +686,10 @@ void SessionMgr::EndLocally()
     Pentagon::GetSoundModule()->Unload();
     completeRecord();
     m_sessionHall->EndSession();
-    const bool wasRinging = m_sessionStage == StageRinging;
+    // Answered, a call is no missed call even before its audio joins.
+    const bool missed = m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
     ResetSessionState();
-    if (wasRinging)
+    if (missed)
         showMissedCallNotice();
     if (!m_eboxAbsent)
         HangUpEBox();
@@ -721,7 +722,14 @@ void SessionMgr::slot_EndSession(int code)
 
 void SessionMgr::slot_Logout(int code)
 {
+    // A call that still rings when the sign-in ends was not answered: it is
+    // kept as missed, and its notice comes with the next sign-in.
+    const bool missed = m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
+    m_closingUnanswered = missed;
     slot_EndSession(code);
+    m_closingUnanswered = false;
+    if (missed && m_caller.globalID.nUnitID != 0)
+        addMissedCall(m_caller, QDateTime::currentDateTime().toString(kTimeFormat));
     m_memberLookups.clear();
     Pentagon::GetSoundModule()->Unload();
 }
@@ -1023,6 +1031,12 @@ void SessionMgr::showMissedCalls()
         const int times = ini.value(EntryKey(i, "incoming_times")).toInt();
         const QString latest = ini.value(EntryKey(i, "latestcall_datetime")).toString();
         NoticeFor(caller, times, latest);
+        // A caller kept by his id alone (the service had not named him) is
+        // asked about again.
+        if (caller.szLoginID[0] == 0 && reservedunitids::IsServiceUnitID(caller.globalID.nUnitID)) {
+            m_memberLookups.insert(caller.globalID.nUnitID, caller.globalID);
+            emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, caller.globalID);
+        }
     }
 }
 

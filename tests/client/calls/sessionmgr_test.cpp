@@ -208,8 +208,12 @@ protected:
         });
         mgr->audioModuleMgr()->SetSoundMgrSource([this] { return &sound; });
         out.Watch(*mgr);
-        // The service answers what it is asked about a member of a call:
-        // user n is "u<n>", "User <n>", unless the test keeps him unknown.
+        ServeLookups();
+    }
+    // The service answers what it is asked about a member of a call: user n
+    // is "u<n>", "User <n>", unless the test keeps him unknown.
+    void ServeLookups()
+    {
         QObject::connect(mgr.get(), &SessionMgr::signal_GetCertainUserInfo_byGlobalID,
                          [this](int kind, LOGICGLOBALID id) {
                              asked << id.nUnitID;
@@ -843,10 +847,53 @@ TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
     mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, six);
     EXPECT_TRUE(mgr->missedCallNotice(6)->TextLabel()->text().startsWith(
             QStringLiteral("You have 1 missed call.\nUser 6(u6)\n")));
-    QSettings ini(PromptFile(), QSettings::IniFormat);
-    EXPECT_EQ(ini.value("MissedCalls/1/user_loginid").toString(), QStringLiteral("u6"));
-    EXPECT_EQ(ini.value("MissedCalls/1/user_nickname").toString(), QStringLiteral("User 6"));
+    {
+        QSettings ini(PromptFile(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("MissedCalls/1/user_loginid").toString(), QStringLiteral("u6"));
+        EXPECT_EQ(ini.value("MissedCalls/1/user_nickname").toString(), QStringLiteral("User 6"));
+    }
     EXPECT_EQ(platform::FromWide(mgr->missedCallNotice(6)->Info().szLoginID), QStringLiteral("u6"));
+
+    // When the sign-in ends before the answer, the next sign-in asks again.
+    unanswered.insert(8);
+    MainWindowEnds();
+    Incoming(8);
+    ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    mgr->slot_Logout(0);
+    mgr = std::make_unique<SessionMgr>();
+    unanswered.clear();
+    asked.clear();
+    ServeLookups();
+    mgr->slot_OnLogined(0, StructFriendInfo());
+    EXPECT_EQ(asked, QList<int>{8});
+    ASSERT_NE(mgr->missedCallNotice(8), nullptr);
+    EXPECT_TRUE(mgr->missedCallNotice(8)->TextLabel()->text().startsWith(
+            QStringLiteral("You have 1 missed call.\nUser 8(u8)\n")));
+}
+
+// A call answered is no missed call, even when its caller hangs up before
+// its audio joins; one still ringing when the sign-in ends is missed, and
+// shows with the next sign-in.
+TEST_F(SessionMgrTest, AnAnsweredCallIsNotMissedAndOneCutBySigningOutIs)
+{
+    Incoming(5);
+    mgr->sessionHall()->AcceptSession();
+    mgr->slot_OnGetCertainUserHangup(Id(5));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+    EXPECT_EQ(mgr->missedNoticeCount(), 0);
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.last().m_nKind, 0);
+    EXPECT_FALSE(QFile::exists(PromptFile()));
+    MainWindowEnds();
+
+    Incoming(5);
+    mgr->slot_Logout(0);
+    ASSERT_EQ(out.records.size(), 2);
+    EXPECT_EQ(out.records.last().m_nKind, 2);
+    mgr = std::make_unique<SessionMgr>();
+    ServeLookups();
+    mgr->slot_OnLogined(0, StructFriendInfo());
+    EXPECT_EQ(mgr->missedCallCount(5), 1);
 }
 
 TEST_F(SessionMgrTest, DeclinedCallIsRecordedAsIncomingWithoutNotice)
