@@ -795,6 +795,7 @@ void MainFrame::slot_OnLogined(int result, StructFriendInfo info)
     ShowSignedInWidgets();
     SwitchToPage(m_contactMgr);
     m_menus->SetSignedIn(true);
+    m_chatMgr->resumeHeldRecords();
 
     const QString language = Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("Language"))).toString();
     for (QAction* action : m_menus->languageActions()) {

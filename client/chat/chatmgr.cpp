@@ -17,6 +17,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -308,9 +309,26 @@ void ChatMgr::slot_Logout()
     m_firstAnswerOfSignIn = true;
     m_batchTimer.stop();
     m_lookupTimer.stop();
+    // Records that wait for the service's word on their peer are kept for
+    // the account's next sign-in, which asks again (resumeHeldRecords); the
+    // peer's whole id comes from his window or from the lookup asked.
+    m_resumable.clear();
+    m_resumableAccount = User()->GetAccount();
+    QHash<int, LOGICGLOBALID> ids;
+    for (const LOGICGLOBALID& id : std::as_const(m_lateLookups))
+        ids.insert(id.nUnitID, id);
+    for (ChatWindow* w : std::as_const(m_windows)) {
+        if (w->heldRecordCount() == 0)
+            continue;
+        ids.insert(w->contact().globalID.nUnitID, w->contact().globalID);
+        m_heldRecords[w->contact().globalID.nUnitID] += w->takeHeldRecords();
+    }
+    for (auto it = m_heldRecords.cbegin(); it != m_heldRecords.cend(); ++it) {
+        if (ids.contains(it.key()))
+            m_resumable.append({ids.value(it.key()), it.value()});
+    }
     m_lateLookups.clear();
     m_senderLookups.clear();
-    // The history they wait for is the account's being closed.
     m_heldRecords.clear();
     m_received.clear();
     m_receivedOrder.clear();
@@ -320,6 +338,19 @@ void ChatMgr::slot_Logout()
     qDeleteAll(m_windows);
     m_windows.clear();
     m_history->slot_Logout();
+}
+
+void ChatMgr::resumeHeldRecords()
+{
+    const QList<Resumable> waiting = std::exchange(m_resumable, {});
+    if (User()->GetAccount() != std::exchange(m_resumableAccount, QString()))
+        return;
+    for (const Resumable& r : waiting) {
+        m_heldRecords[r.peer.nUnitID] += r.records;
+        const StructFriendInfo known = vouchedSender(r.peer);
+        // Known already (a friend, or an answer kept): written at once.
+        learnSender(known);
+    }
 }
 
 // ------------------------------------------------------------ sending

@@ -136,6 +136,10 @@ public slots:
     void slot_FlashCertainChatWindow(StructFriendInfo claimed, int chatId);
     void slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence);
     void slot_Logout();
+    // After a sign-in: the records of the account's last sign-in that still
+    // waited for the service's word on their peer wait on, and it is asked
+    // again.
+    void resumeHeldRecords();
     void slot_OnModifiedMyInfo(int flag, int result);
     void slot_SendDataIncludeChatDataFailed(int code, int number);
     void slot_DeleteChatHistoryManager();
@@ -229,6 +233,14 @@ private:
     };
     QHash<int, SenderLookup> m_senderLookups;
     QHash<int, QList<ChatWindow::HeldRecord>> m_heldRecords;
+    // Those of them kept when the sign-in of m_resumableAccount ended.
+    struct Resumable
+    {
+        LOGICGLOBALID peer;
+        QList<ChatWindow::HeldRecord> records;
+    };
+    QList<Resumable> m_resumable;
+    QString m_resumableAccount;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
     // The numbers of each sender's latest messages (at most

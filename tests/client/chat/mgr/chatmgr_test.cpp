@@ -507,6 +507,36 @@ TEST_F(ChatMgrTest, AChatOpenedOnAPeerKnownByHisIdAloneAsksWhoHeIs)
     EXPECT_EQ(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("zed"));
 }
 
+// Records that still wait for the service's word on their peer when the
+// sign-in ends are written after the account's next sign-in, which asks
+// again; another account's sign-in drops them.
+TEST_F(ChatMgrTest, RecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
+{
+    const QString byZed = QStringLiteral("select count(*) from base_chat_history where sender_loginid='zed'");
+    StructFriendInfo forger = person(QStringLiteral("lina88"), QStringLiteral("Lina"), m_stranger.globalID);
+    receive(2, forger, QStringLiteral("kept for later"));
+    ASSERT_EQ(m_bridge.lookups.size(), 1);
+    m_mgr->slot_Logout();
+    m_mgr->resumeHeldRecords();
+    ASSERT_EQ(m_bridge.lookups.size(), 2);
+    EXPECT_EQ(m_bridge.lookups[1].second, m_stranger.globalID);
+    EXPECT_EQ(count(byZed), 0);
+    m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[1].first, 0, m_stranger);
+    EXPECT_EQ(count(byZed), 1);
+
+    const StructFriendInfo yan = person(QStringLiteral("yan"), QStringLiteral("Yan"), gid(2, 7, 556));
+    receive(3, yan, QStringLiteral("not for another account"));
+    ASSERT_EQ(m_bridge.lookups.size(), 3);
+    m_mgr->slot_Logout();
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
+    m_mgr->resumeHeldRecords();
+    Pentagon::GetCurrentUser()->SetAccount(account);
+    EXPECT_EQ(m_bridge.lookups.size(), 3);
+    m_mgr->resumeHeldRecords();
+    EXPECT_EQ(m_bridge.lookups.size(), 3);
+}
+
 TEST_F(ChatMgrTest, AnOfflineBatchFromAStrangerAsksOnceAndShowsAllInOrder)
 {
     offline(4242, m_stranger, QStringLiteral("2026-03-01 08:00:01"), QStringLiteral("first"), 3);
