@@ -79,7 +79,9 @@ void HistoryMgr::slot_AddRecord(const RecordItem& record)
         return;
     m_tree->addRecord(record);
     const StructFriendInfo& participant = record.m_participants.front();
-    if (participant.globalID.nUnitID != reservedunitids::PHONE_NUMBER_UNIT_ID)
+    // The recent contacts are listed by login id: a caller the service had
+    // not named yet is in the history but not among them.
+    if (participant.globalID.nUnitID != reservedunitids::PHONE_NUMBER_UNIT_ID && participant.szLoginID[0] != 0)
         emit signal_RecentContact(participant);
 }
 

@@ -69,6 +69,19 @@ TEST_F(HistoryTest, AccountPathsStayInsideTheProgramFolder)
     EXPECT_FALSE(AccountXmlFile::PathFor(QStringLiteral("bob.smith@x-y_z"), QStringLiteral("EventLog")).isEmpty());
 }
 
+// A caller the service had not named yet is recorded by his id alone, and
+// is no recent contact (those are listed by login id).
+TEST_F(HistoryTest, ACallerKnownByHisIdAloneIsRecordedButNoRecentContact)
+{
+    HistoryMgr page;
+    Emitted out;
+    Watch(page, out);
+    page.slot_OnLogined(0, StructFriendInfo());
+    page.slot_AddRecord(Session(2, Person(1005, QString(), QStringLiteral("1005")), kStart, QTime(0, 0, 0)));
+    EXPECT_EQ(page.historyTree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(out.recent.isEmpty());
+}
+
 TEST_F(HistoryTest, ThreeSessionsAreWrittenAndParsedBack)
 {
     HistoryMgr page;
