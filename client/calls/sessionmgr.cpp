@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using reservedunitids::PHONE_NUMBER_UNIT_ID;
 using reservedunitids::VOICE_TEST_UNIT_ID;
 
@@ -730,6 +732,9 @@ void SessionMgr::slot_Logout(int code)
     m_closingUnanswered = false;
     if (missed && m_caller.globalID.nUnitID != 0)
         addMissedCall(m_caller, QDateTime::currentDateTime().toString(kTimeFormat));
+    // Records still waiting for a name are written as they are.
+    for (const RecordItem& record : std::exchange(m_unnamedRecords, {}))
+        emit signal_RecordSession(record);
     m_memberLookups.clear();
     Pentagon::GetSoundModule()->Unload();
 }
@@ -778,6 +783,7 @@ void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int resul
         m_memberLookups.erase(asked);
         Pentagon::GetCurrentUser()->RememberPeer(info);
         RenameMissedCaller(info);
+        RecordNamed(info);
         const int index = ParticipantIndex(info.globalID.nUnitID);
         if (index >= 0 && m_participants.GetAt(index).globalID == info.globalID)
             OnFriendProfileModified(info.globalID, info);
@@ -916,8 +922,30 @@ int SessionMgr::completeRecord()
     m_record.m_secondParticipants = second;
     WriteCommonLog(nullptr, 1000, u"Call record: kind %d, %d participants, %d s", m_record.m_nKind,
                    int(people.size()), int(QTime(0, 0).secsTo(m_record.m_duration)));
+    // The record of a call from someone the service has not named yet waits
+    // for its answer (to the end of the sign-in at most).
+    if (people.size() == 1 && people.front().szLoginID[0] == 0
+        && m_memberLookups.contains(people.front().globalID.nUnitID) && m_unnamedRecords.size() < MaxUnnamedRecords) {
+        m_unnamedRecords.append(m_record);
+        return 0;
+    }
     emit signal_RecordSession(m_record);
     return 0;
+}
+
+void SessionMgr::RecordNamed(const StructFriendInfo& info)
+{
+    for (int i = 0; i < m_unnamedRecords.size();) {
+        StructFriendInfo& person = m_unnamedRecords[i].m_participants.front();
+        if (person.globalID != info.globalID) {
+            ++i;
+            continue;
+        }
+        platform::ToWide(platform::FromWide(info.szLoginID, LOGIN_ID_LEN), person.szLoginID);
+        platform::ToWide(platform::FromWide(info.szNickName, NICKNAME_LEN), person.szNickName);
+        person.nPictureIndex = info.nPictureIndex;
+        emit signal_RecordSession(m_unnamedRecords.takeAt(i));
+    }
 }
 
 QString SessionMgr::MissedCallsPath() const

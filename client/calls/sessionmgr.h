@@ -197,6 +197,8 @@ private:
     FadeInWidget* NoticeFor(const CONCISEINFO& caller, int count, const QString& time);
     QString MissedCallsPath() const;
     void RenameMissedCaller(const StructFriendInfo& info);
+    // Writes the records that waited for the service to name this person.
+    void RecordNamed(const StructFriendInfo& info);
     void retranslateUi();
 
     // Hooks of the phone-call and e-box paths, which their managers fill in.
@@ -227,8 +229,11 @@ private:
     // Who rang for the call that rings now: the sender of its request.
     CONCISEINFO m_caller;
     CParticipantsArray m_participants;
-    // The members of received calls asked about and not answered yet.
+    // The members of received calls asked about and not answered yet, and
+    // the records of calls from them that wait for their names.
     QHash<int, LOGICGLOBALID> m_memberLookups;
+    QList<RecordItem> m_unnamedRecords;
+    static constexpr int MaxUnnamedRecords = 100;
     struct AudioServer
     {
         WCHAR address[16] = {};

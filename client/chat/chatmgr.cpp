@@ -309,10 +309,15 @@ void ChatMgr::slot_Logout()
     m_firstAnswerOfSignIn = true;
     m_batchTimer.stop();
     m_lookupTimer.stop();
-    // Records that wait for the service's word on their peer are kept for
-    // the account's next sign-in, which asks again (resumeHeldRecords); the
-    // peer's whole id comes from his window or from the lookup asked.
-    m_resumable.clear();
+    // The user's own messages whose records wait for the service's word on
+    // their peer are kept for the account's next sign-in, which asks again
+    // (resumeHeldRecords); the peer's whole id comes from his window or
+    // from the lookup asked. A received one waits in no such way: it was not
+    // answered as arrived, so its sender leaves it with the server, and the
+    // next sign-in gets it from there. A second sign-out before the next
+    // sign-in keeps what the first kept.
+    if (m_resumableAccount != User()->GetAccount())
+        m_resumable.clear();
     m_resumableAccount = User()->GetAccount();
     QHash<int, LOGICGLOBALID> ids;
     for (const LOGICGLOBALID& id : std::as_const(m_lateLookups))
@@ -324,8 +329,15 @@ void ChatMgr::slot_Logout()
         m_heldRecords[w->contact().globalID.nUnitID] += w->takeHeldRecords();
     }
     for (auto it = m_heldRecords.cbegin(); it != m_heldRecords.cend(); ++it) {
-        if (ids.contains(it.key()))
-            m_resumable.append({ids.value(it.key()), it.value()});
+        if (!ids.contains(it.key()))
+            continue;
+        Resumable own{ids.value(it.key()), {}};
+        for (const ChatWindow::HeldRecord& r : it.value()) {
+            if (r.sent)
+                own.records.append(r);
+        }
+        if (!own.records.isEmpty())
+            m_resumable.append(own);
     }
     m_lateLookups.clear();
     m_senderLookups.clear();

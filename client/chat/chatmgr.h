@@ -136,9 +136,9 @@ public slots:
     void slot_FlashCertainChatWindow(StructFriendInfo claimed, int chatId);
     void slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence);
     void slot_Logout();
-    // After a sign-in: the records of the account's last sign-in that still
-    // waited for the service's word on their peer wait on, and it is asked
-    // again.
+    // After a sign-in: the records of the user's own messages of the
+    // account's last sign-in that still waited for the service's word on
+    // their peer wait on, and it is asked again.
     void resumeHeldRecords();
     void slot_OnModifiedMyInfo(int flag, int result);
     void slot_SendDataIncludeChatDataFailed(int code, int number);

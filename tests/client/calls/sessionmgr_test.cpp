@@ -843,8 +843,12 @@ TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
     ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
     ASSERT_NE(mgr->missedCallNotice(6), nullptr);
     EXPECT_TRUE(mgr->missedCallNotice(6)->TextLabel()->text().startsWith(QStringLiteral("You have 1 missed call.\n6()\n")));
+    // Its record waits for the name.
+    EXPECT_TRUE(out.records.isEmpty());
     StructFriendInfo six = Served(6);
     mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, six);
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(LoginOf(out.records.last().m_participants[0]), QStringLiteral("u6"));
     EXPECT_TRUE(mgr->missedCallNotice(6)->TextLabel()->text().startsWith(
             QStringLiteral("You have 1 missed call.\nUser 6(u6)\n")));
     {
@@ -859,7 +863,11 @@ TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
     MainWindowEnds();
     Incoming(8);
     ASSERT_TRUE(WaitUntil([this] { return mgr->sessionStage() == SessionMgr::StageIdle; }));
+    EXPECT_EQ(out.records.size(), 1);
+    // The sign-in ends first: the record is written as it is.
     mgr->slot_Logout(0);
+    ASSERT_EQ(out.records.size(), 2);
+    EXPECT_EQ(out.records.last().m_participants[0].globalID.nUnitID, 8);
     mgr = std::make_unique<SessionMgr>();
     unanswered.clear();
     asked.clear();

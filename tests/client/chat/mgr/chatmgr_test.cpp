@@ -507,26 +507,37 @@ TEST_F(ChatMgrTest, AChatOpenedOnAPeerKnownByHisIdAloneAsksWhoHeIs)
     EXPECT_EQ(platform::FromWide(w->contact().szLoginID, LOGIN_ID_LEN), QStringLiteral("zed"));
 }
 
-// Records that still wait for the service's word on their peer when the
-// sign-in ends are written after the account's next sign-in, which asks
-// again; another account's sign-in drops them.
-TEST_F(ChatMgrTest, RecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
+// The user's own messages whose records still wait for the service's word
+// on their peer when the sign-in ends are written after the account's next
+// sign-in (even after a second sign-out), which asks again; a received one
+// is left to its sender, who was not told it arrived and leaves it with the
+// server; another account's sign-in drops them.
+TEST_F(ChatMgrTest, OwnRecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
 {
+    const QString byMe = QStringLiteral("select count(*) from base_chat_history where sender_loginid='sam.k'");
     const QString byZed = QStringLiteral("select count(*) from base_chat_history where sender_loginid='zed'");
     StructFriendInfo forger = person(QStringLiteral("lina88"), QStringLiteral("Lina"), m_stranger.globalID);
-    receive(2, forger, QStringLiteral("kept for later"));
+    receive(2, forger, QStringLiteral("kept by its sender"));
+    ChatWindow* w = m_mgr->chatWindow(555);
+    ASSERT_NE(w, nullptr);
+    w->slot_SendMsg(QFont(QStringLiteral("Arial"), 9), QStringLiteral("#000000"), QStringLiteral("mine"));
     ASSERT_EQ(m_bridge.lookups.size(), 1);
+    EXPECT_EQ(count(byMe), 0);
+    m_mgr->slot_Logout();
     m_mgr->slot_Logout();
     m_mgr->resumeHeldRecords();
     ASSERT_EQ(m_bridge.lookups.size(), 2);
     EXPECT_EQ(m_bridge.lookups[1].second, m_stranger.globalID);
-    EXPECT_EQ(count(byZed), 0);
     m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[1].first, 0, m_stranger);
-    EXPECT_EQ(count(byZed), 1);
+    EXPECT_EQ(count(byMe), 1);
+    EXPECT_EQ(count(byZed), 0);
 
     const StructFriendInfo yan = person(QStringLiteral("yan"), QStringLiteral("Yan"), gid(2, 7, 556));
-    receive(3, yan, QStringLiteral("not for another account"));
+    receive(3, yan, QStringLiteral("hello"));
     ASSERT_EQ(m_bridge.lookups.size(), 3);
+    ChatWindow* y = m_mgr->chatWindow(556);
+    ASSERT_NE(y, nullptr);
+    y->slot_SendMsg(QFont(QStringLiteral("Arial"), 9), QStringLiteral("#000000"), QStringLiteral("not for another"));
     m_mgr->slot_Logout();
     const QString account = Pentagon::GetCurrentUser()->GetAccount();
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
