@@ -795,7 +795,7 @@ void MainFrame::slot_OnLogined(int result, StructFriendInfo info)
     ShowSignedInWidgets();
     SwitchToPage(m_contactMgr);
     m_menus->SetSignedIn(true);
-    m_chatMgr->resumeHeldRecords();
+    m_chatMgr->resumeAfterSignIn();
 
     const QString language = Settings()->GetValue(AccountKeyIfPresent(QStringLiteral("Language"))).toString();
     for (QAction* action : m_menus->languageActions()) {

@@ -292,12 +292,23 @@ void ChatMgr::slot_SendGetCertainParticipantInfoRequest(LOGICGLOBALID) {}
 
 void ChatMgr::slot_Logout()
 {
-    // Nothing of this account may go out or come in for the next one.
+    // What the account's next sign-in takes up (resumeAfterSignIn); a second
+    // sign-out before it keeps what the first kept.
+    if (m_resumableAccount != User()->GetAccount()) {
+        m_resumable.clear();
+        m_unsent.clear();
+    }
+    m_resumableAccount = User()->GetAccount();
+    // Nothing of this account may go out or come in for the next one. The
+    // user's messages whose arrival nobody answered yet are left with the
+    // server after the account's next sign-in.
     for (CustomTimer* t : std::as_const(m_resendTimers)) {
         t->StopTimer();
         t->deleteLater();
     }
     m_resendTimers.clear();
+    for (const PendingMessage& m : std::as_const(m_msgMap))
+        m_unsent.append(m);
     m_msgMap.clear();
     m_offline.clear();
     m_batchCount = 0;
@@ -310,15 +321,11 @@ void ChatMgr::slot_Logout()
     m_batchTimer.stop();
     m_lookupTimer.stop();
     // The user's own messages whose records wait for the service's word on
-    // their peer are kept for the account's next sign-in, which asks again
-    // (resumeHeldRecords); the peer's whole id comes from his window or
-    // from the lookup asked. A received one waits in no such way: it was not
-    // answered as arrived, so its sender leaves it with the server, and the
-    // next sign-in gets it from there. A second sign-out before the next
-    // sign-in keeps what the first kept.
-    if (m_resumableAccount != User()->GetAccount())
-        m_resumable.clear();
-    m_resumableAccount = User()->GetAccount();
+    // their peer are kept for the account's next sign-in, which asks again;
+    // the peer's whole id comes from his window or from the lookup asked. A
+    // received one waits in no such way: it was not answered as arrived, so
+    // its sender leaves it with the server, and the next sign-in gets it
+    // from there.
     QHash<int, LOGICGLOBALID> ids;
     for (const LOGICGLOBALID& id : std::as_const(m_lateLookups))
         ids.insert(id.nUnitID, id);
@@ -352,11 +359,18 @@ void ChatMgr::slot_Logout()
     m_history->slot_Logout();
 }
 
-void ChatMgr::resumeHeldRecords()
+void ChatMgr::resumeAfterSignIn()
 {
     const QList<Resumable> waiting = std::exchange(m_resumable, {});
+    const QList<PendingMessage> unsent = std::exchange(m_unsent, {});
     if (User()->GetAccount() != std::exchange(m_resumableAccount, QString()))
         return;
+    for (const PendingMessage& m : unsent) {
+        const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages);
+        ++g_packedMessages;
+        m_msgMap.insert(number, m);
+        saveOffline(number, m);
+    }
     for (const Resumable& r : waiting) {
         m_heldRecords[r.peer.nUnitID] += r.records;
         const StructFriendInfo known = vouchedSender(r.peer);
@@ -469,7 +483,11 @@ void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
         return;
     stopResendTimer(number);
     qDebug() << QStringLiteral("Timer for %1 has stopped").arg(number);
-    const PendingMessage& pending = m_msgMap[number];
+    saveOffline(number, m_msgMap[number]);
+}
+
+void ChatMgr::saveOffline(int number, const PendingMessage& pending)
+{
     ChatPayload p;
     if (!p.parse(reinterpret_cast<const uint8_t*>(pending.payload.constData()), DWORD(pending.payload.size()))) {
         const PendingMessage lost = m_msgMap.take(number);

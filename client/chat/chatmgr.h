@@ -136,10 +136,11 @@ public slots:
     void slot_FlashCertainChatWindow(StructFriendInfo claimed, int chatId);
     void slot_OnFriendStatusChanged(LOGICGLOBALID id, int presence);
     void slot_Logout();
-    // After a sign-in: the records of the user's own messages of the
-    // account's last sign-in that still waited for the service's word on
-    // their peer wait on, and it is asked again.
-    void resumeHeldRecords();
+    // After a sign-in, what the account's last sign-in left: the records of
+    // the user's own messages that still waited for the service's word on
+    // their peer wait on, and it is asked again; the user's messages whose
+    // arrival nobody answered are left with the server.
+    void resumeAfterSignIn();
     void slot_OnModifiedMyInfo(int flag, int result);
     void slot_SendDataIncludeChatDataFailed(int code, int number);
     void slot_DeleteChatHistoryManager();
@@ -198,6 +199,8 @@ private:
     void startResendTimer(int number);
     void stopResendTimer(int number);
     void showFailed(int number, const PendingMessage& message);
+    // Leaves a message with the server for its receiver.
+    void saveOffline(int number, const PendingMessage& pending);
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();
@@ -240,6 +243,7 @@ private:
         QList<ChatWindow::HeldRecord> records;
     };
     QList<Resumable> m_resumable;
+    QList<PendingMessage> m_unsent;
     QString m_resumableAccount;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;

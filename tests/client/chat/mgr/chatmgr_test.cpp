@@ -525,7 +525,7 @@ TEST_F(ChatMgrTest, OwnRecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
     EXPECT_EQ(count(byMe), 0);
     m_mgr->slot_Logout();
     m_mgr->slot_Logout();
-    m_mgr->resumeHeldRecords();
+    m_mgr->resumeAfterSignIn();
     ASSERT_EQ(m_bridge.lookups.size(), 2);
     EXPECT_EQ(m_bridge.lookups[1].second, m_stranger.globalID);
     m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups[1].first, 0, m_stranger);
@@ -541,11 +541,39 @@ TEST_F(ChatMgrTest, OwnRecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
     m_mgr->slot_Logout();
     const QString account = Pentagon::GetCurrentUser()->GetAccount();
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
-    m_mgr->resumeHeldRecords();
+    m_mgr->resumeAfterSignIn();
     Pentagon::GetCurrentUser()->SetAccount(account);
     EXPECT_EQ(m_bridge.lookups.size(), 3);
-    m_mgr->resumeHeldRecords();
+    m_mgr->resumeAfterSignIn();
     EXPECT_EQ(m_bridge.lookups.size(), 3);
+}
+
+// A message whose arrival nobody answered when the sign-in ended (the
+// service out of reach, say) is left with the server after the account's
+// next sign-in; an answered one is not, nor one of another account.
+TEST_F(ChatMgrTest, UnansweredMessagesOfASignInThatEndedAreLeftWithTheServerAfterTheNext)
+{
+    send(QStringLiteral("answered"));
+    m_mgr->slot_OnRecvChatDataArriveResponse(m_bridge.sent.constLast().number, m_friend.globalID, nullptr);
+    send(QStringLiteral("unanswered"));
+    m_mgr->slot_Logout();
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
+    m_mgr->resumeAfterSignIn();
+    ASSERT_EQ(m_bridge.saved.size(), 1);
+    EXPECT_EQ(m_bridge.saved[0].text, wire(QStringLiteral("unanswered")));
+    EXPECT_EQ(m_bridge.saved[0].receiver, m_friend.globalID);
+    EXPECT_EQ(m_mgr->pendingCount(), 1);
+    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[0].number, 0);
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+
+    send(QStringLiteral("not for another"));
+    m_mgr->slot_Logout();
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
+    m_mgr->resumeAfterSignIn();
+    Pentagon::GetCurrentUser()->SetAccount(account);
+    m_mgr->resumeAfterSignIn();
+    EXPECT_EQ(m_bridge.saved.size(), 1);
 }
 
 TEST_F(ChatMgrTest, AnOfflineBatchFromAStrangerAsksOnceAndShowsAllInOrder)
