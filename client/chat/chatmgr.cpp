@@ -302,14 +302,17 @@ void ChatMgr::slot_Logout()
     // Nothing of this account may go out or come in for the next one. The
     // user's messages whose arrival nobody answered yet are left with the
     // server after the account's next sign-in.
+    // Those whose save with the server is under way are left to it.
+    for (auto it = m_msgMap.cbegin(); it != m_msgMap.cend(); ++it) {
+        if (m_resendTimers.contains(it.key()))
+            m_unsent.append(it.value());
+    }
+    m_msgMap.clear();
     for (CustomTimer* t : std::as_const(m_resendTimers)) {
         t->StopTimer();
         t->deleteLater();
     }
     m_resendTimers.clear();
-    for (const PendingMessage& m : std::as_const(m_msgMap))
-        m_unsent.append(m);
-    m_msgMap.clear();
     m_offline.clear();
     m_batchCount = 0;
     m_batchTotal = 0;
@@ -362,14 +365,16 @@ void ChatMgr::slot_Logout()
 void ChatMgr::resumeAfterSignIn()
 {
     const QList<Resumable> waiting = std::exchange(m_resumable, {});
-    const QList<PendingMessage> unsent = std::exchange(m_unsent, {});
+    QList<PendingMessage> unsent = std::exchange(m_unsent, {});
     if (User()->GetAccount() != std::exchange(m_resumableAccount, QString()))
         return;
+    // In the order they were sent, each with the time it was sent.
+    std::sort(unsent.begin(), unsent.end(),
+              [](const PendingMessage& a, const PendingMessage& b) { return a.place < b.place; });
     for (const PendingMessage& m : unsent) {
-        const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages);
-        ++g_packedMessages;
+        const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages++);
         m_msgMap.insert(number, m);
-        saveOffline(number, m);
+        saveOffline(number, m, m.sent);
     }
     for (const Resumable& r : waiting) {
         m_heldRecords[r.peer.nUnitID] += r.records;
@@ -392,12 +397,13 @@ int ChatMgr::packAndSend(LPCTSTR text, LOGICGLOBALID receiver, int chatId, CLogi
     if (!p.pack(bytes))
         return -1;
     const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages);
-    ++g_packedMessages;
     // Kept and timed before it leaves: an arrival answer may come back
     // while the signal is still being delivered.
     PendingMessage pending;
     pending.payload = bytes;
     pending.receiver = receiver;
+    pending.sent = m_clock();
+    pending.place = g_packedMessages++;
     m_msgMap.insert(number, pending);
     startResendTimer(number);
     emit signal_SendChatDataToCertainUser(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()),
@@ -483,10 +489,10 @@ void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
         return;
     stopResendTimer(number);
     qDebug() << QStringLiteral("Timer for %1 has stopped").arg(number);
-    saveOffline(number, m_msgMap[number]);
+    saveOffline(number, m_msgMap[number], m_clock());
 }
 
-void ChatMgr::saveOffline(int number, const PendingMessage& pending)
+void ChatMgr::saveOffline(int number, const PendingMessage& pending, const QDateTime& when)
 {
     ChatPayload p;
     if (!p.parse(reinterpret_cast<const uint8_t*>(pending.payload.constData()), DWORD(pending.payload.size()))) {
@@ -494,7 +500,7 @@ void ChatMgr::saveOffline(int number, const PendingMessage& pending)
         showFailed(number, lost);
         return;
     }
-    const QString time = m_clock().toString(QLatin1String(kTimeFormat));
+    const QString time = when.toString(QLatin1String(kTimeFormat));
     const std::u16string timeText = time.toStdU16String();
     const std::u16string text = p.text.toStdU16String();
     emit signal_SaveOfflineMsg(number, p.chatId, p.participants, timeText.c_str(), p.sender, pending.receiver,

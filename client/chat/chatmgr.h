@@ -160,6 +160,9 @@ private:
         QByteArray payload;
         LOGICGLOBALID receiver;
         int resendCount = 0;
+        // When it was sent, and its place among the messages sent.
+        QDateTime sent;
+        int place = 0;
     };
     struct ReceivedMessage
     {
@@ -200,7 +203,7 @@ private:
     void stopResendTimer(int number);
     void showFailed(int number, const PendingMessage& message);
     // Leaves a message with the server for its receiver.
-    void saveOffline(int number, const PendingMessage& pending);
+    void saveOffline(int number, const PendingMessage& pending, const QDateTime& time);
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();

@@ -553,18 +553,39 @@ TEST_F(ChatMgrTest, OwnRecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
 // next sign-in; an answered one is not, nor one of another account.
 TEST_F(ChatMgrTest, UnansweredMessagesOfASignInThatEndedAreLeftWithTheServerAfterTheNext)
 {
+    QDateTime now(QDate(2026, 5, 4), QTime(10, 0, 0));
+    m_mgr->setClock([&now] { return now; });
     send(QStringLiteral("answered"));
     m_mgr->slot_OnRecvChatDataArriveResponse(m_bridge.sent.constLast().number, m_friend.globalID, nullptr);
-    send(QStringLiteral("unanswered"));
+    QStringList texts;
+    for (int i = 0; i < 12; ++i) {
+        now = now.addSecs(1);
+        texts << wire(QStringLiteral("unanswered %1").arg(i));
+        send(QStringLiteral("unanswered %1").arg(i));
+    }
+    // One whose save with the server is under way is left to that save.
+    now = now.addSecs(1);
+    send(QStringLiteral("being saved"));
+    m_mgr->slot_SendDataIncludeChatDataFailed(-20, m_bridge.sent.constLast().number);
+    ASSERT_EQ(m_bridge.saved.size(), 1);
+    m_bridge.saved.clear();
     m_mgr->slot_Logout();
     EXPECT_TRUE(m_bridge.saved.isEmpty());
+    now = now.addSecs(60);
     m_mgr->resumeAfterSignIn();
-    ASSERT_EQ(m_bridge.saved.size(), 1);
-    EXPECT_EQ(m_bridge.saved[0].text, wire(QStringLiteral("unanswered")));
-    EXPECT_EQ(m_bridge.saved[0].receiver, m_friend.globalID);
-    EXPECT_EQ(m_mgr->pendingCount(), 1);
-    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[0].number, 0);
+    // In the order sent, each at the time it was sent.
+    ASSERT_EQ(m_bridge.saved.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(m_bridge.saved[i].text, texts[i]);
+        EXPECT_EQ(m_bridge.saved[i].time, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1 + i)).toString(
+                                                  QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        EXPECT_EQ(m_bridge.saved[i].receiver, m_friend.globalID);
+    }
+    EXPECT_EQ(m_mgr->pendingCount(), 12);
+    for (const SavedOffline& saved : std::as_const(m_bridge.saved))
+        m_mgr->slot_OnSaveOfflineMsg(saved.number, 0);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
+    m_bridge.saved.clear();
 
     send(QStringLiteral("not for another"));
     m_mgr->slot_Logout();
@@ -573,7 +594,7 @@ TEST_F(ChatMgrTest, UnansweredMessagesOfASignInThatEndedAreLeftWithTheServerAfte
     m_mgr->resumeAfterSignIn();
     Pentagon::GetCurrentUser()->SetAccount(account);
     m_mgr->resumeAfterSignIn();
-    EXPECT_EQ(m_bridge.saved.size(), 1);
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
 }
 
 TEST_F(ChatMgrTest, AnOfflineBatchFromAStrangerAsksOnceAndShowsAllInOrder)
