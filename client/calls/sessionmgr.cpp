@@ -850,19 +850,21 @@ CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
     }
     StructFriendInfo record;
     if (!user->FindKnownPeer(id, &record)) {
-        // At most one lookup waits per member.
-        if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers)
-            m_memberLookups.clear();
-        m_memberLookups.insert(id.nUnitID, id);
-        emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id);
+        AskAboutMember(id);
         // The answer may come at once.
         if (!user->FindKnownPeer(id, &record))
             record = CurrentUserInfo::BareRecord(id);
     }
-    platform::ToWide(platform::FromWide(record.szLoginID, LOGIN_ID_LEN), member.szLoginID);
-    platform::ToWide(platform::FromWide(record.szNickName, NICKNAME_LEN), member.szNickName);
-    member.nPictureIndex = record.nPictureIndex;
-    return member;
+    return Concise(record, listed.nInitiator);
+}
+
+void SessionMgr::AskAboutMember(const LOGICGLOBALID& id)
+{
+    // At most one lookup waits per member.
+    if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers)
+        m_memberLookups.clear();
+    m_memberLookups.insert(id.nUnitID, id);
+    emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id);
 }
 
 void SessionMgr::slot_StartChat(CONCISEINFO participant)
@@ -941,9 +943,7 @@ void SessionMgr::RecordNamed(const StructFriendInfo& info)
             ++i;
             continue;
         }
-        platform::ToWide(platform::FromWide(info.szLoginID, LOGIN_ID_LEN), person.szLoginID);
-        platform::ToWide(platform::FromWide(info.szNickName, NICKNAME_LEN), person.szNickName);
-        person.nPictureIndex = info.nPictureIndex;
+        person = ToFriend(Concise(info, 0));
         emit signal_RecordSession(m_unnamedRecords.takeAt(i));
     }
 }
@@ -1061,10 +1061,8 @@ void SessionMgr::showMissedCalls()
         NoticeFor(caller, times, latest);
         // A caller kept by his id alone (the service had not named him) is
         // asked about again.
-        if (caller.szLoginID[0] == 0 && reservedunitids::IsServiceUnitID(caller.globalID.nUnitID)) {
-            m_memberLookups.insert(caller.globalID.nUnitID, caller.globalID);
-            emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, caller.globalID);
-        }
+        if (caller.szLoginID[0] == 0 && reservedunitids::IsServiceUnitID(caller.globalID.nUnitID))
+            AskAboutMember(caller.globalID);
     }
 }
 

@@ -214,6 +214,8 @@ private:
     // A member of a call as a peer listed him, named as the friend list or
     // the service knows him.
     CONCISEINFO VouchedMember(const CONCISEINFO& listed);
+    // Asks the service who the member with this id is.
+    void AskAboutMember(const LOGICGLOBALID& id);
     // A record for a session that starts now: outgoing, flag -1.
     void ResetRecord();
 

@@ -301,8 +301,8 @@ void ChatMgr::slot_Logout()
     m_resumableAccount = User()->GetAccount();
     // Nothing of this account may go out or come in for the next one. The
     // user's messages whose arrival nobody answered yet are left with the
-    // server after the account's next sign-in.
-    // Those whose save with the server is under way are left to it.
+    // server after the account's next sign-in; those whose save with the
+    // server is under way are left to that save.
     for (auto it = m_msgMap.cbegin(); it != m_msgMap.cend(); ++it) {
         if (m_resendTimers.contains(it.key()))
             m_unsent.append(it.value());
