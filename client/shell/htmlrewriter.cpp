@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +119,13 @@ bool IsExtending(char32_t c)
     return c == 0x200C || c == 0x200D                // joiners
            || (c >= 0x1F3FB && c <= 0x1F3FF)         // skin tones
            || (c >= 0xE0020 && c <= 0xE007F);        // tag characters
+}
+
+bool IsMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+           || category == QChar::Mark_Enclosing;
 }
 
 // Places where a line may break by themselves: spaces (not the no-break
@@ -589,12 +597,18 @@ public:
     // Characters joined to one letter that the text keeps.
     void SetMaxJoined(int characters) { m_maxJoined = characters; }
     // The font the text is in: 0 the default one, others each one distinct
-    // font the text sets. (A tag: the text after it is another piece.)
-    void SetFont(int font)
-    {
-        m_font = font;
-        m_pieceScript = QChar::Script_Common;
-    }
+    // font the text sets. An inline tag ends no piece of one script: the
+    // layout gives scripts to the characters of a block whatever formats
+    // they carry.
+    void SetFont(int font) { m_font = font; }
+    // A block starts that takes no block of the bound (an element that ends
+    // a block closes): its characters of no script of their own are laid
+    // out in the script of its first letter.
+    void StartPiece() { ResetPiece(); }
+    // Whether zero width spaces are added to long runs: a character of the
+    // page's own that stands for one is then written twice (see
+    // kAddedBlockBreak).
+    bool BreaksLongRuns() const { return m_bBreakLongRuns; }
     // The pairs of a font and a script whose letters the default font
     // lacks met so far, each as font * QChar::ScriptCount + script, and
     // those of them with letters no font installed for the script has.
@@ -696,7 +710,7 @@ public:
             return false;
         ++m_blocks;
         m_blockCharacters = split ? 1 : 0;
-        m_pieceScript = QChar::Script_Common;
+        ResetPiece();
         return true;
     }
 
@@ -706,7 +720,62 @@ private:
     {
         m_joined = 0;
         m_previous = 0;
+        ResetPiece();
+    }
+
+    // A block starts: its script is that of its first letter.
+    void ResetPiece()
+    {
         m_pieceScript = QChar::Script_Common;
+        m_pending.clear();
+        m_pendingKeys.clear();
+        m_pendingFonts.clear();
+        m_bPendingOverflow = false;
+    }
+
+    // The first letter of a block is of `script`: the characters of no
+    // script of their own before it that the default font lacks are looked
+    // up in its script, in the fonts they are in. False when that makes one
+    // script of letters no installed font has past the text's share of them
+    // (the letter is then to be replaced, and its block goes on without a
+    // script).
+    bool TakePending(QChar::Script script)
+    {
+        if (m_pendingFonts.isEmpty())
+            return true;
+        std::vector<double> tried;
+        tried.reserve(m_pending.size());
+        bool uncovered = m_bPendingOverflow;
+        for (const auto& [font, c] : m_pending) {
+            tried.push_back(FallbackShareTried(c, script));
+            uncovered = uncovered || tried.back() > 0;
+        }
+        if (uncovered && !m_missingScripts.contains(script)) {
+            if (m_missingScripts.size() >= m_maxMissingScripts)
+                return false;
+            m_missingScripts.insert(script);
+        }
+        auto note = [this, script](int font, bool uncoveredHere) {
+            const qint64 pair = qint64(font) * QChar::ScriptCount + script;
+            m_fallbackPairs.insert(pair);
+            if (!uncoveredHere)
+                return;
+            m_uncoveredPairs.insert(pair);
+            if (HtmlRewriter::IsDearScript(script))
+                m_dearPairs.insert(pair);
+        };
+        for (size_t i = 0; i < m_pending.size(); ++i)
+            note(m_pending[i].first, tried[i] > 0);
+        // Past the characters kept apart, every font they were in counts
+        // as one with letters no installed font has.
+        if (m_bPendingOverflow)
+            for (const int font : std::as_const(m_pendingFonts))
+                note(font, true);
+        m_pending.clear();
+        m_pendingKeys.clear();
+        m_pendingFonts.clear();
+        m_bPendingOverflow = false;
+        return true;
     }
 
     // True when a break opportunity is to go before `c`, which starts a
@@ -733,25 +802,47 @@ private:
     // them the lookup tries).
     // Notes the pair of the font the text is in and the script otherwise:
     // the writer keeps the fonts of those pairs bounded.
-    // Characters of no script of their own (marks, punctuation, symbols)
-    // are looked up with the letters before them in their block: they
-    // count in the script of the letter before them in the same piece of
-    // text (no tag, no block between), otherwise as one script of their own.
+    // Characters are looked up in the script the layout gives them, as it
+    // itemises a block across its tags: those of no script of their own
+    // (punctuation, symbols, unassigned ones) and marks take the script of
+    // the letter before them in their block; before the first letter of a
+    // block, that of the first letter (until it comes they count as one
+    // script of their own, and then in its script too).
     bool MissingPastBound(char32_t c)
     {
         QChar::Script script = QChar::script(c);
         if (QChar::isSpace(c))
             return false;
-        if (script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown) {
+        const bool noScript =
+            script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown;
+        if (noScript) {
             const QChar::Category category = QChar::category(c);
             if (category == QChar::Other_Format || category == QChar::Other_Control)
                 return false;
+            script = m_pieceScript;
+        } else if (m_pieceScript == QChar::Script_Common) {
+            if (!TakePending(script))
+                return true;
+            m_pieceScript = script;
+        } else if (IsMark(c)) {
             script = m_pieceScript;
         } else {
             m_pieceScript = script;
         }
         if (DefaultFontHas(c))
             return false;
+        if (noScript && m_pieceScript == QChar::Script_Common) {
+            m_pendingFonts.insert(m_font);
+            const qint64 key = qint64(m_font) << 32 | qint64(c);
+            if (!m_pendingKeys.contains(key)) {
+                if (m_pending.size() < kMaxPending) {
+                    m_pendingKeys.insert(key);
+                    m_pending.emplace_back(m_font, c);
+                } else {
+                    m_bPendingOverflow = true;
+                }
+            }
+        }
         const double tried = FallbackShareTried(c, script);
         const bool uncovered = tried > 0;
         // Each such character is looked up through the fallback fonts
@@ -884,6 +975,14 @@ private:
     bool m_bReplacing = false;
     char32_t m_replacement = 0;
     QChar::Script m_pieceScript = QChar::Script_Common;
+    // The characters of no script the default font lacks before the first
+    // letter of the block, each once with the font it is in, up to a few;
+    // the fonts of all of them.
+    static constexpr size_t kMaxPending = 64;
+    std::vector<std::pair<int, char32_t>> m_pending;
+    QSet<qint64> m_pendingKeys;
+    QSet<int> m_pendingFonts;
+    bool m_bPendingOverflow = false;
     QSet<qint64> m_fallbackPairs;
     QSet<qint64> m_uncoveredPairs;
     QSet<qint64> m_dearPairs;
@@ -897,8 +996,14 @@ private:
 // break place.
 constexpr QStringView kCutMark = u"\u200B\u2026";
 
+constexpr char32_t kZeroWidthSpace = 0x200B;
+
 // A block break added to a long block: a zero width space tells it from the
-// page's own when text leaves the view.
+// page's own when text leaves the view. The zero width spaces the rewrite
+// adds (in long runs, before these breaks and before the ellipsis of the
+// cut) are never next to one another; each of the page's own is written
+// twice (as two it lays out as one), so that in a row of them in a block
+// half are the page's, and an odd one out is added.
 constexpr QStringView kAddedBlockBreak = u"\u200B\u2029";
 
 void AppendCodePoint(QString& out, char32_t c)
@@ -1055,6 +1160,8 @@ void AppendText(QString& out, QStringView t, JoinedRun* run, Form form)
                 c = u' ';
             else if (const char32_t replacement = run->Replacement())
                 c = replacement;
+            if (c == kZeroWidthSpace && run->BreaksLongRuns())
+                AppendCodePoint(out, c);
         }
         AppendEscaped(out, c, form);
     }
@@ -1357,12 +1464,36 @@ public:
 
     void Text(QStringView text)
     {
-        const qsizetype before = m_out.size();
-        const int runsBefore = m_run.Runs();
-        AppendText(m_out, text, &m_run, Form::Text);
-        if (!m_tables.empty()) {
+        // In tables, a piece at a time: past what the table layout may pay
+        // for, the tables end there, and the rest follows as lines.
+        while (!text.isEmpty()) {
+            qsizetype end = text.size();
+            if (!m_tables.empty()) {
+                // As much as may be written within the bound, whatever it
+                // holds: each character written at most twice, and a run
+                // and a break each.
+                const qint64 each = 2 * (1 + kRunLayout + kSeparatorLayout) * LayoutPer();
+                const qint64 room = (HtmlRewriter::kMaxTableLayout - TableLayout()) / each - 1;
+                if (room < kMinPiece)
+                    EndTables(false);
+                if (!m_tables.empty() && room >= kMinPiece)
+                    end = PieceEnd(text, std::min<qint64>(room - kMaxEntity, kMaxPiece));
+            }
+            const QStringView piece = text.left(end);
+            text = text.mid(piece.size());
+            const qsizetype before = m_out.size();
+            const int runsBefore = m_run.Runs();
+            AppendText(m_out, piece, &m_run, Form::Text);
+            if (m_tables.empty())
+                continue;
             m_tableCharacters += m_out.size() - before;
             m_tableRuns += m_run.Runs() - runsBefore;
+            qint64 cost = (m_out.size() - before) + kRunLayout * qint64(m_run.Runs() - runsBefore);
+            for (qsizetype i = before; i < m_out.size(); ++i) {
+                const char16_t c = m_out[i].unicode();
+                cost += c == u'\t' || c == 0x2028 || c == 0x2029 || c == u'\n' ? kSeparatorLayout : 0;
+            }
+            m_tables.back().layout += cost;
         }
     }
 
@@ -1374,12 +1505,14 @@ public:
         if (m_droppedTables > 0 && (name == u"table" || name == u"tr" || IsCell(name))) {
             // Inside a table past the nesting bound: its rows and cells
             // keep their text apart.
-            if (name == u"table")
+            if (name == u"table") {
                 ++m_droppedTables;
-            else if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
+            } else if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements) {
                 m_out += QLatin1String("<br />");
-            else
+                TableTakes(1 + kSeparatorLayout);
+            } else {
                 Space();
+            }
             return;
         }
         if (m_elements >= HtmlRewriter::kMaxElements)
@@ -1395,16 +1528,20 @@ public:
                 return;
             ++m_elements;
             m_out += u'<' + name + Attributes(name, tag) + QLatin1String(" />");
+            // A line of its own in a cell, laid out as often as the cell.
+            if (name != u"img")
+                TableTakes(1 + kSeparatorLayout);
             return;
         }
-        // Past the text tables may hold, the tables open end, and the rows
-        // and cells that follow keep their text apart as those of a table
-        // past the nesting bound do (each table's closing tag ends it).
+        // Past the text tables may hold, or what their layout may pay for,
+        // the tables open end, and the rows and cells that follow keep their
+        // text apart as those of a table past the nesting bound do (each
+        // table's closing tag ends it).
         if (!m_tables.empty()
-            && (m_tableCharacters > HtmlRewriter::kMaxTableCharacters || m_tableRuns > HtmlRewriter::kMaxTableRuns)
+            && (m_tableCharacters > HtmlRewriter::kMaxTableCharacters || m_tableRuns > HtmlRewriter::kMaxTableRuns
+                || TableLayout() > HtmlRewriter::kMaxTableLayout)
             && (name == u"table" || name == u"tr" || IsCell(name))) {
-            m_droppedTables = int(m_tables.size()) + (name == u"table" ? 1 : 0);
-            CloseDownTo(std::find(m_open.begin(), m_open.end(), QStringLiteral("table")) - m_open.begin());
+            EndTables(name == u"table");
             if (name == u"tr" && m_elements < HtmlRewriter::kMaxElements && ++m_elements)
                 m_out += QLatin1String("<br />");
             else if (name != u"tr")
@@ -1445,6 +1582,13 @@ public:
             }
             if (name == u"tr")
                 grid.rowWidth = 0;
+            // A cell that widens its table past what the layout may pay
+            // for ends the tables; its text follows.
+            if (IsCell(name) && TableLayout(&grid, kCellLayout + 1 + kSeparatorLayout) > HtmlRewriter::kMaxTableLayout) {
+                EndTables(false);
+                Space();
+                return;
+            }
         }
         CloseImplied(name);
         if (int(m_open.size()) >= HtmlRewriter::kMaxDepth)
@@ -1458,6 +1602,8 @@ public:
             m_tables.push_back(Grid());
         else if (name == u"tr" || IsCell(name))
             m_tables.back() = grid;
+        if (name != u"table" && IsBlock(name))
+            TableTakes((IsCell(name) ? kCellLayout : 0) + 1 + kSeparatorLayout);
         QString attributes = Attributes(name, tag);
         if (tag.name == u"center")
             attributes = QStringLiteral(" align=\"center\"");
@@ -1542,8 +1688,85 @@ private:
         int columns = 0;
         int spanning = 0;
         int extraRows = 0;
+        // What its layout pays for its own text and cells, and for the
+        // tables in its cells (see TableLayout).
+        qint64 layout = 0;
+        qint64 nested = 0;
         qint64 Places() const { return qint64(rows + extraRows) * std::max(1, columns + spanning); }
     };
+
+    // What the layout pays for the tables so far (HtmlRewriter::
+    // kMaxTableLayout): for each, its own text and cells, and twice what
+    // the tables in its cells pay, as often again as a quarter of its
+    // columns: the layout lays out the cells of a row again as it narrows
+    // the columns that do not fit.
+    static qint64 LayoutOf(const Grid& g, qint64 nested)
+    {
+        return (4 + std::max(1, g.columns + g.spanning)) * (g.layout + 2 * (g.nested + nested)) / 4;
+    }
+    // The same with `innermost` for the innermost table open, and `more`
+    // of its own.
+    qint64 TableLayout(const Grid* innermost = nullptr, qint64 more = 0) const
+    {
+        qint64 inner = 0;
+        for (auto it = m_tables.rbegin(); it != m_tables.rend(); ++it) {
+            Grid g = it == m_tables.rbegin() && innermost ? *innermost : *it;
+            if (it == m_tables.rbegin())
+                g.layout += more;
+            inner = LayoutOf(g, inner);
+        }
+        return m_tableLayoutDone + inner;
+    }
+    // What the tables pay for one more of the innermost table's own (at
+    // least 1).
+    qint64 LayoutPer() const
+    {
+        constexpr qint64 many = qint64(1) << 20;
+        return std::max<qint64>(1, (TableLayout(nullptr, many) - TableLayout() + many - 1) / many);
+    }
+    // Counts `cost` of the innermost table's own: past what the layout may
+    // pay for, the tables end instead.
+    void TableTakes(qint64 cost)
+    {
+        if (m_tables.empty())
+            return;
+        if (TableLayout(nullptr, cost) > HtmlRewriter::kMaxTableLayout)
+            EndTables(false);
+        else
+            m_tables.back().layout += cost;
+    }
+
+    // Where the next piece of text in a table ends, at most `piece`
+    // characters on, or kMaxEntity more: not within an entity or a pair of
+    // surrogates.
+    static constexpr qsizetype kMaxPiece = 256;
+    static constexpr qsizetype kMaxEntity = 20;
+    static constexpr qsizetype kMinPiece = 2 * kMaxEntity;
+    static qsizetype PieceEnd(QStringView text, qsizetype piece)
+    {
+        if (text.size() <= piece)
+            return text.size();
+        qsizetype end = piece;
+        const qsizetype amp = text.left(end).lastIndexOf(u'&');
+        if (amp >= 0 && end - amp <= kMaxEntity && text.mid(amp, end - amp).indexOf(u';') < 0) {
+            end = amp;
+            if (end == 0) {
+                const qsizetype semicolon = text.left(kMaxEntity).indexOf(u';');
+                end = semicolon < 0 ? piece : semicolon + 1;
+            }
+        }
+        if (end < text.size() && text[end].isLowSurrogate())
+            --end;
+        return std::max<qsizetype>(end, 1);
+    }
+
+    // The tables open end here; the rows and cells of theirs that follow
+    // keep their text apart (`andNext`: also those of a table opening now).
+    void EndTables(bool andNext)
+    {
+        m_droppedTables += int(m_tables.size()) + (andNext ? 1 : 0);
+        CloseDownTo(std::find(m_open.begin(), m_open.end(), QStringLiteral("table")) - m_open.begin());
+    }
 
     qint64 PlacesInUse() const
     {
@@ -1558,6 +1781,8 @@ private:
     {
         m_out += u' ';
         m_run.WroteSpace();
+        if (!m_tables.empty())
+            ++m_tables.back().layout;
     }
 
     // The font's number for the text's runs: 0 for the default one; a new
@@ -1586,9 +1811,14 @@ private:
             m_lines.pop_back();
             m_fonts.pop_back();
             m_run.SetFont(FontIndex(m_fonts.empty() ? QString() : m_fonts.back()));
+            // What follows the end of a block is laid out in a block of its own.
+            if (IsBlock(name))
+                m_run.StartPiece();
             if (name == u"table") {
                 m_placesDone += m_tables.back().Places();
+                const qint64 layout = LayoutOf(m_tables.back(), 0);
                 m_tables.pop_back();
+                (m_tables.empty() ? m_tableLayoutDone : m_tables.back().nested) += layout;
             }
             if (lines)
                 m_run.SetLines(--m_pre > 0);
@@ -1795,6 +2025,14 @@ private:
     int m_droppedTables = 0;
     qsizetype m_tableCharacters = 0;
     int m_tableRuns = 0;
+    // What the layout pays for a table's text (HtmlRewriter::
+    // kMaxTableLayout): a character counts 1, a run of one script and
+    // direction kRunLayout more, a line or block break or a tab
+    // kSeparatorLayout more, a cell kCellLayout; and the tables closed.
+    static constexpr qint64 kRunLayout = 8;
+    static constexpr qint64 kSeparatorLayout = 2;
+    static constexpr qint64 kCellLayout = 8;
+    qint64 m_tableLayoutDone = 0;
 };
 
 } // namespace
@@ -1930,7 +2168,7 @@ QString CutRuns(QStringView text, bool entities, JoinedRun& run)
         else if (verdict != JoinedRun::Drop && verdict != JoinedRun::CutHere && run.Replacement())
             AppendCodePoint(out, run.Replacement());
         else if (verdict != JoinedRun::Drop && verdict != JoinedRun::CutHere)
-            out += text.mid(i, length);
+            out += text.mid(i, length).toString().repeated(c == kZeroWidthSpace && run.BreaksLongRuns() ? 2 : 1);
         i += length;
     }
     return out;
@@ -1955,11 +2193,27 @@ QString HtmlRewriter::CutJoinedRunsInMarkupText(QStringView text, bool breakLong
     return CutRuns(text, true, breakLongRuns);
 }
 
+namespace {
+
+// The zero width spaces in a row that end `text`.
+qsizetype TrailingZeroWidthSpaces(const QString& text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text[text.size() - 1 - n] == QChar(kZeroWidthSpace))
+        ++n;
+    return n;
+}
+
+} // namespace
+
 bool HtmlRewriter::EndsInAddedBreak(const QTextBlock& block)
 {
+    // A block break of the page's own, a frame's or a cell's boundary, is
+    // never one added.
     const QTextBlock next = block.next();
     if (!block.isValid() || !next.isValid() || block.length() < 2
-        || block.document()->characterAt(next.position() - 2) != kAddedBlockBreak.front())
+        || block.document()->characterAt(next.position() - 1) != QChar::ParagraphSeparator
+        || TrailingZeroWidthSpaces(block.text()) % 2 == 0)
         return false;
     const QTextCursor here(block);
     const QTextCursor there(next);
@@ -1972,33 +2226,64 @@ bool HtmlRewriter::EndsInAddedBreak(const QTextBlock& block)
 QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection)
 {
     // The paragraphs are joined again in a document, whatever formats run
-    // across their added breaks; one edit, so that nothing is laid out on
-    // the way.
+    // across their added breaks. Its frames are known only once the edit
+    // that makes them ends, so what to take out is found after it; each
+    // edit is one, so that nothing is laid out on the way.
     QTextDocument doc;
     doc.setUndoRedoEnabled(false);
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
     cursor.insertFragment(selection);
-    // From the end, so that the positions before stay valid.
-    for (QTextBlock block = doc.lastBlock(); block.isValid();) {
-        const int position = block.position();
-        if (EndsInAddedBreak(block)) {
-            // The paragraph keeps its first block's format and its last
-            // one's space below.
-            QTextBlockFormat format = block.blockFormat();
-            format.setBottomMargin(block.next().blockFormat().bottomMargin());
-            cursor.setPosition(position + block.length() - 2);
-            cursor.setPosition(position + block.length(), QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-            cursor.setBlockFormat(format);
+    cursor.endEditBlock();
+    // Ranges to take out, in order: the added zero width spaces, one of
+    // each pair that stands for one of the page's, and the added block
+    // breaks, each with the format its joined paragraph keeps.
+    struct Cut
+    {
+        int from;
+        int to;
+        std::optional<QTextBlockFormat> format;
+    };
+    std::vector<Cut> cuts;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const bool joined = EndsInAddedBreak(block);
+        for (qsizetype i = 0; i < text.size();) {
+            if (text[i] != QChar(kZeroWidthSpace)) {
+                ++i;
+                continue;
+            }
+            qsizetype n = 1;
+            while (i + n < text.size() && text[i + n] == QChar(kZeroWidthSpace))
+                ++n;
+            // The last of them go (they are all alike), up to the break.
+            const int from = block.position() + int(i + n / 2);
+            int to = block.position() + int(i + n);
+            std::optional<QTextBlockFormat> format;
+            if (joined && i + n == text.size()) {
+                // The paragraph keeps its first block's format and its last
+                // one's space below.
+                format = block.blockFormat();
+                format->setBottomMargin(block.next().blockFormat().bottomMargin());
+                ++to;
+            }
+            cuts.push_back({from, to, format});
+            i += n;
         }
-        block = doc.findBlock(position).previous();
+    }
+    // From the end, so that the positions before stay valid.
+    cursor.beginEditBlock();
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        cursor.setPosition(it->from);
+        cursor.setPosition(it->to, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (it->format)
+            cursor.setBlockFormat(*it->format);
     }
     cursor.endEditBlock();
-    // The other zero width spaces are characters alone, in text and html.
     auto* data = new QMimeData;
-    data->setText(doc.toPlainText().remove(QChar(0x200B)));
-    data->setHtml(QTextDocumentFragment(&doc).toHtml().remove(QChar(0x200B)));
+    data->setText(doc.toPlainText());
+    data->setHtml(QTextDocumentFragment(&doc).toHtml());
     return data;
 }
 

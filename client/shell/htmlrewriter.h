@@ -11,8 +11,9 @@
 // marks joined to one letter, across inline tags. It bounds the blocks, the
 // distinct fonts and the runs of one script the layout pays for. Text is
 // kept (long runs without a break opportunity get zero width spaces, line
-// ends past the bound of blocks become spaces) up to the bound of runs;
-// otherwise what is dropped is markup.
+// ends past the bound of blocks become spaces, the page's own zero width
+// spaces are written twice to tell them from the added ones) up to the
+// bound of runs; otherwise what is dropped is markup.
 //
 // The output is unambiguous: every tag it writes is one of its own, every
 // attribute quoted and escaped, every other '<', '>' and '&' escaped.
@@ -48,6 +49,16 @@ public:
     static constexpr int kMaxTableCharacters = 100000;
     // And runs of one script and direction in tables (each shaped as often).
     static constexpr int kMaxTableRuns = 10000;
+    // What the layout pays for tables, in all, counted in characters laid
+    // out: a run of one script and direction, a line or block break and a
+    // tab count for several, each cell for some; a table pays for its text
+    // as often again as a quarter of its columns (the layout lays out a
+    // row's cells again as it narrows the columns that do not fit), and
+    // for the tables in its cells twice what they pay (it lays a cell out
+    // several times to find its columns' widths, and each time the tables
+    // in it). Past it the tables end where they are, within a cell's text
+    // too, and the rest follows as lines.
+    static constexpr int kMaxTableLayout = 100000;
     // Tags written; later ones are dropped, their text kept.
     static constexpr int kMaxElements = 3000;
     // Columns or rows one cell spans.
@@ -143,14 +154,15 @@ public:
     static QString CutJoinedRunsInMarkupText(QStringView text, bool breakLongRuns = true);
 
     // Whether the block break after `block` is one added to a long block:
-    // the block ends in the zero width space that marks it (a page's own
-    // zero width space there counts too: they cannot be told apart), and
-    // the next block goes on in the same frame or table cell.
+    // the block ends in the zero width space that marks it (each of the
+    // page's own is written twice: an odd one at the end is added), and the
+    // next block goes on in the same frame or table cell.
     static bool EndsInAddedBreak(const QTextBlock& block);
     // What a view copies or drags of its selection, text and html, as the
-    // page said it: without the zero width spaces that break its long runs
-    // (those the page wrote go too), its paragraphs whole across the added
-    // block breaks, their formatting kept.
+    // page said it: without the zero width spaces added to its long runs
+    // (the page's own are kept, once each), its paragraphs whole across
+    // the added block breaks, their formatting kept; no frame or cell
+    // boundary is touched.
     static QMimeData* SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection);
     // `cursor` widened to the whole paragraphs the page wrote, across the
     // added block breaks, its anchor kept at the same end.

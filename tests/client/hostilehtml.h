@@ -63,6 +63,22 @@ inline QString Rules(const QString& rule, int capBytes, int maxCount)
     return Fill(QStringLiteral("<style>"), rule, QStringLiteral("</style>"), capBytes, maxCount);
 }
 
+// A letter of each of 11 scripts, each with `after` behind it and `before`
+// ahead of it, as far as `capBytes` goes (the letters some fonts have, the
+// text after them none).
+inline QString NoScriptAfterLetters(const QString& after, const QString& before, int capBytes)
+{
+    static const char32_t letters[] = {0x61, 0x3B1, 0x430, 0x561, 0x5D0, 0x627, 0xE01, 0x10D0, 0x1200, 0x13A0, 0x16A0};
+    QString out;
+    for (const char32_t c : letters) {
+        const QString piece = before + QString::fromUcs4(&c, 1) + after;
+        if ((out + piece).toUtf8().size() > capBytes)
+            break;
+        out += piece;
+    }
+    return out;
+}
+
 inline std::vector<Kind> Kinds()
 {
     return {
@@ -322,6 +338,89 @@ inline std::vector<Kind> Kinds()
          [](int cap) {
              return Fill(QStringLiteral("<p>"), QStringLiteral("\u0378\u0379\u0380\u0381\u0382\u0383\u038B "),
                          QStringLiteral("</p>"), cap, 1 << 20);
+         }},
+        // Tables the layout lays out several times to find their columns:
+        // 30 columns with padding, spacing and widths in per cent; line
+        // separators in cells; runs of CJK and Latin letters in padded
+        // cells; a tab in kept lines and many runs after it; one cell with
+        // all the text; cells of tables within tables.
+        {"table, 30 columns, padding, spacing, widths in per cent",
+         [](int cap) {
+             const QString cell = QStringLiteral("<td width=\"3%\">") + QStringLiteral("ab cd ").repeated(25) + QStringLiteral("</td>");
+             return Fill(QStringLiteral("<table border=1 cellpadding=40 cellspacing=40 width=\"100%\">"),
+                         QStringLiteral("<tr>") + cell.repeated(30), QStringLiteral("</table>"), cap, 19);
+         }},
+        {"table, line separators in cells",
+         [](int cap) {
+             const QString cell = QStringLiteral("<td>") + QStringLiteral("x\u2028").repeated(80) + QStringLiteral("</td>");
+             return Fill(QStringLiteral("<table border=1 cellpadding=40 width=\"100%\">"), QStringLiteral("<tr>") + cell.repeated(30),
+                         QStringLiteral("</table>"), cap, 19);
+         }},
+        {"table, CJK and Latin runs in padded cells",
+         [](int cap) {
+             const QString cell = QStringLiteral("<td width=\"3%\">") + QStringLiteral("\u6f22a").repeated(8) + QStringLiteral("</td>");
+             return Fill(QStringLiteral("<table cellpadding=40 cellspacing=40 width=\"100%\">"), QStringLiteral("<tr>") + cell.repeated(30),
+                         QStringLiteral("</table>"), cap, 19);
+         }},
+        {"table, a tab in kept lines and many runs",
+         [](int cap) {
+             const QString cell = QStringLiteral("<td><pre>a\t") + QStringLiteral("a\u05D0").repeated(8) + QStringLiteral("</pre></td>");
+             return Fill(QStringLiteral("<table cellpadding=40 width=\"100%\">"), QStringLiteral("<tr>") + cell.repeated(30),
+                         QStringLiteral("</table>"), cap, 19);
+         }},
+        {"table, one cell of words three tables deep",
+         [](int cap) {
+             const QString open = QStringLiteral("<table cellpadding=40><tr><td>").repeated(3);
+             const QString close = QStringLiteral("</td></tr></table>").repeated(3);
+             return Fill(open, QStringLiteral("ab cd "), close, cap, 1 << 20);
+         }},
+        {"table, one cell of runs three tables deep",
+         [](int cap) {
+             const QString open = QStringLiteral("<table cellpadding=40><tr><td>").repeated(3);
+             const QString close = QStringLiteral("</td></tr></table>").repeated(3);
+             return Fill(open, QStringLiteral("a\u05D0 "), close, cap, 1 << 20);
+         }},
+        {"table, cells of runs three tables deep",
+         [](int cap) {
+             const QString open = QStringLiteral("<table cellpadding=40 width=\"100%\"><tr><td width=\"3%\">x").repeated(2)
+                                  + QStringLiteral("<table cellpadding=40 width=\"100%\">");
+             const QString close = QStringLiteral("</table>") + QStringLiteral("</td></tr></table>").repeated(2);
+             const QString cell = QStringLiteral("<td width=\"3%\">") + QStringLiteral("a\u05D0").repeated(8) + QStringLiteral("</td>");
+             return Fill(open, QStringLiteral("<tr>") + cell.repeated(30), close, cap, 19);
+         }},
+        // A character of no script of its own (an unassigned one, which no
+        // font has) after a letter of each of 11 scripts, in a tag of its
+        // own: the layout looks it up in the script of the letter before it,
+        // across the tag; at the start of a block in that of the letter
+        // after it; after a mark of another script in that of the letter.
+        {"no script after tags, 11 scripts",
+         [](int cap) { return NoScriptAfterLetters(QStringLiteral("<span>&#x378;</span> "), QString(), cap); }},
+        {"no script after tags, 11 scripts in 20 fonts",
+         [](int cap) {
+             QString page;
+             for (int size = 0; size < 20; ++size)
+                 page += QStringLiteral("<span style=\"font-size:%1px\">").arg(size + 8)
+                         + NoScriptAfterLetters(QStringLiteral("<span>&#x378;</span> "), QString(), cap / 20)
+                         + QStringLiteral("</span>");
+             return page.toUtf8().size() <= cap ? page : QString();
+         }},
+        {"no script starting blocks, 11 scripts in 20 fonts",
+         [](int cap) {
+             QString page;
+             for (int size = 0; size < 20; ++size)
+                 page += QStringLiteral("<div style=\"font-size:%1px\">").arg(size + 8)
+                         + NoScriptAfterLetters(QString(), QStringLiteral("</p><p>&#x378;<b></b>"), cap / 20)
+                         + QStringLiteral("</div>");
+             return page.toUtf8().size() <= cap ? page : QString();
+         }},
+        {"no script after marks, 11 scripts in 20 fonts",
+         [](int cap) {
+             QString page;
+             for (int size = 0; size < 20; ++size)
+                 page += QStringLiteral("<span style=\"font-size:%1px\">").arg(size + 8)
+                         + NoScriptAfterLetters(QStringLiteral("&#x93F;<i>&#x378;</i> "), QString(), cap / 20)
+                         + QStringLiteral("</span>");
+             return page.toUtf8().size() <= cap ? page : QString();
          }},
         // Cells of long words: each cell's narrowest width is that of its
         // longest unbroken run.

@@ -47,7 +47,12 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <csignal>
+#include <cstdio>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -612,6 +617,39 @@ static std::pair<int, int> InTableCells(QTextDocument* doc, const std::function<
     return { total, largest };
 }
 
+// What the layout pays for a document's tables, in the rewrite's measure
+// (HtmlRewriter::kMaxTableLayout): in a table, each character of its own
+// blocks counts 1, each change of script in a block 8 more, each line
+// separator, tab and block break 2 more, each cell 8; a table pays for that
+// and twice what the tables in its cells pay, times a quarter of its
+// columns and one.
+qint64 TableLayoutOf(QTextFrame* frame)
+{
+    qint64 own = 0;
+    qint64 nested = 0;
+    for (QTextFrame* child : frame->childFrames())
+        nested += TableLayoutOf(child);
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table)
+        return nested;
+    for (int row = 0; row < table->rows(); ++row)
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            own += 8;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                const QTextBlock block = it.currentBlock();
+                if (!block.isValid())
+                    continue;
+                const QString text = block.text();
+                own += text.size() + 8 * std::max(0, ScriptRuns(text) - 1)
+                       + 2 * (1 + text.count(u'\t') + text.count(QChar(0x2028)));
+            }
+        }
+    return (4 + table->columns()) * (own + 2 * nested) / 4;
+}
+
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
 {
     // Pages that pass the tag bounds and still made the layout pay for
@@ -660,6 +698,10 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
         EXPECT_LE(tableText, HtmlRewriter::kMaxTableCharacters + largestCell);
         const auto [tableRuns, mostRunsInACell] = InTableCells(doc, ScriptRuns);
         EXPECT_LE(tableRuns, HtmlRewriter::kMaxTableRuns + mostRunsInACell);
+        // What the layout pays for tables, whatever a cell holds: past the
+        // bound the tables end within a piece of text (256 characters,
+        // each a run and written twice at most, in a table three deep).
+        EXPECT_LE(TableLayoutOf(doc->rootFrame()), HtmlRewriter::kMaxTableLayout + 256 * 2 * (1 + 8 + 2) * 4);
     }
     // What the bounds keep: each page's words, the marks real text needs.
     const auto kinds = hostilehtml::Kinds();
@@ -817,6 +859,141 @@ TEST(NetworkHtml, CopiedTextIsWhatThePageSaid)
             EXPECT_EQ(FormattedRuns(pasted).join(u'\n').toStdString(), FormattedRuns(said).join(u'\n').toStdString());
         }
     }
+}
+
+// Runs `check` in a child process for at most `seconds`: empty when it
+// ended of itself and passed, otherwise what went wrong (a crash or a hang
+// fails the case, not the whole run).
+std::string InChild(const std::function<bool()>& check, int seconds)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "cannot fork";
+    if (child == 0)
+        ::_exit(check() ? 0 : 1);
+    int status = 0;
+    for (int waited = 0; waited < seconds * 50; ++waited) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            if (WIFSIGNALED(status))
+                return "crashed with signal " + std::to_string(WTERMSIG(status));
+            return WEXITSTATUS(status) == 0 ? std::string() : "copied text differs";
+        }
+        ::usleep(20000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return "hung for " + std::to_string(seconds) + " s";
+}
+
+TEST(NetworkHtml, CopiesOfThePagesOwnZeroWidthSpacesAreThePagesText)
+{
+    // Zero width spaces of the page's own (editors write them; Thai and
+    // other scripts put them between words) wherever they stand: the copy
+    // neither crashes nor hangs, and is the page's text, in plain text and
+    // as HTML pasted, with only the break places the view added left out.
+    const QString z = QStringLiteral("&#x200B;");
+    const QString longCell = QStringLiteral("word ").repeated(1200);
+    const QString longWord = QStringLiteral("abcdefghij").repeated(30);
+    auto table = [](const QString& cells) { return QStringLiteral("<table><tr>") + cells + QStringLiteral("</tr></table>"); };
+    auto cell = [](const QString& text) { return QStringLiteral("<td>") + text + QStringLiteral("</td>"); };
+    const struct
+    {
+        const char* name;
+        QString page;
+    } cases[] = {
+        {"end of a cell", table(cell(QStringLiteral("word") + z))},
+        {"whole cell", table(cell(z))},
+        {"start of a cell", table(cell(z + QStringLiteral("word")))},
+        {"last of two cells", table(cell(QStringLiteral("a")) + cell(QStringLiteral("b") + z))},
+        {"whole last of two cells", table(cell(QStringLiteral("a")) + cell(z))},
+        {"after a long cell", table(cell(longCell) + cell(z))},
+        {"end of a long cell", table(cell(longCell + z) + cell(QStringLiteral("b")))},
+        {"nested cell", table(cell(QStringLiteral("x") + table(cell(QStringLiteral("w") + z))))},
+        {"whole nested cell", table(cell(table(cell(z)) + z))},
+        {"nested, two deep", table(cell(table(cell(table(cell(QStringLiteral("w") + z) + cell(z))))))},
+        {"list items", QStringLiteral("<ul><li>one") + z + QStringLiteral("</li><li>") + z + QStringLiteral("two</li><li>") + z
+                           + QStringLiteral("</li></ul>")},
+        {"paragraphs", QStringLiteral("<p>a") + z + QStringLiteral("</p><p>") + z + QStringLiteral("b</p><p>") + z + z
+                           + QStringLiteral("</p>")},
+        {"before and after tables", z + table(cell(QStringLiteral("x"))) + z + QStringLiteral("<p>y") + z
+                                        + QStringLiteral("</p>") + table(cell(z)) + QStringLiteral("<p>") + z
+                                        + QStringLiteral("</p>")},
+        {"between Thai words", QStringLiteral("<p>\u0e20\u0e32\u0e29\u0e32") + z + QStringLiteral("\u0e44\u0e17\u0e22") + z
+                                   + z + QStringLiteral("\u0e07\u0e48\u0e32\u0e22") + z + QStringLiteral("</p>")},
+        {"beside added breaks", QStringLiteral("<p>") + (longWord + z).repeated(30) + longWord + QStringLiteral("</p>")},
+        {"ending a long paragraph", QStringLiteral("<p>") + longCell + z + QStringLiteral("</p><p>") + z + longCell
+                                        + QStringLiteral("</p>")},
+        {"long paragraph in a cell", table(cell(QStringLiteral("<p>") + longCell + z + QStringLiteral("</p>") + z))},
+        {"preformatted", QStringLiteral("<pre>a") + z + QStringLiteral("\n") + z + QStringLiteral("\nb</pre>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument said;
+        said.setHtml(c.page);
+        // The broadcast inserts the page where its text ends.
+        QTextDocument inserted;
+        QTextCursor(&inserted).insertFragment(QTextDocumentFragment(&said));
+        HtmlBrowser media;
+        media.resize(250, 50);
+        ASSERT_TRUE(media.ShowPage(c.page, true));
+        LinkBrowser broadcast;
+        broadcast.resize(400, 300);
+        ASSERT_TRUE(broadcast.InsertHtml(c.page));
+        // Pasted as HTML, as the page's own text copied from a view of it
+        // without the rewrite would paste (the layout's HTML writes a
+        // paragraph after each table).
+        auto pastedOf = [](QTextDocument* doc) {
+            QTextDocument pasted;
+            pasted.setHtml(QTextDocumentFragment(doc).toHtml());
+            return pasted.toPlainText();
+        };
+        const struct
+        {
+            QTextBrowser* view;
+            QString text;
+            QString pasted;
+        } views[] = {{&media, said.toPlainText(), pastedOf(&said)},
+                     {&broadcast, inserted.toPlainText(), pastedOf(&inserted)}};
+        for (const auto& v : views) {
+            SCOPED_TRACE(v.view->metaObject()->className());
+            const QString expected = v.text;
+            const QString expectedPasted = v.pasted;
+            QTextBrowser* shown = v.view;
+            const std::string failure = InChild(
+                [shown, expected, expectedPasted] {
+                    shown->selectAll();
+                    QApplication::clipboard()->clear();
+                    shown->copy();
+                    const QMimeData* data = QApplication::clipboard()->mimeData();
+                    QTextDocument pasted;
+                    pasted.setHtml(data->html());
+                    const bool same = data->text() == expected && pasted.toPlainText() == expectedPasted;
+                    if (!same)
+                        std::fprintf(stderr, "page's text %s\ncopied      %s\npasted      %s\nas pasted   %s\n",
+                                     expected.toUtf8().toHex(' ').constData(), data->text().toUtf8().toHex(' ').constData(),
+                                     pasted.toPlainText().toUtf8().toHex(' ').constData(),
+                                     expectedPasted.toUtf8().toHex(' ').constData());
+                    return same;
+                },
+                20);
+            EXPECT_EQ(failure, "");
+        }
+    }
+    // Plain text pages too.
+    const QString plain = QStringLiteral("a\u200B\n\u200Bb\u200B\u200B c\u200B\n\u200B\n") + (QString(300, u'x') + QChar(0x200B)).repeated(3);
+    HtmlBrowser media;
+    media.resize(250, 50);
+    ASSERT_TRUE(media.ShowPage(plain, false));
+    EXPECT_EQ(InChild(
+                  [&media, plain] {
+                      media.selectAll();
+                      QApplication::clipboard()->clear();
+                      media.copy();
+                      return QApplication::clipboard()->text() == plain;
+                  },
+                  20),
+              "");
 }
 
 TEST(NetworkHtml, TripleClickSelectsTheParagraphThePageWrote)
