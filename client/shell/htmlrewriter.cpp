@@ -1574,6 +1574,7 @@ public:
                 grid.columns = std::max(grid.columns, grid.rowWidth);
                 grid.spanning += rows > 1 ? columns : 0;
                 grid.extraRows = std::max(grid.extraRows, rows - 1);
+                grid.percent = grid.percent || Length(Decoded(tag.Value(QLatin1String("width"))), 1).endsWith(u'%');
             }
             if (PlacesInUse() - m_tables.back().Places() + grid.Places() > HtmlRewriter::kMaxTableCells) {
                 if (IsCell(name))
@@ -1599,7 +1600,7 @@ public:
         }
         ++m_elements;
         if (name == u"table")
-            m_tables.push_back(Grid());
+            m_tables.push_back(TableGrid(tag));
         else if (name == u"tr" || IsCell(name))
             m_tables.back() = grid;
         if (name != u"table" && IsBlock(name))
@@ -1692,17 +1693,36 @@ private:
         // tables in its cells (see TableLayout).
         qint64 layout = 0;
         qint64 nested = 0;
+        // The room about and between its cells, in pixels; whether it or
+        // one of its cells has its width in per cent.
+        int spacing = 0;
+        bool percent = false;
         qint64 Places() const { return qint64(rows + extraRows) * std::max(1, columns + spanning); }
     };
 
     // What the layout pays for the tables so far (HtmlRewriter::
     // kMaxTableLayout): for each, its own text and cells, and twice what
     // the tables in its cells pay, as often again as a quarter of its
-    // columns: the layout lays out the cells of a row again as it narrows
-    // the columns that do not fit.
+    // columns (the layout lays out the cells of a row again as it narrows
+    // the columns that do not fit), more by a sixty-fourth for each pixel
+    // of room about and between its cells, and by half with widths in per
+    // cent.
     static qint64 LayoutOf(const Grid& g, qint64 nested)
     {
-        return (4 + std::max(1, g.columns + g.spanning)) * (g.layout + 2 * (g.nested + nested)) / 4;
+        return (4 + std::max(1, g.columns + g.spanning)) * (64 + g.spacing) * (g.percent ? 3 : 2)
+               * (g.layout + 2 * (g.nested + nested)) / (4 * 64 * 2);
+    }
+    // A table as its tag sets it out: the room about and between its
+    // cells, and widths in per cent.
+    static Grid TableGrid(const Tag& tag)
+    {
+        Grid g;
+        for (const char* key : {"cellspacing", "cellpadding"}) {
+            const int n = Number(Decoded(tag.Value(QLatin1String(key))), 32);
+            g.spacing += n < 0 ? 2 : n;
+        }
+        g.percent = Length(Decoded(tag.Value(QLatin1String("width"))), 1).endsWith(u'%');
+        return g;
     }
     // The same with `innermost` for the innermost table open, and `more`
     // of its own.
@@ -1738,7 +1758,7 @@ private:
 
     // Where the next piece of text in a table ends, at most `piece`
     // characters on, or kMaxEntity more: not within an entity or a pair of
-    // surrogates.
+    // surrogates, after a space where there is one.
     static constexpr qsizetype kMaxPiece = 256;
     static constexpr qsizetype kMaxEntity = 20;
     static constexpr qsizetype kMinPiece = 2 * kMaxEntity;
@@ -1747,6 +1767,11 @@ private:
         if (text.size() <= piece)
             return text.size();
         qsizetype end = piece;
+        // After a space where there is one, so that where the tables end no
+        // word is cut in two.
+        const qsizetype space = text.left(end).lastIndexOf(u' ');
+        if (space >= end / 2)
+            end = space + 1;
         const qsizetype amp = text.left(end).lastIndexOf(u'&');
         if (amp >= 0 && end - amp <= kMaxEntity && text.mid(amp, end - amp).indexOf(u';') < 0) {
             end = amp;

@@ -53,11 +53,12 @@ public:
     // out: a run of one script and direction, a line or block break and a
     // tab count for several, each cell for some; a table pays for its text
     // as often again as a quarter of its columns (the layout lays out a
-    // row's cells again as it narrows the columns that do not fit), and
-    // for the tables in its cells twice what they pay (it lays a cell out
-    // several times to find its columns' widths, and each time the tables
-    // in it). Past it the tables end where they are, within a cell's text
-    // too, and the rest follows as lines.
+    // row's cells again as it narrows the columns that do not fit), more
+    // with room about and between its cells and with widths in per cent,
+    // and for the tables in its cells twice what they pay (it lays a cell
+    // out several times to find its columns' widths, and each time the
+    // tables in it). Past it the tables end where they are, within a
+    // cell's text too, and the rest follows as lines.
     static constexpr int kMaxTableLayout = 100000;
     // Tags written; later ones are dropped, their text kept.
     static constexpr int kMaxElements = 3000;

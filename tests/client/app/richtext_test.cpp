@@ -622,7 +622,8 @@ static std::pair<int, int> InTableCells(QTextDocument* doc, const std::function<
 // blocks counts 1, each change of script in a block 8 more, each line
 // separator, tab and block break 2 more, each cell 8; a table pays for that
 // and twice what the tables in its cells pay, times a quarter of its
-// columns and one.
+// columns and one, a sixty-fourth of the room about and between its cells
+// and one, and one and a half with widths in per cent.
 qint64 TableLayoutOf(QTextFrame* frame)
 {
     qint64 own = 0;
@@ -647,7 +648,12 @@ qint64 TableLayoutOf(QTextFrame* frame)
                        + 2 * (1 + text.count(u'\t') + text.count(QChar(0x2028)));
             }
         }
-    return (4 + table->columns()) * (own + 2 * nested) / 4;
+    const QTextTableFormat format = table->format();
+    bool percent = format.width().type() == QTextLength::PercentageLength;
+    for (const QTextLength& width : format.columnWidthConstraints())
+        percent = percent || width.type() == QTextLength::PercentageLength;
+    const qint64 spacing = qRound(format.cellPadding() + format.cellSpacing());
+    return (4 + table->columns()) * (64 + spacing) * (percent ? 3 : 2) * (own + 2 * nested) / (4 * 64 * 2);
 }
 
 TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
@@ -714,6 +720,12 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
     const QString table = kind("table of long words, twenty columns").make(int(HtmlBrowser::kMaxPageBytes));
     ASSERT_TRUE(media.ShowPage(table, true));
     EXPECT_EQ(media.toPlainText().count(u'W'), table.count(u'W'));
+    // Past what the table layout may pay for, a cell's text follows the
+    // tables as lines.
+    const QString deep = kind("table, one cell of words three tables deep").make(int(HtmlBrowser::kMaxPageBytes));
+    ASSERT_TRUE(media.ShowPage(deep, true));
+    EXPECT_EQ(media.toPlainText().count(QLatin1String("cd")), deep.count(QLatin1String("cd")));
+    EXPECT_LT(InTableCells(media.document(), [](const QString& t) { return int(t.size()); }).first, deep.size() / 10);
     ASSERT_TRUE(media.ShowPage(kind("plain text, x and a newline").make(int(HtmlBrowser::kMaxPageBytes)), false));
     EXPECT_EQ(media.toPlainText().count(u'x'), int(HtmlBrowser::kMaxPageBytes / 2));
     ASSERT_TRUE(media.ShowPage(kind("one letter, marks across spans").make(int(HtmlBrowser::kMaxPageBytes)), true));
