@@ -1603,8 +1603,10 @@ public:
             m_tables.push_back(TableGrid(tag));
         else if (name == u"tr" || IsCell(name))
             m_tables.back() = grid;
-        if (name != u"table" && IsBlock(name))
-            TableTakes((IsCell(name) ? kCellLayout : 0) + 1 + kSeparatorLayout);
+        if (IsCell(name))
+            m_tables.back().layout += kCellLayout + 1 + kSeparatorLayout;
+        else if (name != u"table" && name != u"tr" && IsBlock(name))
+            TableTakes(1 + kSeparatorLayout);
         QString attributes = Attributes(name, tag);
         if (tag.name == u"center")
             attributes = QStringLiteral(" align=\"center\"");
@@ -1700,13 +1702,13 @@ private:
         qint64 Places() const { return qint64(rows + extraRows) * std::max(1, columns + spanning); }
     };
 
-    // What the layout pays for the tables so far (HtmlRewriter::
-    // kMaxTableLayout): for each, its own text and cells, and twice what
-    // the tables in its cells pay, as often again as a quarter of its
-    // columns (the layout lays out the cells of a row again as it narrows
-    // the columns that do not fit), more by a sixty-fourth for each pixel
-    // of room about and between its cells, and by half with widths in per
-    // cent.
+    // What the layout pays for a table (HtmlRewriter::kMaxTableLayout),
+    // `nested` more in the tables in its cells: its own text and cells,
+    // and twice what the tables in its cells pay, as often again as a
+    // quarter of its columns (the layout lays out the cells of a row again
+    // as it narrows the columns that do not fit), more by a sixty-fourth
+    // for each pixel of room about and between its cells, and by half with
+    // widths in per cent.
     static qint64 LayoutOf(const Grid& g, qint64 nested)
     {
         return (4 + std::max(1, g.columns + g.spanning)) * (64 + g.spacing) * (g.percent ? 3 : 2)
@@ -1724,8 +1726,8 @@ private:
         g.percent = Length(Decoded(tag.Value(QLatin1String("width"))), 1).endsWith(u'%');
         return g;
     }
-    // The same with `innermost` for the innermost table open, and `more`
-    // of its own.
+    // What the layout pays for the tables so far, with `innermost` for the
+    // innermost table open, and `more` of its own.
     qint64 TableLayout(const Grid* innermost = nullptr, qint64 more = 0) const
     {
         qint64 inner = 0;
