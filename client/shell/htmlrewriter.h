@@ -59,7 +59,7 @@ public:
     // out several times to find its columns' widths, and each time the
     // tables in it). Past it the tables end where they are, within a
     // cell's text too, and the rest follows as lines.
-    static constexpr int kMaxTableLayout = 100000;
+    static constexpr int kMaxTableLayout = 60000;
     // Tags written; later ones are dropped, their text kept.
     static constexpr int kMaxElements = 3000;
     // Columns or rows one cell spans.
