@@ -5,6 +5,7 @@
 #include "client/chat/chatmgr.h"
 #include "client/chat/chatpayload.h"
 #include "client/chat/pendingchatstore.h"
+#include "client/chat/receivedchatledger.h"
 #include "tests/client/chat/mgr/chatpeople.h"
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatrecordsedit.h"
@@ -1116,6 +1117,37 @@ TEST_F(ChatMgrTest, AMessageRecordedOnceIsKnownWhenACopyComesLiveOrFromTheServer
     EXPECT_EQ(kept, (QList<bool>{true, true}));
     EXPECT_EQ(stored(QStringLiteral("left twice")), 2);
     EXPECT_EQ(shownIn(99).count(QStringLiteral("left twice")), 2);
+}
+
+// What the account knows its senders' messages by is bounded per sender:
+// the latest are kept, one sender's flood pushes out none of another's.
+TEST_F(ChatMgrTest, TheMessagesKnownAreEachSendersLatest)
+{
+    m_bridge.directory = {m_stranger};
+    const auto live = [this](const StructFriendInfo& from, int number, const QString& body) {
+        QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01") + QByteArray(1, 0);
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), from, 99000,
+                                 ids);
+    };
+    live(m_friend, 5000, QStringLiteral("from lina"));
+    for (int i = 0; i < ReceivedChatLedger::MaxPerSender + 5; ++i)
+        live(m_stranger, 1000 + i, QStringLiteral("zed %1").arg(i));
+    const QString rows = QStringLiteral("select count(*) from %1 where sender_unitid=%2")
+                             .arg(QLatin1String(ReceivedChatLedger::kTable));
+    EXPECT_EQ(count(rows.arg(555)), ReceivedChatLedger::MaxPerSender);
+    EXPECT_EQ(count(rows.arg(99)), 1);
+    // After a restart the friend's message and the stranger's latest are
+    // still known.
+    m_mgr->slot_Logout();
+    ChatMgrTest_Restart(m_mgr, m_bridge, m_dir.path() + QStringLiteral("/msg"));
+    m_bridge.directory = {m_stranger};
+    offline(4, m_friend, QStringLiteral("2026-05-04 10:00:01 #5000"), QStringLiteral("from lina"), 2);
+    offline(4, m_stranger, QStringLiteral("2026-05-04 10:00:01 #%1").arg(1000 + ReceivedChatLedger::MaxPerSender + 4),
+            QStringLiteral("zed %1").arg(ReceivedChatLedger::MaxPerSender + 4), 2);
+    EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+    EXPECT_TRUE(m_mgr->chatWindowIds().isEmpty());
 }
 
 // The user's messages that wait (for an answer, for the server's word, or
