@@ -1,11 +1,11 @@
 #include "client/chat/receivedchatledger.h"
 
 #include "client/chat/chatpayload.h"
+#include "client/chat/saveandmark.h"
 #include "platform/wintext.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -40,6 +40,14 @@ void BindSender(QSqlQuery& query, const LOGICGLOBALID& sender)
     query.addBindValue(sender.nUnitID);
 }
 
+void BindMessage(QSqlQuery& query, const ReceivedChatLedger::Identity& id)
+{
+    BindSender(query, id.sender);
+    query.addBindValue(id.number);
+    query.addBindValue(id.sentTime);
+    query.addBindValue(Digest(id.text));
+}
+
 } // namespace
 
 bool ReceivedChatLedger::Ensure()
@@ -66,10 +74,7 @@ bool ReceivedChatLedger::Has(const Identity& id)
     query.prepare(QStringLiteral("select count(*) from %1 where sender_unittype=? and sender_clusterid=? and "
                                  "sender_unitid=? and number=? and sent_time=? and digest=?")
                       .arg(Table()));
-    BindSender(query, id.sender);
-    query.addBindValue(id.number);
-    query.addBindValue(id.sentTime);
-    query.addBindValue(Digest(id.text));
+    BindMessage(query, id);
     return Exec(query) && query.next() && query.value(0).toInt() > 0;
 }
 
@@ -81,10 +86,7 @@ bool ReceivedChatLedger::Note(const Identity& id)
     insert.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
                                   "sent_time, digest) values(?,?,?,?,?,?)")
                        .arg(Table()));
-    BindSender(insert, id.sender);
-    insert.addBindValue(id.number);
-    insert.addBindValue(id.sentTime);
-    insert.addBindValue(Digest(id.text));
+    BindMessage(insert, id);
     if (!Exec(insert))
         return false;
     // The sender's latest only.
@@ -125,19 +127,5 @@ bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool(
         return save();
     if (!Ensure())
         return false;
-    QSqlDatabase db = QSqlDatabase::database();
-    const bool own = db.transaction();
-    if (!save()) {
-        if (own)
-            db.rollback();
-        return false;
-    }
-    const bool noted = Note(id);
-    if (!own)
-        return noted;
-    // A record the ledger does not know would be recorded again.
-    if (noted && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    return SaveAndMark(save, [&id] { return Note(id); });
 }
