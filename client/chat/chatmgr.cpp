@@ -294,20 +294,16 @@ void ChatMgr::slot_Logout()
 {
     // What the account's next sign-in takes up (resumeAfterSignIn); a second
     // sign-out before it keeps what the first kept.
-    if (m_resumableAccount != User()->GetAccount()) {
+    if (m_resumableAccount != User()->GetAccount())
         m_resumable.clear();
-        m_unsent.clear();
-    }
     m_resumableAccount = User()->GetAccount();
     // Nothing of this account may go out or come in for the next one. The
-    // user's messages whose arrival nobody answered yet are left with the
-    // server after the account's next sign-in; those whose save with the
-    // server is under way are left to that save.
-    for (auto it = m_msgMap.cbegin(); it != m_msgMap.cend(); ++it) {
-        if (m_resendTimers.contains(it.key()))
-            m_unsent.append(it.value());
-    }
+    // user's messages whose arrival nobody answered yet, or whose save with
+    // the server was not confirmed, stay in the account's store: its next
+    // sign-in leaves them with the server.
     m_msgMap.clear();
+    m_carried.clear();
+    m_storeAccount.clear();
     for (CustomTimer* t : std::as_const(m_resendTimers)) {
         t->StopTimer();
         t->deleteLater();
@@ -364,18 +360,46 @@ void ChatMgr::slot_Logout()
 
 void ChatMgr::resumeAfterSignIn()
 {
-    const QList<Resumable> waiting = std::exchange(m_resumable, {});
-    QList<PendingMessage> unsent = std::exchange(m_unsent, {});
-    if (User()->GetAccount() != std::exchange(m_resumableAccount, QString()))
-        return;
-    // In the order they were sent, each with the time it was sent.
-    std::sort(unsent.begin(), unsent.end(),
-              [](const PendingMessage& a, const PendingMessage& b) { return a.place < b.place; });
-    for (const PendingMessage& m : unsent) {
+    // The account's store: read now unless this sign-in wrote it already.
+    const QString account = User()->GetAccount();
+    if (m_storeAccount != account) {
+        m_carried = PendingChatStore::Load(account);
+        m_storeAccount = account;
+    }
+    QList<PendingChatStore::Entry> stored = std::exchange(m_carried, {});
+    // In the order they were sent, each with the number and time it was
+    // first sent with. Only the account's own messages go, under its name.
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const PendingChatStore::Entry& a, const PendingChatStore::Entry& b) {
+                         return a.place < b.place;
+                     });
+    const LOGICGLOBALID self = *User()->GetGlobalId();
+    QList<int> numbers;
+    for (const PendingChatStore::Entry& e : stored) {
+        ChatPayload p;
+        if (!p.parse(reinterpret_cast<const uint8_t*>(e.payload.constData()), DWORD(e.payload.size()))
+            || p.sender != self) {
+            qWarning() << "Waiting chat message of another sender dropped from the store of" << account;
+            continue;
+        }
+        PendingMessage m;
+        m.payload = e.payload;
+        m.receiver = e.receiver;
+        m.number = e.number;
+        m.sentTime = e.sentTime;
+        m.place = e.place;
         const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages++);
         m_msgMap.insert(number, m);
-        saveOffline(number, m, m.sent);
+        numbers.append(number);
     }
+    writePendingStore();
+    for (int number : std::as_const(numbers)) {
+        if (m_msgMap.contains(number))
+            saveOffline(number, m_msgMap.value(number));
+    }
+    const QList<Resumable> waiting = std::exchange(m_resumable, {});
+    if (account != std::exchange(m_resumableAccount, QString()))
+        return;
     for (const Resumable& r : waiting) {
         m_heldRecords[r.peer.nUnitID] += r.records;
         const StructFriendInfo known = vouchedSender(r.peer);
@@ -393,18 +417,23 @@ int ChatMgr::packAndSend(LPCTSTR text, LOGICGLOBALID receiver, int chatId, CLogi
     p.setSender(OwnRecord());
     p.participants = participants;
     p.text = platform::FromWide(text);
+    const QDateTime now = m_clock();
+    p.sentTime = now.toString(QLatin1String(ChatPayload::TimeFormat));
     QByteArray bytes;
     if (!p.pack(bytes))
         return -1;
-    const int number = ChatPayload::messageNumber(m_clock(), g_packedMessages);
-    // Kept and timed before it leaves: an arrival answer may come back
-    // while the signal is still being delivered.
+    const int number = ChatPayload::messageNumber(now, g_packedMessages);
+    // Kept, stored and timed before it leaves: an arrival answer may come
+    // back while the signal is still being delivered, and the process may
+    // end any time after.
     PendingMessage pending;
     pending.payload = bytes;
     pending.receiver = receiver;
-    pending.sent = m_clock();
+    pending.number = number;
+    pending.sentTime = p.sentTime;
     pending.place = g_packedMessages++;
     m_msgMap.insert(number, pending);
+    writePendingStore();
     startResendTimer(number);
     emit signal_SendChatDataToCertainUser(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()),
                                           receiver);
@@ -444,8 +473,16 @@ void ChatMgr::showFailed(int number, const PendingMessage& message)
     ChatPayload p;
     if (!p.parse(reinterpret_cast<const uint8_t*>(message.payload.constData()), DWORD(message.payload.size())))
         return;
-    if (ChatWindow* w = m_windows.value(message.receiver.nUnitID))
+    if (ChatWindow* w = m_windows.value(message.receiver.nUnitID)) {
         w->showSendFailed(p.text);
+        return;
+    }
+    // Its window was closed, or the message is one of an earlier sign-in or
+    // process: the user is told as of a message waiting.
+    const StructFriendInfo receiver = vouchedSender(message.receiver);
+    ChatWindow* w = createChatWindow(p.chatId, receiver);
+    w->showSendFailed(p.text);
+    emit signal_MsgReminder(receiver);
 }
 
 void ChatMgr::slot_ReSendMsg(QVariant value)
@@ -471,6 +508,7 @@ void ChatMgr::slot_ReSendMsg(QVariant value)
     }
     const PendingMessage given = it.value();
     m_msgMap.erase(it);
+    writePendingStore();
     showFailed(number, given);
 }
 
@@ -480,6 +518,7 @@ void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID, LPTST
         return;
     stopResendTimer(number);
     m_msgMap.remove(number);
+    writePendingStore();
 }
 
 void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
@@ -489,18 +528,38 @@ void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
         return;
     stopResendTimer(number);
     qDebug() << QStringLiteral("Timer for %1 has stopped").arg(number);
-    saveOffline(number, m_msgMap[number], m_clock());
+    saveOffline(number, m_msgMap[number]);
 }
 
-void ChatMgr::saveOffline(int number, const PendingMessage& pending, const QDateTime& when)
+void ChatMgr::writePendingStore()
+{
+    const QString account = User()->GetAccount();
+    // What the store held before this sign-in took it up stays in it.
+    if (m_storeAccount != account) {
+        m_carried = PendingChatStore::Load(account);
+        m_storeAccount = account;
+    }
+    QList<PendingMessage> pending = m_msgMap.values();
+    std::sort(pending.begin(), pending.end(),
+              [](const PendingMessage& a, const PendingMessage& b) { return a.place < b.place; });
+    QList<PendingChatStore::Entry> entries = m_carried;
+    for (const PendingMessage& m : std::as_const(pending))
+        entries.append({m.number, m.place, m.sentTime, m.receiver, m.payload});
+    PendingChatStore::Save(account, entries);
+}
+
+void ChatMgr::saveOffline(int number, const PendingMessage& pending)
 {
     ChatPayload p;
     if (!p.parse(reinterpret_cast<const uint8_t*>(pending.payload.constData()), DWORD(pending.payload.size()))) {
         const PendingMessage lost = m_msgMap.take(number);
+        writePendingStore();
         showFailed(number, lost);
         return;
     }
-    const QString time = when.toString(QLatin1String(kTimeFormat));
+    // The time and number it was first sent with: a receiver that has it
+    // already knows it by them.
+    const QString time = ChatPayload::offlineTime(pending.sentTime, pending.number);
     const std::u16string timeText = time.toStdU16String();
     const std::u16string text = p.text.toStdU16String();
     emit signal_SaveOfflineMsg(number, p.chatId, p.participants, timeText.c_str(), p.sender, pending.receiver,
@@ -512,6 +571,7 @@ void ChatMgr::slot_OnSaveOfflineMsg(int number, int result)
     if (!m_msgMap.contains(number) || m_resendTimers.contains(number))
         return;
     const PendingMessage pending = m_msgMap.take(number);
+    writePendingStore();
     // A message the server would not keep never reached anyone.
     if (result != 0)
         showFailed(number, pending);
@@ -524,20 +584,20 @@ bool ChatMgr::rejectsStranger(int unitId) const
     return !User()->IsFriend(unitId) && (User()->GetPrivacy() / 10) % 10 != 0;
 }
 
-bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number, size_t content) const
+bool ChatMgr::isRepeat(const LOGICGLOBALID& sender, int number, size_t content, const QString& sentTime) const
 {
     // Two senders count their numbers down from the same second: only the
     // pair names one message. A sender whose client started again (a
     // stranger's tells no sign-out) counts from the start again: a resend
     // carries the same text.
     for (const ReceivedMessage& r : m_received.value(sender.nUnitID)) {
-        if (r.number == number && r.sender == sender && r.content == content)
+        if (r.number == number && r.sender == sender && r.content == content && r.sentTime == sentTime)
             return true;
     }
     return false;
 }
 
-void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number, size_t content)
+void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number, size_t content, const QString& sentTime)
 {
     // Each sender's own: another's flood does not push them out.
     const int unitId = sender.nUnitID;
@@ -548,7 +608,7 @@ void ChatMgr::rememberReceived(const LOGICGLOBALID& sender, int number, size_t c
     QVector<ReceivedMessage>& numbers = m_received[unitId];
     if (numbers.size() >= MaxReceivedNumbers)
         numbers.remove(0, MaxReceivedNumbers / 2);
-    numbers.append({sender, number, content});
+    numbers.append({sender, number, content, sentTime});
 }
 
 void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFriendInfo claimed, int chatId,
@@ -557,11 +617,20 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
     const LOGICGLOBALID id = claimed.globalID;
     const QString text = ChatPayload::decodeText(data, size);
     const size_t content = qHash(text);
+    const ReceivedChatLedger::Identity identity{id, number, ChatPayload::decodeSentTime(data, size), text};
     // Refused by the user's own rule: answered, or the sender would leave it
     // with the server for the next sign-in.
     if (rejectsStranger(id.nUnitID)) {
-        if (!isRepeat(id, number, content))
-            rememberReceived(id, number, content);
+        if (!isRepeat(id, number, content, identity.sentTime))
+            rememberReceived(id, number, content, identity.sentTime);
+        emit signal_RecvChatDataKept(number, id, true);
+        return;
+    }
+    // Recorded already, in this sign-in or an earlier one: its sender
+    // missed the answer.
+    if (alreadyHas(identity)) {
+        if (!isRepeat(id, number, content, identity.sentTime))
+            rememberReceived(id, number, content, identity.sentTime);
         emit signal_RecvChatDataKept(number, id, true);
         return;
     }
@@ -571,16 +640,16 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
     // waits for the service's word on its sender (vouchedSender), the
     // sender keeps it, to leave it with the server should this sign-in end
     // first.
-    if (isRepeat(id, number, content)) {
+    if (isRepeat(id, number, content, identity.sentTime)) {
         emit signal_RecvChatDataKept(number, id, HasLoginId(sender));
         return;
     }
     // Only a saved message counts as received: one whose record failed may
     // come again and is then shown again. One whose record waits is shown
     // once.
-    const bool saved = deliverMessage(text, sender, chatId, participants, QString());
+    const bool saved = deliverMessage(text, sender, chatId, participants, QString(), -1, identity);
     if (saved || !HasLoginId(sender))
-        rememberReceived(id, number, content);
+        rememberReceived(id, number, content, identity.sentTime);
     emit signal_RecvChatDataKept(number, id, saved);
     if (HasLoginId(sender))
         emit signal_AppendRecentContact(sender);
@@ -638,8 +707,22 @@ void ChatMgr::alert(QWidget* window, int ms)
         m_alerter(window, ms);
 }
 
+bool ChatMgr::alreadyHas(const ReceivedChatLedger::Identity& identity) const
+{
+    if (!identity.isKnowable())
+        return false;
+    for (const OfflineConversation& c : m_offline) {
+        for (const StoredOfflineMessage& m : c.messages) {
+            if (m.identity == identity)
+                return true;
+        }
+    }
+    return ReceivedChatLedger::Has(identity);
+}
+
 bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
-                             const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace)
+                             const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace,
+                             const ReceivedChatLedger::Identity& identity)
 {
     Q_UNUSED(participants);
     const int unitId = sender.globalID.nUnitID;
@@ -649,7 +732,7 @@ bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
     ChatWindow* w = m_windows.value(unitId);
     if (!w) {
         w = createChatWindow(chatId, sender);
-        const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace);
+        const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace, identity);
         emit signal_MsgReminder(sender);
         return saved;
     }
@@ -657,7 +740,7 @@ bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
     if (m_windowToDelete == unitId)
         m_windowToDelete = 0;
     w->setContactState(User()->GetFriendStatus(sender.globalID));
-    const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace);
+    const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace, identity);
     w->setCountryList(m_countries);
     if (w->isHidden()) {
         playAlertSound();
@@ -819,8 +902,20 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
         OfflineLedger::Forget(total);
     }
     ++m_batchCount;
+    // A copy of a message recorded already (its sender's sign-in ended
+    // before the answer came, so he left it with the server too), or of one
+    // held in this batch, is dropped.
+    ReceivedChatLedger::Identity identity;
+    if (ChatPayload::readOfflineTime(answered.time, &identity.sentTime, &identity.number)) {
+        identity.sender = sender;
+        identity.text = answered.text;
+    } else {
+        identity = {};
+    }
+    if (!repeat && alreadyHas(identity))
+        repeat = true;
     if (!repeat)
-        holdOffline(chatId, sender, answered, place);
+        holdOffline(chatId, sender, answered, place, identity);
     if (m_batchCount >= m_batchTotal) {
         processOfflineBatch();
         return;
@@ -830,13 +925,15 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
 }
 
 void ChatMgr::holdOffline(int chatId, const LOGICGLOBALID& sender, const OfflineLedger::Message& answered,
-                          int place)
+                          int place, const ReceivedChatLedger::Identity& identity)
 {
     StoredOfflineMessage m;
     m.participants = answered.receivers;
-    m.time = answered.time;
+    // Shown at the time it was sent, without its number.
+    m.time = identity.isKnowable() ? identity.sentTime : answered.time;
     m.text = answered.text;
     m.answerIndex = place;
+    m.identity = identity;
     // One conversation per chat id and sender: a chat id is the peer's
     // choice, so it never makes one sender's message another's.
     int index = -1;
@@ -898,7 +995,7 @@ void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
 {
     const OfflineConversation c = m_offline.takeAt(index);
     for (const StoredOfflineMessage& m : c.messages) {
-        if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex))
+        if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex, m.identity))
             m_offlineSaveFailed = true;
     }
 }

@@ -15,12 +15,22 @@
 // (OfflineLedger), so the first batch of the next sign-in that starts with
 // the same messages has those kept ones dropped, in this process or the
 // next: each is recorded once. Everything runs on the GUI thread.
+//
+// The user's own messages that wait for an answer, for the server's word
+// that it keeps them, or for the next sign-in are in the account's own
+// store (PendingChatStore), written before each leaves and whenever the set
+// changes: the same account's next sign-in, in this process or the next,
+// leaves them with the server with the number and time they were first sent
+// with. A message of another that this account recorded is known
+// (ReceivedChatLedger): a copy of it, live or from the server, is dropped.
 #pragma once
 
 #include "client/chat/chatwindow.h"
 #include "client/chat/htmlparser.h"
 #include "client/chat/ihtmlparser.h"
 #include "client/chat/offlineledger.h"
+#include "client/chat/pendingchatstore.h"
+#include "client/chat/receivedchatledger.h"
 #include "interfaces/logicrecords.h"
 
 #include <QByteArray>
@@ -138,8 +148,9 @@ public slots:
     void slot_Logout();
     // After a sign-in, what the account's last sign-in left: the records of
     // the user's own messages that still waited for the service's word on
-    // their peer wait on, and it is asked again; the user's messages whose
-    // arrival nobody answered are left with the server.
+    // their peer wait on, and it is asked again; the user's messages in the
+    // account's store (nobody answered them, or the server's word on them
+    // never came) are left with the server.
     void resumeAfterSignIn();
     void slot_OnModifiedMyInfo(int flag, int result);
     void slot_SendDataIncludeChatDataFailed(int code, int number);
@@ -160,8 +171,10 @@ private:
         QByteArray payload;
         LOGICGLOBALID receiver;
         int resendCount = 0;
-        // When it was sent, and its place among the messages sent.
-        QDateTime sent;
+        // The number and time it was first sent with (what its receiver
+        // knows it by), and its place among the messages sent.
+        int number = 0;
+        QString sentTime;
         int place = 0;
     };
     struct ReceivedMessage
@@ -169,6 +182,7 @@ private:
         LOGICGLOBALID sender;
         int number = 0;
         size_t content = 0; // a hash of its text
+        QString sentTime;   // empty when it came without one
     };
     struct StoredOfflineMessage
     {
@@ -177,6 +191,7 @@ private:
         QString text;
         // Its place in the batch the server answered.
         int answerIndex = -1;
+        ReceivedChatLedger::Identity identity;
     };
     // The offline messages of one conversation from one sender, in arrival
     // order, with the request token of the sender's record when asked for.
@@ -192,24 +207,31 @@ private:
     // False when the message's record could not be saved. An offline
     // message gives its place in the server's answer.
     bool deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
-                        const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace = -1);
+                        const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace = -1,
+                        const ReceivedChatLedger::Identity& identity = {});
+    // Recorded already, or held among the offline messages.
+    bool alreadyHas(const ReceivedChatLedger::Identity& identity) const;
     void recordStranger(const StructFriendInfo& sender);
     bool rejectsStranger(int unitId) const;
-    bool isRepeat(const LOGICGLOBALID& sender, int number, size_t content) const;
-    void rememberReceived(const LOGICGLOBALID& sender, int number, size_t content);
+    bool isRepeat(const LOGICGLOBALID& sender, int number, size_t content, const QString& sentTime) const;
+    void rememberReceived(const LOGICGLOBALID& sender, int number, size_t content, const QString& sentTime);
     void playAlertSound();
     void alert(QWidget* window, int ms);
     void startResendTimer(int number);
     void stopResendTimer(int number);
     void showFailed(int number, const PendingMessage& message);
     // Leaves a message with the server for its receiver.
-    void saveOffline(int number, const PendingMessage& pending, const QDateTime& time);
+    void saveOffline(int number, const PendingMessage& pending);
+    // Writes the account's store: what it held that no sign-in took up yet,
+    // and the messages pending now.
+    void writePendingStore();
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();
     void processOfflineBatch();
     // Files an offline message with its sender's conversation.
-    void holdOffline(int chatId, const LOGICGLOBALID& sender, const OfflineLedger::Message& answered, int place);
+    void holdOffline(int chatId, const LOGICGLOBALID& sender, const OfflineLedger::Message& answered, int place,
+                     const ReceivedChatLedger::Identity& identity);
     void deliverOffline(int index, const StructFriendInfo& sender);
     void deliverStrandedOffline();
     // A sender's full record arrived: a window or held records still waiting
@@ -246,8 +268,11 @@ private:
         QList<ChatWindow::HeldRecord> records;
     };
     QList<Resumable> m_resumable;
-    QList<PendingMessage> m_unsent;
     QString m_resumableAccount;
+    // The account whose store m_msgMap and m_carried belong to, and what its
+    // store held that no sign-in of this process took up yet.
+    QString m_storeAccount;
+    QList<PendingChatStore::Entry> m_carried;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
     // The numbers of each sender's latest messages (at most

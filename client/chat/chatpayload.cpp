@@ -4,6 +4,7 @@
 #include "client/shell/globalidlist.h"
 #include "platform/wintext.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,11 @@ bool ChatPayload::pack(QByteArray& out) const
     if (!s.IsOk())
         return false;
     out = QByteArray(reinterpret_cast<const char*>(s.GetBuffer()), qsizetype(s.GetLength()));
+    if (isSentTime(sentTime)) {
+        const QByteArray stamp = sentTime.toLatin1() + QByteArray(1, '\0');
+        if (out.size() + stamp.size() <= qsizetype(Capacity))
+            out += stamp;
+    }
     return true;
 }
 
@@ -79,6 +85,7 @@ bool ChatPayload::parse(const uint8_t* data, DWORD size)
     sender.nUnitID = int32_t(words[5]);
     participants = ids;
     text = body;
+    sentTime = decodeSentTime(data + in.GetLength(), in.GetRemaining());
     return true;
 }
 
@@ -95,4 +102,62 @@ QString ChatPayload::decodeText(const uint8_t* data, DWORD size)
     const void* zero = std::memchr(data, 0, size);
     const DWORD n = zero ? DWORD(static_cast<const uint8_t*>(zero) - data) : size;
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(n));
+}
+
+QString ChatPayload::decodeSentTime(const uint8_t* data, DWORD size)
+{
+    if (!data || size == 0)
+        return QString();
+    const void* zero = std::memchr(data, 0, size);
+    if (!zero)
+        return QString();
+    const DWORD start = DWORD(static_cast<const uint8_t*>(zero) - data) + 1;
+    // Only the form a sender writes: nothing longer is even looked at.
+    const DWORD n = std::min<DWORD>(size - start, 19);
+    const QString time = QString::fromLatin1(reinterpret_cast<const char*>(data + start), qsizetype(n));
+    if (start + n < size && data[start + n] != 0)
+        return QString();
+    return isSentTime(time) ? time : QString();
+}
+
+bool ChatPayload::isSentTime(const QString& time)
+{
+    // '0' stands for any digit.
+    static constexpr char16_t kForm[] = u"0000-00-00 00:00:00";
+    if (time.size() != 19)
+        return false;
+    for (int i = 0; i < 19; ++i) {
+        const char16_t c = time.at(i).unicode();
+        if (kForm[i] == u'0' ? (c < u'0' || c > u'9') : c != kForm[i])
+            return false;
+    }
+    return QDateTime::fromString(time, QLatin1String(TimeFormat)).isValid();
+}
+
+QString ChatPayload::offlineTime(const QString& sentTime, int number)
+{
+    return sentTime + QStringLiteral(" #") + QString::number(number);
+}
+
+bool ChatPayload::readOfflineTime(const QString& text, QString* time, int* number)
+{
+    *time = text;
+    const qsizetype mark = text.indexOf(QStringLiteral(" #"));
+    if (mark != 19 || !isSentTime(text.left(19)))
+        return false;
+    const QString digits = text.mid(mark + 2);
+    // A sign and at most ten digits: an int's text, nothing around it.
+    if (digits.isEmpty() || digits.size() > 11)
+        return false;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (!(digits.at(i).isDigit() && digits.at(i).unicode() < 128) && !(i == 0 && digits.at(i) == u'-'))
+            return false;
+    }
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    if (!ok)
+        return false;
+    *time = text.left(19);
+    *number = n;
+    return true;
 }

@@ -390,8 +390,10 @@ bool ChatWindow::SaveRecord(const HeldRecord& r, const StructFriendInfo& contact
     const StructFriendInfo& sender = r.sent ? self : contact;
     const StructFriendInfo& receiver = r.sent ? contact : self;
     const auto save = [&] {
-        return ChatRecordsEdit::saveChatRecord(participant, r.time, sender, receiver, r.font, r.colour, r.plainText,
-                                               r.html);
+        return ReceivedChatLedger::StoreWith(r.received, [&] {
+            return ChatRecordsEdit::saveChatRecord(participant, r.time, sender, receiver, r.font, r.colour,
+                                                   r.plainText, r.html);
+        });
     };
     return r.offlinePlace < 0 ? save() : OfflineLedger::StoreAt(r.offlinePlace, save);
 }
@@ -516,12 +518,13 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     emit signal_SendMsg(text.c_str(), m_contact, m_chatId);
 
     const QString plain = toRecordText(ChatWireText::parse(wire).safeBody(), m_imageWord);
-    saveRecord({now, true, font, colour, plain, shown});
+    saveRecord({now, true, font, colour, plain, shown, -1, {}});
     slot_InputNow();
     m_lastSend = m_clock();
 }
 
-bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace)
+bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace,
+                                     const ReceivedChatLedger::Identity& identity)
 {
     QDateTime time = QDateTime::fromString(sentTime, QLatin1String(kTimeFormat));
     if (sentTime.isEmpty() || !time.isValid())
@@ -530,7 +533,8 @@ bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTim
     const QString shown = t.displayHtml();
     m_records->appendMessage(shown, m_contact, m_self, time, false);
     const bool saved =
-        saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown, offlinePlace});
+        saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown, offlinePlace,
+                    identity});
     m_input->setInputFocus();
     return saved;
 }

@@ -4,6 +4,7 @@
 // chat manager.
 #pragma once
 
+#include "client/chat/receivedchatledger.h"
 #include "interfaces/logicrecords.h"
 #include "client/shell/widgets/picturebkwndmodel.h"
 
@@ -59,6 +60,8 @@ public:
         // Its place in the offline answer it came in, or -1: the history
         // row is written together with that place's mark.
         int offlinePlace = -1;
+        // A received message: what it is known by once recorded.
+        ReceivedChatLedger::Identity received;
     };
 
     ChatWindow();
@@ -79,8 +82,10 @@ public:
     // Shows a message from the contact and saves its record; false when the
     // record could not be saved, or is held until the contact's login id is
     // known.
-    // An offline message gives its place in the server's answer.
-    bool showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace = -1);
+    // An offline message gives its place in the server's answer; what the
+    // message is known by is noted with its record.
+    bool showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace = -1,
+                             const ReceivedChatLedger::Identity& identity = {});
     void showInputNowTip();
     void showFlashReceived();
     void showSendFailed(const QString& wireText);

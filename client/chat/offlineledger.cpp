@@ -1,5 +1,7 @@
 #include "client/chat/offlineledger.h"
 
+#include "client/chat/saveandmark.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -143,23 +145,10 @@ bool OfflineLedger::StoreAt(int place, const std::function<bool()>& save)
 {
     if (!Ensure())
         return false;
-    QSqlDatabase db = QSqlDatabase::database();
-    // Inside a transaction someone else opened, both go with that one.
-    const bool own = db.transaction();
-    if (!save()) {
-        if (own)
-            db.rollback();
-        return false;
-    }
-    QSqlQuery mark;
-    mark.prepare(QStringLiteral("update %1 set stored = 1 where place = ?").arg(Table()));
-    mark.addBindValue(place);
-    const bool marked = Exec(mark) && mark.numRowsAffected() == 1;
-    if (!own)
-        return marked;
-    // A record without its mark would be recorded again next time.
-    if (marked && db.commit())
-        return true;
-    db.rollback();
-    return false;
+    return SaveAndMark(save, [place] {
+        QSqlQuery mark;
+        mark.prepare(QStringLiteral("update %1 set stored = 1 where place = ?").arg(Table()));
+        mark.addBindValue(place);
+        return Exec(mark) && mark.numRowsAffected() == 1;
+    });
 }

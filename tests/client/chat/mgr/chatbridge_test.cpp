@@ -113,9 +113,10 @@ TEST_F(ChatBridgeTest, TheReceiverReadsThePayloadAndTheAnswerEndsTheMessage)
 {
     const int number = send(QStringLiteral("over the bridge \u4f60\u597d"));
     ASSERT_NE(number, 0);
-    // Chat id, "sam.k", "Sam", five words, one participant, the wire text.
+    // Chat id, "sam.k", "Sam", five words, one participant, the wire text,
+    // the time it was sent.
     const qsizetype text = QStringLiteral("Arial&9&50&0&#000000&over the bridge \u4f60\u597d").toUtf8().size() + 1;
-    EXPECT_EQ(m_callA.lastPayload.size(), size_t(4 + 6 + 4 + 20 + 4 + 12 + text));
+    EXPECT_EQ(m_callA.lastPayload.size(), size_t(4 + 6 + 4 + 20 + 4 + 12 + text + 20));
     EXPECT_EQ(arrive(number, m_sam.globalID), 0);
     EXPECT_EQ(arrive(number, m_sam.globalID), 0);
     ChatWindow* w = m_chatB.chatWindow(11);

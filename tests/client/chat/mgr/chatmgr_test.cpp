@@ -4,12 +4,16 @@
 #include "client/chat/chateditwidget.h"
 #include "client/chat/chatmgr.h"
 #include "client/chat/chatpayload.h"
+#include "client/chat/pendingchatstore.h"
+#include "client/chat/receivedchatledger.h"
 #include "tests/client/chat/mgr/chatpeople.h"
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatrecordsedit.h"
 #include "client/shell/currentuserinfo.h"
 #include "client/shell/pentagon.h"
 #include "client/bridge/userdatabase.h"
+#include "client/shell/accountfolder.h"
+#include "platform/owneronly.h"
 #include "platform/wintext.h"
 
 #include <QElapsedTimer>
@@ -113,6 +117,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        // Every test starts with the accounts' stores of waiting messages empty.
+        for (const QString& account : {Pentagon::GetCurrentUser()->GetAccount(), QStringLiteral("tester"),
+                                       QStringLiteral("sam.k"), QStringLiteral("someone.else")})
+            QFile::remove(AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName)));
         ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
         m_self = person(QStringLiteral("sam.k"), QStringLiteral("Sam"), gid(2, 7, 11));
         m_friend = person(QStringLiteral("lina88"), QStringLiteral("Lina"), gid(2, 7, 99));
@@ -195,7 +203,9 @@ TEST_F(ChatMgrTest, SendsThePayloadWithNumberAndReceiver)
                                                   "00000001" "00000000"
                                                   "00000007" "00000002" "0000000b" // cluster, type, unit
                                                   "00000001" "00000002" "00000007" "00000063")
-                              + wire(QStringLiteral("one")).toUtf8() + QByteArray(1, 0);
+                              + wire(QStringLiteral("one")).toUtf8() + QByteArray(1, 0)
+                              // When it was sent, after the text's end.
+                              + QByteArray("2026-12-31 23:00:00") + QByteArray(1, 0);
     EXPECT_EQ(m_bridge.sent[0].payload.toHex(), golden.toHex());
     EXPECT_EQ(m_mgr->pendingCount(), 2);
     EXPECT_EQ(m_mgr->resendTimerCount(), 2);
@@ -334,7 +344,8 @@ TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
     EXPECT_EQ(s.chatId, 11000);
     ASSERT_EQ(s.participants.GetSize(), 1);
     EXPECT_EQ(s.participants.GetAt(0), m_friend.globalID);
-    EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12"));
+    // The time and number it was sent with.
+    EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12 #%1").arg(number));
     EXPECT_EQ(s.sender, m_self.globalID);
     EXPECT_EQ(s.receiver, m_friend.globalID);
     EXPECT_EQ(s.text, wire(QStringLiteral("later")));
@@ -563,36 +574,41 @@ TEST_F(ChatMgrTest, UnansweredMessagesOfASignInThatEndedAreLeftWithTheServerAfte
         texts << wire(QStringLiteral("unanswered %1").arg(i));
         send(QStringLiteral("unanswered %1").arg(i));
     }
-    // One whose save with the server is under way is left to that save.
+    // One whose save with the server was under way never heard the
+    // server's word: it goes again, and its receiver knows it by its number
+    // and time should the first save have reached the server.
     now = now.addSecs(1);
+    texts << wire(QStringLiteral("being saved"));
     send(QStringLiteral("being saved"));
     m_mgr->slot_SendDataIncludeChatDataFailed(-20, m_bridge.sent.constLast().number);
     ASSERT_EQ(m_bridge.saved.size(), 1);
     m_bridge.saved.clear();
+    QList<int> numbers;
+    for (const Sent& s : std::as_const(m_bridge.sent)) {
+        if (!numbers.contains(s.number))
+            numbers << s.number;
+    }
     m_mgr->slot_Logout();
     EXPECT_TRUE(m_bridge.saved.isEmpty());
     now = now.addSecs(60);
     m_mgr->resumeAfterSignIn();
-    // In the order sent, each at the time it was sent.
-    ASSERT_EQ(m_bridge.saved.size(), 12);
-    for (int i = 0; i < 12; ++i) {
+    // In the order sent, each with the time and number it was sent with.
+    ASSERT_EQ(m_bridge.saved.size(), 13);
+    for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(m_bridge.saved[i].text, texts[i]);
-        EXPECT_EQ(m_bridge.saved[i].time, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1 + i)).toString(
-                                                  QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        EXPECT_EQ(m_bridge.saved[i].time, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1 + i))
+                                                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss #"))
+                                              + QString::number(numbers[1 + i]));
         EXPECT_EQ(m_bridge.saved[i].receiver, m_friend.globalID);
     }
-    EXPECT_EQ(m_mgr->pendingCount(), 12);
+    EXPECT_EQ(m_mgr->pendingCount(), 13);
     for (const SavedOffline& saved : std::as_const(m_bridge.saved))
         m_mgr->slot_OnSaveOfflineMsg(saved.number, 0);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
     m_bridge.saved.clear();
 
-    send(QStringLiteral("not for another"));
+    // Nothing goes twice, nor after the server kept it.
     m_mgr->slot_Logout();
-    const QString account = Pentagon::GetCurrentUser()->GetAccount();
-    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
-    m_mgr->resumeAfterSignIn();
-    Pentagon::GetCurrentUser()->SetAccount(account);
     m_mgr->resumeAfterSignIn();
     EXPECT_TRUE(m_bridge.saved.isEmpty());
 }
@@ -1015,6 +1031,301 @@ TEST_F(ChatMgrTest, WindowsKeepTheirChatIdAndClosedOnesAreDeletedLater)
     QCoreApplication::sendPostedEvents(m_mgr.get(), ChatMgr::DeleteChatWindowEvent);
     EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
     EXPECT_EQ(m_mgr->chatWindowIds().size(), before);
+}
+
+// A copy of a message this account recorded is dropped, whether it comes
+// live (a resend whose sender missed the answer) or from the server's store
+// (its sender's sign-in ended before the answer came), in this process or
+// the next: the same sender, number, sending time and text is one message.
+TEST_F(ChatMgrTest, AMessageRecordedOnceIsKnownWhenACopyComesLiveOrFromTheServer)
+{
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    QList<bool> kept;
+    const auto listen = [this, &kept] {
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_RecvChatDataKept, m_mgr.get(),
+                         [&kept](int, LOGICGLOBALID, bool k) { kept << k; });
+    };
+    listen();
+    // As the payload's text field comes from a sender: the text, and the
+    // time it was sent after the text's end.
+    const auto live = [this](int number, const QString& body, const QString& sentTime) {
+        QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + sentTime.toLatin1() + QByteArray(1, 0);
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
+                                 99000, ids);
+    };
+    const auto stored = [](const QString& body) {
+        return count(QStringLiteral("select count(*) from base_chat_history where instr(plain_msg, '%1') > 0")
+                         .arg(body));
+    };
+    const QString t1 = QStringLiteral("2026-05-04 10:00:01");
+    const QString t2 = QStringLiteral("2026-05-04 10:00:02");
+
+    // Recorded live and answered late: the sender never heard the answer.
+    live(700, QStringLiteral("slow one"), t1);
+    live(699, QStringLiteral("slow two"), t1);
+    EXPECT_EQ(kept, (QList<bool>{true, true}));
+    // Its resends, in this process and the next, are the same messages.
+    live(700, QStringLiteral("slow one"), t1);
+    m_mgr->slot_Logout();
+    ChatMgrTest_Restart(m_mgr, m_bridge, database);
+    kept.clear();
+    listen();
+    live(699, QStringLiteral("slow two"), t1);
+    EXPECT_EQ(kept, QList<bool>{true});
+    EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
+
+    // The next sign-in: the server gives the copies the sender left with
+    // it, with genuinely other messages of the same number among them.
+    QList<bool> reports;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                     [&reports](bool k) { reports << k; });
+    const struct
+    {
+        const char* time;
+        const char* body;
+    } answer[] = {
+        {"2026-05-04 10:00:01 #700", "slow one"},
+        {"2026-05-04 10:00:01 #699", "slow two"},
+        {"2026-05-04 10:00:01 #700", "other words"},
+        {"2026-05-04 10:00:02 #700", "slow one"},
+        {"2026-05-04 10:00:02 #698", "left twice"},
+        {"2026-05-04 10:00:02 #698", "left twice"},
+    };
+    for (const auto& m : answer)
+        offline(4, m_friend, QLatin1String(m.time), QLatin1String(m.body), int(std::size(answer)));
+    EXPECT_EQ(reports, QList<bool>{true});
+    EXPECT_EQ(stored(QStringLiteral("slow one")), 2);
+    EXPECT_EQ(stored(QStringLiteral("slow two")), 1);
+    EXPECT_EQ(stored(QStringLiteral("other words")), 1);
+    EXPECT_EQ(stored(QStringLiteral("left twice")), 1);
+    const QString shown = shownIn(99);
+    EXPECT_EQ(shown.count(QStringLiteral("slow one")), 1);
+    EXPECT_EQ(shown.count(QStringLiteral("slow two")), 0);
+    EXPECT_EQ(shown.count(QStringLiteral("other words")), 1);
+    EXPECT_EQ(shown.count(QStringLiteral("left twice")), 1);
+    // Shown and recorded at the time it was sent, without its number.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where datetime='(%1)'").arg(t2)), 2);
+    EXPECT_FALSE(shown.contains(QLatin1Char('#')));
+
+    // A live copy of one that came from the server is known too, and a
+    // message of the same number and words sent at another time is not.
+    kept.clear();
+    live(698, QStringLiteral("left twice"), t2);
+    live(698, QStringLiteral("left twice"), QStringLiteral("2026-05-04 10:00:03"));
+    EXPECT_EQ(kept, (QList<bool>{true, true}));
+    EXPECT_EQ(stored(QStringLiteral("left twice")), 2);
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("left twice")), 2);
+}
+
+// What the account knows its senders' messages by is bounded per sender:
+// the latest are kept, one sender's flood pushes out none of another's.
+TEST_F(ChatMgrTest, TheMessagesKnownAreEachSendersLatest)
+{
+    m_bridge.directory = {m_stranger};
+    const auto live = [this](const StructFriendInfo& from, int number, const QString& body) {
+        QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01") + QByteArray(1, 0);
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), from, 99000,
+                                 ids);
+    };
+    live(m_friend, 5000, QStringLiteral("from lina"));
+    for (int i = 0; i < ReceivedChatLedger::MaxPerSender + 5; ++i)
+        live(m_stranger, 1000 + i, QStringLiteral("zed %1").arg(i));
+    const QString rows = QStringLiteral("select count(*) from %1 where sender_unitid=%2")
+                             .arg(QLatin1String(ReceivedChatLedger::kTable));
+    EXPECT_EQ(count(rows.arg(555)), ReceivedChatLedger::MaxPerSender);
+    EXPECT_EQ(count(rows.arg(99)), 1);
+    // After a restart the friend's message and the stranger's latest are
+    // still known.
+    m_mgr->slot_Logout();
+    ChatMgrTest_Restart(m_mgr, m_bridge, m_dir.path() + QStringLiteral("/msg"));
+    m_bridge.directory = {m_stranger};
+    offline(4, m_friend, QStringLiteral("2026-05-04 10:00:01 #5000"), QStringLiteral("from lina"), 2);
+    offline(4, m_stranger, QStringLiteral("2026-05-04 10:00:01 #%1").arg(1000 + ReceivedChatLedger::MaxPerSender + 4),
+            QStringLiteral("zed %1").arg(ReceivedChatLedger::MaxPerSender + 4), 2);
+    EXPECT_EQ(m_mgr->storedOfflineCount(), 0);
+    EXPECT_TRUE(m_mgr->chatWindowIds().isEmpty());
+}
+
+// The user's messages that wait (for an answer, for the server's word, or
+// for the next sign-in) are in the account's own store: another account's
+// sign-in in between neither drops them nor sends them; the account's own
+// next sign-in leaves them with the server, with the number and time they
+// were sent with.
+TEST_F(ChatMgrTest, WaitingMessagesOutliveAnotherAccountsSignInAndGoOnlyUnderTheirOwn)
+{
+    QDateTime now(QDate(2026, 5, 4), QTime(10, 0, 0));
+    m_mgr->setClock([&now] { return now; });
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+        now = now.addSecs(1);
+        send(QStringLiteral("kept %1").arg(i));
+        expected << now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss #"))
+                + QString::number(m_bridge.sent.constLast().number) + QLatin1Char(' ')
+                + wire(QStringLiteral("kept %1").arg(i));
+    }
+    m_mgr->slot_Logout();
+
+    // Another account signs in and out on this client, twice: its own
+    // waiting message goes at its own next sign-in, under it; none of this
+    // account's goes.
+    const StructFriendInfo other = person(QStringLiteral("someone.else"), QStringLiteral("Else"), gid(2, 7, 12));
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
+    Pentagon::GetCurrentUser()->SetUserInfo(other);
+    m_mgr->resumeAfterSignIn();
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
+    send(QStringLiteral("from another"));
+    m_mgr->slot_Logout();
+    m_mgr->resumeAfterSignIn();
+    ASSERT_EQ(m_bridge.saved.size(), 1);
+    EXPECT_EQ(m_bridge.saved[0].sender, other.globalID);
+    EXPECT_EQ(m_bridge.saved[0].text, wire(QStringLiteral("from another")));
+    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[0].number, 0);
+    m_mgr->slot_Logout();
+    m_bridge.saved.clear();
+
+    Pentagon::GetCurrentUser()->SetAccount(account);
+    Pentagon::GetCurrentUser()->SetUserInfo(m_self);
+    m_mgr->resumeAfterSignIn();
+    QStringList saved;
+    for (const SavedOffline& o : std::as_const(m_bridge.saved)) {
+        saved << o.time + QLatin1Char(' ') + o.text;
+        EXPECT_EQ(o.sender, m_self.globalID);
+        EXPECT_EQ(o.receiver, m_friend.globalID);
+    }
+    EXPECT_EQ(saved, expected);
+}
+
+// The process quits or is killed while messages wait: the next process
+// leaves them with the server at the same account's sign-in, never at
+// another's, even when one account's store is put in another's folder.
+TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccount)
+{
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    QDateTime now(QDate(2026, 5, 4), QTime(10, 0, 0));
+    m_mgr->setClock([&now] { return now; });
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    send(QStringLiteral("answered"));
+    m_mgr->slot_OnRecvChatDataArriveResponse(m_bridge.sent.constLast().number, m_friend.globalID, nullptr);
+    QList<int> numbers;
+    for (int i = 0; i < 3; ++i) {
+        now = now.addSecs(1);
+        send(QStringLiteral("resending %1").arg(i));
+        numbers << m_bridge.sent.constLast().number;
+    }
+    // Unreachable: its save with the server is under way when the process ends.
+    m_mgr->slot_SendDataIncludeChatDataFailed(-20, numbers.last());
+    ChatMgrTest_Restart(m_mgr, m_bridge, database);
+
+    // Another account's store holding this one's file sends nothing.
+    const QString mine = AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName));
+    const QString theirs = AccountFolder::FilePath(QStringLiteral("someone.else"),
+                                                   QString::fromLatin1(PendingChatStore::FileName));
+    ASSERT_TRUE(AccountFolder::Ensure(QStringLiteral("someone.else")));
+    QFile::remove(theirs);
+    ASSERT_TRUE(QFile::copy(mine, theirs));
+    const StructFriendInfo other = person(QStringLiteral("someone.else"), QStringLiteral("Else"), gid(2, 7, 12));
+    Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("someone.else"));
+    Pentagon::GetCurrentUser()->SetUserInfo(other);
+    m_mgr->resumeAfterSignIn();
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
+    m_mgr->slot_Logout();
+
+    Pentagon::GetCurrentUser()->SetAccount(account);
+    Pentagon::GetCurrentUser()->SetUserInfo(m_self);
+    m_mgr->resumeAfterSignIn();
+    ASSERT_EQ(m_bridge.saved.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_bridge.saved[i].text, wire(QStringLiteral("resending %1").arg(i)));
+        EXPECT_EQ(m_bridge.saved[i].time, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1 + i))
+                                                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss #"))
+                                              + QString::number(numbers[i]));
+        EXPECT_EQ(m_bridge.saved[i].sender, m_self.globalID);
+    }
+    // The server keeps two; the third is refused and shows as not sent.
+    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[0].number, 0);
+    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[1].number, 0);
+    EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
+    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[2].number, 5);
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("resending 2")));
+    EXPECT_FALSE(shownIn(99).contains(QStringLiteral("resending 1")));
+    EXPECT_EQ(m_bridge.reminders, QList<int>{99});
+    ChatMgrTest_Restart(m_mgr, m_bridge, database);
+    m_mgr->resumeAfterSignIn();
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
+}
+
+// The store's file read defensively: what reads is kept, the rest is named
+// in the log and nothing else is lost.
+TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
+{
+    ChatPayload p;
+    p.chatId = 11000;
+    p.setSender(person(QStringLiteral("sam.k"), QStringLiteral("Sam"), gid(2, 7, 11)));
+    p.participants.Add(gid(2, 7, 99));
+    p.text = wire(QStringLiteral("waiting"));
+    p.sentTime = QStringLiteral("2026-05-04 10:00:01");
+    QByteArray payload;
+    ASSERT_TRUE(p.pack(payload));
+    const PendingChatStore::Entry a{700, 3, QStringLiteral("2026-05-04 10:00:01"), gid(2, 7, 99), payload};
+    const PendingChatStore::Entry b{699, 4, QStringLiteral("2026-05-04 10:00:02"), gid(2, 7, 99), payload};
+    const QByteArray whole = PendingChatStore::Serialize(QStringLiteral("sam.k"), {a, b});
+    const QByteArray firstLine = whole.left(whole.indexOf('\n') + 1);
+    const QByteArray lineA = PendingChatStore::Serialize(QStringLiteral("sam.k"), {a}).mid(firstLine.size());
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString account;
+        QList<PendingChatStore::Entry> read;
+        bool problem;
+    } cases[] = {
+        {"whole", whole, QStringLiteral("sam.k"), {a, b}, false},
+        {"empty store", firstLine, QStringLiteral("sam.k"), {}, false},
+        {"cut in the last line", whole.left(whole.size() - 9), QStringLiteral("sam.k"), {a}, true},
+        {"cut after a line", firstLine + lineA, QStringLiteral("sam.k"), {a}, false},
+        {"another account's", whole, QStringLiteral("sam"), {}, true},
+        {"bad payload", firstLine + "1\t2\t2026-05-04 10:00:01\t2.7.99\t!!!!\n" + lineA, QStringLiteral("sam.k"),
+         {a}, true},
+        {"payload no chat payload", firstLine + "1\t2\t2026-05-04 10:00:01\t2.7.99\tAAAA\n" + lineA,
+         QStringLiteral("sam.k"), {a}, true},
+        {"bad time", firstLine + "1\t2\t2026-05-04 10:00\t2.7.99\t" + payload.toBase64() + "\n",
+         QStringLiteral("sam.k"), {}, true},
+        {"bad id", firstLine + "1\t2\t2026-05-04 10:00:01\t2.x.99\t" + payload.toBase64() + "\n",
+         QStringLiteral("sam.k"), {}, true},
+        {"bytes", QByteArray("\x00\xff\n\t\t\t\t\n", 8), QStringLiteral("sam.k"), {}, true},
+        {"nothing", QByteArray(), QStringLiteral("sam.k"), {}, true},
+    };
+    for (const auto& c : cases) {
+        QStringList problems;
+        EXPECT_EQ(PendingChatStore::Parse(c.bytes, c.account, &problems), c.read) << c.name;
+        EXPECT_EQ(!problems.isEmpty(), c.problem) << c.name << problems.join(QLatin1Char(';')).toStdString();
+    }
+
+    // From the account's folder: the damaged file is kept aside and named in
+    // the log; the next write keeps what read.
+    const QString path = AccountFolder::FilePath(QStringLiteral("sam.k"), QString::fromLatin1(PendingChatStore::FileName));
+    ASSERT_TRUE(AccountFolder::Ensure(QStringLiteral("sam.k")));
+    ASSERT_TRUE(platform::OwnerOnly::WriteWhole(path, whole.left(whole.size() - 9)));
+    QStringList logged;
+    static QStringList* s_logged = nullptr;
+    s_logged = &logged;
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { s_logged->append(text); });
+    const QList<PendingChatStore::Entry> read = PendingChatStore::Load(QStringLiteral("sam.k"));
+    qInstallMessageHandler(old);
+    EXPECT_EQ(read, QList<PendingChatStore::Entry>{a});
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(path)) << logged[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".unreadable")));
+    ASSERT_TRUE(PendingChatStore::Save(QStringLiteral("sam.k"), read));
+    EXPECT_EQ(PendingChatStore::Load(QStringLiteral("sam.k")), read);
+    QFile::remove(path);
 }
 
 } // namespace

@@ -149,3 +149,78 @@ TEST(ChatPayload, MessageNumberCountsDownToNewYear)
     const QDateTime start(QDate(2026, 1, 1), QTime(0, 0, 0));
     EXPECT_EQ(ChatPayload::messageNumber(start, 0), 365 * 86400);
 }
+
+// The sending time after the text's end: read back only in the form a
+// sender writes it, and left out rather than refusing a full payload.
+TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
+{
+    ChatPayload p = sample();
+    p.sentTime = QStringLiteral("2026-05-04 10:00:01");
+    QByteArray out;
+    ASSERT_TRUE(p.pack(out));
+    EXPECT_TRUE(out.endsWith(QByteArray("hi") + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01") + QByteArray(1, 0)));
+    ChatPayload back;
+    ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
+    EXPECT_EQ(back.text, QStringLiteral("hi"));
+    EXPECT_EQ(back.sentTime, p.sentTime);
+    // A payload the time would push past the limit goes without it.
+    ChatPayload full = sample();
+    QByteArray empty;
+    ASSERT_TRUE(sample(QString()).pack(empty));
+    full.text = QString(int(ChatPayload::Capacity - empty.size()), QLatin1Char('x'));
+    full.sentTime = p.sentTime;
+    ASSERT_TRUE(full.pack(out));
+    EXPECT_EQ(out.size(), qsizetype(ChatPayload::Capacity));
+    ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
+    EXPECT_EQ(back.sentTime, QString());
+
+    const struct
+    {
+        QByteArray field;
+        QString time;
+    } cases[] = {
+        {QByteArray("hi\0" "2026-05-04 10:00:01\0", 23), QStringLiteral("2026-05-04 10:00:01")},
+        {QByteArray("hi\0" "2026-05-04 10:00:01", 22), QStringLiteral("2026-05-04 10:00:01")},
+        {QByteArray("hi\0", 3), QString()},
+        {QByteArray("hi", 2), QString()},
+        {QByteArray("hi\0" "2026-05-04 10:00:011\0", 24), QString()},
+        {QByteArray("hi\0" "2026-13-04 10:00:01\0", 23), QString()},
+        {QByteArray("hi\0" "2026-05-04T10:00:01\0", 23), QString()},
+        {QByteArray("hi\0" "2026-05-04 10:00:0\0", 22), QString()},
+        {QByteArray("hi\0" "\xd9\xa2" "026-05-04 10:00:01\0", 24), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatPayload::decodeSentTime(bytesOf(c.field), DWORD(c.field.size())), c.time) << c.field.toHex().constData();
+}
+
+// The time text of a copy left with the server: "time #number".
+TEST(ChatPayload, TheTimeOfAStoredCopyCarriesItsNumber)
+{
+    EXPECT_EQ(ChatPayload::offlineTime(QStringLiteral("2026-05-04 10:00:01"), 700),
+              QStringLiteral("2026-05-04 10:00:01 #700"));
+    const struct
+    {
+        const char* text;
+        bool read;
+        const char* time;
+        int number;
+    } cases[] = {
+        {"2026-05-04 10:00:01 #700", true, "2026-05-04 10:00:01", 700},
+        {"2026-05-04 10:00:01 #-3", true, "2026-05-04 10:00:01", -3},
+        {"2026-05-04 10:00:01 #2147483647", true, "2026-05-04 10:00:01", 2147483647},
+        {"2026-05-04 10:00:01", false, "2026-05-04 10:00:01", 0},
+        {"2026-05-04 10:00:01 #", false, "2026-05-04 10:00:01 #", 0},
+        {"2026-05-04 10:00:01 #2147483648", false, "2026-05-04 10:00:01 #2147483648", 0},
+        {"2026-05-04 10:00:01 #7 ", false, "2026-05-04 10:00:01 #7 ", 0},
+        {"2026-05-04 10:00:01 #+7", false, "2026-05-04 10:00:01 #+7", 0},
+        {"2026-05-04 10:00 #7", false, "2026-05-04 10:00 #7", 0},
+        {"x2026-05-04 10:00:01 #7", false, "x2026-05-04 10:00:01 #7", 0},
+    };
+    for (const auto& c : cases) {
+        QString time;
+        int number = 0;
+        EXPECT_EQ(ChatPayload::readOfflineTime(QString::fromLatin1(c.text), &time, &number), c.read) << c.text;
+        EXPECT_EQ(time, QString::fromLatin1(c.time)) << c.text;
+        EXPECT_EQ(number, c.number) << c.text;
+    }
+}

@@ -1,0 +1,126 @@
+#include "client/chat/pendingchatstore.h"
+
+#include "client/chat/chatpayload.h"
+#include "client/shell/accountfolder.h"
+#include "platform/owneronly.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+const char* const kHeader = "oxu-pending-chat 1 ";
+
+bool ReadInt(const QByteArray& text, int* out)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok)
+        *out = n;
+    return ok;
+}
+
+QString UnreadableCopy(const QString& path)
+{
+    return path + QStringLiteral(".unreadable");
+}
+
+} // namespace
+
+QByteArray PendingChatStore::Serialize(const QString& account, const QList<Entry>& entries)
+{
+    QByteArray out = QByteArray(kHeader) + account.toUtf8() + '\n';
+    for (const Entry& e : entries) {
+        out += QByteArray::number(e.number) + '\t' + QByteArray::number(e.place) + '\t' + e.sentTime.toLatin1()
+            + '\t' + QByteArray::number(e.receiver.nUnitType) + '.' + QByteArray::number(e.receiver.nClusterId) + '.'
+            + QByteArray::number(e.receiver.nUnitID) + '\t' + e.payload.toBase64() + '\n';
+    }
+    return out;
+}
+
+QList<PendingChatStore::Entry> PendingChatStore::Parse(const QByteArray& bytes, const QString& account,
+                                                       QStringList* problems)
+{
+    QList<Entry> entries;
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.isEmpty() || lines.first() != QByteArray(kHeader) + account.toUtf8()) {
+        problems->append(QStringLiteral("no store of this account (first line)"));
+        return entries;
+    }
+    // Only whole lines count: what follows the last line's end is a line
+    // cut short (empty in a whole file).
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        if (i == lines.size() - 1) {
+            if (!line.isEmpty())
+                problems->append(QStringLiteral("line %1 cut short, skipped").arg(i + 1));
+            break;
+        }
+        const QList<QByteArray> fields = line.split('\t');
+        Entry e;
+        const QList<QByteArray> id = fields.size() == 5 ? fields.at(3).split('.') : QList<QByteArray>();
+        const bool ok = fields.size() == 5 && ReadInt(fields.at(0), &e.number) && ReadInt(fields.at(1), &e.place)
+            && ChatPayload::isSentTime(QString::fromLatin1(fields.at(2))) && id.size() == 3
+            && ReadInt(id.at(0), &e.receiver.nUnitType) && ReadInt(id.at(1), &e.receiver.nClusterId)
+            && ReadInt(id.at(2), &e.receiver.nUnitID);
+        if (ok) {
+            e.sentTime = QString::fromLatin1(fields.at(2));
+            const auto decoded = QByteArray::fromBase64Encoding(fields.at(4), QByteArray::AbortOnBase64DecodingErrors);
+            ChatPayload p;
+            const QByteArray& bytes = decoded.decoded;
+            if (decoded && !bytes.isEmpty() && bytes.size() <= qsizetype(ChatPayload::Capacity)
+                && p.parse(reinterpret_cast<const uint8_t*>(bytes.constData()), DWORD(bytes.size()))) {
+                e.payload = bytes;
+                entries.append(e);
+                continue;
+            }
+        }
+        problems->append(QStringLiteral("line %1 unreadable, skipped").arg(i + 1));
+    }
+    return entries;
+}
+
+QList<PendingChatStore::Entry> PendingChatStore::Load(const QString& account)
+{
+    const QString path = AccountFolder::FilePath(account, QString::fromLatin1(FileName));
+    if (path.isEmpty() || !QFile::exists(path))
+        return {};
+    QFile file(path);
+    QStringList problems;
+    QList<Entry> entries;
+    if (!file.open(QIODevice::ReadOnly))
+        problems << QStringLiteral("cannot be read: %1").arg(file.errorString());
+    else if (file.size() > MaxFileBytes)
+        problems << QStringLiteral("larger than %1 bytes, not read").arg(MaxFileBytes);
+    else
+        entries = Parse(file.readAll(), account, &problems);
+    file.close();
+    if (!problems.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Waiting chat messages (%1): %2; %3 read, the file is kept as %4")
+                                    .arg(path, problems.join(QStringLiteral("; ")))
+                                    .arg(entries.size())
+                                    .arg(UnreadableCopy(path));
+        QFile::remove(UnreadableCopy(path));
+        QFile::copy(path, UnreadableCopy(path));
+    }
+    return entries;
+}
+
+bool PendingChatStore::Save(const QString& account, const QList<Entry>& entries)
+{
+    const QString folder = AccountFolder::Path(account);
+    if (entries.isEmpty() && !QFile::exists(AccountFolder::FilePath(account, QString::fromLatin1(FileName))))
+        return true;
+    if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !AccountFolder::Ensure(account))) {
+        qWarning().noquote() << QStringLiteral("Waiting chat messages: no folder for account %1").arg(account);
+        return false;
+    }
+    const QString path = AccountFolder::FilePath(account, QString::fromLatin1(FileName));
+    QString error;
+    if (platform::OwnerOnly::WriteWhole(path, Serialize(account, entries), &error))
+        return true;
+    qWarning().noquote() << QStringLiteral("Waiting chat messages (%1) not written: %2").arg(path, error);
+    return false;
+}

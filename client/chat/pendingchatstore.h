@@ -1,0 +1,57 @@
+// The user's own chat messages that still wait: for their receiver's answer,
+// for the server's word that it keeps them, or for the account's next
+// sign-in. Kept in a small file of the account's own folder, rewritten whole
+// (through a copy and a rename) whenever the set changes, so quitting, a
+// crash, or another account's sign-in in between loses none of them; only
+// the same account's next sign-in leaves them with the server.
+//
+// The file ("pendingchat", UTF-8 text, one record a line):
+//   oxu-pending-chat 1 <account>
+//   <number>\t<place>\t<yyyy-MM-dd hh:mm:ss>\t<type>.<cluster>.<unit>\t<payload in base64>
+// number: the message number it was first sent with; place: its place among
+// the messages sent (the order they go in); the time it was first sent; the
+// receiver's id; the chat payload as sent. A file of another account, or
+// with another first line, is no store of this account; a line that does
+// not read is skipped and named in the log, the others are kept, and an
+// unreadable file is kept beside it ("pendingchat.unreadable") before the
+// store is next written. Any thread; holds no state.
+#pragma once
+
+#include "interfaces/logicrecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class PendingChatStore
+{
+public:
+    struct Entry
+    {
+        int number = 0;
+        int place = 0;
+        QString sentTime;
+        LOGICGLOBALID receiver;
+        QByteArray payload;
+
+        bool operator==(const Entry& o) const
+        {
+            return number == o.number && place == o.place && sentTime == o.sentTime && receiver == o.receiver
+                && payload == o.payload;
+        }
+    };
+
+    static constexpr const char* FileName = "pendingchat";
+    // Larger files are not read (a store holds a few messages).
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
+    // The account's waiting messages, in the order written.
+    static QList<Entry> Load(const QString& account);
+    // Replaces the account's store with `entries`; false (and a log line)
+    // when nothing was written.
+    static bool Save(const QString& account, const QList<Entry>& entries);
+
+    static QByteArray Serialize(const QString& account, const QList<Entry>& entries);
+    // What `bytes` holds for `account`; each problem is added to `problems`.
+    static QList<Entry> Parse(const QByteArray& bytes, const QString& account, QStringList* problems);
+};

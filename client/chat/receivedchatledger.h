@@ -1,0 +1,56 @@
+// The messages of others this account has recorded, known by what makes a
+// message one message: its sender, number, sending time and text. Kept in
+// the account's own database beside the chat history, each written in the
+// same transaction as the message's history row, so a message is known here
+// exactly when it is recorded, in this process or the next. A copy of a
+// known message, live (a resend whose sender missed the answer) or left
+// with the server (its sender's sign-in ended before the answer came), is
+// then dropped: each is recorded and shown once. Messages without a sending
+// time (from an earlier release) are not known here.
+//
+// Bounded: MaxPerSender rows a sender, the latest; past MaxRows in all the
+// oldest of whoever holds the most go.
+//
+// Works on the account's database connection (the default one); GUI thread.
+#pragma once
+
+#include "interfaces/logicrecords.h"
+
+#include <QString>
+
+#include <functional>
+
+class ReceivedChatLedger
+{
+public:
+    struct Identity
+    {
+        LOGICGLOBALID sender;
+        int number = 0;
+        QString sentTime;
+        QString text;
+
+        // Without a sending time a message cannot be told from another.
+        bool isKnowable() const { return !sentTime.isEmpty(); }
+        bool operator==(const Identity& o) const
+        {
+            return sender == o.sender && number == o.number && sentTime == o.sentTime && text == o.text;
+        }
+    };
+
+    static constexpr int MaxPerSender = 200;
+    static constexpr int MaxRows = 20000;
+    static constexpr const char* kTable = "received_chat";
+
+    // Recorded already.
+    static bool Has(const Identity& id);
+    // Runs `save`, which records the message in the history, and notes it,
+    // in one transaction: both or neither reach the file (inside a
+    // transaction someone else opened, both go with that one). What `save`
+    // answers, false too when the note failed.
+    static bool StoreWith(const Identity& id, const std::function<bool()>& save);
+
+private:
+    static bool Ensure();
+    static bool Note(const Identity& id);
+};
