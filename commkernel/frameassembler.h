@@ -52,6 +52,8 @@ public:
     // Bytes of body room held now: only while a frame's body is read, the
     // room that unfinished frame holds.
     uint32_t BodyRoom() const { return m_bodyRoom; }
+    // Bytes of the body being read that came so far (0 between bodies).
+    uint32_t BodyReceived() const { return m_headerMode ? 0 : uint32_t(m_received); }
 
 private:
     int CompletePart(const FrameSink& sink);

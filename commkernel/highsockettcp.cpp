@@ -59,8 +59,36 @@ constexpr uint64_t WAKE_KEY = 0xFFFFFFFEu;
 
 } // namespace
 
+// The room the backlogs of every listening socket's peers share: what they
+// hold, of it what peers not vouched for hold, and who holds any. A
+// connection leaves the list under its lock before it goes, so a sender
+// looking for room to free never meets one that went.
+struct TCPPeerConnection::SharedRoom {
+    std::atomic<size_t> held { 0 };
+    std::atomic<size_t> unvouched { 0 };
+    std::recursive_mutex lock;
+    std::vector<TCPPeerConnection*> holders;
+};
+
+TCPPeerConnection::SharedRoom& TCPPeerConnection::Room()
+{
+    // Outlives every connection, whichever static goes first.
+    static SharedRoom* room = new SharedRoom;
+    return *room;
+}
+
+size_t TCPPeerConnection::RoomHeld() { return Room().held.load(); }
+
+size_t TCPPeerConnection::UnvouchedRoomHeld() { return Room().unvouched.load(); }
+
 TCPPeerConnection::~TCPPeerConnection()
 {
+    if (m_keepsBacklog) {
+        std::lock_guard listed(Room().lock);
+        m_backlogHeld = 0;
+        Recount();
+        std::erase(Room().holders, this);
+    }
     if (nSocket >= 0)
         ::close(nSocket);
 }
@@ -98,24 +126,63 @@ int TCPPeerConnection::Flush()
     return Write(all.data(), all.size());
 }
 
-void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey, std::shared_ptr<std::atomic<size_t>> socketBacklog)
+void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock)
 {
     std::lock_guard sending(sendLock);
     m_keepsBacklog = true;
     m_epoll = epoll;
     m_eventKey = eventKey;
-    m_socketBacklog = std::move(socketBacklog);
+    m_clock = clock;
+    m_countedUnvouched = !m_vouched;
+}
+
+uint32_t TCPPeerConnection::NowTick() const
+{
+    return (m_clock ? m_clock : DefaultKernelClock())->NowMs();
+}
+
+void TCPPeerConnection::SetVouched(bool vouched)
+{
+    std::lock_guard sending(sendLock);
+    m_vouched = vouched;
+    if (!m_keepsBacklog || m_countedUnvouched == !vouched)
+        return;
+    // What it holds moves in or out of the share of peers not vouched for.
+    if (vouched)
+        Room().unvouched -= m_counted;
+    else
+        Room().unvouched += m_counted;
+    m_countedUnvouched = !vouched;
+}
+
+uint32_t TCPPeerConnection::BacklogWait(uint32_t now) const
+{
+    const uint32_t since = m_waitingSince.load();
+    return since == 0 ? 0 : TickElapsed(now, since);
+}
+
+size_t TCPPeerConnection::BacklogBytes()
+{
+    std::lock_guard sending(sendLock);
+    return m_backlogHeld + m_held.size();
 }
 
 void TCPPeerConnection::Recount()
 {
-    if (!m_socketBacklog)
+    if (!m_keepsBacklog)
         return;
+    SharedRoom& room = Room();
     const size_t held = m_backlogHeld;
-    if (held >= m_counted)
-        *m_socketBacklog += held - m_counted;
-    else
-        *m_socketBacklog -= m_counted - held;
+    const size_t counted = m_counted.load();
+    if (held >= counted) {
+        room.held += held - counted;
+        if (m_countedUnvouched)
+            room.unvouched += held - counted;
+    } else {
+        room.held -= counted - held;
+        if (m_countedUnvouched)
+            room.unvouched -= counted - held;
+    }
     m_counted = held;
 }
 
@@ -131,17 +198,68 @@ void TCPPeerConnection::Keep(const uint8_t* data, size_t length)
     if (const size_t growth = GrowthToKeep(length); growth > 0) {
         m_backlog.emplace_back();
         m_backlog.back().reserve(growth);
+        m_backlogStamps.push_back(std::max<uint32_t>(NowTick(), 1)); // 0 means none
         m_backlogHeld += m_backlog.back().capacity();
     }
     m_backlog.back().insert(m_backlog.back().end(), data, data + length);
+    if (m_waitingSince.load() == 0)
+        m_waitingSince = m_backlogStamps.front();
+    if (!m_inRoom) {
+        std::lock_guard listed(Room().lock);
+        Room().holders.push_back(this);
+        m_inRoom = true;
+    }
 }
 
 void TCPPeerConnection::DropBacklog()
 {
     std::deque<std::vector<uint8_t>>().swap(m_backlog);
+    std::deque<uint32_t>().swap(m_backlogStamps);
     m_backlogStart = 0;
     m_backlogHeld = 0;
+    m_waitingSince = 0;
     Recount();
+    if (m_inRoom) {
+        std::lock_guard listed(Room().lock);
+        std::erase(Room().holders, this);
+        m_inRoom = false;
+    }
+}
+
+void TCPPeerConnection::MakeRoom(size_t growth)
+{
+    SharedRoom& room = Room();
+    const bool unvouched = m_countedUnvouched;
+    const auto allFull = [&] { return room.held.load() + growth > MAX_PROCESS_BACKLOG_BYTES; };
+    const auto shareFull = [&] { return unvouched && room.unvouched.load() + growth > MAX_UNVOUCHED_BACKLOG_BYTES; };
+    if (!allFull() && !shareFull())
+        return;
+    std::lock_guard listed(room.lock);
+    // Those whose oldest byte has waited longest hold their room and do not
+    // let go of it; one whose backlog just came drains it.
+    std::vector<std::pair<uint32_t, TCPPeerConnection*>> holders;
+    for (TCPPeerConnection* c : room.holders)
+        if (c != this)
+            holders.emplace_back(c->BacklogWait(c->NowTick()), c);
+    std::stable_sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [waited, c] : holders) {
+        const bool all = allFull();
+        if (!all && !shareFull())
+            break;
+        // Only the share of peers not vouched for is full: one of them
+        // gives way.
+        if (!all && c->m_vouched.load())
+            continue;
+        // One whose sender holds it now is passed over: the next one goes.
+        std::unique_lock other(c->sendLock, std::try_to_lock);
+        if (!other.owns_lock() || c->m_detached || c->m_givenUp)
+            continue;
+        WriteCommonLog(nullptr, 800,
+            "TCPPeerConnection: the send room is full; a peer whose backlog waited %u ms gives way", unsigned(waited));
+        c->GiveUp();
+    }
+    // Whatever could not be freed, the sender keeps what it sends, within
+    // its own bound.
 }
 
 int TCPPeerConnection::Write(const uint8_t* data, size_t length)
@@ -178,11 +296,14 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
             return -110;
     }
     const size_t growth = GrowthToKeep(length - sent);
-    if (m_backlogHeld + growth > MAX_BACKLOG_BYTES
-        || (m_socketBacklog && m_socketBacklog->load() + growth > MAX_PROCESS_BACKLOG_BYTES)) {
+    if (m_backlogHeld + growth > MAX_BACKLOG_BYTES) {
+        WriteCommonLog(nullptr, 800,
+            "TCPPeerConnection: a peer does not read what it is sent (%zu bytes held); closing it", m_backlogHeld);
         GiveUp();
         return -110;
     }
+    if (growth > 0)
+        MakeRoom(growth);
     Keep(data + sent, length - sent);
     Recount();
     if (!waiting)
@@ -205,7 +326,9 @@ bool TCPPeerConnection::WriteBacklog()
         // A written chunk's room goes back at once.
         m_backlogHeld -= first.capacity();
         m_backlog.pop_front();
+        m_backlogStamps.pop_front();
         m_backlogStart = 0;
+        m_waitingSince = m_backlogStamps.empty() ? 0 : m_backlogStamps.front();
     }
     // Drained: the worker no longer watches for room.
     DropBacklog();
@@ -223,8 +346,6 @@ void TCPPeerConnection::WatchForRoom(bool watch)
 
 void TCPPeerConnection::GiveUp()
 {
-    WriteCommonLog(nullptr, 800, "TCPPeerConnection: a peer does not read what it is sent (%zu bytes held); closing it",
-        m_backlogHeld);
     m_givenUp = true;
     DropBacklog();
     std::vector<uint8_t>().swap(m_held);
@@ -339,6 +460,11 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
             == 0)
             WriteCommonLog(LOGFILE_FINALERROR, 10000, "FinalError--------IBaseThreadManage::CreateTheNewThread");
         SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_DEADPEER, 1);
+        {
+            // Its half-read frames weigh in the process's room.
+            std::lock_guard listed(ListeningSocketsLock());
+            ListeningSockets().push_back(this);
+        }
         StartWorkerThread();
         return 0;
     }
@@ -411,7 +537,7 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
     // Many peers share the owner's thread: none of them may hold it up.
     if (m_listening)
-        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), ProcessBacklog());
+        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), Clock());
     if (!slot.assembler)
         slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
     slot.assembler->Reset();
@@ -624,7 +750,7 @@ int CHighSocketTCP::TrustPeer(int peerSlot, uint32_t holder)
     TCPPeerSlot& slot = *peer;
     if (!slot.bTrusted || slot.nHolder != holder)
         slot.nTrustOrder = ++m_nTrustOrder;
-    slot.bTrusted = true;
+    SetTrusted(slot, true);
     slot.nHolder = holder;
     slot.bInProgress = false;
     slot.nDeliveredTick = 0;
@@ -644,7 +770,7 @@ int CHighSocketTCP::TrustPeer(int peerSlot, uint32_t holder)
         }
         if (held <= m_rules.nPerHolderLimit || !oldest)
             return 0;
-        oldest->bTrusted = false;
+        SetTrusted(*oldest, false);
         oldest->nHolder = 0;
         TrimSource(oldest->nSourceAddress, m_rules.nPerSourceLimit);
     }
@@ -657,7 +783,7 @@ int CHighSocketTCP::DistrustPeer(int peerSlot)
     if (!peer)
         return -1;
     const bool was = peer->bTrusted;
-    peer->bTrusted = false;
+    SetTrusted(*peer, false);
     peer->nHolder = 0;
     // It counts against its address's share again.
     if (was)
@@ -674,7 +800,7 @@ int CHighSocketTCP::DistrustHolder(uint32_t holder)
     std::vector<uint32_t> sources;
     for (auto& s : m_slots) {
         if (s.bInUse && s.bTrusted && s.nHolder == holder) {
-            s.bTrusted = false;
+            SetTrusted(s, false);
             s.nHolder = 0;
             sources.push_back(s.nSourceAddress);
             ++ended;
@@ -683,6 +809,15 @@ int CHighSocketTCP::DistrustHolder(uint32_t holder)
     for (uint32_t source : sources)
         TrimSource(source, m_rules.nPerSourceLimit);
     return ended;
+}
+
+void CHighSocketTCP::SetTrusted(TCPPeerSlot& slot, bool trusted)
+{
+    slot.bTrusted = trusted;
+    // Its backlog takes its room in the share of peers not vouched for, or
+    // no longer.
+    if (slot.connection)
+        slot.connection->SetVouched(trusted);
 }
 
 bool CHighSocketTCP::IsBusy(const TCPPeerSlot& s, uint32_t now) const
@@ -729,6 +864,19 @@ int CHighSocketTCP::MarkInProgress(int peerSlot, bool inProgress)
     return 0;
 }
 
+int CHighSocketTCP::PeerBacklog(int peerSlot) const
+{
+    std::shared_ptr<TCPPeerConnection> connection;
+    {
+        std::lock_guard g(m_slotLock);
+        const TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+        if (!peer)
+            return -1;
+        connection = peer->connection;
+    }
+    return connection ? int(std::min<size_t>(connection->BacklogBytes(), INT32_MAX)) : 0;
+}
+
 bool CHighSocketTCP::IsTrusted(int peerSlot) const
 {
     std::lock_guard g(m_slotLock);
@@ -756,7 +904,10 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
     if (slot.assembler)
         slot.assembler->GiveBackRoom();
     SetLargeRoom(slot, slot.assembler ? slot.assembler->BodyRoom() : 0);
-    slot.nLargeSince = 0;
+    slot.nLargeStarted = 0;
+    slot.nLargeMoved = 0;
+    slot.nLargeMoves = 0;
+    slot.nLargeReceived = 0;
     slot.bInUse = false;
     slot.bTrusted = false;
     slot.nHolder = 0;
@@ -998,22 +1149,18 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             noteProgress();
-            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
+            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom(), assembler->BodyReceived());
         }
         ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
         return false;
     }
     noteProgress();
-    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
+    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom(), assembler->BodyReceived());
 }
 
-bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room)
+bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room, uint32_t received)
 {
-    struct Victim {
-        int slot;
-        uint32_t generation;
-    };
-    std::vector<Victim> victims;
+    std::vector<LargeRoomHolder> victims;
     {
         std::lock_guard g(m_slotLock);
         TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
@@ -1021,57 +1168,36 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
             return true;
         const uint32_t now = Now();
         SetLargeRoom(slot, room);
-        if (room == 0)
-            slot.nLargeSince = 0;
-        else if (slot.nLargeSince == 0)
-            slot.nLargeSince = std::max<uint32_t>(now, 1); // 0 means none
+        if (room == 0) {
+            slot.nLargeStarted = 0;
+            slot.nLargeMoved = 0;
+            slot.nLargeMoves = 0;
+            slot.nLargeReceived = 0;
+        } else if (slot.nLargeStarted == 0 || received < slot.nLargeReceived) {
+            // A frame started.
+            slot.nLargeStarted = slot.nLargeMoved = std::max<uint32_t>(now, 1); // 0 means none
+            slot.nLargeMoves = 1;
+            slot.nLargeReceived = received;
+        } else if (received - slot.nLargeReceived >= LARGE_FRAME_STEP) {
+            // A step more of it came.
+            slot.nLargeMoved = std::max<uint32_t>(now, 1);
+            ++slot.nLargeMoves;
+            slot.nLargeReceived = received;
+        }
         if (!m_listening || room == 0)
             return true;
+        // The address's share, on this socket.
         const uint32_t source = slot.nSourceAddress;
-        const auto chosen = [&](const TCPPeerSlot& s) {
-            return std::any_of(victims.begin(), victims.end(), [&](const Victim& v) { return v.slot == s.nIndex; });
-        };
-        for (const bool ofSource : { true, false }) {
-            const uint64_t bound = ofSource ? MAX_LARGE_ROOM_PER_SOURCE : MAX_LARGE_ROOM;
-            const auto counts = [&](const TCPPeerSlot& s) {
-                return s.bInUse && s.nLargeRoom > 0 && !chosen(s) && (!ofSource || s.nSourceAddress == source);
-            };
-            // Of the address, the socket's; in all, the process's.
-            uint64_t held = 0;
-            if (ofSource) {
-                for (const auto& s : m_slots)
-                    if (counts(s))
-                        held += s.nLargeRoom;
-            } else {
-                held = ProcessLargeRoomHeld();
-                for (const auto& v : victims)
-                    held -= m_slots[size_t(v.slot)].nLargeRoom;
-            }
-            if (held <= bound)
+        std::vector<LargeRoomHolder> holders;
+        uint64_t held = 0;
+        for (const auto& s : m_slots) {
+            if (!s.bInUse || s.nLargeRoom == 0 || s.nSourceAddress != source || s.nPendingCloseReason != 0)
                 continue;
-            std::vector<TCPPeerSlot*> holders;
-            for (auto& s : m_slots)
-                if (counts(s))
-                    holders.push_back(&s);
-            // The oldest unfinished large frame gives way, one of a peer not
-            // vouched for before one of a peer that is: a hoard is older than
-            // a frame being sent. A frame whose bytes wait for the worker, or
-            // are being read (this one's), is being sent: it is passed over,
-            // and looked at again when the worker has read them.
-            std::sort(holders.begin(), holders.end(), [now](const TCPPeerSlot* a, const TCPPeerSlot* b) {
-                if (a->bTrusted != b->bTrusted)
-                    return !a->bTrusted;
-                return TickElapsed(now, a->nLargeSince) > TickElapsed(now, b->nLargeSince);
-            });
-            for (TCPPeerSlot* s : holders) {
-                if (held <= bound)
-                    break;
-                if (s->bReading || HasUnreadBytes(s->connection.get()))
-                    continue;
-                held -= s->nLargeRoom;
-                victims.push_back({ s->nIndex, s->nGeneration });
-            }
+            held += s.nLargeRoom;
+            if (!IsMoving(s))
+                holders.push_back(HolderOf(s, now));
         }
+        PickStillest(holders, held, MAX_LARGE_ROOM_PER_SOURCE, victims);
     }
     // The worker closes them: it alone reads the slots' streams, and so
     // gives their room back at once.
@@ -1080,7 +1206,101 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
         ReportLostAndClose(v.slot, v.generation, CONNLOST_DEADPEER);
         alive = alive && v.slot != slotIndex;
     }
+    if (ProcessLargeRoomHeld() > MAX_LARGE_ROOM)
+        alive = GiveWayInProcess(slotIndex) && alive;
     return alive;
+}
+
+bool CHighSocketTCP::IsMoving(const TCPPeerSlot& s)
+{
+    // Its bytes wait for the worker, or are being read (this one's): it is
+    // looked at again when the worker has read them.
+    return s.bReading || HasUnreadBytes(s.connection.get());
+}
+
+CHighSocketTCP::LargeRoomHolder CHighSocketTCP::HolderOf(const TCPPeerSlot& s, uint32_t now) const
+{
+    const uint32_t pace = s.nLargeMoves > 1 ? TickElapsed(s.nLargeMoved, s.nLargeStarted) / (s.nLargeMoves - 1) : 0;
+    const uint64_t still = TickElapsed(now, s.nLargeMoved);
+    return { const_cast<CHighSocketTCP*>(this), s.nIndex, s.nGeneration, s.nLargeRoom, s.bTrusted,
+        still * 1000 / std::max(pace, LARGE_FRAME_PACE_MS) };
+}
+
+void CHighSocketTCP::PickStillest(
+    std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound, std::vector<LargeRoomHolder>& victims)
+{
+    if (held <= bound)
+        return;
+    // The stillest frame gives way, one of a peer not vouched for before one
+    // of a peer that is: a hoard stands still, or came in one go and waits
+    // for its end; a frame being sent moves at its pace, however slowly its
+    // link carries it and however long it has been under way.
+    std::stable_sort(holders.begin(), holders.end(), [](const LargeRoomHolder& a, const LargeRoomHolder& b) {
+        if (a.trusted != b.trusted)
+            return !a.trusted;
+        return a.stillness > b.stillness;
+    });
+    for (const LargeRoomHolder& h : holders) {
+        if (held <= bound)
+            break;
+        held -= h.room;
+        victims.push_back(h);
+    }
+}
+
+bool CHighSocketTCP::GiveWayInProcess(int reader)
+{
+    // Every listening socket's holders are weighed together, each socket
+    // looked at alone (never two slot locks at once); the peers that give
+    // way are closed by their own socket's worker, which alone reads their
+    // streams.
+    std::vector<LargeRoomHolder> holders, victims;
+    {
+        std::lock_guard listed(ListeningSocketsLock());
+        uint64_t held = 0;
+        for (CHighSocketTCP* socket : ListeningSockets()) {
+            std::lock_guard g(socket->m_slotLock);
+            const uint32_t now = socket->Now();
+            for (const auto& s : socket->m_slots) {
+                if (!s.bInUse || s.nLargeRoom == 0 || s.nPendingCloseReason != 0)
+                    continue;
+                held += s.nLargeRoom;
+                if (!IsMoving(s))
+                    holders.push_back(socket->HolderOf(s, now));
+            }
+        }
+        PickStillest(holders, held, MAX_LARGE_ROOM, victims);
+        for (const LargeRoomHolder& v : victims) {
+            if (v.socket == this)
+                continue;
+            std::lock_guard g(v.socket->m_slotLock);
+            TCPPeerSlot& s = v.socket->m_slots[size_t(v.slot)];
+            if (s.bInUse && s.nGeneration == v.generation && s.nPendingCloseReason == 0) {
+                s.nPendingCloseReason = CONNLOST_DEADPEER;
+                v.socket->WakeWorker();
+            }
+        }
+    }
+    bool alive = true;
+    for (const LargeRoomHolder& v : victims) {
+        if (v.socket != this)
+            continue;
+        ReportLostAndClose(v.slot, v.generation, CONNLOST_DEADPEER);
+        alive = alive && v.slot != reader;
+    }
+    return alive;
+}
+
+std::mutex& CHighSocketTCP::ListeningSocketsLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<CHighSocketTCP*>& CHighSocketTCP::ListeningSockets()
+{
+    static auto* sockets = new std::vector<CHighSocketTCP*>;
+    return *sockets;
 }
 
 namespace {
@@ -1100,12 +1320,6 @@ void CHighSocketTCP::SetLargeRoom(TCPPeerSlot& slot, uint32_t room)
     else if (m_listening)
         s_processLargeRoom -= slot.nLargeRoom - room;
     slot.nLargeRoom = room;
-}
-
-const std::shared_ptr<std::atomic<size_t>>& CHighSocketTCP::ProcessBacklog()
-{
-    static const std::shared_ptr<std::atomic<size_t>> held = std::make_shared<std::atomic<size_t>>(0);
-    return held;
 }
 
 uint64_t CHighSocketTCP::LargeRoomHeld(uint32_t sourceAddress) const
@@ -1283,7 +1497,10 @@ int CHighSocketTCP::OnDeadPeerTimer()
                 && TickElapsed(now, s.nPartialSince) > m_rules.nFrameWaitMs;
             const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted && !s.bInProgress
                 && TickElapsed(now, s.nOpenedTick) > m_rules.nUnprovenWaitMs;
-            if (silent || stalled || unproven) {
+            // What it is sent waits for it without end: it does not read.
+            const bool notReading
+                = s.connection && s.connection->BacklogWait(now) > TCPPeerConnection::MAX_BACKLOG_WAIT_MS;
+            if (silent || stalled || unproven || notReading) {
                 s.nPendingCloseReason = CONNLOST_DEADPEER;
                 WakeWorker();
             }
@@ -1341,6 +1558,10 @@ int CHighSocketTCP::CloseSocket()
 {
     if (m_listening)
         KillTimer(TIMER_KEEPALIVE_DEADPEER);
+    {
+        std::lock_guard listed(ListeningSocketsLock());
+        std::erase(ListeningSockets(), this);
+    }
     {
         std::lock_guard g(m_slotLock);
         for (auto& s : m_slots) {

@@ -7,6 +7,7 @@
 
 #include "commkernel/basehighsocketlayer.h"
 #include "commkernel/frameassembler.h"
+#include "commkernel/kernelclock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +28,18 @@ namespace commkernel {
 // it is given up (shut down, its backlog dropped) and the worker closes its
 // slot. The one connection of a client keeps waiting for room instead: its
 // owner relies on a send that returns having been written.
+//
+// The backlogs of every listening socket's peers share the process's room
+// (MAX_PROCESS_BACKLOG_BYTES), and those of peers their owner has not
+// vouched for a small share of it (MAX_UNVOUCHED_BACKLOG_BYTES). A peer is
+// vouched for while its slot is trusted: the owner's TrustPeer grants it
+// (the service: a sign-in, a relay registration, a conference membership, a
+// valid call); DistrustPeer, DistrustHolder, a newer vouch of its holder
+// past the holder's limit, and the close end it. When a send finds a room
+// full, the peers that hold room and do not let go of it give way: those
+// whose oldest waiting byte has waited longest, never the one that sends,
+// which keeps what it sends within its own bound. A backlog whose oldest
+// byte waited MAX_BACKLOG_WAIT_MS is not read: its peer is closed.
 struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // A batch holds back at most this much per connection; more is written
     // at once.
@@ -37,9 +50,13 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     static constexpr size_t MAX_BACKLOG_BYTES = 1024 * 1024;
     // What every peer of the process's listening sockets may keep waiting
     // together: a crowd of peers that each stay under their own bound, on
-    // however many ports, must not add up to more. A peer whose send finds
-    // that room taken is given up like one past its own bound.
+    // however many ports, must not add up to more.
     static constexpr size_t MAX_PROCESS_BACKLOG_BYTES = 32 * 1024 * 1024;
+    // Of it, what peers not vouched for may keep waiting together.
+    static constexpr size_t MAX_UNVOUCHED_BACKLOG_BYTES = 4 * 1024 * 1024;
+    // How long the oldest byte of a backlog may wait: a peer that reads, on
+    // however slow a link, takes its bounded backlog long before.
+    static constexpr uint32_t MAX_BACKLOG_WAIT_MS = 30000;
 
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
@@ -52,15 +69,15 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // Writes a whole frame, or holds it back for the send batch open on the
     // calling thread; what was held back goes out before anything later.
     // 0, or -110 when the peer took nothing for SEND_WAIT_MS (a peer with a
-    // backlog: when it would pass its bound, or the peer was given up).
+    // backlog: when it would pass its own bound, or the peer was given up).
     int Send(const uint8_t* data, uint32_t length);
     // Writes what was held back for a batch.
     int Flush();
 
     // Before the connection is shared: sends never wait, and a backlog is
-    // watched for room under the key in the epoll set.
-    // `socketBacklog` counts what every peer of the socket keeps waiting.
-    void KeepBacklog(int epoll, uint64_t eventKey, std::shared_ptr<std::atomic<size_t>> socketBacklog);
+    // watched for room under the key in the epoll set; it takes its room in
+    // the process's, and its waits are timed on the clock.
+    void KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock);
     // The worker, when the socket has room: writes what waits; false when
     // the peer failed.
     bool WriteBacklog();
@@ -68,12 +85,25 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     void Detach();
     // Its backlog passed the bound: the worker closes the slot.
     bool IsGivenUp() const { return m_givenUp.load(); }
+    // The owner vouches (or no longer vouches) for the peer.
+    void SetVouched(bool vouched);
+    // Milliseconds the oldest byte of the backlog has waited at `now`; 0
+    // when nothing waits.
+    uint32_t BacklogWait(uint32_t now) const;
+    // Bytes the backlog holds, as they count against its bound.
+    size_t BacklogBytes();
+    // Bytes every backlog of the process's listening sockets holds, and of
+    // them those of peers not vouched for.
+    static size_t RoomHeld();
+    static size_t UnvouchedRoomHeld();
 
     int nSocket;
     // Frames of different threads must not interleave on the stream.
     std::mutex sendLock;
 
 private:
+    struct SharedRoom;
+    static SharedRoom& Room();
     // Under the send lock.
     int Write(const uint8_t* data, size_t length);
     int WriteAll(const uint8_t* data, size_t length);
@@ -84,7 +114,10 @@ private:
     SendResult SendSome(const uint8_t* data, size_t length, size_t& sent);
     void WatchForRoom(bool watch);
     void GiveUp();
-    // Brings the socket's count to what the backlog holds now.
+    // Before keeping `growth` more bytes: while a room it counts in would be
+    // over its bound, gives up the other peers holding room the longest.
+    void MakeRoom(size_t growth);
+    // Brings the shared room's counts to what the backlog holds now.
     void Recount();
     // Appends to the last chunk of the backlog while it has room, else to a
     // new one of BACKLOG_CHUNK_BYTES (or of the data's size, when larger).
@@ -92,21 +125,31 @@ private:
     // What keeping `length` more bytes would add to what the backlog holds.
     size_t GrowthToKeep(size_t length) const;
     void DropBacklog();
+    uint32_t NowTick() const;
     std::vector<uint8_t> m_held;
     bool m_keepsBacklog = false;
     bool m_detached = false;
     std::atomic<bool> m_givenUp { false };
+    std::atomic<bool> m_vouched { false };
     int m_epoll = -1;
     uint64_t m_eventKey = 0;
+    const IKernelClock* m_clock = nullptr;
     // The backlog is kept in chunks, each let go of once written, and it
     // counts what its chunks hold (written or not): the bounds are on the
-    // memory it takes, not only on the bytes that wait.
+    // memory it takes, not only on the bytes that wait. Each chunk is
+    // stamped with when its first byte came.
     static constexpr size_t BACKLOG_CHUNK_BYTES = 64 * 1024;
     std::deque<std::vector<uint8_t>> m_backlog;
+    std::deque<uint32_t> m_backlogStamps;
     size_t m_backlogStart = 0; // bytes of the first chunk already written
     size_t m_backlogHeld = 0; // room of all chunks
-    std::shared_ptr<std::atomic<size_t>> m_socketBacklog;
-    size_t m_counted = 0; // of the backlog, in the socket's count
+    // When the first chunk's first byte came (0: nothing waits).
+    std::atomic<uint32_t> m_waitingSince { 0 };
+    // Of the backlog, in the shared room's counts (and whether in the count
+    // of peers not vouched for).
+    std::atomic<size_t> m_counted { 0 };
+    bool m_countedUnvouched = false;
+    bool m_inRoom = false; // listed among the room's holders
 };
 
 struct TCPPeerSlot {
@@ -136,9 +179,14 @@ struct TCPPeerSlot {
     bool bSentFrame = false;
     uint32_t nPartialSince = 0;
     // Room of a large frame the worker holds for the peer (0: none; left
-    // over from a peer that went, until given back), and since when.
+    // over from a peer that went, until given back); when the frame started
+    // and when it last moved (it started, or a step more of it came), how
+    // often it moved, and how much of it had come then.
     uint32_t nLargeRoom = 0;
-    uint32_t nLargeSince = 0;
+    uint32_t nLargeStarted = 0;
+    uint32_t nLargeMoved = 0;
+    uint32_t nLargeMoves = 0;
+    uint32_t nLargeReceived = 0;
     // A close asked for by the timer thread, carried out by the worker.
     int nPendingCloseReason = 0;
     std::shared_ptr<TCPPeerConnection> connection;
@@ -202,15 +250,23 @@ public:
     static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;
     // Room that unfinished large frames may hold, of one source address on
     // a listening socket, and in all on the process's listening sockets. A
-    // frame's room grows only as its bytes arrive; past a bound, the peer of
-    // the socket holding the oldest unfinished large frame of that address
-    // (or of any) whose sender stopped is closed, one not vouched for
-    // first. One address's share holds 32 frames of the largest body at
-    // once, the process's 256 (eight addresses' shares): a user's large
-    // frame, newer than what hoards the room, still gets through, and
-    // however many ports are held full, they cost a process 16 MB.
+    // frame's room grows only as its bytes arrive; past a bound, the peer
+    // holding the unfinished frame of that address on the socket (or of any
+    // on any listening socket) that stands stillest is closed, one not
+    // vouched for first. A frame moves when it starts and each time
+    // LARGE_FRAME_STEP more of it came; it stands the stiller the longer it
+    // has not moved, measured in its own pace (the time between its moves
+    // so far, at least LARGE_FRAME_PACE_MS: a frame that came in one go and
+    // stopped short of its end is held to that). So a user's frame that
+    // arrives at a steady rate, however slow his link and however long it
+    // takes, outlasts frames that wait for their end, however often those
+    // are sent afresh. One address's share holds 32 frames of the largest
+    // body at once, the process's 256 (eight addresses' shares): however
+    // many ports are held full, they cost a process 16 MB.
     static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
     static constexpr uint64_t MAX_LARGE_ROOM = 16u << 20;
+    static constexpr uint32_t LARGE_FRAME_STEP = 1024;
+    static constexpr uint32_t LARGE_FRAME_PACE_MS = 10;
 
     explicit CHighSocketTCP(IKernelClock* clock = nullptr);
     ~CHighSocketTCP() override;
@@ -240,7 +296,7 @@ public:
     static uint64_t ProcessLargeRoomHeld();
     // Bytes every peer of the process's listening sockets keeps waiting for
     // room to be sent.
-    static size_t BacklogHeld() { return ProcessBacklog()->load(); }
+    static size_t BacklogHeld() { return TCPPeerConnection::RoomHeld(); }
 
     // Listening only; -1 on a client.
     int SetAdmissionRules(const TCPAdmissionRules& rules);
@@ -259,6 +315,9 @@ public:
     int MarkInProgress(int peerSlot, bool inProgress);
     // Whether the slot's peer is vouched for (false when not in use).
     bool IsTrusted(int peerSlot) const;
+    // Bytes the slot's peer keeps waiting in its backlog, as they count
+    // against its bound (MAX_BACKLOG_BYTES); -1 when the slot is not in use.
+    int PeerBacklog(int peerSlot) const;
 
 private:
     int ListenThreadHelper();
@@ -301,9 +360,32 @@ private:
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation, int framesPerTurn);
     // Worker only, after reading the slot's peer: notes the large-frame room
-    // it holds now; past a bound, closes the peers that give way. False when
-    // the slot's own peer was one of them.
-    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room);
+    // it holds now and how much of its frame came; past a bound, closes the
+    // peers that give way. False when the slot's own peer was one of them.
+    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room, uint32_t received);
+    // A peer holding large-frame room, as weighed against the others.
+    struct LargeRoomHolder {
+        CHighSocketTCP* socket;
+        int slot;
+        uint32_t generation;
+        uint32_t room;
+        bool trusted;
+        // Since its frame last moved, in thousandths of its pace.
+        uint64_t stillness;
+    };
+    // Under the slot lock.
+    static bool IsMoving(const TCPPeerSlot& s);
+    LargeRoomHolder HolderOf(const TCPPeerSlot& s, uint32_t now) const;
+    // While `held` is past `bound`, adds the holders that give way first to
+    // the victims.
+    static void PickStillest(std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound,
+        std::vector<LargeRoomHolder>& victims);
+    // Worker only, without the slot lock: past the process's bound, the
+    // stillest holders of every listening socket give way; false when the
+    // peer being read was one of them.
+    bool GiveWayInProcess(int reader);
+    static std::mutex& ListeningSocketsLock();
+    static std::vector<CHighSocketTCP*>& ListeningSockets();
     bool DispatchFrame(
         int slot, uint32_t generation, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
     void RunPendingCloses();
@@ -313,11 +395,12 @@ private:
     mutable std::recursive_mutex m_slotLock;
     std::vector<TCPPeerSlot> m_slots;
     TCPAdmissionRules m_rules; // guarded by the slot lock
-    // Shared with every peer's connection, which may outlive the socket.
-    static const std::shared_ptr<std::atomic<size_t>>& ProcessBacklog();
     // Sets a slot's large-frame room, and the process's count with it when
     // the socket listens.
     void SetLargeRoom(TCPPeerSlot& slot, uint32_t room);
+    // Under the slot lock: the slot's peer is vouched for, or no longer; its
+    // connection's backlog counts so.
+    void SetTrusted(TCPPeerSlot& slot, bool trusted);
     uint64_t m_nTrustOrder = 0; // guarded by the slot lock
 };
 

@@ -418,6 +418,10 @@ int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
         if (length != 3 * 4)
             return -5;
         return socket->MarkInProgress(int(word(1)), word(2) != 0);
+    case CONNDATA_SERVER_PEER_BACKLOG:
+        if (length != 2 * 4)
+            return -5;
+        return socket->PeerBacklog(int(word(1)));
     default:
         return 0;
     }

@@ -23,11 +23,15 @@
 // - PEER_IN_PROGRESS: peer slot, 1 or 0: a request of the peer is being
 //   worked on (a password check): it is not idle and does not give way to
 //   newcomers of its address, up to half the table per address.
+// - PEER_BACKLOG: peer slot; answers the bytes of what it was sent that
+//   wait for it to read (past what the system buffers), -1 when the slot is
+//   not in use. A peer whose waiting bytes would pass its bound is closed.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_HOLDER = 34;
 constexpr uint32_t CONNDATA_SERVER_PEER_IN_PROGRESS = 35;
+constexpr uint32_t CONNDATA_SERVER_PEER_BACKLOG = 36;
 
 class IBaseCommItemFuncComponent {
 public:

@@ -36,6 +36,8 @@ constexpr int MAX_WATCHED_PER_USER = 10000 + RequestHandler::MAX_SERVICE_CENTRES
 // Those one user wrote to in one sign-in, who may then reach him although
 // he shows himself off line to them.
 constexpr int MAX_REVEALED = MAX_WATCHED_PER_USER;
+// A kernel application frame's header and type, around what it carries.
+constexpr int KERNEL_FRAME_BYTES = 84;
 
 QByteArray Word(int value)
 {
@@ -410,10 +412,17 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
                 WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
             return;
         }
-        Reveal(user, unitId);
         // The sender is the registered account, whatever the message says.
         WireWriter out;
         out.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(tag).Bytes(payload.mid(16));
+        // A receiver who cannot take more now keeps his sign-in: the message
+        // is refused to its sender, as for one who is gone.
+        if (!TakeRelayRoom(user, unitId, to, int(out.Data().size()))) {
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
+                WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
+            return;
+        }
+        Reveal(user, unitId);
         SendFrame(m_pRelayServer, to, corelink::FRAME_RELAY_DELIVER, out.Data());
         ++m_nRelayed;
         return;
@@ -540,6 +549,35 @@ bool ServiceHost::TakeRelayAllowance(qint64 user)
     return m_options.relayRate <= 0 || ++a.second <= m_options.relayRate;
 }
 
+bool ServiceHost::TakeRelayRoom(qint64 sender, qint64 receiver, int slot, int bytes)
+{
+    const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_BACKLOG)) + Word(slot);
+    const int waiting = m_pRelayServer
+        ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
+        : -1;
+    if (waiting < 0)
+        return false;
+    RelayWaiting& w = m_relayWaiting[receiver];
+    while (w.total > waiting && !w.sent.isEmpty()) {
+        const QPair<qint64, int> left = w.sent.takeFirst();
+        w.total -= left.second;
+        auto s = w.perSender.find(left.first);
+        if ((*s -= left.second) <= 0)
+            w.perSender.erase(s);
+    }
+    // With the frame around it.
+    const int cost = bytes + KERNEL_FRAME_BYTES;
+    if (qint64(waiting) + cost > MAX_RELAY_WAITING || w.perSender.value(sender) + cost > MAX_RELAY_WAITING_PER_SENDER) {
+        if (w.sent.isEmpty())
+            m_relayWaiting.remove(receiver);
+        return false;
+    }
+    w.sent.append({ sender, cost });
+    w.total += cost;
+    w.perSender[sender] += cost;
+    return true;
+}
+
 void ServiceHost::SetPresence(qint64 user, int presence)
 {
     if (presence == PRESENCE_OFFLINE)
@@ -605,6 +643,7 @@ void ServiceHost::EndSession(qint64 user, int code)
         m_relayUser.remove(slot);
     }
     DropWatches(user);
+    m_relayWaiting.remove(user);
     m_revealedTo.remove(user);
     m_profiles.remove(user);
     // Off line for whoever was told otherwise; nobody else hears of it.

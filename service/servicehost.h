@@ -69,6 +69,14 @@ public:
     // while to read hundreds at once).
     static constexpr int CHANNEL_READ_MS = 60000;
     static constexpr int LOST_SHUTDOWN = -15;
+    // Relayed messages that may wait for one receiver to read them (as the
+    // relay port counts what waits for its peer): from all senders, and
+    // from one. The port closes a peer past 1 MB waiting; what others send
+    // a user must never do that, nor may one sender take all of it.
+    // Past either bound a message is refused to its sender as if the
+    // receiver were gone (its chat leaves it with the service instead).
+    static constexpr int MAX_RELAY_WAITING = 512 * 1024;
+    static constexpr int MAX_RELAY_WAITING_PER_SENDER = 128 * 1024;
 
 private:
     void OnChannelFrame(uint32_t type, const QByteArray& payload, int slot);
@@ -127,6 +135,9 @@ private:
     void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
     bool TakeRelayAllowance(qint64 user);
+    // Whether a relayed message of `bytes` from the sender may wait for the
+    // receiver (his relay slot); notes it when it may.
+    bool TakeRelayRoom(qint64 sender, qint64 receiver, int slot, int bytes);
     bool StartUdpCheck(QString* error);
 
     ServiceOptions m_options;
@@ -172,5 +183,14 @@ private:
     QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
+    // What was relayed to a receiver that may still wait for him, oldest
+    // first: what waits for him is the newest of what he was sent, so the
+    // oldest beyond what the port says waits has left.
+    struct RelayWaiting {
+        QList<QPair<qint64, int>> sent; // (sender, bytes)
+        qint64 total = 0;
+        QHash<qint64, qint64> perSender;
+    };
+    QHash<qint64, RelayWaiting> m_relayWaiting; // receiver -> what may wait for him
     quint64 m_nRelayed = 0;
 };

@@ -694,55 +694,6 @@ TEST(HighSocketTCP, APeerThatDoesNotReadHoldsUpNoSenderAndIsClosed)
     EXPECT_TRUE(received == sentToReader) << "the reading peer's frames arrived broken or out of order";
 }
 
-// Many peers that do not read, each within its own bound, on two listening
-// sockets of the process, together keep no more waiting than the process
-// allows: those past it are given up, and no send waits for any of them.
-TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
-{
-    TcpListener servers[2];
-    const int small = 16384;
-    for (TcpListener& server : servers)
-        ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-    constexpr size_t BODY = 60000;
-    constexpr size_t PER_PEER = TCPPeerConnection::MAX_BACKLOG_BYTES / 2;
-    // Enough peers that, each within its own bound, together they would
-    // keep half again what the process allows, three quarters of it on
-    // each socket.
-    constexpr int PEERS = int(TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES * 3 / 2 / PER_PEER);
-    static_assert(PEERS % 2 == 0);
-    std::vector<Fd> peers;
-    for (int i = 0; i < PEERS; ++i) {
-        TcpListener& server = servers[i % 2];
-        peers.push_back(SmallWindowConnect(server.Port()));
-        ASSERT_GE(peers.back().get(), 0);
-        ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == i / 2 + 1; })) << i;
-    }
-    const auto frame = NumberedFrame(1, BODY);
-    int refused = 0;
-    auto slowest = std::chrono::steady_clock::duration::zero();
-    for (int i = 0; i < PEERS; ++i) {
-        for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
-            const auto start = std::chrono::steady_clock::now();
-            const int r = servers[i % 2].socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, i / 2);
-            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
-            if (r != 0) {
-                ++refused;
-                break;
-            }
-        }
-        EXPECT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES) << i;
-    }
-    EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send waited for a peer that does not read";
-    EXPECT_GT(refused, 0) << "no peer was given up past the process's bound";
-    // Those given up are closed and their backlog no longer counts.
-    ASSERT_TRUE(WaitUntil([&] { return servers[0].owner.Count(5) + servers[1].owner.Count(5) == size_t(refused); }));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == PEERS - refused; }));
-    peers.clear();
-    EXPECT_TRUE(WaitUntil([&] { return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == 0; }));
-    EXPECT_EQ(CHighSocketTCP::BacklogHeld(), 0u);
-}
-
 // A peer that reads slowly receives every frame it was sent, whole and in
 // order, those of a batch included, while the sends themselves never waited
 // for it.
@@ -1474,4 +1425,293 @@ TEST(HighSocketTCP, ABacklogCountsTheMemoryItHolds)
     EXPECT_GT(CHighSocketTCP::BacklogHeld(), 0u);
     EXPECT_LE(grown, CHighSocketTCP::BacklogHeld() + 128 * 1024)
         << "the backlog holds " << grown << " bytes and counts " << CHighSocketTCP::BacklogHeld();
+}
+
+namespace {
+
+// A peer of the listener with a small window that sent one whole frame (and
+// reads nothing unless told); its slot, vouched for when asked, or -1.
+int WindowPeer(TcpListener& server, Fd& fd, bool vouched)
+{
+    fd = SmallWindowConnect(server.Port());
+    const auto hello = Frame(1, { 0, 0, 5, 21 });
+    const size_t heard = server.owner.Count(0);
+    if (fd.get() < 0 || ::send(fd.get(), hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())
+        || !server.owner.WaitFor(0, heard + 1))
+        return -1;
+    const int slot = SlotOfLastFrame(server.owner);
+    return vouched && server.socket.TrustPeer(slot) != 0 ? -1 : slot;
+}
+
+} // namespace
+
+// Many peers that do not read, each within its own bound, on two listening
+// sockets of the process, together keep no more waiting than the process
+// allows, and those nobody vouched for no more than their share of it: when
+// a send finds the room full, the peers that have held theirs longest give
+// way, never the one sent to, and no send waits for any of them. A peer that
+// reads, sent more than the kernel holds for it meanwhile, gets it all.
+TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
+{
+    struct Case {
+        bool vouched;
+        size_t bound;
+    };
+    const Case cases[] = { { true, TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES },
+        { false, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES } };
+    for (const Case& c : cases) {
+        TcpListener servers[2];
+        const int small = 16384;
+        for (TcpListener& server : servers)
+            ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+        constexpr size_t BODY = 60000;
+        constexpr size_t PER_PEER = TCPPeerConnection::MAX_BACKLOG_BYTES / 2;
+        // Enough peers that, each within its own bound, together they would
+        // keep half again what they may, three quarters of it on each socket.
+        const int peerCount = int(c.bound * 3 / 2 / PER_PEER);
+        std::vector<Fd> peers;
+        peers.resize(size_t(peerCount));
+        std::vector<int> slots;
+        for (int i = 0; i < peerCount; ++i) {
+            slots.push_back(WindowPeer(servers[i % 2], peers[size_t(i)], c.vouched));
+            ASSERT_GE(slots.back(), 0) << c.vouched << " " << i;
+        }
+        const auto frame = NumberedFrame(1, BODY);
+        auto slowest = std::chrono::steady_clock::duration::zero();
+        for (int i = 0; i < peerCount; ++i) {
+            for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
+                const auto start = std::chrono::steady_clock::now();
+                const int r = servers[i % 2].socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slots[size_t(i)]);
+                slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+                ASSERT_EQ(r, 0) << "the peer sent to was given up: " << c.vouched << " " << i;
+            }
+            EXPECT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES) << i;
+            if (!c.vouched) {
+                EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), c.bound) << i;
+            }
+        }
+        EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send waited for a peer that does not read";
+        // Those that gave way are closed, the first filled first.
+        std::vector<bool> closed(size_t(peerCount), false);
+        size_t closedCount = 0;
+        ASSERT_TRUE(WaitUntil([&] { return servers[0].owner.Count(5) + servers[1].owner.Count(5) > 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int s = 0; s < 2; ++s) {
+            for (const auto& e : servers[s].owner.Events(5)) {
+                EXPECT_EQ(e.reason, CONNLOST_DEADPEER);
+                for (int i = s; i < peerCount; i += 2) {
+                    if (slots[size_t(i)] == e.peerSlot) {
+                        closed[size_t(i)] = true;
+                        ++closedCount;
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < closed.size(); ++i)
+            EXPECT_EQ(bool(closed[i]), i < closedCount) << c.vouched << " " << i;
+        EXPECT_TRUE(WaitUntil([&] {
+            return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == peerCount - int(closedCount);
+        }));
+
+        // The room is full: a peer that reads is sent more than the kernel
+        // holds for it, and gets it all.
+        Fd reader;
+        const int readerSlot = WindowPeer(servers[0], reader, c.vouched);
+        ASSERT_GE(readerSlot, 0);
+        std::vector<uint8_t> sent;
+        for (uint32_t n = 0; n < 10; ++n) {
+            const auto f = NumberedFrame(n, BODY);
+            ASSERT_EQ(servers[0].socket.SendFrame(f.data(), uint32_t(f.size()), 0, 0, readerSlot), 0) << n;
+            sent.insert(sent.end(), f.begin(), f.end());
+        }
+        std::atomic<size_t> wanted { sent.size() };
+        EXPECT_TRUE(ReadStream(reader.get(), wanted, 20000) == sent) << "the reading peer's frames did not all come";
+        for (const auto& e : servers[0].owner.Events(5))
+            EXPECT_NE(e.peerSlot, readerSlot) << "the reading peer was closed";
+        EXPECT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES);
+
+        peers.clear();
+        reader = Fd();
+        EXPECT_TRUE(WaitUntil([&] { return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == 0; }));
+        EXPECT_EQ(CHighSocketTCP::BacklogHeld(), 0u);
+        EXPECT_EQ(TCPPeerConnection::UnvouchedRoomHeld(), 0u);
+    }
+}
+
+// A backlog whose oldest byte has waited past its bound is not read: its
+// peer is closed, vouched for or not; a peer that took what it was sent
+// stays.
+TEST(HighSocketTCP, ABacklogThatDoesNotDrainEndsItsPeer)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    const int small = 16384;
+    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    Fd stuck, reader;
+    const int stuckSlot = WindowPeer(server, stuck, true);
+    const int readerSlot = WindowPeer(server, reader, true);
+    ASSERT_GE(stuckSlot, 0);
+    ASSERT_GE(readerSlot, 0);
+    const auto frame = NumberedFrame(1, 60000);
+    std::vector<uint8_t> sent;
+    for (int n = 0; n < 4; ++n) {
+        for (const int slot : { stuckSlot, readerSlot })
+            ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slot), 0);
+        sent.insert(sent.end(), frame.begin(), frame.end());
+    }
+    ASSERT_GT(CHighSocketTCP::BacklogHeld(), 0u);
+    std::atomic<size_t> wanted { sent.size() };
+    ASSERT_EQ(ReadStream(reader.get(), wanted, 10000).size(), sent.size());
+    clock.Advance(TCPPeerConnection::MAX_BACKLOG_WAIT_MS);
+    // The reader is sent more now: what waits for it is new.
+    ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, readerSlot), 0);
+    server.socket.OnDeadPeerTimer();
+    EXPECT_FALSE(server.owner.WaitFor(5, 1, 200)) << "the bound is not yet passed";
+    clock.Advance(1);
+    server.socket.OnDeadPeerTimer();
+    ASSERT_TRUE(server.owner.WaitFor(5, 1));
+    EXPECT_EQ(server.owner.Events(5)[0].peerSlot, stuckSlot);
+    EXPECT_EQ(server.owner.Events(5)[0].reason, CONNLOST_DEADPEER);
+    EXPECT_TRUE(SeesClose(stuck.get()));
+    EXPECT_FALSE(server.owner.WaitFor(5, 2, 200)) << "the peer that reads was closed";
+    EXPECT_EQ(server.socket.SlotsInUse(), 1);
+}
+
+namespace {
+
+// Half-sent frames of the largest body from `addresses` addresses of
+// 127.0.`net`.x, as many as one address's share holds each: from eight
+// addresses, the process's room. False when they could not all be made and
+// read.
+bool HoardLargeRoom(TcpListener& server, int net, int addresses, std::vector<Fd>& hoard)
+{
+    const int perAddress = int(CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE / TCP_MAX_BODY);
+    for (int i = 0; i < perAddress; ++i) {
+        for (int a = 0; a < addresses; ++a) {
+            const std::string source = "127.0." + std::to_string(net) + "." + std::to_string(10 + a);
+            hoard.push_back(HalfSentLargeFrame(source.c_str(), server.Port(), 10));
+            if (hoard.back().get() < 0)
+                return false;
+        }
+        // Stay within the listen backlog.
+        const int sent = int(hoard.size());
+        if (!WaitUntil([&] { return server.socket.SlotsInUse() + int(server.owner.Count(5)) == sent; }, 10000))
+            return false;
+    }
+    const uint64_t held = std::min<uint64_t>(hoard.size() * TCP_MAX_BODY, CHighSocketTCP::MAX_LARGE_ROOM);
+    return WaitUntil([&] { return server.socket.LargeRoomHeld() == held; }, 10000);
+}
+
+bool HasPayload(RecordingOwner& owner, const std::vector<uint8_t>& payload)
+{
+    const auto got = owner.Events(0);
+    return std::any_of(got.begin(), got.end(), [&](const RecordedEvent& e) { return e.payload == payload; });
+}
+
+} // namespace
+
+// Half-sent large frames that hold the process's room on one listening
+// socket give way to the frames users send to another, at a steady rate:
+// those arrive whole, no user is closed, and the room held stays bounded.
+TEST(HighSocketTCP, HalfSentFramesOnOneSocketGiveWayToFramesSentToAnother)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    TcpListener hoarded, used;
+    constexpr int ADDRESSES = 8;
+    static_assert(ADDRESSES * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE == CHighSocketTCP::MAX_LARGE_ROOM);
+    std::vector<Fd> hoard;
+    ASSERT_TRUE(HoardLargeRoom(hoarded, 3, ADDRESSES, hoard));
+    ASSERT_EQ(CHighSocketTCP::ProcessLargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
+    ASSERT_EQ(hoarded.owner.Count(5), 0u);
+
+    // Two users of the other socket send a large frame each, a step at a
+    // time, in turns.
+    Fd users[2] = { RawTcpConnectFrom("127.0.4.1", Addr("127.0.0.1"), used.Port()),
+        RawTcpConnectFrom("127.0.4.2", Addr("127.0.0.1"), used.Port()) };
+    const std::vector<uint8_t> body(TCP_MAX_BODY, 0x5A);
+    const auto frame = Frame(1, body);
+    constexpr size_t STEP = 4096;
+    for (size_t at = 0; at < frame.size(); at += STEP) {
+        for (const Fd& user : users) {
+            const size_t n = std::min(STEP, frame.size() - at);
+            ASSERT_EQ(::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL), ssize_t(n)) << at;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(used.owner.WaitFor(0, 2, 5000)) << "a user's frame did not arrive";
+    for (const auto& e : used.owner.Events(0))
+        EXPECT_EQ(e.payload, body);
+    EXPECT_EQ(used.owner.Count(5), 0u) << "a user of the other socket was closed";
+    EXPECT_GT(hoarded.owner.Count(5), 0u) << "the hoard kept all its room";
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() <= CHighSocketTCP::MAX_LARGE_ROOM; }));
+    hoard.clear();
+    for (Fd& user : users)
+        user = Fd();
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
+}
+
+// Half-sent large frames of more peers than the process's room holds,
+// each sent afresh every half second (and sent again by a new connection of
+// its address when its own was closed), hold that room, although each of
+// them is newer than a user's frame that takes two seconds to arrive at a
+// steady rate: that one is not hoarding, and arrives whole.
+TEST(HighSocketTCP, AFrameArrivingSteadilyOutlastsFramesSentAfreshToHoldTheRoom)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    TcpListener server;
+    constexpr int ADDRESSES = 9;
+    static_assert(ADDRESSES * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE > CHighSocketTCP::MAX_LARGE_ROOM);
+    std::vector<Fd> hoard;
+    ASSERT_TRUE(HoardLargeRoom(server, 5, ADDRESSES, hoard));
+    ASSERT_EQ(CHighSocketTCP::ProcessLargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
+
+    // A hoarder's refresh: the end of its frame, then all of a new one but
+    // its end.
+    const auto hoarded = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+    std::vector<uint8_t> refresh(hoarded.end() - 10, hoarded.end());
+    refresh.insert(refresh.end(), hoarded.begin(), hoarded.end() - 10);
+
+    Fd user = RawTcpConnectFrom("127.0.6.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(user.get(), 0);
+    const std::vector<uint8_t> body(TCP_MAX_BODY, 0x75);
+    const auto frame = Frame(1, body);
+    // About two seconds for the whole frame.
+    constexpr size_t STEP = 2048;
+    constexpr int STEP_MS = 60;
+    auto lastRefresh = std::chrono::steady_clock::now();
+    int refreshes = 0;
+    for (size_t at = 0; at < frame.size(); at += STEP) {
+        const size_t n = std::min(STEP, frame.size() - at);
+        ASSERT_EQ(::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL), ssize_t(n)) << "the user was closed at " << at;
+        if (std::chrono::steady_clock::now() - lastRefresh >= std::chrono::milliseconds(500)) {
+            for (size_t i = 0; i < hoard.size(); ++i) {
+                pollfd p { hoard[i].get(), POLLIN | POLLRDHUP, 0 };
+                if (::poll(&p, 1, 0) == 1) {
+                    // It was closed: its address comes back.
+                    const std::string source = "127.0.5." + std::to_string(10 + i % ADDRESSES);
+                    hoard[i] = HalfSentLargeFrame(source.c_str(), server.Port(), 10);
+                } else {
+                    ::send(hoard[i].get(), refresh.data(), refresh.size(), MSG_NOSIGNAL);
+                }
+            }
+            lastRefresh = std::chrono::steady_clock::now();
+            ++refreshes;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
+    }
+    EXPECT_GE(refreshes, 3);
+    // (Each look copies every frame heard: a few looks only.)
+    bool arrived = false;
+    for (int i = 0; i < 10 && !arrived; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        arrived = HasPayload(server.owner, body);
+    }
+    EXPECT_TRUE(arrived) << "the user's frame did not arrive";
+    EXPECT_FALSE(SeesClose(user.get(), 200)) << "the user was closed";
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() <= CHighSocketTCP::MAX_LARGE_ROOM; }));
+    hoard.clear();
+    user = Fd();
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
 }

@@ -27,13 +27,16 @@ namespace servicetest {
 
 // A plain TCP connection to a kernel port (the conference port unless
 // told) from a loopback address of the test's choosing, that speaks the
-// kernel's frames by hand.
+// kernel's frames by hand; with a receive buffer of that size when given
+// (a small one makes what it does not read soon wait at the service).
 class RawPeer
 {
 public:
-    RawPeer(const QString& local, const QString& service, int port = corelink::CONFERENCE_PORT)
+    RawPeer(const QString& local, const QString& service, int port = corelink::CONFERENCE_PORT, int receiveBuffer = 0)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in a {};
         a.sin_family = AF_INET;
         ::inet_pton(AF_INET, local.toLatin1().constData(), &a.sin_addr);

@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -1432,4 +1433,138 @@ TEST(ServiceLimits, WaitingChecksHoldOnlyWhatTheirFieldsAllow)
         peers.clear();
         EXPECT_EQ(service.Stop(), 0);
     }
+}
+
+// A stranger relays the largest messages to a user far faster than the
+// user reads them (his window is small and he reads it slowly): the user
+// keeps his sign-in and gets, whole and in order, every message that was
+// not refused; the rest are refused to the stranger as if the user were
+// gone (his chat leaves them with the service); and the message of
+// another sender, who sent nothing else, still reaches the user at once.
+TEST(ServiceLimits, ARelayFloodNeverEndsTheSignInOfAUserWhoReadsSlowly)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.34.0.40"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+
+    ChannelClient daveChannel;
+    ASSERT_TRUE(daveChannel.Connect(service.Address()));
+    ASSERT_EQ(daveChannel.SignIn(QStringLiteral("10004"), QStringLiteral("delta-pass")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !daveChannel.token.isEmpty(); }));
+    const int daveId = daveChannel.ownId;
+    RawPeer dave(QStringLiteral("127.34.40.1"), service.Address(), corelink::RELAY_PORT, 4096);
+    ASSERT_TRUE(dave.Connected());
+    ASSERT_TRUE(dave.SendApplication(corelink::FRAME_RELAY_REGISTER, daveChannel.token));
+    QList<QPair<uint32_t, QByteArray>> daveGot;
+    ASSERT_TRUE(PumpUntil([&] { return dave.Receive(&daveGot) && !daveGot.isEmpty(); }));
+    ASSERT_EQ(daveGot.first().first, corelink::FRAME_RELAY_REGISTERED);
+    ASSERT_EQ(WordAt(daveGot.first().second, 0), 0);
+    daveGot.clear();
+    ASSERT_TRUE(dave.SendApplication(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(3).Data()));
+
+    SignedInAccount bob, carol;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    ASSERT_TRUE(carol.SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+    // Bob sees Dave on line: the flood may start.
+    bob.relay.Send(corelink::FRAME_RELAY_WATCH, WireWriter().Id(1, 1, daveId).Data());
+    ASSERT_EQ(WordAt(bob.relay.TakeFrame(corelink::FRAME_RELAY_STATUS), 3), 3);
+
+    const auto message = [](int tag) {
+        QByteArray m(int(corelink::MAX_LOGIC_MESSAGE), char('a' + tag % 26));
+        qToBigEndian<quint32>(quint32(tag), m.data());
+        return m;
+    };
+    const auto relay = [&](SignedInAccount& from, int to, int tag, const QByteArray& bytes) {
+        return from.relay.Send(corelink::FRAME_RELAY_SEND, WireWriter().Id(1, 1, to).Int(tag).Bytes(bytes).Data());
+    };
+
+    // Dave reads slowly while the flood comes, then at his pace until all
+    // that was not refused has come (or the time is up).
+    std::atomic<bool> flooding { true };
+    std::atomic<int> expected { -1 };
+    std::atomic<bool> daveClosed { false };
+    std::thread reader([&] {
+        QDeadlineTimer deadline(90000);
+        int delivered = 0;
+        while (!deadline.hasExpired()) {
+            const qsizetype before = daveGot.size();
+            if (!dave.Receive(&daveGot)) {
+                daveClosed = true;
+                return;
+            }
+            for (qsizetype i = before; i < daveGot.size(); ++i)
+                delivered += daveGot.at(i).first == corelink::FRAME_RELAY_DELIVER ? 1 : 0;
+            if (expected >= 0 && delivered >= expected)
+                return;
+            ::usleep(flooding ? 20000 : 1000);
+        }
+    });
+    // However the test ends, the reader stops.
+    struct StopReader {
+        std::thread& reader;
+        std::atomic<int>& expected;
+        ~StopReader()
+        {
+            if (expected < 0)
+                expected = 0;
+            if (reader.joinable())
+                reader.join();
+        }
+    } stopReader { reader, expected };
+
+    constexpr int FLOOD = 200;
+    constexpr int CAROLS_TAG = 100000;
+    for (int tag = 0; tag < FLOOD; ++tag) {
+        ASSERT_TRUE(relay(bob, daveId, tag, message(tag))) << tag;
+        if (tag == FLOOD / 2) {
+            ASSERT_TRUE(relay(carol, daveId, CAROLS_TAG, message(CAROLS_TAG)));
+        }
+        QCoreApplication::processEvents();
+    }
+    // A last message to nobody: its refusal comes after every refusal of
+    // the flood.
+    constexpr int LAST_TAG = 200000;
+    ASSERT_TRUE(relay(bob, 999999, LAST_TAG, QByteArray("end")));
+    QList<int> refused;
+    ASSERT_TRUE(PumpUntil([&] {
+        while (!bob.relay.frames.isEmpty()) {
+            const auto f = bob.relay.frames.takeFirst();
+            if (f.first != corelink::FRAME_RELAY_FAILED)
+                continue;
+            EXPECT_EQ(WordAt(f.second, 1), corelink::RELAY_RECEIVER_OFFLINE);
+            if (WordAt(f.second, 0) == LAST_TAG)
+                return true;
+            refused << WordAt(f.second, 0);
+        }
+        return false;
+    }, 30000));
+    flooding = false;
+    // Carol's message was not refused.
+    for (const auto& f : carol.relay.frames)
+        EXPECT_FALSE(f.first == corelink::FRAME_RELAY_FAILED && WordAt(f.second, 0) == CAROLS_TAG);
+    expected = FLOOD - int(refused.size()) + 1;
+    reader.join();
+
+    std::printf("%d of %d messages refused to the stranger\n", int(refused.size()), FLOOD);
+    EXPECT_FALSE(daveClosed) << "the user's relay connection was closed";
+    EXPECT_GT(refused.size(), 0) << "the flood was not faster than the user read";
+    QList<int> fromBob;
+    bool carols = false;
+    for (const auto& f : daveGot) {
+        if (f.first != corelink::FRAME_RELAY_DELIVER)
+            continue;
+        const int tag = WordAt(f.second, 3);
+        ASSERT_EQ(f.second.mid(16), message(tag)) << tag;
+        if (WordAt(f.second, 2) == carol.Id() && tag == CAROLS_TAG)
+            carols = true;
+        else if (WordAt(f.second, 2) == bob.Id())
+            fromBob << tag;
+    }
+    EXPECT_TRUE(carols) << "another sender's message did not reach the user";
+    EXPECT_EQ(fromBob.size() + refused.size(), FLOOD);
+    EXPECT_TRUE(std::is_sorted(fromBob.begin(), fromBob.end()));
+    for (int tag : refused)
+        EXPECT_FALSE(fromBob.contains(tag)) << tag;
+    EXPECT_EQ(service.Admin(QStringLiteral("online 10004")), QStringLiteral("yes"));
+    EXPECT_EQ(service.Stop(), 0);
 }
