@@ -93,15 +93,19 @@ mkdir -p "$T/run1" "$T/home" "$T/xdg"
 chmod 700 "$T/run1" "$T/xdg"
 e2e_start_display
 
-# The desktop's web browser: fetches the page it is given.
-cat >"$T/browser" <<SH
+# The desktop's opener, first on the PATH of every program of this run: it
+# fetches the page it is given, whatever browser the machine has (the
+# system's xdg-open hands a link to an installed browser before $BROWSER).
+mkdir -p "$T/opener"
+cat >"$T/opener/xdg-open" <<SH
 #!/bin/sh
 python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' "\$1" >>"$T/browsed.html" 2>&1
 SH
-chmod +x "$T/browser"
+chmod +x "$T/opener/xdg-open"
+export PATH="$T/opener:$PATH"
 # The first client's surroundings, for the script and for its restart.
 client_env=(BUILD_DIR="$B" OXU_PROGRAM_DIR="$B/bin" OXU_RUNTIME_DIR="$T/run1" XDG_CONFIG_HOME="$T/config1"
-  HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg" BROWSER="$T/browser" DEFAULT_BROWSER="$T/browser")
+  HOME="$T/home" XDG_RUNTIME_DIR="$T/xdg")
 # start_run LOG: scripts/run in a session of its own (Ctrl+C reaches its
 # process group), with SIGINT as a terminal gives it.
 start_run() {

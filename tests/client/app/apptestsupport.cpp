@@ -10,8 +10,10 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QSettings>
+#include <QThread>
 
 #include <any>
+#include <atomic>
 #include <deque>
 
 // The toolkit's hook table for observing signals and slots (exported by
@@ -28,12 +30,19 @@ struct QSignalSpyCallbackSet
 void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbacks);
 
 namespace {
+// Read by the hooks on every thread, touched only on the recording one.
+std::atomic<QThread*> g_recording{nullptr};
 std::vector<SlotRecorder::Call> g_calls;
 int g_depth = 0;
 
+bool OnRecordingThread()
+{
+    return QThread::currentThread() == g_recording.load(std::memory_order_acquire);
+}
+
 void SlotBegin(QObject* receiver, int index, void**)
 {
-    if (g_depth++ != 0)
+    if (!OnRecordingThread() || g_depth++ != 0)
         return;
     // The toolkit's own widgets wire themselves privately; those are not ours.
     const QByteArray slot = receiver->metaObject()->method(index).methodSignature();
@@ -43,7 +52,8 @@ void SlotBegin(QObject* receiver, int index, void**)
 
 void SlotEnd(QObject*, int)
 {
-    --g_depth;
+    if (OnRecordingThread())
+        --g_depth;
 }
 
 QSignalSpyCallbackSet g_hooks = {nullptr, SlotBegin, nullptr, SlotEnd};
@@ -55,12 +65,14 @@ SlotRecorder::SlotRecorder()
 {
     g_calls.clear();
     g_depth = 0;
+    g_recording.store(QThread::currentThread(), std::memory_order_release);
     qt_register_signal_spy_callbacks(&g_hooks);
 }
 
 SlotRecorder::~SlotRecorder()
 {
     qt_register_signal_spy_callbacks(&g_noHooks);
+    g_recording.store(nullptr, std::memory_order_release);
 }
 
 std::vector<SlotRecorder::Call> SlotRecorder::Take()

@@ -26,7 +26,10 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Slots entered directly by an emission (not the ones they call in turn).
+// Slots entered directly by an emission (not the ones they call in turn) on
+// the thread that made the recorder. The toolkit's hooks see every thread's
+// slots; those of its own threads (the network thread fetching the media
+// page after a sign-in) are neither recorded nor taken for callers.
 class SlotRecorder
 {
 public:

@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMap>
+#include <QSemaphore>
 #include <QStackedLayout>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -178,6 +180,33 @@ QList<Expected> ExpectedEmissions(int* rows)
     return emissions;
 }
 
+// What one emission must reach, as "Party::slot".
+QStringList ReachedSlots(const Expected& emission)
+{
+    QStringList expected;
+    for (const auto& receiver : emission.receivers)
+        expected << receiver.first + QStringLiteral("::")
+                + QString::fromLatin1(QMetaObject::normalizedSignature(receiver.second.constData()));
+    return expected;
+}
+
+// A slot that, once entered, keeps its thread in it until released.
+class HeldSlot : public QObject
+{
+    Q_OBJECT
+public:
+    QSemaphore entered;
+    QSemaphore released;
+signals:
+    void Go();
+public slots:
+    void Hold()
+    {
+        entered.release();
+        released.tryAcquire(1, 30000);
+    }
+};
+
 class WiringTest : public MainFrameTest
 {
 protected:
@@ -219,17 +248,41 @@ TEST_F(WiringTest, EachSignalReachesItsSlotsInTableOrder)
     SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
     const auto parties = Parties();
     for (const Expected& emission : emissions) {
-        QStringList expected;
-        for (const auto& receiver : emission.receivers)
-            expected << receiver.first + QStringLiteral("::")
-                    + QString::fromLatin1(QMetaObject::normalizedSignature(receiver.second.constData()));
         SlotRecorder recorder;
         ASSERT_TRUE(EmitWithEmptyArgs(parties.value(emission.sender), emission.signal))
             << emission.sender.toStdString() << " " << emission.signal.constData();
         const QStringList reached = Reached(recorder.Take());
-        EXPECT_EQ(reached, expected) << emission.sender.toStdString() << "::" << emission.signal.constData();
+        EXPECT_EQ(reached, ReachedSlots(emission)) << emission.sender.toStdString() << "::" << emission.signal.constData();
         QCoreApplication::sendPostedEvents();
     }
+}
+
+// After a sign-in the toolkit's network thread runs slots of its own while
+// the media page is fetched: one still running there hides none of the
+// slots an emission here reaches, and is not counted among them.
+TEST_F(WiringTest, ASlotRunningOnAnotherThreadHidesNoSlotHere)
+{
+    int rows = 0;
+    const QList<Expected> emissions = ExpectedEmissions(&rows);
+    const auto logined = std::find_if(emissions.begin(), emissions.end(), [](const Expected& e) {
+        return e.sender == QLatin1String("Comm") && e.signal == "signal_OnLogined(int,StructFriendInfo)";
+    });
+    ASSERT_NE(logined, emissions.end());
+    SignIn(QStringLiteral("alice"), QStringLiteral("Alice"));
+
+    HeldSlot held;
+    QObject::connect(&held, SIGNAL(Go()), &held, SLOT(Hold()), Qt::DirectConnection);
+    SlotRecorder recorder;
+    std::unique_ptr<QThread> other(QThread::create([&held] { emit held.Go(); }));
+    other->start();
+    const bool entered = held.entered.tryAcquire(1, 10000);
+    const bool emitted = entered && EmitWithEmptyArgs(probe().commMgr(), logined->signal);
+    const QStringList reached = Reached(recorder.Take());
+    held.released.release();
+    ASSERT_TRUE(other->wait(30000));
+    ASSERT_TRUE(entered) << "the other thread's slot did not run";
+    ASSERT_TRUE(emitted);
+    EXPECT_EQ(reached, ReachedSlots(*logined));
 }
 
 TEST_F(WiringTest, MainBarTimerAndBoxesReachTheirSlots)
@@ -353,3 +406,5 @@ TEST_F(WiringTest, OnDemandWindowsAreWiredOnceAndHearAfterTheOthers)
 }
 
 } // namespace
+
+#include "wiring_test.moc"

@@ -553,13 +553,17 @@ TEST_F(ChatHistoryTest, EmptyAccountShowsTheFixedGroupsAndStrangers)
     EXPECT_EQ(nodes.count(), before);
 
     QTreeWidgetItem* friendsGroup = tree.rootItem()->child(0);
-    const QImage closed(QStringLiteral(":/MainFrame/Resources/closed_group.png"));
-    const QImage opened(QStringLiteral(":/MainFrame/Resources/opened_group.png"));
+    // Compared premultiplied, as a pixmap keeps them: turning a pixmap back
+    // to straight alpha rounds faint pixels by the processor.
+    const auto shown = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    const QImage closed = shown(QImage(QStringLiteral(":/MainFrame/Resources/closed_group.png")));
+    const QImage opened = shown(QImage(QStringLiteral(":/MainFrame/Resources/opened_group.png")));
     ASSERT_FALSE(closed.isNull());
+    ASSERT_NE(closed, opened);
     tree.collapseItem(friendsGroup);
-    EXPECT_EQ(friendsGroup->icon(0).pixmap(16, 16).toImage().convertToFormat(closed.format()), closed);
+    EXPECT_EQ(shown(friendsGroup->icon(0).pixmap(16, 16).toImage()), closed);
     tree.expandItem(friendsGroup);
-    EXPECT_EQ(friendsGroup->icon(0).pixmap(16, 16).toImage().convertToFormat(opened.format()), opened);
+    EXPECT_EQ(shown(friendsGroup->icon(0).pixmap(16, 16).toImage()), opened);
 }
 
 TEST_F(ChatHistoryTest, GroupNodesListTheirContacts)

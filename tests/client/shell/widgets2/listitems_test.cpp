@@ -127,8 +127,8 @@ TEST(IconListWidgetItem, PictureAndCaptionPassClicksToTheTile)
     EXPECT_EQ(tile->CaptionLabel()->text(), QStringLiteral("Call rates and orders"));
     EXPECT_EQ(tile->PictureLabel()->pixmap().size(), QSize(64, 64));
     tile->setIcon(QStringLiteral(":/MainFrame/Resources/Getinfo.png"));
-    EXPECT_EQ(tile->PictureLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
-              QImage(QStringLiteral(":/MainFrame/Resources/Getinfo.png")).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(testsupport::AsShown(tile->PictureLabel()->pixmap().toImage()),
+              testsupport::AsShown(QImage(QStringLiteral(":/MainFrame/Resources/Getinfo.png"))));
     tile->SetText(QStringLiteral("Call rates"));
     EXPECT_EQ(tile->CaptionLabel()->text(), QStringLiteral("Call rates"));
     // Centred horizontally, picture above the caption.

@@ -56,12 +56,12 @@ bool SameRecord(const CONCISEINFO& a, const CONCISEINFO& b)
 
 QImage PixmapImage(const QLabel* label)
 {
-    return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    return testsupport::AsShown(label->pixmap().toImage());
 }
 
 QImage Picture(const QString& path)
 {
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return testsupport::AsShown(QImage(path));
 }
 
 // Records URLs handed to the desktop instead of starting a browser.
@@ -229,6 +229,29 @@ TEST(FadeInWidget, IconTypesAndUnknownTypesKeepTheIcon)
     EXPECT_EQ(PixmapImage(notice.IconLabel()), attention);
     notice.SetIconPath(QStringLiteral(":/MainFrame/Resources/Getinfo.png"));
     EXPECT_EQ(PixmapImage(notice.IconLabel()), Picture(QStringLiteral(":/MainFrame/Resources/Getinfo.png")));
+}
+
+// What the icon comparisons above hold to. A pixmap keeps warning.png's
+// faint 06d48000 as 06050300, and the way back to straight alpha lands
+// halfway between two levels of green: one processor gives back 06d48000,
+// another 06d47f00. Either is the icon shown; another icon is not.
+TEST(ShownPicture, AProcessorsRoundingIsTheSameIconAnotherIconIsNot)
+{
+    const QString warning = QStringLiteral(":/MainFrame/Resources/warning.png");
+    const QImage file = QImage(warning).convertToFormat(QImage::Format_ARGB32);
+    QImage rounded = file;
+    int faint = 0;
+    for (int y = 0; y < file.height(); ++y) {
+        for (int x = 0; x < file.width(); ++x) {
+            if (file.pixel(x, y) == 0x06d48000u) {
+                rounded.setPixel(x, y, 0x06d47f00u);
+                ++faint;
+            }
+        }
+    }
+    ASSERT_GT(faint, 0);
+    EXPECT_EQ(testsupport::AsShown(rounded), Picture(warning));
+    EXPECT_NE(testsupport::AsShown(rounded), Picture(QStringLiteral(":/MainFrame/Resources/attention.png")));
 }
 
 TEST(FadeInWidget, CloseOnlyHides)

@@ -48,6 +48,16 @@ inline QImage Render(QWidget* w)
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// A picture in the form the screen is given it: premultiplied, as a pixmap
+// keeps its pixels. Compare a shown pixmap with its file in this form: the
+// file's pixels are premultiplied here by the same code that made the
+// pixmap, while the way back from a pixmap to straight alpha rounds faint
+// pixels differently from one processor to another.
+inline QImage AsShown(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // Colour channels within `tolerance` of each other.
 inline bool Near(QColor a, QColor b, int tolerance = 3)
 {
