@@ -650,7 +650,11 @@ public:
                 c = u' ';
             }
         }
-        const bool joins = IsExtending(c) || m_previous == 0x200D
+        // A joiner joins what follows it to the cluster only while the
+        // cluster is within its bound: past it, the joiner itself was left
+        // out and what follows starts a cluster of its own (else each
+        // character after it would be taken for joined and left out).
+        const bool joins = IsExtending(c) || (m_previous == 0x200D && m_joined < m_maxJoined)
                            || (IsHangulL(c) && IsHangulL(m_previous))
                            || (IsHangulVorT(c) && (IsHangulL(m_previous) || IsHangulVorT(m_previous)
                                                    || IsHangulSyllable(m_previous)));

@@ -730,6 +730,20 @@ TEST(NetworkHtml, PagesWithinTheCapsLayOutBoundedBlocksFontsClustersAndRuns)
     EXPECT_EQ(media.toPlainText().count(u'x'), int(HtmlBrowser::kMaxPageBytes / 2));
     ASSERT_TRUE(media.ShowPage(kind("one letter, marks across spans").make(int(HtmlBrowser::kMaxPageBytes)), true));
     EXPECT_EQ(media.toPlainText(), QStringLiteral("a") + QString(HtmlRewriter::kMaxJoined, QChar(0x0301)));
+    // Joiners past the bound are left out, never the text after them: in a
+    // paragraph, across tags and cells, in plain text and in a chat's text.
+    const QString joiners(HtmlRewriter::kMaxJoined + 1, QChar(0x200D));
+    const QString kept = QStringLiteral("a") + QString(HtmlRewriter::kMaxJoined, QChar(0x200D));
+    ASSERT_TRUE(media.ShowPage(QStringLiteral("<p>a") + joiners
+                                   + QStringLiteral("hello</p><p>x<b>bold</b></p><table><tr><td>cell</td></tr></table>"),
+                               true));
+    EXPECT_EQ(media.toPlainText().remove(u'\n'), kept + QStringLiteral("hellox") + QStringLiteral("boldcell"));
+    ASSERT_TRUE(media.ShowPage(QStringLiteral("a") + joiners + QStringLiteral("hello world\nnext"), false));
+    EXPECT_EQ(media.toPlainText(), kept + QStringLiteral("hello world\nnext"));
+    FallbackFontBound chatText;
+    ASSERT_TRUE(chatText.Open(QString()));
+    EXPECT_EQ(chatText.Text(QStringLiteral("a") + joiners + QStringLiteral("hello")), kept + QStringLiteral("hello"));
+    EXPECT_EQ(chatText.Text(u"world"), QStringLiteral("world"));
     // Marks on letters that follow one another in spans stay.
     const QString vietnamese = QStringLiteral("<span>Vi</span><span>e\u0302\u0323</span><b>t</b> ");
     ASSERT_TRUE(media.ShowPage(vietnamese.repeated(200), true));
