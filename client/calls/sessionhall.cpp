@@ -547,7 +547,7 @@ int SessionHall::UpdateParticipantInfo(const LOGICGLOBALID& id, const StructFrie
     platform::ToWide(platform::FromWide(info.szNickName, NICKNAME_LEN), record.szNickName);
     record.nPictureIndex = info.nPictureIndex;
     const CONCISEINFO* initiator = m_sessionMgr ? m_sessionMgr->GetInitiatorInfo() : nullptr;
-    record.nInitiator = initiator && initiator->globalID.nUnitID == info.globalID.nUnitID ? 1 : 0;
+    record.nInitiator = initiator && initiator->globalID.nUnitID == info.globalID.nUnitID ? initiator->nInitiator : 0;
     record.globalID = info.globalID;
     return r->UpdateInfo(record);
 }

@@ -154,6 +154,8 @@ SessionMgr::SessionMgr(QWidget* parent)
             Qt::QueuedConnection);
     connect(m_audioMgr, &AudioModuleMgr::signal_CertainUserLeaveSession, this,
             &SessionMgr::slot_CertainUserLeaveSession, Qt::QueuedConnection);
+    connect(Pentagon::GetCurrentUser()->PeerNotifier(), &KnownPeerNotifier::signal_PeerNamed, this,
+            &SessionMgr::slot_PeerNamed);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -367,10 +369,20 @@ void SessionMgr::slot_OnAudioSessionCreated(int result, LPTSTR address, unsigned
     emit signal_JoinAudioSession(m_audioServer.address, port, id, m_audioMgr);
 }
 
-void SessionMgr::slot_OnAudioSessionJoined(int result, LOGICSESSIONID, IAudioSessionCallObject* callObject)
+void SessionMgr::slot_OnAudioSessionJoined(int result, LOGICSESSIONID id, IAudioSessionCallObject* callObject)
 {
-    if (result != 0)
+    if (result != 0) {
+        // The join of this call failed: nothing else would end it, and while
+        // it stays every other caller hears busy. The call ends (the others
+        // are told) and the user learns why.
+        const bool joining = m_isCaller || m_sessionStage == StageConnected || m_record.m_nKind == kRecordIncoming;
+        if (m_sessionStage != StageIdle && joining && id == m_audioServer.session) {
+            CloseSession(0);
+            m_sessionHall->EndSession();
+            ShowInfo(m_textJoinFailed);
+        }
         return;
+    }
     // Joined after the session ended here: leave again at once.
     if (m_sessionStage == StageIdle) {
         emit signal_LeaveAudioSession();
@@ -431,12 +443,26 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     }
     if (!m_participants.empty())
         m_caller = m_participants.GetAt(0);
+    // Only the one who rang is vouched for: whom else the list names, and
+    // whom it calls the call's starter, is his word until the session shows
+    // them in it (ConfirmMember). Until then they are not shown and the one
+    // who rang stands for the call (its host only if he says he is).
     for (const CONCISEINFO& p : m_participants) {
         if (p.nInitiator == 1) {
-            if (p.globalID.nUnitID != 0)
-                m_initiator = p;
+            m_listedHost = p.globalID.nUnitID;
             break;
         }
+    }
+    m_initiator = m_caller;
+    m_initiator.nInitiator = m_listedHost != 0 && m_listedHost == m_caller.globalID.nUnitID ? 1 : 0;
+    const int self = LocalUnitId();
+    CParticipantsArray shown;
+    for (const CONCISEINFO& p : m_participants) {
+        const int unit = p.globalID.nUnitID;
+        if (unit == m_caller.globalID.nUnitID || unit == self)
+            shown.Add(p);
+        else
+            m_unconfirmed.insert(unit);
     }
     m_audioServer = AudioServer();
     if (address)
@@ -447,7 +473,7 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     m_record.m_nKind = kRecordMissed;
     m_record.m_nFlag = -1;
     m_record.m_startTime = QDateTime::currentDateTime();
-    m_sessionHall->ShowIncomingSession(m_participants);
+    m_sessionHall->ShowIncomingSession(shown);
     emit signal_StartSession();
 
     const int caller = m_initiator.globalID.nUnitID;
@@ -565,7 +591,26 @@ void SessionMgr::slot_CertainUserJoinSession(LOGICGLOBALID id)
     m_memberJoined = true;
     StopTimers(id.nUnitID);
     StopTimers(m_initiator.globalID.nUnitID);
+    ConfirmMember(id);
     m_sessionHall->SetParticipantJoined(id);
+}
+
+void SessionMgr::ConfirmMember(const LOGICGLOBALID& id)
+{
+    // The session shows a member it listed in it: he is shown from now on,
+    // and he is the call's host when the list named him so. A call that
+    // rings here and was not answered has no session to show anyone.
+    if (!m_unconfirmed.contains(id.nUnitID) || (m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed))
+        return;
+    const int index = ParticipantIndex(id.nUnitID);
+    if (index < 0 || m_participants.GetAt(index).globalID != id)
+        return;
+    m_unconfirmed.remove(id.nUnitID);
+    CONCISEINFO member = m_participants.GetAt(index);
+    member.nInitiator = id.nUnitID == m_listedHost ? 1 : 0;
+    if (member.nInitiator)
+        m_initiator = member;
+    m_sessionHall->AddPeerParticipants(CParticipantsArray{member});
 }
 
 void SessionMgr::slot_CertainUserLeaveSession(LOGICGLOBALID id)
@@ -613,6 +658,11 @@ void SessionMgr::slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID sender, LOGICGLO
 {
     if (m_sessionStage == StageIdle || sender.nUnitID != m_initiator.globalID.nUnitID)
         return;
+    // The host taking himself out hangs up.
+    if (kicked.nUnitID == sender.nUnitID) {
+        slot_OnGetCertainUserHangup(sender);
+        return;
+    }
     // While the call rings here its ring and time-out go on.
     if (m_sessionStage != StageRinging) {
         StopTimers(kicked.nUnitID);
@@ -628,9 +678,13 @@ void SessionMgr::slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID sender, LOGICGLO
 
 void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsArray participants)
 {
-    // Only a member of this session may bring people into it.
-    if (m_sessionStage == StageIdle || sender.nUnitID == LocalUnitId() || !IsParticipant(sender))
+    // Only a member of this session may bring people into it, and only one
+    // it has shown. Whom he brings into a call that rings here unanswered
+    // is his word, as the members its request listed.
+    if (m_sessionStage == StageIdle || sender.nUnitID == LocalUnitId() || !IsParticipant(sender)
+        || m_unconfirmed.contains(sender.nUnitID))
         return;
+    const bool unanswered = m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
     CParticipantsArray added;
     for (CONCISEINFO info : participants) {
         if (m_participants.GetSize() >= MaxParticipants)
@@ -640,7 +694,10 @@ void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsAr
         info.nInitiator = 0;
         info = VouchedMember(info);
         m_participants.Add(info);
-        added.Add(info);
+        if (unanswered)
+            m_unconfirmed.insert(info.globalID.nUnitID);
+        else
+            added.Add(info);
     }
     if (!added.empty())
         m_sessionHall->AddPeerParticipants(added);
@@ -755,6 +812,8 @@ void SessionMgr::ResetSessionState()
     m_eboxForwarding = false;
     m_eboxMgr->SetForwardActive(false);
     m_memberJoined = false;
+    m_unconfirmed.clear();
+    m_listedHost = 0;
 }
 
 // ---------------------------------------------------------------- user information and chat
@@ -776,17 +835,12 @@ void SessionMgr::slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int resul
         return;
     }
     if (kind == kUserInfoForMember) {
-        // Only an answer about the very id asked names anyone.
+        // Only an answer about the very id asked names anyone; it reaches
+        // every part of the client waiting for it (slot_PeerNamed here).
         const auto asked = m_memberLookups.constFind(info.globalID.nUnitID);
         if (result != 0 || info.szLoginID[0] == 0 || asked == m_memberLookups.cend() || *asked != info.globalID)
             return;
-        m_memberLookups.erase(asked);
         Pentagon::GetCurrentUser()->RememberPeer(info);
-        RenameMissedCaller(info);
-        RecordNamed(info);
-        const int index = ParticipantIndex(info.globalID.nUnitID);
-        if (index >= 0 && m_participants.GetAt(index).globalID == info.globalID)
-            OnFriendProfileModified(info.globalID, info);
         return;
     }
     if (kind != kUserInfoForSession)
@@ -848,23 +902,39 @@ CONCISEINFO SessionMgr::VouchedMember(const CONCISEINFO& listed)
         member.nPictureIndex = PHONE_NUMBER_UNIT_ID;
         return member;
     }
-    StructFriendInfo record;
-    if (!user->FindKnownPeer(id, &record)) {
-        AskAboutMember(id);
-        // The answer may come at once.
-        if (!user->FindKnownPeer(id, &record))
-            record = CurrentUserInfo::BareRecord(id);
-    }
-    return Concise(record, listed.nInitiator);
+    return Concise(AskAboutMember(id), listed.nInitiator);
 }
 
-void SessionMgr::AskAboutMember(const LOGICGLOBALID& id)
+StructFriendInfo SessionMgr::AskAboutMember(const LOGICGLOBALID& id)
 {
-    // At most one lookup waits per member.
-    if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers)
+    StructFriendInfo record;
+    CurrentUserInfo* user = Pentagon::GetCurrentUser();
+    if (user->FindKnownPeer(id, &record))
+        return record;
+    // Whoever asked, the answer names the member (slot_PeerNamed); it may
+    // come at once.
+    if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers && !m_memberLookups.contains(id.nUnitID))
         m_memberLookups.clear();
     m_memberLookups.insert(id.nUnitID, id);
-    emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id);
+    const auto ask = [this, id] { emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id); };
+    if (user->FindOrAskPeer(id, &record, ask))
+        m_memberLookups.remove(id.nUnitID);
+    return record;
+}
+
+void SessionMgr::slot_PeerNamed(const StructFriendInfo& info)
+{
+    const auto waiting = m_memberLookups.constFind(info.globalID.nUnitID);
+    if (waiting == m_memberLookups.cend() || *waiting != info.globalID)
+        return;
+    m_memberLookups.erase(waiting);
+    RenameMissedCaller(info);
+    RecordNamed(info);
+    const int index = ParticipantIndex(info.globalID.nUnitID);
+    if (index >= 0 && m_participants.GetAt(index).globalID == info.globalID) {
+        StructFriendInfo named = info;
+        OnFriendProfileModified(info.globalID, named);
+    }
 }
 
 void SessionMgr::slot_StartChat(CONCISEINFO participant)
@@ -877,7 +947,7 @@ void SessionMgr::slot_StartChatRoom()
     const int self = LocalUnitId();
     CParticipantsArray others;
     for (const CONCISEINFO& p : m_participants) {
-        if (p.globalID.nUnitID != self)
+        if (p.globalID.nUnitID != self && !m_unconfirmed.contains(p.globalID.nUnitID))
             others.Add(p);
     }
     emit signal_StartChatRoom(others);
@@ -912,7 +982,8 @@ int SessionMgr::completeRecord()
     for (const CONCISEINFO& p : members) {
         if (p.globalID.nUnitID == VOICE_TEST_UNIT_ID)
             return -1;
-        if (p.globalID.nUnitID == self)
+        // Nor is anyone the session never showed in it.
+        if (p.globalID.nUnitID == self || m_unconfirmed.contains(p.globalID.nUnitID))
             continue;
         StructFriendInfo person = ToFriend(p);
         if (p.nPictureIndex == PHONE_NUMBER_UNIT_ID)
@@ -1061,8 +1132,11 @@ void SessionMgr::showMissedCalls()
         NoticeFor(caller, times, latest);
         // A caller kept by his id alone (the service had not named him) is
         // asked about again.
-        if (caller.szLoginID[0] == 0 && reservedunitids::IsServiceUnitID(caller.globalID.nUnitID))
-            AskAboutMember(caller.globalID);
+        if (caller.szLoginID[0] == 0 && reservedunitids::IsServiceUnitID(caller.globalID.nUnitID)) {
+            const StructFriendInfo known = AskAboutMember(caller.globalID);
+            if (known.szLoginID[0] != 0)
+                RenameMissedCaller(known);
+        }
     }
 }
 
@@ -1139,6 +1213,7 @@ void SessionMgr::RemoveParticipant(int unitId)
     const int index = ParticipantIndex(unitId);
     if (index >= 0)
         m_participants.erase(m_participants.begin() + index);
+    m_unconfirmed.remove(unitId);
 }
 
 void SessionMgr::ShowInfo(const QString& text)
@@ -1165,6 +1240,8 @@ void SessionMgr::retranslateUi()
     m_textOffline = tr("Sorry, the user you are calling is offline");
     m_textYouHave = tr("You have ");
     m_textMissedCall = tr(" missed call.");
+    m_textJoinFailed = tr("The call could not be connected: its voice connection failed. Please check your "
+                          "network state and try again.");
     m_textAlreadyInSession =
             tr("You are already in a audio session. You have to leave the session before to start a new call.");
 }

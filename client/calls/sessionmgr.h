@@ -20,6 +20,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -146,6 +147,9 @@ public slots:
     void slot_Logout(int code);
     void slot_Logout();
     void slot_OnGetCertainUserInfoByGlobalID_Session(int kind, int result, StructFriendInfo& info);
+    // The service named a peer, whoever asked: a member or missed caller
+    // known by his id alone takes the name.
+    void slot_PeerNamed(const StructFriendInfo& info);
     void slot_GetCertainUserInfo_byGlobalID(int kind, LOGICGLOBALID id);
     int OnFriendProfileModified(LOGICGLOBALID id, StructFriendInfo& info);
     int OnCallCertainUserFailed(LOGICGLOBALID id);
@@ -214,8 +218,13 @@ private:
     // A member of a call as a peer listed him, named as the friend list or
     // the service knows him.
     CONCISEINFO VouchedMember(const CONCISEINFO& listed);
-    // Asks the service who the member with this id is.
-    void AskAboutMember(const LOGICGLOBALID& id);
+    // The member with this id as the client knows him (his id alone when
+    // it does not), the service asked about him when need be
+    // (CurrentUserInfo::FindOrAskPeer); one known by his id alone waits for
+    // the answer in m_memberLookups.
+    StructFriendInfo AskAboutMember(const LOGICGLOBALID& id);
+    // The session shows a member of a received call in it (ConfirmMember).
+    void ConfirmMember(const LOGICGLOBALID& id);
     // A record for a session that starts now: outgoing, flag -1.
     void ResetRecord();
 
@@ -231,6 +240,10 @@ private:
     // Who rang for the call that rings now: the sender of its request.
     CONCISEINFO m_caller;
     CParticipantsArray m_participants;
+    // The members of a received call whom only its sender named, not shown
+    // until the session shows them in it, and who the list said started it.
+    QSet<int> m_unconfirmed;
+    int m_listedHost = 0;
     // The members of received calls asked about and not answered yet, and
     // the records of calls from them that wait for their names.
     QHash<int, LOGICGLOBALID> m_memberLookups;
@@ -253,6 +266,7 @@ private:
     QString m_textYouHave;
     QString m_textMissedCall;
     QString m_textAlreadyInSession;
+    QString m_textJoinFailed;
     QTimer* m_testTimer = nullptr;
     int m_testStep = -1;
     QList<int> m_voiceTestDelays;

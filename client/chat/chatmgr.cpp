@@ -77,6 +77,8 @@ ChatMgr::ChatMgr(QWidget* parent)
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(kDefaultLookupWaitMs);
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
+    // Whoever asked the service about a peer, its answer names him here.
+    connect(User()->PeerNotifier(), &KnownPeerNotifier::signal_PeerNamed, this, &ChatMgr::learnSender);
     m_clock = [] { return QDateTime::currentDateTime(); };
     m_alerter = [](QWidget* w, int ms) { QApplication::alert(w, ms); };
 }
@@ -838,20 +840,16 @@ StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
     };
     if (find())
         return known;
-    // Asked once, and again when no answer came for a while.
-    constexpr qint64 kAskAgainMs = 10000;
-    SenderLookup& lookup = m_senderLookups[id.nUnitID];
-    if (lookup.token == 0 || lookup.asked.elapsed() > kAskAgainMs) {
-        if (lookup.token == 0)
-            lookup.token = nextLookupToken();
-        lookup.asked.start();
-        m_lateLookups.insert(lookup.token, id);
-        emit signal_GetCertainUserInfoByGlobalID(lookup.token, id);
-        // The answer may come at once.
-        if (find())
-            return known;
-    }
-    return CurrentUserInfo::BareRecord(id);
+    // Asked as often as CurrentUserInfo::FindOrAskPeer lets anyone ask, each
+    // time under the peer's one flag, so an answer to an earlier ask counts.
+    User()->FindOrAskPeer(id, &known, [this, id] {
+        int& token = m_senderLookups[id.nUnitID];
+        if (token == 0)
+            token = nextLookupToken();
+        m_lateLookups.insert(token, id);
+        emit signal_GetCertainUserInfoByGlobalID(token, id);
+    });
+    return known;
 }
 
 void ChatMgr::beginOfflineAnswer()

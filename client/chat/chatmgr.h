@@ -252,14 +252,9 @@ private:
     // Lookups given up on, by flag, and the records of closed windows whose
     // contact's login id is still unknown, by unit id.
     QHash<int, LOGICGLOBALID> m_lateLookups;
-    // The lookups asked for peers whose messages came live, by unit id: the
-    // flag and when it was last asked.
-    struct SenderLookup
-    {
-        int token = 0;
-        QElapsedTimer asked;
-    };
-    QHash<int, SenderLookup> m_senderLookups;
+    // The flags of the lookups asked for peers whose messages came live, by
+    // unit id.
+    QHash<int, int> m_senderLookups;
     QHash<int, QList<ChatWindow::HeldRecord>> m_heldRecords;
     // Those of them kept when the sign-in of m_resumableAccount ended.
     struct Resumable

@@ -123,6 +123,8 @@ ContactMgr::ContactMgr(QWidget* parent)
     connect(m_recentList, &RecentContactList::signal_CheckIsCertainUserContact, this,
             &ContactMgr::signal_CheckIsCertainUserContact);
 
+    connect(Pentagon::GetCurrentUser()->PeerNotifier(), &KnownPeerNotifier::signal_PeerNamed, this,
+            &ContactMgr::slot_PeerNamed);
     connect(m_filterEdit, &QLineEdit::textEdited, this, &ContactMgr::slot_FilterContact);
     connect(m_advancedSearchBtn, &AbstractBtn::MouseReleased, this, &ContactMgr::slot_AdvancedSearchBtnClicked);
     connect(m_pageButtons, &QButtonGroup::idReleased, this, &ContactMgr::slot_SwitchContactPage);
@@ -636,17 +638,19 @@ AddFriendWindow* ContactMgr::createVerifyRequestWindow(int type, const StructFri
 StructFriendInfo ContactMgr::vouchedPeer(const LOGICGLOBALID& id)
 {
     // A verification message names its sender as the current user's record
-    // knows him (CurrentUserInfo::FindKnownPeer); else the service is asked
-    // about the id, and until it answers the window names the id alone.
-    CurrentUserInfo* user = Pentagon::GetCurrentUser();
+    // knows him; else the service is asked about the id (as often as
+    // CurrentUserInfo::FindOrAskPeer lets anyone ask), and until someone's
+    // answer comes (slot_PeerNamed) the window names the id alone.
     StructFriendInfo known;
-    if (user->FindKnownPeer(id, &known))
-        return known;
-    emit signal_ViewProfile(kPeerLookupFlag, id);
-    // The answer may come at once.
-    if (user->FindKnownPeer(id, &known))
-        return known;
-    return CurrentUserInfo::BareRecord(id);
+    Pentagon::GetCurrentUser()->FindOrAskPeer(id, &known, [this, id] { emit signal_ViewProfile(kPeerLookupFlag, id); });
+    return known;
+}
+
+void ContactMgr::slot_PeerNamed(const StructFriendInfo& info)
+{
+    AddFriendWindow* w = incomingRequestWindows.value(info.globalID.nUnitID);
+    if (w && w->GetFriendInfo().globalID == info.globalID)
+        w->SetFriendInfo(info);
 }
 
 void ContactMgr::slot_OnRecvVerifyIdentifyRequest(StructFriendInfo claimed, QString text, int kind)
@@ -805,10 +809,8 @@ void ContactMgr::slot_OnAddNewFriend(int, int result, StructFriendInfo info)
 void ContactMgr::slot_OnGetCertainUserInfoByGlobalID_Contact(int flag, int result, StructFriendInfo& info)
 {
     if (flag == kPeerLookupFlag && result == 0 && info.szLoginID[0] != 0) {
+        // Reaches every part of the client waiting for it (slot_PeerNamed).
         Pentagon::GetCurrentUser()->RememberPeer(info);
-        AddFriendWindow* w = incomingRequestWindows.value(info.globalID.nUnitID);
-        if (w && w->GetFriendInfo().globalID == info.globalID)
-            w->SetFriendInfo(info);
         return;
     }
     if (flag != 0 || result != 0)

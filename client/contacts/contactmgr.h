@@ -155,6 +155,8 @@ private slots:
     void slot_SwitchContactPage(int id);
     void slot_SendVerifyIdentifyMsg(int flag, LOGICGLOBALID peer, LPCTSTR text, int kind);
     void slot_SendOfflineVerifyMsg(QVariant unitId);
+    // The service named a peer, whoever asked: his request's window takes it.
+    void slot_PeerNamed(const StructFriendInfo& info);
 
 protected:
     void changeEvent(QEvent* event) override;

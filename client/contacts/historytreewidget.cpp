@@ -16,6 +16,8 @@ namespace {
 const QString kRecord = QStringLiteral("Record");
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kDurationFormat = QStringLiteral("hh:mm:ss");
+// The record kind of a call that rang unanswered.
+constexpr int kMissedCall = 2;
 
 int IntOf(const QString& text)
 {
@@ -234,11 +236,11 @@ QDomElement HistoryTreeWidget::recordAt(int position) const
     return QDomElement();
 }
 
-void HistoryTreeWidget::insertRecordItem(const RecordItem& record, int position)
+void HistoryTreeWidget::insertRecordItem(const RecordItem& record, int position, bool atBottom)
 {
     auto* row = new QTreeWidgetItem;
     row->setSizeHint(ColumnWidget, QSize(30, 32));
-    insertTopLevelItem(0, row);
+    insertTopLevelItem(atBottom ? topLevelItemCount() : 0, row);
     setItemWidget(row, ColumnWidget, new HistoryItemWidget(record));
     const StructFriendInfo participant =
         record.m_participants.empty() ? StructFriendInfo() : record.m_participants.front();
@@ -266,8 +268,87 @@ void HistoryTreeWidget::addRecord(const RecordItem& record)
     QDomElement element = elementFromRecord(m_file.document(), record);
     m_file.root().appendChild(element);
     insertRecordItem(record, m_recordCount++);
+    trimRecords();
     saveEventLog();
     emit signal_ManagerShouldReload();
+}
+
+void HistoryTreeWidget::trimRecords()
+{
+    if (m_recordCount <= MaxRecords)
+        return;
+    // Missed calls go first (the only records a caller makes without the
+    // user), and of them the oldest of whoever has the most: a caller who
+    // rings on and on pushes out his own, not the user's other records.
+    QList<QDomElement> elements;
+    QHash<QString, QList<int>> missed;
+    for (QDomElement e = m_file.root().firstChildElement(kRecord); !e.isNull(); e = e.nextSiblingElement(kRecord)) {
+        if (IntOf(e.attribute(QStringLiteral("Type"))) == kMissedCall) {
+            const QString who =
+                    e.attribute(QStringLiteral("GlobalId")) + QLatin1Char('/') + e.attribute(QStringLiteral("LoginId"));
+            missed[who].append(int(elements.size()));
+        }
+        elements.append(e);
+    }
+    QHash<QString, int> given;
+    QList<bool> dropped(elements.size(), false);
+    int oldest = 0;
+    for (int left = int(elements.size()); left > MaxRecords; --left) {
+        QString most;
+        int mostCount = 0;
+        int mostFirst = -1;
+        for (auto it = missed.cbegin(); it != missed.cend(); ++it) {
+            const int taken = given.value(it.key());
+            const int count = int(it.value().size()) - taken;
+            if (count == 0)
+                continue;
+            const int first = it.value().at(taken);
+            if (count > mostCount || (count == mostCount && first < mostFirst)) {
+                most = it.key();
+                mostCount = count;
+                mostFirst = first;
+            }
+        }
+        if (mostFirst >= 0) {
+            given[most] += 1;
+        } else {
+            while (dropped[oldest])
+                ++oldest;
+            mostFirst = oldest;
+        }
+        dropped[mostFirst] = true;
+    }
+    // The rows shown keep their records' new positions; a row whose record
+    // went goes too.
+    QList<int> droppedBefore(elements.size() + 1, 0);
+    for (int i = 0; i < elements.size(); ++i)
+        droppedBefore[i + 1] = droppedBefore[i] + (dropped[i] ? 1 : 0);
+    QList<QTreeWidgetItem*> gone;
+    for (auto it = m_positions.begin(); it != m_positions.end(); ++it) {
+        const int position = it.value();
+        if (position < 0 || position >= elements.size())
+            continue;
+        if (dropped[position])
+            gone.append(it.key());
+        else
+            it.value() = position - droppedBefore[position];
+    }
+    for (QTreeWidgetItem* row : std::as_const(gone))
+        takeRow(row);
+    for (int i = 0; i < elements.size(); ++i) {
+        if (dropped[i])
+            RecordListHelper::DetachElement(m_file.root(), elements.at(i));
+    }
+    m_recordCount = int(elements.size()) - droppedBefore[elements.size()];
+    // Rows that went leave room for the next older records.
+    while (topLevelItemCount() <= ShownLimit) {
+        int first = m_recordCount;
+        for (const int position : std::as_const(m_positions))
+            first = qMin(first, position);
+        if (first <= 0)
+            break;
+        insertRecordItem(recordFromElement(recordAt(first - 1)), first - 1, true);
+    }
 }
 
 void HistoryTreeWidget::takeRow(QTreeWidgetItem* row)

@@ -25,6 +25,9 @@ public:
     enum Column { ColumnWidget = 0, ColumnLoginId = 1, ColumnNickname = 2, ColumnStart = 3 };
     // Rows beyond this many are dropped from the view (31 stay shown).
     static constexpr int ShownLimit = 30;
+    // Records the file keeps; past them a new record pushes out the oldest
+    // one of whoever has the most (trimRecords).
+    static constexpr int MaxRecords = 3000;
     explicit HistoryTreeWidget(QWidget* parent = nullptr);
 
     // Number of "Record" elements of the file; 0 when there is none.
@@ -83,9 +86,12 @@ private:
     bool readDocument();
     // The record element at a position among the file's records; null past them.
     QDomElement recordAt(int position) const;
-    // A row on top for the record at `position` among the file's records.
-    void insertRecordItem(const RecordItem& record, int position);
+    // A row on top (or at the bottom) for the record at `position` among
+    // the file's records.
+    void insertRecordItem(const RecordItem& record, int position, bool atBottom = false);
     void takeRow(QTreeWidgetItem* row);
+    // Takes records out of the document until it holds MaxRecords.
+    void trimRecords();
     bool saveEventLog();
     bool currentParticipant(StructFriendInfo& out) const;
     void startChatWith(const StructFriendInfo& participant);

@@ -187,6 +187,49 @@ void CurrentUserInfo::RememberPeer(const StructFriendInfo& answer)
     if (m_knownPeers.size() >= MaxKnownPeers && !m_knownPeers.contains(answer.globalID.nUnitID))
         m_knownPeers.clear();
     m_knownPeers.insert(answer.globalID.nUnitID, answer);
+    const auto ask = m_peerAsks.constFind(answer.globalID.nUnitID);
+    if (ask != m_peerAsks.cend() && ask->id == answer.globalID)
+        m_peerAsks.erase(ask);
+    emit m_peerNotifier.signal_PeerNamed(answer);
+}
+
+bool CurrentUserInfo::FindOrAskPeer(const LOGICGLOBALID& id, StructFriendInfo* record,
+                                    const std::function<void()>& ask)
+{
+    if (FindKnownPeer(id, record))
+        return true;
+    *record = BareRecord(id);
+    const auto asked = m_peerAsks.constFind(id.nUnitID);
+    if (asked != m_peerAsks.cend() && asked->id == id && !asked->asked.hasExpired(AskAgainMs))
+        return false;
+    if (asked == m_peerAsks.cend() && m_peerAsks.size() >= MaxKnownPeers) {
+        // Full: the asks whose wait is over go, and if none is, the one
+        // that has waited longest.
+        for (auto it = m_peerAsks.begin(); it != m_peerAsks.end();) {
+            if (it->asked.hasExpired(AskAgainMs))
+                it = m_peerAsks.erase(it);
+            else
+                ++it;
+        }
+        if (m_peerAsks.size() >= MaxKnownPeers) {
+            auto oldest = m_peerAsks.begin();
+            for (auto it = m_peerAsks.begin(); it != m_peerAsks.end(); ++it) {
+                if (it->asked.elapsed() > oldest->asked.elapsed())
+                    oldest = it;
+            }
+            m_peerAsks.erase(oldest);
+        }
+    }
+    PeerAsk& entry = m_peerAsks[id.nUnitID];
+    entry.id = id;
+    entry.asked.start();
+    if (ask)
+        ask();
+    // The answer may come at once.
+    if (FindKnownPeer(id, record))
+        return true;
+    *record = BareRecord(id);
+    return false;
 }
 
 StructFriendInfo CurrentUserInfo::BareRecord(const LOGICGLOBALID& id)
@@ -265,4 +308,5 @@ void CurrentUserInfo::ClearContacts()
     m_friendStatus.clear();
     m_groups.clear();
     m_knownPeers.clear();
+    m_peerAsks.clear();
 }

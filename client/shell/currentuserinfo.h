@@ -5,14 +5,28 @@
 
 #include "interfaces/logicrecords.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
+#include <QObject>
 #include <QPair>
 #include <QString>
+
+#include <functional>
 
 class ICountryList;
 class IEncryptionMgr;
 class IPhoneBook;
+
+// Tells whoever shows or keeps a peer by his id alone that the service has
+// named him (CurrentUserInfo::RememberPeer), whichever part of the client
+// asked.
+class KnownPeerNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void signal_PeerNamed(const StructFriendInfo& record);
+};
 
 class CurrentUserInfo
 {
@@ -72,10 +86,22 @@ public:
     // knows him by his id alone (BareRecord). Signing out (ClearContacts)
     // ends every answer kept; so does keeping more than MaxKnownPeers.
     bool FindKnownPeer(const LOGICGLOBALID& id, StructFriendInfo* record) const;
-    // Keeps the service's answer about the id a lookup asked for. An answer
-    // without a login id names nobody and is not kept.
+    // Keeps the service's answer about the id a lookup asked for and tells
+    // PeerNotifier()'s listeners. An answer without a login id names nobody
+    // and is not kept.
     void RememberPeer(const StructFriendInfo& answer);
     static constexpr int MaxKnownPeers = 10000;
+
+    // The one way every part of the client names a peer it heard from:
+    // FindKnownPeer into *record, true; else *record is BareRecord(id),
+    // false, and `ask` sends the caller's own request to the service about
+    // the id, unless it was asked about less than AskAgainMs ago. That
+    // throttle is one for chat, contacts and calls alike; the answer, given
+    // to RememberPeer, ends it and reaches every listener of PeerNotifier().
+    // Signing out (ClearContacts) ends it too.
+    bool FindOrAskPeer(const LOGICGLOBALID& id, StructFriendInfo* record, const std::function<void()>& ask);
+    static constexpr qint64 AskAgainMs = 10000;
+    KnownPeerNotifier* PeerNotifier() { return &m_peerNotifier; }
 
     // The next four answer with one process-wide object, refilled at each
     // call: a caller that keeps the result copies it first.
@@ -113,4 +139,13 @@ private:
     QMap<int, StructGroupInfo> m_groups;
     // The service's answers about peers who are not friends, by unit id.
     QHash<int, StructFriendInfo> m_knownPeers;
+    // The ids the service was asked about and has not answered, by unit id,
+    // with when they were asked (at most MaxKnownPeers).
+    struct PeerAsk
+    {
+        LOGICGLOBALID id;
+        QElapsedTimer asked;
+    };
+    QHash<int, PeerAsk> m_peerAsks;
+    KnownPeerNotifier m_peerNotifier;
 };

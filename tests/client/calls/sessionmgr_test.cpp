@@ -694,15 +694,26 @@ TEST_F(SessionMgrTest, AReceivedCallNamesItsMembersAsTheyAreKnownAndIsMissedFrom
         SessionParticipant* row = mgr->sessionHall()->row(unit);
         return row ? row->nameLabel()->text() : QStringLiteral("(no row)");
     };
+    // How the call keeps a member it lists (shown or not).
+    const auto listed = [this](int unit) {
+        for (const CONCISEINFO& p : *mgr->GetParticipants()) {
+            if (p.globalID.nUnitID == unit)
+                return QStringLiteral("%1 (%2)").arg(platform::FromWide(p.szNickName), platform::FromWide(p.szLoginID));
+        }
+        return QStringLiteral("(not listed)");
+    };
     // The sender first, as the communication manager hands the list on.
     ring({Member(QStringLiteral("frida"), QStringLiteral("Frida"), 5),
           Member(QStringLiteral("x"), QStringLiteral("Not Frida"), 2, 1, 7),
           Member(QStringLiteral("me"), QStringLiteral("Me"), 77),
           Member(QStringLiteral("5550143"), QStringLiteral("Frida"), -911, 0, 3)});
-    EXPECT_EQ(shown(2), QStringLiteral("Frida (frida)"));
+    EXPECT_EQ(listed(2), QStringLiteral("Frida (frida)"));
     EXPECT_EQ(shown(5), QStringLiteral("User 5 (u5)"));
-    EXPECT_EQ(shown(-911), QStringLiteral("External Phone (5550143)"));
-    EXPECT_EQ(platform::FromWide(mgr->GetInitiatorInfo()->szNickName), QStringLiteral("Frida"));
+    EXPECT_EQ(listed(-911), QStringLiteral("External Phone (5550143)"));
+    // Only the one who rang is shown, and he stands for the call.
+    EXPECT_EQ(shown(2), QStringLiteral("(no row)"));
+    EXPECT_EQ(shown(-911), QStringLiteral("(no row)"));
+    EXPECT_EQ(platform::FromWide(mgr->GetInitiatorInfo()->szNickName), QStringLiteral("User 5"));
     // A friend is not asked about; the stranger is.
     EXPECT_EQ(asked, QList<int>{5});
     // An answer about another id than the member's changes nothing.
@@ -742,7 +753,7 @@ TEST_F(SessionMgrTest, AReceivedCallNamesItsMembersAsTheyAreKnownAndIsMissedFrom
           Member(QStringLiteral("u5"), QStringLiteral("User 5"), 5, 1),
           Member(QStringLiteral("me"), QStringLiteral("Me"), 77)});
     EXPECT_EQ(asked, QList<int>{6});
-    EXPECT_EQ(shown(5), QStringLiteral("User 5 (u5)"));
+    EXPECT_EQ(listed(5), QStringLiteral("User 5 (u5)"));
     EXPECT_EQ(shown(6), QStringLiteral("6"));
     StructFriendInfo six = Served(6);
     mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, six);
@@ -764,7 +775,8 @@ TEST_F(SessionMgrTest, TheUserInAReceivedListIsHimselfAndStartedNothing)
     Pentagon::GetSharedState()->SetValue(3);
     WCHAR address[] = u"127.0.0.1";
     mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
-    EXPECT_EQ(mgr->GetInitiatorInfo()->globalID.nUnitID, 6);
+    // The call stands for who rang, as long as nobody else is seen in it.
+    EXPECT_EQ(mgr->GetInitiatorInfo()->globalID.nUnitID, 5);
     EXPECT_EQ(mgr->sessionHall()->row(77), nullptr);
     for (const CONCISEINFO& p : *mgr->GetParticipants()) {
         if (p.globalID.nUnitID == 77) {
@@ -833,6 +845,171 @@ TEST_F(SessionMgrTest, ARingingCallEndsWithWhoRangAndRingsOnWithoutTheOthers)
     MainWindowEnds();
 }
 
+// A stranger's call listing a friend as its host shows the stranger alone,
+// and no host; an honest invitation by a member of someone else's call rings
+// the same, and shows its host and members as the session shows them in it
+// once the user answers.
+TEST_F(SessionMgrTest, OnlyWhoRangIsShownUntilTheSessionShowsTheOthers)
+{
+    Pentagon::GetCurrentUser()->AddFriend(Friend(QStringLiteral("frida"), QStringLiteral("Frida"), 2));
+    const auto ring = [this](int sender) {
+        CParticipantsArray members;
+        members.Add(Member(QStringLiteral("u%1").arg(sender), QStringLiteral("User %1").arg(sender), sender));
+        members.Add(Member(QStringLiteral("frida"), QStringLiteral("Frida"), 2, 1));
+        members.Add(Member(QStringLiteral("me"), QStringLiteral("Me"), 77));
+        members.Add(Member(QStringLiteral("u6"), QStringLiteral("User 6"), 6));
+        Pentagon::GetSharedState()->SetValue(3);
+        WCHAR address[] = u"127.0.0.1";
+        mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
+    };
+    const auto page = [this] {
+        QStringList rows;
+        for (SessionParticipant* row : mgr->sessionHall()->rowsInOrder())
+            rows << QStringLiteral("%1|%2|%3").arg(row->nameLabel()->text(), row->hostLabel()->text(),
+                                                   row->stateLabel()->text());
+        return rows;
+    };
+
+    ring(5);
+    EXPECT_EQ(page(), QStringList{"User 5 (u5)||Incoming call"});
+    EXPECT_EQ(mgr->GetInitiatorInfo()->globalID.nUnitID, 5);
+    EXPECT_EQ(rings.last(), QStringLiteral("ringin.wav+loop"));
+    // Declined: the record names who rang, and only him.
+    PressDecline();
+    ASSERT_EQ(out.records.size(), 1);
+    ASSERT_EQ(out.records.last().m_participants.size(), 1u);
+    EXPECT_EQ(out.records.last().m_participants[0].globalID.nUnitID, 5);
+    MainWindowEnds();
+
+    // Answered, the members the session shows in it appear as they join;
+    // the host is who the list named, now that he is seen in the call.
+    ring(9);
+    EXPECT_EQ(page(), QStringList{"User 9 (u9)||Incoming call"});
+    mgr->sessionHall()->AcceptSession();
+    MemberJoins(9);
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    MemberJoins(2);
+    EXPECT_EQ(page(), (QStringList{"User 9 (u9)||Join Session Successfully", "Frida (frida)|Host|Join Session Successfully"}));
+    EXPECT_EQ(mgr->GetInitiatorInfo()->globalID.nUnitID, 2);
+    // The one who invited leaves; the host's call goes on.
+    mgr->slot_OnGetCertainUserHangup(Id(9));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageConnected);
+    EXPECT_EQ(page(), QStringList{"Frida (frida)|Host|Join Session Successfully"});
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+}
+
+// However the host the list names treats the one who rang, the one who
+// rang can always end the ring, and the host taking himself out hangs up.
+TEST_F(SessionMgrTest, AKickOutNeverLeavesACallRingingWithoutWhoRang)
+{
+    mgr->setAnswerTimes(30000, 20000);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Case cases[] = {
+            {"the listed host kicks the caller out, then the caller hangs up",
+             [this] {
+                 mgr->slot_OnGetCertainUserBeKickedOut(Id(9), Id(5));
+                 mgr->slot_OnGetCertainUserHangup(Id(5));
+             }},
+            {"the caller kicks himself out", [this] { mgr->slot_OnGetCertainUserBeKickedOut(Id(5), Id(5)); }},
+    };
+    int missed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CParticipantsArray members;
+        members.Add(Member(QStringLiteral("u5"), QStringLiteral("User 5"), 5));
+        members.Add(Member(QStringLiteral("u9"), QStringLiteral("User 9"), 9, 1));
+        members.Add(Member(QStringLiteral("me"), QStringLiteral("Me"), 77));
+        Pentagon::GetSharedState()->SetValue(3);
+        WCHAR address[] = u"127.0.0.1";
+        mgr->slot_OnGetIncomingCall(address, 19990, Sid(), members);
+        c.event();
+        EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+        EXPECT_EQ(mgr->missedCallCount(5), ++missed);
+        EXPECT_EQ(mgr->missedCallNotice(9), nullptr);
+        if (mgr->sessionStage() != SessionMgr::StageIdle)
+            mgr->CloseSession(ISessionMgr::CloseSilently);
+        MainWindowEnds();
+    }
+}
+
+// A call whose audio join fails ends at once, the others are told, and the
+// user learns why; a failure of another session's join changes nothing.
+TEST_F(SessionMgrTest, AFailedAudioJoinEndsTheCallAndTellsTheUser)
+{
+    const QString told = QStringLiteral(
+            "The call could not be connected: its voice connection failed. Please check your network state and try "
+            "again.");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        QStringList lines;
+        int kind;
+    };
+    WCHAR address[] = u"127.0.0.1";
+    const Case cases[] = {
+            {"answered",
+             [this] {
+                 Incoming(9);
+                 mgr->sessionHall()->AcceptSession();
+             },
+             {"EndSession", "EndAnnouncement[9]"}, 0},
+            {"placed",
+             [&] {
+                 mgr->slot_StartSession(Call({9}));
+                 mgr->slot_OnAudioSessionCreated(0, address, 19990, Sid());
+             },
+             {"EndSession", "EndAnnouncement[9]"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageWindow::Instance()->hide();
+        c.start();
+        out.Clear();
+        out.records.clear();
+        LOGICSESSIONID other = Sid();
+        other.nID[1] += 1;
+        mgr->slot_OnAudioSessionJoined(-1, other, nullptr);
+        EXPECT_NE(mgr->sessionStage(), SessionMgr::StageIdle);
+        EXPECT_FALSE(MessageWindow::Instance()->isVisible());
+        mgr->slot_OnAudioSessionJoined(-1, Sid(), nullptr);
+        EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+        EXPECT_EQ(out.lines, c.lines);
+        ASSERT_EQ(out.records.size(), 1);
+        EXPECT_EQ(out.records.last().m_nKind, c.kind);
+        EXPECT_EQ(mgr->missedNoticeCount(), 0);
+        EXPECT_TRUE(mgr->sessionHall()->rowsInOrder().isEmpty());
+        EXPECT_TRUE(MessageWindow::Instance()->isVisible());
+        EXPECT_EQ(MessageWindow::Instance()->Text(), told);
+        if (mgr->sessionStage() != SessionMgr::StageIdle)
+            mgr->CloseSession(ISessionMgr::CloseSilently);
+        MainWindowEnds();
+    }
+}
+
+// One throttle asks the service about a peer, whichever part of the client
+// meets him: two calls from an id it does not know ask once; an answer
+// another part of the client asked for names the caller.
+TEST_F(SessionMgrTest, AnUnknownCallerIsAskedAboutOnceAndNamedByAnyonesAnswer)
+{
+    unanswered.insert(6);
+    Incoming(6);
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+    Incoming(6);
+    EXPECT_EQ(asked, QList<int>{6});
+    ASSERT_NE(mgr->sessionHall()->row(6), nullptr);
+    EXPECT_EQ(mgr->sessionHall()->row(6)->nameLabel()->text(), QStringLiteral("6"));
+    Pentagon::GetCurrentUser()->RememberPeer(Served(6));
+    EXPECT_EQ(mgr->sessionHall()->row(6)->nameLabel()->text(), QStringLiteral("User 6 (u6)"));
+    EXPECT_EQ(platform::FromWide(mgr->GetInitiatorInfo()->szLoginID), QStringLiteral("u6"));
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+}
+
 // A missed call kept while the service had not yet named the caller takes
 // his name, in the notice and in "prompt.ini", when the answer comes.
 TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
@@ -868,6 +1045,8 @@ TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
     mgr->slot_Logout(0);
     ASSERT_EQ(out.records.size(), 2);
     EXPECT_EQ(out.records.last().m_participants[0].globalID.nUnitID, 8);
+    SignOut();
+    SignIn(QStringLiteral("me"));
     mgr = std::make_unique<SessionMgr>();
     unanswered.clear();
     asked.clear();

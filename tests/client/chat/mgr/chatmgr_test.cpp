@@ -536,6 +536,8 @@ TEST_F(ChatMgrTest, OwnRecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
     EXPECT_EQ(count(byMe), 0);
     m_mgr->slot_Logout();
     m_mgr->slot_Logout();
+    // Signing out ends what the service told and what it was asked.
+    Pentagon::GetCurrentUser()->ClearContacts();
     m_mgr->resumeAfterSignIn();
     ASSERT_EQ(m_bridge.lookups.size(), 2);
     EXPECT_EQ(m_bridge.lookups[1].second, m_stranger.globalID);

@@ -285,6 +285,55 @@ TEST_F(HistoryTest, LongEventLogIsShownWithoutHoldingItsDocument)
     EXPECT_EQ(tree->topLevelItem(1)->text(HistoryTreeWidget::ColumnLoginId), QStringLiteral("user2999"));
 }
 
+// The event log keeps at most MaxRecords: past them, missed calls go first,
+// the oldest of whoever has the most, so a caller who rings on and on
+// pushes out his own and not the user's other records.
+TEST_F(HistoryTest, TheEventLogIsBoundedAndAFloodOfCallsPushesOutItsOwn)
+{
+    constexpr int kMax = HistoryTreeWidget::MaxRecords;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE EventLog>\n<EventLog>\n";
+    for (int i = 1; i <= kMax; ++i) {
+        // Ten calls with bob first, then one missed call from each of the others.
+        const bool bob = i <= 10;
+        xml += QStringLiteral("<Record Type=\"%1\" StartDateTime=\"2026-05-04 08:30:15\" Duration=\"00:01:07\" "
+                              "LoginId=\"%2\" Nickname=\"%2\" GlobalId=\"%3\"/>\n")
+                   .arg(bob ? 0 : 2)
+                   .arg(bob ? QStringLiteral("bob") : QStringLiteral("user%1").arg(i))
+                   .arg(bob ? 90001 : i)
+                   .toUtf8();
+    }
+    xml += "</EventLog>\n";
+    writeFile(QStringLiteral("EventLog.xml"), xml);
+    HistoryMgr page;
+    HistoryTreeWidget* tree = page.historyTree();
+    ASSERT_EQ(tree->loadEventLog(), kMax);
+    constexpr int kRings = 40;
+    for (int i = 0; i < kRings; ++i)
+        page.slot_AddRecord(Session(2, Person(5555, QString(), QStringLiteral("5555")), kStart, QTime(0, 0, 0)));
+    const QList<QDomElement> left =
+            parsedChildren(QStringLiteral("EventLog.xml"), QStringLiteral("EventLog"), QStringLiteral("Record"));
+    ASSERT_EQ(left.size(), kMax);
+    QHash<QString, int> held;
+    for (const QDomElement& e : left)
+        held[e.attribute(QStringLiteral("GlobalId"))] += 1;
+    EXPECT_EQ(held.value(QStringLiteral("90001")), 10);
+    EXPECT_LE(held.value(QStringLiteral("5555")), 2);
+    EXPECT_EQ(held.size(), kMax - 10 - 1 + 1 + 1);
+    EXPECT_EQ(left.last().attribute(QStringLiteral("GlobalId")), QStringLiteral("5555"));
+    // The page shows the newest, in step with the file.
+    ASSERT_EQ(tree->topLevelItemCount(), HistoryTreeWidget::ShownLimit + 1);
+    EXPECT_EQ(tree->mappedRowCount(), HistoryTreeWidget::ShownLimit + 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(HistoryTreeWidget::ColumnNickname), QStringLiteral("5555"));
+    EXPECT_EQ(tree->topLevelItem(HistoryTreeWidget::ShownLimit)->text(HistoryTreeWidget::ColumnLoginId),
+              left.at(kMax - HistoryTreeWidget::ShownLimit - 1).attribute(QStringLiteral("LoginId")));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    tree->slot_DelCertainRecord();
+    const QList<QDomElement> after =
+            parsedChildren(QStringLiteral("EventLog.xml"), QStringLiteral("EventLog"), QStringLiteral("Record"));
+    ASSERT_EQ(after.size(), kMax - 1);
+    EXPECT_EQ(after.last().attribute(QStringLiteral("LoginId")), left.at(kMax - 2).attribute(QStringLiteral("LoginId")));
+}
+
 TEST_F(HistoryTest, DamagedFileIsMovedAsideAndRecordingGoesOn)
 {
     const QByteArray damaged[] = {

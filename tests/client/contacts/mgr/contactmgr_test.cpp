@@ -246,6 +246,23 @@ TEST_F(ContactMgrTest, IncomingRequestPlacesTheAddedFriendInTheChosenGroup)
     EXPECT_EQ(page->incomingRequestType(2), AFM_RECV_REQUEST_FROM_FRIEND);
 }
 
+// Requests from an id the client does not know ask the service about him
+// once a while, not once a request; an answer another part of the client
+// asked for names the request's window too.
+TEST_F(ContactMgrTest, RequestsFromAnUnknownIdAskOnceAndTakeAnyonesAnswer)
+{
+    SignInWithContacts();
+    for (int i = 0; i < 3; ++i)
+        emit bridge.signal_OnRecvVerifyIdentifyRequest(MakeFriend(6, "bob", "Bob"), QStringLiteral("again"), 4);
+    EXPECT_EQ(bridge.take("ViewProfile").size(), 1);
+    QPointer<AddFriendWindow> window = page->incomingRequestWindow(6);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->NicknameLine()->text(), QStringLiteral("6"));
+    Pentagon::GetCurrentUser()->RememberPeer(MakeFriend(6, "erin", "Erin"));
+    EXPECT_EQ(window->LoginIdLine()->text(), QStringLiteral("erin"));
+    EXPECT_EQ(window->NicknameLine()->text(), QStringLiteral("Erin"));
+}
+
 TEST_F(ContactMgrTest, ARequestNamesItsSenderAsTheServiceKnowsHim)
 {
     SignInWithContacts();
