@@ -155,10 +155,63 @@ void TCPPeerConnection::SetVouched(bool vouched)
     m_countedUnvouched = !vouched;
 }
 
-uint32_t TCPPeerConnection::BacklogWait(uint32_t now) const
+namespace {
+
+// What the kernel reports of a connection, as far as the bytes the peer
+// acknowledged (Linux 4.1 on); the C library's record ends before them.
+struct TcpInfoWithAcked {
+    tcp_info base;
+    uint64_t pacingRate;
+    uint64_t maxPacingRate;
+    uint64_t bytesAcked;
+};
+
+// Bytes of the stream the peer acknowledged; false when the kernel does not
+// tell.
+bool BytesAcked(int fd, uint64_t& acked)
 {
-    const uint32_t since = m_waitingSince.load();
-    return since == 0 ? 0 : TickElapsed(now, since);
+    TcpInfoWithAcked info {};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || length < sizeof info)
+        return false;
+    acked = info.bytesAcked;
+    return true;
+}
+
+} // namespace
+
+void TCPPeerConnection::StartStillness()
+{
+    uint64_t acked = 0;
+    if (BytesAcked(nSocket, acked))
+        m_acked = acked;
+    m_movedAt = std::max<uint32_t>(NowTick(), 1); // 0 means nothing waits
+}
+
+void TCPPeerConnection::NoteMoved(uint32_t now)
+{
+    // Only while something waits: a backlog dropped meanwhile stays so.
+    uint32_t movedAt = m_movedAt.load();
+    if (movedAt != 0)
+        m_movedAt.compare_exchange_strong(movedAt, std::max<uint32_t>(now, 1));
+}
+
+uint32_t TCPPeerConnection::StillFor(uint32_t now)
+{
+    if (m_movedAt.load() == 0)
+        return 0;
+    uint64_t acked = 0;
+    if (BytesAcked(nSocket, acked)) {
+        uint64_t known = m_acked.load();
+        while (acked > known) {
+            if (m_acked.compare_exchange_weak(known, acked)) {
+                NoteMoved(now);
+                break;
+            }
+        }
+    }
+    const uint32_t movedAt = m_movedAt.load();
+    return movedAt == 0 ? 0 : TickElapsed(now, movedAt);
 }
 
 size_t TCPPeerConnection::BacklogBytes()
@@ -198,12 +251,11 @@ void TCPPeerConnection::Keep(const uint8_t* data, size_t length)
     if (const size_t growth = GrowthToKeep(length); growth > 0) {
         m_backlog.emplace_back();
         m_backlog.back().reserve(growth);
-        m_backlogStamps.push_back(std::max<uint32_t>(NowTick(), 1)); // 0 means none
         m_backlogHeld += m_backlog.back().capacity();
     }
     m_backlog.back().insert(m_backlog.back().end(), data, data + length);
-    if (m_waitingSince.load() == 0)
-        m_waitingSince = m_backlogStamps.front();
+    if (m_movedAt.load() == 0)
+        StartStillness();
     if (!m_inRoom) {
         std::lock_guard listed(Room().lock);
         Room().holders.push_back(this);
@@ -214,10 +266,9 @@ void TCPPeerConnection::Keep(const uint8_t* data, size_t length)
 void TCPPeerConnection::DropBacklog()
 {
     std::deque<std::vector<uint8_t>>().swap(m_backlog);
-    std::deque<uint32_t>().swap(m_backlogStamps);
     m_backlogStart = 0;
     m_backlogHeld = 0;
-    m_waitingSince = 0;
+    m_movedAt = 0;
     Recount();
     if (m_inRoom) {
         std::lock_guard listed(Room().lock);
@@ -235,14 +286,27 @@ void TCPPeerConnection::MakeRoom(size_t growth)
     if (!allFull() && !shareFull())
         return;
     std::lock_guard listed(room.lock);
-    // Those whose oldest byte has waited longest hold their room and do not
-    // let go of it; one whose backlog just came drains it.
-    std::vector<std::pair<uint32_t, TCPPeerConnection*>> holders;
-    for (TCPPeerConnection* c : room.holders)
-        if (c != this)
-            holders.emplace_back(c->BacklogWait(c->NowTick()), c);
-    std::stable_sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [waited, c] : holders) {
+    // Those whose peer has taken nothing for longest hold their room and do
+    // not let go of it, the largest first; one that takes what it is sent
+    // drains it, however slowly its link carries it, and is not given up:
+    // the room is then held past its bound for a while, each peer within
+    // its own.
+    struct Holder {
+        uint32_t still;
+        size_t held;
+        TCPPeerConnection* c;
+    };
+    std::vector<Holder> holders;
+    for (TCPPeerConnection* c : room.holders) {
+        if (c == this)
+            continue;
+        if (const uint32_t still = c->StillFor(c->NowTick()); still >= BACKLOG_STILL_MS)
+            holders.push_back({ still, c->m_counted.load(), c });
+    }
+    std::stable_sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
+        return a.still != b.still ? a.still > b.still : a.held > b.held;
+    });
+    for (const auto& [still, held, c] : holders) {
         const bool all = allFull();
         if (!all && !shareFull())
             break;
@@ -255,7 +319,7 @@ void TCPPeerConnection::MakeRoom(size_t growth)
         if (!other.owns_lock() || c->m_detached || c->m_givenUp)
             continue;
         WriteCommonLog(nullptr, 800,
-            "TCPPeerConnection: the send room is full; a peer whose backlog waited %u ms gives way", unsigned(waited));
+            "TCPPeerConnection: the send room is full; a peer that took nothing for %u ms gives way", unsigned(still));
         c->GiveUp();
     }
     // Whatever could not be freed, the sender keeps what it sends, within
@@ -318,7 +382,11 @@ bool TCPPeerConnection::WriteBacklog()
         return true;
     while (!m_backlog.empty()) {
         std::vector<uint8_t>& first = m_backlog.front();
+        const size_t before = m_backlogStart;
         const SendResult result = SendSome(first.data(), first.size(), m_backlogStart);
+        // The kernel took more of it: the peer took what went before.
+        if (m_backlogStart > before)
+            NoteMoved(NowTick());
         if (result != SendResult::AllSent) {
             Recount();
             return result == SendResult::NoRoom;
@@ -326,9 +394,7 @@ bool TCPPeerConnection::WriteBacklog()
         // A written chunk's room goes back at once.
         m_backlogHeld -= first.capacity();
         m_backlog.pop_front();
-        m_backlogStamps.pop_front();
         m_backlogStart = 0;
-        m_waitingSince = m_backlogStamps.empty() ? 0 : m_backlogStamps.front();
     }
     // Drained: the worker no longer watches for room.
     DropBacklog();
@@ -1497,9 +1563,10 @@ int CHighSocketTCP::OnDeadPeerTimer()
                 && TickElapsed(now, s.nPartialSince) > m_rules.nFrameWaitMs;
             const bool unproven = m_rules.nUnprovenWaitMs > 0 && !s.bTrusted && !s.bInProgress
                 && TickElapsed(now, s.nOpenedTick) > m_rules.nUnprovenWaitMs;
-            // What it is sent waits for it without end: it does not read.
+            // What it is sent waits for it, and it takes none of it: it does
+            // not read.
             const bool notReading
-                = s.connection && s.connection->BacklogWait(now) > TCPPeerConnection::MAX_BACKLOG_WAIT_MS;
+                = s.connection && s.connection->StillFor(now) > TCPPeerConnection::MAX_BACKLOG_STILL_MS;
             if (silent || stalled || unproven || notReading) {
                 s.nPendingCloseReason = CONNLOST_DEADPEER;
                 WakeWorker();

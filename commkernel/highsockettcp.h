@@ -37,9 +37,13 @@ namespace commkernel {
 // valid call); DistrustPeer, DistrustHolder, a newer vouch of its holder
 // past the holder's limit, and the close end it. When a send finds a room
 // full, the peers that hold room and do not let go of it give way: those
-// whose oldest waiting byte has waited longest, never the one that sends,
-// which keeps what it sends within its own bound. A backlog whose oldest
-// byte waited MAX_BACKLOG_WAIT_MS is not read: its peer is closed.
+// that took none of what the kernel holds for them (as their TCP stack
+// acknowledged it) for BACKLOG_STILL_MS or more, the stillest and then the
+// largest first; never the one that sends, which keeps what it sends within
+// its own bound, and never one that takes what it is sent, however slowly:
+// the room may then be held past its bound while they drain. A backlog
+// whose peer took nothing for MAX_BACKLOG_STILL_MS is not read: its peer is
+// closed.
 struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // A batch holds back at most this much per connection; more is written
     // at once.
@@ -54,9 +58,11 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     static constexpr size_t MAX_PROCESS_BACKLOG_BYTES = 32 * 1024 * 1024;
     // Of it, what peers not vouched for may keep waiting together.
     static constexpr size_t MAX_UNVOUCHED_BACKLOG_BYTES = 4 * 1024 * 1024;
-    // How long the oldest byte of a backlog may wait: a peer that reads, on
-    // however slow a link, takes its bounded backlog long before.
-    static constexpr uint32_t MAX_BACKLOG_WAIT_MS = 30000;
+    // How long a peer with a backlog may take nothing before it may give
+    // its room to others, and before it is closed: a peer that reads, on
+    // however slow a link, takes some of what it is sent far more often.
+    static constexpr uint32_t BACKLOG_STILL_MS = 2000;
+    static constexpr uint32_t MAX_BACKLOG_STILL_MS = 30000;
 
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
@@ -87,9 +93,10 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     bool IsGivenUp() const { return m_givenUp.load(); }
     // The owner vouches (or no longer vouches) for the peer.
     void SetVouched(bool vouched);
-    // Milliseconds the oldest byte of the backlog has waited at `now`; 0
-    // when nothing waits.
-    uint32_t BacklogWait(uint32_t now) const;
+    // Milliseconds, at `now`, since the peer last took some of what it is
+    // sent while a backlog waited for it (or since the backlog began); 0
+    // when nothing waits. Looks at what the peer acknowledged so far.
+    uint32_t StillFor(uint32_t now);
     // Bytes the backlog holds, as they count against its bound.
     size_t BacklogBytes();
     // Bytes every backlog of the process's listening sockets holds, and of
@@ -126,6 +133,10 @@ private:
     size_t GrowthToKeep(size_t length) const;
     void DropBacklog();
     uint32_t NowTick() const;
+    // The backlog begins: it moved now.
+    void StartStillness();
+    // The peer took more of what it is sent.
+    void NoteMoved(uint32_t now);
     std::vector<uint8_t> m_held;
     bool m_keepsBacklog = false;
     bool m_detached = false;
@@ -136,15 +147,16 @@ private:
     const IKernelClock* m_clock = nullptr;
     // The backlog is kept in chunks, each let go of once written, and it
     // counts what its chunks hold (written or not): the bounds are on the
-    // memory it takes, not only on the bytes that wait. Each chunk is
-    // stamped with when its first byte came.
+    // memory it takes, not only on the bytes that wait.
     static constexpr size_t BACKLOG_CHUNK_BYTES = 64 * 1024;
     std::deque<std::vector<uint8_t>> m_backlog;
-    std::deque<uint32_t> m_backlogStamps;
     size_t m_backlogStart = 0; // bytes of the first chunk already written
     size_t m_backlogHeld = 0; // room of all chunks
-    // When the first chunk's first byte came (0: nothing waits).
-    std::atomic<uint32_t> m_waitingSince { 0 };
+    // While a backlog waits: when the peer last took some of what it is
+    // sent (or the backlog began), and how much of the stream it had
+    // acknowledged when last looked at; 0: nothing waits.
+    std::atomic<uint32_t> m_movedAt { 0 };
+    std::atomic<uint64_t> m_acked { 0 };
     // Of the backlog, in the shared room's counts (and whether in the count
     // of peers not vouched for).
     std::atomic<size_t> m_counted { 0 };

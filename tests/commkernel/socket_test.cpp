@@ -1448,9 +1448,10 @@ int WindowPeer(TcpListener& server, Fd& fd, bool vouched)
 // Many peers that do not read, each within its own bound, on two listening
 // sockets of the process, together keep no more waiting than the process
 // allows, and those nobody vouched for no more than their share of it: when
-// a send finds the room full, the peers that have held theirs longest give
-// way, never the one sent to, and no send waits for any of them. A peer that
-// reads, sent more than the kernel holds for it meanwhile, gets it all.
+// a send finds the room full, the peers that have taken nothing for longest
+// give way, never the one sent to, and no send waits for any of them. A
+// peer that reads, sent more than the kernel holds for it meanwhile, gets it
+// all.
 TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
 {
     struct Case {
@@ -1460,7 +1461,8 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
     const Case cases[] = { { true, TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES },
         { false, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES } };
     for (const Case& c : cases) {
-        TcpListener servers[2];
+        ManualClock clock;
+        TcpListener servers[2] = { TcpListener(&clock), TcpListener(&clock) };
         const int small = 16384;
         for (TcpListener& server : servers)
             ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
@@ -1478,7 +1480,12 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
         }
         const auto frame = NumberedFrame(1, BODY);
         auto slowest = std::chrono::steady_clock::duration::zero();
+        // Each peer is filled a while after the one before, all of them
+        // within the time a still backlog may last.
+        const uint32_t step = std::min<uint32_t>(TCPPeerConnection::BACKLOG_STILL_MS,
+            (TCPPeerConnection::MAX_BACKLOG_STILL_MS - 2 * TCPPeerConnection::BACKLOG_STILL_MS) / uint32_t(peerCount));
         for (int i = 0; i < peerCount; ++i) {
+            clock.Advance(step);
             for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
                 const auto start = std::chrono::steady_clock::now();
                 const int r = servers[i % 2].socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slots[size_t(i)]);
@@ -1489,6 +1496,10 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
             if (!c.vouched) {
                 EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), c.bound) << i;
             }
+            // What the kernel took of it has come to it: the peer is seen
+            // to take no more from now on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            servers[i % 2].socket.OnDeadPeerTimer();
         }
         EXPECT_LT(slowest, std::chrono::seconds(1)) << "a send waited for a peer that does not read";
         // Those that gave way are closed, the first filled first.
@@ -1538,33 +1549,46 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
     }
 }
 
-// A backlog whose oldest byte has waited past its bound is not read: its
-// peer is closed, vouched for or not; a peer that took what it was sent
-// stays.
+// A backlog whose peer has taken none of it for longer than its bound is
+// not read: its peer is closed, vouched for or not; a peer that took what
+// it was sent stays, and so does one that takes its backlog slowly, however
+// long ago its oldest byte came.
 TEST(HighSocketTCP, ABacklogThatDoesNotDrainEndsItsPeer)
 {
     ManualClock clock;
     TcpListener server(&clock);
     const int small = 16384;
     ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-    Fd stuck, reader;
+    Fd stuck, reader, slow;
     const int stuckSlot = WindowPeer(server, stuck, true);
     const int readerSlot = WindowPeer(server, reader, true);
+    const int slowSlot = WindowPeer(server, slow, true);
     ASSERT_GE(stuckSlot, 0);
     ASSERT_GE(readerSlot, 0);
+    ASSERT_GE(slowSlot, 0);
     const auto frame = NumberedFrame(1, 60000);
     std::vector<uint8_t> sent;
     for (int n = 0; n < 4; ++n) {
-        for (const int slot : { stuckSlot, readerSlot })
+        for (const int slot : { stuckSlot, readerSlot, slowSlot })
             ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slot), 0);
         sent.insert(sent.end(), frame.begin(), frame.end());
     }
     ASSERT_GT(CHighSocketTCP::BacklogHeld(), 0u);
     std::atomic<size_t> wanted { sent.size() };
     ASSERT_EQ(ReadStream(reader.get(), wanted, 10000).size(), sent.size());
-    clock.Advance(TCPPeerConnection::MAX_BACKLOG_WAIT_MS);
-    // The reader is sent more now: what waits for it is new.
+    // What the kernel took for the stuck peer has come to it: it is seen to
+    // take no more from now on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.socket.OnDeadPeerTimer();
+    clock.Advance(TCPPeerConnection::MAX_BACKLOG_STILL_MS);
+    // The reader is sent more now: what waits for it is new. The slow peer
+    // takes a part of its backlog only now.
     ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, readerSlot), 0);
+    std::atomic<size_t> part { 60000 };
+    std::vector<uint8_t> slowGot = ReadStream(slow.get(), part, 10000);
+    ASSERT_GE(slowGot.size(), part.load());
+    ASSERT_LT(slowGot.size(), sent.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.socket.OnDeadPeerTimer();
     EXPECT_FALSE(server.owner.WaitFor(5, 1, 200)) << "the bound is not yet passed";
     clock.Advance(1);
@@ -1573,8 +1597,12 @@ TEST(HighSocketTCP, ABacklogThatDoesNotDrainEndsItsPeer)
     EXPECT_EQ(server.owner.Events(5)[0].peerSlot, stuckSlot);
     EXPECT_EQ(server.owner.Events(5)[0].reason, CONNLOST_DEADPEER);
     EXPECT_TRUE(SeesClose(stuck.get()));
-    EXPECT_FALSE(server.owner.WaitFor(5, 2, 200)) << "the peer that reads was closed";
-    EXPECT_EQ(server.socket.SlotsInUse(), 1);
+    EXPECT_FALSE(server.owner.WaitFor(5, 2, 200)) << "a peer that reads was closed";
+    EXPECT_EQ(server.socket.SlotsInUse(), 2);
+    std::atomic<size_t> rest { sent.size() - slowGot.size() };
+    const auto more = ReadStream(slow.get(), rest, 10000);
+    slowGot.insert(slowGot.end(), more.begin(), more.end());
+    EXPECT_TRUE(slowGot == sent) << "the slow peer got " << slowGot.size() << " of " << sent.size() << " bytes";
 }
 
 namespace {
@@ -1714,4 +1742,92 @@ TEST(HighSocketTCP, AFrameArrivingSteadilyOutlastsFramesSentAfreshToHoldTheRoom)
     hoard.clear();
     user = Fd();
     EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
+}
+
+// When the room of peers nobody vouched for is full, a peer that reads
+// steadily but slowly, whose backlog is the oldest, keeps its connection
+// and gets all it is sent; of the peers that hold room and take none of it,
+// those needed give way, never the one sent to. When every peer holding
+// room takes what it is sent, nobody is given up: the room is held past its
+// bound until they drained.
+TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
+{
+    struct Case {
+        int readers;
+        int stuck;
+    };
+    // Either way, past the share of peers not vouched for.
+    const Case cases[] = { { 1, 8 }, { 6, 0 } };
+    constexpr size_t BODY = 60000;
+    constexpr int READER_FRAMES = 15;
+    constexpr int STUCK_FRAMES = 9;
+    for (const Case& c : cases) {
+        static_assert(READER_FRAMES * BODY < TCPPeerConnection::MAX_BACKLOG_BYTES);
+        ASSERT_GT(c.readers * READER_FRAMES * BODY + c.stuck * STUCK_FRAMES * BODY,
+            TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES);
+        TcpListener server;
+        const int small = 16384;
+        ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+        std::vector<Fd> readers(size_t(c.readers)), stuck(size_t(c.stuck));
+        std::vector<int> readerSlots, stuckSlots;
+        for (Fd& fd : readers)
+            readerSlots.push_back(WindowPeer(server, fd, false));
+        for (Fd& fd : stuck)
+            stuckSlots.push_back(WindowPeer(server, fd, false));
+        Fd asked;
+        const int askedSlot = WindowPeer(server, asked, false);
+        for (const int slot : readerSlots)
+            ASSERT_GE(slot, 0);
+        for (const int slot : stuckSlots)
+            ASSERT_GE(slot, 0);
+        ASSERT_GE(askedSlot, 0);
+
+        // The readers' backlogs come first, and they read slowly (a small
+        // window each 60 ms) from then on.
+        std::vector<uint8_t> sent;
+        for (uint32_t n = 0; n < READER_FRAMES; ++n) {
+            const auto f = NumberedFrame(n, BODY);
+            sent.insert(sent.end(), f.begin(), f.end());
+            for (const int slot : readerSlots)
+                ASSERT_EQ(server.socket.SendFrame(f.data(), uint32_t(f.size()), 0, 0, slot), 0) << n;
+        }
+        std::atomic<size_t> wanted { sent.size() };
+        std::vector<std::vector<uint8_t>> received(readers.size());
+        std::vector<std::thread> reading;
+        for (size_t r = 0; r < readers.size(); ++r)
+            reading.emplace_back([&, r] { received[r] = ReadStream(readers[r].get(), wanted, 30000, 60); });
+        const auto frame = NumberedFrame(1, BODY);
+        // (The readers read on: nothing here returns before they are done.)
+        for (const int slot : stuckSlots)
+            for (int n = 0; n < STUCK_FRAMES; ++n)
+                EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slot), 0) << n;
+
+        // Those that take nothing have done so for long enough (as the
+        // socket's timer sees them too); then another peer is sent more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(TCPPeerConnection::BACKLOG_STILL_MS + 1500));
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, askedSlot), 0)
+                << "the peer sent to was given up";
+        if (c.stuck > 0) {
+            EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES);
+        }
+        for (std::thread& t : reading)
+            t.join();
+        for (size_t r = 0; r < readers.size(); ++r)
+            EXPECT_TRUE(received[r] == sent) << "reader " << r << " got " << received[r].size() << " of "
+                                             << sent.size() << " bytes";
+        const auto closed = server.owner.Events(5);
+        for (const auto& e : closed) {
+            EXPECT_TRUE(std::find(stuckSlots.begin(), stuckSlots.end(), e.peerSlot) != stuckSlots.end())
+                << "peer " << e.peerSlot << " that reads or was sent to was closed";
+        }
+        if (c.stuck > 0) {
+            EXPECT_GT(closed.size(), 0u) << "no peer that does not read gave way";
+        }
+        readers.clear();
+        stuck.clear();
+        asked = Fd();
+        EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
+        EXPECT_EQ(TCPPeerConnection::UnvouchedRoomHeld(), 0u);
+    }
 }
