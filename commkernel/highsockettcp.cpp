@@ -1309,6 +1309,9 @@ void CHighSocketTCP::PickStillest(
     for (const LargeRoomHolder& h : holders) {
         if (held <= bound)
             break;
+        // A frame that moved at its own pace lately is under way.
+        if (h.stillness <= uint64_t(LARGE_FRAME_STEADY) * 1000)
+            continue;
         held -= h.room;
         victims.push_back(h);
     }

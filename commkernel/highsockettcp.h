@@ -272,13 +272,18 @@ public:
     // stopped short of its end is held to that). So a user's frame that
     // arrives at a steady rate, however slow his link and however long it
     // takes, outlasts frames that wait for their end, however often those
-    // are sent afresh. One address's share holds 32 frames of the largest
+    // are sent afresh. A frame that moved within LARGE_FRAME_STEADY of its
+    // paces is under way and never gives way: the room then stays past its
+    // bound until the frames that stand still gave it back (a burst of
+    // frames sent afresh is read a while after it came, and must not leave
+    // a slow frame the only one to give way meanwhile). One address's share holds 32 frames of the largest
     // body at once, the process's 256 (eight addresses' shares): however
     // many ports are held full, they cost a process 16 MB.
     static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
     static constexpr uint64_t MAX_LARGE_ROOM = 16u << 20;
     static constexpr uint32_t LARGE_FRAME_STEP = 1024;
     static constexpr uint32_t LARGE_FRAME_PACE_MS = 10;
+    static constexpr uint32_t LARGE_FRAME_STEADY = 8;
 
     explicit CHighSocketTCP(IKernelClock* clock = nullptr);
     ~CHighSocketTCP() override;

@@ -1708,27 +1708,42 @@ TEST(HighSocketTCP, AFrameArrivingSteadilyOutlastsFramesSentAfreshToHoldTheRoom)
     // About two seconds for the whole frame.
     constexpr size_t STEP = 2048;
     constexpr int STEP_MS = 60;
-    auto lastRefresh = std::chrono::steady_clock::now();
-    int refreshes = 0;
-    for (size_t at = 0; at < frame.size(); at += STEP) {
-        const size_t n = std::min(STEP, frame.size() - at);
-        ASSERT_EQ(::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL), ssize_t(n)) << "the user was closed at " << at;
-        if (std::chrono::steady_clock::now() - lastRefresh >= std::chrono::milliseconds(500)) {
-            for (size_t i = 0; i < hoard.size(); ++i) {
-                pollfd p { hoard[i].get(), POLLIN | POLLRDHUP, 0 };
-                if (::poll(&p, 1, 0) == 1) {
-                    // It was closed: its address comes back.
-                    const std::string source = "127.0.5." + std::to_string(10 + i % ADDRESSES);
-                    hoard[i] = HalfSentLargeFrame(source.c_str(), server.Port(), 10);
-                } else {
-                    ::send(hoard[i].get(), refresh.data(), refresh.size(), MSG_NOSIGNAL);
-                }
+    // The user and the hoarders are different peers: the user sends at his
+    // own pace on a thread of his own, however long a round of refreshes
+    // takes this one.
+    std::atomic<bool> done { false };
+    std::atomic<long> closedAt { -1 };
+    std::thread sender([&] {
+        for (size_t at = 0; at < frame.size(); at += STEP) {
+            const size_t n = std::min(STEP, frame.size() - at);
+            if (::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL) != ssize_t(n)) {
+                closedAt = long(at);
+                break;
             }
-            lastRefresh = std::chrono::steady_clock::now();
-            ++refreshes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
+        done = true;
+    });
+    int refreshes = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < until) {
+        const auto round = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < hoard.size() && !done; ++i) {
+            pollfd p { hoard[i].get(), POLLIN | POLLRDHUP, 0 };
+            if (::poll(&p, 1, 0) == 1) {
+                // It was closed: its address comes back.
+                const std::string source = "127.0.5." + std::to_string(10 + i % ADDRESSES);
+                hoard[i] = HalfSentLargeFrame(source.c_str(), server.Port(), 10);
+            } else {
+                ::send(hoard[i].get(), refresh.data(), refresh.size(), MSG_NOSIGNAL);
+            }
+        }
+        ++refreshes;
+        while (!done && std::chrono::steady_clock::now() - round < std::chrono::milliseconds(500))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    sender.join();
+    ASSERT_EQ(closedAt.load(), -1) << "the user was closed at " << closedAt.load();
     EXPECT_GE(refreshes, 3);
     // (Each look copies every frame heard: a few looks only.)
     bool arrived = false;

@@ -3485,6 +3485,10 @@ who you are interested. Support Pinyin.</translation>
 <context>
     <name>SessionMgr</name>
     <message>
+        <source>The call could not be connected: its voice connection failed. Please check your network state and try again.</source>
+        <translation>The call could not be connected: its voice connection failed. Please check your network state and try again.</translation>
+    </message>
+    <message>
         <source>A call is already in progress.</source>
         <translation type="vanished">A call is already in progress.</translation>
     </message>

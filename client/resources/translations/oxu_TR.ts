@@ -3485,6 +3485,10 @@ who you are interested. Support Pinyin.</source>
 <context>
     <name>SessionMgr</name>
     <message>
+        <source>The call could not be connected: its voice connection failed. Please check your network state and try again.</source>
+        <translation>無法接通通話：語音連線失敗。請檢查您的網路狀態後重試。</translation>
+    </message>
+    <message>
         <source>A call is already in progress.</source>
         <translation type="vanished">已有通話正在進行。</translation>
     </message>

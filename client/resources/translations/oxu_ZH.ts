@@ -3485,6 +3485,10 @@ who you are interested. Support Pinyin.</source>
 <context>
     <name>SessionMgr</name>
     <message>
+        <source>The call could not be connected: its voice connection failed. Please check your network state and try again.</source>
+        <translation>无法接通通话：语音连接失败。请检查您的网络状态后重试。</translation>
+    </message>
+    <message>
         <source>A call is already in progress.</source>
         <translation type="vanished">已有通话正在进行。</translation>
     </message>
