@@ -281,14 +281,20 @@ TEST_F(ChatMgrTest, BringingAChatBackKeepsTheDraft)
 TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
 {
     m_mgr->slot_StartChat(m_friend);
-    StructFriendInfo self = m_self;
-    platform::ToWide(QString(30, u'n'), self.szNickName, NICKNAME_LEN);
-    Pentagon::GetCurrentUser()->SetUserInfo(self);
-    send(QString(844 - wire(QString()).size(), u'x').replace(0, 6, QStringLiteral("toolng")));
-    EXPECT_TRUE(m_bridge.sent.isEmpty());
-    EXPECT_EQ(m_mgr->pendingCount(), 0);
-    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
-    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("toolng")));
+    // Past the limit with a long nickname; within it (897 bytes) but with
+    // no room for the sending time a receiver knows the message by.
+    for (int nickname : {30, 5}) {
+        SCOPED_TRACE(nickname);
+        StructFriendInfo self = m_self;
+        platform::ToWide(QString(nickname, u'n'), self.szNickName, NICKNAME_LEN);
+        Pentagon::GetCurrentUser()->SetUserInfo(self);
+        const QString tag = QStringLiteral("toolng%1").arg(nickname);
+        send(QString(844 - wire(QString()).size(), u'x').replace(0, tag.size(), tag));
+        EXPECT_TRUE(m_bridge.sent.isEmpty());
+        EXPECT_EQ(m_mgr->pendingCount(), 0);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+        EXPECT_TRUE(shownIn(99).contains(tag));
+    }
 }
 
 TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
