@@ -1335,3 +1335,51 @@ TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
 }
 
 } // namespace
+
+// A link planted in the store's place is neither read nor written through:
+// the store replaces the link, what it points to stays as it was.
+TEST(PendingChatStoreTest, ALinkInTheStoresPlaceIsNeverFollowed)
+{
+    const QString account = QStringLiteral("sam.k");
+    ASSERT_TRUE(AccountFolder::Ensure(account));
+    const QString path = AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString other = elsewhere.filePath(QStringLiteral("other"));
+
+    ChatPayload p;
+    p.chatId = 11000;
+    p.loginId = account;
+    p.nickname = QStringLiteral("Sam");
+    p.sender = gid(2, 7, 11);
+    p.participants.Add(gid(2, 7, 99));
+    p.text = QStringLiteral("planted");
+    QByteArray payload;
+    ASSERT_TRUE(p.pack(payload));
+    const PendingChatStore::Entry planted{4, 1, QStringLiteral("2026-05-04 10:00:01"), gid(2, 7, 99), payload};
+    // Even a file that reads as this account's store.
+    const QByteArray otherBytes = PendingChatStore::Serialize(account, {planted});
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(otherBytes);
+    }
+    ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(other, path));
+
+    EXPECT_TRUE(PendingChatStore::Load(account).isEmpty());
+    p.text = QStringLiteral("own");
+    ASSERT_TRUE(p.pack(payload));
+    const PendingChatStore::Entry own{5, 2, QStringLiteral("2026-05-04 10:00:02"), gid(2, 7, 99), payload};
+    ASSERT_TRUE(PendingChatStore::Save(account, {own}));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(PendingChatStore::Load(account), QList<PendingChatStore::Entry>{own});
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), otherBytes);
+    EXPECT_EQ(QFileInfo(other).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::remove(path);
+}
