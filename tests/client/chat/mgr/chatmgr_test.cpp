@@ -318,17 +318,43 @@ TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
     }
 }
 
-TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenShowsAsFailed)
+// A message never confirmed goes nine times, then is left with the server
+// with the number and time it was sent with (a receiver that has it already
+// knows the copy); it waits in the store until the server keeps it, and only
+// one the server will not keep is shown as not delivered.
+TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
 {
+    m_mgr->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)); });
     m_mgr->slot_StartChat(m_friend);
-    send(QStringLiteral("nobody home"));
-    const int number = m_bridge.sent[0].number;
-    ASSERT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }));
-    QTest::qWait(40);
-    EXPECT_EQ(m_bridge.sendsOf(number), 1 + ChatMgr::MaxResends);
-    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
-    // The window showed it when it was sent; now it says it did not leave.
-    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("nobody home")));
+    const struct
+    {
+        const char* text;
+        int serverSays;
+        bool shownFailed;
+    } cases[] = {{"nobody home", 0, false}, {"nobody at all", 7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_bridge.saved.clear();
+        send(QString::fromLatin1(c.text));
+        const int number = m_bridge.sent.constLast().number;
+        ASSERT_TRUE(waitFor([this] { return !m_bridge.saved.isEmpty(); }));
+        QTest::qWait(40);
+        EXPECT_EQ(m_bridge.sendsOf(number), 1 + ChatMgr::MaxResends);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+        ASSERT_EQ(m_bridge.saved.size(), 1);
+        const SavedOffline& s = m_bridge.saved[0];
+        EXPECT_EQ(s.number, number);
+        EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12 #%1").arg(number));
+        EXPECT_EQ(s.receiver, m_friend.globalID);
+        EXPECT_EQ(s.text, wire(QString::fromLatin1(c.text)));
+        // Kept (and stored) until the server answers.
+        EXPECT_EQ(m_mgr->pendingCount(), 1);
+        EXPECT_EQ(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).size(), 1);
+        m_mgr->slot_OnSaveOfflineMsg(number, c.serverSays);
+        EXPECT_EQ(m_mgr->pendingCount(), 0);
+        EXPECT_TRUE(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).isEmpty());
+        EXPECT_EQ(shownIn(99).contains(QString::fromLatin1(c.text)), c.shownFailed);
+    }
 }
 
 TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
