@@ -4,9 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,24 +52,45 @@ bool OwnerOnly::RestrictFile(const QString& path)
 
 bool OwnerOnly::WriteWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile out(path);
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return Fail(error, QStringLiteral("open"), path);
+    }
+    // The copy is made new (never opened through a link) beside the file and
+    // renamed over it: a link in the file's place is replaced itself, what it
+    // points to is never written or narrowed.
+    QByteArray copy = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(copy.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, QStringLiteral("open"), path);
     const auto failed = [&](const QString& what) {
-        if (error)
-            *error = QStringLiteral("cannot %1 %2: %3").arg(what, path, out.errorString());
-        out.cancelWriting();
+        Fail(error, what, path);
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(copy.constData());
+        errno = saved;
         return false;
     };
-    if (path.isEmpty() || !out.open(QIODevice::WriteOnly))
-        return failed(QStringLiteral("open"));
-    // The temporary copy takes an older file's mode when opened: narrowed
-    // before anything is written to it.
-    if (!out.setPermissions(kFile))
+    if (::fchmod(fd, 0600) != 0)
         return failed(QStringLiteral("make owner-only"));
-    if (out.write(bytes) != bytes.size())
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(QStringLiteral("write"));
+        done += n;
+    }
+    if (::fsync(fd) != 0)
         return failed(QStringLiteral("write"));
-    if (!out.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot save %1: %2").arg(path, out.errorString());
+    if (::close(fd) != 0) {
+        Fail(error, QStringLiteral("write"), path);
+        ::unlink(copy.constData());
+        return false;
+    }
+    if (::rename(copy.constData(), QFile::encodeName(path).constData()) != 0) {
+        Fail(error, QStringLiteral("save"), path);
+        ::unlink(copy.constData());
         return false;
     }
     return true;

@@ -30,8 +30,10 @@ public:
     // Replaces the file's whole content with `bytes` through a temporary copy
     // beside it and a rename, so that a kill leaves either the old file or
     // the new one. The copy is 0600 from the start, so the file is owner-only
-    // afterwards whether it is new or was open to others. False, with the
-    // reason in `error` when given, when nothing was replaced.
+    // afterwards whether it is new or was open to others. A link in the
+    // file's place is replaced by the file itself: what it points to is never
+    // written. False, with the reason in `error` when given, when nothing was
+    // replaced.
     static bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
     // Makes the folder (and its parents) when missing, and narrows it to
     // 0700. False, with the reason in `error` when given, when it cannot.

@@ -508,10 +508,11 @@ void ChatMgr::slot_ReSendMsg(QVariant value)
                                               receiver);
         return;
     }
-    const PendingMessage given = it.value();
-    m_msgMap.erase(it);
-    writePendingStore();
-    showFailed(number, given);
+    // Never answered: left with the server with the number and time it was
+    // first sent with, so a receiver that has it already drops the copy; it
+    // stays in the store until the server says it keeps it, and is shown as
+    // not delivered only if the server will not.
+    saveOffline(number, it.value());
 }
 
 void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID, LPTSTR)

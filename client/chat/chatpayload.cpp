@@ -48,8 +48,13 @@ bool ChatPayload::pack(QByteArray& out) const
     out = QByteArray(reinterpret_cast<const char*>(s.GetBuffer()), qsizetype(s.GetLength()));
     if (isSentTime(sentTime)) {
         const QByteArray stamp = sentTime.toLatin1() + QByteArray(1, '\0');
-        if (out.size() + stamp.size() <= qsizetype(Capacity))
-            out += stamp;
+        // Without its time a receiver could not tell the message from its
+        // copy left with the server: refused whole, never sent untimed.
+        if (out.size() + stamp.size() > qsizetype(Capacity)) {
+            out.clear();
+            return false;
+        }
+        out += stamp;
     }
     return true;
 }

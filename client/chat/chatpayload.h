@@ -43,8 +43,9 @@ public:
     void setSender(const StructFriendInfo& self);
 
     // The packed bytes; false (and `out` empty) when they would pass the
-    // capacity. Nothing is ever written past it. The sending time goes only
-    // when it fits: a message is never refused for it.
+    // capacity. Nothing is ever written past it. A message with a sending
+    // time is refused when the time does not fit with it: it is never sent
+    // without it, and its text is never cut.
     bool pack(QByteArray& out) const;
     // Reads a whole payload of exactly `size` bytes. False for a block that
     // ends inside a field, a count that runs past the end, or a login id or

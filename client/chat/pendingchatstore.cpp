@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kHeader = "oxu-pending-chat 1 ";
@@ -85,14 +90,31 @@ QList<PendingChatStore::Entry> PendingChatStore::Parse(const QByteArray& bytes, 
 QList<PendingChatStore::Entry> PendingChatStore::Load(const QString& account)
 {
     const QString path = AccountFolder::FilePath(account, QString::fromLatin1(FileName));
-    if (path.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty())
         return {};
-    QFile file(path);
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        // Not followed: what a link points to is no store of this account.
+        // The next write replaces the link itself.
+        qWarning().noquote() << QStringLiteral("Waiting chat messages (%1): a link, not read").arg(path);
+        return {};
+    }
+    if (!info.exists())
+        return {};
+    // Opened without following a link put there meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        qWarning().noquote() << QStringLiteral("Waiting chat messages (%1) cannot be read: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    QFile file;
     QStringList problems;
     QList<Entry> entries;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         problems << QStringLiteral("cannot be read: %1").arg(file.errorString());
-    else if (file.size() > MaxFileBytes)
+    } else if (file.size() > MaxFileBytes)
         problems << QStringLiteral("larger than %1 bytes, not read").arg(MaxFileBytes);
     else
         entries = Parse(file.readAll(), account, &problems);

@@ -281,14 +281,20 @@ TEST_F(ChatMgrTest, BringingAChatBackKeepsTheDraft)
 TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
 {
     m_mgr->slot_StartChat(m_friend);
-    StructFriendInfo self = m_self;
-    platform::ToWide(QString(30, u'n'), self.szNickName, NICKNAME_LEN);
-    Pentagon::GetCurrentUser()->SetUserInfo(self);
-    send(QString(844 - wire(QString()).size(), u'x').replace(0, 6, QStringLiteral("toolng")));
-    EXPECT_TRUE(m_bridge.sent.isEmpty());
-    EXPECT_EQ(m_mgr->pendingCount(), 0);
-    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
-    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("toolng")));
+    // Past the limit with a long nickname; within it (897 bytes) but with
+    // no room for the sending time a receiver knows the message by.
+    for (int nickname : {30, 5}) {
+        SCOPED_TRACE(nickname);
+        StructFriendInfo self = m_self;
+        platform::ToWide(QString(nickname, u'n'), self.szNickName, NICKNAME_LEN);
+        Pentagon::GetCurrentUser()->SetUserInfo(self);
+        const QString tag = QStringLiteral("toolng%1").arg(nickname);
+        send(QString(844 - wire(QString()).size(), u'x').replace(0, tag.size(), tag));
+        EXPECT_TRUE(m_bridge.sent.isEmpty());
+        EXPECT_EQ(m_mgr->pendingCount(), 0);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+        EXPECT_TRUE(shownIn(99).contains(tag));
+    }
 }
 
 TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
@@ -312,17 +318,43 @@ TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
     }
 }
 
-TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenShowsAsFailed)
+// A message never confirmed goes nine times, then is left with the server
+// with the number and time it was sent with (a receiver that has it already
+// knows the copy); it waits in the store until the server keeps it, and only
+// one the server will not keep is shown as not delivered.
+TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
 {
+    m_mgr->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)); });
     m_mgr->slot_StartChat(m_friend);
-    send(QStringLiteral("nobody home"));
-    const int number = m_bridge.sent[0].number;
-    ASSERT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }));
-    QTest::qWait(40);
-    EXPECT_EQ(m_bridge.sendsOf(number), 1 + ChatMgr::MaxResends);
-    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
-    // The window showed it when it was sent; now it says it did not leave.
-    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("nobody home")));
+    const struct
+    {
+        const char* text;
+        int serverSays;
+        bool shownFailed;
+    } cases[] = {{"nobody home", 0, false}, {"nobody at all", 7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_bridge.saved.clear();
+        send(QString::fromLatin1(c.text));
+        const int number = m_bridge.sent.constLast().number;
+        ASSERT_TRUE(waitFor([this] { return !m_bridge.saved.isEmpty(); }));
+        QTest::qWait(40);
+        EXPECT_EQ(m_bridge.sendsOf(number), 1 + ChatMgr::MaxResends);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+        ASSERT_EQ(m_bridge.saved.size(), 1);
+        const SavedOffline& s = m_bridge.saved[0];
+        EXPECT_EQ(s.number, number);
+        EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12 #%1").arg(number));
+        EXPECT_EQ(s.receiver, m_friend.globalID);
+        EXPECT_EQ(s.text, wire(QString::fromLatin1(c.text)));
+        // Kept (and stored) until the server answers.
+        EXPECT_EQ(m_mgr->pendingCount(), 1);
+        EXPECT_EQ(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).size(), 1);
+        m_mgr->slot_OnSaveOfflineMsg(number, c.serverSays);
+        EXPECT_EQ(m_mgr->pendingCount(), 0);
+        EXPECT_TRUE(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).isEmpty());
+        EXPECT_EQ(shownIn(99).contains(QString::fromLatin1(c.text)), c.shownFailed);
+    }
 }
 
 TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
@@ -1331,3 +1363,51 @@ TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
 }
 
 } // namespace
+
+// A link planted in the store's place is neither read nor written through:
+// the store replaces the link, what it points to stays as it was.
+TEST(PendingChatStoreTest, ALinkInTheStoresPlaceIsNeverFollowed)
+{
+    const QString account = QStringLiteral("sam.k");
+    ASSERT_TRUE(AccountFolder::Ensure(account));
+    const QString path = AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString other = elsewhere.filePath(QStringLiteral("other"));
+
+    ChatPayload p;
+    p.chatId = 11000;
+    p.loginId = account;
+    p.nickname = QStringLiteral("Sam");
+    p.sender = gid(2, 7, 11);
+    p.participants.Add(gid(2, 7, 99));
+    p.text = QStringLiteral("planted");
+    QByteArray payload;
+    ASSERT_TRUE(p.pack(payload));
+    const PendingChatStore::Entry planted{4, 1, QStringLiteral("2026-05-04 10:00:01"), gid(2, 7, 99), payload};
+    // Even a file that reads as this account's store.
+    const QByteArray otherBytes = PendingChatStore::Serialize(account, {planted});
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(otherBytes);
+    }
+    ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(other, path));
+
+    EXPECT_TRUE(PendingChatStore::Load(account).isEmpty());
+    p.text = QStringLiteral("own");
+    ASSERT_TRUE(p.pack(payload));
+    const PendingChatStore::Entry own{5, 2, QStringLiteral("2026-05-04 10:00:02"), gid(2, 7, 99), payload};
+    ASSERT_TRUE(PendingChatStore::Save(account, {own}));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(PendingChatStore::Load(account), QList<PendingChatStore::Entry>{own});
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), otherBytes);
+    EXPECT_EQ(QFileInfo(other).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::remove(path);
+}

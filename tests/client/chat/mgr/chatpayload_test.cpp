@@ -151,7 +151,7 @@ TEST(ChatPayload, MessageNumberCountsDownToNewYear)
 }
 
 // The sending time after the text's end: read back only in the form a
-// sender writes it, and left out rather than refusing a full payload.
+// sender writes it; a payload it does not fit in is refused, never sent untimed.
 TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
 {
     ChatPayload p = sample();
@@ -163,16 +163,27 @@ TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
     ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
     EXPECT_EQ(back.text, QStringLiteral("hi"));
     EXPECT_EQ(back.sentTime, p.sentTime);
-    // A payload the time would push past the limit goes without it.
-    ChatPayload full = sample();
+    // A payload the time would push past the limit is refused whole: never
+    // sent without its time, nor with its text cut. Up to the last byte the
+    // time fits in, it goes with it.
     QByteArray empty;
     ASSERT_TRUE(sample(QString()).pack(empty));
-    full.text = QString(int(ChatPayload::Capacity - empty.size()), QLatin1Char('x'));
-    full.sentTime = p.sentTime;
-    ASSERT_TRUE(full.pack(out));
-    EXPECT_EQ(out.size(), qsizetype(ChatPayload::Capacity));
-    ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
-    EXPECT_EQ(back.sentTime, QString());
+    const int room = int(ChatPayload::Capacity - empty.size());
+    const int stamp = 20;
+    for (int length : {room, room - stamp + 1, room - stamp}) {
+        ChatPayload full = sample(QString(length, QLatin1Char('x')));
+        full.sentTime = p.sentTime;
+        const bool fits = length <= room - stamp;
+        EXPECT_EQ(full.pack(out), fits) << length;
+        if (!fits) {
+            EXPECT_TRUE(out.isEmpty()) << length;
+            continue;
+        }
+        EXPECT_EQ(out.size(), qsizetype(ChatPayload::Capacity));
+        ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
+        EXPECT_EQ(back.text, full.text);
+        EXPECT_EQ(back.sentTime, p.sentTime);
+    }
 
     const struct
     {
