@@ -679,13 +679,12 @@ void SessionMgr::slot_OnGetCertainUserBeKickedOut(LOGICGLOBALID sender, LOGICGLO
 void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsArray participants)
 {
     // Only a member of this session may bring people into it, and only one
-    // it has shown. Whom he brings into a call that rings here unanswered
-    // is his word, as the members its request listed.
+    // it has shown. Whom he brings is his word, as the members a request
+    // lists: each is shown once the session shows him in it, answered or
+    // not (a stranger's call never puts anyone else on the page).
     if (m_sessionStage == StageIdle || sender.nUnitID == LocalUnitId() || !IsParticipant(sender)
         || m_unconfirmed.contains(sender.nUnitID))
         return;
-    const bool unanswered = m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
-    CParticipantsArray added;
     for (CONCISEINFO info : participants) {
         if (m_participants.GetSize() >= MaxParticipants)
             break;
@@ -694,13 +693,8 @@ void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsAr
         info.nInitiator = 0;
         info = VouchedMember(info);
         m_participants.Add(info);
-        if (unanswered)
-            m_unconfirmed.insert(info.globalID.nUnitID);
-        else
-            added.Add(info);
+        m_unconfirmed.insert(info.globalID.nUnitID);
     }
-    if (!added.empty())
-        m_sessionHall->AddPeerParticipants(added);
 }
 
 void SessionMgr::slot_OnRecvBusyResponse(LOGICGLOBALID peer, LPTSTR)
@@ -793,6 +787,7 @@ void SessionMgr::slot_Logout(int code)
     for (const RecordItem& record : std::exchange(m_unnamedRecords, {}))
         emit signal_RecordSession(record);
     m_memberLookups.clear();
+    m_lookupOrder.clear();
     Pentagon::GetSoundModule()->Unload();
 }
 
@@ -913,9 +908,34 @@ StructFriendInfo SessionMgr::AskAboutMember(const LOGICGLOBALID& id)
         return record;
     // Whoever asked, the answer names the member (slot_PeerNamed); it may
     // come at once.
-    if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers && !m_memberLookups.contains(id.nUnitID))
-        m_memberLookups.clear();
+    if (m_memberLookups.size() >= CurrentUserInfo::MaxKnownPeers && !m_memberLookups.contains(id.nUnitID)) {
+        // Full: the lookup asked longest ago gives way (its record, if one
+        // waits for it, is written as it is), never the others.
+        while (!m_lookupOrder.empty()) {
+            const int oldest = m_lookupOrder.front();
+            m_lookupOrder.pop_front();
+            if (m_memberLookups.remove(oldest)) {
+                RecordUnnamed(oldest);
+                break;
+            }
+        }
+    }
+    if (!m_memberLookups.contains(id.nUnitID))
+        m_lookupOrder.push_back(id.nUnitID);
     m_memberLookups.insert(id.nUnitID, id);
+    // The order keeps ids answered since; it is made anew before it grows
+    // past twice the lookups.
+    if (m_lookupOrder.size() > 2 * size_t(CurrentUserInfo::MaxKnownPeers)) {
+        std::erase_if(m_lookupOrder, [this](int unit) { return !m_memberLookups.contains(unit); });
+        std::deque<int> seen;
+        QSet<int> once;
+        for (int unit : m_lookupOrder)
+            if (!once.contains(unit)) {
+                once.insert(unit);
+                seen.push_back(unit);
+            }
+        m_lookupOrder.swap(seen);
+    }
     const auto ask = [this, id] { emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id); };
     if (user->FindOrAskPeer(id, &record, ask))
         m_memberLookups.remove(id.nUnitID);
@@ -956,6 +976,7 @@ void SessionMgr::slot_StartChatRoom()
 void SessionMgr::slot_OnLogined(int result, StructFriendInfo)
 {
     m_memberLookups.clear();
+    m_lookupOrder.clear();
     if (result == 0)
         showMissedCalls();
 }
@@ -1004,6 +1025,16 @@ int SessionMgr::completeRecord()
     }
     emit signal_RecordSession(m_record);
     return 0;
+}
+
+void SessionMgr::RecordUnnamed(int unit)
+{
+    for (int i = 0; i < m_unnamedRecords.size();) {
+        if (m_unnamedRecords[i].m_participants.front().globalID.nUnitID == unit)
+            emit signal_RecordSession(m_unnamedRecords.takeAt(i));
+        else
+            ++i;
+    }
 }
 
 void SessionMgr::RecordNamed(const StructFriendInfo& info)

@@ -25,6 +25,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -203,6 +204,8 @@ private:
     void RenameMissedCaller(const StructFriendInfo& info);
     // Writes the records that waited for the service to name this person.
     void RecordNamed(const StructFriendInfo& info);
+    // Writes as they are the records that wait for the lookup of `unit`.
+    void RecordUnnamed(int unit);
     void retranslateUi();
 
     // Hooks of the phone-call and e-box paths, which their managers fill in.
@@ -247,6 +250,8 @@ private:
     // The members of received calls asked about and not answered yet, and
     // the records of calls from them that wait for their names.
     QHash<int, LOGICGLOBALID> m_memberLookups;
+    // The ids of m_memberLookups in the order they were asked about.
+    std::deque<int> m_lookupOrder;
     QList<RecordItem> m_unnamedRecords;
     static constexpr int MaxUnnamedRecords = 100;
     struct AudioServer

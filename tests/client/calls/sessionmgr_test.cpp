@@ -577,7 +577,11 @@ TEST_F(SessionMgrTest, AddParticipantsOnlyFromMembers)
     EXPECT_EQ(Members(), (QList<int>{9, 77}));
     mgr->slot_OnGetAddParticipants(Id(9), newcomers);
     EXPECT_EQ(Members(), (QList<int>{9, 77, 20, 21}));
+    // Whom a member brings shows once the session shows him in the call.
+    EXPECT_EQ(mgr->sessionHall()->row(21), nullptr);
+    MemberJoins(21);
     EXPECT_NE(mgr->sessionHall()->row(21), nullptr);
+    EXPECT_EQ(mgr->sessionHall()->row(20), nullptr);
     EXPECT_EQ(mgr->sessionHall()->row(22), nullptr);
 }
 
