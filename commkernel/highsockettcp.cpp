@@ -1256,14 +1256,17 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
         const uint32_t source = slot.nSourceAddress;
         std::vector<LargeRoomHolder> holders;
         uint64_t held = 0;
+        bool readsWait = false;
         for (const auto& s : m_slots) {
             if (!s.bInUse || s.nLargeRoom == 0 || s.nSourceAddress != source || s.nPendingCloseReason != 0)
                 continue;
             held += s.nLargeRoom;
             if (!IsMoving(s))
                 holders.push_back(HolderOf(s, now));
+            else if (s.nIndex != slotIndex)
+                readsWait = true;
         }
-        PickStillest(holders, held, MAX_LARGE_ROOM_PER_SOURCE, victims);
+        PickStillest(holders, held, MAX_LARGE_ROOM_PER_SOURCE, readsWait, victims);
     }
     // The worker closes them: it alone reads the slots' streams, and so
     // gives their room back at once.
@@ -1292,8 +1295,8 @@ CHighSocketTCP::LargeRoomHolder CHighSocketTCP::HolderOf(const TCPPeerSlot& s, u
         still * 1000 / std::max(pace, LARGE_FRAME_PACE_MS) };
 }
 
-void CHighSocketTCP::PickStillest(
-    std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound, std::vector<LargeRoomHolder>& victims)
+void CHighSocketTCP::PickStillest(std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound,
+    bool readsWait, std::vector<LargeRoomHolder>& victims)
 {
     if (held <= bound)
         return;
@@ -1309,8 +1312,9 @@ void CHighSocketTCP::PickStillest(
     for (const LargeRoomHolder& h : holders) {
         if (held <= bound)
             break;
-        // A frame that moved at its own pace lately is under way.
-        if (h.stillness <= uint64_t(LARGE_FRAME_STEADY) * 1000)
+        // A frame that moved at its own pace lately is under way, while
+        // others wait to be read and weighed again.
+        if (readsWait && h.stillness <= uint64_t(LARGE_FRAME_STEADY) * 1000)
             continue;
         held -= h.room;
         victims.push_back(h);
@@ -1327,6 +1331,7 @@ bool CHighSocketTCP::GiveWayInProcess(int reader)
     {
         std::lock_guard listed(ListeningSocketsLock());
         uint64_t held = 0;
+        bool readsWait = false;
         for (CHighSocketTCP* socket : ListeningSockets()) {
             std::lock_guard g(socket->m_slotLock);
             const uint32_t now = socket->Now();
@@ -1336,9 +1341,11 @@ bool CHighSocketTCP::GiveWayInProcess(int reader)
                 held += s.nLargeRoom;
                 if (!IsMoving(s))
                     holders.push_back(socket->HolderOf(s, now));
+                else if (socket != this || s.nIndex != reader)
+                    readsWait = true;
             }
         }
-        PickStillest(holders, held, MAX_LARGE_ROOM, victims);
+        PickStillest(holders, held, MAX_LARGE_ROOM, readsWait, victims);
         for (const LargeRoomHolder& v : victims) {
             if (v.socket == this)
                 continue;

@@ -272,11 +272,12 @@ public:
     // stopped short of its end is held to that). So a user's frame that
     // arrives at a steady rate, however slow his link and however long it
     // takes, outlasts frames that wait for their end, however often those
-    // are sent afresh. A frame that moved within LARGE_FRAME_STEADY of its
-    // paces is under way and never gives way: the room then stays past its
-    // bound until the frames that stand still gave it back (a burst of
-    // frames sent afresh is read a while after it came, and must not leave
-    // a slow frame the only one to give way meanwhile). One address's share holds 32 frames of the largest
+    // are sent afresh. While bytes of other holders wait to be read, a
+    // frame that moved within LARGE_FRAME_STEADY of its paces is under way
+    // and does not give way: the room stays past its bound until those are
+    // read and weighed again (a burst of frames sent afresh is read a while
+    // after it came, and must not leave a slow frame the only one to give
+    // way meanwhile). One address's share holds 32 frames of the largest
     // body at once, the process's 256 (eight addresses' shares): however
     // many ports are held full, they cost a process 16 MB.
     static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
@@ -395,7 +396,7 @@ private:
     LargeRoomHolder HolderOf(const TCPPeerSlot& s, uint32_t now) const;
     // While `held` is past `bound`, adds the holders that give way first to
     // the victims.
-    static void PickStillest(std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound,
+    static void PickStillest(std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound, bool readsWait,
         std::vector<LargeRoomHolder>& victims);
     // Worker only, without the slot lock: past the process's bound, the
     // stillest holders of every listening socket give way; false when the
