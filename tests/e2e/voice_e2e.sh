@@ -153,8 +153,9 @@ done
 until_changed "$T/quiet3.png" "${WINDOW[3]}" || fail "C's window does not show the invitation"
 raise "${WINDOW[3]}"
 shot 3 "voice3-ringing"
-# Two rows above the buttons now.
-click_at 3 68 314
+# While it rings, only who rang (A) shows above the buttons; B shows once
+# the conference shows him in it.
+click_at 3 68 288
 sleep 6
 raise "${WINDOW[3]}"
 shot 3 "voice3-talking"
