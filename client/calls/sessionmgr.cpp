@@ -591,6 +591,10 @@ void SessionMgr::slot_CertainUserJoinSession(LOGICGLOBALID id)
     m_memberJoined = true;
     StopTimers(id.nUnitID);
     StopTimers(m_initiator.globalID.nUnitID);
+    // One the session shows before anyone listed him is shown once a
+    // member brings him.
+    if (!IsParticipant(id) && m_seenJoined.size() < 64)
+        m_seenJoined.insert(id.nUnitID);
     ConfirmMember(id);
     m_sessionHall->SetParticipantJoined(id);
 }
@@ -646,7 +650,15 @@ void SessionMgr::slot_OnGetCertainUserHangup(LOGICGLOBALID peer)
     }
     StopTimers(peer.nUnitID);
     StopTimers(m_initiator.globalID.nUnitID);
-    if (peer.nUnitID != m_initiator.globalID.nUnitID && m_participants.GetSize() >= 3) {
+    // The call goes on while someone shown in it besides the user stays;
+    // members brought in whom the session never showed keep nothing open.
+    const int self = LocalUnitId();
+    bool othersShown = false;
+    for (const CONCISEINFO& p : m_participants) {
+        const int unit = p.globalID.nUnitID;
+        othersShown = othersShown || (unit != self && unit != peer.nUnitID && !m_unconfirmed.contains(unit));
+    }
+    if (peer.nUnitID != m_initiator.globalID.nUnitID && m_participants.GetSize() >= 3 && othersShown) {
         RemoveParticipant(peer.nUnitID);
         m_sessionHall->RemoveParticipant(peer);
         return;
@@ -694,6 +706,8 @@ void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsAr
         info = VouchedMember(info);
         m_participants.Add(info);
         m_unconfirmed.insert(info.globalID.nUnitID);
+        if (m_seenJoined.contains(info.globalID.nUnitID))
+            ConfirmMember(info.globalID);
     }
 }
 
@@ -808,6 +822,7 @@ void SessionMgr::ResetSessionState()
     m_eboxMgr->SetForwardActive(false);
     m_memberJoined = false;
     m_unconfirmed.clear();
+    m_seenJoined.clear();
     m_listedHost = 0;
 }
 

@@ -252,6 +252,8 @@ private:
     QHash<int, LOGICGLOBALID> m_memberLookups;
     // The ids of m_memberLookups in the order they were asked about.
     std::deque<int> m_lookupOrder;
+    // Members the session showed in it before anyone listed them (a few).
+    QSet<int> m_seenJoined;
     QList<RecordItem> m_unnamedRecords;
     static constexpr int MaxUnnamedRecords = 100;
     struct AudioServer

@@ -585,6 +585,35 @@ TEST_F(SessionMgrTest, AddParticipantsOnlyFromMembers)
     EXPECT_EQ(mgr->sessionHall()->row(22), nullptr);
 }
 
+// Members a peer brings into the user's own call keep nothing open that
+// the session never showed: the last one shown hanging up ends the call.
+// One the session showed before he was brought is shown when he is.
+TEST_F(SessionMgrTest, MembersBroughtButNeverSeenKeepNoCallOpen)
+{
+    Connected({9});
+    MemberJoins(9);
+    CParticipantsArray brought;
+    for (int unit : {20, 21})
+        brought.Add(Member(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+    mgr->slot_OnGetAddParticipants(Id(9), brought);
+    EXPECT_EQ(Members(), (QList<int>{9, 77, 20, 21}));
+    mgr->slot_OnGetCertainUserHangup(Id(9));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+    MainWindowEnds();
+
+    Connected({9});
+    MemberJoins(9);
+    MemberJoins(30);
+    CParticipantsArray seen;
+    seen.Add(Member(QStringLiteral("u30"), QStringLiteral("User 30"), 30));
+    mgr->slot_OnGetAddParticipants(Id(9), seen);
+    EXPECT_NE(mgr->sessionHall()->row(30), nullptr);
+    // He stays shown, and the call goes on without who brought him.
+    mgr->slot_OnGetCertainUserHangup(Id(9));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageConnected);
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+}
+
 TEST_F(SessionMgrTest, InvitingMoreSendsAnnouncementAndCallRequest)
 {
     Connected({9});
