@@ -938,19 +938,10 @@ StructFriendInfo SessionMgr::AskAboutMember(const LOGICGLOBALID& id)
     if (!m_memberLookups.contains(id.nUnitID))
         m_lookupOrder.push_back(id.nUnitID);
     m_memberLookups.insert(id.nUnitID, id);
-    // The order keeps ids answered since; it is made anew before it grows
-    // past twice the lookups.
-    if (m_lookupOrder.size() > 2 * size_t(CurrentUserInfo::MaxKnownPeers)) {
+    // The order keeps ids answered since: they go before it grows past
+    // twice the lookups.
+    if (m_lookupOrder.size() > 2 * size_t(CurrentUserInfo::MaxKnownPeers))
         std::erase_if(m_lookupOrder, [this](int unit) { return !m_memberLookups.contains(unit); });
-        std::deque<int> seen;
-        QSet<int> once;
-        for (int unit : m_lookupOrder)
-            if (!once.contains(unit)) {
-                once.insert(unit);
-                seen.push_back(unit);
-            }
-        m_lookupOrder.swap(seen);
-    }
     const auto ask = [this, id] { emit signal_GetCertainUserInfo_byGlobalID(kUserInfoForMember, id); };
     if (user->FindOrAskPeer(id, &record, ask))
         m_memberLookups.remove(id.nUnitID);

@@ -34,11 +34,7 @@ public:
         LOGICGLOBALID receiver;
         QByteArray payload;
 
-        bool operator==(const Entry& o) const
-        {
-            return number == o.number && place == o.place && sentTime == o.sentTime && receiver == o.receiver
-                && payload == o.payload;
-        }
+        bool operator==(const Entry&) const = default;
     };
 
     static constexpr const char* FileName = "pendingchat";
