@@ -297,7 +297,12 @@ int PeerMessageDispatcher::OnCallRequest(CByteStream& in, const LOGICGLOBALID& s
     // refused request gets no answer, so the caller cannot tell it from absence.
     if (!open && !Hub()->IsFriend(sender.nUnitID) && RejectsStrangerCalls())
         return Dropped(u"call from a stranger", type, sender);
-    if (SharedState() != 2) {
+    // A friend's call takes the line from a call of someone else's that only
+    // rings here (CriticalSectionValue::SetRingGivesWay); any other call
+    // while the client is not idle hears busy.
+    CriticalSectionValue* line = Pentagon::GetSharedState();
+    const bool takesLine = line->GetValue() == 3 && Hub()->IsFriend(sender.nUnitID) && line->RingGivesWay();
+    if (SharedState() != 2 && !takesLine) {
         SendBusyResponse(0, sender);
         return -1;
     }
@@ -316,7 +321,11 @@ int PeerMessageDispatcher::OnCallRequest(CByteStream& in, const LOGICGLOBALID& s
     if (self == members.end())
         return Dropped(u"call request from someone not in the call", type, sender);
     std::rotate(members.begin(), self, self + 1);
-    Pentagon::GetSharedState()->SetValue(3);
+    if (takesLine && !line->TakeRingGivingWay()) {
+        SendBusyResponse(0, sender);
+        return -1;
+    }
+    line->SetValue(3);
     WCHAR address[PEER_ADDRESS_LEN];
     platform::ToWide(request.address, address);
     emit m_mgr->signal_OnGetIncomingCall(address, request.port, request.session, request.participants);

@@ -19,6 +19,8 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <chrono>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +30,12 @@ using reservedunitids::PHONE_NUMBER_UNIT_ID;
 using reservedunitids::VOICE_TEST_UNIT_ID;
 
 namespace {
+
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
 
 constexpr int kSignedIn = 2;
 constexpr int kInSession = 3;
@@ -84,6 +92,20 @@ QString EntryKey(int index, const char* key)
 {
     // Qt's array layout counts from 1.
     return QStringLiteral("%1/%2/%3").arg(kArray).arg(index + 1).arg(QLatin1String(key));
+}
+
+// Takes entry `index` of `count` out of "prompt.ini", the later ones moving
+// up a place.
+void RemoveMissedEntry(QSettings& ini, int index, int count)
+{
+    for (int i = index; i + 1 < count; ++i) {
+        for (const char* key : kEntryKeys)
+            ini.setValue(EntryKey(i, key), ini.value(EntryKey(i + 1, key)));
+    }
+    for (const char* key : kEntryKeys)
+        ini.remove(EntryKey(count - 1, key));
+    ini.setValue(kCountKey, count - 1);
+    ini.setValue(kArray + QStringLiteral("/size"), count - 1);
 }
 
 // Whether the missed-calls entry `index` is of the person with this whole id.
@@ -179,7 +201,40 @@ void SessionMgr::setAnswerTimes(int outgoingMs, int incomingMs)
 
 int SessionMgr::GetParticipantCount()
 {
-    return m_participants.GetSize();
+    // Members only named by others and not shown yet take no place: they
+    // give theirs up to anyone who comes (MakeRoom).
+    return m_participants.GetSize() - int(m_unconfirmed.size());
+}
+
+CLogicGlobalIDArray SessionMgr::ShownOthers() const
+{
+    const int self = LocalUnitId();
+    CLogicGlobalIDArray others;
+    for (const CONCISEINFO& p : m_participants) {
+        if (p.globalID.nUnitID != self && !m_unconfirmed.contains(p.globalID.nUnitID))
+            others.Add(p.globalID);
+    }
+    return others;
+}
+
+bool SessionMgr::MakeRoom(bool forUser, const QSet<int>& keep)
+{
+    if (m_participants.GetSize() < MaxParticipants)
+        return true;
+    // Full: the member named longest ago whom the session never showed
+    // gives way, to the user at once, to a member of the call once he has
+    // had his answer time.
+    const qint64 before = NowMs() - m_outgoingAnswerMs;
+    for (const CONCISEINFO& p : m_participants) {
+        const auto named = m_unconfirmed.constFind(p.globalID.nUnitID);
+        if (named != m_unconfirmed.cend() && !keep.contains(named.key()) && (forUser || *named <= before)) {
+            StopTimers(p.globalID.nUnitID);
+            m_sessionHall->RemoveParticipant(p.globalID);
+            RemoveParticipant(p.globalID.nUnitID);
+            return true;
+        }
+    }
+    return false;
 }
 
 CParticipantsArray* SessionMgr::GetParticipants()
@@ -210,7 +265,7 @@ int SessionMgr::AddParticipants(const CParticipantsArray& participants)
     CParticipantsArray added;
     for (CONCISEINFO info : participants) {
         const int unit = info.globalID.nUnitID;
-        if (m_participants.GetSize() + added.GetSize() >= MaxParticipants)
+        if (GetParticipantCount() + added.GetSize() >= MaxParticipants)
             break;
         bool seen = ParticipantIndex(unit) >= 0 || !reservedunitids::IsServiceUnitID(unit);
         for (const CONCISEINFO& a : added)
@@ -223,21 +278,19 @@ int SessionMgr::AddParticipants(const CParticipantsArray& participants)
     if (added.empty())
         return -1;
 
-    const int self = LocalUnitId();
-    CLogicGlobalIDArray members;
-    for (const CONCISEINFO& p : m_participants) {
-        if (p.globalID.nUnitID != self)
-            members.Add(p.globalID);
-    }
-    emit signal_SendAddParticipantsAnnouncement(members, added);
-
     CLogicGlobalIDArray invited;
     for (const CONCISEINFO& info : added) {
+        MakeRoom(true);
         m_participants.Add(info);
         StartAnswerTimer(info.globalID.nUnitID);
         invited.Add(info.globalID);
         m_sessionHall->SetParticipantRinging(info.globalID);
     }
+    CLogicGlobalIDArray members = ShownOthers();
+    std::erase_if(members, [&invited](const LOGICGLOBALID& id) {
+        return std::find(invited.begin(), invited.end(), id) != invited.end();
+    });
+    emit signal_SendAddParticipantsAnnouncement(members, added);
     if (m_audioServer.session != LOGICSESSIONID())
         emit signal_SendCallRequest(0, invited, m_participants, m_audioServer.address, m_audioServer.port,
                                     m_audioServer.session);
@@ -248,6 +301,8 @@ int SessionMgr::AcceptCall()
 {
     if (m_sessionStage != StageRinging)
         return 0;
+    // Answered, the call keeps the line whoever calls next.
+    Pentagon::GetSharedState()->SetRingGivesWay(false);
     StopTimers(m_initiator.globalID.nUnitID);
     m_record.m_nKind = kRecordIncoming;
     emit signal_JoinAudioSession(m_audioServer.address, m_audioServer.port, m_audioServer.session, m_audioMgr);
@@ -258,11 +313,8 @@ int SessionMgr::KickOutParticipant(const LOGICGLOBALID& id)
 {
     StopTimers(id.nUnitID);
     StopTimers(m_initiator.globalID.nUnitID);
-    const int self = LocalUnitId();
-    for (const CONCISEINFO& p : m_participants) {
-        if (p.globalID.nUnitID != self)
-            emit signal_SendKickOutCertainUserAnnouncement(p.globalID, id);
-    }
+    for (const LOGICGLOBALID& member : ShownOthers())
+        emit signal_SendKickOutCertainUserAnnouncement(member, id);
     if (ParticipantIndex(id.nUnitID) < 0)
         return -1;
     RemoveParticipant(id.nUnitID);
@@ -282,8 +334,9 @@ int SessionMgr::CloseSession(int code)
                 continue;
             StopTimers(p.globalID.nUnitID);
             // The voice test's centre and a telephone number are no users:
-            // nobody is there to hear the hang-up.
-            if (reservedunitids::IsServiceUnitID(p.globalID.nUnitID))
+            // nobody is there to hear the hang-up. Nor is anyone only named
+            // by others whom the session never showed.
+            if (reservedunitids::IsServiceUnitID(p.globalID.nUnitID) && !m_unconfirmed.contains(p.globalID.nUnitID))
                 others.Add(p.globalID);
         }
         StopTimers(m_initiator.globalID.nUnitID);
@@ -360,8 +413,16 @@ void SessionMgr::slot_StartSession(CFriendInfoArray participants)
 void SessionMgr::slot_OnAudioSessionCreated(int result, LPTSTR address, unsigned short port, LOGICSESSIONID id)
 {
     // The answer of a session that has ended since is not joined.
-    if (result != 0 || !address || m_sessionStage == StageIdle || !m_isCaller)
+    if (m_sessionStage == StageIdle || !m_isCaller || m_sessionKind != KindUserSession)
         return;
+    if (result != 0 || !address) {
+        // No audio session, no call: it ends and the user learns why, as
+        // when joining fails.
+        CloseSession(0);
+        m_sessionHall->EndSession();
+        ShowInfo(m_textJoinFailed);
+        return;
+    }
     m_audioServer.address[0] = 0;
     platform::ToWide(platform::FromWide(address, 16), m_audioServer.address);
     m_audioServer.port = port;
@@ -423,6 +484,11 @@ void SessionMgr::SendCallRequests()
 void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOGICSESSIONID id,
                                         CParticipantsArray participants)
 {
+    // A friend's call comes while another call only rings here: that one
+    // gave the line up (CriticalSectionValue::SetRingGivesWay) and ends as
+    // a call that rang out.
+    if (m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed)
+        EndUnanswered();
     m_sessionHall->Reset();
     emit signal_LeaveAudioSession();
     ResetSessionState();
@@ -462,7 +528,7 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
         if (unit == m_caller.globalID.nUnitID || unit == self)
             shown.Add(p);
         else
-            m_unconfirmed.insert(unit);
+            m_unconfirmed.insert(unit, NowMs());
     }
     m_audioServer = AudioServer();
     if (address)
@@ -482,6 +548,11 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     timer->StartTimer(m_incomingRingMs);
     m_incomingTimers.insert(caller, timer);
     PlayRing(kRingIn, true);
+    // Unanswered, the call of someone who is not a friend holds the line only
+    // until a friend calls: a stranger who rings on and on never keeps the
+    // user's friends from reaching him.
+    if (caller != 0 && !Pentagon::GetCurrentUser()->IsFriend(caller))
+        Pentagon::GetSharedState()->SetRingGivesWay(true);
 }
 
 // ---------------------------------------------------------------- timers and rings
@@ -565,21 +636,27 @@ void SessionMgr::slot_IncomingTimeout(QVariant unitId)
     if (!timer || (sender() && sender() != timer))
         return;
     StopTimers(unit);
-    StopTimers(m_initiator.globalID.nUnitID);
     if (m_eboxAbsent) {
-        m_closingUnanswered = true;
-        CloseSession(0);
-        m_closingUnanswered = false;
-        m_sessionHall->EndSession();
-        showMissedCallNotice();
+        EndUnanswered();
         return;
     }
+    StopTimers(m_initiator.globalID.nUnitID);
     const QString account = Pentagon::GetCurrentUser()->GetAccount();
     const QVariant pickup = Pentagon::GetGlobalSettings()->GetValue(account + QStringLiteral("/AutoPickupOut"));
     if (pickup.toInt() == 2) {
         m_sessionKind = KindForwardedToEBox;
         m_sessionHall->AcceptSession();
     }
+}
+
+void SessionMgr::EndUnanswered()
+{
+    StopTimers(m_initiator.globalID.nUnitID);
+    m_closingUnanswered = true;
+    CloseSession(0);
+    m_closingUnanswered = false;
+    m_sessionHall->EndSession();
+    showMissedCallNotice();
 }
 
 // ---------------------------------------------------------------- members and announcements
@@ -697,15 +774,17 @@ void SessionMgr::slot_OnGetAddParticipants(LOGICGLOBALID sender, CParticipantsAr
     if (m_sessionStage == StageIdle || sender.nUnitID == LocalUnitId() || !IsParticipant(sender)
         || m_unconfirmed.contains(sender.nUnitID))
         return;
+    QSet<int> brought;
     for (CONCISEINFO info : participants) {
-        if (m_participants.GetSize() >= MaxParticipants)
-            break;
         if (ParticipantIndex(info.globalID.nUnitID) >= 0 || !reservedunitids::IsServiceUnitID(info.globalID.nUnitID))
             continue;
+        if (!MakeRoom(false, brought))
+            break;
+        brought.insert(info.globalID.nUnitID);
         info.nInitiator = 0;
         info = VouchedMember(info);
         m_participants.Add(info);
-        m_unconfirmed.insert(info.globalID.nUnitID);
+        m_unconfirmed.insert(info.globalID.nUnitID, NowMs());
         if (m_seenJoined.contains(info.globalID.nUnitID))
             ConfirmMember(info.globalID);
     }
@@ -1065,14 +1144,23 @@ FadeInWidget* SessionMgr::NoticeFor(const CONCISEINFO& caller, int count, const 
 {
     const int unit = caller.globalID.nUnitID;
     FadeInWidget* notice = m_missedNotices.value(unit).first;
+    m_noticeOrder.removeOne(unit);
     if (notice) {
         notice->hide();
     } else {
+        // The notices stand one on another: past a few the one told longest
+        // ago goes (its caller stays in "prompt.ini" and the call record).
+        while (m_missedNotices.size() >= kMaxMissedNotices && !m_noticeOrder.isEmpty()) {
+            FadeInWidget* oldest = m_missedNotices.take(m_noticeOrder.takeFirst()).first;
+            oldest->hide();
+            oldest->deleteLater();
+        }
         notice = new FadeInWidget(nullptr);
         connect(notice, &FadeInWidget::signal_ViewBtnClicked, this, &SessionMgr::slot_ViewBtnClicked);
         notice->SetInfo(caller);
     }
     m_missedNotices.insert(unit, qMakePair(notice, count));
+    m_noticeOrder.append(unit);
     notice->SetText(NoticeText(m_textYouHave, count, m_textMissedCall, caller, time));
     notice->SetIconType(kNoticeAttention);
     notice->ShowFadeIn();
@@ -1099,7 +1187,7 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
     if (path.isEmpty())
         return;
     QSettings ini(path, QSettings::IniFormat);
-    const int count = qMax(0, ini.value(kCountKey).toInt());
+    int count = qMax(0, ini.value(kCountKey).toInt());
     const int unit = caller.globalID.nUnitID;
     bool matched = false;
     for (int i = 0; i < count; ++i) {
@@ -1112,6 +1200,24 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
         matched = true;
     }
     if (!matched) {
+        if (count >= kMaxMissedCallers) {
+            // Full: the caller who rang longest ago goes, one who is not a
+            // friend before any friend.
+            CurrentUserInfo* user = Pentagon::GetCurrentUser();
+            int drop = 0;
+            QPair<bool, QDateTime> dropKey;
+            for (int i = 0; i < count; ++i) {
+                const QPair<bool, QDateTime> key{
+                        user->IsFriend(ini.value(EntryKey(i, "globalid_nUnitID")).toInt()),
+                        QDateTime::fromString(ini.value(EntryKey(i, "latestcall_datetime")).toString(), kTimeFormat)};
+                if (i == 0 || key < dropKey) {
+                    drop = i;
+                    dropKey = key;
+                }
+            }
+            RemoveMissedEntry(ini, drop, count);
+            count = count - 1;
+        }
         WriteCallerName(ini, count, caller);
         ini.setValue(EntryKey(count, "globalid_nUnitType"), caller.globalID.nUnitType);
         ini.setValue(EntryKey(count, "globalid_nClusterID"), caller.globalID.nClusterId);
@@ -1206,19 +1312,13 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
     emit signal_HighlightRecordItem(missed);
 
     FadeInWidget* notice = m_missedNotices.take(unit).first;
+    m_noticeOrder.removeOne(unit);
     notice->hide();
     notice->deleteLater();
 
     if (found < 0 || path.isEmpty())
         return;
-    for (int i = found; i + 1 < count; ++i) {
-        for (const char* key : kEntryKeys)
-            ini.setValue(EntryKey(i, key), ini.value(EntryKey(i + 1, key)));
-    }
-    for (const char* key : kEntryKeys)
-        ini.remove(EntryKey(count - 1, key));
-    ini.setValue(kCountKey, count - 1);
-    ini.setValue(kArray + QStringLiteral("/size"), count - 1);
+    RemoveMissedEntry(ini, found, count);
     ini.sync();
 }
 
@@ -1227,6 +1327,7 @@ void SessionMgr::DeleteMissedNotices()
     for (const QPair<FadeInWidget*, int>& entry : std::as_const(m_missedNotices))
         delete entry.first;
     m_missedNotices.clear();
+    m_noticeOrder.clear();
 }
 
 // ---------------------------------------------------------------- helpers

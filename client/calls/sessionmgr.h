@@ -51,6 +51,9 @@ public:
     static constexpr int kOutgoingAnswerMs = 30000;
     static constexpr int kIncomingRingMs = 20000;
     static constexpr const char* kMissedCallsFile = "prompt.ini";
+    // Callers "prompt.ini" keeps, and missed-call notices shown at once.
+    static constexpr int kMaxMissedCallers = 50;
+    static constexpr int kMaxMissedNotices = 8;
 
     // Plays a file of the program folder's "sound" folder, looping when
     // asked, in place of whatever plays; an empty name stops every sound.
@@ -190,6 +193,17 @@ private:
     // Takes the one session slot of a signed-in user and clears the window;
     // false, with the already-in-a-session message shown, when it is taken.
     bool BeginSession();
+    // Ends the call that rings here unanswered as a missed call: its ring
+    // time ran out or it gave the line up to a friend's call.
+    void EndUnanswered();
+    // The members besides the user whom the session shows: those the
+    // user's announcements go to.
+    CLogicGlobalIDArray ShownOthers() const;
+    // Room for one more member, made when the session is full by the member
+    // named longest ago whom it never showed (not one of `keep`), for a
+    // member of the call only once that one has had his answer time; false
+    // when there is none to give way.
+    bool MakeRoom(bool forUser, const QSet<int>& keep = {});
     void StartAnswerTimer(int unitId);
     void StopTimers(int unitId);
     void StopAllTimers();
@@ -245,7 +259,8 @@ private:
     CParticipantsArray m_participants;
     // The members of a received call whom only its sender named, not shown
     // until the session shows them in it, and who the list said started it.
-    QSet<int> m_unconfirmed;
+    // Each with the time he was named (a steady clock, ms).
+    QHash<int, qint64> m_unconfirmed;
     int m_listedHost = 0;
     // The members of received calls asked about and not answered yet, and
     // the records of calls from them that wait for their names.
@@ -266,6 +281,8 @@ private:
     QMap<int, CustomTimer*> m_outgoingTimers;
     QMap<int, CustomTimer*> m_incomingTimers;
     QMap<int, QPair<FadeInWidget*, int>> m_missedNotices;
+    // The callers of m_missedNotices, the one told longest ago first.
+    QList<int> m_noticeOrder;
     QString m_textQueryFailed;
     QString m_textExternalPhone;
     QString m_textBusy;

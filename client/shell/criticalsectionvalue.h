@@ -16,6 +16,17 @@ public:
     int SetValue(int value);
     int GetValue() const;
 
+    // The one place that says when a call holding the line (value 3) gives
+    // it up to a friend's call. Granted by the session manager alone, when
+    // a call from someone who is not a friend starts ringing unanswered;
+    // ended by every change of the value (SetValue: a session's end, a new
+    // session, a sign-out), by the user answering (SetRingGivesWay(false))
+    // and by the friend's call that takes the line (TakeRingGivingWay).
+    void SetRingGivesWay(bool givesWay);
+    bool RingGivesWay() const;
+    // True once per grant: the caller takes the line over.
+    bool TakeRingGivingWay();
+
     // Called, outside the lock, each time the value drops from non-zero to
     // 0 (a logout): the hub empties the signed-out account's contacts there.
     void SetResetHandler(std::function<void()> handler);
@@ -23,5 +34,6 @@ public:
 private:
     mutable std::mutex m_lock;
     int m_value = 0;
+    bool m_ringGivesWay = false;
     std::function<void()> m_onReset;
 };

@@ -1024,6 +1024,134 @@ TEST_F(SessionMgrTest, AFailedAudioJoinEndsTheCallAndTellsTheUser)
     }
 }
 
+// A placed call whose audio session cannot be made ends at once and tells
+// the user, as a failed join does.
+TEST_F(SessionMgrTest, APlacedCallWithoutAnAudioSessionEndsAndTellsTheUser)
+{
+    WCHAR address[] = u"127.0.0.1";
+    const std::pair<int, LPTSTR> answers[] = {{-1, address}, {-7, nullptr}, {0, nullptr}};
+    for (const auto& [result, where] : answers) {
+        SCOPED_TRACE(result);
+        MessageWindow::Instance()->hide();
+        mgr->slot_StartSession(Call({9}));
+        out.Clear();
+        out.records.clear();
+        mgr->slot_OnAudioSessionCreated(result, where, 19990, Sid());
+        EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+        EXPECT_EQ(out.lines, (QStringList{"EndSession", "EndAnnouncement[9]"}));
+        ASSERT_EQ(out.records.size(), 1);
+        EXPECT_EQ(out.records.last().m_nKind, 1);
+        EXPECT_TRUE(MessageWindow::Instance()->isVisible());
+        EXPECT_TRUE(MessageWindow::Instance()->Text().startsWith(QStringLiteral("The call could not be connected")));
+        MainWindowEnds();
+    }
+}
+
+// A call that rings here unanswered from someone who is not a friend gives
+// the line up to a friend's call: it ends as a missed call, the friend's
+// rings. A friend's ringing call, or any answered call, keeps the line.
+TEST_F(SessionMgrTest, AStrangersRingingCallGivesTheLineToAFriendsCall)
+{
+    Pentagon::GetCurrentUser()->AddFriend(Friend(QStringLiteral("frida"), QStringLiteral("Frida"), 2));
+    CriticalSectionValue* line = Pentagon::GetSharedState();
+
+    Incoming(55);
+    EXPECT_TRUE(line->RingGivesWay());
+    out.Clear();
+    out.records.clear();
+    ASSERT_TRUE(line->TakeRingGivingWay());
+    Incoming(2);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageRinging);
+    EXPECT_EQ(Members(), (QList<int>{2, 77}));
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.first().m_nKind, 2);
+    EXPECT_EQ(out.records.first().m_participants[0].globalID.nUnitID, 55);
+    EXPECT_TRUE(out.lines.contains("EndAnnouncement[55]"));
+    EXPECT_EQ(mgr->missedCallCount(55), 1);
+    EXPECT_EQ(mgr->incomingTimerUnits(), QList<int>{2});
+    EXPECT_EQ(rings.last(), QStringLiteral("ringin.wav+loop"));
+    // The friend's call holds the line.
+    EXPECT_FALSE(line->RingGivesWay());
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+
+    // Answered, a stranger's call holds it too.
+    Incoming(55);
+    EXPECT_TRUE(line->RingGivesWay());
+    mgr->sessionHall()->AcceptSession();
+    EXPECT_FALSE(line->RingGivesWay());
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+}
+
+// Members only named by others whom the session never showed take no place
+// and hear nothing from the user: they give their places up to whom the
+// user invites at once, to whom a member brings once they have had their
+// answer time, and the user's hang-up goes to members shown alone.
+TEST_F(SessionMgrTest, MembersNeverShownTakeNoPlaceAndHearNoHangUp)
+{
+    mgr->setAnswerTimes(300, 20000);
+    Incoming(9, {20, 21});
+    mgr->sessionHall()->AcceptSession();
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    MemberJoins(9);
+    EXPECT_EQ(Members(), (QList<int>{9, 77, 20, 21}));
+    EXPECT_EQ(mgr->GetParticipantCount(), 2);
+
+    // A member brings 40: the two named just now keep their places.
+    CParticipantsArray brought;
+    brought.Add(Member(QStringLiteral("u40"), QStringLiteral("User 40"), 40));
+    mgr->slot_OnGetAddParticipants(Id(9), brought);
+    EXPECT_EQ(Members(), (QList<int>{9, 77, 20, 21}));
+
+    // Past his answer time 20, named longest ago, gives way to whom a
+    // member brings.
+    QTest::qWait(350);
+    mgr->slot_OnGetAddParticipants(Id(9), brought);
+    EXPECT_EQ(Members(), (QList<int>{9, 77, 21, 40}));
+
+    // The user invites two: both get places at once.
+    out.Clear();
+    CParticipantsArray invited;
+    for (int unit : {30, 31})
+        invited.Add(Member(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+    mgr->sessionHall()->slot_AddSessionParticipants(invited);
+    EXPECT_EQ(Members(), (QList<int>{9, 77, 30, 31}));
+    EXPECT_TRUE(out.lines.contains("AddAnnouncement[9][30,31]")) << out.lines.join(' ').toStdString();
+
+    out.Clear();
+    mgr->CloseSession(0);
+    EXPECT_TRUE(out.lines.contains("EndAnnouncement[9,30,31]")) << out.lines.join(' ').toStdString();
+    MainWindowEnds();
+}
+
+// Missed calls from ever new callers keep a bounded "prompt.ini" and a few
+// notices: past the bound the caller who rang longest ago goes, a stranger
+// before a friend.
+TEST_F(SessionMgrTest, MissedCallsFromEverNewCallersStayBounded)
+{
+    Pentagon::GetCurrentUser()->AddFriend(Friend(QStringLiteral("frida"), QStringLiteral("Frida"), 2));
+    const int strangers = SessionMgr::kMaxMissedCallers + 10;
+    for (int i = 0; i <= strangers; ++i) {
+        Incoming(i == 0 ? 2 : 1000 + i);
+        mgr->slot_OnGetCertainUserHangup(Id(i == 0 ? 2 : 1000 + i));
+        MainWindowEnds();
+    }
+    EXPECT_EQ(mgr->missedNoticeCount(), SessionMgr::kMaxMissedNotices);
+    EXPECT_NE(mgr->missedCallNotice(1000 + strangers), nullptr);
+    QSettings ini(PromptFile(), QSettings::IniFormat);
+    const int count = ini.value("Numberer/Count").toInt();
+    EXPECT_EQ(count, SessionMgr::kMaxMissedCallers);
+    QSet<int> kept;
+    for (int i = 1; i <= count; ++i)
+        kept << ini.value(QStringLiteral("MissedCalls/%1/globalid_nUnitID").arg(i)).toInt();
+    EXPECT_EQ(kept.size(), count);
+    EXPECT_TRUE(kept.contains(2));
+    EXPECT_TRUE(kept.contains(1000 + strangers));
+    EXPECT_FALSE(kept.contains(1001));
+    EXPECT_FALSE(ini.contains(QStringLiteral("MissedCalls/%1/globalid_nUnitID").arg(count + 1)));
+}
+
 // One throttle asks the service about a peer, whichever part of the client
 // meets him: two calls from an id it does not know ask once; an answer
 // another part of the client asked for names the caller.

@@ -264,6 +264,59 @@ TEST_F(PeerDispatcherTest, ReceivedMessagesTable)
     }
 }
 
+// While a call only rings here and the session manager let it give the line
+// up, a friend's call takes the line (once); anyone else, a friend while no
+// call gave way, or a broken request hears busy or is dropped, and the line
+// stays given up for the next friend.
+TEST_F(PeerDispatcherTest, AFriendsCallTakesTheLineOnlyFromARingThatGaveItUp)
+{
+    struct Row
+    {
+        const char* name;
+        bool givesWay;
+        bool fromFriend;
+        const char* payload;
+        int result;
+        Events events;
+        bool givesWayAfter;
+    };
+    const Row rows[] = {
+        {"friend, ring gives way", true, true, kReceivedCall, 0, {kIncoming}, false},
+        {"friend, open call, ring gives way", true, true, kReceivedCallOpen, 0, {kIncoming}, false},
+        {"friend, line held", false, true, kReceivedCall, -1, {kBusySent}, false},
+        {"stranger, ring gives way", true, false, kReceivedCall, -1, {kBusySent}, true},
+        {"stranger, open call, ring gives way", true, false, kReceivedCallOpen, -1, {kBusySent}, true},
+        {"friend not in the call he rings for", true, true, kCallRequest, -1, {}, true},
+        {"friend, request cut short", true, true, "00000000 3132", -1, {}, true},
+    };
+    CurrentUserInfo* hub = Pentagon::GetCurrentUser();
+    CriticalSectionValue* line = Pentagon::GetSharedState();
+    for (const Row& row : rows) {
+        hub->ClearContacts();
+        if (row.fromFriend)
+            hub->AddFriend(MakeRecord(u"friend", 9));
+        hub->SetPrivacy(0);
+        line->SetValue(3);
+        line->SetRingGivesWay(row.givesWay);
+        events.clear();
+        EXPECT_EQ(Receive(Hex(row.payload), PeerId(9)), row.result) << row.name;
+        EXPECT_EQ(events, row.events) << row.name;
+        EXPECT_EQ(State(), 3) << row.name;
+        EXPECT_EQ(line->RingGivesWay(), row.givesWayAfter) << row.name;
+    }
+    // Any change of the client state ends the grant.
+    for (int state : {0, 2, 3}) {
+        line->SetValue(3);
+        line->SetRingGivesWay(true);
+        line->SetValue(state);
+        EXPECT_FALSE(line->RingGivesWay()) << state;
+    }
+    // Only a call holding the line can give it up.
+    line->SetValue(2);
+    line->SetRingGivesWay(true);
+    EXPECT_FALSE(line->TakeRingGivingWay());
+}
+
 // Every cut of a well-formed message is refused whole: no signal, no answer,
 // no change of the client state.
 TEST_F(PeerDispatcherTest, TruncatedMessagesAreRefusedWhole)
