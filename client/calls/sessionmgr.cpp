@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <chrono>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,6 +93,17 @@ QString EntryKey(int index, const char* key)
 {
     // Qt's array layout counts from 1.
     return QStringLiteral("%1/%2/%3").arg(kArray).arg(index + 1).arg(QLatin1String(key));
+}
+
+// The number of entries of "prompt.ini": its count, never more than the
+// entries the file holds (a damaged count would have every reading walk
+// through entries that are not there).
+int MissedCount(QSettings& ini)
+{
+    ini.beginGroup(kArray);
+    const qsizetype held = ini.childGroups().size();
+    ini.endGroup();
+    return int(std::clamp<qsizetype>(ini.value(kCountKey).toInt(), 0, held));
 }
 
 // Takes entry `index` of `count` out of "prompt.ini", the later ones moving
@@ -1187,7 +1199,7 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
     if (path.isEmpty())
         return;
     QSettings ini(path, QSettings::IniFormat);
-    int count = qMax(0, ini.value(kCountKey).toInt());
+    int count = MissedCount(ini);
     const int unit = caller.globalID.nUnitID;
     bool matched = false;
     for (int i = 0; i < count; ++i) {
@@ -1239,7 +1251,7 @@ void SessionMgr::RenameMissedCaller(const StructFriendInfo& info)
         return;
     const CONCISEINFO caller = Concise(info, 0);
     QSettings ini(path, QSettings::IniFormat);
-    const int count = ini.value(kCountKey).toInt();
+    const int count = MissedCount(ini);
     for (int i = 0; i < count; ++i) {
         if (!SameCaller(ini, i, info.globalID) || !ini.value(EntryKey(i, "user_loginid")).toString().isEmpty())
             continue;
@@ -1261,7 +1273,7 @@ void SessionMgr::showMissedCalls()
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     QSettings ini(path, QSettings::IniFormat);
-    const int count = ini.value(kCountKey).toInt();
+    const int count = MissedCount(ini);
     for (int i = 0; i < count; ++i) {
         CONCISEINFO caller;
         platform::ToWide(ini.value(EntryKey(i, "user_loginid")).toString(), caller.szLoginID);
@@ -1293,7 +1305,7 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
     if (path.isEmpty())
         return;
     QSettings ini(path, QSettings::IniFormat);
-    const int count = ini.value(kCountKey).toInt();
+    const int count = MissedCount(ini);
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i) {
         if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() == unit)

@@ -1152,6 +1152,30 @@ TEST_F(SessionMgrTest, MissedCallsFromEverNewCallersStayBounded)
     EXPECT_FALSE(ini.contains(QStringLiteral("MissedCalls/%1/globalid_nUnitID").arg(count + 1)));
 }
 
+// A damaged count in "prompt.ini" is read as the entries the file holds:
+// the sign-in shows them and goes on, and the next missed call is added
+// after them.
+TEST_F(SessionMgrTest, ADamagedMissedCallCountIsReadAsTheEntriesHeld)
+{
+    {
+        QSettings ini(PromptFile(), QSettings::IniFormat);
+        for (int unit : {9, 12}) {
+            const int i = unit == 9 ? 1 : 2;
+            ini.setValue(QStringLiteral("MissedCalls/%1/globalid_nUnitID").arg(i), unit);
+            ini.setValue(QStringLiteral("MissedCalls/%1/user_loginid").arg(i), QStringLiteral("u%1").arg(unit));
+            ini.setValue(QStringLiteral("MissedCalls/%1/incoming_times").arg(i), 1);
+        }
+        ini.setValue("Numberer/Count", 2000000000);
+    }
+    mgr->slot_OnLogined(0, StructFriendInfo());
+    EXPECT_EQ(mgr->missedNoticeCount(), 2);
+    Incoming(14);
+    mgr->slot_OnGetCertainUserHangup(Id(14));
+    QSettings ini(PromptFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Numberer/Count").toInt(), 3);
+    EXPECT_EQ(ini.value("MissedCalls/3/globalid_nUnitID").toInt(), 14);
+}
+
 // One throttle asks the service about a peer, whichever part of the client
 // meets him: two calls from an id it does not know ask once; an answer
 // another part of the client asked for names the caller.
