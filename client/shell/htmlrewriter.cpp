@@ -2403,6 +2403,11 @@ void FallbackFontBound::Close()
     s.run.SetFont(s.open.empty() ? 0 : s.open.back());
 }
 
+void FallbackFontBound::StartBlock()
+{
+    m_state->run.StartPiece();
+}
+
 QString FallbackFontBound::Text(QStringView text)
 {
     return CutRuns(text, true, m_state->run);

@@ -202,6 +202,10 @@ public:
     // without what it sets of the font, its text then in the font it is in.
     bool Open(const QString& part);
     void Close();
+    // A block of the layout starts where the view's parser starts one: its
+    // characters of no script of their own are laid out in the script of
+    // its first letter, not of the letters before it.
+    void StartBlock();
     // The text between two tags as CutJoinedRunsInMarkupText(text, false)
     // writes it, the bounds counted over the whole text, in the font of the
     // elements open.
