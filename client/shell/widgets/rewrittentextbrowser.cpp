@@ -18,7 +18,7 @@ RewrittenTextBrowser::RewrittenTextBrowser(QWidget* parent)
 
 QMimeData* RewrittenTextBrowser::createMimeDataFromSelection() const
 {
-    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor().selection());
+    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor());
 }
 
 void RewrittenTextBrowser::mouseDoubleClickEvent(QMouseEvent* event)
