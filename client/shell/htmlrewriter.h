@@ -30,7 +30,6 @@
 class QMimeData;
 class QTextBlock;
 class QTextCursor;
-class QTextDocumentFragment;
 
 class HtmlRewriter
 {

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTimerEvent>
 
 RewrittenTextBrowser::RewrittenTextBrowser(QWidget* parent)
