@@ -250,11 +250,12 @@ QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage,
         if (name == u"p" || (name == u"div" && held && !lineBreakLast))
             fonts.StartBlock();
     };
-    // Text the parser keeps (not only white space it collapses).
+    // Text the parser keeps (not only white space it collapses; the
+    // characters escapeText leaves out are none).
     auto wroteText = [&](const QString& text) {
         if (lineBreakLast)
             for (const QChar c : HtmlTokenizer::decodeEntities(text))
-                if (!c.isSpace() || c == QChar::Nbsp) {
+                if ((!c.isSpace() && c.unicode() != 0) || c == QChar::Nbsp) {
                     lineBreakLast = false;
                     break;
                 }
