@@ -228,11 +228,38 @@ QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage,
     std::vector<QString> open;
     std::vector<QString> written;
     QHash<QString, int> openCount;
+    // Script itemisation starts anew in each block of the layout. The
+    // view's parser starts a block at a paragraph or division, and after
+    // the end of a paragraph; after the end of a division only when it held
+    // an element and its text does not end in a line break. Whether an
+    // element holds one, and whether the text written last is a line break.
+    std::vector<bool> holds;
+    bool lineBreakLast = false;
+    auto wroteElement = [&] {
+        if (!holds.empty())
+            holds.back() = true;
+    };
     auto closeTop = [&] {
-        --openCount[open.back()];
+        const QString name = open.back();
+        const bool held = holds.back();
+        --openCount[name];
         open.pop_back();
         written.pop_back();
+        holds.pop_back();
         fonts.Close();
+        if (name == u"p" || (name == u"div" && held && !lineBreakLast))
+            fonts.StartBlock();
+    };
+    // Text the parser keeps (not only white space it collapses; the
+    // characters escapeText leaves out are none).
+    auto wroteText = [&](const QString& text) {
+        if (lineBreakLast)
+            for (const QChar c : HtmlTokenizer::decodeEntities(text))
+                if ((!c.isSpace() && c.unicode() != 0) || c == QChar::Nbsp) {
+                    lineBreakLast = false;
+                    break;
+                }
+        out += escapeText(text);
     };
     const QStringView view(html);
     HtmlTokenizer tokens(view);
@@ -250,7 +277,7 @@ QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage,
             // A chat message is short, so its layout stays cheap with long
             // words; it is stored and shown as its sender wrote it, with no
             // break places added.
-            out += escapeText(fonts.Text(piece));
+            wroteText(fonts.Text(piece));
             continue;
         }
         if (t.kind != HtmlTokenizer::Kind::Tag)
@@ -259,7 +286,7 @@ QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage,
         const QString name = HtmlTokenizer::tagName(piece, &closing);
         if (name.isEmpty()) {
             if (!piece.startsWith(u"<!") && !piece.startsWith(u"<?") && !piece.startsWith(u"</"))
-                out += escapeText(fonts.Text(piece)); // "< 3 >" and the like is text
+                wroteText(fonts.Text(piece)); // "< 3 >" and the like is text
             continue;
         }
         if (droppedWithContent().contains(name)) {
@@ -270,16 +297,22 @@ QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage,
         if (!allowedTags().contains(name))
             continue;
         if (name == u"br") {
-            if (!closing)
+            if (!closing) {
                 out += QStringLiteral("<br />");
+                wroteElement();
+                lineBreakLast = true;
+            }
             continue;
         }
         if (name == u"img") {
             if (closing)
                 continue;
             const QString src = HtmlTokenizer::attribute(piece, u"src");
-            if (!src.isEmpty() && allowImage && allowImage(src))
+            if (!src.isEmpty() && allowImage && allowImage(src)) {
                 out += QStringLiteral("<img src=\"%1\" />").arg(src.toHtmlEscaped());
+                wroteElement();
+                lineBreakLast = false;
+            }
             continue;
         }
         if (closing) {
@@ -310,13 +343,17 @@ QString HtmlSanitizer::clean(const QString& html, const ImagePolicy& allowImage,
                 kept << declaration;
         }
         QString tag = name;
+        if (name == u"p" || name == u"div")
+            fonts.StartBlock();
         if (!fonts.Open(part)) {
             if (name == u"b" || name == u"i")
                 tag = QStringLiteral("span");
             style = kept.isEmpty() ? QString() : kept.join(u';') + u';';
         }
+        wroteElement();
         open.push_back(name);
         written.push_back(tag);
+        holds.push_back(false);
         ++openCount[name];
         if (style.isEmpty())
             out += QStringLiteral("<%1>").arg(tag);

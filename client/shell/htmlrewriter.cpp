@@ -2235,6 +2235,16 @@ qsizetype TrailingZeroWidthSpaces(const QString& text)
     return n;
 }
 
+// The zero width spaces in a row in `doc` that end just before `position`
+// (a row is within one block).
+int ZeroWidthSpacesBefore(const QTextDocument* doc, int position)
+{
+    int n = 0;
+    while (position - n > 0 && doc->characterAt(position - n - 1) == QChar(kZeroWidthSpace))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 bool HtmlRewriter::EndsInAddedBreak(const QTextBlock& block)
@@ -2254,8 +2264,28 @@ bool HtmlRewriter::EndsInAddedBreak(const QTextBlock& block)
     return !table || table->cellAt(here) == table->cellAt(there);
 }
 
-QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection)
+QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextCursor& selection)
 {
+    // A selection of text (not of table cells) may start or end between
+    // the halves of a pair that stands for one of the page's own zero
+    // width spaces: it is widened to the whole pair, the page's space, so
+    // that the pairs and the added one in the rows it holds stand as in the
+    // view. (An added one just before its start, before an added block
+    // break or a letter, is taken too, and goes as it would.)
+    QTextCursor whole = selection;
+    QTextDocument* source = selection.document();
+    if (source && selection.hasSelection() && !selection.hasComplexSelection()) {
+        int start = selection.selectionStart();
+        int end = selection.selectionEnd();
+        // Before the start or the end, an odd one out is the first half of
+        // a pair (or an added one, which ends its row).
+        if (ZeroWidthSpacesBefore(source, start) % 2 == 1)
+            --start;
+        if (source->characterAt(end) == QChar(kZeroWidthSpace) && ZeroWidthSpacesBefore(source, end) % 2 == 1)
+            ++end;
+        whole.setPosition(start);
+        whole.setPosition(end, QTextCursor::KeepAnchor);
+    }
     // The paragraphs are joined again in a document, whatever formats run
     // across their added breaks. Its frames are known only once the edit
     // that makes them ends, so what to take out is found after it; each
@@ -2264,7 +2294,7 @@ QMimeData* HtmlRewriter::SelectionWithoutAddedBreaks(const QTextDocumentFragment
     doc.setUndoRedoEnabled(false);
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
-    cursor.insertFragment(selection);
+    cursor.insertFragment(whole.selection());
     cursor.endEditBlock();
     // Ranges to take out, in order: the added zero width spaces, one of
     // each pair that stands for one of the page's, and the added block
@@ -2401,6 +2431,11 @@ void FallbackFontBound::Close()
     if (!s.open.empty())
         s.open.pop_back();
     s.run.SetFont(s.open.empty() ? 0 : s.open.back());
+}
+
+void FallbackFontBound::StartBlock()
+{
+    m_state->run.StartPiece();
 }
 
 QString FallbackFontBound::Text(QStringView text)

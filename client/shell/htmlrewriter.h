@@ -30,7 +30,6 @@
 class QMimeData;
 class QTextBlock;
 class QTextCursor;
-class QTextDocumentFragment;
 
 class HtmlRewriter
 {
@@ -159,12 +158,12 @@ public:
     // page's own is written twice: an odd one at the end is added), and the
     // next block goes on in the same frame or table cell.
     static bool EndsInAddedBreak(const QTextBlock& block);
-    // What a view copies or drags of its selection, text and html, as the
-    // page said it: without the zero width spaces added to its long runs
-    // (the page's own are kept, once each), its paragraphs whole across
-    // the added block breaks, their formatting kept; no frame or cell
-    // boundary is touched.
-    static QMimeData* SelectionWithoutAddedBreaks(const QTextDocumentFragment& selection);
+    // What a view copies or drags of the selection of `cursor`, text and
+    // html, as the page said it: without the zero width spaces added to its
+    // long runs (the page's own are kept, once each, also one only half of
+    // which is selected), its paragraphs whole across the added block
+    // breaks, their formatting kept; no frame or cell boundary is touched.
+    static QMimeData* SelectionWithoutAddedBreaks(const QTextCursor& cursor);
     // `cursor` widened to the whole paragraphs the page wrote, across the
     // added block breaks, its anchor kept at the same end.
     static void WidenToParagraphs(QTextCursor& cursor);
@@ -202,6 +201,10 @@ public:
     // without what it sets of the font, its text then in the font it is in.
     bool Open(const QString& part);
     void Close();
+    // A block of the layout starts where the view's parser starts one: its
+    // characters of no script of their own are laid out in the script of
+    // its first letter, not of the letters before it.
+    void StartBlock();
     // The text between two tags as CutJoinedRunsInMarkupText(text, false)
     // writes it, the bounds counted over the whole text, in the font of the
     // elements open.

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTimerEvent>
 
 RewrittenTextBrowser::RewrittenTextBrowser(QWidget* parent)
@@ -18,7 +17,7 @@ RewrittenTextBrowser::RewrittenTextBrowser(QWidget* parent)
 
 QMimeData* RewrittenTextBrowser::createMimeDataFromSelection() const
 {
-    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor().selection());
+    return HtmlRewriter::SelectionWithoutAddedBreaks(textCursor());
 }
 
 void RewrittenTextBrowser::mouseDoubleClickEvent(QMouseEvent* event)

@@ -918,6 +918,9 @@ TEST(NetworkHtml, CopiesOfThePagesOwnZeroWidthSpacesAreThePagesText)
     // other scripts put them between words) wherever they stand: the copy
     // neither crashes nor hangs, and is the page's text, in plain text and
     // as HTML pasted, with only the break places the view added left out.
+    // So is a copy of part of the page, from or to between the halves of
+    // one of the page's own (the view writes each twice): that space is
+    // the page's, in the copy once, and no block boundary goes.
     const QString z = QStringLiteral("&#x200B;");
     const QString longCell = QStringLiteral("word ").repeated(1200);
     const QString longWord = QStringLiteral("abcdefghij").repeated(30);
@@ -927,6 +930,11 @@ TEST(NetworkHtml, CopiesOfThePagesOwnZeroWidthSpacesAreThePagesText)
     {
         const char* name;
         QString page;
+        // The selection: from and to between the halves of the page's own
+        // zero width space of this number (from 0), or the page's start
+        // and end (-1); the whole page when both are -1.
+        int from = -1;
+        int to = -1;
     } cases[] = {
         {"end of a cell", table(cell(QStringLiteral("word") + z))},
         {"whole cell", table(cell(z))},
@@ -952,6 +960,19 @@ TEST(NetworkHtml, CopiesOfThePagesOwnZeroWidthSpacesAreThePagesText)
                                         + QStringLiteral("</p>")},
         {"long paragraph in a cell", table(cell(QStringLiteral("<p>") + longCell + z + QStringLiteral("</p>") + z))},
         {"preformatted", QStringLiteral("<pre>a") + z + QStringLiteral("\n") + z + QStringLiteral("\nb</pre>")},
+        {"paragraphs, from between halves", QStringLiteral("<p>A") + z + QStringLiteral("</p><p>B</p>"), 0, -1},
+        {"paragraphs, to between halves", QStringLiteral("<p>A") + z + QStringLiteral("</p><p>B</p>"), -1, 0},
+        {"paragraphs, between halves", QStringLiteral("<p>a") + z + QStringLiteral("</p><p>") + z + QStringLiteral("b") + z + z
+                                           + QStringLiteral("</p>"), 0, 2},
+        {"in a row, between halves", QStringLiteral("<p>a") + z + z + z + QStringLiteral("</p><p>b</p>"), 1, 2},
+        {"list items, between halves", QStringLiteral("<ul><li>one") + z + QStringLiteral("</li><li>") + z
+                                           + QStringLiteral("two</li></ul>"), 0, 1},
+        {"in a cell, between halves", table(cell(z + QStringLiteral("word") + z)), 0, 1},
+        {"cells, between halves", table(cell(QStringLiteral("a") + z) + cell(z + QStringLiteral("b"))), 0, 1},
+        {"from a cell on, between halves", table(cell(QStringLiteral("a") + z)) + QStringLiteral("<p>b") + z
+                                               + QStringLiteral("c</p>"), 0, 1},
+        {"into a cell, between halves", QStringLiteral("<p>a") + z + QStringLiteral("</p>")
+                                            + table(cell(QStringLiteral("b") + z + QStringLiteral("c"))), 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -977,18 +998,57 @@ TEST(NetworkHtml, CopiesOfThePagesOwnZeroWidthSpacesAreThePagesText)
         const struct
         {
             QTextBrowser* view;
-            QString text;
-            QString pasted;
-        } views[] = {{&media, said.toPlainText(), pastedOf(&said)},
-                     {&broadcast, inserted.toPlainText(), pastedOf(&inserted)}};
+            QTextDocument* page;
+        } views[] = {{&media, &said}, {&broadcast, &inserted}};
         for (const auto& v : views) {
             SCOPED_TRACE(v.view->metaObject()->className());
-            const QString expected = v.text;
-            const QString expectedPasted = v.pasted;
+            QString expected = v.page->toPlainText();
+            QString expectedPasted = pastedOf(v.page);
             QTextBrowser* shown = v.view;
+            QTextDocument* doc = shown->document();
+            int from = -1;
+            int to = -1;
+            if (c.from >= 0 || c.to >= 0) {
+                // The view's text is the page's, each of its own zero width
+                // spaces twice (no break place added to these pages).
+                const QString viewText = doc->toRawText();
+                ASSERT_EQ(QString(viewText).replace(QStringLiteral("\u200B\u200B"), QStringLiteral("\u200B")),
+                          v.page->toRawText());
+                // Where the view has the halves of the page's space `n`.
+                auto between = [&viewText](int n) {
+                    for (qsizetype i = 0; i < viewText.size(); ++i) {
+                        if (viewText[i] != QChar(0x200B))
+                            continue;
+                        if (n-- == 0)
+                            return int(i) + 1;
+                        ++i; // its second half
+                    }
+                    return -1;
+                };
+                from = c.from < 0 ? 0 : between(c.from);
+                to = c.to < 0 ? doc->characterCount() - 1 : between(c.to);
+                ASSERT_GE(from, 0);
+                ASSERT_GT(to, from);
+                // The page's text over the selection, the space whose
+                // halves it starts or ends between held.
+                QTextCursor selected(v.page);
+                selected.setPosition(c.from < 0 ? 0 : from - 1 - c.from);
+                selected.setPosition(c.to < 0 ? v.page->characterCount() - 1 : to - c.to, QTextCursor::KeepAnchor);
+                QTextDocument copied;
+                QTextCursor(&copied).insertFragment(selected.selection());
+                expected = copied.toPlainText();
+                expectedPasted = pastedOf(&copied);
+            }
             const std::string failure = InChild(
-                [shown, expected, expectedPasted] {
-                    shown->selectAll();
+                [shown, doc, from, to, expected, expectedPasted] {
+                    if (from < 0) {
+                        shown->selectAll();
+                    } else {
+                        QTextCursor selection(doc);
+                        selection.setPosition(from);
+                        selection.setPosition(to, QTextCursor::KeepAnchor);
+                        shown->setTextCursor(selection);
+                    }
                     QApplication::clipboard()->clear();
                     shown->copy();
                     const QMimeData* data = QApplication::clipboard()->mimeData();

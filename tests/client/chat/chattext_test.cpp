@@ -623,6 +623,76 @@ TEST(ChatSanitizer, AReceivedMessageKeepsItsFontsWithinTheChatsFallbackBounds)
     }
 }
 
+// The layout gives characters of no script of their own (punctuation,
+// symbols, private use ones) the script of the letter before them in their
+// block, or after them at its start; a paragraph or division starts a block
+// anew. Such characters at the start of paragraphs after one in Latin are
+// looked up in each paragraph's script: past the chat's bounds, the fonts
+// are left out and the letters past the share of scripts replaced, as in one
+// paragraph. Ordinary messages of several paragraphs in several scripts pass
+// as they are.
+TEST(ChatSanitizer, EachParagraphLooksItsCharactersUpInItsOwnScript)
+{
+    const char32_t letters[] = {0x3B1, 0x436, 0x561, 0x5D0, 0x628, 0x10D0, 0xE01, 0xD55C};
+    // `first`, then `each` with %1 a letter of each script in turn.
+    auto inScripts = [&letters](const QString& first, const QString& each) {
+        QString html = first;
+        for (const char32_t letter : letters)
+            html += each.arg(QString::fromUcs4(&letter, 1));
+        return html;
+    };
+    // No installed font has the private use character; the default font may
+    // lack the punctuation, in a font of its own.
+    const QString span = QStringLiteral("<span style=\" font-size:13pt;\">\u3001</span>");
+    const struct { const char* name; QString in; bool unchanged; } cases[] = {
+        {"paragraphs", inScripts(QStringLiteral("<p>a</p>"), QStringLiteral("<p>\uE123 %1 a</p>")), false},
+        {"divisions", inScripts(QStringLiteral("<div>a</div>"), QStringLiteral("<div>\uE123 %1 a</div>")), false},
+        {"after a paragraph", inScripts(QStringLiteral("<p>a</p>"), QStringLiteral("\uE123 %1 a<p>a</p>")), false},
+        {"after a division holding an element",
+         inScripts(QStringLiteral("<div><b>a</b></div>"), QStringLiteral("\uE123 %1 a<div><b>a</b></div>")), false},
+        {"in a font the text sets",
+         inScripts(QStringLiteral("<p>\u4F60</p>"), QStringLiteral("<p>") + span + QStringLiteral("%1 \u4F60</p>")), false},
+        {"ordinary",
+         QStringLiteral("<p>Hello, world!</p><p>\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440!</p>"
+                        "<div><b>\u4F60\u597D\uFF0C\u4E16\u754C\u3002</b></div>"
+                        "<p>\u3053\u3093\u306B\u3061\u306F\u3001<span style=\" font-size:12pt;\">\u4E16\u754C</span>\u3002</p>"
+                        "<div>\uC548\uB155\uD558\uC138\uC694<br />\u0393\u03B5\u03B9\u03AC \u03C3\u03BF\u03C5!</div>"),
+         true},
+        {"ordinary, divisions in divisions",
+         QStringLiteral("<div><div>\u4F60\u597D</div>\u3002<b>Hi!</b></div><p><i>\u05E9\u05DC\u05D5\u05DD</i>, "
+                        "<span style=\" font-size:12pt;\">\u0645\u0631\u062D\u0628\u0627</span></p>"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = HtmlSanitizer::sanitize(c.in);
+        if (c.unchanged) {
+            EXPECT_EQ(out.toStdString(), c.in.toStdString());
+            bool kept = false;
+            HtmlSanitizer::sanitizeInFont(c.in, QStringLiteral("Zs001"), &kept);
+            EXPECT_TRUE(kept);
+        }
+        QTextDocument shown;
+        shown.setHtml(out);
+        QTextDocument given;
+        given.setHtml(c.in);
+        ASSERT_EQ(shown.blockCount(), given.blockCount());
+        const QString text = shown.toPlainText();
+        const QString givenText = given.toPlainText();
+        ASSERT_EQ(text.size(), givenText.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != givenText[i]) {
+                EXPECT_EQ(text[i], QChar(0xFFFD)) << i;
+            }
+        }
+        const fallbacklookups::FallbackLookups lookups = fallbacklookups::FallbackLookupsOf(&shown);
+        EXPECT_LE(lookups.scripts, HtmlRewriter::kMaxMissingScripts);
+        EXPECT_LE(lookups.anyInSetFonts, HtmlSanitizer::kMaxFallbackPairs);
+        EXPECT_EQ(lookups.inSetFonts, 0);
+        EXPECT_EQ(lookups.dearInSetFonts, 0);
+    }
+}
+
 TEST(ChatSanitizer, ALongMessageInScriptsWithoutWritingSystemsKeepsEveryLetterAFontHas)
 {
     // Letters of scripts the font database lists no fonts for, whose fonts
