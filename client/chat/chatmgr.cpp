@@ -77,6 +77,11 @@ ChatMgr::ChatMgr(QWidget* parent)
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(kDefaultLookupWaitMs);
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
+    m_pendingStoreTimer.setSingleShot(true);
+    m_pendingStoreTimer.setInterval(PendingRemovalWaitMs);
+    connect(&m_pendingStoreTimer, &QTimer::timeout, this, &ChatMgr::flushPendingStore);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ChatMgr::flushPendingStore);
     // Whoever asked the service about a peer, its answer names him here.
     connect(User()->PeerNotifier(), &KnownPeerNotifier::signal_PeerNamed, this, &ChatMgr::learnSender);
     m_clock = [] { return QDateTime::currentDateTime(); };
@@ -85,6 +90,7 @@ ChatMgr::ChatMgr(QWidget* parent)
 
 ChatMgr::~ChatMgr()
 {
+    flushPendingStore();
     // Timers are children; the windows have no parent.
     qDeleteAll(m_windows);
 }
@@ -302,7 +308,9 @@ void ChatMgr::slot_Logout()
     // Nothing of this account may go out or come in for the next one. The
     // user's messages whose arrival nobody answered yet, or whose save with
     // the server was not confirmed, stay in the account's store: its next
-    // sign-in leaves them with the server.
+    // sign-in leaves them with the server. What the store still waits to
+    // lose is written first, under this account.
+    flushPendingStore();
     m_msgMap.clear();
     m_carried.clear();
     m_storeAccount.clear();
@@ -521,7 +529,7 @@ void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID, LPTST
         return;
     stopResendTimer(number);
     m_msgMap.remove(number);
-    writePendingStore();
+    writePendingStoreLater();
 }
 
 void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
@@ -539,16 +547,45 @@ void ChatMgr::writePendingStore()
     const QString account = User()->GetAccount();
     // What the store held before this sign-in took it up stays in it.
     if (m_storeAccount != account) {
+        flushPendingStore();
         m_carried = PendingChatStore::Load(account);
         m_storeAccount = account;
     }
+    saveStore();
+}
+
+void ChatMgr::writePendingStoreLater()
+{
+    // The store holds more than is pending, never less: an addition is
+    // written at once, with every removal still waiting.
+    if (++m_unwrittenRemovals >= MaxPendingRemovals || m_storeAccount != User()->GetAccount()) {
+        writePendingStore();
+        return;
+    }
+    if (!m_pendingStoreTimer.isActive())
+        m_pendingStoreTimer.start();
+}
+
+void ChatMgr::flushPendingStore()
+{
+    // Written for the account whose messages these are, whoever signed in
+    // meanwhile.
+    if (m_unwrittenRemovals > 0 && !m_storeAccount.isEmpty())
+        saveStore();
+}
+
+void ChatMgr::saveStore()
+{
+    m_unwrittenRemovals = 0;
+    m_pendingStoreTimer.stop();
+    ++m_pendingStoreWrites;
     QList<PendingMessage> pending = m_msgMap.values();
     std::sort(pending.begin(), pending.end(),
               [](const PendingMessage& a, const PendingMessage& b) { return a.place < b.place; });
     QList<PendingChatStore::Entry> entries = m_carried;
     for (const PendingMessage& m : std::as_const(pending))
         entries.append({m.number, m.place, m.sentTime, m.receiver, m.payload});
-    PendingChatStore::Save(account, entries);
+    PendingChatStore::Save(m_storeAccount, entries);
 }
 
 void ChatMgr::saveOffline(int number, const PendingMessage& pending)
