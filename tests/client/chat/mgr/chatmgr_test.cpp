@@ -1373,6 +1373,127 @@ TEST_F(ChatMgrTest, AnAnswersRemovalIsWrittenWithTheNextWriteAtTheLatestAtSignOu
     }
 }
 
+// What the account knows its senders' messages by stays within its bounds,
+// giving way in the same order (the sender's latest only; when full, the
+// oldest of whoever holds the most): over a table an earlier release wrote,
+// across a transaction taken back and across the database's reopening.
+TEST(ReceivedChatLedgerTest, KeepsItsBoundsAndGivesWayInOrderAcrossReopenAndRollBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + QStringLiteral("/msg");
+    ASSERT_TRUE(UserDatabase::Open(path));
+    // What the ledger should hold, oldest first.
+    struct Row
+    {
+        int unit;
+        int number;
+    };
+    QList<Row> model;
+    const auto evictions = [&model](int unit) {
+        const auto oldestOf = [&model](int u) {
+            return std::find_if(model.begin(), model.end(), [u](const Row& r) { return r.unit == u; });
+        };
+        QHash<int, int> rows;
+        for (const Row& r : std::as_const(model))
+            ++rows[r.unit];
+        if (rows.value(unit) > ReceivedChatLedger::MaxPerSender) {
+            model.erase(oldestOf(unit));
+            return;
+        }
+        if (model.size() <= ReceivedChatLedger::MaxRows)
+            return;
+        // The most rows; of those, the one whose oldest row is oldest.
+        int most = 0;
+        for (int n : std::as_const(rows))
+            most = std::max(most, n);
+        const auto first = std::find_if(model.begin(), model.end(), [&](const Row& r) { return rows[r.unit] == most; });
+        model.erase(first);
+    };
+    int numbers = 0;
+    // As an earlier release left it: its table and index only.
+    {
+        QSqlQuery q;
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id integer primary key autoincrement, sender_unittype "
+                                          "integer, sender_clusterid integer, sender_unitid integer, number integer, "
+                                          "sent_time text, digest blob)")
+                               .arg(QLatin1String(ReceivedChatLedger::kTable))));
+        ASSERT_TRUE(q.exec(QStringLiteral("create index %1_message on %1 (sender_unitid, number, sent_time)")
+                               .arg(QLatin1String(ReceivedChatLedger::kTable))));
+        ASSERT_TRUE(QSqlDatabase::database().transaction());
+        q.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                 "sent_time, digest) values(2, 7, ?, ?, '2026-05-04 10:00:01', x'00')")
+                      .arg(QLatin1String(ReceivedChatLedger::kTable)));
+        // 100 senders of 195 rows, taking turns, and one of 200 at the end.
+        for (int i = 0; i < 195 * 100 + 200; ++i) {
+            const Row r{i < 19500 ? 1 + i % 100 : 555, ++numbers};
+            q.addBindValue(r.unit);
+            q.addBindValue(r.number);
+            ASSERT_TRUE(q.exec());
+            model.append(r);
+        }
+        ASSERT_TRUE(QSqlDatabase::database().commit());
+    }
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(path));
+
+    const auto note = [&numbers](int unit) {
+        const ReceivedChatLedger::Identity id{gid(2, 7, unit), ++numbers, QStringLiteral("2026-05-04 10:00:02"),
+                                              QStringLiteral("words")};
+        return ReceivedChatLedger::StoreWith(id, [] { return true; });
+    };
+    // In batches, each in a transaction of its own or taken back.
+    const auto batch = [&](const QList<int>& units, bool keep) {
+        ASSERT_TRUE(QSqlDatabase::database().transaction());
+        for (int unit : units) {
+            ASSERT_TRUE(note(unit));
+            if (keep) {
+                model.append({unit, numbers});
+                evictions(unit);
+            }
+        }
+        ASSERT_TRUE(keep ? QSqlDatabase::database().commit() : QSqlDatabase::database().rollback());
+    };
+    const auto held = [] {
+        QList<std::pair<int, int>> rows;
+        QSqlQuery q(QStringLiteral("select sender_unitid, number from %1 order by id")
+                        .arg(QLatin1String(ReceivedChatLedger::kTable)));
+        while (q.next())
+            rows.append({q.value(0).toInt(), q.value(1).toInt()});
+        return rows;
+    };
+    const auto expected = [&model] {
+        QList<std::pair<int, int>> rows;
+        for (const Row& r : std::as_const(model))
+            rows.append({r.unit, r.number});
+        return rows;
+    };
+    QList<int> newcomers, flood;
+    for (int i = 0; i < 250; ++i)
+        newcomers << 1000 + i;
+    for (int i = 0; i < 60; ++i)
+        flood << 555 << 7;
+    batch(newcomers, true);
+    EXPECT_EQ(held(), expected());
+    batch(flood, false);
+    batch(flood, true);
+    EXPECT_EQ(held(), expected());
+    // One at a time, each in its own transaction, after a reopening.
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(path));
+    for (int unit : {7, 7, 2000, 555, 3}) {
+        ASSERT_TRUE(note(unit));
+        model.append({unit, numbers});
+        evictions(unit);
+    }
+    batch(flood, true);
+    batch(newcomers, false);
+    batch(newcomers, true);
+    EXPECT_EQ(held(), expected());
+    EXPECT_EQ(held().size(), ReceivedChatLedger::MaxRows);
+    UserDatabase::Close();
+}
+
 // The store's file read defensively: what reads is kept, the rest is named
 // in the log and nothing else is lost.
 TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
