@@ -67,6 +67,9 @@ public:
     // messages answered since.
     static constexpr int PendingRemovalWaitMs = 10000;
     static constexpr int MaxPendingRemovals = 32;
+    // What a crash leaves in the store is among a sender's latest, which
+    // his receiver still knows.
+    static_assert(MaxPendingRemovals < ReceivedChatLedger::MaxPerSender);
     // Senders whose numbers are known; past it the one heard from least
     // lately is forgotten.
     static constexpr int MaxRememberedSenders = 1000;

@@ -1,9 +1,11 @@
 // The user's own chat messages that still wait: for their receiver's answer,
 // for the server's word that it keeps them, or for the account's next
 // sign-in. Kept in a small file of the account's own folder, rewritten whole
-// (through a copy and a rename) whenever the set changes, so quitting, a
-// crash, or another account's sign-in in between loses none of them; only
-// the same account's next sign-in leaves them with the server.
+// (through a copy and a rename) before a message is added and, at leisure,
+// when messages are answered, so quitting, a crash, or another account's
+// sign-in in between loses none of them (a crash may leave an answered one,
+// which then goes again); only the same account's next sign-in leaves them
+// with the server.
 //
 // The file ("pendingchat", UTF-8 text, one record a line):
 //   oxu-pending-chat 1 <account>
