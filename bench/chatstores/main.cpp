@@ -46,7 +46,6 @@ void BenchPendingStore(int messages)
 {
     const QString oldAccount = QStringLiteral("bench.before");
     ChatMgr mgr;
-    mgr.setPendingRemovalWait(3600 * 1000);
     int number = 0;
     QObject::connect(&mgr, &ChatMgr::signal_SendChatDataToCertainUser, &mgr,
                      [&number](int n, LPBYTE, DWORD, LOGICGLOBALID) { number = n; });

@@ -77,9 +77,6 @@ ChatMgr::ChatMgr(QWidget* parent)
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(kDefaultLookupWaitMs);
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
-    m_pendingStoreTimer.setSingleShot(true);
-    m_pendingStoreTimer.setInterval(PendingRemovalWaitMs);
-    connect(&m_pendingStoreTimer, &QTimer::timeout, this, &ChatMgr::flushPendingStore);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ChatMgr::flushPendingStore);
     // Whoever asked the service about a peer, its answer names him here.
@@ -308,8 +305,8 @@ void ChatMgr::slot_Logout()
     // Nothing of this account may go out or come in for the next one. The
     // user's messages whose arrival nobody answered yet, or whose save with
     // the server was not confirmed, stay in the account's store: its next
-    // sign-in leaves them with the server. What the store still waits to
-    // lose is written first, under this account.
+    // sign-in leaves them with the server. The store's writes under way end
+    // first.
     flushPendingStore();
     m_msgMap.clear();
     m_carried.clear();
@@ -551,41 +548,37 @@ void ChatMgr::writePendingStore()
         m_carried = PendingChatStore::Load(account);
         m_storeAccount = account;
     }
-    saveStore();
+    saveStore(false);
 }
 
 void ChatMgr::writePendingStoreLater()
 {
-    // The store holds more than is pending, never less: an addition is
-    // written at once, with every removal still waiting.
-    if (++m_unwrittenRemovals >= MaxPendingRemovals || m_storeAccount != User()->GetAccount()) {
+    // The store may hold more than is pending for a while, never less: an
+    // addition is written at once, after the writes under way.
+    if (m_storeAccount != User()->GetAccount()) {
         writePendingStore();
         return;
     }
-    if (!m_pendingStoreTimer.isActive())
-        m_pendingStoreTimer.start();
+    saveStore(true);
 }
 
 void ChatMgr::flushPendingStore()
 {
-    // Written for the account whose messages these are, whoever signed in
-    // meanwhile.
-    if (m_unwrittenRemovals > 0 && !m_storeAccount.isEmpty())
-        saveStore();
+    m_storeWriter->wait();
 }
 
-void ChatMgr::saveStore()
+void ChatMgr::saveStore(bool later)
 {
-    m_unwrittenRemovals = 0;
-    m_pendingStoreTimer.stop();
-    ++m_pendingStoreWrites;
     QList<PendingMessage> pending = m_msgMap.values();
     std::sort(pending.begin(), pending.end(),
               [](const PendingMessage& a, const PendingMessage& b) { return a.place < b.place; });
     QList<PendingChatStore::Entry> entries = m_carried;
     for (const PendingMessage& m : std::as_const(pending))
         entries.append({m.number, m.place, m.sentTime, m.receiver, m.payload});
-    PendingChatStore::Save(m_storeAccount, entries);
+    if (later)
+        m_storeWriter->writeLater(m_storeAccount, entries);
+    else
+        m_storeWriter->writeNow(m_storeAccount, entries);
 }
 
 void ChatMgr::saveOffline(int number, const PendingMessage& pending)

@@ -19,11 +19,10 @@
 // The user's own messages that wait for an answer, for the server's word
 // that it keeps them, or for the next sign-in are in the account's own
 // store (PendingChatStore), written before each leaves (an addition is on
-// disk before the message goes) and whenever the set changes otherwise; an
-// arrival answer's removal alone waits a little to be written with the next
-// change (at the latest after PendingRemovalWaitMs, MaxPendingRemovals of
-// them, sign-out, quit or destruction): lost in a crash it only makes the
-// message go again, a copy its receiver knows. The same account's next
+// disk before the message goes) and whenever the set changes otherwise; the
+// write after an arrival answer goes on in the background (written before
+// sign-out, quit and destruction end; lost in a crash it only makes the
+// message go again, a copy its receiver knows). The same account's next
 // sign-in, in this process or the next,
 // leaves them with the server with the number and time they were first sent
 // with. A message of another that this account recorded is known
@@ -50,6 +49,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ChatHistoryWindowControl;
 class CustomTimer;
@@ -63,13 +63,6 @@ public:
     static constexpr int ResendIntervalMs = 1000;
     static constexpr int MaxResends = 8;
     static constexpr int MaxReceivedNumbers = 100;
-    // How long, and for how many answered messages, the store may still hold
-    // messages answered since.
-    static constexpr int PendingRemovalWaitMs = 10000;
-    static constexpr int MaxPendingRemovals = 32;
-    // What a crash leaves in the store is among a sender's latest, which
-    // his receiver still knows.
-    static_assert(MaxPendingRemovals < ReceivedChatLedger::MaxPerSender);
     // Senders whose numbers are known; past it the one heard from least
     // lately is forgotten.
     static constexpr int MaxRememberedSenders = 1000;
@@ -110,16 +103,15 @@ public:
     // How long an unfinished offline batch, or a sender lookup for offline
     // messages, is waited for before the messages are shown all the same.
     void setOfflineWait(int batchMs, int lookupMs);
-    void setPendingRemovalWait(int ms) { m_pendingStoreTimer.setInterval(ms); }
 
     ChatWindow* chatWindow(int unitId) const { return m_windows.value(unitId); }
     QList<int> chatWindowIds() const { return m_windows.keys(); }
     int pendingCount() const { return int(m_msgMap.size()); }
     int resendTimerCount() const { return int(m_resendTimers.size()); }
     // How often the store of waiting messages was written.
-    int pendingStoreWrites() const { return m_pendingStoreWrites; }
-    // Writes the removals the store still waits for (also done at sign-out,
-    // quit and destruction).
+    int pendingStoreWrites() const { return m_storeWriter->writes(); }
+    // Waits for the store's writes under way (also done at sign-out, quit
+    // and destruction).
     void flushPendingStore();
     int storedOfflineCount() const;
     ChatHistoryWindowControl* historyControl() const { return m_history; }
@@ -242,10 +234,10 @@ private:
     // Writes the account's store: what it held that no sign-in took up yet,
     // and the messages pending now.
     void writePendingStore();
-    // The same after an arrival answer: may wait (flushPendingStore).
+    // The same after an arrival answer, in the background.
     void writePendingStoreLater();
     // Writes m_carried and m_msgMap to the store of m_storeAccount.
-    void saveStore();
+    void saveStore(bool later);
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();
@@ -291,10 +283,7 @@ private:
     QList<PendingChatStore::Entry> m_carried;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
-    // Removals not yet written to the store of m_storeAccount.
-    int m_unwrittenRemovals = 0;
-    int m_pendingStoreWrites = 0;
-    QTimer m_pendingStoreTimer;
+    std::unique_ptr<PendingChatWriter> m_storeWriter = std::make_unique<PendingChatWriter>();
     // The numbers of each sender's latest messages (at most
     // MaxReceivedNumbers of each), by unit id, and the unit ids, the one
     // heard from last at the end.

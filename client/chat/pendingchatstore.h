@@ -25,6 +25,12 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 class PendingChatStore
 {
 public:
@@ -52,4 +58,41 @@ public:
     static QByteArray Serialize(const QString& account, const QList<Entry>& entries);
     // What `bytes` holds for `account`; each problem is added to `problems`.
     static QList<Entry> Parse(const QByteArray& bytes, const QString& account, QStringList* problems);
+};
+
+// Writes one account's store at a time, in the order asked, the latest set
+// winning: at once on the caller's thread (after a write under way), or in
+// the background, where a set not yet written gives way to a later one. What
+// waits is written before wait() returns and before the writer goes.
+class PendingChatWriter
+{
+public:
+    PendingChatWriter();
+    ~PendingChatWriter();
+    PendingChatWriter(const PendingChatWriter&) = delete;
+    PendingChatWriter& operator=(const PendingChatWriter&) = delete;
+
+    bool writeNow(const QString& account, const QList<PendingChatStore::Entry>& entries);
+    void writeLater(const QString& account, const QList<PendingChatStore::Entry>& entries);
+    // Until nothing waits to be written or is being written.
+    void wait();
+    // The files written so far.
+    int writes() const { return m_writes; }
+
+private:
+    struct Job
+    {
+        QString account;
+        QList<PendingChatStore::Entry> entries;
+    };
+    void run();
+    // With m_mutex held.
+    bool save(const Job& job);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Job> m_job;
+    bool m_stop = false;
+    std::atomic<int> m_writes{0};
+    std::thread m_thread;
 };

@@ -1294,12 +1294,11 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccoun
     EXPECT_TRUE(m_bridge.saved.isEmpty());
 }
 
-// An arrival answer takes its message out of the store without a write of
-// its own: the removal goes with the store's next write, which comes at the
-// latest after a while, after enough answers, at sign-out or when the
-// manager goes (the process quits). The store never misses a message that
-// waits.
-TEST_F(ChatMgrTest, AnAnswersRemovalIsWrittenWithTheNextWriteAtTheLatestAtSignOutOrEnd)
+// An arrival answer takes its message out of the store in the background:
+// the removal reaches the file by itself, and is there when the next message
+// is written, when the account signs out and when the manager goes (the
+// process quits). The store never misses a message that waits.
+TEST_F(ChatMgrTest, AnAnswersRemovalReachesTheStoreAtTheLatestAtSignOutOrEnd)
 {
     const QString account = Pentagon::GetCurrentUser()->GetAccount();
     const auto stored = [&account] {
@@ -1308,68 +1307,46 @@ TEST_F(ChatMgrTest, AnAnswersRemovalIsWrittenWithTheNextWriteAtTheLatestAtSignOu
             numbers << e.number;
         return numbers;
     };
-    enum Then { NextSend, ManyAnswers, Waiting, SignOut, End };
+    enum Then { NextSend, Waiting, SignOut, End };
     const struct
     {
         const char* name;
         Then then;
-    } cases[] = {{"the next message", NextSend},
-                 {"enough answers", ManyAnswers},
-                 {"a while", Waiting},
-                 {"sign-out", SignOut},
-                 {"the manager's end", End}};
+    } cases[] = {{"the next message", NextSend}, {"a while", Waiting}, {"sign-out", SignOut}, {"the manager's end", End}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_mgr->setPendingRemovalWait(c.then == Waiting ? 20 : 600000);
-        const int answers = c.then == ManyAnswers ? ChatMgr::MaxPendingRemovals : 2;
         QList<int> numbers;
-        for (int i = 0; i < answers + 1; ++i) {
+        for (int i = 0; i < 4; ++i) {
             send(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
             numbers << m_bridge.sent.constLast().number;
         }
-        const int waiting = numbers.takeLast();
-        ASSERT_EQ(stored().size(), answers + 1);
-        const int writes = m_mgr->pendingStoreWrites();
-        for (int i = 0; i < answers - 1; ++i)
-            m_mgr->slot_OnRecvChatDataArriveResponse(numbers[i], m_friend.globalID, nullptr);
-        // No write per answer.
-        EXPECT_EQ(m_mgr->pendingStoreWrites(), writes);
-        m_mgr->slot_OnRecvChatDataArriveResponse(numbers.last(), m_friend.globalID, nullptr);
-        QList<int> expected{waiting};
+        ASSERT_EQ(stored(), numbers);
+        QList<int> expected{numbers.takeLast()};
+        for (int number : std::as_const(numbers))
+            m_mgr->slot_OnRecvChatDataArriveResponse(number, m_friend.globalID, nullptr);
+        EXPECT_EQ(m_mgr->pendingCount(), 1);
         switch (c.then) {
         case NextSend:
-            EXPECT_EQ(m_mgr->pendingStoreWrites(), writes);
             send(QStringLiteral("after"));
             expected << m_bridge.sent.constLast().number;
-            m_mgr->slot_OnRecvChatDataArriveResponse(expected.takeLast(), m_friend.globalID, nullptr);
-            // The send wrote both answers' removals; the last answer waits.
-            EXPECT_EQ(m_mgr->pendingStoreWrites(), writes + 1);
-            expected << m_bridge.sent.constLast().number;
-            EXPECT_EQ(stored(), expected);
-            expected.removeLast();
-            m_mgr->flushPendingStore();
-            break;
-        case ManyAnswers:
-            EXPECT_EQ(m_mgr->pendingStoreWrites(), writes + 1);
             break;
         case Waiting:
-            EXPECT_TRUE(waitFor([&] { return m_mgr->pendingStoreWrites() == writes + 1; }));
+            EXPECT_TRUE(waitFor([&] { return stored() == expected; }));
             break;
         case SignOut:
             m_mgr->slot_Logout();
-            m_mgr->resumeAfterSignIn();
-            m_bridge.saved.clear();
             break;
         case End:
             ChatMgrTest_Restart(m_mgr, m_bridge, m_dir.path() + QStringLiteral("/msg"));
             break;
         }
         EXPECT_EQ(stored(), expected);
-        // The one still waiting goes the next time.
+        // Nothing waits for the next case.
         m_mgr->slot_Logout();
         QFile::remove(AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName)));
         m_mgr->resumeAfterSignIn();
         m_bridge.sent.clear();
+        m_bridge.saved.clear();
     }
 }
 
