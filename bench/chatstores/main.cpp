@@ -1,8 +1,8 @@
 // The chat stores' hot paths, each set against the work it did before, in
 // turns in the same run, with the ratio printed:
-// - the store of the user's waiting messages: a chat manager sending
-//   messages that are answered one by one (each addition written at once,
-//   each answer's removal with the next write), against the store written
+// - the store of the user's waiting messages: the GUI thread's time for a
+//   message sent and answered by a chat manager (the addition written at
+//   once, the answer's removal in the background), against the store written
 //   whole twice a message (when sent, when answered);
 // - the received messages' ledger, full (MaxRows rows of 100 senders, and
 //   newcomers): a message noted with its counts known, against the same
@@ -53,11 +53,12 @@ void BenchPendingStore(int messages)
     const std::u16string text =
         QStringLiteral("Arial&10&50&0&#102030&a message of some length to carry").toStdU16String();
     mgr.resumeAfterSignIn();
-    double before = 0, now = 0;
-    int writesBefore = 0;
-    const int writesStart = mgr.pendingStoreWrites();
+    // The GUI thread's time a message: before, written whole when sent and
+    // when answered; now, at chat pace (the background write done before the
+    // next message, untimed) and back to back (each send may wait for the
+    // write under way; the last one waited for).
+    double before = 0, paced = 0, backToBack = 0;
     for (int round = 0; round < kRounds; ++round) {
-        // Before: written whole when sent and when answered.
         QElapsedTimer t;
         t.start();
         QList<PendingChatStore::Entry> entries;
@@ -66,24 +67,28 @@ void BenchPendingStore(int messages)
             PendingChatStore::Save(oldAccount, entries);
             entries.removeLast();
             PendingChatStore::Save(oldAccount, entries);
-            writesBefore += 2;
         }
         before += Ms(t);
-        // Now: the chat manager itself, its removals written at the end.
+        for (int i = 0; i < messages; ++i) {
+            t.restart();
+            mgr.slot_SendMsg(text.c_str(), peer, 11000);
+            mgr.slot_OnRecvChatDataArriveResponse(number, peer.globalID, nullptr);
+            paced += Ms(t);
+            mgr.flushPendingStore();
+        }
         t.restart();
         for (int i = 0; i < messages; ++i) {
             mgr.slot_SendMsg(text.c_str(), peer, 11000);
             mgr.slot_OnRecvChatDataArriveResponse(number, peer.globalID, nullptr);
         }
         mgr.flushPendingStore();
-        now += Ms(t);
+        backToBack += Ms(t);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const int total = kRounds * messages;
-    std::printf("waiting messages, sent and answered one by one (%d): before %.3f ms (%d writes), now %.3f ms "
-                "(%d writes) a message; %.1fx\n",
-                total, before / total, writesBefore, now / total, mgr.pendingStoreWrites() - writesStart,
-                before / now);
+    std::printf("waiting messages, sent and answered (%d): before %.3f ms a message; now at chat pace %.3f ms "
+                "(%.1fx), back to back %.3f ms (%.1fx)\n",
+                total, before / total, paced / total, before / paced, backToBack / total, before / backToBack);
 }
 
 // ------------------------------------------------ received ledger
