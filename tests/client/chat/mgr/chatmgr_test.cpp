@@ -1543,6 +1543,72 @@ TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
 
 // A link planted in the store's place is neither read nor written through:
 // the store replaces the link, what it points to stays as it was.
+// The store's writer leaves in each account's file the latest set asked for,
+// whether at once or in the background, in whatever order they were asked.
+TEST(PendingChatStoreTest, TheWriterLeavesTheLatestSetAskedForInEachStore)
+{
+    ChatPayload p;
+    p.chatId = 11000;
+    p.loginId = QStringLiteral("sam.k");
+    p.sender = gid(2, 7, 11);
+    p.participants.Add(gid(2, 7, 99));
+    p.text = QStringLiteral("waiting");
+    QByteArray payload;
+    ASSERT_TRUE(p.pack(payload));
+    const auto entries = [&payload](int n) {
+        QList<PendingChatStore::Entry> list;
+        for (int i = 0; i < n; ++i)
+            list.append({100 + i, i, QStringLiteral("2026-05-04 10:00:01"), gid(2, 7, 99), payload});
+        return list;
+    };
+    const QString mine = QStringLiteral("sam.k"), theirs = QStringLiteral("someone.else");
+    ASSERT_TRUE(AccountFolder::Ensure(mine));
+    ASSERT_TRUE(AccountFolder::Ensure(theirs));
+    // Each step: later or now, whose store, how many entries.
+    struct Step
+    {
+        bool later;
+        bool other;
+        int entries;
+    };
+    const struct
+    {
+        const char* name;
+        QList<Step> steps;
+        int mine, theirs;
+    } cases[] = {
+        {"later ones give way to one now", {{true, false, 5}, {true, false, 4}, {false, false, 6}}, 6, 0},
+        {"the last later one wins", {{false, false, 6}, {true, false, 3}, {true, false, 2}}, 2, 0},
+        {"another store's later one is written too", {{true, true, 3}, {false, false, 1}}, 1, 3},
+        {"another store's later one before this one's", {{true, true, 2}, {true, false, 4}}, 4, 2},
+    };
+    for (const auto& c : cases) {
+        for (const bool waited : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (waited ? ", waited for" : ", the writer gone"));
+            for (const QString& account : {mine, theirs})
+                ASSERT_TRUE(PendingChatStore::Save(account, {}));
+            {
+                PendingChatWriter writer;
+                for (const Step& s : c.steps) {
+                    const QString& account = s.other ? theirs : mine;
+                    if (s.later)
+                        writer.writeLater(account, entries(s.entries));
+                    else
+                        writer.writeNow(account, entries(s.entries));
+                }
+                if (waited)
+                    writer.wait();
+                else
+                    continue;
+                EXPECT_EQ(PendingChatStore::Load(mine), entries(c.mine));
+                EXPECT_EQ(PendingChatStore::Load(theirs), entries(c.theirs));
+            }
+        }
+        EXPECT_EQ(PendingChatStore::Load(mine), entries(c.mine));
+        EXPECT_EQ(PendingChatStore::Load(theirs), entries(c.theirs));
+    }
+}
+
 TEST(PendingChatStoreTest, ALinkInTheStoresPlaceIsNeverFollowed)
 {
     const QString account = QStringLiteral("sam.k");
