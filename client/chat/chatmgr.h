@@ -108,8 +108,6 @@ public:
     QList<int> chatWindowIds() const { return m_windows.keys(); }
     int pendingCount() const { return int(m_msgMap.size()); }
     int resendTimerCount() const { return int(m_resendTimers.size()); }
-    // How often the store of waiting messages was written.
-    int pendingStoreWrites() const { return m_storeWriter->writes(); }
     // Waits for the store's writes under way (also done at sign-out, quit
     // and destruction).
     void flushPendingStore();

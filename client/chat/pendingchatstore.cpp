@@ -164,7 +164,6 @@ PendingChatWriter::~PendingChatWriter()
 
 bool PendingChatWriter::save(const Job& job)
 {
-    ++m_writes;
     return PendingChatStore::Save(job.account, job.entries);
 }
 

@@ -1,11 +1,11 @@
 // The user's own chat messages that still wait: for their receiver's answer,
 // for the server's word that it keeps them, or for the account's next
 // sign-in. Kept in a small file of the account's own folder, rewritten whole
-// (through a copy and a rename) before a message is added and, at leisure,
-// when messages are answered, so quitting, a crash, or another account's
-// sign-in in between loses none of them (a crash may leave an answered one,
-// which then goes again); only the same account's next sign-in leaves them
-// with the server.
+// (through a copy and a rename) before a message is added and, in the
+// background (PendingChatWriter), when messages are answered, so quitting, a
+// crash, or another account's sign-in in between loses none of them (a crash
+// may leave one just answered, which then goes again); only the same
+// account's next sign-in leaves them with the server.
 //
 // The file ("pendingchat", UTF-8 text, one record a line):
 //   oxu-pending-chat 1 <account>
@@ -25,7 +25,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -76,8 +75,6 @@ public:
     void writeLater(const QString& account, const QList<PendingChatStore::Entry>& entries);
     // Until nothing waits to be written or is being written.
     void wait();
-    // The files written so far.
-    int writes() const { return m_writes; }
 
 private:
     struct Job
@@ -93,6 +90,5 @@ private:
     std::condition_variable m_changed;
     std::optional<Job> m_job;
     bool m_stop = false;
-    std::atomic<int> m_writes{0};
     std::thread m_thread;
 };
