@@ -77,6 +77,8 @@ ChatMgr::ChatMgr(QWidget* parent)
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(kDefaultLookupWaitMs);
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ChatMgr::flushPendingStore);
     // Whoever asked the service about a peer, its answer names him here.
     connect(User()->PeerNotifier(), &KnownPeerNotifier::signal_PeerNamed, this, &ChatMgr::learnSender);
     m_clock = [] { return QDateTime::currentDateTime(); };
@@ -85,6 +87,7 @@ ChatMgr::ChatMgr(QWidget* parent)
 
 ChatMgr::~ChatMgr()
 {
+    flushPendingStore();
     // Timers are children; the windows have no parent.
     qDeleteAll(m_windows);
 }
@@ -302,7 +305,9 @@ void ChatMgr::slot_Logout()
     // Nothing of this account may go out or come in for the next one. The
     // user's messages whose arrival nobody answered yet, or whose save with
     // the server was not confirmed, stay in the account's store: its next
-    // sign-in leaves them with the server.
+    // sign-in leaves them with the server. The store's writes under way end
+    // first.
+    flushPendingStore();
     m_msgMap.clear();
     m_carried.clear();
     m_storeAccount.clear();
@@ -521,7 +526,7 @@ void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID, LPTST
         return;
     stopResendTimer(number);
     m_msgMap.remove(number);
-    writePendingStore();
+    writePendingStoreLater();
 }
 
 void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
@@ -539,16 +544,41 @@ void ChatMgr::writePendingStore()
     const QString account = User()->GetAccount();
     // What the store held before this sign-in took it up stays in it.
     if (m_storeAccount != account) {
+        flushPendingStore();
         m_carried = PendingChatStore::Load(account);
         m_storeAccount = account;
     }
+    saveStore(false);
+}
+
+void ChatMgr::writePendingStoreLater()
+{
+    // The store may hold more than is pending for a while, never less: an
+    // addition is written at once, after the writes under way.
+    if (m_storeAccount != User()->GetAccount()) {
+        writePendingStore();
+        return;
+    }
+    saveStore(true);
+}
+
+void ChatMgr::flushPendingStore()
+{
+    m_storeWriter->wait();
+}
+
+void ChatMgr::saveStore(bool later)
+{
     QList<PendingMessage> pending = m_msgMap.values();
     std::sort(pending.begin(), pending.end(),
               [](const PendingMessage& a, const PendingMessage& b) { return a.place < b.place; });
     QList<PendingChatStore::Entry> entries = m_carried;
     for (const PendingMessage& m : std::as_const(pending))
         entries.append({m.number, m.place, m.sentTime, m.receiver, m.payload});
-    PendingChatStore::Save(account, entries);
+    if (later)
+        m_storeWriter->writeLater(m_storeAccount, entries);
+    else
+        m_storeWriter->writeNow(m_storeAccount, entries);
 }
 
 void ChatMgr::saveOffline(int number, const PendingMessage& pending)

@@ -18,8 +18,12 @@
 //
 // The user's own messages that wait for an answer, for the server's word
 // that it keeps them, or for the next sign-in are in the account's own
-// store (PendingChatStore), written before each leaves and whenever the set
-// changes: the same account's next sign-in, in this process or the next,
+// store (PendingChatStore), written before each leaves (an addition is on
+// disk before the message goes) and whenever the set changes otherwise; the
+// write after an arrival answer goes on in the background (written before
+// sign-out, quit and destruction end; lost in a crash it only makes the
+// message go again, a copy its receiver knows). The same account's next
+// sign-in, in this process or the next,
 // leaves them with the server with the number and time they were first sent
 // with. A message of another that this account recorded is known
 // (ReceivedChatLedger): a copy of it, live or from the server, is dropped.
@@ -45,6 +49,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class ChatHistoryWindowControl;
 class CustomTimer;
@@ -103,6 +108,9 @@ public:
     QList<int> chatWindowIds() const { return m_windows.keys(); }
     int pendingCount() const { return int(m_msgMap.size()); }
     int resendTimerCount() const { return int(m_resendTimers.size()); }
+    // Waits for the store's writes under way (also done at sign-out, quit
+    // and destruction).
+    void flushPendingStore();
     int storedOfflineCount() const;
     ChatHistoryWindowControl* historyControl() const { return m_history; }
     // Messages packed since the program started (all managers together).
@@ -224,6 +232,10 @@ private:
     // Writes the account's store: what it held that no sign-in took up yet,
     // and the messages pending now.
     void writePendingStore();
+    // The same after an arrival answer, in the background.
+    void writePendingStoreLater();
+    // Writes m_carried and m_msgMap to the store of m_storeAccount.
+    void saveStore(bool later);
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();
@@ -269,6 +281,7 @@ private:
     QList<PendingChatStore::Entry> m_carried;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
+    std::unique_ptr<PendingChatWriter> m_storeWriter = std::make_unique<PendingChatWriter>();
     // The numbers of each sender's latest messages (at most
     // MaxReceivedNumbers of each), by unit id, and the unit ids, the one
     // heard from last at the end.

@@ -146,3 +146,69 @@ bool PendingChatStore::Save(const QString& account, const QList<Entry>& entries)
     qWarning().noquote() << QStringLiteral("Waiting chat messages (%1) not written: %2").arg(path, error);
     return false;
 }
+
+PendingChatWriter::PendingChatWriter()
+    : m_thread([this] { run(); })
+{
+}
+
+PendingChatWriter::~PendingChatWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+bool PendingChatWriter::save(const Job& job)
+{
+    return PendingChatStore::Save(job.account, job.entries);
+}
+
+bool PendingChatWriter::writeNow(const QString& account, const QList<PendingChatStore::Entry>& entries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // What waits for this account is older than this; another's goes first.
+    if (m_job && m_job->account != account)
+        save(*m_job);
+    m_job.reset();
+    const bool written = save({account, entries});
+    m_changed.notify_all();
+    return written;
+}
+
+void PendingChatWriter::writeLater(const QString& account, const QList<PendingChatStore::Entry>& entries)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_job && m_job->account != account)
+            save(*m_job);
+        m_job = Job{account, entries};
+    }
+    m_changed.notify_all();
+}
+
+void PendingChatWriter::wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A write under way holds the lock.
+    m_changed.wait(lock, [this] { return !m_job; });
+}
+
+void PendingChatWriter::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stop || m_job; });
+        if (m_job) {
+            const Job job = std::move(*m_job);
+            m_job.reset();
+            save(job);
+            m_changed.notify_all();
+            continue;
+        }
+        return;
+    }
+}

@@ -1,9 +1,11 @@
 // The user's own chat messages that still wait: for their receiver's answer,
 // for the server's word that it keeps them, or for the account's next
 // sign-in. Kept in a small file of the account's own folder, rewritten whole
-// (through a copy and a rename) whenever the set changes, so quitting, a
-// crash, or another account's sign-in in between loses none of them; only
-// the same account's next sign-in leaves them with the server.
+// (through a copy and a rename) before a message is added and, in the
+// background (PendingChatWriter), when messages are answered, so quitting, a
+// crash, or another account's sign-in in between loses none of them (a crash
+// may leave one just answered, which then goes again); only the same
+// account's next sign-in leaves them with the server.
 //
 // The file ("pendingchat", UTF-8 text, one record a line):
 //   oxu-pending-chat 1 <account>
@@ -22,6 +24,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 class PendingChatStore
 {
@@ -50,4 +57,38 @@ public:
     static QByteArray Serialize(const QString& account, const QList<Entry>& entries);
     // What `bytes` holds for `account`; each problem is added to `problems`.
     static QList<Entry> Parse(const QByteArray& bytes, const QString& account, QStringList* problems);
+};
+
+// Writes one account's store at a time, in the order asked, the latest set
+// winning: at once on the caller's thread (after a write under way), or in
+// the background, where a set not yet written gives way to a later one. What
+// waits is written before wait() returns and before the writer goes.
+class PendingChatWriter
+{
+public:
+    PendingChatWriter();
+    ~PendingChatWriter();
+    PendingChatWriter(const PendingChatWriter&) = delete;
+    PendingChatWriter& operator=(const PendingChatWriter&) = delete;
+
+    bool writeNow(const QString& account, const QList<PendingChatStore::Entry>& entries);
+    void writeLater(const QString& account, const QList<PendingChatStore::Entry>& entries);
+    // Until nothing waits to be written or is being written.
+    void wait();
+
+private:
+    struct Job
+    {
+        QString account;
+        QList<PendingChatStore::Entry> entries;
+    };
+    void run();
+    // With m_mutex held.
+    bool save(const Job& job);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Job> m_job;
+    bool m_stop = false;
+    std::thread m_thread;
 };

@@ -6,9 +6,14 @@
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QHash>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -48,6 +53,152 @@ void BindMessage(QSqlQuery& query, const ReceivedChatLedger::Identity& id)
     query.addBindValue(Digest(id.text));
 }
 
+// What the table holds, known so that a message noted costs an insert and
+// a few lookups by index: the rows in all, and each sender's rows and
+// oldest row, ordered so that the one who gives way first (the most rows,
+// then the oldest row) comes first. Only this class writes the table; the
+// counts are read again whenever the newest row is not the one they last
+// saw (another database, or a transaction that took their change back),
+// and after any failure.
+struct Sender
+{
+    int unitType = 0;
+    int clusterId = 0;
+    int unitId = 0;
+
+    bool operator==(const Sender&) const = default;
+    auto operator<=>(const Sender&) const = default;
+};
+
+size_t qHash(const Sender& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.unitType, s.clusterId, s.unitId);
+}
+
+struct Rows
+{
+    int count = 0;
+    qint64 oldest = 0;
+};
+
+class Counts
+{
+public:
+    // Right for the default connection's table, read again when need be.
+    bool load()
+    {
+        const QSqlDatabase db = QSqlDatabase::database();
+        const QString name = db.connectionName() + QLatin1Char('\n') + db.databaseName();
+        QSqlQuery newest(QStringLiteral("select max(id) from %1").arg(Table()));
+        if (!newest.next()) {
+            clear();
+            return false;
+        }
+        const qint64 maxId = newest.value(0).toLongLong();
+        if (m_valid && m_database == name && m_newest == maxId)
+            return true;
+        clear();
+        QSqlQuery senders(QStringLiteral("select sender_unittype, sender_clusterid, sender_unitid, count(*), min(id) "
+                                         "from %1 group by sender_unittype, sender_clusterid, sender_unitid")
+                              .arg(Table()));
+        if (!senders.isActive())
+            return false;
+        while (senders.next()) {
+            const Sender s{senders.value(0).toInt(), senders.value(1).toInt(), senders.value(2).toInt()};
+            Rows& r = m_senders[s];
+            r.count += senders.value(3).toInt();
+            r.oldest = r.oldest ? std::min(r.oldest, senders.value(4).toLongLong()) : senders.value(4).toLongLong();
+            m_total += senders.value(3).toInt();
+        }
+        for (auto it = m_senders.cbegin(); it != m_senders.cend(); ++it)
+            m_order.insert({-it->count, it->oldest, it.key()});
+        m_database = name;
+        m_newest = maxId;
+        m_valid = true;
+        return true;
+    }
+
+    void clear()
+    {
+        m_valid = false;
+        m_senders.clear();
+        m_order.clear();
+        m_total = 0;
+        m_newest = 0;
+    }
+
+    int total() const { return m_total; }
+    int rowsOf(const Sender& s) const { return m_senders.value(s).count; }
+    // Who gives way first.
+    Sender largest() const { return std::get<2>(*m_order.begin()); }
+
+    void added(const Sender& s, qint64 id)
+    {
+        Rows& r = m_senders[s];
+        if (r.count > 0)
+            m_order.erase({-r.count, r.oldest, s});
+        else
+            r.oldest = id;
+        ++r.count;
+        ++m_total;
+        m_newest = id;
+        m_order.insert({-r.count, r.oldest, s});
+    }
+
+    // Deletes the sender's oldest row.
+    bool dropOldest(const Sender& s)
+    {
+        auto it = m_senders.find(s);
+        if (it == m_senders.end())
+            return false;
+        const qint64 id = it->oldest;
+        QSqlQuery drop;
+        drop.prepare(QStringLiteral("delete from %1 where id=?").arg(Table()));
+        drop.addBindValue(id);
+        if (!Exec(drop) || drop.numRowsAffected() != 1) {
+            clear();
+            return false;
+        }
+        // The newest row gone: read again next time.
+        if (id == m_newest)
+            m_valid = false;
+        m_order.erase({-it->count, it->oldest, s});
+        --m_total;
+        if (--it->count == 0) {
+            m_senders.erase(it);
+            return true;
+        }
+        QSqlQuery next;
+        next.prepare(QStringLiteral("select min(id) from %1 where sender_unittype=? and sender_clusterid=? and "
+                                    "sender_unitid=?")
+                         .arg(Table()));
+        next.addBindValue(s.unitType);
+        next.addBindValue(s.clusterId);
+        next.addBindValue(s.unitId);
+        if (!Exec(next) || !next.next() || next.value(0).isNull()) {
+            clear();
+            return false;
+        }
+        it->oldest = next.value(0).toLongLong();
+        m_order.insert({-it->count, it->oldest, s});
+        return true;
+    }
+
+private:
+    bool m_valid = false;
+    QString m_database;
+    qint64 m_newest = 0;
+    int m_total = 0;
+    QHash<Sender, Rows> m_senders;
+    std::set<std::tuple<int, qint64, Sender>> m_order;
+};
+
+Counts& TheCounts()
+{
+    static Counts counts;
+    return counts;
+}
+
 } // namespace
 
 bool ReceivedChatLedger::Ensure()
@@ -59,6 +210,10 @@ bool ReceivedChatLedger::Ensure()
                         .arg(Table()))
         || !query.exec(QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
                                       "sent_time)")
+                           .arg(Table()))
+        // Each sender's rows in age order (the id is the row's key).
+        || !query.exec(QStringLiteral("create index if not exists %1_sender on %1 (sender_unittype, "
+                                      "sender_clusterid, sender_unitid)")
                            .arg(Table()))) {
         qWarning() << "Received chat ledger:" << query.lastError().text();
         return false;
@@ -80,45 +235,33 @@ bool ReceivedChatLedger::Has(const Identity& id)
 
 bool ReceivedChatLedger::Note(const Identity& id)
 {
-    if (!Ensure())
+    Counts& counts = TheCounts();
+    if (!Ensure() || !counts.load())
         return false;
     QSqlQuery insert;
     insert.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
                                   "sent_time, digest) values(?,?,?,?,?,?)")
                        .arg(Table()));
     BindMessage(insert, id);
-    if (!Exec(insert))
+    const QVariant row = Exec(insert) ? insert.lastInsertId() : QVariant();
+    if (!row.isValid()) {
+        counts.clear();
         return false;
+    }
+    const Sender sender{id.sender.nUnitType, id.sender.nClusterId, id.sender.nUnitID};
+    counts.added(sender, row.toLongLong());
     // The sender's latest only.
-    QSqlQuery trim;
-    trim.prepare(QStringLiteral("delete from %1 where sender_unittype=? and sender_clusterid=? and sender_unitid=? "
-                                "and id not in (select id from %1 where sender_unittype=? and sender_clusterid=? "
-                                "and sender_unitid=? order by id desc limit ?)")
-                     .arg(Table()));
-    BindSender(trim, id.sender);
-    BindSender(trim, id.sender);
-    trim.addBindValue(MaxPerSender);
-    if (!Exec(trim))
-        return false;
+    while (counts.rowsOf(sender) > MaxPerSender) {
+        if (!counts.dropOldest(sender))
+            return false;
+    }
     // Full: the oldest of whoever holds the most gives way, never the
     // sender just heard unless he is that one.
-    QSqlQuery count(QStringLiteral("select count(*) from %1").arg(Table()));
-    if (!count.next() || count.value(0).toInt() <= MaxRows)
-        return true;
-    QSqlQuery largest(QStringLiteral("select sender_unittype, sender_clusterid, sender_unitid from %1 group by "
-                                     "sender_unittype, sender_clusterid, sender_unitid order by count(*) desc, "
-                                     "min(id) limit 1")
-                          .arg(Table()));
-    if (!largest.next())
-        return true;
-    QSqlQuery drop;
-    drop.prepare(QStringLiteral("delete from %1 where id = (select min(id) from %1 where sender_unittype=? and "
-                                "sender_clusterid=? and sender_unitid=?)")
-                     .arg(Table()));
-    drop.addBindValue(largest.value(0));
-    drop.addBindValue(largest.value(1));
-    drop.addBindValue(largest.value(2));
-    return Exec(drop);
+    while (counts.total() > MaxRows) {
+        if (!counts.dropOldest(counts.largest()))
+            return false;
+    }
+    return true;
 }
 
 bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool()>& save)
@@ -127,5 +270,10 @@ bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool(
         return save();
     if (!Ensure())
         return false;
-    return SaveAndMark(save, [&id] { return Note(id); });
+    if (SaveAndMark(save, [&id] { return Note(id); }))
+        return true;
+    // Whatever of the note the transaction took back, the counts are read
+    // again.
+    TheCounts().clear();
+    return false;
 }

@@ -9,7 +9,9 @@
 // time (from an earlier release) are not known here.
 //
 // Bounded: MaxPerSender rows a sender, the latest; past MaxRows in all the
-// oldest of whoever holds the most go.
+// oldest of whoever holds the most go. The counts this takes are kept (read
+// once a database, again after a transaction took a note back), so noting a
+// message is an insert and a few lookups by index.
 //
 // Works on the account's database connection (the default one); GUI thread.
 #pragma once

@@ -1294,6 +1294,183 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccoun
     EXPECT_TRUE(m_bridge.saved.isEmpty());
 }
 
+// An arrival answer takes its message out of the store in the background:
+// the removal reaches the file by itself, and is there when the next message
+// is written, when the account signs out and when the manager goes (the
+// process quits). The store never misses a message that waits.
+TEST_F(ChatMgrTest, AnAnswersRemovalReachesTheStoreAtTheLatestAtSignOutOrEnd)
+{
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    const auto stored = [&account] {
+        QList<int> numbers;
+        for (const PendingChatStore::Entry& e : PendingChatStore::Load(account))
+            numbers << e.number;
+        return numbers;
+    };
+    enum Then { NextSend, Waiting, SignOut, End };
+    const struct
+    {
+        const char* name;
+        Then then;
+    } cases[] = {{"the next message", NextSend}, {"a while", Waiting}, {"sign-out", SignOut}, {"the manager's end", End}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<int> numbers;
+        for (int i = 0; i < 4; ++i) {
+            send(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+            numbers << m_bridge.sent.constLast().number;
+        }
+        ASSERT_EQ(stored(), numbers);
+        QList<int> expected{numbers.takeLast()};
+        for (int number : std::as_const(numbers))
+            m_mgr->slot_OnRecvChatDataArriveResponse(number, m_friend.globalID, nullptr);
+        EXPECT_EQ(m_mgr->pendingCount(), 1);
+        switch (c.then) {
+        case NextSend:
+            send(QStringLiteral("after"));
+            expected << m_bridge.sent.constLast().number;
+            break;
+        case Waiting:
+            EXPECT_TRUE(waitFor([&] { return stored() == expected; }));
+            break;
+        case SignOut:
+            m_mgr->slot_Logout();
+            break;
+        case End:
+            ChatMgrTest_Restart(m_mgr, m_bridge, m_dir.path() + QStringLiteral("/msg"));
+            break;
+        }
+        EXPECT_EQ(stored(), expected);
+        // Nothing waits for the next case.
+        m_mgr->slot_Logout();
+        QFile::remove(AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName)));
+        m_mgr->resumeAfterSignIn();
+        m_bridge.sent.clear();
+        m_bridge.saved.clear();
+    }
+}
+
+// What the account knows its senders' messages by stays within its bounds,
+// giving way in the same order (the sender's latest only; when full, the
+// oldest of whoever holds the most): over a table an earlier release wrote,
+// across a transaction taken back and across the database's reopening.
+TEST(ReceivedChatLedgerTest, KeepsItsBoundsAndGivesWayInOrderAcrossReopenAndRollBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + QStringLiteral("/msg");
+    ASSERT_TRUE(UserDatabase::Open(path));
+    // What the ledger should hold, oldest first.
+    struct Row
+    {
+        int unit;
+        int number;
+    };
+    QList<Row> model;
+    const auto evictions = [&model](int unit) {
+        const auto oldestOf = [&model](int u) {
+            return std::find_if(model.begin(), model.end(), [u](const Row& r) { return r.unit == u; });
+        };
+        QHash<int, int> rows;
+        for (const Row& r : std::as_const(model))
+            ++rows[r.unit];
+        if (rows.value(unit) > ReceivedChatLedger::MaxPerSender) {
+            model.erase(oldestOf(unit));
+            return;
+        }
+        if (model.size() <= ReceivedChatLedger::MaxRows)
+            return;
+        // The most rows; of those, the one whose oldest row is oldest.
+        int most = 0;
+        for (int n : std::as_const(rows))
+            most = std::max(most, n);
+        const auto first = std::find_if(model.begin(), model.end(), [&](const Row& r) { return rows[r.unit] == most; });
+        model.erase(first);
+    };
+    int numbers = 0;
+    // As an earlier release left it: its table and index only.
+    {
+        QSqlQuery q;
+        ASSERT_TRUE(q.exec(QStringLiteral("create table %1 (id integer primary key autoincrement, sender_unittype "
+                                          "integer, sender_clusterid integer, sender_unitid integer, number integer, "
+                                          "sent_time text, digest blob)")
+                               .arg(QLatin1String(ReceivedChatLedger::kTable))));
+        ASSERT_TRUE(q.exec(QStringLiteral("create index %1_message on %1 (sender_unitid, number, sent_time)")
+                               .arg(QLatin1String(ReceivedChatLedger::kTable))));
+        ASSERT_TRUE(QSqlDatabase::database().transaction());
+        q.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                 "sent_time, digest) values(2, 7, ?, ?, '2026-05-04 10:00:01', x'00')")
+                      .arg(QLatin1String(ReceivedChatLedger::kTable)));
+        // 100 senders of 195 rows, taking turns, and one of 200 at the end.
+        for (int i = 0; i < 195 * 100 + 200; ++i) {
+            const Row r{i < 19500 ? 1 + i % 100 : 555, ++numbers};
+            q.addBindValue(r.unit);
+            q.addBindValue(r.number);
+            ASSERT_TRUE(q.exec());
+            model.append(r);
+        }
+        ASSERT_TRUE(QSqlDatabase::database().commit());
+    }
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(path));
+
+    const auto note = [&numbers](int unit) {
+        const ReceivedChatLedger::Identity id{gid(2, 7, unit), ++numbers, QStringLiteral("2026-05-04 10:00:02"),
+                                              QStringLiteral("words")};
+        return ReceivedChatLedger::StoreWith(id, [] { return true; });
+    };
+    // In batches, each in a transaction of its own or taken back.
+    const auto batch = [&](const QList<int>& units, bool keep) {
+        ASSERT_TRUE(QSqlDatabase::database().transaction());
+        for (int unit : units) {
+            ASSERT_TRUE(note(unit));
+            if (keep) {
+                model.append({unit, numbers});
+                evictions(unit);
+            }
+        }
+        ASSERT_TRUE(keep ? QSqlDatabase::database().commit() : QSqlDatabase::database().rollback());
+    };
+    const auto held = [] {
+        QList<std::pair<int, int>> rows;
+        QSqlQuery q(QStringLiteral("select sender_unitid, number from %1 order by id")
+                        .arg(QLatin1String(ReceivedChatLedger::kTable)));
+        while (q.next())
+            rows.append({q.value(0).toInt(), q.value(1).toInt()});
+        return rows;
+    };
+    const auto expected = [&model] {
+        QList<std::pair<int, int>> rows;
+        for (const Row& r : std::as_const(model))
+            rows.append({r.unit, r.number});
+        return rows;
+    };
+    QList<int> newcomers, flood;
+    for (int i = 0; i < 250; ++i)
+        newcomers << 1000 + i;
+    for (int i = 0; i < 60; ++i)
+        flood << 555 << 7;
+    batch(newcomers, true);
+    EXPECT_EQ(held(), expected());
+    batch(flood, false);
+    batch(flood, true);
+    EXPECT_EQ(held(), expected());
+    // One at a time, each in its own transaction, after a reopening.
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(path));
+    for (int unit : {7, 7, 2000, 555, 3}) {
+        ASSERT_TRUE(note(unit));
+        model.append({unit, numbers});
+        evictions(unit);
+    }
+    batch(flood, true);
+    batch(newcomers, false);
+    batch(newcomers, true);
+    EXPECT_EQ(held(), expected());
+    EXPECT_EQ(held().size(), ReceivedChatLedger::MaxRows);
+    UserDatabase::Close();
+}
+
 // The store's file read defensively: what reads is kept, the rest is named
 // in the log and nothing else is lost.
 TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
@@ -1366,6 +1543,72 @@ TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
 
 // A link planted in the store's place is neither read nor written through:
 // the store replaces the link, what it points to stays as it was.
+// The store's writer leaves in each account's file the latest set asked for,
+// whether at once or in the background, in whatever order they were asked.
+TEST(PendingChatStoreTest, TheWriterLeavesTheLatestSetAskedForInEachStore)
+{
+    ChatPayload p;
+    p.chatId = 11000;
+    p.loginId = QStringLiteral("sam.k");
+    p.sender = gid(2, 7, 11);
+    p.participants.Add(gid(2, 7, 99));
+    p.text = QStringLiteral("waiting");
+    QByteArray payload;
+    ASSERT_TRUE(p.pack(payload));
+    const auto entries = [&payload](int n) {
+        QList<PendingChatStore::Entry> list;
+        for (int i = 0; i < n; ++i)
+            list.append({100 + i, i, QStringLiteral("2026-05-04 10:00:01"), gid(2, 7, 99), payload});
+        return list;
+    };
+    const QString mine = QStringLiteral("sam.k"), theirs = QStringLiteral("someone.else");
+    ASSERT_TRUE(AccountFolder::Ensure(mine));
+    ASSERT_TRUE(AccountFolder::Ensure(theirs));
+    // Each step: later or now, whose store, how many entries.
+    struct Step
+    {
+        bool later;
+        bool other;
+        int entries;
+    };
+    const struct
+    {
+        const char* name;
+        QList<Step> steps;
+        int mine, theirs;
+    } cases[] = {
+        {"later ones give way to one now", {{true, false, 5}, {true, false, 4}, {false, false, 6}}, 6, 0},
+        {"the last later one wins", {{false, false, 6}, {true, false, 3}, {true, false, 2}}, 2, 0},
+        {"another store's later one is written too", {{true, true, 3}, {false, false, 1}}, 1, 3},
+        {"another store's later one before this one's", {{true, true, 2}, {true, false, 4}}, 4, 2},
+    };
+    for (const auto& c : cases) {
+        for (const bool waited : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (waited ? ", waited for" : ", the writer gone"));
+            for (const QString& account : {mine, theirs})
+                ASSERT_TRUE(PendingChatStore::Save(account, {}));
+            {
+                PendingChatWriter writer;
+                for (const Step& s : c.steps) {
+                    const QString& account = s.other ? theirs : mine;
+                    if (s.later)
+                        writer.writeLater(account, entries(s.entries));
+                    else
+                        writer.writeNow(account, entries(s.entries));
+                }
+                if (waited)
+                    writer.wait();
+                else
+                    continue;
+                EXPECT_EQ(PendingChatStore::Load(mine), entries(c.mine));
+                EXPECT_EQ(PendingChatStore::Load(theirs), entries(c.theirs));
+            }
+        }
+        EXPECT_EQ(PendingChatStore::Load(mine), entries(c.mine));
+        EXPECT_EQ(PendingChatStore::Load(theirs), entries(c.theirs));
+    }
+}
+
 TEST(PendingChatStoreTest, ALinkInTheStoresPlaceIsNeverFollowed)
 {
     const QString account = QStringLiteral("sam.k");
