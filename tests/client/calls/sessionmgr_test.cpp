@@ -1243,6 +1243,58 @@ TEST_F(SessionMgrTest, AMissedCallerIsNamedWhenTheServiceAnswersLate)
             QStringLiteral("You have 1 missed call.\nUser 8(u8)\n")));
 }
 
+// Callers the service never names fill the table of lookups waiting for
+// an answer: full, it gives up the lookup asked longest ago (the record of
+// that call is written with the id alone), never the others, and a late
+// answer about a given-up id names nothing.
+TEST_F(SessionMgrTest, AFullTableOfLookupsGivesUpTheOneAskedLongestAgo)
+{
+    const int first = 100000;
+    const int strangers = CurrentUserInfo::MaxKnownPeers + 2;
+    for (int unit = first; unit <= first + strangers; ++unit)
+        unanswered.insert(unit);
+    Incoming(first);
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+    ASSERT_TRUE(out.records.isEmpty());
+    // A friend's call, where he names strangers two at a time; each gives
+    // his place up to the next at once.
+    mgr->setAnswerTimes(0, 20000);
+    Incoming(9);
+    mgr->sessionHall()->AcceptSession();
+    mgr->slot_OnAudioSessionJoined(0, Sid(), &callObject);
+    MemberJoins(9);
+    for (int unit = first + 1; unit <= first + strangers; unit += 2) {
+        CParticipantsArray named;
+        for (int u : {unit, unit + 1})
+            named.Add(Member(QString(), QString(), u));
+        mgr->slot_OnGetAddParticipants(Id(9), named);
+    }
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+    const auto recordOf = [this](int unit) {
+        for (const RecordItem& r : std::as_const(out.records)) {
+            if (r.m_participants.GetSize() == 1 && r.m_participants[0].globalID.nUnitID == unit)
+                return platform::FromWide(r.m_participants[0].szLoginID);
+        }
+        return QStringLiteral("none");
+    };
+    // The first caller's lookup went first: his record is written by his id,
+    // and a late answer names nothing.
+    EXPECT_EQ(recordOf(first), QString());
+    StructFriendInfo late = Served(first);
+    mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, late);
+    EXPECT_EQ(recordOf(first), QString());
+    EXPECT_FALSE(Pentagon::GetCurrentUser()->FindKnownPeer(Id(first), &late));
+    // Lookups asked before the table was full and after it still wait: their
+    // answers are taken.
+    for (int unit : {first + 5000, first + strangers}) {
+        StructFriendInfo answer = Served(unit);
+        mgr->slot_OnGetCertainUserInfoByGlobalID_Session(103, 0, answer);
+        EXPECT_TRUE(Pentagon::GetCurrentUser()->FindKnownPeer(Id(unit), &answer)) << unit;
+    }
+}
+
 // A call answered is no missed call, even when its caller hangs up before
 // its audio joins; one still ringing when the sign-in ends is missed, and
 // shows with the next sign-in.
