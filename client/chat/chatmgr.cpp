@@ -520,9 +520,13 @@ void ChatMgr::slot_ReSendMsg(QVariant value)
     saveOffline(number, it.value());
 }
 
-void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID, LPTSTR)
+void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID peer, LPTSTR)
 {
-    if (!m_resendTimers.contains(number))
+    // Only the message's receiver answers for it: numbers repeat from one
+    // run to the next, and any peer may send an answer with any number.
+    const auto pending = m_msgMap.constFind(number);
+    if (!m_resendTimers.contains(number) || pending == m_msgMap.cend()
+        || pending->receiver.nUnitID != peer.nUnitID)
         return;
     stopResendTimer(number);
     m_msgMap.remove(number);

@@ -593,6 +593,29 @@ TEST_F(ChatMgrTest, OwnRecordsWaitingWhenTheSignInEndsAreWrittenAfterTheNextOne)
     EXPECT_EQ(m_bridge.lookups.size(), 3);
 }
 
+// An arrival answer takes a message out of the waiting ones only from its
+// receiver: another peer's answer with its number (a stale one of an
+// earlier run, or a made-up one) leaves it waiting, resent and stored.
+TEST_F(ChatMgrTest, OnlyTheReceiversAnswerEndsAMessagesWait)
+{
+    send(QStringLiteral("for the friend"));
+    const int number = m_bridge.sent.constLast().number;
+    const LOGICGLOBALID friendId = m_friend.globalID;
+    for (LOGICGLOBALID other : {LOGICGLOBALID{friendId.nUnitType, friendId.nClusterId, friendId.nUnitID + 1},
+                                LOGICGLOBALID{0, 0, 0}}) {
+        m_mgr->slot_OnRecvChatDataArriveResponse(number, other, nullptr);
+        EXPECT_EQ(m_mgr->pendingCount(), 1);
+        EXPECT_EQ(m_mgr->resendTimerCount(), 1);
+    }
+    m_mgr->flushPendingStore();
+    EXPECT_EQ(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).size(), 1);
+    m_mgr->slot_OnRecvChatDataArriveResponse(number, friendId, nullptr);
+    EXPECT_EQ(m_mgr->pendingCount(), 0);
+    EXPECT_EQ(m_mgr->resendTimerCount(), 0);
+    m_mgr->flushPendingStore();
+    EXPECT_TRUE(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).isEmpty());
+}
+
 // A message whose arrival nobody answered when the sign-in ended (the
 // service out of reach, say) is left with the server after the account's
 // next sign-in; an answered one is not, nor one of another account.
