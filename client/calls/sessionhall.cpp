@@ -652,8 +652,16 @@ void SessionHall::slot_AddUserToSession()
     if (!m_sessionMgr)
         return;
     m_invitation->LoadContacts(Pentagon::GetCurrentUser()->GetFriendStatusTable());
-    if (const CParticipantsArray* members = m_sessionMgr->GetParticipants())
-        m_invitation->ExcludeParticipants(*members);
+    // Members shown take places; one only named by others may be invited.
+    if (const CParticipantsArray* members = m_sessionMgr->GetParticipants()) {
+        const int self = LocalUnitId();
+        CParticipantsArray shown;
+        for (const CONCISEINFO& member : *members) {
+            if (member.globalID.nUnitID == self || m_rows.contains(member.globalID.nUnitID))
+                shown.Add(member);
+        }
+        m_invitation->ExcludeParticipants(shown);
+    }
     m_invitation->show();
 }
 
@@ -674,7 +682,7 @@ void SessionHall::slot_AddSessionParticipants(const CParticipantsArray& particip
         if (room <= 0)
             break;
         const int unit = info.globalID.nUnitID;
-        bool seen = m_sessionMgr->IsParticipant(info.globalID) || m_rows.contains(unit);
+        bool seen = m_rows.contains(unit) || unit == LocalUnitId();
         for (const CONCISEINFO& a : accepted)
             seen = seen || a.globalID.nUnitID == unit;
         if (seen)

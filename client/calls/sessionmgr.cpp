@@ -279,7 +279,9 @@ int SessionMgr::AddParticipants(const CParticipantsArray& participants)
         const int unit = info.globalID.nUnitID;
         if (GetParticipantCount() + added.GetSize() >= MaxParticipants)
             break;
-        bool seen = ParticipantIndex(unit) >= 0 || !reservedunitids::IsServiceUnitID(unit);
+        // One only named by others becomes the user's own invitee.
+        bool seen = (ParticipantIndex(unit) >= 0 && !m_unconfirmed.contains(unit))
+                || !reservedunitids::IsServiceUnitID(unit);
         for (const CONCISEINFO& a : added)
             seen = seen || a.globalID.nUnitID == unit;
         if (seen)
@@ -292,8 +294,10 @@ int SessionMgr::AddParticipants(const CParticipantsArray& participants)
 
     CLogicGlobalIDArray invited;
     for (const CONCISEINFO& info : added) {
+        RemoveParticipant(info.globalID.nUnitID);
         MakeRoom(true);
         m_participants.Add(info);
+        m_asked.insert(info.globalID.nUnitID);
         StartAnswerTimer(info.globalID.nUnitID);
         invited.Add(info.globalID);
         m_sessionHall->SetParticipantRinging(info.globalID);
@@ -379,6 +383,13 @@ int SessionMgr::CloseSession(int code)
 bool SessionMgr::BeginSession()
 {
     CriticalSectionValue* state = Pentagon::GetSharedState();
+    // The user's own call takes the line from a call that only rings here
+    // and gave it up (CriticalSectionValue::SetRingGivesWay); that one ends
+    // as a call that rang out.
+    if (m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed && state->TakeRingGivingWay()) {
+        EndUnanswered();
+        state->SetValue(kSignedIn);
+    }
     if (state->GetValue() != kSignedIn) {
         ShowInfo(m_textAlreadyInSession);
         return false;
@@ -486,6 +497,7 @@ void SessionMgr::SendCallRequests()
         if (p.globalID.nUnitID == self)
             continue;
         receivers.Add(p.globalID);
+        m_asked.insert(p.globalID.nUnitID);
         m_sessionHall->SetParticipantRinging(p.globalID);
         StartAnswerTimer(p.globalID.nUnitID);
     }
@@ -806,7 +818,8 @@ void SessionMgr::slot_OnRecvBusyResponse(LOGICGLOBALID peer, LPTSTR)
 {
     // Busy answers what the user's side asked; a call that only rings here
     // asked nobody.
-    if (m_sessionStage == StageIdle || m_sessionStage == StageRinging || !IsParticipant(peer))
+    if (m_sessionStage == StageIdle || m_sessionStage == StageRinging || !IsParticipant(peer)
+        || !m_asked.contains(peer.nUnitID))
         return;
     if (m_participants.GetSize() >= 3) {
         m_sessionHall->RemoveParticipant(peer);
@@ -913,6 +926,7 @@ void SessionMgr::ResetSessionState()
     m_eboxMgr->SetForwardActive(false);
     m_memberJoined = false;
     m_unconfirmed.clear();
+    m_asked.clear();
     m_seenJoined.clear();
     m_listedHost = 0;
 }
@@ -1162,8 +1176,14 @@ FadeInWidget* SessionMgr::NoticeFor(const CONCISEINFO& caller, int count, const 
     } else {
         // The notices stand one on another: past a few the one told longest
         // ago goes (its caller stays in "prompt.ini" and the call record).
+        // A stranger's goes before any friend's.
+        CurrentUserInfo* user = Pentagon::GetCurrentUser();
         while (m_missedNotices.size() >= kMaxMissedNotices && !m_noticeOrder.isEmpty()) {
-            FadeInWidget* oldest = m_missedNotices.take(m_noticeOrder.takeFirst()).first;
+            const auto stranger = std::find_if(m_noticeOrder.cbegin(), m_noticeOrder.cend(),
+                                               [user](int caller) { return !user->IsFriend(caller); });
+            const int gone = stranger != m_noticeOrder.cend() ? *stranger : m_noticeOrder.first();
+            m_noticeOrder.removeOne(gone);
+            FadeInWidget* oldest = m_missedNotices.take(gone).first;
             oldest->hide();
             oldest->deleteLater();
         }

@@ -261,6 +261,9 @@ private:
     // until the session shows them in it, and who the list said started it.
     // Each with the time he was named (a steady clock, ms).
     QHash<int, qint64> m_unconfirmed;
+    // The members the user's side rang (callees, invitees): only they can
+    // answer busy.
+    QSet<int> m_asked;
     int m_listedHost = 0;
     // The members of received calls asked about and not answered yet, and
     // the records of calls from them that wait for their names.

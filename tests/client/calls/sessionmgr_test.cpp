@@ -5,11 +5,13 @@
 // sign-in, the mends (stale timers, add-participants from members only) and
 // member events that arrive from another thread.
 #include "client/calls/audiomodulemgr.h"
+#include "client/calls/invitationwidget.h"
 #include "client/calls/sessionhall.h"
 #include "client/calls/sessionmgr.h"
 #include "client/calls/sessionparticipant.h"
 #include "client/calls/sessiontimer.h"
 #include "client/calls/sounddevicenotice.h"
+#include "client/contacts/contactslistwidget.h"
 #include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/abstractbtn.h"
@@ -1125,6 +1127,77 @@ TEST_F(SessionMgrTest, MembersNeverShownTakeNoPlaceAndHearNoHangUp)
     MainWindowEnds();
 }
 
+// The user's invitation dialog counts and hides the members shown alone:
+// one only named by another member may be invited, and is then rung as
+// the user's own invitee; only members the user's side rang answer busy.
+TEST_F(SessionMgrTest, TheInvitationOffersWhomOthersOnlyNamedAndBusyComesFromWhomTheUserRang)
+{
+    for (int unit : {2, 3, 4})
+        Pentagon::GetCurrentUser()->AddFriend(
+                Friend(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+    Connected({2});
+    MemberJoins(2);
+    CParticipantsArray named;
+    for (int unit : {3, 4})
+        named.Add(Member(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+    mgr->slot_OnGetAddParticipants(Id(2), named);
+    EXPECT_EQ(Members(), (QList<int>{2, 77, 3, 4}));
+
+    // A busy answer from a member only named changes nothing.
+    MessageWindow::Instance()->hide();
+    out.Clear();
+    mgr->slot_OnRecvBusyResponse(Id(4), nullptr);
+    EXPECT_EQ(Members(), (QList<int>{2, 77, 3, 4}));
+    EXPECT_TRUE(out.lines.isEmpty()) << out.lines.join(' ').toStdString();
+    EXPECT_FALSE(MessageWindow::Instance()->isVisible());
+
+    mgr->sessionHall()->slot_AddUserToSession();
+    InvitationWidget* invitation = mgr->sessionHall()->invitationWidget();
+    EXPECT_EQ(invitation->RoomLeft(), 2);
+    EXPECT_EQ(invitation->contactsList()->topLevelItemCount(), 2);
+    invitation->hide();
+
+    // The user invites 3: he is rung as the user's invitee, and his busy
+    // answer is taken.
+    out.Clear();
+    mgr->sessionHall()->slot_AddSessionParticipants(CParticipantsArray{named[0]});
+    EXPECT_NE(mgr->sessionHall()->row(3), nullptr);
+    EXPECT_EQ(mgr->GetParticipantCount(), 3);
+    EXPECT_TRUE(out.lines.contains("CallRequest[3]")) << out.lines.join(' ').toStdString();
+    mgr->slot_OnRecvBusyResponse(Id(3), nullptr);
+    EXPECT_EQ(mgr->sessionHall()->row(3), nullptr);
+    EXPECT_FALSE(Members().contains(3));
+    EXPECT_TRUE(MessageWindow::Instance()->isVisible());
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+}
+
+// The user's own call takes the line from a stranger's call that only
+// rings, which ends as a missed call; a friend's ringing call keeps it.
+TEST_F(SessionMgrTest, TheUsersOwnCallTakesTheLineFromAStrangersRing)
+{
+    Pentagon::GetCurrentUser()->AddFriend(Friend(QStringLiteral("frida"), QStringLiteral("Frida"), 2));
+    Incoming(55);
+    out.records.clear();
+    mgr->slot_StartSession(Call({9}));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageCalling);
+    EXPECT_EQ(Members(), (QList<int>{9, 77}));
+    ASSERT_EQ(out.records.size(), 1);
+    EXPECT_EQ(out.records.first().m_nKind, 2);
+    EXPECT_EQ(mgr->missedCallCount(55), 1);
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+
+    Incoming(2);
+    MessageWindow::Instance()->hide();
+    mgr->slot_StartSession(Call({9}));
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageRinging);
+    EXPECT_EQ(Members(), (QList<int>{2, 77}));
+    EXPECT_TRUE(MessageWindow::Instance()->isVisible());
+    mgr->CloseSession(ISessionMgr::CloseSilently);
+    MainWindowEnds();
+}
+
 // Missed calls from ever new callers keep a bounded "prompt.ini" and a few
 // notices: past the bound the caller who rang longest ago goes, a stranger
 // before a friend.
@@ -1139,6 +1212,8 @@ TEST_F(SessionMgrTest, MissedCallsFromEverNewCallersStayBounded)
     }
     EXPECT_EQ(mgr->missedNoticeCount(), SessionMgr::kMaxMissedNotices);
     EXPECT_NE(mgr->missedCallNotice(1000 + strangers), nullptr);
+    // The friend's notice stays; strangers' give way.
+    EXPECT_NE(mgr->missedCallNotice(2), nullptr);
     QSettings ini(PromptFile(), QSettings::IniFormat);
     const int count = ini.value("Numberer/Count").toInt();
     EXPECT_EQ(count, SessionMgr::kMaxMissedCallers);
