@@ -212,7 +212,8 @@ QByteArray ConferenceHub::Create(qint64 user)
     for (const auto& [id, c] : m_conferences)
         owned += c->creator == user ? 1 : 0;
     ICommFuncObjectCall* k = m_kernel.Object();
-    if (!user || !k || owned >= MAX_PER_CREATOR || int(m_conferences.size()) >= MAX_CONFERENCES)
+    if (!user || !k || owned >= MAX_PER_CREATOR
+        || (int(m_conferences.size()) >= MAX_CONFERENCES && !GiveUpUnused()))
         return WireWriter().Int(REFUSED).Data();
     QByteArray id(S, Qt::Uninitialized);
     do
@@ -474,6 +475,33 @@ void ConferenceHub::DestroyRetired()
                 c->key, c->words[0], c->words[1], c->words[2], c->words[3], DESTROY_AT_ONCE);
         c->session = nullptr;
     }
+}
+
+bool ConferenceHub::GiveUpUnused()
+{
+    // Retired sessions are still the kernel's until they are destroyed.
+    if (int(m_retired.size()) >= MAX_CONFERENCES)
+        return false;
+    // Full: a conference nobody is in holds its place without using it. The
+    // one of whoever holds the most such conferences goes, the oldest of
+    // his; a conference in use never does.
+    QHash<qint64, int> unused;
+    for (const auto& [id, c] : m_conferences)
+        if (c->members.isEmpty() && c->connected.isEmpty())
+            ++unused[c->creator];
+    const Conference* gone = nullptr;
+    for (const auto& [id, c] : m_conferences) {
+        if (!c->members.isEmpty() || !c->connected.isEmpty())
+            continue;
+        if (!gone || unused.value(c->creator) > unused.value(gone->creator)
+            || (unused.value(c->creator) == unused.value(gone->creator) && c->idle.elapsed() > gone->idle.elapsed()))
+            gone = c.get();
+    }
+    if (!gone)
+        return false;
+    Log(gone->id, QStringLiteral("gives way to a new conference"));
+    Retire(QByteArray(gone->id));
+    return true;
 }
 
 void ConferenceHub::Sweep()

@@ -68,6 +68,8 @@ public:
     static constexpr int MAX_CONFERENCES = 256;
 
 private:
+    // Makes room for a new conference when every place is taken (Create).
+    bool GiveUpUnused();
     struct Member {
         int index = -1; // in the kernel session
         QByteArray nickname;

@@ -421,3 +421,56 @@ TEST_F(ConferenceAttackTest, TrustEndsWithTheMembership)
     witness.Leave();
     b.Leave();
 }
+
+namespace {
+
+// Accounts that create conferences and never join them hold every place the
+// service has: a new conference takes the place of one nobody is in (of
+// whoever holds the most such, his oldest), never of one in use.
+TEST(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
+{
+    // The service's places: conferences in all, and a creator's.
+    constexpr int kConferences = 256;
+    constexpr int kPerCreator = 4;
+    constexpr int kHolders = kConferences / kPerCreator;
+    QByteArray seed = R"({"accounts": [{"login": "10001", "password": "alpha-pass", "nickname": "Alice"},
+                                       {"login": "10002", "password": "bravo-pass", "nickname": "Bob"})";
+    for (int i = 0; i < kHolders; ++i)
+        seed += QStringLiteral(R"(, {"login": "%1", "password": "hold-pass", "nickname": "H%1"})").arg(20000 + i).toUtf8();
+    seed += "]}";
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.65.31"));
+    service.seed = seed;
+    // The holders all come from one address.
+    service.extraArgs = QStringList { QStringLiteral("--per-address"), QStringLiteral("0") };
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SignedInAccount alice;
+    SignedInAccount bob;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    // Alice's conference is in use.
+    const QByteArray used = alice.Create();
+    ASSERT_EQ(used.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember member;
+    ASSERT_EQ(member.ConnectAndJoin(service.Address(), used, alice.Id(), alice.channel.token, QByteArray("Alice")), 0);
+    std::vector<std::unique_ptr<SignedInAccount>> holders;
+    int created = 0;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(std::make_unique<SignedInAccount>());
+        ASSERT_TRUE(holders.back()->SignIn(service.Address(), QString::number(20000 + i), QStringLiteral("hold-pass")));
+        for (int k = 0; k < kPerCreator; ++k)
+            created += holders.back()->Create().isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(created, kConferences);
+    EXPECT_EQ(service.Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    // Every place is taken: Bob's call still gets one, and Alice's stays.
+    const QByteArray bobs = bob.Create();
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember bobMember;
+    ASSERT_EQ(bobMember.ConnectAndJoin(service.Address(), bobs, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+    EXPECT_TRUE(service.Admin(QStringLiteral("conference-ids")).contains(QString::fromLatin1(used.toHex())));
+    member.Leave();
+    bobMember.Leave();
+}
+
+} // namespace

@@ -112,6 +112,8 @@ public:
     QString Output() const { return m_output; }
     // Further command-line options for the next Start.
     QStringList extraArgs;
+    // The accounts the next Start seeds the store with.
+    QByteArray seed = kSeed;
 
     bool Start(bool withSeed = true)
     {
@@ -120,7 +122,7 @@ public:
             QStringLiteral("--admin"), AdminPath() };
         if (withSeed) {
             QFile seed(m_dir.filePath(QStringLiteral("seed.json")));
-            if (!seed.open(QIODevice::WriteOnly) || seed.write(kSeed) < 0)
+            if (!seed.open(QIODevice::WriteOnly) || seed.write(this->seed) < 0)
                 return false;
             seed.close();
             args << QStringLiteral("--seed") << seed.fileName();
