@@ -1581,8 +1581,15 @@ public:
                 grid.percent = grid.percent || Length(Decoded(tag.Value(QLatin1String("width"))), 1).endsWith(u'%');
             }
             if (PlacesInUse() - m_tables.back().Places() + grid.Places() > HtmlRewriter::kMaxTableCells) {
-                if (IsCell(name))
+                // Past the places the cell's text goes on in the cell open in
+                // its row; in a row with none it would stand in no cell, and
+                // the view would drop it: the tables end there and it
+                // follows as lines.
+                if (IsCell(name)) {
+                    if (!InOpenCell())
+                        EndTables(false);
                     Space();
+                }
                 return;
             }
             if (name == u"tr")
@@ -1797,6 +1804,18 @@ private:
     {
         m_droppedTables += int(m_tables.size()) + (andNext ? 1 : 0);
         CloseDownTo(std::find(m_open.begin(), m_open.end(), QStringLiteral("table")) - m_open.begin());
+    }
+
+    // Whether the innermost table element open is a cell.
+    bool InOpenCell() const
+    {
+        for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+            if (IsCell(*it))
+                return true;
+            if (*it == u"tr" || *it == u"table")
+                return false;
+        }
+        return false;
     }
 
     qint64 PlacesInUse() const

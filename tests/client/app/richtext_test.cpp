@@ -1189,6 +1189,31 @@ TEST(NetworkHtml, AnOrdinaryPageAndBroadcastLookAsBefore)
     EXPECT_TRUE(GrabOf(broadcast) == GrabOf(beforeInserted)) << "the broadcast looks otherwise";
 }
 
+// Cells past the table places, in rows where no cell is open, keep their
+// text: the tables end there and it follows as lines.
+TEST(NetworkHtml, CellsPastThePlacesKeepTheirText)
+{
+    for (const char* spans : {"colspan=16 rowspan=16", "colspan=16", "rowspan=40"}) {
+        QString page = QStringLiteral("<table>");
+        QStringList texts;
+        for (int r = 0; r < 3; ++r) {
+            page += QStringLiteral("<tr>");
+            for (int c = 0; c < 3; ++c) {
+                texts << QStringLiteral("R%1C%2").arg(r).arg(c);
+                page += QStringLiteral("<td %1>%2</td>").arg(QLatin1String(spans), texts.last());
+            }
+            page += QStringLiteral("</tr>");
+        }
+        page += QStringLiteral("</table>after");
+        texts << QStringLiteral("after");
+        QTextDocument shown;
+        shown.setHtml(HtmlRewriter::Rewrite(page));
+        const QString text = shown.toPlainText().remove(QChar(0x200B));
+        for (const QString& t : std::as_const(texts))
+            EXPECT_TRUE(text.contains(t)) << spans << ": " << t.toStdString() << " missing from " << text.toStdString();
+    }
+}
+
 TEST(NetworkHtml, AnOrdinaryPageInOtherScriptsKeepsEveryLetter)
 {
     // Headings, bold, italic, links and text in several sizes, in Chinese
