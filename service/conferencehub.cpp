@@ -242,6 +242,7 @@ QByteArray ConferenceHub::Create(qint64 user)
         != 0)
         return WireWriter().Int(REFUSED).Data();
     c->idle.start();
+    c->alone.start();
     m_conferences.emplace(id, std::move(c));
     Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
@@ -373,6 +374,8 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
         Send(c, { m.key() }, corelink::FRAME_CONF_MEMBER, came);
     }
     c.members.insert(user, { index, nickname });
+    if (c.members.size() >= 2)
+        c.alone.invalidate();
 }
 
 void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index)
@@ -415,6 +418,8 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user)
     Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
     if (c.members.isEmpty())
         Retire(id);
+    else if (c.members.size() < 2 && !c.alone.isValid())
+        c.alone.start();
 }
 
 void ConferenceHub::End(qint64 user, const QByteArray& id)
@@ -481,26 +486,34 @@ bool ConferenceHub::GiveUpUnused()
 {
     // Retired sessions are still the kernel's until they are destroyed.
     if (int(m_retired.size()) >= MAX_CONFERENCES)
-        return false;
-    // Full: a conference nobody is in holds its place without using it. The
-    // one of whoever holds the most such conferences goes, the oldest of
-    // his; a conference in use never does.
-    QHash<qint64, int> unused;
+        DestroyRetired();
+    // Full: a conference that holds its place without use gives way: one
+    // nobody is in, or one where a member has been alone for longer than a
+    // call rings unanswered. The one of whoever holds the most such goes,
+    // the one unused longest of his; a conference with two members in it
+    // never does.
+    const auto unused = [this](const Conference& c) {
+        if (c.members.isEmpty())
+            return c.connected.isEmpty();
+        return c.members.size() < 2 && c.alone.isValid() && c.alone.elapsed() > m_nUnusedLifetimeMs;
+    };
+    QHash<qint64, int> held;
     for (const auto& [id, c] : m_conferences)
-        if (c->members.isEmpty() && c->connected.isEmpty())
-            ++unused[c->creator];
+        if (unused(*c))
+            ++held[c->creator];
     const Conference* gone = nullptr;
     for (const auto& [id, c] : m_conferences) {
-        if (!c->members.isEmpty() || !c->connected.isEmpty())
+        if (!unused(*c))
             continue;
-        if (!gone || unused.value(c->creator) > unused.value(gone->creator)
-            || (unused.value(c->creator) == unused.value(gone->creator) && c->idle.elapsed() > gone->idle.elapsed()))
+        if (!gone || held.value(c->creator) > held.value(gone->creator)
+            || (held.value(c->creator) == held.value(gone->creator) && c->alone.elapsed() > gone->alone.elapsed()))
             gone = c.get();
     }
     if (!gone)
         return false;
     Log(gone->id, QStringLiteral("gives way to a new conference"));
-    Retire(QByteArray(gone->id));
+    const QByteArray id = gone->id;
+    Retire(id);
     return true;
 }
 

@@ -84,6 +84,8 @@ private:
         // Kernel member index of every account connected to the session.
         QHash<qint64, int> connected;
         QElapsedTimer idle; // since it was created
+        // Since it last had fewer than two members, while it has.
+        QElapsedTimer alone;
         std::unique_ptr<SessionChannel> receiver;
         IBaseSessionEntityFuncComponent* session = nullptr;
         // Frames that came before the kernel handed over the session's send

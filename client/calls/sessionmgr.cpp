@@ -1176,11 +1176,14 @@ FadeInWidget* SessionMgr::NoticeFor(const CONCISEINFO& caller, int count, const 
     } else {
         // The notices stand one on another: past a few the one told longest
         // ago goes (its caller stays in "prompt.ini" and the call record).
-        // A stranger's goes before any friend's.
+        // A stranger's goes before any friend's, and a stranger's is not
+        // shown in place of a friend's.
         CurrentUserInfo* user = Pentagon::GetCurrentUser();
         while (m_missedNotices.size() >= kMaxMissedNotices && !m_noticeOrder.isEmpty()) {
             const auto stranger = std::find_if(m_noticeOrder.cbegin(), m_noticeOrder.cend(),
                                                [user](int caller) { return !user->IsFriend(caller); });
+            if (stranger == m_noticeOrder.cend() && !user->IsFriend(unit))
+                return nullptr;
             const int gone = stranger != m_noticeOrder.cend() ? *stranger : m_noticeOrder.first();
             m_noticeOrder.removeOne(gone);
             FadeInWidget* oldest = m_missedNotices.take(gone).first;

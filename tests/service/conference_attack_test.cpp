@@ -433,44 +433,63 @@ TEST(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
     constexpr int kConferences = 256;
     constexpr int kPerCreator = 4;
     constexpr int kHolders = kConferences / kPerCreator;
+    constexpr int kUnusedMs = 300;
     QByteArray seed = R"({"accounts": [{"login": "10001", "password": "alpha-pass", "nickname": "Alice"},
                                        {"login": "10002", "password": "bravo-pass", "nickname": "Bob"})";
     for (int i = 0; i < kHolders; ++i)
         seed += QStringLiteral(R"(, {"login": "%1", "password": "hold-pass", "nickname": "H%1"})").arg(20000 + i).toUtf8();
     seed += "]}";
-    EnsureApp();
-    RunningService service(QStringLiteral("127.0.65.31"));
-    service.seed = seed;
-    // The holders all come from one address.
-    service.extraArgs = QStringList { QStringLiteral("--per-address"), QStringLiteral("0") };
-    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
-    SignedInAccount alice;
-    SignedInAccount bob;
-    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
-    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
-    // Alice's conference is in use.
-    const QByteArray used = alice.Create();
-    ASSERT_EQ(used.size(), corelink::SESSION_ID_BYTES);
-    ConferenceMember member;
-    ASSERT_EQ(member.ConnectAndJoin(service.Address(), used, alice.Id(), alice.channel.token, QByteArray("Alice")), 0);
-    std::vector<std::unique_ptr<SignedInAccount>> holders;
-    int created = 0;
-    for (int i = 0; i < kHolders; ++i) {
-        holders.push_back(std::make_unique<SignedInAccount>());
-        ASSERT_TRUE(holders.back()->SignIn(service.Address(), QString::number(20000 + i), QStringLiteral("hold-pass")));
-        for (int k = 0; k < kPerCreator; ++k)
-            created += holders.back()->Create().isEmpty() ? 0 : 1;
+    // Holders that never join their conferences, and holders who sit alone
+    // in each of theirs past the time a call rings unanswered.
+    for (const bool sitAlone : {false, true}) {
+        SCOPED_TRACE(sitAlone ? "sitting alone" : "never joining");
+        EnsureApp();
+        RunningService service(QStringLiteral("127.0.65.31"));
+        service.seed = seed;
+        // The holders all come from one address.
+        service.extraArgs = QStringList { QStringLiteral("--per-address"), QStringLiteral("0"),
+            QStringLiteral("--conference-unused-ms"), QString::number(sitAlone ? kUnusedMs : 60000) };
+        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+        SignedInAccount alice;
+        SignedInAccount bob;
+        ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+        // Alice's conference is in use: she and Bob talk in it.
+        const QByteArray used = alice.Create();
+        ASSERT_EQ(used.size(), corelink::SESSION_ID_BYTES);
+        ConferenceMember member;
+        ConferenceMember other;
+        ASSERT_EQ(member.ConnectAndJoin(service.Address(), used, alice.Id(), alice.channel.token, QByteArray("Alice")), 0);
+        ASSERT_EQ(other.ConnectAndJoin(service.Address(), used, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
+        std::vector<std::unique_ptr<SignedInAccount>> holders;
+        std::vector<std::unique_ptr<ConferenceMember>> sitters;
+        int created = 0;
+        for (int i = 0; i < kHolders; ++i) {
+            holders.push_back(std::make_unique<SignedInAccount>());
+            SignedInAccount& h = *holders.back();
+            ASSERT_TRUE(h.SignIn(service.Address(), QString::number(20000 + i), QStringLiteral("hold-pass")));
+            for (int k = 0; k < kPerCreator; ++k) {
+                const QByteArray id = h.Create();
+                created += id.isEmpty() ? 0 : 1;
+                if (sitAlone && !id.isEmpty()) {
+                    sitters.push_back(std::make_unique<ConferenceMember>());
+                    ASSERT_EQ(sitters.back()->ConnectAndJoin(service.Address(), id, h.Id(), h.channel.token, QByteArray("H")), 0);
+                }
+            }
+        }
+        EXPECT_EQ(created, kConferences);
+        EXPECT_EQ(service.Admin(QStringLiteral("conferences")), QString::number(kConferences));
+        if (sitAlone)
+            PumpUntil([] { return false; }, 2 * kUnusedMs);
+        // Every place is taken: Bob's call still gets one, and Alice's stays.
+        const QByteArray bobs = bob.Create();
+        ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
+        EXPECT_TRUE(service.Admin(QStringLiteral("conference-ids")).contains(QString::fromLatin1(used.toHex())));
+        member.Leave();
+        other.Leave();
+        for (auto& s : sitters)
+            s->Leave();
     }
-    EXPECT_EQ(created, kConferences);
-    EXPECT_EQ(service.Admin(QStringLiteral("conferences")), QString::number(kConferences));
-    // Every place is taken: Bob's call still gets one, and Alice's stays.
-    const QByteArray bobs = bob.Create();
-    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
-    ConferenceMember bobMember;
-    ASSERT_EQ(bobMember.ConnectAndJoin(service.Address(), bobs, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
-    EXPECT_TRUE(service.Admin(QStringLiteral("conference-ids")).contains(QString::fromLatin1(used.toHex())));
-    member.Leave();
-    bobMember.Leave();
 }
 
 } // namespace

@@ -1190,9 +1190,22 @@ TEST(NetworkHtml, AnOrdinaryPageAndBroadcastLookAsBefore)
 }
 
 // Cells past the table places, in rows where no cell is open, keep their
-// text: the tables end there and it follows as lines.
+// text, and so does text in a table outside its cells: the tables end there
+// and it follows as lines.
 TEST(NetworkHtml, CellsPastThePlacesKeepTheirText)
 {
+    for (const char* page : {"<table><caption>CAP</caption><tr><td>a</td></tr></table>",
+                             "<table><tbody>CAP<tr><td>a</td></tr></tbody></table>",
+                             "<table><colgroup><col>CAP</colgroup><tr><td>a</td></tr></table>",
+                             "<table>\n <tr>\n  <td>CAP</td>\n </tr>\n</table>"}) {
+        QTextDocument shown;
+        shown.setHtml(HtmlRewriter::Rewrite(QString::fromLatin1(page)));
+        EXPECT_TRUE(shown.toPlainText().remove(QChar(0x200B)).contains(QStringLiteral("CAP"))) << page;
+    }
+    // White space between a table's tags keeps the table.
+    QTextDocument indented;
+    indented.setHtml(HtmlRewriter::Rewrite(QStringLiteral("<table>\n <tr>\n  <td>a</td>\n </tr>\n</table>")));
+    EXPECT_EQ(indented.rootFrame()->childFrames().size(), 1);
     for (const char* spans : {"colspan=16 rowspan=16", "colspan=16", "rowspan=40"}) {
         QString page = QStringLiteral("<table>");
         QStringList texts;

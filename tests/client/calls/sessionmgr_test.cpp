@@ -1198,6 +1198,29 @@ TEST_F(SessionMgrTest, TheUsersOwnCallTakesTheLineFromAStrangersRing)
     MainWindowEnds();
 }
 
+// With every notice shown a friend's, a stranger's missed call shows none
+// of its own in place of one (it stays in "prompt.ini"); a friend's new one
+// takes the place of the friend's told longest ago.
+TEST_F(SessionMgrTest, AStrangersMissedCallNeverTakesTheNoticeOfAFriends)
+{
+    const int friends = SessionMgr::kMaxMissedNotices;
+    for (int unit = 2; unit < 3 + friends; ++unit)
+        Pentagon::GetCurrentUser()->AddFriend(
+                Friend(QStringLiteral("u%1").arg(unit), QStringLiteral("User %1").arg(unit), unit));
+    for (int unit : {2, 3, 4, 5, 6, 7, 8, 9, 500, 10}) {
+        Incoming(unit);
+        mgr->slot_OnGetCertainUserHangup(Id(unit));
+        MainWindowEnds();
+    }
+    EXPECT_EQ(mgr->missedNoticeCount(), SessionMgr::kMaxMissedNotices);
+    EXPECT_EQ(mgr->missedCallNotice(500), nullptr);
+    EXPECT_EQ(mgr->missedCallNotice(2), nullptr);
+    for (int unit = 3; unit <= 10; ++unit)
+        EXPECT_NE(mgr->missedCallNotice(unit), nullptr) << unit;
+    QSettings ini(PromptFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Numberer/Count").toInt(), 10);
+}
+
 // Missed calls from ever new callers keep a bounded "prompt.ini" and a few
 // notices: past the bound the caller who rang longest ago goes, a stranger
 // before a friend.
