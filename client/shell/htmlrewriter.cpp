@@ -1471,8 +1471,7 @@ public:
         // Text in a table outside its cells (in a caption, a row group, a
         // row) would stand in no cell, and the view would drop it: the
         // tables end there and it follows as lines.
-        if (!m_tables.empty() && !InOpenCell()
-            && std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); }))
+        if (!m_tables.empty() && !InOpenCell() && !Decoded(text).trimmed().isEmpty())
             EndTables(false);
         // In tables, a piece at a time: past what the table layout may pay
         // for, the tables end there, and the rest follows as lines.

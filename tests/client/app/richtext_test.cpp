@@ -1203,9 +1203,12 @@ TEST(NetworkHtml, CellsPastThePlacesKeepTheirText)
         EXPECT_TRUE(shown.toPlainText().remove(QChar(0x200B)).contains(QStringLiteral("CAP"))) << page;
     }
     // White space between a table's tags keeps the table.
-    QTextDocument indented;
-    indented.setHtml(HtmlRewriter::Rewrite(QStringLiteral("<table>\n <tr>\n  <td>a</td>\n </tr>\n</table>")));
-    EXPECT_EQ(indented.rootFrame()->childFrames().size(), 1);
+    for (const char* page : {"<table>\n <tr>\n  <td>a</td>\n </tr>\n</table>",
+                             "<table>\t<tr> <td>a</td>\r\n<td>b</td> </tr> </table>"}) {
+        QTextDocument indented;
+        indented.setHtml(HtmlRewriter::Rewrite(QString::fromLatin1(page)));
+        EXPECT_EQ(indented.rootFrame()->childFrames().size(), 1) << page;
+    }
     for (const char* spans : {"colspan=16 rowspan=16", "colspan=16", "rowspan=40"}) {
         QString page = QStringLiteral("<table>");
         QStringList texts;
