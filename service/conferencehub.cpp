@@ -208,6 +208,10 @@ void ConferenceHub::Stop()
 QByteArray ConferenceHub::Create(qint64 user)
 {
     constexpr int S = corelink::SESSION_ID_BYTES;
+    // Retired sessions are the kernel's until they are destroyed: when they
+    // and the live ones fill what the port holds, they go now.
+    if (int(m_conferences.size() + m_retired.size()) + 2 >= 2 * MAX_CONFERENCES)
+        DestroyRetired();
     int owned = 0;
     for (const auto& [id, c] : m_conferences)
         owned += c->creator == user ? 1 : 0;
@@ -374,8 +378,8 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
         Send(c, { m.key() }, corelink::FRAME_CONF_MEMBER, came);
     }
     c.members.insert(user, { index, nickname });
-    if (c.members.size() >= 2)
-        c.alone.invalidate();
+    if (c.members.size() >= 2 && !c.paired.isValid())
+        c.paired.start();
 }
 
 void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index)
@@ -418,8 +422,12 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user)
     Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
     if (c.members.isEmpty())
         Retire(id);
-    else if (c.members.size() < 2 && !c.alone.isValid())
-        c.alone.start();
+    else if (c.members.size() < 2 && c.paired.isValid()) {
+        // Together long enough, it was in use: the alone time starts anew.
+        if (c.paired.elapsed() >= PAIRED_MS)
+            c.alone.start();
+        c.paired.invalidate();
+    }
 }
 
 void ConferenceHub::End(qint64 user, const QByteArray& id)
@@ -484,18 +492,16 @@ void ConferenceHub::DestroyRetired()
 
 bool ConferenceHub::GiveUpUnused()
 {
-    // Retired sessions are still the kernel's until they are destroyed.
-    if (int(m_retired.size()) >= MAX_CONFERENCES)
-        DestroyRetired();
     // Full: a conference that holds its place without use gives way: one
-    // nobody is in, or one where a member has been alone for longer than a
-    // call rings unanswered. The one of whoever holds the most such goes,
-    // the one unused longest of his; a conference with two members in it
-    // never does.
+    // nobody is in, or one that has not had two members together for
+    // PAIRED_MS since it was made or last was in use, for longer than a call
+    // rings unanswered. The one of whoever holds the most such goes, the
+    // one unused longest of his; a conference in use never does.
     const auto unused = [this](const Conference& c) {
         if (c.members.isEmpty())
             return c.connected.isEmpty();
-        return c.members.size() < 2 && c.alone.isValid() && c.alone.elapsed() > m_nUnusedLifetimeMs;
+        const bool together = c.paired.isValid() && c.paired.elapsed() >= PAIRED_MS;
+        return !together && c.alone.elapsed() > m_nUnusedLifetimeMs;
     };
     QHash<qint64, int> held;
     for (const auto& [id, c] : m_conferences)

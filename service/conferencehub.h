@@ -66,6 +66,9 @@ public:
     static constexpr int UNUSED_LIFETIME_MS = 60000;
     static constexpr int MAX_PER_CREATOR = 4;
     static constexpr int MAX_CONFERENCES = 256;
+    // How long two members must be in a conference together for it to
+    // count as in use.
+    static constexpr int PAIRED_MS = 10000;
 
 private:
     // Makes room for a new conference when every place is taken (Create).
@@ -84,8 +87,11 @@ private:
         // Kernel member index of every account connected to the session.
         QHash<qint64, int> connected;
         QElapsedTimer idle; // since it was created
-        // Since it last had fewer than two members, while it has.
+        // Since it last had fewer than two members for good: a member who
+        // comes and goes within kPairedMs does not end it. And since the
+        // second member came, while two or more are in it.
         QElapsedTimer alone;
+        QElapsedTimer paired;
         std::unique_ptr<SessionChannel> receiver;
         IBaseSessionEntityFuncComponent* session = nullptr;
         // Frames that came before the kernel handed over the session's send

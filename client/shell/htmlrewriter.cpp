@@ -1667,8 +1667,14 @@ public:
         if (name.isEmpty() || IsVoid(name))
             return;
         if (m_droppedTables > 0) {
-            if (name == u"table")
+            // The end of a table left out ends its last line.
+            if (name == u"table") {
                 --m_droppedTables;
+                if (m_elements < HtmlRewriter::kMaxElements && ++m_elements)
+                    m_out += QLatin1String("<br />");
+                else
+                    Space();
+            }
             if (name == u"table" || name == u"tr" || IsCell(name))
                 return;
         }

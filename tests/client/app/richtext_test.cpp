@@ -1202,6 +1202,15 @@ TEST(NetworkHtml, CellsPastThePlacesKeepTheirText)
         shown.setHtml(HtmlRewriter::Rewrite(QString::fromLatin1(page)));
         EXPECT_TRUE(shown.toPlainText().remove(QChar(0x200B)).contains(QStringLiteral("CAP"))) << page;
     }
+    // What follows a table that ended early stays apart from its last words.
+    {
+        QTextDocument shown;
+        shown.setHtml(HtmlRewriter::Rewrite(QStringLiteral(
+                "<table><caption>Cap</caption><tr><td>Alpha</td><td>Beta</td></tr></table>Gamma")));
+        const QString text = shown.toPlainText().remove(QChar(0x200B));
+        EXPECT_FALSE(text.contains(QStringLiteral("BetaGamma"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Gamma")));
+    }
     // White space between a table's tags keeps the table.
     for (const char* page : {"<table>\n <tr>\n  <td>a</td>\n </tr>\n</table>",
                              "<table>\t<tr> <td>a</td>\r\n<td>b</td> </tr> </table>"}) {
