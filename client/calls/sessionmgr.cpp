@@ -386,7 +386,7 @@ bool SessionMgr::BeginSession()
     // The user's own call takes the line from a call that only rings here
     // and gave it up (CriticalSectionValue::SetRingGivesWay); that one ends
     // as a call that rang out.
-    if (m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed && state->TakeRingGivingWay()) {
+    if (RingsUnanswered() && state->TakeRingGivingWay()) {
         EndUnanswered();
         state->SetValue(kSignedIn);
     }
@@ -439,11 +439,8 @@ void SessionMgr::slot_OnAudioSessionCreated(int result, LPTSTR address, unsigned
     if (m_sessionStage == StageIdle || !m_isCaller || m_sessionKind != KindUserSession)
         return;
     if (result != 0 || !address) {
-        // No audio session, no call: it ends and the user learns why, as
-        // when joining fails.
-        CloseSession(0);
-        m_sessionHall->EndSession();
-        ShowInfo(m_textJoinFailed);
+        // No audio session, no call, as when joining fails.
+        EndWithoutAudio();
         return;
     }
     m_audioServer.address[0] = 0;
@@ -453,6 +450,13 @@ void SessionMgr::slot_OnAudioSessionCreated(int result, LPTSTR address, unsigned
     emit signal_JoinAudioSession(m_audioServer.address, port, id, m_audioMgr);
 }
 
+void SessionMgr::EndWithoutAudio()
+{
+    CloseSession(0);
+    m_sessionHall->EndSession();
+    ShowInfo(m_textJoinFailed);
+}
+
 void SessionMgr::slot_OnAudioSessionJoined(int result, LOGICSESSIONID id, IAudioSessionCallObject* callObject)
 {
     if (result != 0) {
@@ -460,11 +464,8 @@ void SessionMgr::slot_OnAudioSessionJoined(int result, LOGICSESSIONID id, IAudio
         // it stays every other caller hears busy. The call ends (the others
         // are told) and the user learns why.
         const bool joining = m_isCaller || m_sessionStage == StageConnected || m_record.m_nKind == kRecordIncoming;
-        if (m_sessionStage != StageIdle && joining && id == m_audioServer.session) {
-            CloseSession(0);
-            m_sessionHall->EndSession();
-            ShowInfo(m_textJoinFailed);
-        }
+        if (m_sessionStage != StageIdle && joining && id == m_audioServer.session)
+            EndWithoutAudio();
         return;
     }
     // Joined after the session ended here: leave again at once.
@@ -511,7 +512,7 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     // A friend's call comes while another call only rings here: that one
     // gave the line up (CriticalSectionValue::SetRingGivesWay) and ends as
     // a call that rang out.
-    if (m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed)
+    if (RingsUnanswered())
         EndUnanswered();
     m_sessionHall->Reset();
     emit signal_LeaveAudioSession();
@@ -673,6 +674,11 @@ void SessionMgr::slot_IncomingTimeout(QVariant unitId)
     }
 }
 
+bool SessionMgr::RingsUnanswered() const
+{
+    return m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
+}
+
 void SessionMgr::EndUnanswered()
 {
     StopTimers(m_initiator.globalID.nUnitID);
@@ -705,7 +711,7 @@ void SessionMgr::ConfirmMember(const LOGICGLOBALID& id)
     // The session shows a member it listed in it: he is shown from now on,
     // and he is the call's host when the list named him so. A call that
     // rings here and was not answered has no session to show anyone.
-    if (!m_unconfirmed.contains(id.nUnitID) || (m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed))
+    if (!m_unconfirmed.contains(id.nUnitID) || RingsUnanswered())
         return;
     const int index = ParticipantIndex(id.nUnitID);
     if (index < 0 || m_participants.GetAt(index).globalID != id)
@@ -858,7 +864,7 @@ void SessionMgr::EndLocally()
     completeRecord();
     m_sessionHall->EndSession();
     // Answered, a call is no missed call even before its audio joins.
-    const bool missed = m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
+    const bool missed = RingsUnanswered();
     ResetSessionState();
     if (missed)
         showMissedCallNotice();
@@ -895,7 +901,7 @@ void SessionMgr::slot_Logout(int code)
 {
     // A call that still rings when the sign-in ends was not answered: it is
     // kept as missed, and its notice comes with the next sign-in.
-    const bool missed = m_sessionStage == StageRinging && m_record.m_nKind == kRecordMissed;
+    const bool missed = RingsUnanswered();
     m_closingUnanswered = missed;
     slot_EndSession(code);
     m_closingUnanswered = false;

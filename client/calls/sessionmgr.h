@@ -193,6 +193,10 @@ private:
     // Takes the one session slot of a signed-in user and clears the window;
     // false, with the already-in-a-session message shown, when it is taken.
     bool BeginSession();
+    // A received call rings here and the user has not answered it.
+    bool RingsUnanswered() const;
+    // The call ends for want of its audio session and the user is told.
+    void EndWithoutAudio();
     // Ends the call that rings here unanswered as a missed call: its ring
     // time ran out or it gave the line up to a friend's call.
     void EndUnanswered();
