@@ -57,10 +57,11 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     static constexpr size_t MAX_UNVOUCHED_BACKLOG_BYTES = 4 * 1024 * 1024;
     // How long a peer with a backlog may take nothing before it is closed:
     // as long as the listener lets a peer say nothing (it may send but never
-    // read). An outage the client survives (it gives up after hearing
-    // nothing for 35 s) ends no sign-in here: after an outage TCP's
-    // retransmission back-off may bring the first acknowledgement many
-    // seconds after the link is back, later than the outage itself lasted.
+    // read). An outage a client survives (it gives up after hearing nothing
+    // for DEAD_PEER_CLIENT_MS) does not close its connection here: after an
+    // outage TCP's retransmission back-off may bring the first
+    // acknowledgement many seconds after the link is back, later than the
+    // outage itself lasted.
     static constexpr uint32_t MAX_BACKLOG_STILL_MS = 70000;
 
     explicit TCPPeerConnection(int fd)
