@@ -1,16 +1,20 @@
 // Conference places under own accounts: 64 signed-in accounts take every
 // conference place the service has (four each) and keep them: they sit
-// alone in each (or only announce themselves to it and never join), and end
-// each and make it anew every so many seconds. A real user asks for a
+// alone in each (or only announce themselves to it and never join), end
+// each and make it anew every so many seconds, and make anew at once any
+// that gave way or went (as the service's admin socket shows). A real user
+// asks for a
 // conference at a steady pace, ending each he gets at once. Reports how many
 // of his asks got a place and when the first did, against the unused
 // lifetime. Run by hand:
-//   conference_places_bench [seconds] [make-anew-every-s] [sit|announce] [unused-ms]
+//   conference_places_bench [seconds] [make-anew-every-s] [sit|announce] [unused-ms] [service-log-file]
 #include "bench/service/benchservice.h"
 #include "tests/service/rawconferencepeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,11 +52,35 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString address = QStringLiteral("127.0.0.31");
     QProcess service;
+    const QString adminPath = dir.filePath(QStringLiteral("admin.sock"));
     // The holders all come from one address.
     if (!StartSeededService(service, dir, address, 500000, HOLDERS + 1,
             { QStringLiteral("--per-address"), QStringLiteral("0"), QStringLiteral("--conference-unused-ms"),
-                QString::number(unusedMs) }))
+                QString::number(unusedMs), QStringLiteral("--admin"), adminPath }))
         return 2;
+    const auto admin = [&](const QString& line) {
+        QLocalSocket s;
+        s.connectToServer(adminPath);
+        if (!s.waitForConnected(5000))
+            return QString();
+        s.write(line.toUtf8() + '\n');
+        s.flush();
+        QDeadlineTimer deadline(5000);
+        while (!s.canReadLine() && !deadline.hasExpired())
+            s.waitForReadyRead(100);
+        return QString::fromUtf8(s.readLine()).trimmed();
+    };
+    // The service's own lines, to the file when one is named.
+    QFile serviceLog(argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString());
+    if (argc > 5 && !serviceLog.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", argv[5]);
+        return 2;
+    }
+    QObject::connect(&service, &QProcess::readyReadStandardOutput, [&] {
+        const QByteArray lines = service.readAllStandardOutput();
+        if (serviceLog.isOpen())
+            serviceLog.write(lines);
+    });
     std::printf("conference places: %d accounts hold %d places (%s), each made anew every %d s; unused lifetime "
                 "%d ms; a real user asks every %d ms for %d s\n",
         HOLDERS, HOLDERS * PER_HOLDER, sit ? "sitting alone" : "announced, never joined", anewS, unusedMs,
@@ -68,7 +96,7 @@ int main(int argc, char** argv)
             peer->SendAs(who.Id(), corelink::FRAME_CONF_JOIN, who.channel.token + QByteArray("H"), 0);
         return peer;
     };
-    int made = 0, refused = 0;
+    int made = 0, refused = 0, notEntered = 0;
     const auto makeAnew = [&](Holder& h, int k) {
         if (!h.ids[k].isEmpty())
             h.account->relay.Send(corelink::FRAME_CONF_END, h.ids[k]);
@@ -80,7 +108,11 @@ int main(int argc, char** argv)
             return;
         }
         ++made;
-        h.peers[k] = enter(*h.account, h.ids[k]);
+        // A connection the service did not take is tried again.
+        for (int tries = 0; tries < 5 && !h.peers[k]; ++tries) {
+            h.peers[k] = enter(*h.account, h.ids[k]);
+            notEntered += h.peers[k] ? 0 : 1;
+        }
     };
 
     std::vector<Holder> holders(HOLDERS);
@@ -108,9 +140,19 @@ int main(int argc, char** argv)
     const int places = HOLDERS * PER_HOLDER;
     int next = 0;
     QTimer anew;
+    int lost = 0;
     QObject::connect(&anew, &QTimer::timeout, [&] {
         makeAnew(holders[size_t(next / PER_HOLDER)], next % PER_HOLDER);
         next = (next + 1) % places;
+        // A place that gave way is taken again as soon as it can be.
+        const QString live = admin(QStringLiteral("conference-ids"));
+        for (auto& h : holders)
+            for (int k = 0; k < PER_HOLDER; ++k)
+                if (h.ids[k].isEmpty() || !live.contains(QString::fromLatin1(h.ids[k].toHex()))) {
+                    lost += h.ids[k].isEmpty() ? 0 : 1;
+                    h.ids[k].clear();
+                    makeAnew(h, k);
+                }
     });
     anew.start(std::max(1, anewS * 1000 / places));
     QTimer again;
@@ -150,15 +192,17 @@ int main(int argc, char** argv)
             lastGot = at;
             user.relay.Send(corelink::FRAME_CONF_END, id);
         }
-        std::printf("%6.1f s: ask %d %s\n", at / 1000.0, asks, id.isEmpty() ? "refused" : "got a place");
+        std::printf("%6.1f s: ask %d %s (%s conferences)\n", at / 1000.0, asks,
+            id.isEmpty() ? "refused" : "got a place", qPrintable(admin(QStringLiteral("conferences"))));
         std::fflush(stdout);
     });
     ask.start(ASK_EVERY_MS);
     WaitUntil([] { return false; }, seconds * 1000);
     longestWait = std::max(longestWait, clock.elapsed() - lastGot);
     std::printf("the user got %d of %d asks; the first %.1f s after the holders began; longest "
-                "without a place %.1f s (unused lifetime %.1f s); holders made %d conferences, %d refused\n",
-        got, asks, first / 1000.0, longestWait / 1000.0, unusedMs / 1000.0, made, refused);
+                "without a place %.1f s (unused lifetime %.1f s); holders made %d conferences, %d refused, %d of theirs "
+                "gave way or went; %d connections to enter one not taken\n",
+        got, asks, first / 1000.0, longestWait / 1000.0, unusedMs / 1000.0, made, refused, lost, notEntered);
     service.terminate();
     service.waitForFinished(5000);
     return 0;
