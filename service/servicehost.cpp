@@ -58,6 +58,20 @@ ServiceHost::ServiceHost(ServiceOptions options)
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
     m_handler.seenByChanged = [this](qint64 user) { TellWatchers(user); };
+    // Notices to a watcher take no more of what may wait for him than one
+    // relay sender may.
+    m_notices.allowance = MAX_RELAY_WAITING_PER_SENDER;
+    m_notices.frameBytes = KERNEL_FRAME_BYTES;
+    m_notices.slotOf = [this](qint64 watcher) { return m_userRelay.value(watcher, -1); };
+    m_notices.backlogOf = [this](int slot) {
+        const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_BACKLOG)) + Word(slot);
+        return m_pRelayServer ? m_pRelayServer->DealwithConnectionData(
+                                    reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
+                              : -1;
+    };
+    m_notices.send = [this](int slot, uint32_t type, const QByteArray& payload) {
+        SendFrame(m_pRelayServer, slot, type, payload);
+    };
 }
 
 ServiceHost::~ServiceHost()
@@ -464,7 +478,7 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         // it is not answered at all.
         const int presence = MayWatch(user, unitId) ? m_presence.value(unitId, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
         if (presence != PRESENCE_OFFLINE)
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
+            m_notices.Post(user, unitId, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
         Told(user, unitId, presence);
         return;
@@ -503,9 +517,8 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
     for (qint64 watcher : watchers) {
-        const int slot = m_userRelay.value(watcher, -1);
-        if (slot >= 0 && watcher != user && (!hidden || friends.contains(watcher)))
-            SendFrame(m_pRelayServer, slot, type, payload);
+        if (m_userRelay.contains(watcher) && watcher != user && (!hidden || friends.contains(watcher)))
+            m_notices.Post(watcher, user, type, payload);
     }
 }
 
@@ -597,13 +610,12 @@ void ServiceHost::TellWatchers(qint64 user)
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = toAll || presence == PRESENCE_OFFLINE ? QSet<qint64>() : m_store.FriendIds(user);
     for (qint64 watcher : watchers) {
-        const int slot = m_userRelay.value(watcher, -1);
-        if (slot < 0 || watcher == user)
+        if (!m_userRelay.contains(watcher) || watcher == user)
             continue;
         const int seen = toAll || friends.contains(watcher) ? presence : PRESENCE_OFFLINE;
         if (seen == Told(watcher, user, seen))
             continue;
-        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
+        m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS,
             WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(seen).Data());
     }
 }
@@ -664,11 +676,13 @@ void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
             m_watchers.erase(watchers);
     }
     Told(watcher, watched, PRESENCE_OFFLINE);
+    m_notices.Forget(watcher, watched);
 }
 
 void ServiceHost::DropWatches(qint64 watcher)
 {
     const QSet<qint64> watched = m_watching.take(watcher);
+    m_notices.ForgetWatcher(watcher);
     for (qint64 id : watched) {
         auto watchers = m_watchers.find(id);
         if (watchers == m_watchers.end())
@@ -688,6 +702,12 @@ void ServiceHost::DropWatches(qint64 watcher)
 qsizetype ServiceHost::WatchCount(qint64 watcher) const { return m_watching.value(watcher).size(); }
 
 qsizetype ServiceHost::WatchedCount() const { return m_watchers.size(); }
+
+QPair<int, int> ServiceHost::WaitingFor(qint64 user)
+{
+    const int slot = m_userRelay.value(user, -1);
+    return { slot < 0 ? -1 : m_notices.backlogOf(slot), m_notices.Waiting(user) };
+}
 
 void ServiceHost::DropConferences() { m_conferences.EndAll(corelink::CONF_BROKEN); }
 
