@@ -57,7 +57,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_handler.presenceOf = [this](qint64 asker, qint64 id) {
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
-    m_handler.seenByChanged = [this](qint64 user) { TellWatchers(user); };
+    m_handler.seenByChanged = [this](qint64 user) { m_notices.Changed(user, corelink::FRAME_RELAY_STATUS); };
     // Notices to a watcher take no more of what may wait for him than one
     // relay sender may.
     m_notices.allowance = MAX_RELAY_WAITING_PER_SENDER;
@@ -71,6 +71,20 @@ ServiceHost::ServiceHost(ServiceOptions options)
     };
     m_notices.send = [this](int slot, uint32_t type, const QByteArray& payload) {
         SendFrame(m_pRelayServer, slot, type, payload);
+    };
+    m_notices.fanOut = [this](qint64 user, uint32_t type) {
+        if (type == corelink::FRAME_RELAY_STATUS) {
+            TellWatchers(user);
+            return;
+        }
+        // Those who watch the user hear that the profile changed (and its
+        // size); the profile itself stays with the service. Those he shows
+        // himself to; while he shows himself off line, his friends only.
+        const auto profile = m_profiles.constFind(user);
+        if (profile != m_profiles.cend())
+            SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE,
+                WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data(),
+                !m_presence.contains(user));
     };
 }
 
@@ -484,16 +498,10 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         return;
     }
     case corelink::FRAME_RELAY_PROFILE: {
-        // Those who watch the user hear that the profile changed (and its
-        // size); the profile itself stays with the service.
         if (payload.size() > corelink::MAX_PROFILE_BYTES)
             return;
         m_profiles.insert(user, payload);
-        const QByteArray notice
-            = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(payload.size())).Data();
-        // Those he shows himself to hear of it; while he shows himself off
-        // line, his friends only.
-        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice, !m_presence.contains(user));
+        m_notices.Changed(user, corelink::FRAME_RELAY_PROFILE_NOTICE);
         return;
     }
     case corelink::FRAME_CONF_CREATE:
@@ -597,7 +605,7 @@ void ServiceHost::SetPresence(qint64 user, int presence)
         m_presence.remove(user);
     else
         m_presence.insert(user, presence);
-    TellWatchers(user);
+    m_notices.Changed(user, corelink::FRAME_RELAY_STATUS);
 }
 
 void ServiceHost::TellWatchers(qint64 user)

@@ -110,7 +110,8 @@ private:
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
-    // Sets a user's presence and tells those who watch it.
+    // Sets a user's presence and tells those who watch it (at once, or once
+    // at the end of the spacing of the notices about him).
     void SetPresence(qint64 user, int presence);
     // Tells each one who watches the user the presence he may see of him,
     // only when it differs from what he was last told: one who sees him off

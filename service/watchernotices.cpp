@@ -15,6 +15,21 @@ WatcherNotices::WatcherNotices()
 
 WatcherNotices::~WatcherNotices() = default;
 
+void WatcherNotices::Changed(qint64 subject, uint32_t type)
+{
+    const Key key { subject, type };
+    const auto told = m_toldAt.constFind(key);
+    if (told != m_toldAt.cend() && Now() - *told < SPACING_MS) {
+        m_changed.insert(key);
+        Schedule();
+        return;
+    }
+    m_toldAt.insert(key, Now());
+    Schedule();
+    if (fanOut)
+        fanOut(subject, type);
+}
+
 void WatcherNotices::Post(qint64 watcher, qint64 subject, uint32_t type, const QByteArray& payload)
 {
     Watcher& w = m_watchers[watcher];
@@ -119,6 +134,26 @@ bool WatcherNotices::FlushWatcher(qint64 watcher, Watcher& w)
 
 void WatcherNotices::Flush()
 {
+    // Subjects whose spacing ended: told once, of their state now; the
+    // rest forgotten.
+    const qint64 at = Now();
+    std::vector<Key> due;
+    for (auto told = m_toldAt.begin(); told != m_toldAt.end();) {
+        if (at - *told < SPACING_MS) {
+            ++told;
+            continue;
+        }
+        if (!m_changed.remove(told.key())) {
+            told = m_toldAt.erase(told);
+            continue;
+        }
+        due.push_back(told.key());
+        *told = at;
+        ++told;
+    }
+    for (const Key& key : due)
+        if (fanOut)
+            fanOut(key.subject, key.type);
     const QSet<qint64> held = m_held;
     for (qint64 watcher : held) {
         auto w = m_watchers.find(watcher);
@@ -126,7 +161,6 @@ void WatcherNotices::Flush()
             m_held.remove(watcher);
     }
     // What only kept the spacing goes once it no longer does.
-    const qint64 at = Now();
     while (!m_sent.empty() && at - m_sent.front().sentAt >= SPACING_MS) {
         const Sent s = m_sent.front();
         m_sent.pop_front();
@@ -145,7 +179,7 @@ void WatcherNotices::Flush()
 
 void WatcherNotices::Schedule()
 {
-    const bool busy = !m_held.isEmpty() || !m_sent.empty();
+    const bool busy = !m_held.isEmpty() || !m_sent.empty() || !m_toldAt.isEmpty();
     if (busy && !m_timer->isActive())
         m_timer->start();
     else if (!busy && m_timer->isActive())

@@ -48,6 +48,15 @@ public:
     // Clock in milliseconds (tests move it); a steady one when unset.
     std::function<qint64()> now;
 
+    // Tells the watchers of the subject his state of that kind (reading it
+    // as it is then).
+    std::function<void(qint64 subject, uint32_t type)> fanOut;
+
+    // The subject's state of the kind changed: his watchers are told now,
+    // or, when they were told less than SPACING_MS ago, once at its end
+    // (however often it changed meanwhile): a user who changes as fast as
+    // he can costs the service one fan-out per spacing, not one per change.
+    void Changed(qint64 subject, uint32_t type);
     // A notice of `type` about `subject` for the watcher: sent now when it
     // may go, else it waits here, replacing one of the same kind about the
     // same subject.
@@ -103,6 +112,10 @@ private:
     QHash<qint64, Watcher> m_watchers;
     // Watchers for whom a notice waits.
     QSet<qint64> m_held;
+    // Subjects whose watchers were told lately (when), and those whose
+    // change waits for the end of the spacing.
+    QHash<Key, qint64> m_toldAt;
+    QSet<Key> m_changed;
     // Notices sent lately, oldest first: their entries are kept only to
     // keep the spacing.
     struct Sent {

@@ -9,7 +9,8 @@
 # pair shaped to 1 Mbit/s both ways (tbf). Needs root; exit 77 when
 # namespaces cannot be made (a failure under OXU_NO_SKIP=1), 1 when Alice
 # lost her sign-in or did not hear Bob's last presence. OXU_SERVICE names
-# another service program to try (the libraries still come from BIN_DIR).
+# another service program to try (the libraries still come from BIN_DIR);
+# NOTICE_FLOOD_KEEP a folder to keep the programs' output in.
 set -u
 BIN=$(cd "${1:?BIN_DIR}" && pwd)
 RATE=${2:-20000}
@@ -25,6 +26,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/noticeflood.XXXXXX")
 PIDS=()
 cleanup() {
     local pid
+    [ -n "${NOTICE_FLOOD_KEEP:-}" ] && mkdir -p "$NOTICE_FLOOD_KEEP" && cp "$WORK"/*.log "$NOTICE_FLOOD_KEEP"/
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
     ip netns del "$NS_S" 2>/dev/null
@@ -58,7 +60,7 @@ cat >"$WORK/seed.json" <<'EOF'
   "friends": [ {"owner": "10001", "friend": "10002"}, {"owner": "10002", "friend": "10001"} ]
 }
 EOF
-ip netns exec "$NS_S" "${OXU_SERVICE:-$BIN/oxu-service}" --db "$WORK/service.db" --seed "$WORK/seed.json" \
+ip netns exec "$NS_S" env OXU_PROGRAM_DIR="$BIN" "${OXU_SERVICE:-$BIN/oxu-service}" --db "$WORK/service.db" --seed "$WORK/seed.json" \
     --listen 10.98.0.1 --admin "$WORK/admin.sock" >"$WORK/service.log" 2>&1 &
 PIDS+=($!)
 for _ in $(seq 100); do grep -q listening "$WORK/service.log" && break; sleep 0.1; done
@@ -68,7 +70,7 @@ s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall((sys.argv[2]+
 print(s.makefile().readline().strip())' "$WORK/admin.sock" "$1"; }
 
 # Alice first, then Bob signs in and starts.
-STAY=$((SECONDS_ + 12))
+STAY=$((SECONDS_ + 30))
 ip netns exec "$NS_V" env OXU_PROGRAM_DIR="$BIN" "$BIN/logic-cli" --server 10.98.0.1 --stay "$STAY" \
     --timeout $((STAY + 30)) 10001 alpha-pass >"$WORK/alice.log" 2>&1 &
 ALICE=$!
@@ -97,16 +99,18 @@ done
 echo "alice: at most $most_backlog bytes waited at her relay connection, $most_held notices held back for her"
 cat "$WORK/bob.log"
 ONLINE_AFTER=$(admin 'online 10001')
+echo "alice: online after the flood ($(awk -v a="$(date +%s.%N)" -v b="$START" 'BEGIN { printf "%.1f", a - b }')s): $ONLINE_AFTER"
 wait "$ALICE"
 ALICE_CODE=$?
-LAST=$(grep -a "presence of" "$WORK/alice.log" | tail -1)
 HEARD=$(grep -ac "presence of" "$WORK/alice.log")
-echo "alice: exit $ALICE_CODE (0 stayed signed in, 3 signed out by the service), online after the flood: $ONLINE_AFTER"
-echo "alice: heard $HEARD presence notices; last: $LAST"
+echo "alice: exit $ALICE_CODE (0 stayed signed in, 3 signed out by the service)"
+echo "alice: heard $HEARD presence notices; the last two: $(grep -a "presence of" "$WORK/alice.log" | tail -2 | tr '\n' ' ')"
 [ -n "$lost" ] && echo "alice: lost her sign-in ${lost}s after the flood began"
 grep -a "does not read\|gives way" "$WORK/service.log" | head -5
 if [ "$ALICE_CODE" -ne 0 ] || [ -n "$lost" ] || [ "$ONLINE_AFTER" != yes ]; then
     exit 1
 fi
-case "$LAST" in *": 4") ;; *) echo "alice did not hear Bob's last presence"; exit 1 ;; esac
+# Bob's last presence, then off line when he went.
+[ "$(grep -a "presence of" "$WORK/alice.log" | tail -2 | tr '\n' ' ')" = "presence of 2: 4 presence of 2: 1 " ] \
+    || { echo "alice did not hear Bob's last presence"; exit 1; }
 exit 0

@@ -107,6 +107,38 @@ TEST(WatcherNotices, WhatWaitsForAWatcherIsTheNewestOfEachAndWithinTheAllowance)
     }
 }
 
+// A user who changes as fast as he can has his watchers told once per
+// spacing, and once more after his last change, of his state then.
+TEST(WatcherNotices, ChangesAsFastAsTheyComeAreToldOncePerSpacingAndTheLastAlways)
+{
+    EnsureApp();
+    WatcherNotices notices;
+    FakeConnection connection;
+    qint64 clock = 1000;
+    connection.Wire(notices, &clock);
+    int state = 0;
+    QList<int> told;
+    notices.fanOut = [&](qint64, uint32_t) { told.append(state); };
+    constexpr int CHANGES = 20000;
+    constexpr int PER_MS = 20;
+    for (state = 1; state <= CHANGES; ++state) {
+        notices.Changed(9, corelink::FRAME_RELAY_STATUS);
+        if (state % PER_MS == 0) {
+            ++clock;
+            notices.Flush();
+        }
+    }
+    --state;
+    for (int round = 0; round < 10; ++round) {
+        clock += WatcherNotices::SPACING_MS;
+        notices.Flush();
+    }
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), 1);
+    EXPECT_EQ(told.last(), CHANGES);
+    EXPECT_LE(told.size(), CHANGES / PER_MS / WatcherNotices::SPACING_MS + 2);
+}
+
 // Alice watches her friends Bob and Carol and reads nothing while Bob flips
 // his presence 2 and 3 and sends his profile thousands of times, and Carol
 // flips hers. Alice stays signed in, what she is sent meanwhile stays far
