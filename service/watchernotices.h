@@ -7,7 +7,10 @@
 // allowance the owner gives (no sender's notices may make his backlog pass
 // what the relay allows one sender), and one notice of a kind about a user
 // at most every SPACING_MS: the rest wait here and leave, newest only, when
-// the backlog drains (a timer looks while any wait).
+// the backlog drains (a timer looks while any wait). On the side of the
+// user who changes, his watchers are told at most once per SPACING_MS and
+// once after his last change, of his state as it is then, so however fast
+// he changes the service fans out no more often.
 //
 // Runs on the service's event thread; owned by the service host, which
 // tells it when a watch or a watcher's sign-in ends.
