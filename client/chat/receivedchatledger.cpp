@@ -48,10 +48,18 @@ QString DatabaseName()
     return db.connectionName() + QLatin1Char('\n') + db.databaseName();
 }
 
-// The columns the table is made with; a table with others is no table of
-// this build.
-const char* const kColumns[] = {"id", "sender_unittype", "sender_clusterid", "sender_unitid",
-                                "number", "sent_time", "digest"};
+// The table's columns, as it is made; a table with other columns is no
+// table of this build.
+const char* const kColumns = "id integer primary key autoincrement, sender_unittype integer, sender_clusterid "
+                             "integer, sender_unitid integer, number integer, sent_time text, digest blob";
+
+QSet<QString> ColumnNames()
+{
+    QSet<QString> names;
+    for (const QString& column : QString::fromLatin1(kColumns).split(QLatin1Char(',')))
+        names.insert(column.trimmed().section(QLatin1Char(' '), 0, 0));
+    return names;
+}
 
 // The messages noted while the table could not take them, by database,
 // each database's latest MaxRows.
@@ -281,10 +289,7 @@ bool ReceivedChatLedger::SetAsideForeign()
             return false;
         while (info.next())
             columns.insert(info.value(1).toString());
-        QSet<QString> own;
-        for (const char* c : kColumns)
-            own.insert(QString::fromLatin1(c));
-        if (columns == own)
+        if (columns == ColumnNames())
             return true;
     }
     // Another build's: kept aside (a view, index or trigger of that name
@@ -329,10 +334,7 @@ bool ReceivedChatLedger::Ensure()
         g_shapeChecked = DatabaseName();
     }
     QSqlQuery query;
-    if (!query.exec(QStringLiteral("create table if not exists %1 (id integer primary key autoincrement, "
-                                   "sender_unittype integer, sender_clusterid integer, sender_unitid integer, "
-                                   "number integer, sent_time text, digest blob)")
-                        .arg(Table()))
+    if (!query.exec(QStringLiteral("create table if not exists %1 (%2)").arg(Table(), QLatin1String(kColumns)))
         || !query.exec(QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
                                       "sent_time)")
                            .arg(Table()))
