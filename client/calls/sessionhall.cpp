@@ -109,9 +109,11 @@ SessionHall::SessionHall(QWidget* parent)
     m_acceptBtn = PictureButton(this, QStringLiteral("accept_normal.png"), QStringLiteral("accept_hover.png"),
                                 QStringLiteral("accept_press.png"));
     connect(m_acceptBtn, &AbstractBtn::MouseReleased, this, &SessionHall::slot_AcceptBtnClicked);
+    m_acceptBtn->installEventFilter(this);
     m_declineBtn = PictureButton(this, QStringLiteral("decline_normal.png"), QStringLiteral("decline_hover.png"),
                                  QStringLiteral("decline_press.png"));
     connect(m_declineBtn, &AbstractBtn::MouseReleased, this, &SessionHall::slot_DeclineBtnClicked);
+    m_declineBtn->installEventFilter(this);
     m_durationCaption = new QLabel(this);
     m_tipLabel = new QLabel(this);
     m_tipLabel->setWordWrap(true);
@@ -373,6 +375,7 @@ void SessionHall::ShowDeclineOnly()
 
 int SessionHall::Reset()
 {
+    ++m_shownCall;
     DeleteAllRows();
     m_inviteBtn->show();
     m_tipLabel->hide();
@@ -409,6 +412,7 @@ int SessionHall::ShowOutgoingSession(const CParticipantsArray& participants)
 
 int SessionHall::ShowIncomingSession(const CParticipantsArray& participants)
 {
+    ++m_shownCall;
     m_inviteBtn->hide();
     DeleteAllRows();
     CONCISEINFO initiator;
@@ -696,15 +700,39 @@ void SessionHall::slot_AddSessionParticipants(const CParticipantsArray& particip
     m_sessionMgr->AddParticipants(accepted);
 }
 
+bool SessionHall::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_acceptBtn || watched == m_declineBtn) {
+        // Seen before the button acts on it: a call that came in between
+        // press and release (a friend's call that took the line from a
+        // ringing one) is not what the user pressed on, and the release
+        // neither answers nor declines it.
+        if (event->type() == QEvent::MouseButtonPress && LeftButton(static_cast<QMouseEvent*>(event))) {
+            m_callButtonPressed = true;
+            m_pressedOnCall = m_shownCall;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_releaseOnGoneCall = m_callButtonPressed && m_pressedOnCall != m_shownCall;
+            m_callButtonPressed = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SessionHall::ReleaseActs(const QMouseEvent* event)
+{
+    const bool callGone = std::exchange(m_releaseOnGoneCall, false);
+    return LeftButton(event) && !callGone;
+}
+
 void SessionHall::slot_AcceptBtnClicked(QMouseEvent* event)
 {
-    if (LeftButton(event))
+    if (ReleaseActs(event))
         AcceptSession();
 }
 
 void SessionHall::slot_DeclineBtnClicked(QMouseEvent* event)
 {
-    if (LeftButton(event))
+    if (ReleaseActs(event))
         HangUpWhole();
 }
 

@@ -149,6 +149,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct AudioControl;
@@ -161,6 +162,9 @@ private:
     void ShowDeclineOnly();
     void LayOutAcceptRow(bool both);
     void HangUpWhole();
+    // Whether the left-button release on accept or decline acts: not when
+    // its press was made on a call the window no longer shows.
+    bool ReleaseActs(const QMouseEvent* event);
     void BuildAudioPanel();
     void BuildKeypad(QVBoxLayout* block);
     void ToggleMute(AudioControl& control);
@@ -201,4 +205,11 @@ private:
     int m_savedMicVolume = 0;
     int m_savedSpeakerVolume = 0;
     SoundPlayer m_soundPlayer;
+    // Counts each change of the call the window shows (a reset, a new
+    // incoming call); a press on accept or decline keeps the count it was
+    // made under.
+    quint64 m_shownCall = 0;
+    quint64 m_pressedOnCall = 0;
+    bool m_callButtonPressed = false;
+    bool m_releaseOnGoneCall = false;
 };
