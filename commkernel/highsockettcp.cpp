@@ -3,6 +3,7 @@
 #include "commkernel/framedefs.h"
 #include "commkernel/frameformat.h"
 #include "commkernel/kernellog.h"
+#include "commkernel/processroom.h"
 #include "commkernel/tcpsendbatch.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -59,36 +61,14 @@ constexpr uint64_t WAKE_KEY = 0xFFFFFFFEu;
 
 } // namespace
 
-// The room the backlogs of every listening socket's peers share: what they
-// hold, of it what peers not vouched for hold, and who holds any. A
-// connection leaves the list under its lock before it goes, so a sender
-// looking for room to free never meets one that went.
-struct TCPPeerConnection::SharedRoom {
-    std::atomic<size_t> held { 0 };
-    std::atomic<size_t> unvouched { 0 };
-    std::recursive_mutex lock;
-    std::vector<TCPPeerConnection*> holders;
-};
+size_t TCPPeerConnection::RoomHeld() { return ProcessRoom::Instance().BacklogHeld(); }
 
-TCPPeerConnection::SharedRoom& TCPPeerConnection::Room()
-{
-    // Outlives every connection, whichever static goes first.
-    static SharedRoom* room = new SharedRoom;
-    return *room;
-}
-
-size_t TCPPeerConnection::RoomHeld() { return Room().held.load(); }
-
-size_t TCPPeerConnection::UnvouchedRoomHeld() { return Room().unvouched.load(); }
+size_t TCPPeerConnection::UnvouchedRoomHeld() { return ProcessRoom::Instance().UnvouchedBacklogHeld(); }
 
 TCPPeerConnection::~TCPPeerConnection()
 {
-    if (m_keepsBacklog) {
-        std::lock_guard listed(Room().lock);
-        m_backlogHeld = 0;
-        Recount();
-        std::erase(Room().holders, this);
-    }
+    if (m_keepsBacklog)
+        ProcessRoom::Instance().Leave(this);
     if (nSocket >= 0)
         ::close(nSocket);
 }
@@ -126,14 +106,16 @@ int TCPPeerConnection::Flush()
     return Write(all.data(), all.size());
 }
 
-void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock)
+void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock, uint32_t sourceAddress)
 {
     std::lock_guard sending(sendLock);
     m_keepsBacklog = true;
     m_epoll = epoll;
     m_eventKey = eventKey;
     m_clock = clock;
+    m_source = sourceAddress;
     m_countedUnvouched = !m_vouched;
+    ProcessRoom::Instance().Join(this);
 }
 
 uint32_t TCPPeerConnection::NowTick() const
@@ -145,14 +127,14 @@ void TCPPeerConnection::SetVouched(bool vouched)
 {
     std::lock_guard sending(sendLock);
     m_vouched = vouched;
-    if (!m_keepsBacklog || m_countedUnvouched == !vouched)
-        return;
     // What it holds moves in or out of the share of peers not vouched for.
-    if (vouched)
-        Room().unvouched -= m_counted;
-    else
-        Room().unvouched += m_counted;
-    m_countedUnvouched = !vouched;
+    if (m_keepsBacklog)
+        ProcessRoom::Instance().SetVouched(this, vouched);
+}
+
+bool TCPPeerConnection::ReportFrameRoom(uint32_t room)
+{
+    return !m_keepsBacklog ? true : ProcessRoom::Instance().ReportFrameRoom(this, room);
 }
 
 namespace {
@@ -185,7 +167,10 @@ void TCPPeerConnection::StartStillness()
     uint64_t acked = 0;
     if (BytesAcked(nSocket, acked))
         m_acked = acked;
-    m_movedAt = std::max<uint32_t>(NowTick(), 1); // 0 means nothing waits
+    m_ackedAtStart = m_acked.load();
+    const uint32_t now = NowTick();
+    m_startedAt = now;
+    m_movedAt = std::max<uint32_t>(now, 1); // 0 means nothing waits
 }
 
 void TCPPeerConnection::NoteMoved(uint32_t now)
@@ -214,6 +199,19 @@ uint32_t TCPPeerConnection::StillFor(uint32_t now)
     return movedAt == 0 ? 0 : TickElapsed(now, movedAt);
 }
 
+double TCPPeerConnection::DrainMs(uint32_t now)
+{
+    // Brings what the peer acknowledged up to date.
+    StillFor(now);
+    if (m_movedAt.load() == 0)
+        return 0;
+    const uint64_t took = m_acked.load() - m_ackedAtStart.load();
+    if (took == 0)
+        return std::numeric_limits<double>::infinity();
+    const double waited = std::max<uint32_t>(TickElapsed(now, m_startedAt.load()), 1);
+    return double(m_counted.load()) * waited / double(took);
+}
+
 size_t TCPPeerConnection::BacklogBytes()
 {
     std::lock_guard sending(sendLock);
@@ -222,21 +220,8 @@ size_t TCPPeerConnection::BacklogBytes()
 
 void TCPPeerConnection::Recount()
 {
-    if (!m_keepsBacklog)
-        return;
-    SharedRoom& room = Room();
-    const size_t held = m_backlogHeld;
-    const size_t counted = m_counted.load();
-    if (held >= counted) {
-        room.held += held - counted;
-        if (m_countedUnvouched)
-            room.unvouched += held - counted;
-    } else {
-        room.held -= counted - held;
-        if (m_countedUnvouched)
-            room.unvouched -= counted - held;
-    }
-    m_counted = held;
+    if (m_keepsBacklog)
+        ProcessRoom::Instance().Recount(this);
 }
 
 size_t TCPPeerConnection::GrowthToKeep(size_t length) const
@@ -256,11 +241,6 @@ void TCPPeerConnection::Keep(const uint8_t* data, size_t length)
     m_backlog.back().insert(m_backlog.back().end(), data, data + length);
     if (m_movedAt.load() == 0)
         StartStillness();
-    if (!m_inRoom) {
-        std::lock_guard listed(Room().lock);
-        Room().holders.push_back(this);
-        m_inRoom = true;
-    }
 }
 
 void TCPPeerConnection::DropBacklog()
@@ -270,60 +250,6 @@ void TCPPeerConnection::DropBacklog()
     m_backlogHeld = 0;
     m_movedAt = 0;
     Recount();
-    if (m_inRoom) {
-        std::lock_guard listed(Room().lock);
-        std::erase(Room().holders, this);
-        m_inRoom = false;
-    }
-}
-
-void TCPPeerConnection::MakeRoom(size_t growth)
-{
-    SharedRoom& room = Room();
-    const bool unvouched = m_countedUnvouched;
-    const auto allFull = [&] { return room.held.load() + growth > MAX_PROCESS_BACKLOG_BYTES; };
-    const auto shareFull = [&] { return unvouched && room.unvouched.load() + growth > MAX_UNVOUCHED_BACKLOG_BYTES; };
-    if (!allFull() && !shareFull())
-        return;
-    std::lock_guard listed(room.lock);
-    // Those whose peer has taken nothing for longest hold their room and do
-    // not let go of it, the largest first; one that takes what it is sent
-    // drains it, however slowly its link carries it, and is not given up:
-    // the room is then held past its bound for a while, each peer within
-    // its own.
-    struct Holder {
-        uint32_t still;
-        size_t held;
-        TCPPeerConnection* c;
-    };
-    std::vector<Holder> holders;
-    for (TCPPeerConnection* c : room.holders) {
-        if (c == this)
-            continue;
-        if (const uint32_t still = c->StillFor(c->NowTick()); still >= BACKLOG_STILL_MS)
-            holders.push_back({ still, c->m_counted.load(), c });
-    }
-    std::stable_sort(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) {
-        return a.still != b.still ? a.still > b.still : a.held > b.held;
-    });
-    for (const auto& [still, held, c] : holders) {
-        const bool all = allFull();
-        if (!all && !shareFull())
-            break;
-        // Only the share of peers not vouched for is full: one of them
-        // gives way.
-        if (!all && c->m_vouched.load())
-            continue;
-        // One whose sender holds it now is passed over: the next one goes.
-        std::unique_lock other(c->sendLock, std::try_to_lock);
-        if (!other.owns_lock() || c->m_detached || c->m_givenUp)
-            continue;
-        WriteCommonLog(nullptr, 800,
-            "TCPPeerConnection: the send room is full; a peer that took nothing for %u ms gives way", unsigned(still));
-        c->GiveUp();
-    }
-    // Whatever could not be freed, the sender keeps what it sends, within
-    // its own bound.
 }
 
 int TCPPeerConnection::Write(const uint8_t* data, size_t length)
@@ -366,8 +292,15 @@ int TCPPeerConnection::WriteOrKeep(const uint8_t* data, size_t length)
         GiveUp();
         return -110;
     }
-    if (growth > 0)
-        MakeRoom(growth);
+    // The room the process's peers share is full and this peer is the one
+    // that gives way: what it is sent would be its alone to keep.
+    if (growth > 0 && !ProcessRoom::Instance().TakeBacklogRoom(this, growth)) {
+        WriteCommonLog(nullptr, 800,
+            "TCPPeerConnection: the send room is full and a peer holding %zu bytes gives way; closing it",
+            m_backlogHeld);
+        GiveUp();
+        return -110;
+    }
     Keep(data + sent, length - sent);
     Recount();
     if (!waiting)
@@ -415,6 +348,11 @@ void TCPPeerConnection::GiveUp()
     m_givenUp = true;
     DropBacklog();
     std::vector<uint8_t>().swap(m_held);
+    ShutDownNow();
+}
+
+void TCPPeerConnection::ShutDownNow()
+{
     // What the kernel still holds for it is dropped with the socket; the
     // shutdown wakes the worker, which closes the slot.
     const linger abort { 1, 0 };
@@ -431,6 +369,7 @@ void TCPPeerConnection::Detach()
     std::lock_guard sending(sendLock);
     m_detached = true;
     DropBacklog();
+    ProcessRoom::Instance().Leave(this);
 }
 
 int TCPPeerConnection::WriteAll(const uint8_t* data, size_t length)
@@ -526,11 +465,6 @@ int CHighSocketTCP::StartSocket(uint32_t flags)
             == 0)
             WriteCommonLog(LOGFILE_FINALERROR, 10000, "FinalError--------IBaseThreadManage::CreateTheNewThread");
         SetTimer(KEEPALIVE_TIMER_PERIOD, TIMER_KEEPALIVE_DEADPEER, 1);
-        {
-            // Its half-read frames weigh in the process's room.
-            std::lock_guard listed(ListeningSocketsLock());
-            ListeningSockets().push_back(this);
-        }
         StartWorkerThread();
         return 0;
     }
@@ -603,7 +537,7 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
     // Many peers share the owner's thread: none of them may hold it up.
     if (m_listening)
-        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), Clock());
+        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), Clock(), sourceAddress);
     if (!slot.assembler)
         slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
     slot.assembler->Reset();
@@ -970,10 +904,6 @@ int CHighSocketTCP::ClosePeerSlot(int slotIndex, uint32_t generation)
     if (slot.assembler)
         slot.assembler->GiveBackRoom();
     SetLargeRoom(slot, slot.assembler ? slot.assembler->BodyRoom() : 0);
-    slot.nLargeStarted = 0;
-    slot.nLargeMoved = 0;
-    slot.nLargeMoves = 0;
-    slot.nLargeReceived = 0;
     slot.bInUse = false;
     slot.bTrusted = false;
     slot.nHolder = 0;
@@ -1215,186 +1145,41 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             noteProgress();
-            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom(), assembler->BodyReceived());
+            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
         }
         ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
         return false;
     }
     noteProgress();
-    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom(), assembler->BodyReceived());
+    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
 }
 
-bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room, uint32_t received)
+bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room)
 {
-    std::vector<LargeRoomHolder> victims;
+    std::shared_ptr<TCPPeerConnection> connection;
     {
         std::lock_guard g(m_slotLock);
         TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
         if (!slot.bInUse || slot.nGeneration != generation)
             return true;
-        const uint32_t now = Now();
         SetLargeRoom(slot, room);
-        if (room == 0) {
-            slot.nLargeStarted = 0;
-            slot.nLargeMoved = 0;
-            slot.nLargeMoves = 0;
-            slot.nLargeReceived = 0;
-        } else if (slot.nLargeStarted == 0 || received < slot.nLargeReceived) {
-            // A frame started.
-            slot.nLargeStarted = slot.nLargeMoved = std::max<uint32_t>(now, 1); // 0 means none
-            slot.nLargeMoves = 1;
-            slot.nLargeReceived = received;
-        } else if (received - slot.nLargeReceived >= LARGE_FRAME_STEP) {
-            // A step more of it came.
-            slot.nLargeMoved = std::max<uint32_t>(now, 1);
-            ++slot.nLargeMoves;
-            slot.nLargeReceived = received;
-        }
-        if (!m_listening || room == 0)
-            return true;
-        // The address's share, on this socket.
-        const uint32_t source = slot.nSourceAddress;
-        std::vector<LargeRoomHolder> holders;
-        uint64_t held = 0;
-        bool readsWait = false;
-        for (const auto& s : m_slots) {
-            if (!s.bInUse || s.nLargeRoom == 0 || s.nSourceAddress != source || s.nPendingCloseReason != 0)
-                continue;
-            held += s.nLargeRoom;
-            if (!IsMoving(s))
-                holders.push_back(HolderOf(s, now));
-            else if (s.nIndex != slotIndex)
-                readsWait = true;
-        }
-        PickStillest(holders, held, MAX_LARGE_ROOM_PER_SOURCE, readsWait, victims);
+        connection = slot.connection;
     }
-    // The worker closes them: it alone reads the slots' streams, and so
-    // gives their room back at once.
-    bool alive = true;
-    for (const auto& v : victims) {
-        ReportLostAndClose(v.slot, v.generation, CONNLOST_DEADPEER);
-        alive = alive && v.slot != slotIndex;
-    }
-    if (ProcessLargeRoomHeld() > MAX_LARGE_ROOM)
-        alive = GiveWayInProcess(slotIndex) && alive;
-    return alive;
-}
-
-bool CHighSocketTCP::IsMoving(const TCPPeerSlot& s)
-{
-    // Its bytes wait for the worker, or are being read (this one's): it is
-    // looked at again when the worker has read them.
-    return s.bReading || HasUnreadBytes(s.connection.get());
-}
-
-CHighSocketTCP::LargeRoomHolder CHighSocketTCP::HolderOf(const TCPPeerSlot& s, uint32_t now) const
-{
-    const uint32_t pace = s.nLargeMoves > 1 ? TickElapsed(s.nLargeMoved, s.nLargeStarted) / (s.nLargeMoves - 1) : 0;
-    const uint64_t still = TickElapsed(now, s.nLargeMoved);
-    return { const_cast<CHighSocketTCP*>(this), s.nIndex, s.nGeneration, s.nLargeRoom, s.bTrusted,
-        still * 1000 / std::max(pace, LARGE_FRAME_PACE_MS) };
-}
-
-void CHighSocketTCP::PickStillest(std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound,
-    bool readsWait, std::vector<LargeRoomHolder>& victims)
-{
-    if (held <= bound)
-        return;
-    // The stillest frame gives way, one of a peer not vouched for before one
-    // of a peer that is: a hoard stands still, or came in one go and waits
-    // for its end; a frame being sent moves at its pace, however slowly its
-    // link carries it and however long it has been under way.
-    std::stable_sort(holders.begin(), holders.end(), [](const LargeRoomHolder& a, const LargeRoomHolder& b) {
-        if (a.trusted != b.trusted)
-            return !a.trusted;
-        return a.stillness > b.stillness;
-    });
-    for (const LargeRoomHolder& h : holders) {
-        if (held <= bound)
-            break;
-        // A frame that moved at its own pace lately is under way, while
-        // others wait to be read and weighed again.
-        if (readsWait && h.stillness <= uint64_t(LARGE_FRAME_STEADY) * 1000)
-            continue;
-        held -= h.room;
-        victims.push_back(h);
-    }
-}
-
-bool CHighSocketTCP::GiveWayInProcess(int reader)
-{
-    // Every listening socket's holders are weighed together, each socket
-    // looked at alone (never two slot locks at once); the peers that give
-    // way are closed by their own socket's worker, which alone reads their
-    // streams.
-    std::vector<LargeRoomHolder> holders, victims;
-    {
-        std::lock_guard listed(ListeningSocketsLock());
-        uint64_t held = 0;
-        bool readsWait = false;
-        for (CHighSocketTCP* socket : ListeningSockets()) {
-            std::lock_guard g(socket->m_slotLock);
-            const uint32_t now = socket->Now();
-            for (const auto& s : socket->m_slots) {
-                if (!s.bInUse || s.nLargeRoom == 0 || s.nPendingCloseReason != 0)
-                    continue;
-                held += s.nLargeRoom;
-                if (!IsMoving(s))
-                    holders.push_back(socket->HolderOf(s, now));
-                else if (socket != this || s.nIndex != reader)
-                    readsWait = true;
-            }
-        }
-        PickStillest(holders, held, MAX_LARGE_ROOM, readsWait, victims);
-        for (const LargeRoomHolder& v : victims) {
-            if (v.socket == this)
-                continue;
-            std::lock_guard g(v.socket->m_slotLock);
-            TCPPeerSlot& s = v.socket->m_slots[size_t(v.slot)];
-            if (s.bInUse && s.nGeneration == v.generation && s.nPendingCloseReason == 0) {
-                s.nPendingCloseReason = CONNLOST_DEADPEER;
-                v.socket->WakeWorker();
-            }
-        }
-    }
-    bool alive = true;
-    for (const LargeRoomHolder& v : victims) {
-        if (v.socket != this)
-            continue;
-        ReportLostAndClose(v.slot, v.generation, CONNLOST_DEADPEER);
-        alive = alive && v.slot != reader;
-    }
-    return alive;
-}
-
-std::mutex& CHighSocketTCP::ListeningSocketsLock()
-{
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
-
-std::vector<CHighSocketTCP*>& CHighSocketTCP::ListeningSockets()
-{
-    static auto* sockets = new std::vector<CHighSocketTCP*>;
-    return *sockets;
-}
-
-namespace {
-std::atomic<uint64_t> s_processLargeRoom { 0 };
+    // The process's room says who gives way past a bound; the others are
+    // shut down, and their workers close them (this one among them).
+    if (!connection || connection->ReportFrameRoom(room))
+        return true;
+    ReportLostAndClose(slotIndex, generation, CONNLOST_DEADPEER);
+    return false;
 }
 
 uint64_t CHighSocketTCP::ProcessLargeRoomHeld()
 {
-    return s_processLargeRoom.load();
+    return ProcessRoom::Instance().FrameRoomHeld();
 }
 
 void CHighSocketTCP::SetLargeRoom(TCPPeerSlot& slot, uint32_t room)
 {
-    // Only a listening socket counts; it listens or not from its start on.
-    if (m_listening && room >= slot.nLargeRoom)
-        s_processLargeRoom += room - slot.nLargeRoom;
-    else if (m_listening)
-        s_processLargeRoom -= slot.nLargeRoom - room;
     slot.nLargeRoom = room;
 }
 
@@ -1635,10 +1420,6 @@ int CHighSocketTCP::CloseSocket()
 {
     if (m_listening)
         KillTimer(TIMER_KEEPALIVE_DEADPEER);
-    {
-        std::lock_guard listed(ListeningSocketsLock());
-        std::erase(ListeningSockets(), this);
-    }
     {
         std::lock_guard g(m_slotLock);
         for (auto& s : m_slots) {

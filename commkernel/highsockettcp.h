@@ -18,6 +18,8 @@
 
 namespace commkernel {
 
+class ProcessRoom;
+
 // One peer connection's socket; closed when the last user lets go of it, so
 // a sender never writes to a descriptor that was closed and reused meanwhile.
 //
@@ -31,18 +33,13 @@ namespace commkernel {
 //
 // The backlogs of every listening socket's peers share the process's room
 // (MAX_PROCESS_BACKLOG_BYTES), and those of peers their owner has not
-// vouched for a small share of it (MAX_UNVOUCHED_BACKLOG_BYTES). A peer is
-// vouched for while its slot is trusted: the owner's TrustPeer grants it
-// (the service: a sign-in, a relay registration, a conference membership, a
-// valid call); DistrustPeer, DistrustHolder, a newer vouch of its holder
-// past the holder's limit, and the close end it. When a send finds a room
-// full, the peers that hold room and do not let go of it give way: those
-// that took none of what the kernel holds for them (as their TCP stack
-// acknowledged it) for BACKLOG_STILL_MS or more, the stillest and then the
-// largest first; never the one that sends, which keeps what it sends within
-// its own bound, and never one that takes what it is sent, however slowly:
-// the room may then be held past its bound while they drain. A backlog
-// whose peer took nothing for MAX_BACKLOG_STILL_MS is not read: its peer is
+// vouched for a share of it (MAX_UNVOUCHED_BACKLOG_BYTES); both are caps,
+// kept by ProcessRoom, which also says who gives way when one is full. A
+// peer is vouched for while its slot is trusted: the owner's TrustPeer
+// grants it (the service: a sign-in, a relay registration, a conference
+// membership, a valid call); DistrustPeer, DistrustHolder, a newer vouch of
+// its holder past the holder's limit, and the close end it. A backlog whose
+// peer took nothing for MAX_BACKLOG_STILL_MS is not read: its peer is
 // closed.
 struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // A batch holds back at most this much per connection; more is written
@@ -58,11 +55,14 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     static constexpr size_t MAX_PROCESS_BACKLOG_BYTES = 32 * 1024 * 1024;
     // Of it, what peers not vouched for may keep waiting together.
     static constexpr size_t MAX_UNVOUCHED_BACKLOG_BYTES = 4 * 1024 * 1024;
-    // How long a peer with a backlog may take nothing before it may give
-    // its room to others, and before it is closed: a peer that reads, on
-    // however slow a link, takes some of what it is sent far more often.
-    static constexpr uint32_t BACKLOG_STILL_MS = 2000;
-    static constexpr uint32_t MAX_BACKLOG_STILL_MS = 30000;
+    // How long a peer with a backlog may take nothing before it is closed:
+    // as long as the listener lets a peer say nothing (it may send but never
+    // read). An outage a client survives (it gives up after hearing nothing
+    // for DEAD_PEER_CLIENT_MS) does not close its connection here: after an
+    // outage TCP's retransmission back-off may bring the first
+    // acknowledgement many seconds after the link is back, later than the
+    // outage itself lasted.
+    static constexpr uint32_t MAX_BACKLOG_STILL_MS = 70000;
 
     explicit TCPPeerConnection(int fd)
         : nSocket(fd)
@@ -81,9 +81,10 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     int Flush();
 
     // Before the connection is shared: sends never wait, and a backlog is
-    // watched for room under the key in the epoll set; it takes its room in
-    // the process's, and its waits are timed on the clock.
-    void KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock);
+    // watched for room under the key in the epoll set; the connection takes
+    // part in the process's room as a peer of the source address (network
+    // order), and its waits are timed on the clock.
+    void KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock, uint32_t sourceAddress = 0);
     // The worker, when the socket has room: writes what waits; false when
     // the peer failed.
     bool WriteBacklog();
@@ -97,8 +98,16 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // sent while a backlog waited for it (or since the backlog began); 0
     // when nothing waits. Looks at what the peer acknowledged so far.
     uint32_t StillFor(uint32_t now);
+    // Milliseconds the backlog would take to drain at the pace its peer took
+    // it so far (what it holds, times how long it has waited, over what the
+    // peer took meanwhile); infinite when the peer took none of it. Looks at
+    // what the peer acknowledged so far.
+    double DrainMs(uint32_t now);
     // Bytes the backlog holds, as they count against its bound.
     size_t BacklogBytes();
+    // The socket's worker: the room the peer's unfinished frame holds now;
+    // false when the peer gave way (its room was needed).
+    bool ReportFrameRoom(uint32_t room);
     // Bytes every backlog of the process's listening sockets holds, and of
     // them those of peers not vouched for.
     static size_t RoomHeld();
@@ -109,8 +118,7 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     std::mutex sendLock;
 
 private:
-    struct SharedRoom;
-    static SharedRoom& Room();
+    friend class ProcessRoom;
     // Under the send lock.
     int Write(const uint8_t* data, size_t length);
     int WriteAll(const uint8_t* data, size_t length);
@@ -121,10 +129,9 @@ private:
     SendResult SendSome(const uint8_t* data, size_t length, size_t& sent);
     void WatchForRoom(bool watch);
     void GiveUp();
-    // Before keeping `growth` more bytes: while a room it counts in would be
-    // over its bound, gives up the other peers holding room the longest.
-    void MakeRoom(size_t growth);
-    // Brings the shared room's counts to what the backlog holds now.
+    // Aborts the connection; the worker sees it and closes the slot.
+    void ShutDownNow();
+    // Brings the process room's counts to what the backlog holds now.
     void Recount();
     // Appends to the last chunk of the backlog while it has room, else to a
     // new one of BACKLOG_CHUNK_BYTES (or of the data's size, when larger).
@@ -157,11 +164,23 @@ private:
     // acknowledged when last looked at; 0: nothing waits.
     std::atomic<uint32_t> m_movedAt { 0 };
     std::atomic<uint64_t> m_acked { 0 };
-    // Of the backlog, in the shared room's counts (and whether in the count
-    // of peers not vouched for).
+    // When the backlog began, and how much of the stream was acknowledged
+    // then.
+    std::atomic<uint32_t> m_startedAt { 0 };
+    std::atomic<uint64_t> m_ackedAtStart { 0 };
+    // Kept by ProcessRoom, under its lock: of the backlog, what is in its
+    // counts (and whether in the count of peers not vouched for); whether
+    // it takes part; the peer's source address; the room its unfinished
+    // frame holds, and that room held over time (bytes times seconds,
+    // weighed over the room's window) as of a tick.
     std::atomic<size_t> m_counted { 0 };
-    bool m_countedUnvouched = false;
-    bool m_inRoom = false; // listed among the room's holders
+    std::atomic<bool> m_countedUnvouched { false };
+    bool m_joined = false;
+    uint32_t m_source = 0;
+    uint32_t m_frameRoom = 0;
+    double m_holding = 0;
+    uint32_t m_holdingTick = 0;
+    bool m_holdingStarted = false;
 };
 
 struct TCPPeerSlot {
@@ -191,14 +210,8 @@ struct TCPPeerSlot {
     bool bSentFrame = false;
     uint32_t nPartialSince = 0;
     // Room of a large frame the worker holds for the peer (0: none; left
-    // over from a peer that went, until given back); when the frame started
-    // and when it last moved (it started, or a step more of it came), how
-    // often it moved, and how much of it had come then.
+    // over from a peer that went, until given back).
     uint32_t nLargeRoom = 0;
-    uint32_t nLargeStarted = 0;
-    uint32_t nLargeMoved = 0;
-    uint32_t nLargeMoves = 0;
-    uint32_t nLargeReceived = 0;
     // A close asked for by the timer thread, carried out by the worker.
     int nPendingCloseReason = 0;
     std::shared_ptr<TCPPeerConnection> connection;
@@ -260,31 +273,17 @@ public:
     // Peers of one address that may be spared at once because a request of
     // theirs is in progress or being read.
     static constexpr uint32_t MAX_BUSY_PER_SOURCE = LISTEN_SLOTS / 2;
-    // Room that unfinished large frames may hold, of one source address on
-    // a listening socket, and in all on the process's listening sockets. A
-    // frame's room grows only as its bytes arrive; past a bound, the peer
-    // holding the unfinished frame of that address on the socket (or of any
-    // on any listening socket) that stands stillest is closed, one not
-    // vouched for first. A frame moves when it starts and each time
-    // LARGE_FRAME_STEP more of it came; it stands the stiller the longer it
-    // has not moved, measured in its own pace (the time between its moves
-    // so far, at least LARGE_FRAME_PACE_MS: a frame that came in one go and
-    // stopped short of its end is held to that). So a user's frame that
-    // arrives at a steady rate, however slow his link and however long it
-    // takes, outlasts frames that wait for their end, however often those
-    // are sent afresh. While bytes of other holders wait to be read, a
-    // frame that moved within LARGE_FRAME_STEADY of its paces is under way
-    // and does not give way: the room stays past its bound until those are
-    // read and weighed again (a burst of frames sent afresh is read a while
-    // after it came, and must not leave a slow frame the only one to give
-    // way meanwhile). One address's share holds 32 frames of the largest
-    // body at once, the process's 256 (eight addresses' shares): however
-    // many ports are held full, they cost a process 16 MB.
+    // Room that unfinished large frames may hold, of one source address, and
+    // in all, on the process's listening sockets. A frame's room grows only
+    // as its bytes arrive; past a bound, whoever holds the room gives way
+    // (see ProcessRoom): a user's frame that arrives at its own pace,
+    // however slow his link and however long it takes, outlasts frames that
+    // wait for their end, however often those are sent afresh. One
+    // address's share holds 32 frames of the largest body at once, the
+    // process's 256 (eight addresses' shares): however many ports are held
+    // full, they cost a process 16 MB.
     static constexpr uint64_t MAX_LARGE_ROOM_PER_SOURCE = 2u << 20;
     static constexpr uint64_t MAX_LARGE_ROOM = 16u << 20;
-    static constexpr uint32_t LARGE_FRAME_STEP = 1024;
-    static constexpr uint32_t LARGE_FRAME_PACE_MS = 10;
-    static constexpr uint32_t LARGE_FRAME_STEADY = 8;
 
     explicit CHighSocketTCP(IKernelClock* clock = nullptr);
     ~CHighSocketTCP() override;
@@ -378,32 +377,9 @@ private:
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation, int framesPerTurn);
     // Worker only, after reading the slot's peer: notes the large-frame room
-    // it holds now and how much of its frame came; past a bound, closes the
-    // peers that give way. False when the slot's own peer was one of them.
-    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room, uint32_t received);
-    // A peer holding large-frame room, as weighed against the others.
-    struct LargeRoomHolder {
-        CHighSocketTCP* socket;
-        int slot;
-        uint32_t generation;
-        uint32_t room;
-        bool trusted;
-        // Since its frame last moved, in thousandths of its pace.
-        uint64_t stillness;
-    };
-    // Under the slot lock.
-    static bool IsMoving(const TCPPeerSlot& s);
-    LargeRoomHolder HolderOf(const TCPPeerSlot& s, uint32_t now) const;
-    // While `held` is past `bound`, adds the holders that give way first to
-    // the victims.
-    static void PickStillest(std::vector<LargeRoomHolder>& holders, uint64_t held, uint64_t bound, bool readsWait,
-        std::vector<LargeRoomHolder>& victims);
-    // Worker only, without the slot lock: past the process's bound, the
-    // stillest holders of every listening socket give way; false when the
-    // peer being read was one of them.
-    bool GiveWayInProcess(int reader);
-    static std::mutex& ListeningSocketsLock();
-    static std::vector<CHighSocketTCP*>& ListeningSockets();
+    // it holds now; past a bound, peers give way. False when the slot's own
+    // peer was one of them (it is closed).
+    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room);
     bool DispatchFrame(
         int slot, uint32_t generation, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
     void RunPendingCloses();

@@ -32,9 +32,19 @@ bool OwnerOnly::PrepareFile(const QString& path, QString* error)
         return Fail(error, QStringLiteral("open"), path);
     }
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Never waits: a fifo in the file's place would hold the caller until a
+    // reader came. Only a regular file is a record file.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return Fail(error, QStringLiteral("open"), path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        if (error)
+            *error = QStringLiteral("cannot open %1: not a regular file").arg(path);
+        return false;
+    }
     const bool narrowed = ::fchmod(fd, 0600) == 0;
     if (!narrowed)
         Fail(error, QStringLiteral("make owner-only"), path);

@@ -22,7 +22,8 @@ public:
 
     // Creates the file empty (0600) when it is missing, else narrows it to
     // 0600. False, with the reason in `error` when given, when it cannot be
-    // made or narrowed.
+    // made or narrowed, or is no regular file (a fifo there is never waited
+    // on).
     static bool PrepareFile(const QString& path, QString* error = nullptr);
     // Narrows a file that exists (a database's journal, say); true for one
     // that does not.

@@ -86,6 +86,13 @@ QString AdminServer::Execute(const QString& line)
         const auto user = m_host.Store().FindByLogin(rest);
         return user ? QString::number(m_host.WatchCount(user->id)) : QStringLiteral("error unknown account");
     }
+    if (command == QLatin1String("waiting")) {
+        const auto user = m_host.Store().FindByLogin(rest);
+        if (!user)
+            return QStringLiteral("error unknown account");
+        const QPair<int, int> waiting = m_host.WaitingFor(user->id);
+        return QStringLiteral("%1 %2").arg(waiting.first).arg(waiting.second);
+    }
     if (command == QLatin1String("conferences"))
         return QString::number(m_host.ConferenceCount());
     if (command == QLatin1String("conference-ids")) {

@@ -61,7 +61,7 @@ qint64 UserOf(const LOGICGLOBALID& id)
 
 } // namespace
 
-ConferenceHub::ConferenceHub() = default;
+ConferenceHub::ConferenceHub() { m_clock.start(); }
 
 ConferenceHub::~ConferenceHub() { Stop(); }
 
@@ -203,6 +203,7 @@ void ConferenceHub::Stop()
     m_nServer = -1;
     m_conferences.clear();
     m_retired.clear();
+    m_holdings.clear();
 }
 
 QByteArray ConferenceHub::Create(qint64 user)
@@ -245,8 +246,8 @@ QByteArray ConferenceHub::Create(qint64 user)
             RECEIVE_IN_PUMP, m_nServer, m_nServerCheck)
         != 0)
         return WireWriter().Int(REFUSED).Data();
-    c->idle.start();
-    c->alone.start();
+    c->made = Now();
+    c->unusedSince = HoldingSince(user, c->made);
     m_conferences.emplace(id, std::move(c));
     Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
@@ -378,8 +379,8 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
         Send(c, { m.key() }, corelink::FRAME_CONF_MEMBER, came);
     }
     c.members.insert(user, { index, nickname });
-    if (c.members.size() >= 2 && !c.paired.isValid())
-        c.paired.start();
+    if (c.members.size() >= 2 && c.pairedSince < 0)
+        c.pairedSince = Now();
 }
 
 void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGLOBALID& member, int index)
@@ -422,11 +423,13 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user)
     Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
     if (c.members.isEmpty())
         Retire(id);
-    else if (c.members.size() < 2 && c.paired.isValid()) {
-        // Together long enough, it was in use: the alone time starts anew.
-        if (c.paired.elapsed() >= PAIRED_MS)
-            c.alone.start();
-        c.paired.invalidate();
+    else if (c.members.size() < 2 && c.pairedSince >= 0) {
+        // Together long enough, it was in use: its place is unused from now
+        // on.
+        const qint64 now = Now();
+        if (InUse(c, now))
+            c.unusedSince = now;
+        c.pairedSince = -1;
     }
 }
 
@@ -465,8 +468,16 @@ void ConferenceHub::Retire(const QByteArray& id)
     if (it == m_conferences.end())
         return;
     Log(id, QStringLiteral("retired"));
-    // Nobody's connection is trusted for a conference that is over.
     Conference& c = *it->second;
+    // A place held unused is charged to its creator's holding: what he
+    // makes next is not new.
+    const qint64 now = Now();
+    if (c.creator && !InUse(c, now)) {
+        const auto h = m_holdings.constFind(c.creator);
+        const bool unbroken = h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs;
+        m_holdings.insert(c.creator, { unbroken ? std::min(h->since, c.unusedSince) : c.unusedSince, now });
+    }
+    // Nobody's connection is trusted for a conference that is over.
     for (auto m = c.members.cbegin(); m != c.members.cend(); ++m)
         PeerTrustLedger::EndMember(c.session, m.key());
     for (auto m = c.connected.cbegin(); m != c.connected.cend(); ++m)
@@ -490,31 +501,51 @@ void ConferenceHub::DestroyRetired()
     }
 }
 
+bool ConferenceHub::InUse(const Conference& c, qint64 now) const
+{
+    return c.pairedSince >= 0 && now - c.pairedSince >= m_nPairedMs;
+}
+
+bool ConferenceHub::Unused(const Conference& c, qint64 now) const
+{
+    if (c.members.isEmpty())
+        return true;
+    return !InUse(c, now) && now - c.unusedSince > m_nUnusedLifetimeMs;
+}
+
+qint64 ConferenceHub::HoldingSince(qint64 creator, qint64 now) const
+{
+    qint64 since = now;
+    for (const auto& [id, c] : m_conferences)
+        if (c->creator == creator && !InUse(*c, now))
+            since = std::min(since, c->unusedSince);
+    const auto h = m_holdings.constFind(creator);
+    if (h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs)
+        since = std::min(since, h->since);
+    return since;
+}
+
 bool ConferenceHub::GiveUpUnused()
 {
     // Full: a conference that holds its place without use gives way: one
-    // nobody is in, or one that has not had two members together for
-    // PAIRED_MS since it was made or last was in use, for longer than a call
-    // rings unanswered. The one of whoever holds the most such goes, the
-    // one unused longest of his; a conference in use never does.
-    const auto unused = [this](const Conference& c) {
-        if (c.members.isEmpty())
-            return c.connected.isEmpty();
-        const bool together = c.paired.isValid() && c.paired.elapsed() >= PAIRED_MS;
-        return !together && c.alone.elapsed() > m_nUnusedLifetimeMs;
-    };
+    // nobody joined, or one that has not had two members together for the
+    // paired time since its place was last in use, for longer than a call
+    // rings unanswered. Whoever holds the most such places gives up one;
+    // of his, one nobody is in before one where somebody sits alone, before
+    // one where a second member has only just come; then the one unused
+    // longest. A conference in use never does.
+    const qint64 now = Now();
     QHash<qint64, int> held;
     for (const auto& [id, c] : m_conferences)
-        if (unused(*c))
+        if (Unused(*c, now))
             ++held[c->creator];
+    const auto rank = [&](const Conference& c) {
+        return std::make_tuple(-held.value(c.creator), std::min<qsizetype>(c.members.size(), 2), c.unusedSince);
+    };
     const Conference* gone = nullptr;
-    for (const auto& [id, c] : m_conferences) {
-        if (!unused(*c))
-            continue;
-        if (!gone || held.value(c->creator) > held.value(gone->creator)
-            || (held.value(c->creator) == held.value(gone->creator) && c->alone.elapsed() > gone->alone.elapsed()))
+    for (const auto& [id, c] : m_conferences)
+        if (Unused(*c, now) && (!gone || rank(*c) < rank(*gone)))
             gone = c.get();
-    }
     if (!gone)
         return false;
     Log(gone->id, QStringLiteral("gives way to a new conference"));
@@ -525,10 +556,14 @@ bool ConferenceHub::GiveUpUnused()
 
 void ConferenceHub::Sweep()
 {
+    const qint64 now = Now();
     std::vector<QByteArray> unused;
     for (const auto& [id, c] : m_conferences)
-        if (c->members.isEmpty() && c->idle.elapsed() > m_nUnusedLifetimeMs)
+        if (c->members.isEmpty() && now - c->made > m_nUnusedLifetimeMs)
             unused.push_back(id);
     for (const QByteArray& id : unused)
         Retire(id);
+    // A holding with a break as long as the lifetime is over.
+    for (auto h = m_holdings.begin(); h != m_holdings.end();)
+        h = now - h->until >= m_nUnusedLifetimeMs ? m_holdings.erase(h) : std::next(h);
 }

@@ -3,8 +3,9 @@
 // conference server. Members join that session, present their sign-in token
 // and nickname, hear who is there and who comes and goes, and pass voice to
 // every other member unmixed through the service. A conference goes when its
-// creator ends it, when its last member leaves, or when nobody joins within a
-// minute.
+// creator ends it, when its last member leaves, when nobody joins within a
+// minute, or, when every place is taken, to make room for a new one once its
+// place has gone unused that long (see GiveUpUnused).
 #pragma once
 
 #include "outside/corelogic/commkernelhost.h"
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,8 +62,15 @@ public:
     // The user's sign-in ended: his conference connections are no longer
     // spared by the port's admission rules.
     void EndTrustOf(qint64 user);
-    // How long a conference nobody joined lives (tests shorten it).
-    void SetUnusedLifetime(int ms) { m_nUnusedLifetimeMs = ms; }
+    // How long a conference nobody joined lives, and how long a place may
+    // stay unused before it gives way to a new conference when every place
+    // is taken (tests shorten it). Two members must be together for a sixth
+    // of it, at most PAIRED_MS, for a conference to count as in use.
+    void SetUnusedLifetime(int ms)
+    {
+        m_nUnusedLifetimeMs = ms;
+        m_nPairedMs = std::min(PAIRED_MS, ms / PAIRED_SHARE);
+    }
 
     static constexpr int UNUSED_LIFETIME_MS = 60000;
     static constexpr int MAX_PER_CREATOR = 4;
@@ -69,6 +78,7 @@ public:
     // How long two members must be in a conference together for it to
     // count as in use.
     static constexpr int PAIRED_MS = 10000;
+    static constexpr int PAIRED_SHARE = 6;
 
 private:
     // Makes room for a new conference when every place is taken (Create).
@@ -86,12 +96,14 @@ private:
         QHash<qint64, Member> members;
         // Kernel member index of every account connected to the session.
         QHash<qint64, int> connected;
-        QElapsedTimer idle; // since it was created
-        // Since it last had fewer than two members for good: a member who
-        // comes and goes within kPairedMs does not end it. And since the
-        // second member came, while two or more are in it.
-        QElapsedTimer alone;
-        QElapsedTimer paired;
+        // Times on the hub's clock. Made at; its place unused since: made,
+        // or last in use, or, when its creator was holding other places
+        // unused without a break, since he began (so ending a conference
+        // and making it anew does not make its place new); and since the
+        // second member came while two or more are in it (-1 otherwise).
+        qint64 made = 0;
+        qint64 unusedSince = 0;
+        qint64 pairedSince = -1;
         std::unique_ptr<SessionChannel> receiver;
         IBaseSessionEntityFuncComponent* session = nullptr;
         // Frames that came before the kernel handed over the session's send
@@ -99,6 +111,16 @@ private:
         QList<std::tuple<uint32_t, QByteArray, LOGICGLOBALID>> early;
     };
 
+    // Two members have been in it together for the paired time.
+    bool InUse(const Conference& c, qint64 now) const;
+    // Its place may go to a new conference: nobody joined it (connections
+    // that only announced themselves count for nothing), or it was not in
+    // use for longer than the unused lifetime.
+    bool Unused(const Conference& c, qint64 now) const;
+    // Since when the creator has held a place that was not in use, with no
+    // break as long as the unused lifetime (now when he holds none).
+    qint64 HoldingSince(qint64 creator, qint64 now) const;
+    qint64 Now() const { return m_clock.elapsed(); }
     void Log(const QByteArray& id, const QString& what) const;
     // Passes one parameter to a session (the words of
     // interfaces/ibasesessionentityfunccomponent.h); the session's result.
@@ -133,6 +155,15 @@ private:
     int m_nServerCheck = -1;
     int m_nNextKey = 1;
     int m_nUnusedLifetimeMs = UNUSED_LIFETIME_MS;
+    int m_nPairedMs = PAIRED_MS;
+    QElapsedTimer m_clock;
+    // Per creator, the places he held unused that are gone: since when he
+    // held them without a break, and until when.
+    struct Holding {
+        qint64 since = 0;
+        qint64 until = 0;
+    };
+    QHash<qint64, Holding> m_holdings;
     AdmissionRules m_admission;
     SessionChannel m_houseReceiver;
     IBaseSessionEntityFuncComponent* m_pHouse = nullptr;

@@ -57,7 +57,35 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_handler.presenceOf = [this](qint64 asker, qint64 id) {
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
-    m_handler.seenByChanged = [this](qint64 user) { TellWatchers(user); };
+    m_handler.seenByChanged = [this](qint64 user) { m_notices.Changed(user, corelink::FRAME_RELAY_STATUS); };
+    // Notices to a watcher take no more of what may wait for him than one
+    // relay sender may.
+    m_notices.allowance = MAX_RELAY_WAITING_PER_SENDER;
+    m_notices.frameBytes = KERNEL_FRAME_BYTES;
+    m_notices.slotOf = [this](qint64 watcher) { return m_userRelay.value(watcher, -1); };
+    m_notices.backlogOf = [this](int slot) {
+        const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_BACKLOG)) + Word(slot);
+        return m_pRelayServer ? m_pRelayServer->DealwithConnectionData(
+                                    reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
+                              : -1;
+    };
+    m_notices.send = [this](int slot, uint32_t type, const QByteArray& payload) {
+        SendFrame(m_pRelayServer, slot, type, payload);
+    };
+    m_notices.fanOut = [this](qint64 user, uint32_t type) {
+        if (type == corelink::FRAME_RELAY_STATUS) {
+            TellWatchers(user);
+            return;
+        }
+        // Those who watch the user hear that the profile changed (and its
+        // size); the profile itself stays with the service. Those he shows
+        // himself to; while he shows himself off line, his friends only.
+        const auto profile = m_profiles.constFind(user);
+        if (profile != m_profiles.cend())
+            SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE,
+                WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data(),
+                !m_presence.contains(user));
+    };
 }
 
 ServiceHost::~ServiceHost()
@@ -464,22 +492,16 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         // it is not answered at all.
         const int presence = MayWatch(user, unitId) ? m_presence.value(unitId, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
         if (presence != PRESENCE_OFFLINE)
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
+            m_notices.Post(user, unitId, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
         Told(user, unitId, presence);
         return;
     }
     case corelink::FRAME_RELAY_PROFILE: {
-        // Those who watch the user hear that the profile changed (and its
-        // size); the profile itself stays with the service.
         if (payload.size() > corelink::MAX_PROFILE_BYTES)
             return;
         m_profiles.insert(user, payload);
-        const QByteArray notice
-            = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(payload.size())).Data();
-        // Those he shows himself to hear of it; while he shows himself off
-        // line, his friends only.
-        SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE, notice, !m_presence.contains(user));
+        m_notices.Changed(user, corelink::FRAME_RELAY_PROFILE_NOTICE);
         return;
     }
     case corelink::FRAME_CONF_CREATE:
@@ -503,9 +525,8 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
     for (qint64 watcher : watchers) {
-        const int slot = m_userRelay.value(watcher, -1);
-        if (slot >= 0 && watcher != user && (!hidden || friends.contains(watcher)))
-            SendFrame(m_pRelayServer, slot, type, payload);
+        if (m_userRelay.contains(watcher) && watcher != user && (!hidden || friends.contains(watcher)))
+            m_notices.Post(watcher, user, type, payload);
     }
 }
 
@@ -584,7 +605,7 @@ void ServiceHost::SetPresence(qint64 user, int presence)
         m_presence.remove(user);
     else
         m_presence.insert(user, presence);
-    TellWatchers(user);
+    m_notices.Changed(user, corelink::FRAME_RELAY_STATUS);
 }
 
 void ServiceHost::TellWatchers(qint64 user)
@@ -597,13 +618,12 @@ void ServiceHost::TellWatchers(qint64 user)
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = toAll || presence == PRESENCE_OFFLINE ? QSet<qint64>() : m_store.FriendIds(user);
     for (qint64 watcher : watchers) {
-        const int slot = m_userRelay.value(watcher, -1);
-        if (slot < 0 || watcher == user)
+        if (!m_userRelay.contains(watcher) || watcher == user)
             continue;
         const int seen = toAll || friends.contains(watcher) ? presence : PRESENCE_OFFLINE;
         if (seen == Told(watcher, user, seen))
             continue;
-        SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_STATUS,
+        m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS,
             WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(seen).Data());
     }
 }
@@ -664,11 +684,13 @@ void ServiceHost::Unwatch(qint64 watcher, qint64 watched)
             m_watchers.erase(watchers);
     }
     Told(watcher, watched, PRESENCE_OFFLINE);
+    m_notices.Forget(watcher, watched);
 }
 
 void ServiceHost::DropWatches(qint64 watcher)
 {
     const QSet<qint64> watched = m_watching.take(watcher);
+    m_notices.ForgetWatcher(watcher);
     for (qint64 id : watched) {
         auto watchers = m_watchers.find(id);
         if (watchers == m_watchers.end())
@@ -688,6 +710,12 @@ void ServiceHost::DropWatches(qint64 watcher)
 qsizetype ServiceHost::WatchCount(qint64 watcher) const { return m_watching.value(watcher).size(); }
 
 qsizetype ServiceHost::WatchedCount() const { return m_watchers.size(); }
+
+QPair<int, int> ServiceHost::WaitingFor(qint64 user)
+{
+    const int slot = m_userRelay.value(user, -1);
+    return { slot < 0 ? -1 : m_notices.backlogOf(slot), m_notices.Waiting(user) };
+}
 
 void ServiceHost::DropConferences() { m_conferences.EndAll(corelink::CONF_BROKEN); }
 

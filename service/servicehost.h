@@ -12,6 +12,7 @@
 #include "service/requesthandler.h"
 #include "service/serviceoptions.h"
 #include "service/servicestore.h"
+#include "service/watchernotices.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -55,6 +56,9 @@ public:
     // Ids one user watches, and users somebody watches.
     qsizetype WatchCount(qint64 watcher) const;
     qsizetype WatchedCount() const;
+    // Bytes waiting at the user's relay connection for him to read (-1
+    // without one), and the notices held back for him.
+    QPair<int, int> WaitingFor(qint64 user);
 
     static constexpr int LOST_ELSEWHERE = -15;
     // Requests that need hashing one connection may have waiting behind
@@ -106,7 +110,8 @@ private:
     void OnRelayFrame(uint32_t type, const QByteArray& payload, int slot);
     void SendFrame(IBaseCommItemFuncComponent* item, int slot, uint32_t type, const QByteArray& payload);
     void EndSession(qint64 user, int code);
-    // Sets a user's presence and tells those who watch it.
+    // Sets a user's presence and tells those who watch it (at once, or once
+    // at the end of the spacing of the notices about him).
     void SetPresence(qint64 user, int presence);
     // Tells each one who watches the user the presence he may see of him,
     // only when it differs from what he was last told: one who sees him off
@@ -182,6 +187,8 @@ private:
     QHash<qint64, QHash<qint64, int>> m_told; // watched -> watcher -> presence last told him, when not off line
     QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
+    // Presence and profile notices on their way to watchers, newest only.
+    WatcherNotices m_notices;
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
     // What was relayed to a receiver that may still wait for him, oldest
     // first: what waits for him is the newest of what he was sent, so the

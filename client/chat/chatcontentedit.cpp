@@ -138,7 +138,8 @@ void ChatContentEdit::applySavedStyle()
 QString ChatContentEdit::iniPath(bool forWriting) const
 {
     const QString name = QString::fromLatin1(kFontIni);
-    return forWriting ? AccountFolder::WritableFilePath(m_loginId, name) : AccountFolder::FilePath(m_loginId, name);
+    return forWriting ? AccountFolder::WritableFilePath(m_loginId, name)
+                      : AccountFolder::ReadableFilePath(m_loginId, name);
 }
 
 void ChatContentEdit::saveColor(uint argb)

@@ -1,5 +1,6 @@
 #include "client/chat/chatmgr.h"
 
+#include "client/chat/chathistoryhealth.h"
 #include "client/chat/chathistorymanager.h"
 #include "client/chat/chathistorywindowcontrol.h"
 #include "client/chat/chatpayload.h"
@@ -360,6 +361,8 @@ void ChatMgr::slot_Logout()
     m_flashWindow = nullptr;
     m_flashCount = 0;
     m_windowToDelete = 0;
+    // The next sign-in is told again should its history fail too.
+    ChatHistoryHealth::Forget();
     qDeleteAll(m_windows);
     m_windows.clear();
     m_history->slot_Logout();
@@ -679,13 +682,13 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
         emit signal_RecvChatDataKept(number, id, HasLoginId(sender));
         return;
     }
-    // Only a saved message counts as received: one whose record failed may
-    // come again and is then shown again. One whose record waits is shown
-    // once.
-    const bool saved = deliverMessage(text, sender, chatId, participants, QString(), -1, identity);
-    if (saved || !HasLoginId(sender))
-        rememberReceived(id, number, content, identity.sentTime);
-    emit signal_RecvChatDataKept(number, id, saved);
+    // Shown once, whether or not its record could be written (the user is
+    // told when it could not; a copy from the server is known all the same,
+    // ReceivedChatLedger): it is answered as arrived. One whose record waits
+    // for its sender's login id is answered once the record is written.
+    const ChatWindow::Recorded recorded = deliverMessage(text, sender, chatId, participants, QString(), -1, identity);
+    rememberReceived(id, number, content, identity.sentTime);
+    emit signal_RecvChatDataKept(number, id, recorded != ChatWindow::Recorded::Held);
     if (HasLoginId(sender))
         emit signal_AppendRecentContact(sender);
 }
@@ -755,9 +758,9 @@ bool ChatMgr::alreadyHas(const ReceivedChatLedger::Identity& identity) const
     return ReceivedChatLedger::Has(identity);
 }
 
-bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
-                             const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace,
-                             const ReceivedChatLedger::Identity& identity)
+ChatWindow::Recorded ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
+                                             const CLogicGlobalIDArray& participants, const QString& sentTime,
+                                             int offlinePlace, const ReceivedChatLedger::Identity& identity)
 {
     Q_UNUSED(participants);
     const int unitId = sender.globalID.nUnitID;
@@ -767,15 +770,15 @@ bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
     ChatWindow* w = m_windows.value(unitId);
     if (!w) {
         w = createChatWindow(chatId, sender);
-        const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace, identity);
+        const ChatWindow::Recorded recorded = w->showReceivedMessage(text, sentTime, offlinePlace, identity);
         emit signal_MsgReminder(sender);
-        return saved;
+        return recorded;
     }
     // A message for a window whose deletion is still posted keeps it.
     if (m_windowToDelete == unitId)
         m_windowToDelete = 0;
     w->setContactState(User()->GetFriendStatus(sender.globalID));
-    const bool saved = w->showReceivedMessage(text, sentTime, offlinePlace, identity);
+    const ChatWindow::Recorded recorded = w->showReceivedMessage(text, sentTime, offlinePlace, identity);
     w->setCountryList(m_countries);
     if (w->isHidden()) {
         playAlertSound();
@@ -789,7 +792,7 @@ bool ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender
         m_flashWindow = w;
         QTimer::singleShot(kFlashMs, this, &ChatMgr::slot_FlashWindow);
     }
-    return saved;
+    return recorded;
 }
 
 void ChatMgr::slot_FlashWindow()
@@ -1025,8 +1028,12 @@ void ChatMgr::reportOfflineBatch()
 void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
 {
     const OfflineConversation c = m_offline.takeAt(index);
+    // A message shown whose record could not be written is not given again:
+    // the user was told, and the server's next answer would only show it
+    // again (and hold back the batches after it).
     for (const StoredOfflineMessage& m : c.messages) {
-        if (!deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex, m.identity))
+        if (deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex, m.identity)
+            == ChatWindow::Recorded::Held)
             m_offlineSaveFailed = true;
     }
 }

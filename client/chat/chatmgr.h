@@ -130,11 +130,13 @@ signals:
     void signal_AppendRecentContact(StructFriendInfo);
     void signal_StartCall(CFriendInfoArray);
     void signal_ViewBindPhones(StructFriendInfo);
-    // Emitted while an incoming message is handed over: kept (saved now or
-    // before, or refused by the user's own rule) or not.
+    // Emitted while an incoming message is handed over: kept (shown now or
+    // before, whether or not its record could be written, or refused by the
+    // user's own rule) or not (its record waits for its sender's login id).
     void signal_RecvChatDataKept(int, LOGICGLOBALID, bool);
-    // A batch of offline messages is shown and saved (true), or some record
-    // of it could not be saved (false).
+    // A batch of offline messages is shown (true: saved, or told that the
+    // history cannot be written), or some record of it waits for its
+    // sender's login id (false).
     void signal_OfflineMsgKept(bool);
 
 public slots:
@@ -211,9 +213,9 @@ private:
         int asks = 0;
     };
 
-    // False when the message's record could not be saved. An offline
-    // message gives its place in the server's answer.
-    bool deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
+    // What became of the message's record. An offline message gives its
+    // place in the server's answer.
+    ChatWindow::Recorded deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
                         const CLogicGlobalIDArray& participants, const QString& sentTime, int offlinePlace = -1,
                         const ReceivedChatLedger::Identity& identity = {});
     // Recorded already, or held among the offline messages.
@@ -294,7 +296,7 @@ private:
     int m_batchCount = 0;
     int m_batchTotal = 0;
     // An offline batch came and is not yet reported; whether a record of it
-    // failed.
+    // waits for its sender's login id.
     bool m_offlineBatchOpen = false;
     bool m_offlineSaveFailed = false;
     // While the first batch of a sign-in is read, the stored one it may

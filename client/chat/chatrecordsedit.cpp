@@ -1,5 +1,6 @@
 #include "client/chat/chatrecordsedit.h"
 
+#include "client/chat/chathistoryhealth.h"
 #include "client/chat/chathistorywidget.h"
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/chat/customfonttoolbar.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -258,8 +260,10 @@ bool ChatRecordsEdit::saveChatRecord(const QString& participantLoginId, const QD
             "sender_loginid, sender_globalid_unittype, sender_globalid_clusterid, sender_globalid_unitid, "
             "receiver_avatar_index, receiver_nickname, receiver_loginid, receiver_globalid_unittype, "
             "receiver_globalid_clusterid, receiver_globalid_unitid, datetime, font, color, plain_msg, msg) "
-            "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")))
+            "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))) {
+        ChatHistoryHealth::NoteError(query.lastError());
         return false;
+    }
     query.addBindValue(participantLoginId);
     for (const StructFriendInfo* who : {&sender, &receiver}) {
         query.addBindValue(who->nPictureIndex);
@@ -274,7 +278,10 @@ bool ChatRecordsEdit::saveChatRecord(const QString& participantLoginId, const QD
     query.addBindValue(colour);
     query.addBindValue(plainText);
     query.addBindValue(html);
-    return query.exec();
+    if (query.exec())
+        return true;
+    ChatHistoryHealth::NoteError(query.lastError());
+    return false;
 }
 
 void ChatRecordsEdit::setParticipantInfo(const StructFriendInfo& info)

@@ -8,6 +8,7 @@
 #include "client/shell/phoneparticipant.h"
 #include "client/chat/chatcontentedit.h"
 #include "client/chat/chatfont.h"
+#include "client/chat/chathistoryhealth.h"
 #include "client/chat/offlineledger.h"
 #include "client/chat/chatparticipantsinfowidget.h"
 #include "client/chat/chatrecordsedit.h"
@@ -386,16 +387,19 @@ bool ChatWindow::SaveRecord(const HeldRecord& r, const StructFriendInfo& contact
                                                    r.plainText, r.html);
         });
     };
-    return r.offlinePlace < 0 ? save() : OfflineLedger::StoreAt(r.offlinePlace, save);
+    if (r.offlinePlace < 0 ? save() : OfflineLedger::StoreAt(r.offlinePlace, save))
+        return true;
+    ChatHistoryHealth::RecordFailed();
+    return false;
 }
 
-bool ChatWindow::saveRecord(const HeldRecord& record)
+ChatWindow::Recorded ChatWindow::saveRecord(const HeldRecord& record)
 {
     if (loginOf(m_contact).isEmpty()) {
         m_held.append(record);
-        return false;
+        return Recorded::Held;
     }
-    return SaveRecord(record, m_contact, m_self);
+    return SaveRecord(record, m_contact, m_self) ? Recorded::Saved : Recorded::Failed;
 }
 
 void ChatWindow::saveHeldRecords()
@@ -519,7 +523,7 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     m_lastSend = m_clock();
 }
 
-bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace,
+ChatWindow::Recorded ChatWindow::showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace,
                                      const ReceivedChatLedger::Identity& identity)
 {
     QDateTime time = QDateTime::fromString(sentTime, QLatin1String(kTimeFormat));
@@ -528,11 +532,11 @@ bool ChatWindow::showReceivedMessage(const QString& text, const QString& sentTim
     const ChatWireText t = ChatWireText::parse(text);
     const QString shown = t.displayHtml();
     m_records->appendMessage(shown, m_contact, m_self, time, false);
-    const bool saved =
+    const Recorded recorded =
         saveRecord({time, false, t.font(), t.colour, toRecordText(t.safeBody(), m_imageWord), shown, offlinePlace,
                     identity});
     m_input->setInputFocus();
-    return saved;
+    return recorded;
 }
 
 void ChatWindow::showInputNowTip()
@@ -653,7 +657,7 @@ void ChatWindow::writePhone(const QString& group, const QString& country, const 
 
 QPair<QString, QString> ChatWindow::storedPhone(const QString& group) const
 {
-    const QString path = AccountFolder::FilePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
+    const QString path = AccountFolder::ReadableFilePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
     if (path.isEmpty())
         return {};
     QSettings ini(path, QSettings::IniFormat);

@@ -82,12 +82,19 @@ public:
     // Shows the window with the input box ready: an input that holds no
     // draft is cleared, a draft stays as typed, with its undo.
     void activate();
-    // Shows a message from the contact and saves its record; false when the
-    // record could not be saved, or is held until the contact's login id is
-    // known.
+    // What became of a message's record.
+    enum class Recorded {
+        Saved,
+        // Waits for the contact's login id.
+        Held,
+        // Could not be written (the user is told, ChatHistoryHealth).
+        Failed,
+    };
+
+    // Shows a message from the contact and saves its record.
     // An offline message gives its place in the server's answer; what the
     // message is known by is noted with its record.
-    bool showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace = -1,
+    Recorded showReceivedMessage(const QString& text, const QString& sentTime, int offlinePlace = -1,
                              const ReceivedChatLedger::Identity& identity = {});
     void showInputNowTip();
     void showFlashReceived();
@@ -99,7 +106,8 @@ public:
     void adoptHeldRecords(const QList<HeldRecord>& records);
     int heldRecordCount() const { return int(m_held.size()); }
     // One row of the chat history for the conversation of `self` with
-    // `contact`; false (nothing written) while the contact's login id is empty.
+    // `contact`; false (nothing written) while the contact's login id is
+    // empty, or when the row could not be written (the user is told).
     static bool SaveRecord(const HeldRecord& record, const StructFriendInfo& contact, const StructFriendInfo& self);
 
     void retranslateUi() override;
@@ -183,9 +191,8 @@ private:
     // Whatever the input box holds is the user's: typed, or a refused
     // message put back.
     bool inputHoldsDraft() const;
-    // Saves the record, or holds it while the contact's login id is unknown;
-    // true only when it was saved.
-    bool saveRecord(const HeldRecord& record);
+    // Saves the record, or holds it while the contact's login id is unknown.
+    Recorded saveRecord(const HeldRecord& record);
     void saveHeldRecords();
     void setupUi();
     void setupLayout();

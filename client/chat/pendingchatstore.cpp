@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,31 +102,53 @@ QList<PendingChatStore::Entry> PendingChatStore::Load(const QString& account)
     }
     if (!info.exists())
         return {};
-    // Opened without following a link put there meanwhile.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Opened without following a link put there meanwhile, and without
+    // waiting: a fifo (or a device) there would hold the window at sign-in
+    // for good. Only a regular file is read; what is open is what is looked
+    // at.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         qWarning().noquote() << QStringLiteral("Waiting chat messages (%1) cannot be read: %2")
                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // Nothing of it is copied aside; the next write replaces it.
+        qWarning().noquote() << QStringLiteral("Waiting chat messages (%1): not a regular file, not read").arg(path);
+        return {};
+    }
+    // Reads of a regular file never wait; a blocking descriptor as before.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QFile file;
     QStringList problems;
     QList<Entry> entries;
+    QByteArray bytes;
+    bool read = false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         problems << QStringLiteral("cannot be read: %1").arg(file.errorString());
     } else if (file.size() > MaxFileBytes)
         problems << QStringLiteral("larger than %1 bytes, not read").arg(MaxFileBytes);
-    else
-        entries = Parse(file.readAll(), account, &problems);
+    else {
+        bytes = file.readAll();
+        read = true;
+        entries = Parse(bytes, account, &problems);
+    }
     file.close();
     if (!problems.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Waiting chat messages (%1): %2; %3 read, the file is kept as %4")
                                     .arg(path, problems.join(QStringLiteral("; ")))
                                     .arg(entries.size())
                                     .arg(UnreadableCopy(path));
-        QFile::remove(UnreadableCopy(path));
-        QFile::copy(path, UnreadableCopy(path));
+        // Kept from what was read, never by opening the name again (what
+        // is there now may be no file to read); a file not read goes aside
+        // whole, as the next write would replace it.
+        if (read)
+            platform::OwnerOnly::WriteWhole(UnreadableCopy(path), bytes);
+        else
+            ::rename(QFile::encodeName(path).constData(), QFile::encodeName(UnreadableCopy(path)).constData());
     }
     return entries;
 }

@@ -16,7 +16,8 @@
 // with another first line, is no store of this account; a line that does
 // not read is skipped and named in the log, the others are kept, and an
 // unreadable file is kept beside it ("pendingchat.unreadable") before the
-// store is next written. Any thread; holds no state.
+// store is next written. Only a regular file is read, and nothing waits on
+// what is in its place (a fifo, a device). Any thread; holds no state.
 #pragma once
 
 #include "interfaces/logicrecords.h"

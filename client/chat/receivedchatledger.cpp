@@ -1,5 +1,6 @@
 #include "client/chat/receivedchatledger.h"
 
+#include "client/chat/chathistoryhealth.h"
 #include "client/chat/chatpayload.h"
 #include "client/chat/saveandmark.h"
 #include "platform/wintext.h"
@@ -7,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QHash>
+#include <QQueue>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,8 +38,74 @@ bool Exec(QSqlQuery& query)
     if (query.exec())
         return true;
     qWarning() << "Received chat ledger:" << query.lastError().text();
+    ChatHistoryHealth::NoteError(query.lastError());
     return false;
 }
+
+QString DatabaseName()
+{
+    const QSqlDatabase db = QSqlDatabase::database();
+    return db.connectionName() + QLatin1Char('\n') + db.databaseName();
+}
+
+// The table's columns, as it is made; a table with other columns is no
+// table of this build.
+const char* const kColumns = "id integer primary key autoincrement, sender_unittype integer, sender_clusterid "
+                             "integer, sender_unitid integer, number integer, sent_time text, digest blob";
+
+QSet<QString> ColumnNames()
+{
+    QSet<QString> names;
+    for (const QString& column : QString::fromLatin1(kColumns).split(QLatin1Char(',')))
+        names.insert(column.trimmed().section(QLatin1Char(' '), 0, 0));
+    return names;
+}
+
+// The messages noted while the table could not take them, by database,
+// each database's latest MaxRows.
+class Memory
+{
+public:
+    bool has(const ReceivedChatLedger::Identity& id) const
+    {
+        const auto it = m_noted.constFind(DatabaseName());
+        return it != m_noted.cend() && it->keys.contains(key(id));
+    }
+    void note(const ReceivedChatLedger::Identity& id)
+    {
+        Noted& noted = m_noted[DatabaseName()];
+        const QByteArray k = key(id);
+        if (noted.keys.contains(k))
+            return;
+        noted.keys.insert(k);
+        noted.order.enqueue(k);
+        while (noted.order.size() > ReceivedChatLedger::MaxRows)
+            noted.keys.remove(noted.order.dequeue());
+    }
+
+private:
+    struct Noted
+    {
+        QSet<QByteArray> keys;
+        QQueue<QByteArray> order;
+    };
+    static QByteArray key(const ReceivedChatLedger::Identity& id)
+    {
+        return QByteArray::number(id.sender.nUnitType) + ' ' + QByteArray::number(id.sender.nClusterId) + ' '
+            + QByteArray::number(id.sender.nUnitID) + ' ' + QByteArray::number(id.number) + ' '
+            + id.sentTime.toUtf8() + ' ' + Digest(id.text);
+    }
+    QHash<QString, Noted> m_noted;
+};
+
+Memory& TheMemory()
+{
+    static Memory memory;
+    return memory;
+}
+
+// The database whose table's shape was looked at (again after any failure).
+QString g_shapeChecked;
 
 void BindSender(QSqlQuery& query, const LOGICGLOBALID& sender)
 {
@@ -201,13 +270,71 @@ Counts& TheCounts()
 
 } // namespace
 
+bool ReceivedChatLedger::SetAsideForeign()
+{
+    const QString table = Table();
+    QSqlQuery what;
+    what.prepare(QStringLiteral("select type from sqlite_master where name=?"));
+    what.addBindValue(table);
+    if (!Exec(what))
+        return false;
+    if (!what.next())
+        return true;
+    const QString type = what.value(0).toString();
+    what.finish();
+    if (type == QLatin1String("table")) {
+        QSet<QString> columns;
+        QSqlQuery info;
+        if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(table)))
+            return false;
+        while (info.next())
+            columns.insert(info.value(1).toString());
+        if (columns == ColumnNames())
+            return true;
+    }
+    // Another build's: kept aside (a view, index or trigger of that name
+    // holds nothing and goes), with its indexes, whose names this table's
+    // take.
+    qWarning().noquote() << QStringLiteral("Received chat ledger: the %1 %2 has another shape; kept as %3, made anew")
+                                .arg(type, table, QLatin1String(kAsideTable));
+    QSqlDatabase db = QSqlDatabase::database();
+    const bool own = db.transaction();
+    QSqlQuery query;
+    const auto run = [&query](const QString& statement) {
+        if (query.exec(statement))
+            return true;
+        qWarning() << "Received chat ledger:" << query.lastError().text();
+        ChatHistoryHealth::NoteError(query.lastError());
+        return false;
+    };
+    bool done = false;
+    if (type == QLatin1String("table")) {
+        done = run(QStringLiteral("drop table if exists %1").arg(QLatin1String(kAsideTable)))
+            && run(QStringLiteral("alter table %1 rename to %2").arg(table, QLatin1String(kAsideTable)))
+            && run(QStringLiteral("drop index if exists %1_message").arg(table))
+            && run(QStringLiteral("drop index if exists %1_sender").arg(table));
+    } else if (type == QLatin1String("view") || type == QLatin1String("index") || type == QLatin1String("trigger")) {
+        done = run(QStringLiteral("drop %1 if exists %2").arg(type, table));
+    }
+    if (!own)
+        return done;
+    if (done && db.commit())
+        return true;
+    ChatHistoryHealth::NoteError(db.lastError());
+    db.rollback();
+    return false;
+}
+
 bool ReceivedChatLedger::Ensure()
 {
+    // The shape is looked at once a database.
+    if (g_shapeChecked != DatabaseName()) {
+        if (!SetAsideForeign())
+            return false;
+        g_shapeChecked = DatabaseName();
+    }
     QSqlQuery query;
-    if (!query.exec(QStringLiteral("create table if not exists %1 (id integer primary key autoincrement, "
-                                   "sender_unittype integer, sender_clusterid integer, sender_unitid integer, "
-                                   "number integer, sent_time text, digest blob)")
-                        .arg(Table()))
+    if (!query.exec(QStringLiteral("create table if not exists %1 (%2)").arg(Table(), QLatin1String(kColumns)))
         || !query.exec(QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
                                       "sent_time)")
                            .arg(Table()))
@@ -216,6 +343,8 @@ bool ReceivedChatLedger::Ensure()
                                       "sender_clusterid, sender_unitid)")
                            .arg(Table()))) {
         qWarning() << "Received chat ledger:" << query.lastError().text();
+        ChatHistoryHealth::NoteError(query.lastError());
+        g_shapeChecked.clear();
         return false;
     }
     return true;
@@ -223,7 +352,11 @@ bool ReceivedChatLedger::Ensure()
 
 bool ReceivedChatLedger::Has(const Identity& id)
 {
-    if (!id.isKnowable() || !Ensure())
+    if (!id.isKnowable())
+        return false;
+    if (TheMemory().has(id))
+        return true;
+    if (!Ensure())
         return false;
     QSqlQuery query;
     query.prepare(QStringLiteral("select count(*) from %1 where sender_unittype=? and sender_clusterid=? and "
@@ -268,12 +401,18 @@ bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool(
 {
     if (!id.isKnowable())
         return save();
-    if (!Ensure())
+    // Not recorded, yet received: a copy is known while this database is in
+    // use.
+    if (!Ensure()) {
+        TheMemory().note(id);
         return false;
+    }
     if (SaveAndMark(save, [&id] { return Note(id); }))
         return true;
-    // Whatever of the note the transaction took back, the counts are read
-    // again.
+    TheMemory().note(id);
+    // Whatever of the note the transaction took back, the counts and the
+    // shape are read again.
     TheCounts().clear();
+    g_shapeChecked.clear();
     return false;
 }

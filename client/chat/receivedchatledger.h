@@ -13,6 +13,12 @@
 // once a database, again after a transaction took a note back), so noting a
 // message is an insert and a few lookups by index.
 //
+// When the table cannot take a note (the disk is full, the file read-only),
+// what was received is kept in memory instead, for as long as the process
+// runs, so that a copy is still known while the same database is in use. A
+// table of another shape (left by another build) is kept aside under
+// kAsideTable, in place of any kept before, and made anew.
+//
 // Works on the account's database connection (the default one); GUI thread.
 #pragma once
 
@@ -43,6 +49,7 @@ public:
     static constexpr int MaxPerSender = 200;
     static constexpr int MaxRows = 20000;
     static constexpr const char* kTable = "received_chat";
+    static constexpr const char* kAsideTable = "received_chat_unreadable";
 
     // Recorded already.
     static bool Has(const Identity& id);
@@ -54,5 +61,7 @@ public:
 
 private:
     static bool Ensure();
+    // Keeps a table of another shape aside; false when it cannot.
+    static bool SetAsideForeign();
     static bool Note(const Identity& id);
 };

@@ -1,5 +1,7 @@
 #include "client/chat/saveandmark.h"
 
+#include "client/chat/chathistoryhealth.h"
+
 #include <QSqlDatabase>
 
 bool SaveAndMark(const std::function<bool()>& save, const std::function<bool()>& mark)
@@ -17,6 +19,8 @@ bool SaveAndMark(const std::function<bool()>& save, const std::function<bool()>&
     // A record without its mark would be recorded again next time.
     if (marked && db.commit())
         return true;
+    if (marked)
+        ChatHistoryHealth::NoteError(db.lastError());
     db.rollback();
     return false;
 }

@@ -3,6 +3,14 @@
 #include "platform/owneronly.h"
 #include "platform/programdir.h"
 
+#include <QDebug>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool AccountFolder::IsValidName(const QString& account)
 {
     if (account.isEmpty() || account.size() > kMaxNameLength || account.startsWith(QLatin1Char('.')))
@@ -53,4 +61,23 @@ QString AccountFolder::WritableFilePath(const QString& account, const QString& f
     // A settings file keeps the mode its file has when it is rewritten, and
     // a new one would get the umask's: made owner-only before any writing.
     return platform::OwnerOnly::PrepareFile(path) ? path : QString();
+}
+
+QString AccountFolder::ReadableFilePath(const QString& account, const QString& fileName)
+{
+    const QString path = FilePath(account, fileName);
+    if (path.isEmpty())
+        return {};
+    // Looked at through a descriptor opened without waiting.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? path : QString();
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        qWarning().noquote() << QStringLiteral("%1 is not a regular file, not read").arg(path);
+        return {};
+    }
+    return path;
 }

@@ -33,5 +33,10 @@ public:
     // account is invalid or the folder or file cannot be made so. A file
     // written whole goes through platform::OwnerOnly::WriteWhole instead.
     static QString WritableFilePath(const QString& account, const QString& fileName);
+    // As FilePath(), for a file about to be read by name (a settings file):
+    // empty when something other than a regular file is in its place (a
+    // fifo or a device would hold the reader, or feed it without end). A
+    // missing file gives its path.
+    static QString ReadableFilePath(const QString& account, const QString& fileName);
     static QString ProgramFolder();
 };

@@ -620,7 +620,8 @@ std::vector<uint8_t> ReadStream(int fd, const std::atomic<size_t>& wanted, int t
         if (::poll(&p, 1, 50) != 1)
             continue;
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (n == 0)
+        // The peer closed, or reset the connection.
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
         if (n > 0)
             got.insert(got.end(), buffer.begin(), buffer.begin() + n);
@@ -1449,18 +1450,23 @@ int WindowPeer(TcpListener& server, Fd& fd, bool vouched)
 // sockets of the process, together keep no more waiting than the process
 // allows, and those nobody vouched for no more than their share of it: when
 // a send finds the room full, the peers that have taken nothing for longest
-// give way, never the one sent to, and no send waits for any of them. A
-// peer that reads, sent more than the kernel holds for it meanwhile, gets it
-// all.
+// give way (or, filled in one burst so that none has been still for long,
+// those that hold the most), never the one sent to, and no send waits for
+// any of them. A peer that reads, sent more than the kernel holds for it
+// meanwhile, gets it all.
 TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
 {
     struct Case {
         bool vouched;
         size_t bound;
+        bool burst;
     };
-    const Case cases[] = { { true, TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES },
-        { false, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES } };
+    const Case cases[] = { { true, TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES, false },
+        { false, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES, false },
+        { true, TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES, true },
+        { false, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES, true } };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.vouched ? "vouched" : "not vouched") + (c.burst ? " burst" : ""));
         ManualClock clock;
         TcpListener servers[2] = { TcpListener(&clock), TcpListener(&clock) };
         const int small = 16384;
@@ -1481,9 +1487,11 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
         const auto frame = NumberedFrame(1, BODY);
         auto slowest = std::chrono::steady_clock::duration::zero();
         // Each peer is filled a while after the one before, all of them
-        // within the time a still backlog may last.
-        const uint32_t step = std::min<uint32_t>(TCPPeerConnection::BACKLOG_STILL_MS,
-            (TCPPeerConnection::MAX_BACKLOG_STILL_MS - 2 * TCPPeerConnection::BACKLOG_STILL_MS) / uint32_t(peerCount));
+        // within the time a still backlog may last; or all at once.
+        constexpr uint32_t WHILE_MS = 2000;
+        const uint32_t step = c.burst
+            ? 0
+            : std::min<uint32_t>(WHILE_MS, (TCPPeerConnection::MAX_BACKLOG_STILL_MS - 2 * WHILE_MS) / uint32_t(peerCount));
         for (int i = 0; i < peerCount; ++i) {
             clock.Advance(step);
             for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
@@ -1491,10 +1499,10 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
                 const int r = servers[i % 2].socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slots[size_t(i)]);
                 slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
                 ASSERT_EQ(r, 0) << "the peer sent to was given up: " << c.vouched << " " << i;
-            }
-            EXPECT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES) << i;
-            if (!c.vouched) {
-                EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), c.bound) << i;
+                EXPECT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES) << i;
+                if (!c.vouched) {
+                    EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), c.bound) << i;
+                }
             }
             // What the kernel took of it has come to it: the peer is seen
             // to take no more from now on.
@@ -1518,8 +1526,15 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
                 }
             }
         }
-        for (size_t i = 0; i < closed.size(); ++i)
-            EXPECT_EQ(bool(closed[i]), i < closedCount) << c.vouched << " " << i;
+        // Filled one after the other, the first filled is the stillest; in
+        // a burst, each holds about as much: enough of them gave way that
+        // those left fit.
+        if (!c.burst) {
+            for (size_t i = 0; i < closed.size(); ++i)
+                EXPECT_EQ(bool(closed[i]), i < closedCount) << c.vouched << " " << i;
+        }
+        EXPECT_GE(closedCount * PER_PEER, size_t(peerCount) * PER_PEER - c.bound);
+        EXPECT_FALSE(closed.back()) << "the last peer sent to was given up";
         EXPECT_TRUE(WaitUntil([&] {
             return servers[0].socket.SlotsInUse() + servers[1].socket.SlotsInUse() == peerCount - int(closedCount);
         }));
@@ -1581,6 +1596,14 @@ TEST(HighSocketTCP, ABacklogThatDoesNotDrainEndsItsPeer)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.socket.OnDeadPeerTimer();
     clock.Advance(TCPPeerConnection::MAX_BACKLOG_STILL_MS);
+    // Each of them still says something now and then: only what it takes
+    // of what it is sent tells whether it reads.
+    const auto hello = Frame(1, { 0, 0, 5, 21 });
+    for (const Fd* peer : { &stuck, &reader, &slow }) {
+        const size_t heard = server.owner.Count(0);
+        ASSERT_EQ(::send(peer->get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+        ASSERT_TRUE(server.owner.WaitFor(0, heard + 1));
+    }
     // The reader is sent more now: what waits for it is new. The slow peer
     // takes a part of its backlog only now.
     ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, readerSlot), 0);
@@ -1603,6 +1626,49 @@ TEST(HighSocketTCP, ABacklogThatDoesNotDrainEndsItsPeer)
     const auto more = ReadStream(slow.get(), rest, 10000);
     slowGot.insert(slowGot.end(), more.begin(), more.end());
     EXPECT_TRUE(slowGot == sent) << "the slow peer got " << slowGot.size() << " of " << sent.size() << " bytes";
+}
+
+// A user whose link is out takes nothing of what waits for her, while her
+// client, which gives up after hearing nothing for DEAD_PEER_CLIENT_MS,
+// still waits, and after the outage TCP's back-off may bring the first
+// acknowledgement seconds later: as long as the peer still says something
+// now and then (the silence rule), its backlog does not end it, however
+// long it took nothing within the time the client waits. Once the link is
+// back, everything arrives.
+TEST(HighSocketTCP, AnOutageTheClientSurvivesDoesNotEndAPeerWithABacklog)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    const int small = 16384;
+    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    Fd user;
+    const int userSlot = WindowPeer(server, user, true);
+    ASSERT_GE(userSlot, 0);
+    const auto frame = NumberedFrame(1, 60000);
+    std::vector<uint8_t> sent;
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, userSlot), 0);
+        sent.insert(sent.end(), frame.begin(), frame.end());
+    }
+    ASSERT_GT(server.socket.PeerBacklog(userSlot), 0);
+    // What the kernel took for her has come to her: she takes no more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.socket.OnDeadPeerTimer();
+    // The client's wait, and a back-off's worth more.
+    const auto hello = Frame(1, { 0, 0, 5, 21 });
+    constexpr uint32_t STEP = 5000;
+    for (uint32_t waited = 0; waited < CHighSocketTCP::DEAD_PEER_CLIENT_MS + 3 * STEP; waited += STEP) {
+        clock.Advance(STEP);
+        // Her client's reports still come now and then.
+        const size_t heard = server.owner.Count(0);
+        ASSERT_EQ(::send(user.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+        ASSERT_TRUE(server.owner.WaitFor(0, heard + 1));
+        server.socket.OnDeadPeerTimer();
+        ASSERT_FALSE(server.owner.WaitFor(5, 1, 50)) << "closed after " << waited + STEP << " ms";
+    }
+    std::atomic<size_t> wanted { sent.size() };
+    EXPECT_TRUE(ReadStream(user.get(), wanted, 10000) == sent) << "what waited did not all come";
+    EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
 namespace {
@@ -1682,89 +1748,115 @@ TEST(HighSocketTCP, HalfSentFramesOnOneSocketGiveWayToFramesSentToAnother)
 // Half-sent large frames of more peers than the process's room holds,
 // each sent afresh every half second (and sent again by a new connection of
 // its address when its own was closed), hold that room, although each of
-// them is newer than a user's frame that takes two seconds to arrive at a
-// steady rate: that one is not hoarding, and arrives whole.
+// them is newer than a user's frame that takes seconds to arrive at its own
+// pace: that one is not hoarding, and arrives whole, also when it stands
+// still for a while (a hiccup of the user's link) just when the refreshed
+// frames are all new and the room passes its bound again.
 TEST(HighSocketTCP, AFrameArrivingSteadilyOutlastsFramesSentAfreshToHoldTheRoom)
 {
     if (!RaiseOpenFiles(2000))
         OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
-    TcpListener server;
-    constexpr int ADDRESSES = 9;
-    static_assert(ADDRESSES * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE > CHighSocketTCP::MAX_LARGE_ROOM);
-    std::vector<Fd> hoard;
-    ASSERT_TRUE(HoardLargeRoom(server, 5, ADDRESSES, hoard));
-    ASSERT_EQ(CHighSocketTCP::ProcessLargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
+    struct Case {
+        size_t step;
+        int stepMs;
+        int hiccupMs; // after half of the frame
+    };
+    // About two seconds of steady steps; or steps of 125 ms with a stop of
+    // sixteen of them halfway.
+    const Case cases[] = { { 2048, 60, 0 }, { 4096, 125, 2000 } };
+    int net = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hiccupMs);
+        TcpListener server;
+        constexpr int ADDRESSES = 9;
+        static_assert(ADDRESSES * CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE > CHighSocketTCP::MAX_LARGE_ROOM);
+        std::vector<Fd> hoard;
+        ASSERT_TRUE(HoardLargeRoom(server, net, ADDRESSES, hoard));
+        ASSERT_EQ(CHighSocketTCP::ProcessLargeRoomHeld(), CHighSocketTCP::MAX_LARGE_ROOM);
 
-    // A hoarder's refresh: the end of its frame, then all of a new one but
-    // its end.
-    const auto hoarded = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
-    std::vector<uint8_t> refresh(hoarded.end() - 10, hoarded.end());
-    refresh.insert(refresh.end(), hoarded.begin(), hoarded.end() - 10);
+        // A hoarder's refresh: the end of its frame, then all of a new one
+        // but its end.
+        const auto hoarded = Frame(1, std::vector<uint8_t>(TCP_MAX_BODY, 0x6B));
+        std::vector<uint8_t> refresh(hoarded.end() - 10, hoarded.end());
+        refresh.insert(refresh.end(), hoarded.begin(), hoarded.end() - 10);
 
-    Fd user = RawTcpConnectFrom("127.0.6.1", Addr("127.0.0.1"), server.Port());
-    ASSERT_GE(user.get(), 0);
-    const std::vector<uint8_t> body(TCP_MAX_BODY, 0x75);
-    const auto frame = Frame(1, body);
-    // About two seconds for the whole frame.
-    constexpr size_t STEP = 2048;
-    constexpr int STEP_MS = 60;
-    // The user and the hoarders are different peers: the user sends at his
-    // own pace on a thread of his own, however long a round of refreshes
-    // takes this one.
-    std::atomic<bool> done { false };
-    std::atomic<long> closedAt { -1 };
-    std::thread sender([&] {
-        for (size_t at = 0; at < frame.size(); at += STEP) {
-            const size_t n = std::min(STEP, frame.size() - at);
-            if (::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL) != ssize_t(n)) {
-                closedAt = long(at);
-                break;
+        const std::string userSource = "127.0." + std::to_string(net + 1) + ".1";
+        Fd user = RawTcpConnectFrom(userSource.c_str(), Addr("127.0.0.1"), server.Port());
+        ASSERT_GE(user.get(), 0);
+        const std::vector<uint8_t> body(TCP_MAX_BODY, uint8_t(0x75 + net));
+        const auto frame = Frame(1, body);
+        // The user and the hoarders are different peers: the user sends at
+        // his own pace on a thread of his own, however long a round of
+        // refreshes takes this one.
+        std::atomic<bool> done { false };
+        std::atomic<long> closedAt { -1 };
+        std::thread sender([&] {
+            bool stopped = false;
+            for (size_t at = 0; at < frame.size(); at += c.step) {
+                const size_t n = std::min(c.step, frame.size() - at);
+                if (::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL) != ssize_t(n)) {
+                    closedAt = long(at);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.stepMs));
+                if (!stopped && c.hiccupMs > 0 && at >= frame.size() / 2) {
+                    stopped = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.hiccupMs));
+                }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
-        }
-        done = true;
-    });
-    int refreshes = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < until) {
-        const auto round = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < hoard.size() && !done; ++i) {
-            pollfd p { hoard[i].get(), POLLIN | POLLRDHUP, 0 };
-            if (::poll(&p, 1, 0) == 1) {
-                // It was closed: its address comes back.
-                const std::string source = "127.0.5." + std::to_string(10 + i % ADDRESSES);
+            done = true;
+        });
+        int refreshes = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            const auto round = std::chrono::steady_clock::now();
+            // Every frame still held is sent afresh at once; then the
+            // addresses whose connections were closed come back, when the
+            // frames held are all new.
+            std::vector<size_t> closed;
+            for (size_t i = 0; i < hoard.size() && !done; ++i) {
+                pollfd p { hoard[i].get(), POLLIN | POLLRDHUP, 0 };
+                if (::poll(&p, 1, 0) == 1)
+                    closed.push_back(i);
+                else
+                    ::send(hoard[i].get(), refresh.data(), refresh.size(), MSG_NOSIGNAL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            for (size_t i : closed) {
+                const std::string source = "127.0." + std::to_string(net) + "." + std::to_string(10 + i % ADDRESSES);
                 hoard[i] = HalfSentLargeFrame(source.c_str(), server.Port(), 10);
-            } else {
-                ::send(hoard[i].get(), refresh.data(), refresh.size(), MSG_NOSIGNAL);
             }
+            ++refreshes;
+            while (!done && std::chrono::steady_clock::now() - round < std::chrono::milliseconds(500))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ++refreshes;
-        while (!done && std::chrono::steady_clock::now() - round < std::chrono::milliseconds(500))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sender.join();
+        ASSERT_EQ(closedAt.load(), -1) << "the user was closed at " << closedAt.load();
+        EXPECT_GE(refreshes, 3);
+        // (Each look copies every frame heard: a few looks only.)
+        bool arrived = false;
+        for (int i = 0; i < 10 && !arrived; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            arrived = HasPayload(server.owner, body);
+        }
+        EXPECT_TRUE(arrived) << "the user's frame did not arrive";
+        EXPECT_FALSE(SeesClose(user.get(), 200)) << "the user was closed";
+        EXPECT_GT(server.owner.Count(5), 0u) << "no hoarder gave way";
+        EXPECT_TRUE(
+            WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() <= CHighSocketTCP::MAX_LARGE_ROOM; }));
+        hoard.clear();
+        user = Fd();
+        EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
+        net += 2;
     }
-    sender.join();
-    ASSERT_EQ(closedAt.load(), -1) << "the user was closed at " << closedAt.load();
-    EXPECT_GE(refreshes, 3);
-    // (Each look copies every frame heard: a few looks only.)
-    bool arrived = false;
-    for (int i = 0; i < 10 && !arrived; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        arrived = HasPayload(server.owner, body);
-    }
-    EXPECT_TRUE(arrived) << "the user's frame did not arrive";
-    EXPECT_FALSE(SeesClose(user.get(), 200)) << "the user was closed";
-    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() <= CHighSocketTCP::MAX_LARGE_ROOM; }));
-    hoard.clear();
-    user = Fd();
-    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
 }
 
 // When the room of peers nobody vouched for is full, a peer that reads
 // steadily but slowly, whose backlog is the oldest, keeps its connection
 // and gets all it is sent; of the peers that hold room and take none of it,
 // those needed give way, never the one sent to. When every peer holding
-// room takes what it is sent, nobody is given up: the room is held past its
-// bound until they drained.
+// room takes what it is sent, the room still holds no more than its bound:
+// those that hold the most of it give way, and every other one gets all.
 TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
 {
     struct Case {
@@ -1803,8 +1895,13 @@ TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
         for (uint32_t n = 0; n < READER_FRAMES; ++n) {
             const auto f = NumberedFrame(n, BODY);
             sent.insert(sent.end(), f.begin(), f.end());
-            for (const int slot : readerSlots)
-                ASSERT_EQ(server.socket.SendFrame(f.data(), uint32_t(f.size()), 0, 0, slot), 0) << n;
+            for (const int slot : readerSlots) {
+                const int r = server.socket.SendFrame(f.data(), uint32_t(f.size()), 0, 0, slot);
+                // A reader that gave way names nobody any more.
+                ASSERT_TRUE(r == 0 || ((r == -110 || r == -101) && c.stuck == 0)) << n << " " << r;
+                EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES)
+                    << n;
+            }
         }
         std::atomic<size_t> wanted { sent.size() };
         std::vector<std::vector<uint8_t>> received(readers.size());
@@ -1813,31 +1910,42 @@ TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
             reading.emplace_back([&, r] { received[r] = ReadStream(readers[r].get(), wanted, 30000, 60); });
         const auto frame = NumberedFrame(1, BODY);
         // (The readers read on: nothing here returns before they are done.)
-        for (const int slot : stuckSlots)
-            for (int n = 0; n < STUCK_FRAMES; ++n)
+        for (const int slot : stuckSlots) {
+            for (int n = 0; n < STUCK_FRAMES; ++n) {
                 EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slot), 0) << n;
+                EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES)
+                    << n;
+            }
+        }
 
         // Those that take nothing have done so for long enough (as the
         // socket's timer sees them too); then another peer is sent more.
-        std::this_thread::sleep_for(std::chrono::milliseconds(TCPPeerConnection::BACKLOG_STILL_MS + 1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         for (int n = 0; n < 3; ++n)
             EXPECT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, askedSlot), 0)
                 << "the peer sent to was given up";
-        if (c.stuck > 0) {
-            EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES);
-        }
+        EXPECT_LE(TCPPeerConnection::UnvouchedRoomHeld(), TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES);
         for (std::thread& t : reading)
             t.join();
-        for (size_t r = 0; r < readers.size(); ++r)
+        const auto closed = server.owner.Events(5);
+        const auto wasClosed = [&](int slot) {
+            return std::any_of(closed.begin(), closed.end(), [&](const RecordedEvent& e) { return e.peerSlot == slot; });
+        };
+        // With peers that take nothing, they give way; else readers do.
+        const std::vector<int>& givingWay = c.stuck > 0 ? stuckSlots : readerSlots;
+        for (const auto& e : closed) {
+            EXPECT_TRUE(std::find(givingWay.begin(), givingWay.end(), e.peerSlot) != givingWay.end())
+                << "peer " << e.peerSlot << " was closed";
+        }
+        EXPECT_GT(closed.size(), 0u) << "nobody gave way";
+        for (size_t r = 0; r < readers.size(); ++r) {
+            if (c.stuck == 0 && wasClosed(readerSlots[r]))
+                continue;
             EXPECT_TRUE(received[r] == sent) << "reader " << r << " got " << received[r].size() << " of "
                                              << sent.size() << " bytes";
-        const auto closed = server.owner.Events(5);
-        for (const auto& e : closed) {
-            EXPECT_TRUE(std::find(stuckSlots.begin(), stuckSlots.end(), e.peerSlot) != stuckSlots.end())
-                << "peer " << e.peerSlot << " that reads or was sent to was closed";
         }
-        if (c.stuck > 0) {
-            EXPECT_GT(closed.size(), 0u) << "no peer that does not read gave way";
+        if (c.stuck == 0) {
+            EXPECT_LT(closed.size(), readers.size()) << "every reader gave way";
         }
         readers.clear();
         stuck.clear();

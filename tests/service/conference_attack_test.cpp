@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace servicetest;
@@ -424,72 +426,209 @@ TEST_F(ConferenceAttackTest, TrustEndsWithTheMembership)
 
 namespace {
 
-// Accounts that create conferences and never join them hold every place the
-// service has: a new conference takes the place of one nobody is in (of
-// whoever holds the most such, his oldest), never of one in use.
-TEST(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
+// The service's places: conferences in all, and a creator's.
+constexpr int kConferences = 256;
+constexpr int kPerCreator = 4;
+
+// Every conference place is taken by accounts of one party, all from one
+// address, with the unused lifetime shortened; Alice and Bob are real users.
+class ConferencePlaces : public ::testing::Test
 {
-    // The service's places: conferences in all, and a creator's.
-    constexpr int kConferences = 256;
-    constexpr int kPerCreator = 4;
-    constexpr int kHolders = kConferences / kPerCreator;
-    constexpr int kUnusedMs = 300;
-    QByteArray seed = R"({"accounts": [{"login": "10001", "password": "alpha-pass", "nickname": "Alice"},
-                                       {"login": "10002", "password": "bravo-pass", "nickname": "Bob"})";
-    for (int i = 0; i < kHolders; ++i)
-        seed += QStringLiteral(R"(, {"login": "%1", "password": "hold-pass", "nickname": "H%1"})").arg(20000 + i).toUtf8();
-    seed += "]}";
-    // Holders that never join their conferences, and holders who sit alone
-    // in each of theirs past the time a call rings unanswered.
-    for (const bool sitAlone : {false, true}) {
-        SCOPED_TRACE(sitAlone ? "sitting alone" : "never joining");
+protected:
+    // Starts the service with Alice, Bob and `holderCount` holders (logins
+    // from 20000) and signs them all in.
+    void Start(const QString& address, int holderCount, int unusedMs)
+    {
+        holders.clear();
+        entered.clear();
+        alice = std::make_unique<SignedInAccount>();
+        bob = std::make_unique<SignedInAccount>();
+        service.reset();
         EnsureApp();
-        RunningService service(QStringLiteral("127.0.65.31"));
-        service.seed = seed;
-        // The holders all come from one address.
-        service.extraArgs = QStringList { QStringLiteral("--per-address"), QStringLiteral("0"),
-            QStringLiteral("--conference-unused-ms"), QString::number(sitAlone ? kUnusedMs : 60000) };
-        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
-        SignedInAccount alice;
-        SignedInAccount bob;
-        ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
-        ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
-        // Alice's conference is in use: she and Bob talk in it.
-        const QByteArray used = alice.Create();
-        ASSERT_EQ(used.size(), corelink::SESSION_ID_BYTES);
-        ConferenceMember member;
-        ConferenceMember other;
-        ASSERT_EQ(member.ConnectAndJoin(service.Address(), used, alice.Id(), alice.channel.token, QByteArray("Alice")), 0);
-        ASSERT_EQ(other.ConnectAndJoin(service.Address(), used, bob.Id(), bob.channel.token, QByteArray("Bob")), 0);
-        std::vector<std::unique_ptr<SignedInAccount>> holders;
-        std::vector<std::unique_ptr<ConferenceMember>> sitters;
-        int created = 0;
-        for (int i = 0; i < kHolders; ++i) {
+        QByteArray seed = R"({"accounts": [{"login": "10001", "password": "alpha-pass", "nickname": "Alice"},
+                                           {"login": "10002", "password": "bravo-pass", "nickname": "Bob"})";
+        for (int i = 0; i < holderCount; ++i)
+            seed += QStringLiteral(R"(, {"login": "%1", "password": "hold-pass", "nickname": "H%1"})")
+                        .arg(20000 + i)
+                        .toUtf8();
+        seed += "]}";
+        service = std::make_unique<RunningService>(address);
+        service->seed = seed;
+        service->extraArgs = QStringList { QStringLiteral("--per-address"), QStringLiteral("0"),
+            QStringLiteral("--conference-unused-ms"), QString::number(unusedMs) };
+        ASSERT_TRUE(service->Start()) << service->Output().toStdString();
+        ASSERT_TRUE(alice->SignIn(service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        ASSERT_TRUE(bob->SignIn(service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+        for (int i = 0; i < holderCount; ++i) {
             holders.push_back(std::make_unique<SignedInAccount>());
-            SignedInAccount& h = *holders.back();
-            ASSERT_TRUE(h.SignIn(service.Address(), QString::number(20000 + i), QStringLiteral("hold-pass")));
-            for (int k = 0; k < kPerCreator; ++k) {
-                const QByteArray id = h.Create();
-                created += id.isEmpty() ? 0 : 1;
-                if (sitAlone && !id.isEmpty()) {
-                    sitters.push_back(std::make_unique<ConferenceMember>());
-                    ASSERT_EQ(sitters.back()->ConnectAndJoin(service.Address(), id, h.Id(), h.channel.token, QByteArray("H")), 0);
-                }
+            ASSERT_TRUE(holders.back()->SignIn(service->Address(), QString::number(20000 + i), QStringLiteral("hold-pass")));
+        }
+    }
+    bool Listed(const QByteArray& id) const
+    {
+        return service->Admin(QStringLiteral("conference-ids")).contains(QString::fromLatin1(id.toHex()));
+    }
+    // A connection of the account's own shows his token for the conference
+    // and, when `join`, joins it: he sits alone in it. Null when it could
+    // not.
+    std::unique_ptr<RawPeer> Enter(SignedInAccount& who, const QByteArray& id, bool join)
+    {
+        auto peer = std::make_unique<RawPeer>(
+            QStringLiteral("127.0.81.%1").arg(1 + m_nEntered++ % 32), service->Address());
+        if (!peer->Announce(id, who.Id(), who.channel.token) || peer->AnnounceAnswer() != 0)
+            return nullptr;
+        if (join && !peer->SendAs(who.Id(), corelink::FRAME_CONF_JOIN, who.channel.token + QByteArray("H"), 0))
+            return nullptr;
+        return peer;
+    }
+    // The holder makes a conference and enters it as told; its id, empty
+    // when either failed.
+    QByteArray MakeAndEnter(SignedInAccount& who, bool enter, bool join)
+    {
+        const QByteArray id = who.Create();
+        if (id.size() != corelink::SESSION_ID_BYTES)
+            return {};
+        if (enter) {
+            entered.push_back(Enter(who, id, join));
+            if (!entered.back())
+                return {};
+        }
+        return id;
+    }
+    static void Wait(qint64 ms) { PumpUntil([] { return false; }, int(std::max<qint64>(ms, 0))); }
+
+    std::unique_ptr<RunningService> service;
+    std::unique_ptr<SignedInAccount> alice;
+    std::unique_ptr<SignedInAccount> bob;
+    std::vector<std::unique_ptr<SignedInAccount>> holders;
+    std::vector<std::unique_ptr<RawPeer>> entered;
+
+private:
+    int m_nEntered = 0;
+};
+
+// Alice's four conferences, Bob in each with her, are in use; the holders'
+// hold every other place, never joined (at once) or sat alone in past the
+// unused lifetime. A new conference takes the place of one of the
+// holders', never of one in use, though Alice's are the oldest and, once
+// they are past the lifetime, she holds the most.
+TEST_F(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
+{
+    constexpr int kEach = kPerCreator - 1;
+    constexpr int kHolders = (kConferences - kPerCreator) / kEach;
+    for (const bool sitAlone : { false, true }) {
+        SCOPED_TRACE(sitAlone ? "sitting alone" : "never joining");
+        // Never joined, they would go after the lifetime by themselves.
+        const int unusedMs = sitAlone ? 1000 : 60000;
+        Start(QStringLiteral("127.0.65.%1").arg(sitAlone ? 32 : 31), kHolders, unusedMs);
+        std::vector<QByteArray> used;
+        std::vector<std::unique_ptr<ConferenceMember>> talking;
+        for (int k = 0; k < kPerCreator; ++k) {
+            used.push_back(alice->Create());
+            ASSERT_EQ(used.back().size(), corelink::SESSION_ID_BYTES);
+            for (SignedInAccount* who : { alice.get(), bob.get() }) {
+                talking.push_back(std::make_unique<ConferenceMember>());
+                ASSERT_EQ(talking.back()->ConnectAndJoin(
+                              service->Address(), used.back(), who->Id(), who->channel.token, QByteArray("A")),
+                    0);
             }
         }
-        EXPECT_EQ(created, kConferences);
-        EXPECT_EQ(service.Admin(QStringLiteral("conferences")), QString::number(kConferences));
+        for (auto& h : holders)
+            for (int k = 0; k < kEach; ++k)
+                ASSERT_FALSE(MakeAndEnter(*h, sitAlone, sitAlone).isEmpty());
+        EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
         if (sitAlone)
-            PumpUntil([] { return false; }, 2 * kUnusedMs);
-        // Every place is taken: Bob's call still gets one, and Alice's stays.
-        const QByteArray bobs = bob.Create();
+            Wait(unusedMs + 500);
+        // Every place is taken: Bob's call still gets one, and Alice's stay.
+        const QByteArray bobs = bob->Create();
         ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
-        EXPECT_TRUE(service.Admin(QStringLiteral("conference-ids")).contains(QString::fromLatin1(used.toHex())));
-        member.Leave();
-        other.Leave();
-        for (auto& s : sitters)
-            s->Leave();
+        for (const QByteArray& id : used)
+            EXPECT_TRUE(Listed(id));
+        for (auto& m : talking)
+            m->Leave();
     }
+}
+
+// Own accounts hold every place: their connections announce themselves to
+// their conferences and never join, or they sit alone in them and make
+// them anew before they are old. Bob's call gets a place within the unused
+// lifetime.
+TEST_F(ConferencePlaces, OwnAccountsKeepACallFromAPlaceNoLongerThanTheUnusedLifetime)
+{
+    constexpr int kHolders = kConferences / kPerCreator;
+    struct Case {
+        const char* name;
+        int unusedMs;
+        bool join;
+        bool anew;
+    };
+    const Case cases[] = { { "announced, never joined", 60000, false, false },
+        { "sat alone in, made anew", 4000, true, true } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(QStringLiteral("127.0.65.%1").arg(33 + round++), kHolders, c.unusedMs);
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QByteArray> ids;
+        for (auto& h : holders)
+            for (int k = 0; k < kPerCreator; ++k) {
+                ids.push_back(MakeAndEnter(*h, true, c.join));
+                ASSERT_FALSE(ids.back().isEmpty());
+            }
+        EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+        if (c.anew) {
+            // Halfway through the lifetime each holder ends each of his and
+            // makes it anew; when the lifetime is over, none is older than
+            // half of it.
+            Wait(c.unusedMs / 2 - clock.elapsed());
+            for (size_t i = 0; i < ids.size(); ++i) {
+                SignedInAccount& h = *holders[i / kPerCreator];
+                h.relay.Send(corelink::FRAME_CONF_END, ids[i]);
+                entered[i].reset();
+                ids[i] = MakeAndEnter(h, true, c.join);
+                ASSERT_FALSE(ids[i].isEmpty());
+            }
+            EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+            Wait(c.unusedMs + 500 - clock.elapsed());
+        }
+        const QByteArray bobs = bob->Create();
+        EXPECT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
+    }
+}
+
+// Where a second member has only just come, a call may be beginning: of
+// the conferences past the unused lifetime, it is the last to give way,
+// though it is the oldest.
+TEST_F(ConferencePlaces, AConferenceASecondMemberHasJustJoinedGivesWayLast)
+{
+    constexpr int kUnusedMs = 6000;
+    constexpr int kEarly = 4;
+    constexpr int kFillers = (kConferences - kEarly) / kPerCreator;
+    Start(QStringLiteral("127.0.65.35"), kEarly + kFillers, kUnusedMs);
+    QElapsedTimer clock;
+    clock.start();
+    // Four creators, one conference each, sit alone in them.
+    std::vector<QByteArray> early;
+    for (int i = 0; i < kEarly; ++i) {
+        early.push_back(MakeAndEnter(*holders[size_t(i)], true, true));
+        ASSERT_FALSE(early.back().isEmpty());
+    }
+    // Every other place goes to conferences made later, not yet past the
+    // lifetime.
+    Wait(kUnusedMs / 2 - clock.elapsed());
+    for (int i = kEarly; i < kEarly + kFillers; ++i)
+        for (int k = 0; k < kPerCreator; ++k)
+            ASSERT_FALSE(MakeAndEnter(*holders[size_t(i)], true, true).isEmpty());
+    EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    Wait(kUnusedMs + 300 - clock.elapsed());
+    // Alice comes to the first; Bob's call takes the place of another.
+    ConferenceMember second;
+    ASSERT_EQ(second.ConnectAndJoin(service->Address(), early[0], alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    const QByteArray bobs = bob->Create();
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
+    EXPECT_TRUE(Listed(early[0]));
+    second.Leave();
 }
 
 } // namespace

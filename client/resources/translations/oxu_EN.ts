@@ -382,6 +382,45 @@
     </message>
 </context>
 <context>
+    <name>ChatHistoryHealth</name>
+    <message>
+        <source>the disk that holds it is full</source>
+        <translation>the disk that holds it is full</translation>
+    </message>
+    <message>
+        <source>its file can only be read, not written</source>
+        <translation>its file can only be read, not written</translation>
+    </message>
+    <message>
+        <source>its file cannot be opened for writing</source>
+        <translation>its file cannot be opened for writing</translation>
+    </message>
+    <message>
+        <source>another program keeps its file locked</source>
+        <translation>another program keeps its file locked</translation>
+    </message>
+    <message>
+        <source>its file is damaged</source>
+        <translation>its file is damaged</translation>
+    </message>
+    <message>
+        <source>the disk reported an error (%1)</source>
+        <translation>the disk reported an error (%1)</translation>
+    </message>
+    <message>
+        <source>the database refused it</source>
+        <translation>the database refused it</translation>
+    </message>
+    <message>
+        <source>the database refused it (%1)</source>
+        <translation>the database refused it (%1)</translation>
+    </message>
+    <message>
+        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</source>
+        <translation>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</translation>
+    </message>
+</context>
+<context>
     <name>ChatHistoryItem</name>
     <message>
         <source>Replay</source>

@@ -382,6 +382,45 @@
     </message>
 </context>
 <context>
+    <name>ChatHistoryHealth</name>
+    <message>
+        <source>the disk that holds it is full</source>
+        <translation>保存它的磁碟已滿</translation>
+    </message>
+    <message>
+        <source>its file can only be read, not written</source>
+        <translation>它的檔案只能讀取，不能寫入</translation>
+    </message>
+    <message>
+        <source>its file cannot be opened for writing</source>
+        <translation>無法開啟它的檔案進行寫入</translation>
+    </message>
+    <message>
+        <source>another program keeps its file locked</source>
+        <translation>另一個程式鎖定了它的檔案</translation>
+    </message>
+    <message>
+        <source>its file is damaged</source>
+        <translation>它的檔案已損壞</translation>
+    </message>
+    <message>
+        <source>the disk reported an error (%1)</source>
+        <translation>磁碟回報了錯誤（%1）</translation>
+    </message>
+    <message>
+        <source>the database refused it</source>
+        <translation>資料庫拒絕了寫入</translation>
+    </message>
+    <message>
+        <source>the database refused it (%1)</source>
+        <translation>資料庫拒絕了寫入（%1）</translation>
+    </message>
+    <message>
+        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</source>
+        <translation>無法儲存聊天記錄：%1。訊息仍會送達並顯示，但在問題解決之前，它們不會出現在聊天記錄中。</translation>
+    </message>
+</context>
+<context>
     <name>ChatHistoryItem</name>
     <message>
         <source>Replay</source>

@@ -382,6 +382,45 @@
     </message>
 </context>
 <context>
+    <name>ChatHistoryHealth</name>
+    <message>
+        <source>the disk that holds it is full</source>
+        <translation>保存它的磁盘已满</translation>
+    </message>
+    <message>
+        <source>its file can only be read, not written</source>
+        <translation>它的文件只能读取，不能写入</translation>
+    </message>
+    <message>
+        <source>its file cannot be opened for writing</source>
+        <translation>无法打开它的文件进行写入</translation>
+    </message>
+    <message>
+        <source>another program keeps its file locked</source>
+        <translation>另一个程序锁定了它的文件</translation>
+    </message>
+    <message>
+        <source>its file is damaged</source>
+        <translation>它的文件已损坏</translation>
+    </message>
+    <message>
+        <source>the disk reported an error (%1)</source>
+        <translation>磁盘报告了错误（%1）</translation>
+    </message>
+    <message>
+        <source>the database refused it</source>
+        <translation>数据库拒绝了写入</translation>
+    </message>
+    <message>
+        <source>the database refused it (%1)</source>
+        <translation>数据库拒绝了写入（%1）</translation>
+    </message>
+    <message>
+        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</source>
+        <translation>无法保存聊天记录：%1。消息仍会送达并显示，但在问题解决之前，它们不会出现在聊天记录中。</translation>
+    </message>
+</context>
+<context>
     <name>ChatHistoryItem</name>
     <message>
         <source>Replay</source>

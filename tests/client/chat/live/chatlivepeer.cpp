@@ -11,10 +11,11 @@
 //   offline LOGIN N [full]     send N messages "note <i>" to the friend
 //                              LOGIN, who is away: each waits until the
 //                              service has stored it
+//   shown                      tell how often each burst message is shown
+//   quit
 //   With "full" each message is padded with "x" before its words to the
 //   most a message may hold from this sender: its payload up to the text's
 //   end 900 bytes, or its wire text 844 bytes.
-//   quit
 //
 // Output: "ready", "logined R", "database PATH" (the account's database
 // after a successful sign-in), "kept I" for every burst message that the
@@ -22,9 +23,15 @@
 // receiver answered as arrived, "burst done N" or "burst stalled N" (N
 // answered), "offline done N" or "offline stalled N" (N stored), "offline
 // kept 1" (or 0) for every batch of offline messages the chat manager kept
-// (or failed to), "signed out" when the session is lost, "error ...".
+// (or failed to), "signed out" when the session is lost, "shown I C" (burst
+// message I is shown C times in the chat windows) for each shown, then
+// "shown told T" (how often the user was told that the history cannot be
+// saved), "error ...".
 #include "client/bridge/commmgr.h"
+#include "client/chat/chathistoryhealth.h"
+#include "client/chat/chathistorywidget.h"
 #include "client/chat/chatmgr.h"
+#include "client/chat/chatrecordsedit.h"
 #include "client/shell/application.h"
 #include "client/shell/currentuserinfo.h"
 #include "client/shell/globalsettings.h"
@@ -163,6 +170,19 @@ private:
         } else if (command == QLatin1String("offline") && (words.size() == 3 || words.size() == 4)) {
             m_full = words.size() == 4 && words[3] == QLatin1String("full");
             sendOffline(words[1], words[2].toInt());
+        } else if (command == QLatin1String("shown")) {
+            QHash<int, int> shown;
+            for (int id : m_chat.chatWindowIds()) {
+                const QStringList lines = m_chat.chatWindow(id)->records()->view()->toPlainText().split(u'\n');
+                for (const QString& line : lines) {
+                    const int i = BurstNumber(line);
+                    if (i >= 0)
+                        ++shown[i];
+                }
+            }
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                Say(QStringLiteral("shown %1 %2").arg(it.key()).arg(it.value()));
+            Say(QStringLiteral("shown told %1").arg(ChatHistoryHealth::TimesTold()));
         } else if (command == QLatin1String("quit")) {
             QCoreApplication::quit();
         } else {

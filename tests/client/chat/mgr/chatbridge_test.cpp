@@ -147,20 +147,26 @@ TEST_F(ChatBridgeTest, AnUnreachablePeerGetsTheMessageAsAnOfflineOne)
     EXPECT_EQ(m_chatA.pendingCount(), 0);
 }
 
-TEST_F(ChatBridgeTest, AMessageWhoseRecordFailsIsNotAnsweredAndIsTakenWhenItComesAgain)
+TEST_F(ChatBridgeTest, AMessageWhoseRecordFailsIsShownOnceAndAnswered)
 {
+    const auto shown = [this] {
+        ChatWindow* w = m_chatB.chatWindow(m_sam.globalID.nUnitID);
+        return w ? int(w->records()->view()->toPlainText().count(QStringLiteral("write me down"))) : 0;
+    };
     const int number = send(QStringLiteral("write me down"));
-    // The record table is gone for a moment: the save fails.
+    // The record table is gone: the save fails. The message is shown and
+    // answered all the same (the user is told that the history cannot be
+    // saved), so its sender stops sending it.
     ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table base_chat_history rename to held_aside")));
-    EXPECT_EQ(arrive(number, m_sam.globalID), -1);
+    EXPECT_EQ(arrive(number, m_sam.globalID), 0);
     ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table held_aside rename to base_chat_history")));
     EXPECT_EQ(records(), 0);
-    // The sender's resend is not a repeat: this time it is kept and answered,
-    // and a later copy is a repeat, answered without a second record.
+    EXPECT_EQ(shown(), 1);
+    // A resend whose answer was lost is a repeat: answered, neither shown
+    // nor recorded again.
     EXPECT_EQ(arrive(number, m_sam.globalID), 0);
-    EXPECT_EQ(records(), 1);
-    EXPECT_EQ(arrive(number, m_sam.globalID), 0);
-    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(shown(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The chat manager on a scripted fake communication manager: what it sends,
 // resends, saves offline, drops as repeats, and what it shows and records.
 #include "client/chat/chatcontentedit.h"
+#include "client/chat/chathistoryhealth.h"
 #include "client/chat/chateditwidget.h"
 #include "client/chat/chatmgr.h"
 #include "client/chat/chatpayload.h"
@@ -16,17 +17,30 @@
 #include "client/shell/accountfolder.h"
 #include "platform/owneronly.h"
 #include "platform/wintext.h"
+#include "client/shell/widgets/messagewindow.h"
+#include "tests/noskip.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iterator>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -966,14 +980,20 @@ TEST_F(ChatMgrTest, EachOfflineBatchIsReportedOnceAllOfItIsSaved)
     EXPECT_EQ(reports, (QList<bool>{true, true}));
     EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 4);
 
-    // A batch whose record cannot be saved is reported as not kept.
+    // A batch whose record cannot be written is shown, and kept: the user
+    // is told that the history cannot be saved, and the server's next
+    // answer would only show it again.
+    const int told = ChatHistoryHealth::TimesTold();
     ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table base_chat_history rename to held_aside")));
     offline(1, m_friend, QStringLiteral("2026-03-01 08:00:05"), QStringLiteral("c1"), 1);
     ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table held_aside rename to base_chat_history")));
-    EXPECT_EQ(reports, (QList<bool>{true, true, false}));
+    EXPECT_EQ(reports, (QList<bool>{true, true, true}));
+    EXPECT_TRUE(shownIn(99).contains(QStringLiteral("c1")));
+    EXPECT_EQ(ChatHistoryHealth::TimesTold(), told + 1);
+    ChatHistoryHealth::Box()->hide();
     // The next one starts afresh.
     offline(1, m_friend, QStringLiteral("2026-03-01 08:00:06"), QStringLiteral("d1"), 1);
-    EXPECT_EQ(reports, (QList<bool>{true, true, false, true}));
+    EXPECT_EQ(reports, (QList<bool>{true, true, true, true}));
     // Refusals and empty answers report nothing.
     m_mgr->slot_RecvOfflineMsg(0, -3, 0, CLogicGlobalIDArray(), u"", LOGICGLOBALID(), LOGICGLOBALID(), u"", 0);
     EXPECT_EQ(reports.size(), 4);
@@ -1026,21 +1046,20 @@ TEST_F(ChatMgrTest, ABatchGivenAgainAtTheNextSignInIsRecordedOnce)
     offline(4, m_friend, t3, QStringLiteral("third note"), 2);
     EXPECT_EQ(times(QStringLiteral("third note")), 3);
 
-    // What could not be recorded the first time is recorded when it comes again.
+    // What could not be recorded is shown and kept (the user is told): the
+    // server's next answer does not give it again.
     ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table base_chat_history rename to held_aside")));
     offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
     ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("alter table held_aside rename to base_chat_history")));
-    EXPECT_EQ(reports.last(), false);
-    m_mgr->slot_Logout();
-    offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
     EXPECT_EQ(reports.last(), true);
-    EXPECT_EQ(times(QStringLiteral("lost note")), 1);
+    EXPECT_EQ(times(QStringLiteral("lost note")), 0);
+    ChatHistoryHealth::Box()->hide();
 
     // Another account's first batch is never taken for this one's.
     m_mgr->slot_Logout();
     Pentagon::GetCurrentUser()->SetAccount(QStringLiteral("other"));
     offline(4, m_friend, t1, QStringLiteral("lost note"), 1);
-    EXPECT_EQ(times(QStringLiteral("lost note")), 2);
+    EXPECT_EQ(times(QStringLiteral("lost note")), 1);
 }
 
 // One answer of the server, as the tests below give it twice.
@@ -1302,6 +1321,275 @@ TEST_F(ChatMgrTest, AMessageRecordedOnceIsKnownWhenACopyComesLiveOrFromTheServer
     EXPECT_EQ(kept, (QList<bool>{true, true}));
     EXPECT_EQ(stored(QStringLiteral("left twice")), 2);
     EXPECT_EQ(shownIn(99).count(QStringLiteral("left twice")), 2);
+}
+
+// A small file system of its own for this process's GUI thread: a tmpfs
+// mounted in a mount namespace the thread enters (root only), gone with it.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString& folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        static const QString entered = [] {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return QStringLiteral("unshare(CLONE_NEWNS): %1 (needs root)")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            // Nothing mounted here reaches the machine.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return QStringLiteral("private mounts: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }();
+        m_problem = entered;
+        if (m_problem.isEmpty() && ::mount("oxutest", m_folder.constData(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+            m_problem = QStringLiteral("mount tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_mounted = m_problem.isEmpty();
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    QString problem() const { return m_problem; }
+    // Writes a file until the disk is full; true when it is.
+    bool fill() const
+    {
+        const int fd = ::open((m_folder + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray chunk(4096, 'x');
+        // Bounded: the disk holds 2 MB.
+        bool full = false;
+        for (int i = 0; i < 4096 && !full; ++i)
+            full = ::write(fd, chunk.constData(), size_t(chunk.size())) < 0 && errno == ENOSPC;
+        for (int i = 0; i < 4096 && full && ::write(fd, chunk.constData(), 1) == 1; ++i) {
+        }
+        ::close(fd);
+        return full;
+    }
+
+private:
+    QByteArray m_folder;
+    QString m_problem;
+    bool m_mounted = false;
+};
+
+// When the history cannot be written (the disk full, the database
+// read-only) or the received-message table is of another build's shape, a
+// message is still shown once and answered as arrived, its resends and its
+// copy from the server are known as it, and the user is told once, and why;
+// a table of another shape is kept aside and made anew, and records again.
+TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
+{
+    enum class Fault { FullDisk, ReadOnly, ForeignTable };
+    const struct
+    {
+        const char* name;
+        Fault fault;
+        // What the notice names; none: the history records.
+        const char* reason;
+    } cases[] = {
+        {"full disk", Fault::FullDisk, "full"},
+        {"read-only database", Fault::ReadOnly, "can only be read"},
+        {"received-message table of another shape", Fault::ForeignTable, nullptr},
+    };
+    const QString t1 = QStringLiteral("2026-05-04 10:00:01");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_mgr)
+            m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString database = dir.filePath(QStringLiteral("msg"));
+        std::unique_ptr<SmallDisk> disk;
+        if (c.fault == Fault::FullDisk) {
+            disk = std::make_unique<SmallDisk>(dir.path());
+            if (!disk->problem().isEmpty())
+                OXU_SKIP_OR_FAIL(disk->problem().toStdString());
+        }
+        ASSERT_TRUE(UserDatabase::Open(database));
+        switch (c.fault) {
+        case Fault::FullDisk:
+            // The log emptied: the next write must grow a file.
+            ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")));
+            ASSERT_TRUE(disk->fill());
+            break;
+        case Fault::ReadOnly: {
+            UserDatabase::Close();
+            ASSERT_TRUE(QFile::setPermissions(database, QFileDevice::ReadOwner));
+            // As SQLite opens a file it may only read (root may write any).
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+            db.setDatabaseName(database);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            ASSERT_TRUE(db.open());
+            break;
+        }
+        case Fault::ForeignTable:
+            ASSERT_TRUE(QSqlQuery().exec(
+                QStringLiteral("create table %1 (id integer primary key, sender text, seen text)")
+                    .arg(QLatin1String(ReceivedChatLedger::kTable))));
+            ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("insert into %1 (sender, seen) values('x', 'y')")
+                                             .arg(QLatin1String(ReceivedChatLedger::kTable))));
+            ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("create index %1_sender on %1 (sender)")
+                                             .arg(QLatin1String(ReceivedChatLedger::kTable))));
+            break;
+        }
+        m_bridge = FakeBridge();
+        m_mgr = std::make_unique<ChatMgr>();
+        m_mgr->setResendInterval(5);
+        m_mgr->setOfflineWait(30, 60);
+        m_bridge.attach(*m_mgr);
+        QList<bool> kept;
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_RecvChatDataKept, m_mgr.get(),
+                         [&kept](int, LOGICGLOBALID, bool k) { kept << k; });
+        QList<bool> reports;
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                         [&reports](bool k) { reports << k; });
+        const auto live = [this](int number, const QString& body) {
+            QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01")
+                + QByteArray(1, 0);
+            CLogicGlobalIDArray ids;
+            ids.Add(m_self.globalID);
+            m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
+                                     99000, ids);
+        };
+        const int toldBefore = ChatHistoryHealth::TimesTold();
+
+        // A message and its eight resends, then another.
+        for (int i = 0; i <= ChatMgr::MaxResends; ++i)
+            live(700, QStringLiteral("said once"));
+        live(701, QStringLiteral("said next"));
+        EXPECT_EQ(kept, QList<bool>(ChatMgr::MaxResends + 2, true));
+        // The copy its sender left with the server, and one he left only
+        // there.
+        offline(4, m_friend, t1 + QStringLiteral(" #700"), QStringLiteral("said once"), 2);
+        offline(4, m_friend, QStringLiteral("2026-05-04 10:00:05 #702"), QStringLiteral("said offline"), 2);
+        EXPECT_EQ(reports, QList<bool>{true});
+        const QString shown = shownIn(99);
+        EXPECT_EQ(shown.count(QStringLiteral("said once")), 1);
+        EXPECT_EQ(shown.count(QStringLiteral("said next")), 1);
+        EXPECT_EQ(shown.count(QStringLiteral("said offline")), 1);
+
+        if (c.reason) {
+            EXPECT_EQ(ChatHistoryHealth::TimesTold() - toldBefore, 1);
+            EXPECT_TRUE(ChatHistoryHealth::Box()->isVisible());
+            EXPECT_TRUE(ChatHistoryHealth::Box()->Text().contains(QLatin1String(c.reason)))
+                << ChatHistoryHealth::Box()->Text().toStdString();
+            ChatHistoryHealth::Box()->hide();
+        } else {
+            EXPECT_EQ(ChatHistoryHealth::TimesTold(), toldBefore);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(ReceivedChatLedger::kTable))),
+                      3);
+            EXPECT_EQ(
+                count(QStringLiteral("select count(*) from %1").arg(QLatin1String(ReceivedChatLedger::kAsideTable))),
+                1);
+        }
+        m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+        if (c.fault == Fault::ReadOnly)
+            QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // As the fixture leaves it.
+    ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
+    m_bridge = FakeBridge();
+    m_mgr = std::make_unique<ChatMgr>();
+    m_bridge.attach(*m_mgr);
+}
+
+// Runs `work` on this thread. Should it wait on the fifo at `fifo` for more
+// than 3 s, the fifo is opened from both ends now and then until it goes
+// on, so that the test fails instead of hanging; false then.
+bool ReturnsWithoutWaitingOn(const QString& fifo, const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> freed{false};
+    const QByteArray name = QFile::encodeName(fifo);
+    std::thread watch([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A blocked open goes on with both ends open; a read ends once they
+        // are closed again.
+        for (int i = 0; i < 200 && !done; ++i) {
+            freed = true;
+            const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    work();
+    done = true;
+    watch.join();
+    return !freed;
+}
+
+// A fifo in the place of a file of the account that the chat reads or
+// writes (the waiting messages, the input's font, the contacts' numbers)
+// is never waited on: the window goes on as without the file, and the fifo
+// stays as it was, or is replaced by the store when it is next written.
+TEST_F(ChatMgrTest, AFifoInTheAccountsFolderNeverHoldsTheChat)
+{
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    ASSERT_TRUE(AccountFolder::Ensure(account));
+    ASSERT_TRUE(AccountFolder::Ensure(QStringLiteral("sam.k")));
+    const QString store = AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName));
+    const QString fontIni = AccountFolder::FilePath(QStringLiteral("sam.k"), QStringLiteral("font.ini"));
+    const QString setsIni = AccountFolder::FilePath(QStringLiteral("sam.k"), QStringLiteral("sets.ini"));
+    const auto window = [this] {
+        m_mgr->slot_StartChat(m_friend);
+        return m_mgr->chatWindow(99);
+    };
+    const struct
+    {
+        const char* name;
+        QString path;
+        std::function<void()> work;
+    } cases[] = {
+        {"waiting messages read at sign-in", store,
+         [this, account] {
+             EXPECT_TRUE(PendingChatStore::Load(account).isEmpty());
+             m_mgr->resumeAfterSignIn();
+         }},
+        {"font read when a chat opens", fontIni, [&window] { ASSERT_NE(window(), nullptr); }},
+        {"font written when changed", fontIni,
+         [&window] {
+             ChatWindow* w = window();
+             ASSERT_NE(w, nullptr);
+             w->input()->slot_FontChanged(QFont(QStringLiteral("Arial"), 12));
+         }},
+        {"numbers read and written", setsIni,
+         [&window] {
+             ChatWindow* w = window();
+             ASSERT_NE(w, nullptr);
+             EXPECT_EQ(w->storedPhone(QStringLiteral("Cellphone")), (QPair<QString, QString>()));
+             w->slot_ModifyCellphone(QStringLiteral("0044"), QStringLiteral("2071234567"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(c.path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.path).constData(), 0600), 0) << std::strerror(errno);
+        EXPECT_TRUE(ReturnsWithoutWaitingOn(c.path, c.work));
+        if (c.path == store) {
+            // Written anew: a file of its own in the fifo's place.
+            EXPECT_TRUE(PendingChatStore::Save(account, {}));
+            EXPECT_TRUE(QFileInfo(c.path).isFile());
+        } else {
+            struct stat st {};
+            EXPECT_TRUE(::lstat(QFile::encodeName(c.path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
+        QFile::remove(c.path);
+        m_mgr->slot_Logout();
+    }
 }
 
 // What the account knows its senders' messages by is bounded per sender:

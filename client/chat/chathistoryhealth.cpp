@@ -1,0 +1,122 @@
+#include "client/chat/chathistoryhealth.h"
+
+#include "client/shell/widgets/messagewindow.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+
+#include <sys/statvfs.h>
+
+namespace {
+
+QSqlError g_lastError;
+bool g_told = false;
+int g_timesTold = 0;
+MessageWindow* g_box = nullptr;
+
+// SQLite's primary result codes (the driver may report extended ones).
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoError = 10;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteNotADatabase = 26;
+
+// What the file system says when the error itself says nothing clear.
+int FromFileSystem()
+{
+    const QString path = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).databaseName();
+    if (path.isEmpty())
+        return 0;
+    struct statvfs fs {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::statvfs(folder.constData(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY)
+            return kSqliteReadOnly;
+        // Less than a few pages free: nothing more goes in.
+        if (quint64(fs.f_bavail) * fs.f_frsize < 64 * 1024)
+            return kSqliteFull;
+    }
+    return 0;
+}
+
+} // namespace
+
+void ChatHistoryHealth::NoteError(const QSqlError& error)
+{
+    if (error.type() == QSqlError::NoError)
+        return;
+    g_lastError = error;
+    qWarning().noquote() << "Chat history not written:" << error.text();
+}
+
+QString ChatHistoryHealth::Reason()
+{
+    bool known = false;
+    int code = g_lastError.nativeErrorCode().toInt(&known) & 0xff;
+    if (!known || (code != kSqliteFull && code != kSqliteReadOnly)) {
+        if (const int seen = FromFileSystem())
+            code = seen;
+    }
+    switch (code) {
+    case kSqliteFull:
+        return tr("the disk that holds it is full");
+    case kSqliteReadOnly:
+        return tr("its file can only be read, not written");
+    case kSqliteCantOpen:
+        return tr("its file cannot be opened for writing");
+    case kSqliteBusy:
+    case kSqliteLocked:
+        return tr("another program keeps its file locked");
+    case kSqliteCorrupt:
+    case kSqliteNotADatabase:
+        return tr("its file is damaged");
+    case kSqliteIoError:
+        return tr("the disk reported an error (%1)").arg(g_lastError.databaseText());
+    default:
+        break;
+    }
+    const QString text = g_lastError.databaseText().isEmpty() ? g_lastError.text() : g_lastError.databaseText();
+    return text.isEmpty() ? tr("the database refused it") : tr("the database refused it (%1)").arg(text);
+}
+
+QString ChatHistoryHealth::NoticeText()
+{
+    return tr("The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing "
+              "from the chat records until this is put right.")
+        .arg(Reason());
+}
+
+void ChatHistoryHealth::RecordFailed()
+{
+    if (g_told)
+        return;
+    g_told = true;
+    ++g_timesTold;
+    MessageWindow* box = Box();
+    box->SetType(0);
+    box->SetText(NoticeText());
+    box->ShowMessage();
+}
+
+void ChatHistoryHealth::Forget()
+{
+    g_told = false;
+    g_lastError = QSqlError();
+}
+
+MessageWindow* ChatHistoryHealth::Box()
+{
+    if (!g_box)
+        g_box = new MessageWindow();
+    return g_box;
+}
+
+int ChatHistoryHealth::TimesTold()
+{
+    return g_timesTold;
+}

@@ -1,0 +1,34 @@
+// Whether the chat history can be written, as far as the last write told,
+// and the one notice the user gets when it cannot: once per sign-in, naming
+// why (the disk is full, the file is read-only, ...), in the language in
+// use. Messages are shown all the same; only their records are missing.
+// The notice has its own information box, so that a question open in the
+// shared box is never replaced. GUI thread.
+#pragma once
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QString>
+
+class MessageWindow;
+
+class ChatHistoryHealth
+{
+    Q_DECLARE_TR_FUNCTIONS(ChatHistoryHealth)
+
+public:
+    // A write of the history (a record, or its mark) failed with `error`.
+    static void NoteError(const QSqlError& error);
+    // A record could not be written: the user is told, unless told already
+    // in this sign-in.
+    static void RecordFailed();
+    // A new sign-in: the next failure is told again.
+    static void Forget();
+
+    // Why the last write failed, in the user's words.
+    static QString Reason();
+    static QString NoticeText();
+    // The box (created on first use), and how often this process told.
+    static MessageWindow* Box();
+    static int TimesTold();
+};
