@@ -452,8 +452,7 @@ int ChatMgr::packAndSend(LPCTSTR text, LOGICGLOBALID receiver, int chatId, CLogi
 
 void ChatMgr::slot_SendMsg(LPCTSTR wireText, StructFriendInfo contact, int chatId)
 {
-    CLogicGlobalIDArray participants;
-    participants.Add(contact.globalID);
+    const CLogicGlobalIDArray participants = ChatPayload::participantsFor(contact.globalID);
     if (packAndSend(wireText, contact.globalID, chatId, participants) != 0) {
         // The window already shows the message: say it did not leave.
         if (ChatWindow* w = m_windows.value(contact.globalID.nUnitID))
@@ -598,12 +597,11 @@ void ChatMgr::saveOffline(int number, const PendingMessage& pending)
         return;
     }
     // The time and number it was first sent with: a receiver that has it
-    // already knows it by them.
-    const QString time = ChatPayload::offlineTime(pending.sentTime, pending.number);
-    const std::u16string timeText = time.toStdU16String();
+    // already knows it by them. The time text stays the time alone.
+    const std::u16string timeText = pending.sentTime.toStdU16String();
     const std::u16string text = p.text.toStdU16String();
-    emit signal_SaveOfflineMsg(number, p.chatId, p.participants, timeText.c_str(), p.sender, pending.receiver,
-                               text.c_str());
+    emit signal_SaveOfflineMsg(number, p.chatId, ChatPayload::offlineReceivers(p.participants, pending.number),
+                               timeText.c_str(), p.sender, pending.receiver, text.c_str());
 }
 
 void ChatMgr::slot_OnSaveOfflineMsg(int number, int result)
@@ -942,7 +940,7 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
     // before the answer came, so he left it with the server too), or of one
     // held in this batch, is dropped.
     ReceivedChatLedger::Identity identity;
-    if (ChatPayload::readOfflineTime(answered.time, &identity.sentTime, &identity.number)) {
+    if (ChatPayload::readOfflineCopy(answered.time, participants, &identity.sentTime, &identity.number)) {
         identity.sender = sender;
         identity.text = answered.text;
     } else {

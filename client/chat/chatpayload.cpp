@@ -30,10 +30,8 @@ void ChatPayload::setSender(const StructFriendInfo& self)
     sender = self.globalID;
 }
 
-bool ChatPayload::pack(QByteArray& out) const
+bool ChatPayload::writeBody(CByteStream& s) const
 {
-    out.clear();
-    CByteStream s(Capacity, true);
     s.WriteDWORD(DWORD(chatId));
     s.WriteString(platform::WideOf(loginId));
     s.WriteString(platform::WideOf(nickname));
@@ -43,19 +41,49 @@ bool ChatPayload::pack(QByteArray& out) const
     for (const LOGICGLOBALID& id : participants)
         s.WriteDWORD(DWORD(id.nUnitType)).WriteDWORD(DWORD(id.nClusterId)).WriteDWORD(DWORD(id.nUnitID));
     s.WriteString(platform::WideOf(text));
+    return s.IsOk();
+}
+
+bool ChatPayload::fits() const
+{
+    // The text as the stream writes it: up to its first zero character.
+    if (text.left(text.indexOf(QChar(0))).toUtf8().size() > MaxTextBytes)
+        return false;
+    CByteStream s(BodyCapacity, true);
+    return writeBody(s);
+}
+
+bool ChatPayload::fits(const StructFriendInfo& self, const CLogicGlobalIDArray& participants, const QString& text)
+{
+    ChatPayload p;
+    p.setSender(self);
+    p.participants = participants;
+    p.text = text;
+    return p.fits();
+}
+
+CLogicGlobalIDArray ChatPayload::participantsFor(const LOGICGLOBALID& receiver)
+{
+    CLogicGlobalIDArray ids;
+    ids.Add(receiver);
+    return ids;
+}
+
+bool ChatPayload::pack(QByteArray& out) const
+{
+    out.clear();
+    if (!fits())
+        return false;
+    CByteStream s(Capacity, true);
+    if (!writeBody(s))
+        return false;
+    // After the text's 0 byte, in the room kept for it: a reader that
+    // stops at the text never sees it.
+    if (isSentTime(sentTime))
+        s.WriteString(platform::WideOf(sentTime));
     if (!s.IsOk())
         return false;
     out = QByteArray(reinterpret_cast<const char*>(s.GetBuffer()), qsizetype(s.GetLength()));
-    if (isSentTime(sentTime)) {
-        const QByteArray stamp = sentTime.toLatin1() + QByteArray(1, '\0');
-        // Without its time a receiver could not tell the message from its
-        // copy left with the server: refused whole, never sent untimed.
-        if (out.size() + stamp.size() > qsizetype(Capacity)) {
-            out.clear();
-            return false;
-        }
-        out += stamp;
-    }
     return true;
 }
 
@@ -137,6 +165,37 @@ bool ChatPayload::isSentTime(const QString& time)
             return false;
     }
     return QDateTime::fromString(time, QLatin1String(TimeFormat)).isValid();
+}
+
+CLogicGlobalIDArray ChatPayload::offlineReceivers(const CLogicGlobalIDArray& participants, int number)
+{
+    CLogicGlobalIDArray ids = participants;
+    LOGICGLOBALID mark;
+    mark.nUnitType = NumberMark;
+    mark.nClusterId = NumberMark;
+    mark.nUnitID = number;
+    ids.Add(mark);
+    return ids;
+}
+
+bool ChatPayload::readOfflineCopy(const QString& timeText, const CLogicGlobalIDArray& receivers, QString* time,
+                                  int* number)
+{
+    if (!receivers.empty() && isSentTime(timeText)) {
+        const LOGICGLOBALID& mark = receivers.back();
+        if (mark.nUnitType == NumberMark && mark.nClusterId == NumberMark) {
+            *time = timeText;
+            *number = mark.nUnitID;
+            return true;
+        }
+    }
+    QString oldTime;
+    int oldNumber = 0;
+    if (!readOfflineTime(timeText, &oldTime, &oldNumber))
+        return false;
+    *time = oldTime;
+    *number = oldNumber;
+    return true;
 }
 
 QString ChatPayload::offlineTime(const QString& sentTime, int number)

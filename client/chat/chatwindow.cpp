@@ -21,7 +21,6 @@
 #include "client/shell/widgets/noframetoolbar.h"
 #include "client/shell/pentagon.h"
 #include "client/chat/timertip.h"
-#include "client/shell/utf8buffer.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/wintext.h"
 
@@ -48,7 +47,6 @@ const char kPortal[] = "https://www.oxu-im.example/";
 const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 const char kSetsIni[] = "sets.ini";
 const QString kRes = QStringLiteral(":/MainFrame/Resources/");
-constexpr int kWireBuffer = 900;
 constexpr int kShakeSteps = 15; // three cycles of four moves and a return
 const QPoint kShakeMoves[4] = {{-5, -5}, {5, 5}, {5, -5}, {-5, 5}};
 
@@ -69,13 +67,6 @@ QString nameOf(const StructFriendInfo& f)
 {
     const QString nick = platform::FromWide(f.szNickName, NICKNAME_LEN);
     return nick.isEmpty() ? loginOf(f) : nick;
-}
-
-bool fitsOnWire(const QString& wire)
-{
-    char buffer[kWireBuffer];
-    const int n = ToUtf8Buffer(wire, buffer, kWireBuffer);
-    return n >= 0 && n <= ChatWindow::MaxWireBytes;
 }
 
 CustomToolButton* makeToolButton(QWidget* parent, const char* picture, bool enabled)
@@ -502,12 +493,17 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     QFont wireFont = font;
     wireFont.setFamily(ChatFont::safeFamily(font.family()));
     QString wire = ChatWireText::compose(wireFont, colour, body);
-    if (!fitsOnWire(wire)) {
+    // The payload's own rule, with the sender and participants the chat
+    // manager will pack: what is shown here is sent.
+    StructFriendInfo own;
+    Pentagon::GetCurrentUser()->GetUserInfo(own);
+    const CLogicGlobalIDArray participants = ChatPayload::participantsFor(m_contact.globalID);
+    if (!ChatPayload::fits(own, participants, wire)) {
         wire.remove(QStringLiteral("<br/>"));
         wire.remove(QStringLiteral("<br />"));
         // Checked before anything is shown: a message that cannot leave is
         // never displayed or recorded as sent.
-        if (!fitsOnWire(wire)) {
+        if (!ChatPayload::fits(own, participants, wire)) {
             refuseMessage(html, m_tooLongText);
             return;
         }

@@ -4,6 +4,7 @@
 // chat manager.
 #pragma once
 
+#include "client/chat/chatpayload.h"
 #include "client/chat/receivedchatledger.h"
 #include "interfaces/logicrecords.h"
 #include "client/shell/widgets/picturebkwndmodel.h"
@@ -44,7 +45,9 @@ public:
 
     static constexpr int MinSendGapMs = 300;
     static constexpr int MinFlashGapMs = 3000;
-    static constexpr int MaxWireBytes = 844;
+    // UTF-8 bytes of a wire text at most; the sender's fields and the
+    // participants may leave it less (ChatPayload::fits decides).
+    static constexpr int MaxWireBytes = ChatPayload::MaxTextBytes;
 
     // A message the window showed but could not record yet: the history
     // files a record under the contact's login id, and an offline sender's

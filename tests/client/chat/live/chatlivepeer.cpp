@@ -5,13 +5,17 @@
 // telling what happens as lines on standard output.
 //
 //   login ACCOUNT PASSWORD     sign in (online)
-//   burst LOGIN N WINDOW       send N messages "burst <i>" to the friend
+//   burst LOGIN N WINDOW [full]
+//                              send N messages "burst <i>" to the friend
 //                              LOGIN, at most WINDOW of them unanswered
-//   offline LOGIN N            send N messages "note <i>" to the friend
+//   offline LOGIN N [full]     send N messages "note <i>" to the friend
 //                              LOGIN, who is away: each waits until the
 //                              service has stored it
 //   shown                      tell how often each burst message is shown
 //   quit
+//   With "full" each message is padded with "x" before its words to the
+//   most a message may hold from this sender: its payload up to the text's
+//   end 900 bytes, or its wire text 844 bytes.
 //
 // Output: "ready", "logined R", "database PATH" (the account's database
 // after a successful sign-in), "kept I" for every burst message that the
@@ -42,6 +46,7 @@
 #include <QSocketNotifier>
 #include <QSqlDatabase>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -159,9 +164,11 @@ private:
         if (command == QLatin1String("login") && words.size() == 3) {
             Pentagon::GetCurrentUser()->SetAccount(words[1]);
             m_comm.slot_DoLogin(words[1], words[2], kOnline);
-        } else if (command == QLatin1String("burst") && words.size() == 4) {
+        } else if (command == QLatin1String("burst") && (words.size() == 4 || words.size() == 5)) {
+            m_full = words.size() == 5 && words[4] == QLatin1String("full");
             burst(words[1], words[2].toInt(), qBound(1, words[3].toInt(), 256));
-        } else if (command == QLatin1String("offline") && words.size() == 3) {
+        } else if (command == QLatin1String("offline") && (words.size() == 3 || words.size() == 4)) {
+            m_full = words.size() == 4 && words[3] == QLatin1String("full");
             sendOffline(words[1], words[2].toInt());
         } else if (command == QLatin1String("shown")) {
             QHash<int, int> shown;
@@ -181,6 +188,23 @@ private:
         } else {
             Say(QStringLiteral("error unknown command ") + words.join(QLatin1Char(' ')));
         }
+    }
+
+    // The wire text of a message with these words; padded to the most the
+    // sender may send when asked for full messages.
+    QString wireText(const QString& words) const
+    {
+        const QString head = QStringLiteral("Sans Serif&10&50&0&#203040&");
+        if (!m_full)
+            return head + words;
+        StructFriendInfo self;
+        Pentagon::GetCurrentUser()->GetUserInfo(self);
+        // Chat id, login id, nickname, five words, one participant.
+        const int fields = 4 + int(platform::FromWide(self.szLoginID, LOGIN_ID_LEN).toUtf8().size()) + 1
+                           + int(platform::FromWide(self.szNickName, NICKNAME_LEN).toUtf8().size()) + 1 + 20 + 4 + 12;
+        const int bare = int((head + words).toUtf8().size());
+        const int pad = std::min(900 - fields - 1, 844) - bare;
+        return head + QString(std::max(pad, 0), QLatin1Char('x')) + words;
     }
 
     bool friendOf(const QString& login, StructFriendInfo* out) const
@@ -224,8 +248,7 @@ private:
             if (stalled)
                 break;
             m_sending = i;
-            const std::u16string text =
-                QStringLiteral("Sans Serif&10&50&0&#203040&burst %1").arg(i).toStdU16String();
+            const std::u16string text = wireText(QStringLiteral("burst %1").arg(i)).toStdU16String();
             m_chat.slot_SendMsg(text.c_str(), receiver, 370001);
             m_sending = -1;
         }
@@ -247,8 +270,7 @@ private:
         const int before = m_offlineStored;
         bool stalled = false;
         for (int i = 0; i < count && !stalled; ++i) {
-            const std::u16string text =
-                QStringLiteral("Sans Serif&10&50&0&#203040&note %1").arg(i).toStdU16String();
+            const std::u16string text = wireText(QStringLiteral("note %1").arg(i)).toStdU16String();
             m_chat.slot_SendMsg(text.c_str(), receiver, 370001);
             stalled = !waitUntil([&] { return m_offlineStored - before > i; }, kStallMs);
         }
@@ -267,6 +289,7 @@ private:
     QHash<int, int> m_numbers;
     QSet<int> m_answered;
     int m_offlineStored = 0;
+    bool m_full = false;
 };
 
 } // namespace

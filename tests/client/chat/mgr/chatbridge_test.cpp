@@ -139,7 +139,8 @@ TEST_F(ChatBridgeTest, AnUnreachablePeerGetsTheMessageAsAnOfflineOne)
     const int number = send(QStringLiteral("keep it for her"));
     m_commA->OnSendDataFailed(-20, number);
     const std::string& saved = m_callA.Events().back();
-    EXPECT_EQ(saved.rfind("SaveOfflineMsg(" + std::to_string(number) + ",11000,1,", 0), 0u) << saved;
+    // Two receivers: the peer, and the entry that carries the number.
+    EXPECT_EQ(saved.rfind("SaveOfflineMsg(" + std::to_string(number) + ",11000,2,", 0), 0u) << saved;
     EXPECT_NE(saved.find(",2/7/11,2/7/99,Arial&9&50&0&#000000&keep it for her)"), std::string::npos) << saved;
     EXPECT_EQ(m_chatA.pendingCount(), 1);
     m_commA->OnSaveOfflineMsg(number, 0);

@@ -10,6 +10,7 @@
 #include "tests/client/chat/mgr/chatpeople.h"
 #include "client/chat/chathistorywidget.h"
 #include "client/chat/chatrecordsedit.h"
+#include "client/chat/timertip.h"
 #include "client/shell/currentuserinfo.h"
 #include "client/shell/pentagon.h"
 #include "client/bridge/userdatabase.h"
@@ -46,6 +47,16 @@ namespace {
 QString wire(const QString& body)
 {
     return QStringLiteral("Arial&9&50&0&#000000&") + body;
+}
+
+// The receivers of a copy left with the server: the receiver, then the
+// entry that carries the message's number.
+CLogicGlobalIDArray copyReceivers(const LOGICGLOBALID& receiver, int number)
+{
+    CLogicGlobalIDArray ids;
+    ids.Add(receiver);
+    ids.Add(gid(ChatPayload::NumberMark, ChatPayload::NumberMark, number));
+    return ids;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000)
@@ -181,6 +192,22 @@ protected:
         m_mgr->slot_RecvOfflineMsg(0, 0, chatId, ids, t.c_str(), from.globalID, m_self.globalID, b.c_str(), total);
     }
 
+    // A copy its sender left with the server: the time text is the time and
+    // the number travels among the receivers; an earlier build put the
+    // number in the time text, after the time.
+    void offlineCopy(int chatId, const StructFriendInfo& from, const QString& time, int number, const QString& body,
+                     int total, bool earlierForm = false)
+    {
+        if (earlierForm) {
+            offline(chatId, from, time + QStringLiteral(" #%1").arg(number), body, total);
+            return;
+        }
+        const CLogicGlobalIDArray ids = copyReceivers(m_self.globalID, number);
+        const std::u16string t = time.toStdU16String();
+        const std::u16string b = wire(body).toStdU16String();
+        m_mgr->slot_RecvOfflineMsg(0, 0, chatId, ids, t.c_str(), from.globalID, m_self.globalID, b.c_str(), total);
+    }
+
     QString shownIn(int unitId) const
     {
         ChatWindow* w = m_mgr->chatWindow(unitId);
@@ -292,23 +319,116 @@ TEST_F(ChatMgrTest, BringingAChatBackKeepsTheDraft)
     EXPECT_TRUE(m_bridge.sent.isEmpty());
 }
 
-TEST_F(ChatMgrTest, APayloadTooLongIsNeitherSentNorKeptAndShowsAsFailed)
+// The window asks the payload's own rule before it shows a message, for the
+// sender and participants the manager packs: around the bound, for the
+// longest login id and nickname and texts in several scripts (Chinese with
+// its font markup), a message the window shows is sent once, with its time,
+// and one that cannot be sent is refused with the "too long" tip, neither
+// shown nor sent. The bound is where it was before messages carried their
+// time: the wire text within 844 bytes and the payload before the time
+// within 900.
+TEST_F(ChatMgrTest, WhatTheWindowShowsIsSentAndWhatCannotBeSentIsRefusedBeforeItIsShown)
 {
+    m_mgr->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)); });
     m_mgr->slot_StartChat(m_friend);
-    // Past the limit with a long nickname; within it (897 bytes) but with
-    // no room for the sending time a receiver knows the message by.
-    for (int nickname : {30, 5}) {
-        SCOPED_TRACE(nickname);
+    ChatWindow* w = m_mgr->chatWindow(99);
+    ASSERT_NE(w, nullptr);
+    qint64 ms = 0;
+    w->setClock([&ms] { return ms; });
+    const QString chinese = QStringLiteral("\u5b8b\u4f53");
+    const struct
+    {
+        const char* name;
+        QString login;
+        QString nick;
+        QString family;
+        QString before;
+        QString unit;
+        QString after;
+    } cases[] = {
+        {"ASCII, short names", QStringLiteral("1000001"), QStringLiteral("lina5"), QStringLiteral("Arial"), QString(),
+         QStringLiteral("x"), QString()},
+        {"longest login id and nickname", QString(LOGIN_ID_LEN - 1, u'8'), QString(NICKNAME_LEN - 1, QChar(0x540d)),
+         QStringLiteral("Arial"), QString(), QStringLiteral("y"), QString()},
+        {"Chinese with font markup", QStringLiteral("1000001"), QString(NICKNAME_LEN - 1, QChar(0x4e2d)), chinese,
+         QStringLiteral("<span style=\" font-family:'%1'; font-weight:600;\">").arg(chinese), QStringLiteral("\u4f60\u597d"),
+         QStringLiteral("</span>")},
+        {"emoji", QStringLiteral("123456789"), QString::fromUtf8("\xf0\x9f\x98\x80").repeated(25),
+         QStringLiteral("Arial"), QString(), QString::fromUtf8("\xf0\x9f\x98\x82"), QString()},
+        {"Cyrillic", QStringLiteral("1000001"), QStringLiteral("\u041b\u0438\u043d\u0430"), QStringLiteral("Arial"),
+         QStringLiteral("<b>"), QStringLiteral("\u0436"), QStringLiteral("</b>")},
+    };
+    int attempt = 0;
+    QStringList waiting;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         StructFriendInfo self = m_self;
-        platform::ToWide(QString(nickname, u'n'), self.szNickName, NICKNAME_LEN);
+        platform::ToWide(c.login, self.szLoginID, LOGIN_ID_LEN);
+        platform::ToWide(c.nick, self.szNickName, NICKNAME_LEN);
+        ASSERT_EQ(platform::FromWide(self.szNickName, NICKNAME_LEN), c.nick);
         Pentagon::GetCurrentUser()->SetUserInfo(self);
-        const QString tag = QStringLiteral("toolng%1").arg(nickname);
-        send(QString(844 - wire(QString()).size(), u'x').replace(0, tag.size(), tag));
-        EXPECT_TRUE(m_bridge.sent.isEmpty());
-        EXPECT_EQ(m_mgr->pendingCount(), 0);
-        EXPECT_EQ(m_mgr->resendTimerCount(), 0);
-        EXPECT_TRUE(shownIn(99).contains(tag));
+        QByteArray lastSent;
+        // Sends n units; true when the window showed and sent it.
+        const auto trySend = [&](int n, bool answered = true) {
+            const QString tag = QStringLiteral("t%1:").arg(++attempt, 4, 10, QLatin1Char('0'));
+            const int before = int(m_bridge.sent.size());
+            ms += 1000;
+            w->input()->clear();
+            w->slot_SendMsg(QFont(c.family, 9), QStringLiteral("#000000"), c.before + tag + c.unit.repeated(n) + c.after);
+            const bool sent = m_bridge.sent.size() == before + 1;
+            if (sent) {
+                const Sent& out = m_bridge.sent.constLast();
+                ChatPayload p;
+                EXPECT_TRUE(p.parse(reinterpret_cast<const uint8_t*>(out.payload.constData()), DWORD(out.payload.size())));
+                EXPECT_EQ(p.loginId, c.login);
+                EXPECT_EQ(p.nickname, c.nick);
+                EXPECT_TRUE(p.text.contains(tag + c.unit.repeated(n)));
+                EXPECT_EQ(p.sentTime, QStringLiteral("2026-05-04 10:11:12"));
+                EXPECT_EQ(shownIn(99).count(tag), 1) << n;
+                lastSent = out.payload;
+                if (answered)
+                    m_mgr->slot_OnRecvChatDataArriveResponse(out.number, m_friend.globalID, nullptr);
+                else
+                    waiting << p.text;
+            } else {
+                EXPECT_EQ(m_bridge.sent.size(), before) << n;
+                EXPECT_FALSE(shownIn(99).contains(tag)) << n;
+                EXPECT_TRUE(w->records()->timerTip()->text().contains(QStringLiteral("too long"))) << n;
+            }
+            return sent;
+        };
+        // The longest text the window takes, found by halving.
+        int lo = 0;
+        int hi = 1000;
+        ASSERT_TRUE(trySend(lo));
+        ASSERT_FALSE(trySend(hi));
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (trySend(mid) ? lo : hi) = mid;
+        }
+        // The longest is left unanswered: it waits, with its time, for the
+        // next sign-in.
+        ASSERT_TRUE(trySend(lo, false));
+        // The longest it takes is within the bound, the time after it; one
+        // unit more would pass the bound.
+        ChatPayload p;
+        ASSERT_TRUE(p.parse(reinterpret_cast<const uint8_t*>(lastSent.constData()), DWORD(lastSent.size())));
+        const int untimed = int(lastSent.size()) - 20;
+        const int wireBytes = int(p.text.toUtf8().size());
+        EXPECT_LE(untimed, 900);
+        EXPECT_LE(wireBytes, 844);
+        const int unitBytes = int(c.unit.toUtf8().size());
+        EXPECT_TRUE(untimed + unitBytes > 900 || wireBytes + unitBytes > 844) << untimed << " " << wireBytes;
     }
+    m_mgr->slot_Logout();
+    m_bridge.saved.clear();
+    m_mgr->resumeAfterSignIn();
+    QStringList saved;
+    for (const SavedOffline& o : std::as_const(m_bridge.saved)) {
+        saved << o.text;
+        EXPECT_EQ(o.time, QStringLiteral("2026-05-04 10:11:12"));
+    }
+    EXPECT_EQ(saved, waiting);
 }
 
 TEST_F(ChatMgrTest, AConfirmationEndsTheResending)
@@ -358,7 +478,8 @@ TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
         ASSERT_EQ(m_bridge.saved.size(), 1);
         const SavedOffline& s = m_bridge.saved[0];
         EXPECT_EQ(s.number, number);
-        EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12 #%1").arg(number));
+        EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12"));
+        EXPECT_EQ(s.participants, copyReceivers(m_friend.globalID, number));
         EXPECT_EQ(s.receiver, m_friend.globalID);
         EXPECT_EQ(s.text, wire(QString::fromLatin1(c.text)));
         // Kept (and stored) until the server answers.
@@ -388,10 +509,10 @@ TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
     const SavedOffline& s = m_bridge.saved[0];
     EXPECT_EQ(s.number, number);
     EXPECT_EQ(s.chatId, 11000);
-    ASSERT_EQ(s.participants.GetSize(), 1);
-    EXPECT_EQ(s.participants.GetAt(0), m_friend.globalID);
-    // The time and number it was sent with.
-    EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12 #%1").arg(number));
+    // The time it was sent with, as the time text holds a time; the number
+    // beside the receiver.
+    EXPECT_EQ(s.participants, copyReceivers(m_friend.globalID, number));
+    EXPECT_EQ(s.time, QStringLiteral("2026-05-04 10:11:12"));
     EXPECT_EQ(s.sender, m_self.globalID);
     EXPECT_EQ(s.receiver, m_friend.globalID);
     EXPECT_EQ(s.text, wire(QStringLiteral("later")));
@@ -668,8 +789,8 @@ TEST_F(ChatMgrTest, UnansweredMessagesOfASignInThatEndedAreLeftWithTheServerAfte
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(m_bridge.saved[i].text, texts[i]);
         EXPECT_EQ(m_bridge.saved[i].time, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1 + i))
-                                                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss #"))
-                                              + QString::number(numbers[1 + i]));
+                                              .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        EXPECT_EQ(m_bridge.saved[i].participants, copyReceivers(m_friend.globalID, numbers[1 + i]));
         EXPECT_EQ(m_bridge.saved[i].receiver, m_friend.globalID);
     }
     EXPECT_EQ(m_mgr->pendingCount(), 13);
@@ -1157,20 +1278,27 @@ TEST_F(ChatMgrTest, AMessageRecordedOnceIsKnownWhenACopyComesLiveOrFromTheServer
     QList<bool> reports;
     QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
                      [&reports](bool k) { reports << k; });
+    // Copies in this build's form and in the form an earlier build left
+    // them with the server are known alike.
     const struct
     {
         const char* time;
+        int number;
         const char* body;
+        bool earlierForm;
     } answer[] = {
-        {"2026-05-04 10:00:01 #700", "slow one"},
-        {"2026-05-04 10:00:01 #699", "slow two"},
-        {"2026-05-04 10:00:01 #700", "other words"},
-        {"2026-05-04 10:00:02 #700", "slow one"},
-        {"2026-05-04 10:00:02 #698", "left twice"},
-        {"2026-05-04 10:00:02 #698", "left twice"},
+        {"2026-05-04 10:00:01", 700, "slow one", false},
+        {"2026-05-04 10:00:01", 699, "slow two", false},
+        {"2026-05-04 10:00:01", 700, "other words", true},
+        {"2026-05-04 10:00:02", 700, "slow one", false},
+        {"2026-05-04 10:00:02", 698, "left twice", true},
+        {"2026-05-04 10:00:02", 698, "left twice", false},
+        {"2026-05-04 10:00:01", 700, "slow one", true},
+        {"2026-05-04 10:00:01", 699, "slow two", true},
     };
     for (const auto& m : answer)
-        offline(4, m_friend, QLatin1String(m.time), QLatin1String(m.body), int(std::size(answer)));
+        offlineCopy(4, m_friend, QLatin1String(m.time), m.number, QLatin1String(m.body), int(std::size(answer)),
+                    m.earlierForm);
     EXPECT_EQ(reports, QList<bool>{true});
     EXPECT_EQ(stored(QStringLiteral("slow one")), 2);
     EXPECT_EQ(stored(QStringLiteral("slow two")), 1);
@@ -1506,12 +1634,12 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveAnotherAccountsSignInAndGoOnlyUnderThe
     m_mgr->setClock([&now] { return now; });
     const QString account = Pentagon::GetCurrentUser()->GetAccount();
     QStringList expected;
+    QList<int> numbers;
     for (int i = 0; i < 3; ++i) {
         now = now.addSecs(1);
         send(QStringLiteral("kept %1").arg(i));
-        expected << now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss #"))
-                + QString::number(m_bridge.sent.constLast().number) + QLatin1Char(' ')
-                + wire(QStringLiteral("kept %1").arg(i));
+        expected << now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + wire(QStringLiteral("kept %1").arg(i));
+        numbers << m_bridge.sent.constLast().number;
     }
     m_mgr->slot_Logout();
 
@@ -1539,6 +1667,7 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveAnotherAccountsSignInAndGoOnlyUnderThe
     QStringList saved;
     for (const SavedOffline& o : std::as_const(m_bridge.saved)) {
         saved << o.time + QLatin1Char(' ') + o.text;
+        EXPECT_EQ(o.participants, copyReceivers(m_friend.globalID, numbers.value(int(saved.size()) - 1)));
         EXPECT_EQ(o.sender, m_self.globalID);
         EXPECT_EQ(o.receiver, m_friend.globalID);
     }
@@ -1587,8 +1716,8 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccoun
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m_bridge.saved[i].text, wire(QStringLiteral("resending %1").arg(i)));
         EXPECT_EQ(m_bridge.saved[i].time, QDateTime(QDate(2026, 5, 4), QTime(10, 0, 1 + i))
-                                                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss #"))
-                                              + QString::number(numbers[i]));
+                                              .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        EXPECT_EQ(m_bridge.saved[i].participants, copyReceivers(m_friend.globalID, numbers[i]));
         EXPECT_EQ(m_bridge.saved[i].sender, m_self.globalID);
     }
     // The server keeps two; the third is refused and shows as not sent.

@@ -51,11 +51,15 @@ TEST(ChatPayload, RefusesWhatPassesNineHundredBytes)
     big.nickname = QString(30, u'n');
     EXPECT_FALSE(big.pack(out));
     EXPECT_TRUE(out.isEmpty());
-    ChatPayload exact = sample(QString(855, u'x'));
+    ChatPayload exact = sample(text);
+    exact.nickname = QString(12, u'n');
     ASSERT_TRUE(exact.pack(out));
     EXPECT_EQ(out.size(), 900);
-    exact.text += u'x';
+    exact.nickname += u'n';
     EXPECT_FALSE(exact.pack(out));
+    // A wire text past its own 844 bytes is refused even where the fields
+    // would leave room for it.
+    EXPECT_FALSE(sample(text + u'x').pack(out));
 }
 
 TEST(ChatPayload, ReadsBackWhatItPacked)
@@ -151,7 +155,7 @@ TEST(ChatPayload, MessageNumberCountsDownToNewYear)
 }
 
 // The sending time after the text's end: read back only in the form a
-// sender writes it; a payload it does not fit in is refused, never sent untimed.
+// sender writes it; it never makes a message too long to send.
 TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
 {
     ChatPayload p = sample();
@@ -163,27 +167,23 @@ TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
     ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
     EXPECT_EQ(back.text, QStringLiteral("hi"));
     EXPECT_EQ(back.sentTime, p.sentTime);
-    // A payload the time would push past the limit is refused whole: never
-    // sent without its time, nor with its text cut. Up to the last byte the
-    // time fits in, it goes with it.
-    QByteArray empty;
-    ASSERT_TRUE(sample(QString()).pack(empty));
-    const int room = int(ChatPayload::Capacity - empty.size());
-    const int stamp = 20;
-    for (int length : {room, room - stamp + 1, room - stamp}) {
-        ChatPayload full = sample(QString(length, QLatin1Char('x')));
-        full.sentTime = p.sentTime;
-        const bool fits = length <= room - stamp;
-        EXPECT_EQ(full.pack(out), fits) << length;
-        if (!fits) {
-            EXPECT_TRUE(out.isEmpty()) << length;
-            continue;
-        }
-        EXPECT_EQ(out.size(), qsizetype(ChatPayload::Capacity));
-        ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
-        EXPECT_EQ(back.text, full.text);
-        EXPECT_EQ(back.sentTime, p.sentTime);
-    }
+    // The time has room of its own after the 900 bytes: a message whose
+    // fields fill them goes with its time, and one byte more is refused
+    // with or without one.
+    ChatPayload full = sample(QString(844, QLatin1Char('x')));
+    full.nickname = QString(12, u'n');
+    full.sentTime = p.sentTime;
+    ASSERT_TRUE(full.pack(out));
+    EXPECT_EQ(out.size(), qsizetype(ChatPayload::BodyCapacity + 20));
+    EXPECT_TRUE(out.endsWith(QByteArray(1, 0) + p.sentTime.toLatin1() + QByteArray(1, 0)));
+    ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
+    EXPECT_EQ(back.text, full.text);
+    EXPECT_EQ(back.sentTime, p.sentTime);
+    // A reader that stops at the text's 0 byte reads the first 900 bytes.
+    EXPECT_EQ(ChatPayload::decodeText(bytesOf(out) + 55, 844 + 1), full.text);
+    full.nickname += u'n';
+    EXPECT_FALSE(full.pack(out));
+    EXPECT_TRUE(out.isEmpty());
 
     const struct
     {
@@ -204,7 +204,123 @@ TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
         EXPECT_EQ(ChatPayload::decodeSentTime(bytesOf(c.field), DWORD(c.field.size())), c.time) << c.field.toHex().constData();
 }
 
-// The time text of a copy left with the server: "time #number".
+// One rule decides what may leave, for the chat window and the packer
+// alike: the wire text within 844 bytes and everything before the time
+// within 900, counting the sender's login id and nickname and every
+// participant. Around that bound for the longest login id and nickname,
+// several participants and texts in several scripts: what fits packs, with
+// its time, and what does not fit is refused.
+TEST(ChatPayload, WhatFitsPacksWithItsTimeAndNothingElseDoes)
+{
+    const struct
+    {
+        const char* name;
+        QString login;
+        QString nick;
+        int participants;
+        QString unit; // the text grows by this
+    } cases[] = {
+        {"short names, ASCII", QStringLiteral("1000001"), QStringLiteral("lina5"), 1, QStringLiteral("x")},
+        {"longest login id and nickname", QString(LOGIN_ID_LEN - 1, u'9'), QString(NICKNAME_LEN - 1, u'n'), 1,
+         QStringLiteral("x")},
+        {"Chinese nickname and text", QStringLiteral("1000001"), QString(NICKNAME_LEN - 1, QChar(0x4e2d)), 1,
+         QStringLiteral("\u4f60")},
+        {"Chinese login id, nickname, three participants", QString(LOGIN_ID_LEN - 1, QChar(0x6587)),
+         QString(NICKNAME_LEN - 1, QChar(0x540d)), 3, QStringLiteral("\u597d")},
+        {"Cyrillic", QStringLiteral("1000001"), QStringLiteral("\u041b\u0438\u043d\u0430"), 2,
+         QStringLiteral("\u0436")},
+        {"emoji nickname and text", QStringLiteral("1000001"), QString::fromUtf8("\xf0\x9f\x98\x80").repeated(25), 1,
+         QString::fromUtf8("\xf0\x9f\x98\x82")},
+    };
+    const QString head = QStringLiteral("SimSun&12&75&1&#ff0000&<span style=\" font-family:'\u5b8b\u4f53';\">");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructFriendInfo self;
+        platform::ToWide(c.login, self.szLoginID, LOGIN_ID_LEN);
+        platform::ToWide(c.nick, self.szNickName, NICKNAME_LEN);
+        ASSERT_EQ(platform::FromWide(self.szNickName, NICKNAME_LEN), c.nick);
+        self.globalID = gid(1, 1, 1000001);
+        CLogicGlobalIDArray ids;
+        for (int i = 0; i < c.participants; ++i)
+            ids.Add(gid(1, 1, 2000 + i));
+        // Fields 1 to 10 as the layout counts them.
+        const int fields = 4 + int(c.login.toUtf8().size()) + 1 + int(c.nick.toUtf8().size()) + 1 + 20 + 4
+                           + 12 * c.participants;
+        int accepted = 0;
+        for (int n = 0; n < 900; ++n) {
+            const QString text = head + c.unit.repeated(n) + QStringLiteral("</span>");
+            const int textBytes = int(text.toUtf8().size());
+            const bool deliverable = textBytes <= 844 && fields + textBytes + 1 <= 900;
+            ChatPayload p;
+            p.setSender(self);
+            p.participants = ids;
+            p.text = text;
+            p.sentTime = QStringLiteral("2026-05-04 10:00:01");
+            ASSERT_EQ(ChatPayload::fits(self, ids, text), deliverable) << n;
+            ASSERT_EQ(p.fits(), deliverable) << n;
+            QByteArray out;
+            ASSERT_EQ(p.pack(out), deliverable) << n;
+            if (!deliverable)
+                break;
+            ++accepted;
+            ASSERT_EQ(out.size(), fields + textBytes + 1 + 20) << n;
+            ChatPayload back;
+            ASSERT_TRUE(back.parse(bytesOf(out), DWORD(out.size())));
+            ASSERT_EQ(back.text, text);
+            ASSERT_EQ(back.sentTime, p.sentTime);
+        }
+        // The bound was reached, not the end of the loop.
+        EXPECT_GT(accepted, 0);
+        EXPECT_LT(accepted, 900);
+    }
+}
+
+// A copy left with the server: its time text is the time alone, as a reader
+// of the stored form reads it; the number goes as one more receiver entry.
+// Copies an earlier build left ("time #number") are read as well.
+TEST(ChatPayload, ACopyLeftWithTheServerKeepsItsTimeAndCarriesItsNumberBesideIt)
+{
+    CLogicGlobalIDArray ids;
+    ids.Add(gid(1, 1, 99));
+    const CLogicGlobalIDArray sent = ChatPayload::offlineReceivers(ids, -700);
+    ASSERT_EQ(sent.GetSize(), 2);
+    EXPECT_EQ(sent.GetAt(0), gid(1, 1, 99));
+    EXPECT_EQ(sent.GetAt(1), gid(ChatPayload::NumberMark, ChatPayload::NumberMark, -700));
+    CLogicGlobalIDArray other = ids;
+    other.Add(gid(ChatPayload::NumberMark, 1, 700));
+    const struct
+    {
+        const char* name;
+        QString timeText;
+        CLogicGlobalIDArray receivers;
+        bool read;
+        const char* time;
+        int number;
+    } cases[] = {
+        {"time and number entry", QStringLiteral("2026-05-04 10:00:01"), sent, true, "2026-05-04 10:00:01", -700},
+        {"earlier build's form", QStringLiteral("2026-05-04 10:00:01 #700"), ids, true, "2026-05-04 10:00:01", 700},
+        {"time without a number", QStringLiteral("2026-05-04 10:00:01"), ids, false, "", 0},
+        {"an entry that is no number's", QStringLiteral("2026-05-04 10:00:01"), other, false, "", 0},
+        {"number entry not last", QStringLiteral("2026-05-04 10:00:01"),
+         CLogicGlobalIDArray{sent.GetAt(1), sent.GetAt(0)}, false, "", 0},
+        {"number entry with no time", QString(), sent, false, "", 0},
+        {"number entry with another time form", QStringLiteral("2026-05-04 10:00"), sent, false, "", 0},
+        {"no receivers", QStringLiteral("2026-05-04 10:00:01"), CLogicGlobalIDArray(), false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString time;
+        int number = 0;
+        EXPECT_EQ(ChatPayload::readOfflineCopy(c.timeText, c.receivers, &time, &number), c.read);
+        EXPECT_EQ(time, QString::fromLatin1(c.time));
+        EXPECT_EQ(number, c.number);
+        if (c.read) {
+            EXPECT_TRUE(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid());
+        }
+    }
+}
+
+// The time text of a copy as an earlier build left it: "time #number".
 TEST(ChatPayload, TheTimeOfAStoredCopyCarriesItsNumber)
 {
     EXPECT_EQ(ChatPayload::offlineTime(QStringLiteral("2026-05-04 10:00:01"), 700),
