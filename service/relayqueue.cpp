@@ -4,8 +4,8 @@
 
 namespace {
 
-// How often the pipes are looked at while anything waits: a pipe of 64 KB
-// so refilled carries some 6 MB a second to a receiver who reads that fast.
+// How often the pipes are looked at while anything waits: a pipe of 32 KB
+// so refilled carries some 3 MB a second to a receiver who reads that fast.
 constexpr int PUMP_MS = 10;
 
 } // namespace
@@ -119,7 +119,7 @@ bool RelayQueue::Put(qint64 sender, int tag, qint64 receiver, uint32_t type, con
     Receiver& r = m_receivers[receiver];
     auto lane = std::find_if(r.lanes.begin(), r.lanes.end(), [sender](const Lane& l) { return l.sender == sender; });
     if (lane == r.lanes.end()) {
-        r.lanes.push_back(Lane { sender, {}, 0 });
+        r.lanes.push_back(Lane { sender, {}, 0, 0, false });
         lane = std::prev(r.lanes.end());
     }
     lane->messages.push_back(Message { tag, type, payload, cost, m_clock.elapsed() });
@@ -138,7 +138,7 @@ void RelayQueue::PutNotice(qint64 receiver, uint32_t type, const QByteArray& pay
     for (const Lane& lane : r.lanes)
         if (lane.sender == SERVICE)
             return;
-    r.lanes.push_back(Lane { SERVICE, {}, 0 });
+    r.lanes.push_back(Lane { SERVICE, {}, 0, 0, false });
     r.lanes.back().messages.push_back(Message { 0, type, payload, 0, m_clock.elapsed() });
     if (!Feed(receiver, r))
         Forget(receiver);
@@ -153,20 +153,34 @@ bool RelayQueue::Feed(qint64 receiver, Receiver& r)
     if (slot < 0)
         return false;
     while (!r.lanes.empty()) {
+        // The sender whose turn it is sends up to a quantum of bytes (what
+        // he could not send in earlier turns carried over), then waits for
+        // the others' turns: turns are fair in bytes, whatever sizes each
+        // sends.
+        Lane& lane = r.lanes.front();
+        if (!lane.inTurn) {
+            lane.inTurn = true;
+            lane.deficit += QUANTUM;
+        }
+        if (lane.messages.front().cost > lane.deficit) {
+            lane.inTurn = false;
+            r.lanes.push_back(std::move(lane));
+            r.lanes.pop_front();
+            continue;
+        }
         const int waiting = unread ? unread(slot) : -1;
         if (waiting < 0)
             return false;
-        if (waiting >= m_limits.pipe)
+        // What the connection holds, and the message that goes next, stay
+        // within the pipe (one larger than it goes alone).
+        if (waiting > 0 && waiting + lane.messages.front().cost > m_limits.pipe)
             break;
-        // The sender whose turn it is sends one message, then waits for
-        // the others' turns.
-        Lane lane = std::move(r.lanes.front());
-        r.lanes.pop_front();
         const Message m = std::move(lane.messages.front());
         lane.messages.pop_front();
+        lane.deficit -= m.cost;
         Account(lane.sender, -m.cost, r, lane);
-        if (!lane.messages.empty())
-            r.lanes.push_back(std::move(lane));
+        if (lane.messages.empty())
+            r.lanes.pop_front();
         if (send)
             send(slot, m.type, m.payload);
     }

@@ -1,11 +1,14 @@
 // What the relay holds for receivers until their connections take it.
 //
 // A receiver's connection is fed only while what it has not acknowledged
-// (the port's backlog and what the system holds for it) stays under a small
-// pipe; the rest waits here, one queue per sender, and the senders take
-// turns, a message each. So whatever one sender keeps waiting, another's
-// message waits behind at most the pipe and one message of each sender
-// with something waiting, never behind a sender's whole share. Friends and
+// (the port's backlog and what the system holds for it) and the next
+// message fit in a small pipe (a larger message goes alone); the rest waits
+// here, one queue per sender, and the senders take turns of QUANTUM bytes
+// each (a larger message waits for the turns it needs). So whatever one
+// sender keeps waiting, another's message waits behind at most the pipe
+// (or one message) and one turn of each sender with something waiting,
+// never behind a sender's whole share, and a sender of small messages gets
+// as many bytes through as one of large ones. Friends and
 // strangers take turns alike: a friend may flood as well as a stranger.
 //
 // Bounds, in bytes with the frame around each message: one sender's share
@@ -40,7 +43,7 @@ class RelayQueue
 public:
     // Limits, in bytes (each message counted with its kernel frame).
     struct Limits {
-        qint64 pipe = 64 * 1024;
+        qint64 pipe = 32 * 1024;
         qint64 perSender = 256 * 1024;
         qint64 perReceiver = 512 * 1024;
         qint64 senderAll = 1024 * 1024;
@@ -48,6 +51,9 @@ public:
         int maxWaitMs = 5000;
     };
     static constexpr int KERNEL_FRAME_BYTES = 84;
+    // Bytes a sender sends in one turn (a larger message waits for the
+    // turns it needs).
+    static constexpr qint64 QUANTUM = 16 * 1024;
     // The sender of the service's own notices.
     static constexpr qint64 SERVICE = 0;
 
@@ -94,6 +100,9 @@ private:
         qint64 sender = 0;
         std::deque<Message> messages;
         qint64 bytes = 0;
+        // Bytes it may still send in its turn, and whether its turn runs.
+        qint64 deficit = 0;
+        bool inTurn = false;
     };
     struct Receiver {
         // Senders with something waiting, in the order of their turns.

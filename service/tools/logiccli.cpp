@@ -135,6 +135,7 @@ int main(int argc, char** argv)
     const int chatInterval = qMax(0, parser.value(intervalOption).toInt());
     const bool leaveRefused = parser.isSet(leaveOption);
     QHash<int, QByteArray> chatTexts;
+    QSet<int> leftTags;
     LOGICGLOBALID chatPeer;
     if (!chatTo.isEmpty())
         waiting.insert(QStringLiteral("chat"));
@@ -178,6 +179,9 @@ int main(int argc, char** argv)
             client.onAnswer("chat", 0);
     };
     client.onSendFailed = [&](int code, int tag) {
+        // A long chat goes in pieces: one left is left once.
+        if (leaveRefused && code == RELAY_REFUSED && leftTags.contains(tag))
+            return;
         if (!leaveRefused || code != RELAY_REFUSED || !chatTexts.contains(tag)) {
             finish(5);
             return;
@@ -189,6 +193,7 @@ int main(int argc, char** argv)
         CLogicGlobalIDArray receivers;
         receivers.push_back(chatPeer);
         call->SaveOfflineMsg(tag, 1, receivers, time.c_str(), LOGICGLOBALID(), chatPeer, text.c_str());
+        leftTags.insert(tag);
         std::printf("left with the service (tag %d)\n", tag);
         std::fflush(stdout);
         if (--acksMissing == 0)

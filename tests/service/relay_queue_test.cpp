@@ -153,9 +153,10 @@ TEST_P(RelayQueueFlood, AnotherSendersMessageWaitsBehindOneMessageOfTheFlood)
         if (alice.got[i].first == corelink::FRAME_RELAY_DELIVER && WordAt(alice.got[i].second, 2) == c.id)
             before += alice.got[i].second.size() + RelayQueue::KERNEL_FRAME_BYTES;
     const qint64 oneMessage = BYTES + 16 + RelayQueue::KERNEL_FRAME_BYTES;
-    // The pipe (filled past its bound by at most one message), one turn of
-    // the flood, and what Alice's own buffer took before she read.
-    const qint64 bound = RelayQueue::Limits().pipe + 2 * oneMessage + 16 * 1024;
+    // The pipe, one turn of the flood, and what Alice's own buffer took
+    // before she read.
+    const qint64 bound = RelayQueue::Limits().pipe + std::max(oneMessage, RelayQueue::QUANTUM + oneMessage - 1)
+        + 16 * 1024;
     std::printf("%s: %lld bytes of the flood came before the other sender's message (bound %lld); %d of %d refused\n",
         c.name, static_cast<long long>(before), static_cast<long long>(bound), int(refused.size()), FLOOD);
     EXPECT_LE(before, bound);
