@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -215,7 +216,25 @@ double TCPPeerConnection::DrainMs(uint32_t now)
 size_t TCPPeerConnection::BacklogBytes()
 {
     std::lock_guard sending(sendLock);
-    return m_backlogHeld + m_held.size();
+    return WaitingBytes();
+}
+
+size_t TCPPeerConnection::WaitingBytes() const
+{
+    // What the chunks hold unwritten, not the room they take.
+    size_t waiting = m_held.size();
+    for (const std::vector<uint8_t>& chunk : m_backlog)
+        waiting += chunk.size();
+    return waiting - std::min(waiting, m_backlogStart);
+}
+
+size_t TCPPeerConnection::UnreadBytes()
+{
+    std::lock_guard sending(sendLock);
+    int inSystem = 0;
+    if (m_detached || ::ioctl(nSocket, SIOCOUTQ, &inSystem) != 0 || inSystem < 0)
+        inSystem = 0;
+    return WaitingBytes() + size_t(inSystem);
 }
 
 void TCPPeerConnection::Recount()
@@ -875,6 +894,19 @@ int CHighSocketTCP::PeerBacklog(int peerSlot) const
         connection = peer->connection;
     }
     return connection ? int(std::min<size_t>(connection->BacklogBytes(), INT32_MAX)) : 0;
+}
+
+int CHighSocketTCP::PeerUnread(int peerSlot) const
+{
+    std::shared_ptr<TCPPeerConnection> connection;
+    {
+        std::lock_guard g(m_slotLock);
+        const TCPPeerSlot* peer = PeerSlotOf(peerSlot);
+        if (!peer)
+            return -1;
+        connection = peer->connection;
+    }
+    return connection ? int(std::min<size_t>(connection->UnreadBytes(), INT32_MAX)) : 0;
 }
 
 bool CHighSocketTCP::IsTrusted(int peerSlot) const

@@ -108,6 +108,10 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // The socket's worker: the room the peer's unfinished frame holds now;
     // false when the peer gave way (its room was needed).
     bool ReportFrameRoom(uint32_t room);
+    // Bytes of what the peer was sent that it has not yet acknowledged:
+    // those the backlog keeps, exactly, and those the system holds, sent or
+    // not.
+    size_t UnreadBytes();
     // Bytes every backlog of the process's listening sockets holds, and of
     // them those of peers not vouched for.
     static size_t RoomHeld();
@@ -139,6 +143,8 @@ private:
     // What keeping `length` more bytes would add to what the backlog holds.
     size_t GrowthToKeep(size_t length) const;
     void DropBacklog();
+    // Under the send lock: bytes held back or kept, not yet written.
+    size_t WaitingBytes() const;
     uint32_t NowTick() const;
     // The backlog begins: it moved now.
     void StartStillness();
@@ -332,9 +338,12 @@ public:
     int MarkInProgress(int peerSlot, bool inProgress);
     // Whether the slot's peer is vouched for (false when not in use).
     bool IsTrusted(int peerSlot) const;
-    // Bytes the slot's peer keeps waiting in its backlog, as they count
-    // against its bound (MAX_BACKLOG_BYTES); -1 when the slot is not in use.
+    // Bytes the slot's peer keeps waiting in its backlog, exactly (what its
+    // chunks hold unwritten); -1 when the slot is not in use.
     int PeerBacklog(int peerSlot) const;
+    // Bytes the slot's peer was sent and has not acknowledged yet: its
+    // backlog's and those the system holds for it; -1 when not in use.
+    int PeerUnread(int peerSlot) const;
 
 private:
     int ListenThreadHelper();

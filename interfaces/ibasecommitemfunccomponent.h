@@ -26,12 +26,16 @@
 // - PEER_BACKLOG: peer slot; answers the bytes of what it was sent that
 //   wait for it to read (past what the system buffers), -1 when the slot is
 //   not in use. A peer whose waiting bytes would pass its bound is closed.
+// - PEER_UNREAD: peer slot; answers the bytes of what it was sent that it
+//   has not acknowledged yet: those waiting past what the system buffers
+//   and those the system holds for it; -1 when the slot is not in use.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_HOLDER = 34;
 constexpr uint32_t CONNDATA_SERVER_PEER_IN_PROGRESS = 35;
 constexpr uint32_t CONNDATA_SERVER_PEER_BACKLOG = 36;
+constexpr uint32_t CONNDATA_SERVER_PEER_UNREAD = 37;
 
 class IBaseCommItemFuncComponent {
 public:

@@ -182,6 +182,13 @@ constexpr int32_t RESULT_UNKNOWN_ACCOUNT = -15;   // login
 constexpr int32_t RESULT_WRONG_PASSWORD = -16;    // login
 constexpr int32_t RESULT_LOCKED = -44;            // login: too many wrong passwords
 
+// The first value of a peer notice (the P2P control unit's notice, which
+// the layer hands to the client as it came): a watched user's profile
+// changed (the second value its length); messages were left with the
+// service for the signed-in user, to be asked for again (GetOfflineMsg).
+constexpr int32_t PEER_NOTICE_PROFILE_CHANGED = 1;
+constexpr int32_t PEER_NOTICE_MESSAGES_WAIT = 2;
+
 // Ids of the service's users: unit type 1, cluster 1, a positive unit id.
 constexpr int32_t USER_UNIT_TYPE = 1;
 constexpr int32_t USER_CLUSTER = 1;

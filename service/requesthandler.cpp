@@ -737,6 +737,8 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
     const int flag = in.Int();
     if (!own || !in.Ok())
         return { Refused(Type::GetOfflineMsgResponse, RESULT_REFUSED, flag) };
+    if (messagesAsked)
+        messagesAsked(asker);
     // The receiver asks again only once it has kept what it was last given.
     const QList<qint64> confirmed = m_offlineSent.take(asker);
     if (!confirmed.isEmpty() && !m_store.DeleteOffline(asker, confirmed))
@@ -782,6 +784,8 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     m.sender = asker;
     const bool ok = in.Ok() && receiver > 0 && m_store.FindById(receiver).has_value()
         && MayStore(receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
+    if (ok && messagesLeft)
+        messagesLeft(receiver);
     return { Header(Type::SaveOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 

@@ -70,6 +70,10 @@ public:
     // Who may see the user's presence changed: his visibility, or his
     // friends.
     std::function<void(qint64 user)> seenByChanged;
+    // A message was left with the service for the receiver; the asker asked
+    // for the messages left for him.
+    std::function<void(qint64 receiver)> messagesLeft;
+    std::function<void(qint64 asker)> messagesAsked;
     // Clock in milliseconds (tests move it).
     std::function<qint64()> now;
 

@@ -36,8 +36,6 @@ constexpr int MAX_WATCHED_PER_USER = 10000 + RequestHandler::MAX_SERVICE_CENTRES
 // Those one user wrote to in one sign-in, who may then reach him although
 // he shows himself off line to them.
 constexpr int MAX_REVEALED = MAX_WATCHED_PER_USER;
-// A kernel application frame's header and type, around what it carries.
-constexpr int KERNEL_FRAME_BYTES = 84;
 
 QByteArray Word(int value)
 {
@@ -58,17 +56,12 @@ ServiceHost::ServiceHost(ServiceOptions options)
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
     m_handler.seenByChanged = [this](qint64 user) { m_notices.Changed(user, corelink::FRAME_RELAY_STATUS); };
-    // Notices to a watcher take no more of what may wait for him than one
-    // relay sender may.
-    m_notices.allowance = MAX_RELAY_WAITING_PER_SENDER;
-    m_notices.frameBytes = KERNEL_FRAME_BYTES;
+    // Notices to a watcher go through the same pipe as the relay's messages
+    // to him: sent only while what he has not acknowledged leaves room.
+    m_notices.allowance = int(m_relayQueue.GetLimits().pipe);
+    m_notices.frameBytes = RelayQueue::KERNEL_FRAME_BYTES;
     m_notices.slotOf = [this](qint64 watcher) { return m_userRelay.value(watcher, -1); };
-    m_notices.backlogOf = [this](int slot) {
-        const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_BACKLOG)) + Word(slot);
-        return m_pRelayServer ? m_pRelayServer->DealwithConnectionData(
-                                    reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
-                              : -1;
-    };
+    m_notices.backlogOf = [this](int slot) { return UnreadAt(slot); };
     m_notices.send = [this](int slot, uint32_t type, const QByteArray& payload) {
         SendFrame(m_pRelayServer, slot, type, payload);
     };
@@ -85,6 +78,21 @@ ServiceHost::ServiceHost(ServiceOptions options)
             SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data(),
                 !m_presence.contains(user));
+    };
+    m_handler.messagesLeft = [this](qint64 receiver) { TellMessagesWait(receiver); };
+    m_handler.messagesAsked = [this](qint64 asker) { m_toldMessagesWait.remove(asker); };
+    m_relayQueue.slotOf = [this](qint64 receiver) { return m_userRelay.value(receiver, -1); };
+    m_relayQueue.unread = [this](int slot) { return UnreadAt(slot); };
+    m_relayQueue.send = [this](int slot, uint32_t type, const QByteArray& payload) {
+        SendFrame(m_pRelayServer, slot, type, payload);
+        if (type == corelink::FRAME_RELAY_DELIVER)
+            ++m_nRelayed;
+    };
+    m_relayQueue.refuse = [this](qint64 sender, int tag) {
+        const int slot = m_userRelay.value(sender, -1);
+        if (slot >= 0)
+            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
+                WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
     };
 }
 
@@ -443,16 +451,16 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         // The sender is the registered account, whatever the message says.
         WireWriter out;
         out.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(tag).Bytes(payload.mid(16));
-        // A receiver who cannot take more now keeps his sign-in: the message
-        // is refused to its sender, as for one who is gone.
-        if (!TakeRelayRoom(user, unitId, to, int(out.Data().size()))) {
+        // What his connection cannot take now waits its turn with the
+        // other senders'; past the sender's share, or when the sender holds
+        // the most of a full queue, it is refused to him, as for a receiver
+        // who is gone (his chat then leaves it with the service).
+        if (!m_relayQueue.Put(user, tag, unitId, corelink::FRAME_RELAY_DELIVER, out.Data())) {
             SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
                 WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
             return;
         }
         Reveal(user, unitId);
-        SendFrame(m_pRelayServer, to, corelink::FRAME_RELAY_DELIVER, out.Data());
-        ++m_nRelayed;
         return;
     }
     case corelink::FRAME_RELAY_PRESENCE: {
@@ -561,6 +569,14 @@ void ServiceHost::Reveal(qint64 user, qint64 to)
         revealed.insert(to);
 }
 
+int ServiceHost::UnreadAt(int slot)
+{
+    const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_UNREAD)) + Word(slot);
+    return m_pRelayServer
+        ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
+        : -1;
+}
+
 bool ServiceHost::TakeRelayAllowance(qint64 user)
 {
     const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
@@ -570,33 +586,14 @@ bool ServiceHost::TakeRelayAllowance(qint64 user)
     return m_options.relayRate <= 0 || ++a.second <= m_options.relayRate;
 }
 
-bool ServiceHost::TakeRelayRoom(qint64 sender, qint64 receiver, int slot, int bytes)
+void ServiceHost::TellMessagesWait(qint64 user)
 {
-    const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_BACKLOG)) + Word(slot);
-    const int waiting = m_pRelayServer
-        ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
-        : -1;
-    if (waiting < 0)
-        return false;
-    RelayWaiting& w = m_relayWaiting[receiver];
-    while (w.total > waiting && !w.sent.isEmpty()) {
-        const QPair<qint64, int> left = w.sent.takeFirst();
-        w.total -= left.second;
-        auto s = w.perSender.find(left.first);
-        if ((*s -= left.second) <= 0)
-            w.perSender.erase(s);
-    }
-    // With the frame around it.
-    const int cost = bytes + KERNEL_FRAME_BYTES;
-    if (qint64(waiting) + cost > MAX_RELAY_WAITING || w.perSender.value(sender) + cost > MAX_RELAY_WAITING_PER_SENDER) {
-        if (w.sent.isEmpty())
-            m_relayWaiting.remove(receiver);
-        return false;
-    }
-    w.sent.append({ sender, cost });
-    w.total += cost;
-    w.perSender[sender] += cost;
-    return true;
+    // One notice until he asks: however many are left for him, what waits
+    // to tell him so is one small frame.
+    if (!m_userRelay.contains(user) || m_toldMessagesWait.contains(user))
+        return;
+    m_toldMessagesWait.insert(user);
+    m_relayQueue.PutNotice(user, corelink::FRAME_RELAY_MESSAGES_WAIT, Word(1));
 }
 
 void ServiceHost::SetPresence(qint64 user, int presence)
@@ -663,7 +660,8 @@ void ServiceHost::EndSession(qint64 user, int code)
         m_relayUser.remove(slot);
     }
     DropWatches(user);
-    m_relayWaiting.remove(user);
+    m_relayQueue.Forget(user);
+    m_toldMessagesWait.remove(user);
     m_revealedTo.remove(user);
     m_profiles.remove(user);
     // Off line for whoever was told otherwise; nobody else hears of it.

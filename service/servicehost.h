@@ -9,6 +9,7 @@
 #include "service/admissionrules.h"
 #include "service/conferencehub.h"
 #include "service/passwordcheckqueue.h"
+#include "service/relayqueue.h"
 #include "service/requesthandler.h"
 #include "service/serviceoptions.h"
 #include "service/servicestore.h"
@@ -73,14 +74,6 @@ public:
     // while to read hundreds at once).
     static constexpr int CHANNEL_READ_MS = 60000;
     static constexpr int LOST_SHUTDOWN = -15;
-    // Relayed messages that may wait for one receiver to read them (as the
-    // relay port counts what waits for its peer): from all senders, and
-    // from one. The port closes a peer past 1 MB waiting; what others send
-    // a user must never do that, nor may one sender take all of it.
-    // Past either bound a message is refused to its sender as if the
-    // receiver were gone (its chat leaves it with the service instead).
-    static constexpr int MAX_RELAY_WAITING = 512 * 1024;
-    static constexpr int MAX_RELAY_WAITING_PER_SENDER = 128 * 1024;
 
 private:
     void OnChannelFrame(uint32_t type, const QByteArray& payload, int slot);
@@ -140,9 +133,11 @@ private:
     void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
     bool TakeRelayAllowance(qint64 user);
-    // Whether a relayed message of `bytes` from the sender may wait for the
-    // receiver (his relay slot); notes it when it may.
-    bool TakeRelayRoom(qint64 sender, qint64 receiver, int slot, int bytes);
+    // Bytes the relay slot's peer has not acknowledged yet (-1 when gone).
+    int UnreadAt(int slot);
+    // Messages were left with the service for the user: when he is signed
+    // in, he hears once that they wait, until he asks for them.
+    void TellMessagesWait(qint64 user);
     bool StartUdpCheck(QString* error);
 
     ServiceOptions m_options;
@@ -190,14 +185,9 @@ private:
     // Presence and profile notices on their way to watchers, newest only.
     WatcherNotices m_notices;
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
-    // What was relayed to a receiver that may still wait for him, oldest
-    // first: what waits for him is the newest of what he was sent, so the
-    // oldest beyond what the port says waits has left.
-    struct RelayWaiting {
-        QList<QPair<qint64, int>> sent; // (sender, bytes)
-        qint64 total = 0;
-        QHash<qint64, qint64> perSender;
-    };
-    QHash<qint64, RelayWaiting> m_relayWaiting; // receiver -> what may wait for him
+    // Relayed messages until their receivers' connections take them.
+    RelayQueue m_relayQueue;
+    // Users told that messages wait for them who have not asked since.
+    QSet<qint64> m_toldMessagesWait;
     quint64 m_nRelayed = 0;
 };

@@ -12,6 +12,7 @@
 #include "client/bridge/sysbroadcastfile.h"
 #include "client/bridge/userdatabase.h"
 #include "client/shell/utf8buffer.h"
+#include "interfaces/serviceprotocol.h"
 #include "platform/wintext.h"
 
 #include <QDateTime>
@@ -270,6 +271,7 @@ void CommMgr::slot_DoLogout()
     SetSharedState(0);
     m_offlineRequests = 0;
     ++m_offlineSignIn;
+    m_offlineAsking = m_offlineAskAgain = m_offlineHeld = false;
     if (m_callObject)
         m_callObject->Logout();
     // Trimming the working set has no counterpart worth calling here.
@@ -581,7 +583,35 @@ void CommMgr::StartOfflineMessages()
 {
     ++m_offlineSignIn;
     m_offlineRequests = 1;
+    m_offlineAsking = true;
+    m_offlineAskAgain = false;
+    m_offlineHeld = false;
     getOfflineMsg(0);
+}
+
+void CommMgr::OfflineMessagesEnded()
+{
+    if (!m_offlineAsking)
+        return;
+    m_offlineAsking = false;
+    if (m_offlineAskAgain)
+        AskOfflineAgain();
+}
+
+void CommMgr::AskOfflineAgain()
+{
+    if (m_offlineHeld || m_offlineAsking)
+        return;
+    m_offlineAsking = true;
+    m_offlineAskAgain = false;
+    // Asked once the logic layer has finished with the answer being handed out.
+    const int signIn = m_offlineSignIn;
+    QTimer::singleShot(0, this, [this, signIn] {
+        if (signIn != m_offlineSignIn || !LoggedIn())
+            return;
+        m_offlineRequests = 1;
+        getOfflineMsg(0);
+    });
 }
 
 void CommMgr::StartVerifyMessages()
@@ -595,10 +625,15 @@ void CommMgr::slot_OfflineMsgKept(bool kept)
 {
     // A batch not kept is not confirmed: the server gives it again at the
     // next sign-in.
+    if (!kept && LoggedIn() && m_offlineRequests > 0) {
+        m_offlineHeld = true;
+        m_offlineAsking = false;
+    }
     if (!kept || !LoggedIn() || m_offlineRequests == 0)
         return;
     if (m_offlineRequests >= MaxOfflineRequests) {
         WriteCommonLog(nullptr, 1000, u"CommMgr: offline messages left for the next sign-in");
+        m_offlineAsking = false;
         return;
     }
     // Asked once the logic layer has finished with the answer being handed out.
@@ -965,9 +1000,23 @@ int CommMgr::OnFriendStatusChanged(LOGICGLOBALID friendID, int nPresence)
     });
 }
 
-int CommMgr::OnPeerNotice(LOGICGLOBALID, int, int)
+int CommMgr::OnPeerNotice(LOGICGLOBALID, int nValue1, int)
 {
-    return 0;
+    if (nValue1 != serviceprotocol::PEER_NOTICE_MESSAGES_WAIT)
+        return 0;
+    return OnGuiThread([&] {
+        // Messages were left with the service while this sign-in lasts (a
+        // relayed one found no room): asked for now, or once the asking
+        // under way ends (the server forgets a batch when asked again, so
+        // two never run at once).
+        if (!LoggedIn() || m_offlineHeld)
+            return -1;
+        if (m_offlineAsking)
+            m_offlineAskAgain = true;
+        else
+            AskOfflineAgain();
+        return 0;
+    });
 }
 
 int CommMgr::OnModifiedMyInfo(int nDiffFlag, int nResult)
@@ -1211,6 +1260,8 @@ int CommMgr::OnRecvOfflineMsg(int nDiffFlag, int nResult, int nChatID, CLogicGlo
         // An empty answer (nothing held, no receivers) passes too: it tells
         // the chat manager that no earlier batch can come again.
         const bool empty = nResult == 0 && nCount == 0;
+        if (LoggedIn() && (nResult != 0 || empty))
+            OfflineMessagesEnded();
         if (!LoggedIn() || !pReceivers || (pReceivers->GetSize() == 0 && !empty))
             return -1;
         const LOGICGLOBALID own = *Hub()->GetGlobalId();

@@ -280,6 +280,11 @@ private:
     // The sign-in's first offline-message request; the chat manager's word
     // on each batch asks for the next.
     void StartOfflineMessages();
+    // The asking for offline messages ended (an answer brought none, or
+    // failed); when the service said meanwhile that more wait, it starts
+    // again.
+    void OfflineMessagesEnded();
+    void AskOfflineAgain();
     // The sign-in's first request for stored verification messages; each
     // answer that brought some asks for the next.
     void StartVerifyMessages();
@@ -309,6 +314,13 @@ private:
     // and the sign-in they belong to.
     int m_offlineRequests = 0;
     int m_offlineSignIn = 0;
+    // Whether requests of this sign-in are under way (a new asking waits
+    // for them to end: the server forgets a batch when asked again), and
+    // whether the service said more wait meanwhile. A batch that was not
+    // kept holds the rest for the next sign-in.
+    bool m_offlineAsking = false;
+    bool m_offlineAskAgain = false;
+    bool m_offlineHeld = false;
     // The same for stored verification messages, and whether the next
     // request is already on its way.
     int m_verifyRequests = 0;

@@ -31,7 +31,7 @@ constexpr int FAULT_DELAY_MS = 300;
 constexpr quint32 CHAT_ARRIVED = serviceprotocol::ToWire(serviceprotocol::MessageType::P2PChatArrived);
 constexpr quint32 GET_OFFLINE = serviceprotocol::ToWire(serviceprotocol::MessageType::GetOfflineMsg);
 // Notice word of a watched user's new profile (with its length).
-constexpr int PEER_PROFILE_CHANGED = 1;
+constexpr int PEER_PROFILE_CHANGED = serviceprotocol::PEER_NOTICE_PROFILE_CHANGED;
 
 std::u16string Wide(const QString& text) { return text.toStdU16String(); }
 
@@ -496,6 +496,13 @@ void CorvelLogicLayer::OnUnitFrame(P2PControlUnitObject* unit, uint32_t type, co
         Post([this, unit, peer, length] {
             if (m_pUnit == unit && !unit->released && !unit->lost)
                 unit->face->OnP2PPeerNotice(peer, PEER_PROFILE_CHANGED, length);
+        });
+    } else if (type == corelink::FRAME_RELAY_MESSAGES_WAIT) {
+        // From the service itself: messages wait for this user.
+        const LOGICGLOBALID service { corelink::SERVICE_UNIT_TYPE, corelink::SERVICE_CLUSTER, corelink::SERVICE_UNIT_ID };
+        Post([this, unit, service] {
+            if (m_pUnit == unit && !unit->released && !unit->lost)
+                unit->face->OnP2PPeerNotice(service, serviceprotocol::PEER_NOTICE_MESSAGES_WAIT, 0);
         });
     }
 }

@@ -30,6 +30,12 @@ constexpr uint32_t FRAME_RELAY_UNWATCH = 10029;  // core -> service: id
 constexpr uint32_t FRAME_RELAY_STATUS = 10030;   // service -> core: id, u32 presence
 
 constexpr uint32_t FRAME_RELAY_PROFILE_NOTICE = 10031; // service -> core: id, u32 profile length
+// service -> core: u32 1. Messages were left with the service for the user
+// while he is signed in (a relayed one was refused for want of room, or its
+// sender thought him gone): he may ask for them (15148) now. One notice
+// until he asks again; the core hands it to the layer as a peer notice from
+// the service's id.
+constexpr uint32_t FRAME_RELAY_MESSAGES_WAIT = 10032;
 
 // Conferences. Creating and ending go over the relay registration; each
 // conference is a kernel session of the service's pure server on the

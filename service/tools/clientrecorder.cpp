@@ -1,5 +1,7 @@
 #include "service/tools/clientrecorder.h"
 
+#include "interfaces/serviceprotocol.h"
+
 #include "service/tools/resultwords.h"
 
 #include <QString>
@@ -85,6 +87,17 @@ int ClientRecorder::OnSendDataFailed(int nCode, int nDiffFlag)
     std::fflush(stdout);
     if (onSendFailed)
         onSendFailed(nCode, nDiffFlag);
+    return 0;
+}
+
+int ClientRecorder::OnPeerNotice(LOGICGLOBALID, int nValue1, int)
+{
+    if (nValue1 != serviceprotocol::PEER_NOTICE_MESSAGES_WAIT)
+        return 0;
+    std::printf("messages wait\n");
+    std::fflush(stdout);
+    if (onMessagesWait)
+        onMessagesWait();
     return 0;
 }
 
@@ -205,6 +218,7 @@ int ClientRecorder::OnRecvOfflineMsg(int, int nResult, int nChatID, CLogicGlobal
     std::printf("offline message: chat %d from %d (%d receivers, %d in all) at \"%s\": \"%s\" result %d\n", nChatID,
         sender.nUnitID, pReceivers ? int(pReceivers->size()) : 0, nCount, lpszTime ? Text(lpszTime, 40).c_str() : "",
         lpszText ? Text(lpszText, 1800).c_str() : "", nResult);
+    std::fflush(stdout);
     const bool message = nResult == 0 && pReceivers && !pReceivers->empty() && nCount > 0;
     if (message && ++m_offlineInAnswer < nCount)
         return 0;

@@ -36,7 +36,9 @@ public:
     int OnRecvDataArriveResponse(int, LOGICGLOBALID, LPTSTR) override { return 0; }
     int OnSendDataFailed(int nCode, int nDiffFlag) override;
     int OnFriendStatusChanged(LOGICGLOBALID friendID, int nPresence) override;
-    int OnPeerNotice(LOGICGLOBALID, int, int) override { return 0; }
+    // The service's word that messages were left for this sign-in.
+    std::function<void()> onMessagesWait;
+    int OnPeerNotice(LOGICGLOBALID, int nValue1, int) override;
     int OnModifiedMyInfo(int, int nResult) override;
     int OnModifiedPassword(int, int nResult) override;
     int OnGetFriendList(int, int nResult, CFriendInfoArray* pArray) override;

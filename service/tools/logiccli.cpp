@@ -11,6 +11,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -18,6 +20,8 @@
 
 namespace {
 constexpr int CHAT_TAG = 100;
+// The relay's refusal of a message (receiver gone, or no room for it).
+constexpr int RELAY_REFUSED = -20;
 constexpr int MAX_OFFLINE_REQUESTS = 1100;
 constexpr int MAX_VERIFY_REQUESTS = 100;
 // The presence it signs in with: on line.
@@ -58,6 +62,13 @@ int main(int argc, char** argv)
     const QCommandLineOption countOption(QStringLiteral("count"),
         QStringLiteral("Send the chat this many times, numbered, and wait for every acknowledgement."),
         QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption intervalOption(QStringLiteral("chat-interval"),
+        QStringLiteral("With --count: send the chats MS apart, each text ending in the time it was sent"
+                       " (milliseconds since the epoch)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption leaveOption(QStringLiteral("leave-refused"),
+        QStringLiteral("As the client does, leave a chat the relay refused (-20) with the service, and count it"
+                       " done."));
     const QCommandLineOption expectChatOption(QStringLiteral("expect-chat"),
         QStringLiteral("Wait for this many chats before finishing."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption createOption(QStringLiteral("conference-create"),
@@ -69,7 +80,7 @@ int main(int argc, char** argv)
                        " and wait for N from the others."),
         QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({ serverOption, portOption, stayOption, timeoutOption, broadcastOption, chainOption,
-        chatToOption, textOption, countOption, expectChatOption, createOption, joinOption, voiceOption });
+        chatToOption, textOption, countOption, intervalOption, leaveOption, expectChatOption, createOption, joinOption, voiceOption });
     parser.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("Login id."));
     parser.addPositionalArgument(QStringLiteral("PASSWORD"),
         QStringLiteral("Password (or set LOGIC_CLI_PASSWORD and leave it out)."));
@@ -121,6 +132,11 @@ int main(int argc, char** argv)
     int chatsExpected = parser.value(expectChatOption).toInt();
     const QByteArray chatText = parser.value(textOption).toUtf8();
     const int chatCount = qBound(1, parser.value(countOption).toInt(), 1000);
+    const int chatInterval = qMax(0, parser.value(intervalOption).toInt());
+    const bool leaveRefused = parser.isSet(leaveOption);
+    QHash<int, QByteArray> chatTexts;
+    QSet<int> leftTags;
+    LOGICGLOBALID chatPeer;
     if (!chatTo.isEmpty())
         waiting.insert(QStringLiteral("chat"));
     if (chatsExpected > 0)
@@ -133,15 +149,24 @@ int main(int argc, char** argv)
         for (const StructFriendInfo& f : friends) {
             if (QString::fromStdU16String(f.szLoginID) != chatTo)
                 continue;
-            for (int i = 1; i <= chatCount; ++i) {
-                const QByteArray text = chatCount == 1 ? chatText : chatText + ' ' + QByteArray::number(i);
+            chatPeer = f.globalID;
+            const auto sendOne = [&, peer = f.globalID](int i) {
+                QByteArray text = chatCount == 1 ? chatText : chatText + ' ' + QByteArray::number(i);
+                if (chatInterval > 0)
+                    text += " @" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+                chatTexts.insert(CHAT_TAG + i, text);
                 const int sent = call->SendChatDataToCertainUser(CHAT_TAG + i,
-                    reinterpret_cast<const BYTE*>(text.constData()), DWORD(text.size()), f.globalID);
+                    reinterpret_cast<const BYTE*>(text.constData()), DWORD(text.size()), peer);
                 if (sent != 0) {
                     std::printf("send failed: %d (tag %d)\n", sent, CHAT_TAG + i);
                     finish(5);
-                    return;
                 }
+            };
+            for (int i = 1; i <= chatCount; ++i) {
+                if (chatInterval > 0)
+                    QTimer::singleShot((i - 1) * chatInterval, &app, [sendOne, i] { sendOne(i); });
+                else
+                    sendOne(i);
             }
             return;
         }
@@ -153,7 +178,27 @@ int main(int argc, char** argv)
         if (--acksMissing == 0)
             client.onAnswer("chat", 0);
     };
-    client.onSendFailed = [&](int, int) { finish(5); };
+    client.onSendFailed = [&](int code, int tag) {
+        // A long chat goes in pieces: one left is left once.
+        if (leaveRefused && code == RELAY_REFUSED && leftTags.contains(tag))
+            return;
+        if (!leaveRefused || code != RELAY_REFUSED || !chatTexts.contains(tag)) {
+            finish(5);
+            return;
+        }
+        // Left with the service, as the client does; its receiver hears of it.
+        const std::u16string time
+            = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdU16String();
+        const std::u16string text = QString::fromUtf8(chatTexts.take(tag)).toStdU16String();
+        CLogicGlobalIDArray receivers;
+        receivers.push_back(chatPeer);
+        call->SaveOfflineMsg(tag, 1, receivers, time.c_str(), LOGICGLOBALID(), chatPeer, text.c_str());
+        leftTags.insert(tag);
+        std::printf("left with the service (tag %d)\n", tag);
+        std::fflush(stdout);
+        if (--acksMissing == 0)
+            client.onAnswer("chat", 0);
+    };
     client.onChat = [&](LOGICGLOBALID, const std::string&) {
         if (--chatsExpected == 0)
             client.onAnswer("chats", 0);
@@ -258,6 +303,19 @@ int main(int argc, char** argv)
     // As the client does: each answer of offline messages confirms the one
     // before and asks for the next.
     int offlineRequests = 1;
+    // Told that messages wait: asked for now, or once the asking under way
+    // ends (as the client does).
+    bool offlineAsking = wantChain;
+    bool offlineAgain = false;
+    client.onMessagesWait = [&] {
+        if (offlineAsking) {
+            offlineAgain = true;
+            return;
+        }
+        offlineAsking = true;
+        offlineRequests = 1;
+        QTimer::singleShot(0, &app, [&] { call->GetOfflineMsg(6); });
+    };
     // And stored verification messages are asked for until an answer
     // brings none (it brings nothing at all then).
     int verifyRequests = 1;
@@ -277,6 +335,13 @@ int main(int argc, char** argv)
             else
                 client.onAnswer("offline", 0);
             return;
+        }
+        if (name == "offline") {
+            offlineAsking = false;
+            if (offlineAgain) {
+                offlineAgain = false;
+                client.onMessagesWait();
+            }
         }
         if (!waiting.remove(QString::fromStdString(name)) || !waiting.isEmpty())
             return;

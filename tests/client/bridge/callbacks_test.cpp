@@ -485,3 +485,58 @@ TEST_F(CallbacksTest, CallbackFromAnotherThreadRunsOnTheGuiThread)
 }
 
 } // namespace
+
+// The service tells a signed-in user that messages were left for her (one
+// relayed to her found no room): she asks for them at once, or, while an
+// asking is under way, once it ends (two never run at once, since the
+// server forgets a batch when asked again). Other notices ask nothing, nor
+// does the notice for a signed-out client or after a batch was not kept.
+TEST_F(CallbacksTest, ANoticeThatMessagesWaitAsksForThemWhileSignedIn)
+{
+    const auto asked = [this] {
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(20);
+        return int(std::count(events.begin(), events.end(), std::string("GetOfflineMsg(0)")));
+    };
+    const LOGICGLOBALID service = Id(2, 1, 1);
+    CLogicGlobalIDArray none;
+    CLogicGlobalIDArray receivers(1);
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), -1);
+    EXPECT_EQ(asked(), 0);
+
+    LoginFully();
+    ASSERT_EQ(asked(), 1); // the sign-in's own request
+    // Told while the sign-in's asking is under way: asked again once it ends.
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 2001, &receivers, u"t", Id(1, 1, 9), u"hey", 1), 0);
+    mgr->slot_OfflineMsgKept(true);
+    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 0, &none, u"", LOGICGLOBALID(), u"", 0), 0);
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 0, &none, u"", LOGICGLOBALID(), u"", 0), 0);
+    EXPECT_EQ(asked(), 3);
+    // Told with nothing under way: asked at once.
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+    EXPECT_EQ(asked(), 4);
+    // A refused answer ends the asking too.
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, -1, 0, &none, u"", LOGICGLOBALID(), u"", 0), -1);
+    EXPECT_EQ(asked(), 5);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 0, &none, u"", LOGICGLOBALID(), u"", 0), 0);
+    // A profile notice asks nothing.
+    EXPECT_EQ(mgr->OnPeerNotice(Id(1, 1, 9), 1, 300), 0);
+    EXPECT_EQ(asked(), 5);
+    // A batch not kept stays for the next sign-in: no notice asks for it.
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+    EXPECT_EQ(asked(), 6);
+    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 2001, &receivers, u"t", Id(1, 1, 9), u"hey", 1), 0);
+    mgr->slot_OfflineMsgKept(false);
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), -1);
+    EXPECT_EQ(asked(), 6);
+    // Signed out: nothing.
+    mgr->slot_DoLogout();
+    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), -1);
+    EXPECT_EQ(asked(), 6);
+}

@@ -1,0 +1,131 @@
+// What the relay holds for receivers until their connections take it.
+//
+// A receiver's connection is fed only while what it has not acknowledged
+// (the port's backlog and what the system holds for it) and the next
+// message fit in a small pipe (a larger message goes alone); the rest waits
+// here, one queue per sender, and the senders take turns of QUANTUM bytes
+// each (a larger message waits for the turns it needs). So whatever one
+// sender keeps waiting, another's message waits behind at most the pipe
+// (or one message) and one turn of each sender with something waiting,
+// never behind a sender's whole share, and a sender of small messages gets
+// as many bytes through as one of large ones. Friends and
+// strangers take turns alike: a friend may flood as well as a stranger.
+//
+// Bounds, in bytes with the frame around each message: one sender's share
+// of one receiver's queue, and of all receivers' queues; a receiver's
+// queue; the whole relay's. A message past its sender's own share is
+// refused to him. When a receiver's queue, or the whole relay's, is full,
+// the sender holding the most of it gives way (his newest waiting message
+// is refused), never another who asks next; he himself is refused when his
+// new message would make him that sender. A message that waited past
+// MAX_WAIT_MS is refused too, so its sender learns its fate while its
+// client still waits for an answer (and leaves it with the service).
+//
+// A refused message is answered to its sender as for a receiver who is
+// gone: his chat then leaves it with the service, which tells the receiver
+// that messages wait for her (see ServiceHost).
+//
+// Event thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+class RelayQueue
+{
+public:
+    // Limits, in bytes (each message counted with its kernel frame).
+    struct Limits {
+        qint64 pipe = 32 * 1024;
+        qint64 perSender = 256 * 1024;
+        qint64 perReceiver = 512 * 1024;
+        qint64 senderAll = 1024 * 1024;
+        qint64 all = 32 * 1024 * 1024;
+        int maxWaitMs = 5000;
+    };
+    static constexpr int KERNEL_FRAME_BYTES = 84;
+    // Bytes a sender sends in one turn (a larger message waits for the
+    // turns it needs).
+    static constexpr qint64 QUANTUM = 16 * 1024;
+    // The sender of the service's own notices.
+    static constexpr qint64 SERVICE = 0;
+
+    RelayQueue();
+    RelayQueue(const RelayQueue&) = delete;
+    RelayQueue& operator=(const RelayQueue&) = delete;
+
+    // The receiver's relay slot (-1 when he is gone).
+    std::function<int(qint64 receiver)> slotOf;
+    // Bytes the slot's peer has not acknowledged yet (-1 when gone).
+    std::function<int(int slot)> unread;
+    // Sends a frame of `type` to the slot.
+    std::function<void(int slot, uint32_t type, const QByteArray& payload)> send;
+    // Tells the sender his message with `tag` did not reach its receiver.
+    std::function<void(qint64 sender, int tag)> refuse;
+
+    void SetLimits(const Limits& limits) { m_limits = limits; }
+    const Limits& GetLimits() const { return m_limits; }
+
+    // Takes a message of the sender for the receiver: sent at once when the
+    // receiver's pipe has room and nobody waits, else queued. False when it
+    // is refused now (the caller answers the sender).
+    bool Put(qint64 sender, int tag, qint64 receiver, uint32_t type, const QByteArray& payload);
+    // Queues a notice of the service for the receiver, at most one at a
+    // time; it takes its turn as a sender's message does.
+    void PutNotice(qint64 receiver, uint32_t type, const QByteArray& payload);
+    // The receiver is gone: what waits for him is refused to its senders.
+    void Forget(qint64 receiver);
+    // Feeds every receiver's pipe; runs on a timer while anything waits.
+    void Pump();
+
+    qint64 WaitingBytes() const { return m_all; }
+    qint64 WaitingFor(qint64 receiver) const;
+
+private:
+    struct Message {
+        int tag = 0;
+        uint32_t type = 0;
+        QByteArray payload;
+        qint64 cost = 0;
+        qint64 at = 0;
+    };
+    struct Lane {
+        qint64 sender = 0;
+        std::deque<Message> messages;
+        qint64 bytes = 0;
+        // Bytes it may still send in its turn, and whether its turn runs.
+        qint64 deficit = 0;
+        bool inTurn = false;
+    };
+    struct Receiver {
+        // Senders with something waiting, in the order of their turns.
+        std::deque<Lane> lanes;
+        qint64 bytes = 0;
+    };
+
+    // Sends what the receiver's pipe takes; false when he is gone.
+    bool Feed(qint64 receiver, Receiver& r);
+    // Refuses the newest message of a lane (not the service's).
+    void DropNewest(Receiver& r, Lane& lane);
+    void Account(qint64 sender, qint64 bytes, Receiver& r, Lane& lane);
+    // Frees room for `cost` more in the receiver's queue and the relay's;
+    // false when the asker is the one to give way.
+    bool MakeRoom(qint64 sender, qint64 receiver, qint64 cost);
+    // Refuses what waited past the limit.
+    void DropExpired(Receiver& r, qint64 now);
+    void Arm();
+
+    Limits m_limits;
+    QHash<qint64, Receiver> m_receivers;
+    QHash<qint64, qint64> m_senderBytes; // sender -> bytes he keeps waiting, all receivers
+    qint64 m_all = 0;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};

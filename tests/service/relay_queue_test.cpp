@@ -1,0 +1,289 @@
+// What the relay does with messages for a user whose connection cannot take
+// them now: a sender's messages wait their turn with the other senders', so
+// another's message never waits behind one sender's whole share, whether
+// that sender is her friend or a stranger; a friend's burst while her
+// connection pauses is delivered whole; and messages left with the service
+// while she stays signed in are announced to her, once until she asks.
+#include "service/relayqueue.h"
+#include "tests/service/rawconferencepeer.h"
+#include "tests/service/servicetestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+
+#include <memory>
+
+using namespace servicetest;
+
+namespace {
+
+constexpr int ALICE = 1;
+constexpr int BOB = 2;   // Alice lists him as a friend
+constexpr int CAROL = 3; // Alice lists her as a friend
+constexpr int DAVE = 4;  // a stranger to Alice
+constexpr int NOBODY = 999999;
+
+using Frames = QList<QPair<uint32_t, QByteArray>>;
+
+// Alice signed in, her relay connection a raw one with a small receive
+// buffer, so that what she does not read soon waits for her on the service.
+struct SlowReceiver {
+    ChannelClient channel;
+    std::unique_ptr<RawPeer> relay;
+    Frames got;
+
+    bool SignIn(const QString& service, const QString& local)
+    {
+        if (!channel.Connect(service) || channel.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")) != 0
+            || !PumpUntil([&] { return !channel.token.isEmpty(); }))
+            return false;
+        relay = std::make_unique<RawPeer>(local, service, corelink::RELAY_PORT, 4096);
+        if (!relay->Connected() || !relay->SendApplication(corelink::FRAME_RELAY_REGISTER, channel.token))
+            return false;
+        if (!PumpUntil([&] { return relay->Receive(&got) && !got.isEmpty(); }) || got.first().first
+                != corelink::FRAME_RELAY_REGISTERED || WordAt(got.first().second, 0) != 0)
+            return false;
+        got.clear();
+        return relay->SendApplication(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(3).Data());
+    }
+    // Reads until `done` holds or `ms` pass.
+    bool ReadUntil(const std::function<bool()>& done, int ms = 15000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (!relay->Receive(&got))
+                return false;
+            if (done())
+                return true;
+            QCoreApplication::processEvents();
+            ::usleep(1000);
+        }
+        return false;
+    }
+    qsizetype IndexOf(int sender, int tag) const
+    {
+        for (qsizetype i = 0; i < got.size(); ++i)
+            if (got[i].first == corelink::FRAME_RELAY_DELIVER && WordAt(got[i].second, 2) == sender
+                && WordAt(got[i].second, 3) == tag)
+                return i;
+        return -1;
+    }
+};
+
+QByteArray Message(int tag, int bytes)
+{
+    QByteArray m(bytes, char('a' + tag % 26));
+    qToBigEndian<quint32>(quint32(tag), m.data());
+    return m;
+}
+
+bool Relay(SignedInAccount& from, int to, int tag, const QByteArray& bytes)
+{
+    return from.relay.Send(corelink::FRAME_RELAY_SEND, WireWriter().Id(1, 1, to).Int(tag).Bytes(bytes).Data());
+}
+
+// Sends a last message to nobody and waits for its refusal, which comes
+// after the service has taken all the sender sent before; the tags refused
+// meanwhile.
+QList<int> Settle(SignedInAccount& from)
+{
+    constexpr int LAST = 500000;
+    Relay(from, NOBODY, LAST, QByteArray("end"));
+    QList<int> refused;
+    PumpUntil([&] {
+        while (!from.relay.frames.isEmpty()) {
+            const auto f = from.relay.frames.takeFirst();
+            if (f.first != corelink::FRAME_RELAY_FAILED)
+                continue;
+            if (WordAt(f.second, 0) == LAST)
+                return true;
+            refused << WordAt(f.second, 0);
+        }
+        return false;
+    }, 30000);
+    return refused;
+}
+
+struct FloodCase {
+    const char* name;
+    QString login;
+    QString password;
+    int id;
+};
+
+class RelayQueueFlood : public ::testing::TestWithParam<FloodCase>
+{
+};
+
+} // namespace
+
+// While Alice's connection takes nothing, one sender fills what may wait
+// for her; then Carol writes. Once Alice reads, Carol's message comes after
+// at most what her connection already held and one message of the flood:
+// never behind the flooder's whole share, friend or stranger.
+TEST_P(RelayQueueFlood, AnotherSendersMessageWaitsBehindOneMessageOfTheFlood)
+{
+    const FloodCase& c = GetParam();
+    EnsureApp();
+    RunningService service(QStringLiteral("127.35.0.10"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SlowReceiver alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("127.35.10.1")));
+    SignedInAccount flooder, carol;
+    ASSERT_TRUE(flooder.SignIn(service.Address(), c.login, c.password));
+    ASSERT_TRUE(carol.SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+
+    constexpr int FLOOD = 80;
+    constexpr int BYTES = 8 * 1024;
+    for (int tag = 0; tag < FLOOD; ++tag) {
+        ASSERT_TRUE(Relay(flooder, ALICE, tag, Message(tag, BYTES))) << tag;
+        QCoreApplication::processEvents();
+    }
+    const QList<int> refused = Settle(flooder);
+    constexpr int CAROLS_TAG = 100000;
+    ASSERT_TRUE(Relay(carol, ALICE, CAROLS_TAG, Message(CAROLS_TAG, 200)));
+    ASSERT_TRUE(Settle(carol).isEmpty()) << "the other sender's message was refused";
+
+    ASSERT_TRUE(alice.ReadUntil([&] { return alice.IndexOf(CAROL, CAROLS_TAG) >= 0; }))
+        << "the other sender's message did not come";
+    qint64 before = 0;
+    const qsizetype carols = alice.IndexOf(CAROL, CAROLS_TAG);
+    for (qsizetype i = 0; i < carols; ++i)
+        if (alice.got[i].first == corelink::FRAME_RELAY_DELIVER && WordAt(alice.got[i].second, 2) == c.id)
+            before += alice.got[i].second.size() + RelayQueue::KERNEL_FRAME_BYTES;
+    const qint64 oneMessage = BYTES + 16 + RelayQueue::KERNEL_FRAME_BYTES;
+    // The pipe, one turn of the flood, and what Alice's own buffer took
+    // before she read.
+    const qint64 bound = RelayQueue::Limits().pipe + std::max(oneMessage, RelayQueue::QUANTUM + oneMessage - 1)
+        + 16 * 1024;
+    std::printf("%s: %lld bytes of the flood came before the other sender's message (bound %lld); %d of %d refused\n",
+        c.name, static_cast<long long>(before), static_cast<long long>(bound), int(refused.size()), FLOOD);
+    EXPECT_LE(before, bound);
+    // What was not refused comes whole and in order.
+    ASSERT_TRUE(alice.ReadUntil([&] {
+        int n = 0;
+        for (const auto& f : alice.got)
+            n += f.first == corelink::FRAME_RELAY_DELIVER && WordAt(f.second, 2) == c.id ? 1 : 0;
+        return n + refused.size() >= FLOOD;
+    }));
+    int last = -1;
+    for (const auto& f : alice.got) {
+        if (f.first != corelink::FRAME_RELAY_DELIVER || WordAt(f.second, 2) != c.id)
+            continue;
+        const int tag = WordAt(f.second, 3);
+        EXPECT_GT(tag, last);
+        EXPECT_FALSE(refused.contains(tag)) << tag;
+        EXPECT_EQ(f.second.mid(16), Message(tag, BYTES)) << tag;
+        last = tag;
+    }
+    EXPECT_EQ(service.Admin(QStringLiteral("online 10001")), QStringLiteral("yes"));
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnySender, RelayQueueFlood,
+    ::testing::Values(FloodCase { "friend", QStringLiteral("10002"), QStringLiteral("bravo-pass"), BOB },
+        FloodCase { "stranger", QStringLiteral("10004"), QStringLiteral("delta-pass"), DAVE }),
+    [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// Four chats of 32 KB, in the pieces of some 900 bytes the logic layer
+// sends, while Alice's connection pauses: nothing else waits for her, so
+// every piece waits for her and none is refused.
+TEST(RelayQueue, AFriendsBurstWhileTheReceiverPausesIsDeliveredWhole)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.35.0.11"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SlowReceiver alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("127.35.11.1")));
+    SignedInAccount bob;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+
+    constexpr int PIECES = 4 * (32 * 1024 / 900 + 1);
+    for (int tag = 0; tag < PIECES; ++tag) {
+        ASSERT_TRUE(Relay(bob, ALICE, tag, Message(tag, 950))) << tag;
+        QCoreApplication::processEvents();
+    }
+    const QList<int> refused = Settle(bob);
+    EXPECT_TRUE(refused.isEmpty()) << refused.size() << " of " << PIECES << " pieces refused";
+    const auto delivered = [&] {
+        int n = 0;
+        for (const auto& f : alice.got)
+            n += f.first == corelink::FRAME_RELAY_DELIVER && WordAt(f.second, 2) == BOB ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(alice.ReadUntil([&] { return delivered() + refused.size() >= PIECES; }));
+    int n = 0;
+    for (const auto& f : alice.got) {
+        if (f.first == corelink::FRAME_RELAY_DELIVER && WordAt(f.second, 2) == BOB) {
+            EXPECT_EQ(WordAt(f.second, 3), n++);
+        }
+    }
+    EXPECT_EQ(n + refused.size(), PIECES);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// Messages left with the service for Alice while she is signed in: she
+// hears once that they wait, and again only after she asked for them.
+// Nobody hears it for a user not signed in.
+TEST(RelayQueue, MessagesLeftForASignedInUserAreAnnouncedOnceUntilAskedFor)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.35.0.12"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SignedInAccount alice, bob;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+
+    const auto leave = [&](int receiver, const QString& text) {
+        WireWriter w;
+        w.U32(15150).Id(1, 1, bob.Id()).Int(9).Int(77).Int(1).Id(1, 1, receiver);
+        w.Str(QStringLiteral("2026-02-03 04:05:06"), 40).Id(1, 1, receiver).Str(text, 1800);
+        return WordAt(bob.channel.Ask(w.Data()), 1);
+    };
+    const auto ask = [&] {
+        WireWriter w;
+        w.U32(15148).Id(1, 1, alice.Id()).Int(5);
+        const QByteArray answer = alice.channel.Ask(w.Data());
+        return WordAt(answer, 0) == 15149 && WordAt(answer, 1) == 0 ? WordAt(answer, 3) : -1;
+    };
+    const auto notices = [&](int ms) {
+        PumpUntil([] { return false; }, ms);
+        int n = 0;
+        for (const auto& f : alice.relay.frames)
+            n += f.first == corelink::FRAME_RELAY_MESSAGES_WAIT ? 1 : 0;
+        alice.relay.frames.clear();
+        return n;
+    };
+
+    ASSERT_EQ(leave(ALICE, QStringLiteral("one")), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& f : alice.relay.frames)
+            if (f.first == corelink::FRAME_RELAY_MESSAGES_WAIT)
+                return true;
+        return false;
+    })) << "a signed-in user was not told that messages wait";
+    EXPECT_EQ(notices(0), 1);
+    // More while she has not asked: nothing more to tell.
+    ASSERT_EQ(leave(ALICE, QStringLiteral("two")), 0);
+    ASSERT_EQ(leave(ALICE, QStringLiteral("three")), 0);
+    EXPECT_EQ(notices(300), 0);
+    // She asks: all three come; the next one left is told again.
+    EXPECT_EQ(ask(), 1);
+    EXPECT_EQ(ask(), 0);
+    ASSERT_EQ(leave(ALICE, QStringLiteral("four")), 0);
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const auto& f : alice.relay.frames)
+            if (f.first == corelink::FRAME_RELAY_MESSAGES_WAIT)
+                return true;
+        return false;
+    }));
+    // Dave is not signed in: nobody hears of what is left for him.
+    alice.relay.frames.clear();
+    bob.relay.frames.clear();
+    ASSERT_EQ(leave(DAVE, QStringLiteral("for later")), 0);
+    EXPECT_EQ(notices(300), 0);
+    for (const auto& f : bob.relay.frames)
+        EXPECT_NE(f.first, corelink::FRAME_RELAY_MESSAGES_WAIT);
+    EXPECT_EQ(service.Stop(), 0);
+}
