@@ -63,9 +63,11 @@ focus_input() {
   xdotool mousemove --window "${CHAT[$1]}" "$INPUT_X" "$INPUT_Y" click 1
   settle "${CHAT[$1]}"
 }
-# type_send TEXT: into the focused input box, then Enter.
+# type_send N TEXT: into client N's focused input box, then Enter once the
+# window shows the text.
 type_send() {
-  LC_ALL=C.UTF-8 xdotool type --delay 10 -- "$1"
+  LC_ALL=C.UTF-8 xdotool type --delay 10 -- "$2"
+  settle "${CHAT[$1]}"
   xdotool key Return
 }
 restart() {
@@ -91,14 +93,14 @@ settle "${WINDOW[1]}"
 settle "${WINDOW[2]}"
 open_chat 1 "$NICK2" || { fail "A's chat window with B did not open"; exit 1; }
 focus_input 1
-type_send "hello before"
+type_send 1 "hello before"
 wait_for 100 has_record 2 "hello before" || fail "B did not get the first message"
 
 # 1. B stands still while A sends 3; A's client dies before B answers.
 kill -STOP "${CLIENT_PID[2]}"
 EARLY=("early note one" "early note two" "early note three")
 for text in "${EARLY[@]}"; do
-  type_send "$text"
+  type_send 1 "$text"
   wait_for 100 has_record 1 "$text" || fail "A keeps no record of '$text'"
   sleep 0.4
 done
@@ -118,8 +120,8 @@ wait_for 150 held3 || fail "the service holds $(offline_held) offline messages, 
 open_chat 1 "$NICK2" || { fail "A's chat window with B did not open again"; exit 1; }
 focus_input 1
 for i in $(seq -w 1 205); do
-  type_send "later note $i"
-  sleep 0.45
+  type_send 1 "later note $i"
+  sleep 0.35
 done
 later_came() { [ "$(db 2 "select count(*) from base_chat_history where instr(plain_msg, 'later note') > 0")" -ge 205 ]; }
 wait_for 300 later_came || fail "B recorded $(db 2 "select count(*) from base_chat_history where instr(plain_msg, 'later note') > 0") of the 205"
