@@ -65,6 +65,15 @@ bool HasLoginId(const StructFriendInfo& record)
     return record.szLoginID[0] != 0;
 }
 
+// One message, live or its copy from the server (which keeps at most
+// MaxTextChars of its text).
+bool SameMessage(const ReceivedChatLedger::Identity& a, const ReceivedChatLedger::Identity& b)
+{
+    return a.sender == b.sender && a.number == b.number && a.sentTime == b.sentTime
+        && platform::LeftWhole(a.text, ChatPayload::MaxTextChars)
+               == platform::LeftWhole(b.text, ChatPayload::MaxTextChars);
+}
+
 } // namespace
 
 ChatMgr::ChatMgr(QWidget* parent)
@@ -678,7 +687,7 @@ void ChatMgr::slot_RecvChatData(int number, LPBYTE data, DWORD size, StructFrien
     // waits for the service's word on its sender (vouchedSender), the
     // sender keeps it, to leave it with the server should this sign-in end
     // first.
-    if (isRepeat(id, number, content, identity.sentTime)) {
+    if (isRepeat(id, number, content, identity.sentTime) || awaitsRecord(identity)) {
         emit signal_RecvChatDataKept(number, id, HasLoginId(sender));
         return;
     }
@@ -756,6 +765,26 @@ bool ChatMgr::alreadyHas(const ReceivedChatLedger::Identity& identity) const
         }
     }
     return ReceivedChatLedger::Has(identity);
+}
+
+bool ChatMgr::awaitsRecord(const ReceivedChatLedger::Identity& identity) const
+{
+    if (!identity.isKnowable())
+        return false;
+    const auto holds = [&identity](const QList<ChatWindow::HeldRecord>& records) {
+        return std::any_of(records.cbegin(), records.cend(), [&identity](const ChatWindow::HeldRecord& r) {
+            return !r.sent && SameMessage(r.received, identity);
+        });
+    };
+    for (const ChatWindow* w : m_windows) {
+        if (holds(w->heldRecords()))
+            return true;
+    }
+    for (const QList<ChatWindow::HeldRecord>& records : m_heldRecords) {
+        if (holds(records))
+            return true;
+    }
+    return false;
 }
 
 ChatWindow::Recorded ChatMgr::deliverMessage(const QString& text, const StructFriendInfo& sender, int chatId,
@@ -948,6 +977,14 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
     }
     if (!repeat && alreadyHas(identity))
         repeat = true;
+    // Shown already, its record waiting for its sender's login id: not shown
+    // again, and the batch is not confirmed, so the server gives the copy
+    // again at the next sign-in, when the record is written (and the copy
+    // known) or was let go with the sign-in.
+    if (!repeat && awaitsRecord(identity)) {
+        repeat = true;
+        m_offlineSaveFailed = true;
+    }
     if (!repeat)
         holdOffline(chatId, sender, answered, place, identity);
     if (m_batchCount >= m_batchTotal) {

@@ -26,7 +26,9 @@
 // sign-in, in this process or the next,
 // leaves them with the server with the number and time they were first sent
 // with. A message of another that this account recorded is known
-// (ReceivedChatLedger): a copy of it, live or from the server, is dropped.
+// (ReceivedChatLedger): a copy of it, live or from the server, is dropped;
+// so is a copy of one shown whose record waits for its sender's login id,
+// and the offline batch that brought such a copy is not confirmed.
 #pragma once
 
 #include "client/chat/chatwindow.h"
@@ -220,6 +222,8 @@ private:
                         const ReceivedChatLedger::Identity& identity = {});
     // Recorded already, or held among the offline messages.
     bool alreadyHas(const ReceivedChatLedger::Identity& identity) const;
+    // Shown, its record waiting for its sender's login id.
+    bool awaitsRecord(const ReceivedChatLedger::Identity& identity) const;
     void recordStranger(const StructFriendInfo& sender);
     bool rejectsStranger(int unitId) const;
     bool isRepeat(const LOGICGLOBALID& sender, int number, size_t content, const QString& sentTime) const;

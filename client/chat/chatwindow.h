@@ -105,6 +105,7 @@ public:
     QList<HeldRecord> takeHeldRecords();
     void adoptHeldRecords(const QList<HeldRecord>& records);
     int heldRecordCount() const { return int(m_held.size()); }
+    const QList<HeldRecord>& heldRecords() const { return m_held; }
     // One row of the chat history for the conversation of `self` with
     // `contact`; false (nothing written) while the contact's login id is
     // empty, or when the row could not be written (the user is told).

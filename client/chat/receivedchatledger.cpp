@@ -153,12 +153,17 @@ struct Rows
 class Counts
 {
 public:
+    explicit Counts(const char* table)
+        : m_table(QString::fromLatin1(table))
+    {
+    }
+
     // Right for the default connection's table, read again when need be.
     bool load()
     {
         const QSqlDatabase db = QSqlDatabase::database();
         const QString name = db.connectionName() + QLatin1Char('\n') + db.databaseName();
-        QSqlQuery newest(QStringLiteral("select max(id) from %1").arg(Table()));
+        QSqlQuery newest(QStringLiteral("select max(id) from %1").arg(m_table));
         if (!newest.next()) {
             clear();
             return false;
@@ -169,7 +174,7 @@ public:
         clear();
         QSqlQuery senders(QStringLiteral("select sender_unittype, sender_clusterid, sender_unitid, count(*), min(id) "
                                          "from %1 group by sender_unittype, sender_clusterid, sender_unitid")
-                              .arg(Table()));
+                              .arg(m_table));
         if (!senders.isActive())
             return false;
         while (senders.next()) {
@@ -200,6 +205,7 @@ public:
     int rowsOf(const Sender& s) const { return m_senders.value(s).count; }
     // Who gives way first.
     Sender largest() const { return std::get<2>(*m_order.begin()); }
+    qint64 oldestOf(const Sender& s) const { return m_senders.value(s).oldest; }
 
     void added(const Sender& s, qint64 id)
     {
@@ -222,7 +228,7 @@ public:
             return false;
         const qint64 id = it->oldest;
         QSqlQuery drop;
-        drop.prepare(QStringLiteral("delete from %1 where id=?").arg(Table()));
+        drop.prepare(QStringLiteral("delete from %1 where id=?").arg(m_table));
         drop.addBindValue(id);
         if (!Exec(drop) || drop.numRowsAffected() != 1) {
             clear();
@@ -240,7 +246,7 @@ public:
         QSqlQuery next;
         next.prepare(QStringLiteral("select min(id) from %1 where sender_unittype=? and sender_clusterid=? and "
                                     "sender_unitid=?")
-                         .arg(Table()));
+                         .arg(m_table));
         next.addBindValue(s.unitType);
         next.addBindValue(s.clusterId);
         next.addBindValue(s.unitId);
@@ -254,6 +260,7 @@ public:
     }
 
 private:
+    const QString m_table;
     bool m_valid = false;
     QString m_database;
     qint64 m_newest = 0;
@@ -264,8 +271,83 @@ private:
 
 Counts& TheCounts()
 {
-    static Counts counts;
+    static Counts counts(ReceivedChatLedger::kTable);
     return counts;
+}
+
+// The notes the latest of each sender let go. A copy left with the server
+// comes at the receiver's next sign-in however many messages its sender
+// sent since, so a note that leaves a sender's latest is kept here, bounded
+// by the room alone: past MaxPastRows the oldest of whoever holds the most
+// go, so strangers flooding the account push out their own first.
+Counts& ThePastCounts()
+{
+    static Counts counts(ReceivedChatLedger::kPastTable);
+    return counts;
+}
+
+QString PastTable()
+{
+    return QString::fromLatin1(ReceivedChatLedger::kPastTable);
+}
+
+// A table of its own: the table of latest notes stays as earlier releases
+// read and write it.
+bool EnsurePast()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("create table if not exists %1 (id integer primary key autoincrement, "
+                                   "sender_unittype integer, sender_clusterid integer, sender_unitid integer, "
+                                   "number integer, sent_time text, digest blob)")
+                        .arg(PastTable()))
+        || !query.exec(QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
+                                      "sent_time)")
+                           .arg(PastTable()))
+        || !query.exec(QStringLiteral("create index if not exists %1_sender on %1 (sender_unittype, "
+                                      "sender_clusterid, sender_unitid)")
+                           .arg(PastTable()))) {
+        qWarning() << "Received chat ledger:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool HasPast(const ReceivedChatLedger::Identity& id)
+{
+    if (!EnsurePast())
+        return false;
+    QSqlQuery query;
+    query.prepare(QStringLiteral("select count(*) from %1 where sender_unittype=? and sender_clusterid=? and "
+                                 "sender_unitid=? and number=? and sent_time=? and digest=?")
+                      .arg(PastTable()));
+    BindMessage(query, id);
+    return Exec(query) && query.next() && query.value(0).toInt() > 0;
+}
+
+// The sender's oldest latest note gives way: it moves to the past notes,
+// and the past notes keep their bound.
+bool GiveWay(Counts& latest, Counts& past, const Sender& s)
+{
+    QSqlQuery move;
+    move.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                "sent_time, digest) select sender_unittype, sender_clusterid, sender_unitid, number, "
+                                "sent_time, digest from %2 where id=?")
+                     .arg(PastTable(), Table()));
+    move.addBindValue(latest.oldestOf(s));
+    const QVariant row = Exec(move) && move.numRowsAffected() == 1 ? move.lastInsertId() : QVariant();
+    if (!row.isValid()) {
+        latest.clear();
+        past.clear();
+        return false;
+    }
+    past.added(s, row.toLongLong());
+    if (!latest.dropOldest(s))
+        return false;
+    while (past.total() > ReceivedChatLedger::MaxPastRows) {
+        if (!past.dropOldest(past.largest()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -363,13 +445,14 @@ bool ReceivedChatLedger::Has(const Identity& id)
                                  "sender_unitid=? and number=? and sent_time=? and digest=?")
                       .arg(Table()));
     BindMessage(query, id);
-    return Exec(query) && query.next() && query.value(0).toInt() > 0;
+    return (Exec(query) && query.next() && query.value(0).toInt() > 0) || HasPast(id);
 }
 
 bool ReceivedChatLedger::Note(const Identity& id)
 {
     Counts& counts = TheCounts();
-    if (!Ensure() || !counts.load())
+    Counts& past = ThePastCounts();
+    if (!Ensure() || !EnsurePast() || !counts.load() || !past.load())
         return false;
     QSqlQuery insert;
     insert.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
@@ -385,13 +468,13 @@ bool ReceivedChatLedger::Note(const Identity& id)
     counts.added(sender, row.toLongLong());
     // The sender's latest only.
     while (counts.rowsOf(sender) > MaxPerSender) {
-        if (!counts.dropOldest(sender))
+        if (!GiveWay(counts, past, sender))
             return false;
     }
     // Full: the oldest of whoever holds the most gives way, never the
     // sender just heard unless he is that one.
     while (counts.total() > MaxRows) {
-        if (!counts.dropOldest(counts.largest()))
+        if (!GiveWay(counts, past, counts.largest()))
             return false;
     }
     return true;

@@ -9,8 +9,12 @@
 // time (from an earlier release) are not known here.
 //
 // Bounded: MaxPerSender rows a sender, the latest; past MaxRows in all the
-// oldest of whoever holds the most go. The counts this takes are kept (read
-// once a database, again after a transaction took a note back), so noting a
+// oldest of whoever holds the most give way. A note that gives way is kept
+// among the past notes (a table of its own), since a copy left with the
+// server comes at the next sign-in however many messages came in between:
+// those are bounded by MaxPastRows alone, past which the oldest of whoever
+// holds the most of them go. The counts this takes are kept (read once a
+// database, again after a transaction took a note back), so noting a
 // message is an insert and a few lookups by index.
 //
 // When the table cannot take a note (the disk is full, the file read-only),
@@ -50,6 +54,8 @@ public:
     static constexpr int MaxRows = 20000;
     static constexpr const char* kTable = "received_chat";
     static constexpr const char* kAsideTable = "received_chat_unreadable";
+    static constexpr int MaxPastRows = 50000;
+    static constexpr const char* kPastTable = "received_chat_past";
 
     // Recorded already.
     static bool Has(const Identity& id);

@@ -1623,6 +1623,123 @@ TEST_F(ChatMgrTest, TheMessagesKnownAreEachSendersLatest)
     EXPECT_TRUE(m_mgr->chatWindowIds().isEmpty());
 }
 
+// A copy left with the server comes at the next sign-in however many
+// messages its sender sent since: his older messages are known all the
+// same, and only they.
+TEST_F(ChatMgrTest, AFriendsMessagesAreKnownHoweverManyCameSince)
+{
+    QList<bool> kept;
+    const auto live = [this, &kept](int number, const QString& body, const QString& sentTime) {
+        QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + sentTime.toLatin1() + QByteArray(1, 0);
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        const auto c = QObject::connect(m_mgr.get(), &ChatMgr::signal_RecvChatDataKept, m_mgr.get(),
+                                        [&kept](int, LOGICGLOBALID, bool k) { kept << k; });
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
+                                 99000, ids);
+        QObject::disconnect(c);
+    };
+    const auto stored = [](const QString& body) {
+        return count(QStringLiteral("select count(*) from base_chat_history where plain_msg = '%1'").arg(body));
+    };
+    const QString t0 = QStringLiteral("2026-05-04 10:00:00");
+    const QString later = QStringLiteral("2026-05-04 10:05:00");
+    // Recorded live; their sender never heard the answers.
+    for (int i = 0; i < 3; ++i)
+        live(900 - i, QStringLiteral("early %1").arg(i), t0);
+    // More than the latest the account keeps of a sender, all answered.
+    const int more = ReceivedChatLedger::MaxPerSender + 5;
+    for (int i = 0; i < more; ++i)
+        live(800 - i, QStringLiteral("later %1").arg(i), later);
+    EXPECT_EQ(kept.size(), 3 + more);
+    EXPECT_EQ(kept.count(true), 3 + more);
+    // A resend of the first, live, is known.
+    kept.clear();
+    const QString shownBefore = shownIn(99);
+    live(900, QStringLiteral("early 0"), t0);
+    EXPECT_EQ(kept, QList<bool>{true});
+    EXPECT_EQ(shownIn(99), shownBefore);
+    EXPECT_EQ(stored(QStringLiteral("early 0")), 1);
+
+    // The next sign-in, in the next process: the server gives the three
+    // copies, and a message of the same words at another time that is new.
+    m_mgr->slot_Logout();
+    ChatMgrTest_Restart(m_mgr, m_bridge, m_dir.path() + QStringLiteral("/msg"));
+    QList<bool> reports;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                     [&reports](bool k) { reports << k; });
+    for (int i = 0; i < 3; ++i)
+        offline(4, m_friend, QStringLiteral("%1 #%2").arg(t0).arg(900 - i), QStringLiteral("early %1").arg(i), 4);
+    offline(4, m_friend, QStringLiteral("2026-05-04 10:00:09 #%1").arg(900), QStringLiteral("early 0"), 4);
+    EXPECT_EQ(reports, QList<bool>{true});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(stored(QStringLiteral("early %1").arg(i)), i == 0 ? 2 : 1) << i;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where datetime = '(%1)'").arg(t0)), 0);
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("early")), 1);
+    EXPECT_EQ(stored(QStringLiteral("later 0")), 1);
+}
+
+// A live message whose record waits for its sender's login id, and its copy
+// from the server: shown once in the sign-in, recorded once in all.
+TEST_F(ChatMgrTest, ACopyOfAMessageWhoseRecordWaitsIsShownAndRecordedOnce)
+{
+    const auto live = [this](int number) {
+        QByteArray bytes = wire(QStringLiteral("who am i")).toUtf8() + QByteArray(1, 0)
+                           + QByteArray("2026-05-04 11:00:00") + QByteArray(1, 0);
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_stranger,
+                                 99000, ids);
+    };
+    const auto stored = [] {
+        return count(QStringLiteral("select count(*) from base_chat_history where plain_msg = 'who am i'"));
+    };
+    int number = 640;
+    for (const bool namedInTheSignIn : {true, false}) {
+        SCOPED_TRACE(namedInTheSignIn ? "his record comes in the sign-in" : "the sign-in ends first");
+        ++number;
+        const QString copyTime = QStringLiteral("2026-05-04 11:00:00 #%1").arg(number);
+        m_mgr->slot_Logout();
+        Pentagon::GetCurrentUser()->ClearContacts();
+        Pentagon::GetCurrentUser()->AddFriend(m_friend);
+        QSqlQuery(QStringLiteral("delete from base_chat_history"));
+        m_bridge.lookups.clear();
+        m_bridge.directory.clear();
+        QList<bool> reports;
+        const auto c = QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                                        [&reports](bool k) { reports << k; });
+
+        live(number);
+        ASSERT_NE(m_mgr->chatWindow(555), nullptr);
+        EXPECT_EQ(m_mgr->chatWindow(555)->heldRecordCount(), 1);
+        // Unanswered, its sender left it with the server; a later batch of
+        // this sign-in brings it, and a resend comes too.
+        offline(7, m_stranger, copyTime, QStringLiteral("who am i"), 1);
+        live(number);
+        EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), 1);
+        // Not confirmed: the server keeps it for the next sign-in.
+        EXPECT_EQ(reports, QList<bool>{false});
+        if (namedInTheSignIn) {
+            m_bridge.directory = {m_stranger};
+            const auto asked = m_bridge.lookups;
+            for (const auto& ask : asked)
+                m_mgr->slot_RecvGetUserInfoResponseByGlobalID(ask.first, 0, m_stranger);
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), 1);
+        EXPECT_EQ(stored(), namedInTheSignIn ? 1 : 0);
+
+        // The next sign-in: the copy again.
+        m_mgr->slot_Logout();
+        m_bridge.directory = {m_stranger};
+        offline(7, m_stranger, copyTime, QStringLiteral("who am i"), 1);
+        EXPECT_EQ(reports, (QList<bool>{false, true}));
+        EXPECT_EQ(stored(), 1);
+        EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), namedInTheSignIn ? 0 : 1);
+        QObject::disconnect(c);
+    }
+}
+
 // The user's messages that wait (for an answer, for the server's word, or
 // for the next sign-in) are in the account's own store: another account's
 // sign-in in between neither drops them nor sends them; the account's own
@@ -1908,6 +2025,64 @@ TEST(ReceivedChatLedgerTest, KeepsItsBoundsAndGivesWayInOrderAcrossReopenAndRoll
     batch(newcomers, true);
     EXPECT_EQ(held(), expected());
     EXPECT_EQ(held().size(), ReceivedChatLedger::MaxRows);
+    UserDatabase::Close();
+}
+
+// The notes that leave a sender's latest are kept apart, within a bound of
+// their own; full, the oldest of whoever holds the most of them go, so a
+// new flood pushes out an old one's before anyone else's.
+TEST(ReceivedChatLedgerTest, NotesPastEachSendersLatestKeepTheirBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(UserDatabase::Open(dir.path() + QStringLiteral("/msg")));
+    const QString past = QLatin1String(ReceivedChatLedger::kPastTable);
+    const auto count = [](const QString& sql) {
+        QSqlQuery q(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    int numbers = 0;
+    const auto identity = [](int unit, int number) {
+        return ReceivedChatLedger::Identity{gid(2, 7, unit), number, QStringLiteral("2026-05-04 10:00:02"),
+                                            QStringLiteral("words %1").arg(number)};
+    };
+    const auto note = [&](int unit) {
+        return ReceivedChatLedger::StoreWith(identity(unit, ++numbers), [] { return true; });
+    };
+    // A friend's message, pushed out of his latest by his later ones.
+    ASSERT_TRUE(note(99));
+    const int friendsFirst = numbers;
+    for (int i = 0; i < ReceivedChatLedger::MaxPerSender; ++i)
+        ASSERT_TRUE(note(99));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where sender_unitid=99").arg(past)), 1);
+    EXPECT_TRUE(ReceivedChatLedger::Has(identity(99, friendsFirst)));
+    // An earlier flood left the rest of the room to one stranger.
+    const int room = ReceivedChatLedger::MaxPastRows - 10;
+    {
+        ASSERT_TRUE(QSqlDatabase::database().transaction());
+        QSqlQuery q;
+        q.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                 "sent_time, digest) values(2, 7, 1000, ?, '2026-05-04 10:00:01', x'00')")
+                      .arg(past));
+        for (int i = 1; i < room; ++i) {
+            q.addBindValue(i);
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(QSqlDatabase::database().commit());
+    }
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(dir.path() + QStringLiteral("/msg")));
+    // A new one floods: 50 of his leave his latest, 40 too many for the room.
+    for (int i = 0; i < ReceivedChatLedger::MaxPerSender + 50; ++i)
+        ASSERT_TRUE(note(5000));
+    const QString rows = QStringLiteral("select count(*) from %1 where sender_unitid=%2");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(past)), ReceivedChatLedger::MaxPastRows);
+    EXPECT_EQ(count(rows.arg(past).arg(1000)), room - 1 - 40);
+    EXPECT_EQ(count(QStringLiteral("select min(number) from %1 where sender_unitid=1000").arg(past)), 41);
+    EXPECT_EQ(count(rows.arg(past).arg(5000)), 50);
+    EXPECT_EQ(count(rows.arg(past).arg(99)), 1);
+    EXPECT_EQ(count(rows.arg(QLatin1String(ReceivedChatLedger::kTable)).arg(5000)), ReceivedChatLedger::MaxPerSender);
+    EXPECT_TRUE(ReceivedChatLedger::Has(identity(99, friendsFirst)));
     UserDatabase::Close();
 }
 
