@@ -5,7 +5,11 @@
 // every other member unmixed through the service. A conference goes when its
 // creator ends it, when its last member leaves, when nobody joins within a
 // minute, or, when every place is taken, to make room for a new one once its
-// place has gone unused that long (see GiveUpUnused).
+// place has gone unused that long (see GiveUpUnused). An account is a member
+// of a few conferences at once (MAX_MEMBERSHIPS); each member's voice has an
+// allowance, and what goes to a member (voice, came and left) goes only while
+// she keeps up with reading, so no member's traffic can close another's
+// connection.
 #pragma once
 
 #include "outside/corelogic/commkernelhost.h"

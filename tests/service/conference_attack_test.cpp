@@ -834,3 +834,36 @@ TEST_F(ConferencePlaces, AMemberWhoComesAndGoesIsToldAsState)
     EXPECT_EQ(WordAt(last, 3), bob->Id());
     a.Leave();
 }
+
+// A visit makes a place used for a while, not new: time in use pauses its
+// unused time. A conference somebody visited for a while after it was made
+// gives way once, visit left out, it was unused longer than the lifetime,
+// while every other place is younger than the lifetime.
+TEST_F(ConferencePlaces, AVisitPausesAPlacesUnusedTime)
+{
+    constexpr int kUnusedMs = 6000;
+    constexpr int kFillers = (kConferences - 1) / kMaxMemberships;
+    Start(QStringLiteral("127.0.65.41"), 1 + kFillers + 1, kUnusedMs);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray visited = MakeAndEnter(*holders[0], true, true);
+    ASSERT_FALSE(visited.isEmpty());
+    // In use for a second (the first sixth of the visit makes it so).
+    {
+        ConferenceMember visitor;
+        SignedInAccount& v = *holders.back();
+        ASSERT_EQ(visitor.ConnectAndJoin(service->Address(), visited, v.Id(), v.channel.token, QByteArray("V")), 0);
+        Wait(2200 - clock.elapsed());
+        visitor.Leave();
+        Wait(200);
+    }
+    Wait(3000 - clock.elapsed());
+    for (int h = 1; h <= kFillers; ++h)
+        for (int k = 0; k < kMaxMemberships; ++k)
+            ASSERT_FALSE(MakeAndEnter(*holders[size_t(h)], true, true).isEmpty());
+    EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    ASSERT_LT(clock.elapsed(), 7500) << "the places were filled too slowly for the test";
+    Wait(7500 - clock.elapsed());
+    EXPECT_EQ(bob->Create().size(), corelink::SESSION_ID_BYTES);
+    EXPECT_FALSE(Listed(visited));
+}
