@@ -823,6 +823,29 @@ void CNormalServerSessionEntity::DistrustPeer(int peerSlot)
     PassToCommItems(distrust, sizeof distrust);
 }
 
+int CNormalServerSessionEntity::MemberBacklog(const GlobalID& id)
+{
+    int item = -1, peerSlot = -1;
+    {
+        std::lock_guard g(m_memberLock);
+        const int index = HolderOf(id);
+        if (index < 0)
+            return -1;
+        item = m_members[size_t(index)].nCommItemRecordIndex;
+        peerSlot = m_members[size_t(index)].nPeerSlot;
+    }
+    if (peerSlot < 0)
+        return -1;
+    uint8_t ask[8];
+    StoreBE32(ask, CONNDATA_SERVER_PEER_BACKLOG);
+    StoreBE32(ask + 4, uint32_t(peerSlot));
+    std::lock_guard g(m_commItemLock);
+    if (item < 0 || item >= COMMITEM_TABLE_SIZE || m_arrCommItems[item].state != RecordState::IN_USE
+        || !m_arrCommItems[item].pItem)
+        return -1;
+    return m_arrCommItems[item].pItem->DealwithConnectionData(ask, sizeof ask);
+}
+
 int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, uint32_t length)
 {
     if (!data || length < 4)
@@ -837,6 +860,11 @@ int CNormalServerSessionEntity::DealwithSessionChannelData(const uint8_t* data, 
         std::lock_guard g(m_memberLock);
         m_nUnvouchedWaitMs = word(1);
         return 0;
+    }
+    if (kind == SESSIONDATA_SERVER_BACKLOG) {
+        if (length != 16)
+            return -5;
+        return MemberBacklog(GlobalID { int32_t(word(1)), int32_t(word(2)), int32_t(word(3)) });
     }
     if (kind != SESSIONDATA_SERVER_VOUCH && kind != SESSIONDATA_SERVER_DISMISS && kind != SESSIONDATA_SERVER_ADMIT
         && kind != SESSIONDATA_SERVER_STAY && kind != SESSIONDATA_SERVER_REJECT

@@ -202,6 +202,9 @@ private:
     int RejectClaim(const GlobalID& id, int number);
     // The index of the record that holds the id, -1 when none does.
     int HolderOf(const GlobalID& id) const;
+    // Bytes waiting for the connection that holds the id to read; -1 when
+    // none does (SESSIONDATA_SERVER_BACKLOG).
+    int MemberBacklog(const GlobalID& id);
     // Passes connection data to every comm item of the session.
     int PassToCommItems(const uint8_t* data, uint32_t length);
     // The admission rules spare the connection in that TCP slot, held for

@@ -27,6 +27,9 @@
 // - UNVOUCH: the member (3 id words) is no longer vouched for (it left):
 //   its connection is not spared any more, and its stay ends as one never
 //   vouched for would.
+// - BACKLOG: (3 id words) answers the bytes of what was sent to the
+//   member's connection that wait for it to read (as PEER_BACKLOG counts
+//   them), -1 when no connection holds the id.
 // - A stand-alone server's DISTRUST_HOLDER is handed to the session's
 //   connection as it is.
 // In a guarded session every frame's sender is the member its connection
@@ -50,6 +53,7 @@ constexpr uint32_t SESSIONDATA_SERVER_ADMIT = 44;
 constexpr uint32_t SESSIONDATA_SERVER_STAY = 45;
 constexpr uint32_t SESSIONDATA_SERVER_REJECT = 46;
 constexpr uint32_t SESSIONDATA_SERVER_UNVOUCH = 47;
+constexpr uint32_t SESSIONDATA_SERVER_BACKLOG = 48;
 // Member events: a member came (ready), left, or claims a held id.
 constexpr int SESSIONMEMBER_EVENT_CAME = 1;
 constexpr int SESSIONMEMBER_EVENT_LEFT = 2;

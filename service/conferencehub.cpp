@@ -32,6 +32,8 @@ constexpr int EVENT_LEFT = 2;
 constexpr int REFUSED = -1;
 constexpr int FULL = -2;
 constexpr int MAX_EARLY_FRAMES = 64;
+// How often events held for members are looked at while any wait.
+constexpr int EVENT_FLUSH_MS = 50;
 // The session that carries the port's admission rules: never given out.
 constexpr int HOUSE_KEY = 0;
 
@@ -123,6 +125,8 @@ bool ConferenceHub::Start(const QString& address, int port, const AdmissionRules
     m_destroy = std::make_unique<QTimer>();
     m_destroy->setSingleShot(true);
     QObject::connect(m_destroy.get(), &QTimer::timeout, [this] { DestroyRetired(); });
+    m_events = std::make_unique<QTimer>();
+    QObject::connect(m_events.get(), &QTimer::timeout, [this] { FlushAllEvents(); });
     return StartHouseSession(error);
 }
 
@@ -195,6 +199,7 @@ void ConferenceHub::Stop()
 {
     m_sweep.reset();
     m_destroy.reset();
+    m_events.reset();
     // The kernel goes first: nothing calls the sessions' faces afterwards.
     m_kernel.Stop();
     m_kernel.onSessionPrepared = nullptr;
@@ -305,12 +310,19 @@ void ConferenceHub::OnSessionFrame(
         return;
     case corelink::FRAME_CONF_VOICE: {
         // Only from the connection that joined under the id.
-        const auto m = c.members.constFind(user);
-        if (m == c.members.cend() || m->index != c.connected.value(user, -2) || payload.size() <= 4
-            || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4)
+        const auto m = c.members.find(user);
+        if (m == c.members.end() || m->index != c.connected.value(user, -2) || payload.size() <= 4
+            || payload.size() > int(corelink::MAX_VOICE_PACKET) + 4 || !TakeVoice(*m, int(payload.size()), Now()))
             return;
-        QList<qint64> others = c.members.keys();
-        others.removeOne(user);
+        // Not to a member who is behind with reading.
+        QList<qint64> others;
+        for (auto o = c.members.cbegin(); o != c.members.cend(); ++o) {
+            if (o.key() == user)
+                continue;
+            const int backlog = BacklogOf(c, o.key());
+            if (backlog >= 0 && backlog < VOICE_BACKLOG_BYTES)
+                others.append(o.key());
+        }
         WireWriter w;
         w.Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Bytes(payload);
         audiokit::voicetrace::Packet("relayed", payload.constData() + 4, size_t(payload.size() - 4));
@@ -361,24 +373,37 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
             // there go again, to it alone.
             Log(c.id, QStringLiteral("user %1 asks to join again on the same connection").arg(user));
             Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(0).Data());
-            for (auto m = c.members.cbegin(); m != c.members.cend(); ++m)
-                if (m.key() != user)
-                    Send(c, { user }, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_CAME, m.key(), m->nickname));
+            for (const qint64 other : c.members.keys())
+                if (other != user)
+                    PostEvent(c, user, other, MemberEvent(EVENT_CAME, other, c.members.value(other).nickname));
             return;
         }
+    }
+    quint64 order = 0;
+    if (c.members.contains(user)) {
+        order = c.members.value(user).joinOrder;
         c.members.remove(user);
-        QList<qint64> others = c.members.keys();
-        Send(c, others, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
+        for (const qint64 other : c.members.keys())
+            PostEvent(c, other, user, MemberEvent(EVENT_LEFT, user, QByteArray()));
+    } else {
+        MakeRoomForMembership(user, c.id);
+        order = ++m_nJoinOrder;
     }
     Log(c.id,
         QStringLiteral("user %1 joins (member index %2), %3 there before").arg(user).arg(index).arg(c.members.size()));
     Send(c, { user }, corelink::FRAME_CONF_JOINED, WireWriter().Int(0).Data());
     const QByteArray came = MemberEvent(EVENT_CAME, user, nickname);
-    for (auto m = c.members.cbegin(); m != c.members.cend(); ++m) {
-        Send(c, { user }, corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_CAME, m.key(), m->nickname));
-        Send(c, { m.key() }, corelink::FRAME_CONF_MEMBER, came);
+    const QList<qint64> there = c.members.keys();
+    Member joined;
+    joined.index = index;
+    joined.nickname = nickname;
+    joined.joinOrder = order;
+    joined.voiceAt = Now();
+    c.members.insert(user, joined);
+    for (const qint64 other : there) {
+        PostEvent(c, user, other, MemberEvent(EVENT_CAME, other, c.members.value(other).nickname));
+        PostEvent(c, other, user, came);
     }
-    c.members.insert(user, { index, nickname });
     if (c.members.size() >= 2 && c.pairedSince < 0)
         c.pairedSince = Now();
 }
@@ -411,7 +436,7 @@ void ConferenceHub::OnMemberEvent(const QByteArray& id, int event, const LOGICGL
         Leave(id, user);
 }
 
-void ConferenceHub::Leave(const QByteArray& id, qint64 user)
+void ConferenceHub::Leave(const QByteArray& id, qint64 user, bool retireWhenEmpty)
 {
     auto it = m_conferences.find(id);
     if (it == m_conferences.end() || !it->second->members.remove(user))
@@ -420,16 +445,116 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user)
     Log(id, QStringLiteral("user %1 left").arg(user));
     // Its connection was trusted for the membership.
     PeerTrustLedger::EndMember(c.session, user);
-    Send(c, c.members.keys(), corelink::FRAME_CONF_MEMBER, MemberEvent(EVENT_LEFT, user, QByteArray()));
-    if (c.members.isEmpty())
-        Retire(id);
-    else if (c.members.size() < 2 && c.pairedSince >= 0) {
-        // Together long enough, it was in use: its place is unused from now
-        // on.
+    for (const qint64 other : c.members.keys())
+        PostEvent(c, other, user, MemberEvent(EVENT_LEFT, user, QByteArray()));
+    if (c.members.isEmpty()) {
+        if (retireWhenEmpty)
+            Retire(id);
+    } else if (c.members.size() < 2 && c.pairedSince >= 0) {
+        // Time in use only pauses the place's unused time: members who
+        // visit in turn cannot make it new again.
         const qint64 now = Now();
         if (InUse(c, now))
-            c.unusedSince = now;
+            c.unusedSince += now - (c.pairedSince + m_nPairedMs);
         c.pairedSince = -1;
+    }
+}
+
+int ConferenceHub::BacklogOf(const Conference& c, qint64 user) const
+{
+    return Tell(c.session, Words({ int(SESSIONDATA_SERVER_BACKLOG), USER_UNIT_TYPE, USER_CLUSTER, int(user) }));
+}
+
+bool ConferenceHub::TakeVoice(Member& m, int bytes, qint64 now)
+{
+    // Topped up at the allowance's rate, to at most a second's worth.
+    const double seconds = double(std::max<qint64>(now - m.voiceAt, 0)) / 1000.0;
+    m.voiceAt = now;
+    m.voicePackets = std::min<double>(VOICE_PACKETS_PER_S, m.voicePackets + seconds * VOICE_PACKETS_PER_S);
+    m.voiceBytes = std::min<double>(VOICE_BYTES_PER_S, m.voiceBytes + seconds * VOICE_BYTES_PER_S);
+    if (m.voicePackets < 1 || m.voiceBytes < bytes)
+        return false;
+    m.voicePackets -= 1;
+    m.voiceBytes -= bytes;
+    return true;
+}
+
+void ConferenceHub::PostEvent(Conference& c, qint64 to, qint64 subject, const QByteArray& event)
+{
+    const auto m = c.members.find(to);
+    if (m == c.members.end())
+        return;
+    m->told[subject].event = event;
+    if (FlushEvents(c, to) && m_events && !m_events->isActive())
+        m_events->start(EVENT_FLUSH_MS);
+}
+
+bool ConferenceHub::FlushEvents(Conference& c, qint64 to)
+{
+    const auto m = c.members.find(to);
+    if (m == c.members.end())
+        return false;
+    const qint64 now = Now();
+    const auto spaced = [now](const Told& t) { return t.sentAt < 0 || now - t.sentAt >= EVENT_SPACING_MS; };
+    int backlog = -2;
+    bool waits = false;
+    for (auto t = m->told.begin(); t != m->told.end();) {
+        if (t->event.isEmpty()) {
+            // Kept only to keep the spacing.
+            t = spaced(*t) ? m->told.erase(t) : std::next(t);
+            continue;
+        }
+        if (spaced(*t)) {
+            if (backlog == -2)
+                backlog = BacklogOf(c, to);
+            if (backlog >= 0 && backlog < EVENT_BACKLOG_BYTES) {
+                Send(c, { to }, corelink::FRAME_CONF_MEMBER, t->event);
+                t->event.clear();
+                t->sentAt = now;
+                ++t;
+                continue;
+            }
+        }
+        waits = true;
+        ++t;
+    }
+    return waits;
+}
+
+void ConferenceHub::FlushAllEvents()
+{
+    bool waits = false;
+    for (auto& [id, c] : m_conferences)
+        for (const qint64 to : c->members.keys())
+            waits = FlushEvents(*c, to) || waits;
+    if (!waits && m_events)
+        m_events->stop();
+}
+
+void ConferenceHub::MakeRoomForMembership(qint64 user, const QByteArray& joining)
+{
+    for (;;) {
+        int count = 0;
+        const Conference* oldest = nullptr;
+        quint64 oldestOrder = 0;
+        for (const auto& [id, c] : m_conferences) {
+            const auto m = c->members.constFind(user);
+            if (id == joining || m == c->members.cend())
+                continue;
+            ++count;
+            if (!oldest || m->joinOrder < oldestOrder) {
+                oldest = c.get();
+                oldestOrder = m->joinOrder;
+            }
+        }
+        if (count < MAX_MEMBERSHIPS || !oldest)
+            return;
+        // The newer join wins: the account's oldest membership ends, and
+        // its connection there hears so.
+        const QByteArray id = oldest->id;
+        Log(id, QStringLiteral("user %1 joins another conference: his membership here ends").arg(user));
+        Send(*m_conferences.at(id), { user }, corelink::FRAME_CONF_BROKEN, WireWriter().Int(corelink::CONF_BROKEN).Data());
+        Leave(id, user, false);
     }
 }
 

@@ -5,7 +5,11 @@
 // every other member unmixed through the service. A conference goes when its
 // creator ends it, when its last member leaves, when nobody joins within a
 // minute, or, when every place is taken, to make room for a new one once its
-// place has gone unused that long (see GiveUpUnused).
+// place has gone unused that long (see GiveUpUnused). An account is a member
+// of a few conferences at once (MAX_MEMBERSHIPS); each member's voice has an
+// allowance, and what goes to a member (voice, came and left) goes only while
+// she keeps up with reading, so no member's traffic can close another's
+// connection.
 #pragma once
 
 #include "outside/corelogic/commkernelhost.h"
@@ -79,13 +83,46 @@ public:
     // count as in use.
     static constexpr int PAIRED_MS = 10000;
     static constexpr int PAIRED_SHARE = 6;
+    // Conferences one account may be a member of at once. The client is in
+    // at most two (the one it made and the one it joined); one more covers
+    // a membership whose leave has not come yet when a newer join does.
+    // Past it, the account's oldest membership ends.
+    static constexpr int MAX_MEMBERSHIPS = 3;
+    // A member's voice allowance: a talker sends 25 packets of two 20 ms
+    // frames a second, a few hundred bytes each; four times that, and a
+    // second's worth at once after a stall. Past it, packets are dropped.
+    static constexpr int VOICE_PACKETS_PER_S = 100;
+    static constexpr int VOICE_BYTES_PER_S = 32 * 1024;
+    // Voice goes to a member only while this little waits for her to read:
+    // voice that late is lost anyway, and another member's voice must not
+    // push her backlog toward what the kernel closes on.
+    static constexpr int VOICE_BACKLOG_BYTES = 128 * 1024;
+    // Came and left are state: for each member, only the newest about each
+    // other member waits for her, and one about a member goes to her at
+    // most every EVENT_SPACING_MS and only while her backlog is below
+    // EVENT_BACKLOG_BYTES.
+    static constexpr int EVENT_SPACING_MS = 200;
+    static constexpr int EVENT_BACKLOG_BYTES = 256 * 1024;
 
 private:
     // Makes room for a new conference when every place is taken (Create).
     bool GiveUpUnused();
+    // What waits for a member about another (empty when nothing), and
+    // when the last event about him went to her.
+    struct Told {
+        QByteArray event;
+        qint64 sentAt = -1;
+    };
     struct Member {
         int index = -1; // in the kernel session
         QByteArray nickname;
+        // Order of joining among all memberships (the oldest ends first).
+        quint64 joinOrder = 0;
+        // Voice allowance left, and when it was last topped up.
+        double voicePackets = VOICE_PACKETS_PER_S;
+        double voiceBytes = VOICE_BYTES_PER_S;
+        qint64 voiceAt = 0;
+        QHash<qint64, Told> told;
     };
     struct Conference {
         QByteArray id;
@@ -142,7 +179,22 @@ private:
     void Join(Conference& c, qint64 user, const QByteArray& token, const QByteArray& nickname);
     // Sends to the listed accounts; nothing when the list is empty.
     void Send(Conference& c, const QList<qint64>& users, uint32_t type, const QByteArray& payload);
-    void Leave(const QByteArray& id, qint64 user);
+    // Bytes waiting for the member's connection to read (-1: none).
+    int BacklogOf(const Conference& c, qint64 user) const;
+    // Whether the member's voice allowance takes a packet of the size.
+    bool TakeVoice(Member& m, int bytes, qint64 now);
+    // A came or left event about `subject` for `to`: replaces one waiting,
+    // goes when it may (FlushEvents).
+    void PostEvent(Conference& c, qint64 to, qint64 subject, const QByteArray& event);
+    // Sends what waits for the member and may go; true when some waits on.
+    bool FlushEvents(Conference& c, qint64 to);
+    void FlushAllEvents();
+    // Ends the account's oldest memberships until a new one fits.
+    void MakeRoomForMembership(qint64 user, const QByteArray& joining);
+    // The member leaves; the conference goes with its last member, unless
+    // the membership ended for a newer one elsewhere (then the place stays,
+    // as one nobody is in).
+    void Leave(const QByteArray& id, qint64 user, bool retireWhenEmpty = true);
     void EndConference(const QByteArray& id, int code);
     // Takes the conference out; its session goes a moment later so that
     // what was sent to its members still leaves.
@@ -173,4 +225,6 @@ private:
     std::vector<std::unique_ptr<Conference>> m_retired;
     std::unique_ptr<QTimer> m_sweep;
     std::unique_ptr<QTimer> m_destroy;
+    std::unique_ptr<QTimer> m_events;
+    quint64 m_nJoinOrder = 0;
 };

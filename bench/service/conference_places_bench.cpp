@@ -1,13 +1,14 @@
 // Conference places under own accounts: 64 signed-in accounts take every
 // conference place the service has (four each) and keep them: they sit
-// alone in each (or only announce themselves to it and never join), end
+// alone in each (or only announce themselves to it and never join; or sit
+// in each with one more account of theirs that joins every one: pair), end
 // each and make it anew every so many seconds, and make anew at once any
 // that gave way or went (as the service's admin socket shows). A real user
 // asks for a
 // conference at a steady pace, ending each he gets at once. Reports how many
 // of his asks got a place and when the first did, against the unused
 // lifetime. Run by hand:
-//   conference_places_bench [seconds] [make-anew-every-s] [sit|announce] [unused-ms] [service-log-file]
+//   conference_places_bench [seconds] [make-anew-every-s] [sit|announce|pair] [unused-ms] [service-log-file]
 #include "bench/service/benchservice.h"
 #include "tests/service/rawconferencepeer.h"
 
@@ -38,6 +39,8 @@ struct Holder {
     std::unique_ptr<SignedInAccount> account;
     QByteArray ids[PER_HOLDER];
     std::unique_ptr<RawPeer> peers[PER_HOLDER];
+    // The pairing account's connections (pair).
+    std::unique_ptr<RawPeer> pairs[PER_HOLDER];
 };
 
 } // namespace
@@ -48,13 +51,14 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(10, atoi(argv[1])) : 140;
     const int anewS = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
     const bool sit = argc > 3 ? std::strcmp(argv[3], "announce") != 0 : true;
+    const bool pair = argc > 3 && std::strcmp(argv[3], "pair") == 0;
     const int unusedMs = argc > 4 ? std::max(1000, atoi(argv[4])) : 60000;
     QTemporaryDir dir;
     const QString address = QStringLiteral("127.0.0.31");
     QProcess service;
     const QString adminPath = dir.filePath(QStringLiteral("admin.sock"));
     // The holders all come from one address.
-    if (!StartSeededService(service, dir, address, 500000, HOLDERS + 1,
+    if (!StartSeededService(service, dir, address, 500000, HOLDERS + 2,
             { QStringLiteral("--per-address"), QStringLiteral("0"), QStringLiteral("--conference-unused-ms"),
                 QString::number(unusedMs), QStringLiteral("--admin"), adminPath }))
         return 2;
@@ -83,7 +87,8 @@ int main(int argc, char** argv)
     });
     std::printf("conference places: %d accounts hold %d places (%s), each made anew every %d s; unused lifetime "
                 "%d ms; a real user asks every %d ms for %d s\n",
-        HOLDERS, HOLDERS * PER_HOLDER, sit ? "sitting alone" : "announced, never joined", anewS, unusedMs,
+        HOLDERS, HOLDERS * PER_HOLDER,
+        pair ? "each sitting with one pairing account" : sit ? "sitting alone" : "announced, never joined", anewS, unusedMs,
         ASK_EVERY_MS, seconds);
     std::fflush(stdout);
 
@@ -97,10 +102,12 @@ int main(int argc, char** argv)
         return peer;
     };
     int made = 0, refused = 0, notEntered = 0;
+    SignedInAccount pairer;
     const auto makeAnew = [&](Holder& h, int k) {
         if (!h.ids[k].isEmpty())
             h.account->relay.Send(corelink::FRAME_CONF_END, h.ids[k]);
         h.peers[k].reset();
+        h.pairs[k].reset();
         h.ids[k] = h.account->Create();
         h.account->relay.frames.clear();
         if (h.ids[k].isEmpty()) {
@@ -113,6 +120,8 @@ int main(int argc, char** argv)
             h.peers[k] = enter(*h.account, h.ids[k]);
             notEntered += h.peers[k] ? 0 : 1;
         }
+        if (pair)
+            h.pairs[k] = enter(pairer, h.ids[k]);
     };
 
     std::vector<Holder> holders(HOLDERS);
@@ -122,6 +131,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "holder %d could not sign in\n", i);
             return 2;
         }
+    }
+    if (pair && !pairer.SignIn(address, QString::number(500000 + HOLDERS + 1), QStringLiteral("bench-pass"))) {
+        std::fprintf(stderr, "the pairing account could not sign in\n");
+        return 2;
     }
     SignedInAccount user;
     if (!user.SignIn(address, QString::number(500000 + HOLDERS), QStringLiteral("bench-pass"))) {
@@ -171,6 +184,9 @@ int main(int argc, char** argv)
         for (auto& h : holders) {
             h.account->relay.frames.clear();
             for (auto& p : h.peers)
+                if (p)
+                    p->Receive(&frames);
+            for (auto& p : h.pairs)
                 if (p)
                     p->Receive(&frames);
         }

@@ -507,7 +507,8 @@ private:
     int m_nEntered = 0;
 };
 
-// Alice's four conferences, Bob in each with her, are in use; the holders'
+// Alice's four conferences are in use: Bob with her in three (as many as
+// one account may be in), two more holders in the fourth; the holders'
 // hold every other place, never joined (at once) or sat alone in past the
 // unused lifetime. A new conference takes the place of one of the
 // holders', never of one in use, though Alice's are the oldest and, once
@@ -520,22 +521,24 @@ TEST_F(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
         SCOPED_TRACE(sitAlone ? "sitting alone" : "never joining");
         // Never joined, they would go after the lifetime by themselves.
         const int unusedMs = sitAlone ? 1000 : 60000;
-        Start(QStringLiteral("127.0.65.%1").arg(sitAlone ? 32 : 31), kHolders, unusedMs);
+        Start(QStringLiteral("127.0.65.%1").arg(sitAlone ? 32 : 31), kHolders + 2, unusedMs);
         std::vector<QByteArray> used;
         std::vector<std::unique_ptr<ConferenceMember>> talking;
         for (int k = 0; k < kPerCreator; ++k) {
             used.push_back(alice->Create());
             ASSERT_EQ(used.back().size(), corelink::SESSION_ID_BYTES);
-            for (SignedInAccount* who : { alice.get(), bob.get() }) {
+            const bool last = k == kPerCreator - 1;
+            for (SignedInAccount* who : { last ? holders[kHolders].get() : alice.get(),
+                     last ? holders[kHolders + 1].get() : bob.get() }) {
                 talking.push_back(std::make_unique<ConferenceMember>());
                 ASSERT_EQ(talking.back()->ConnectAndJoin(
                               service->Address(), used.back(), who->Id(), who->channel.token, QByteArray("A")),
                     0);
             }
         }
-        for (auto& h : holders)
+        for (int h = 0; h < kHolders; ++h)
             for (int k = 0; k < kEach; ++k)
-                ASSERT_FALSE(MakeAndEnter(*h, sitAlone, sitAlone).isEmpty());
+                ASSERT_FALSE(MakeAndEnter(*holders[size_t(h)], sitAlone, sitAlone).isEmpty());
         EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
         if (sitAlone)
             Wait(unusedMs + 500);
@@ -632,3 +635,235 @@ TEST_F(ConferencePlaces, AConferenceASecondMemberHasJustJoinedGivesWayLast)
 }
 
 } // namespace
+
+namespace {
+
+constexpr int kMaxMemberships = 3;
+constexpr int kVoicePacketsPerSecond = 100;
+constexpr int kEventSpacingMs = 200;
+
+// Reads what waits for the raw peer: the bytes, -1 once it is closed.
+qint64 DrainBytes(RawPeer& peer)
+{
+    char buffer[65536];
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::recv(peer.Descriptor(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return total;
+        return -1;
+    }
+}
+
+} // namespace
+
+// One account is a member of a few conferences at once, as the client
+// needs (the one it made, the one it joined, one whose leave is late); a
+// newer join ends its oldest membership, whose connection hears so. So one
+// extra account that joins every conference of the holders, each sitting
+// in his own, cannot keep them all in use: Bob's call gets a place after
+// the unused lifetime.
+TEST_F(ConferencePlaces, AnAccountIsAMemberOfAFewConferencesAtOnce)
+{
+    constexpr int kUnusedMs = 3000;
+    constexpr int kHolders = kConferences / kPerCreator;
+    Start(QStringLiteral("127.0.65.36"), kHolders + 1, kUnusedMs);
+    // Alice in three conferences: all three hold her.
+    std::vector<QByteArray> ids;
+    std::vector<std::unique_ptr<ConferenceMember>> hers, bobs;
+    for (int k = 0; k <= kMaxMemberships; ++k) {
+        ids.push_back(bob->Create());
+        ASSERT_EQ(ids.back().size(), corelink::SESSION_ID_BYTES);
+        bobs.push_back(std::make_unique<ConferenceMember>());
+        ASSERT_EQ(bobs.back()->ConnectAndJoin(service->Address(), ids.back(), bob->Id(), bob->channel.token, QByteArray("B")), 0);
+        if (k == kMaxMemberships)
+            break;
+        hers.push_back(std::make_unique<ConferenceMember>());
+        ASSERT_EQ(hers.back()->ConnectAndJoin(service->Address(), ids.back(), alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    }
+    PumpUntil([] { return false; }, 500);
+    for (auto& m : hers)
+        EXPECT_EQ(m->Count(corelink::FRAME_CONF_BROKEN), 0);
+    // A fourth: her first membership ends, the others stay.
+    hers.push_back(std::make_unique<ConferenceMember>());
+    ASSERT_EQ(hers.back()->ConnectAndJoin(service->Address(), ids.back(), alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    EXPECT_TRUE(PumpUntil([&] { return hers[0]->Count(corelink::FRAME_CONF_BROKEN) == 1; }, 3000));
+    PumpUntil([] { return false; }, 300);
+    for (size_t k = 1; k < hers.size(); ++k)
+        EXPECT_EQ(hers[k]->Count(corelink::FRAME_CONF_BROKEN), 0) << k;
+    for (auto& m : hers)
+        m->Leave();
+    for (auto& m : bobs)
+        m->Leave();
+
+    // Every holder sits in each of his; one more account joins them all.
+    Start(QStringLiteral("127.0.65.37"), kHolders + 1, kUnusedMs);
+    QElapsedTimer clock;
+    clock.start();
+    SignedInAccount& pairer = *holders.back();
+    for (int h = 0; h < kHolders; ++h)
+        for (int k = 0; k < kPerCreator; ++k) {
+            const QByteArray id = MakeAndEnter(*holders[size_t(h)], true, true);
+            ASSERT_FALSE(id.isEmpty());
+            entered.push_back(Enter(pairer, id, true));
+            ASSERT_TRUE(entered.back());
+        }
+    EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    Wait(kUnusedMs + 500 - clock.elapsed());
+    EXPECT_EQ(bob->Create().size(), corelink::SESSION_ID_BYTES);
+}
+
+// A member's voice past his allowance is dropped, not his connection: Alice
+// hears no more than the allowance lets through of Bob's flood, and Bob
+// afterwards as before.
+TEST_F(ConferencePlaces, VoicePastAMembersAllowanceIsDropped)
+{
+    Start(QStringLiteral("127.0.65.38"), 0, 60000);
+    const QByteArray id = alice->Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember a, b;
+    ASSERT_EQ(a.ConnectAndJoin(service->Address(), id, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    ASSERT_EQ(b.ConnectAndJoin(service->Address(), id, bob->Id(), bob->channel.token, QByteArray("B")), 0);
+    a.frames.clear();
+    constexpr int kFlood = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= kFlood; ++i)
+        ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(100, 'v')));
+    PumpUntil([] { return false; }, 1000);
+    const int heard = a.Count(corelink::FRAME_CONF_VOICE);
+    EXPECT_GT(heard, 0);
+    EXPECT_LE(heard, kVoicePacketsPerSecond * (1 + clock.elapsed() / 1000.0));
+    // Past it, Bob is heard again.
+    PumpUntil([] { return false; }, 1100);
+    a.frames.clear();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(i).Data() + QByteArray(100, 'w')));
+    EXPECT_TRUE(PumpUntil([&] { return a.Count(corelink::FRAME_CONF_VOICE) == 5; }, 3000));
+}
+
+// Alice reads nothing for a while (a slow link) while many members talk
+// within their allowance: her backlog at the service does not reach what
+// closes her connection, and once she reads she hears them again.
+TEST_F(ConferencePlaces, OthersVoiceDoesNotCloseAMemberWhoIsBehind)
+{
+    constexpr int kTalkers = 30;
+    Start(QStringLiteral("127.0.65.39"), kTalkers, 60000);
+    const QByteArray id = alice->Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    RawPeer her(QStringLiteral("127.0.82.1"), service->Address(), corelink::CONFERENCE_PORT, 4096);
+    ASSERT_TRUE(her.Announce(id, alice->Id(), alice->channel.token));
+    ASSERT_EQ(her.AnnounceAnswer(), 0);
+    ASSERT_TRUE(her.SendAs(alice->Id(), corelink::FRAME_CONF_JOIN, alice->channel.token + QByteArray("A"), 0));
+    PumpUntil([] { return false; }, 300);
+    std::vector<std::unique_ptr<RawPeer>> talkers;
+    for (auto& h : holders) {
+        talkers.push_back(Enter(*h, id, true));
+        ASSERT_TRUE(talkers.back());
+    }
+    // Each within the allowance: a 4 KB packet every 150 ms, reading what
+    // comes; 6 s, some 5 MB for Alice in all.
+    QList<QPair<uint32_t, QByteArray>> ignored;
+    int counter = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6000) {
+        ++counter;
+        for (size_t i = 0; i < talkers.size(); ++i) {
+            talkers[i]->SendAs(holders[i]->Id(), corelink::FRAME_CONF_VOICE,
+                WireWriter().Int(counter).Data() + QByteArray(4000, 'f'), counter);
+            ignored.clear();
+            talkers[i]->Receive(&ignored);
+        }
+        PumpUntil([] { return false; }, 150);
+    }
+    // She reads now: her connection is there, and a talker is heard.
+    QElapsedTimer drain, quiet;
+    drain.start();
+    quiet.start();
+    qint64 read = 0, n = 0;
+    while ((n = DrainBytes(her)) >= 0 && quiet.elapsed() < 1000 && drain.elapsed() < 30000) {
+        if (n > 0)
+            quiet.restart();
+        read += n;
+        PumpUntil([] { return false; }, 5);
+    }
+    ASSERT_GE(n, 0) << "her connection was closed";
+    EXPECT_GT(read, 0);
+    ++counter;
+    talkers[0]->SendAs(holders[0]->Id(), corelink::FRAME_CONF_VOICE, WireWriter().Int(counter).Data() + QByteArray(40, 'g'),
+        counter);
+    EXPECT_TRUE(PumpUntil([&] { return DrainBytes(her) > 40; }, 3000));
+}
+
+// Bob comes and goes over and over on new connections: what Alice hears
+// about him is his state, no more than one event per spacing, and the last
+// says he left.
+TEST_F(ConferencePlaces, AMemberWhoComesAndGoesIsToldAsState)
+{
+    Start(QStringLiteral("127.0.65.40"), 0, 60000);
+    const QByteArray id = alice->Create();
+    ASSERT_EQ(id.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember a;
+    ASSERT_EQ(a.ConnectAndJoin(service->Address(), id, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    a.frames.clear();
+    constexpr int kRounds = 200;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kRounds; ++i) {
+        RawPeer b(QStringLiteral("127.0.83.%1").arg(1 + i % 16), service->Address());
+        ASSERT_TRUE(b.Announce(id, bob->Id(), bob->channel.token));
+        ASSERT_EQ(b.AnnounceAnswer(), 0);
+        ASSERT_TRUE(b.SendAs(bob->Id(), corelink::FRAME_CONF_JOIN, bob->channel.token + QByteArray("B"), 0));
+        PumpUntil([] { return false; }, 5);
+    }
+    const qint64 churned = clock.elapsed();
+    PumpUntil([] { return false; }, 2000);
+    const int events = a.Count(corelink::FRAME_CONF_MEMBER);
+    EXPECT_GT(events, 0);
+    EXPECT_LE(events, churned / kEventSpacingMs + 3);
+    QByteArray last;
+    for (const auto& f : a.frames)
+        if (f.first == corelink::FRAME_CONF_MEMBER)
+            last = f.second;
+    EXPECT_EQ(WordAt(last, 0), 2) << "the last event says Bob left";
+    EXPECT_EQ(WordAt(last, 3), bob->Id());
+    a.Leave();
+}
+
+// A visit makes a place used for a while, not new: time in use pauses its
+// unused time. A conference somebody visited for a while after it was made
+// gives way once, visit left out, it was unused longer than the lifetime,
+// while every other place is younger than the lifetime.
+TEST_F(ConferencePlaces, AVisitPausesAPlacesUnusedTime)
+{
+    constexpr int kUnusedMs = 6000;
+    constexpr int kFillers = (kConferences - 1) / kMaxMemberships;
+    Start(QStringLiteral("127.0.65.41"), 1 + kFillers + 1, kUnusedMs);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray visited = MakeAndEnter(*holders[0], true, true);
+    ASSERT_FALSE(visited.isEmpty());
+    // In use for a second (the first sixth of the visit makes it so).
+    {
+        ConferenceMember visitor;
+        SignedInAccount& v = *holders.back();
+        ASSERT_EQ(visitor.ConnectAndJoin(service->Address(), visited, v.Id(), v.channel.token, QByteArray("V")), 0);
+        Wait(2200 - clock.elapsed());
+        visitor.Leave();
+        Wait(200);
+    }
+    Wait(3000 - clock.elapsed());
+    for (int h = 1; h <= kFillers; ++h)
+        for (int k = 0; k < kMaxMemberships; ++k)
+            ASSERT_FALSE(MakeAndEnter(*holders[size_t(h)], true, true).isEmpty());
+    EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    ASSERT_LT(clock.elapsed(), 7500) << "the places were filled too slowly for the test";
+    Wait(7500 - clock.elapsed());
+    EXPECT_EQ(bob->Create().size(), corelink::SESSION_ID_BYTES);
+    EXPECT_FALSE(Listed(visited));
+}

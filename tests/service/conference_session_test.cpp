@@ -188,6 +188,8 @@ TEST_F(ConferenceSessionTest, SurvivesGarbageInsideASession)
     }
     stranger.Send(corelink::FRAME_CONF_VOICE, QByteArray(int(corelink::MAX_VOICE_PACKET) + 100, 'x'));
     b.Send(corelink::FRAME_CONF_VOICE, QByteArray(int(corelink::MAX_VOICE_PACKET) + 100, 'x'));
+    // Past the burst Bob's voice allowance takes; a second tops it up.
+    PumpUntil([] { return false; }, 1100);
     b.Send(corelink::FRAME_CONF_VOICE, WireWriter().Int(1).Data() + QByteArray(20, 'z'));
     // Everything Alice hears is Bob's voice in a valid size, the last one included.
     ASSERT_TRUE(PumpUntil([&] {
