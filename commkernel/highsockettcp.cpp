@@ -883,7 +883,7 @@ int CHighSocketTCP::MarkInProgress(int peerSlot, bool inProgress)
     return 0;
 }
 
-int CHighSocketTCP::PeerBacklog(int peerSlot) const
+int CHighSocketTCP::PeerBytes(int peerSlot, size_t (TCPPeerConnection::*count)()) const
 {
     std::shared_ptr<TCPPeerConnection> connection;
     {
@@ -893,20 +893,17 @@ int CHighSocketTCP::PeerBacklog(int peerSlot) const
             return -1;
         connection = peer->connection;
     }
-    return connection ? int(std::min<size_t>(connection->BacklogBytes(), INT32_MAX)) : 0;
+    return connection ? int(std::min<size_t>(((*connection).*count)(), INT32_MAX)) : 0;
+}
+
+int CHighSocketTCP::PeerBacklog(int peerSlot) const
+{
+    return PeerBytes(peerSlot, &TCPPeerConnection::BacklogBytes);
 }
 
 int CHighSocketTCP::PeerUnread(int peerSlot) const
 {
-    std::shared_ptr<TCPPeerConnection> connection;
-    {
-        std::lock_guard g(m_slotLock);
-        const TCPPeerSlot* peer = PeerSlotOf(peerSlot);
-        if (!peer)
-            return -1;
-        connection = peer->connection;
-    }
-    return connection ? int(std::min<size_t>(connection->UnreadBytes(), INT32_MAX)) : 0;
+    return PeerBytes(peerSlot, &TCPPeerConnection::UnreadBytes);
 }
 
 bool CHighSocketTCP::IsTrusted(int peerSlot) const

@@ -372,6 +372,9 @@ private:
     // when that peer is still there; nullptr else.
     TCPPeerSlot* PeerSlotOf(int peerNumber);
     const TCPPeerSlot* PeerSlotOf(int peerNumber) const;
+    // What `count` says of the peer's connection, capped to an int; -1 when
+    // the slot holds no such peer.
+    int PeerBytes(int peerSlot, size_t (TCPPeerConnection::*count)()) const;
     // Frees the slot when it still holds that generation; 0, else -1.
     int ClosePeerSlot(int slot, uint32_t generation);
     void ReportLostAndClose(int slot, uint32_t generation, int reason);

@@ -2,8 +2,7 @@
 // messages: every message that it answered as arrived is in its account
 // database afterwards, and the file is whole. Two real clients over the
 // running local service, each its own process.
-#include "tests/client/bridge/live/liveservice.h"
-#include "tests/client/bridge/live/peerprocess.h"
+#include "tests/client/chat/live/chatlivetest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -28,11 +27,6 @@ constexpr int kBurst = 3000;
 // Answers seen before the kill: the receiver is well into the burst.
 constexpr int kAnswersBeforeKill = 150;
 
-QString Program()
-{
-    return QStringLiteral(CHATLIVE_PEER_PROGRAM);
-}
-
 QSet<int> NumbersAfter(const QStringList& lines, const QString& prefix)
 {
     QSet<int> numbers;
@@ -42,28 +36,15 @@ QSet<int> NumbersAfter(const QStringList& lines, const QString& prefix)
     return numbers;
 }
 
-class ChatKillLiveTest : public ::testing::Test
+class ChatKillLiveTest : public ChatLiveTest
 {
 protected:
-    void SetUp() override
+    ChatKillLiveTest()
+        : ChatLiveTest(kAddress, kSeed)
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "chat_kill_live_test";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        ASSERT_TRUE(m_service.Start()) << m_service.Output().toStdString();
     }
 
-    static void SignIn(PeerProcess& peer, const char* login)
-    {
-        ASSERT_TRUE(peer.Start(Program(), QString::fromLatin1(kAddress))) << peer.Lines().join('\n').toStdString();
-        peer.Send(QStringLiteral("login %1").arg(QLatin1String(login)));
-        ASSERT_TRUE(peer.WaitFor(QStringLiteral("logined 0"), 30000)) << peer.Lines().join('\n').toStdString();
-    }
 
-    LiveService m_service{QString::fromLatin1(kAddress), QByteArray(kSeed)};
 };
 
 TEST_F(ChatKillLiveTest, EveryAnsweredMessageIsInTheKilledReceiversDatabase)

@@ -4,8 +4,7 @@
 // told once that the history cannot be saved; the table of another shape is
 // kept aside and the messages are recorded in a new one. Two real clients
 // over the running local service, each its own process.
-#include "tests/client/bridge/live/liveservice.h"
-#include "tests/client/bridge/live/peerprocess.h"
+#include "tests/client/chat/live/chatlivetest.h"
 #include "tests/noskip.h"
 
 #include <QCoreApplication>
@@ -36,11 +35,6 @@ const char kSeed[] = R"({
   "friends": [ {"owner": "38001", "friend": "38002", "mutual": true} ]
 })";
 constexpr int kBurst = 6;
-
-QString Program()
-{
-    return QStringLiteral(CHATLIVE_PEER_PROGRAM);
-}
 
 // Runs `sql` on the database file; the first column of each row.
 QStringList Rows(const QString& path, const QString& sql)
@@ -97,25 +91,14 @@ bool Fill(const QString& folder)
     return full;
 }
 
-class HistoryFaultLiveTest : public ::testing::Test
+class HistoryFaultLiveTest : public ChatLiveTest
 {
 protected:
-    void SetUp() override
+    HistoryFaultLiveTest()
+        : ChatLiveTest(kAddress, kSeed)
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "chat_history_fault_live_test";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        ASSERT_TRUE(m_service.Start()) << m_service.Output().toStdString();
     }
 
-    static void SignIn(PeerProcess& peer, const char* login)
-    {
-        peer.Send(QStringLiteral("login %1").arg(QLatin1String(login)));
-        ASSERT_TRUE(peer.WaitFor(QStringLiteral("logined 0"), 30000)) << peer.Lines().join('\n').toStdString();
-    }
 
     // The sender's burst reaches the receiver, set up by `damage` between
     // its first sign-in and its second; how often each message is shown
@@ -127,26 +110,26 @@ protected:
         QString path;
         QString* database = &path;
         PeerProcess receiver;
-        ASSERT_TRUE(receiver.Start(Program(), QString::fromLatin1(kAddress)))
+        ASSERT_TRUE(receiver.Start(Program(), m_address))
             << receiver.Lines().join('\n').toStdString();
-        SignIn(receiver, "38002 recv-38002");
+        LogIn(receiver, "38002 recv-38002");
         *database = receiver.WaitForPrefix(QStringLiteral("database "), 5000).mid(9);
         ASSERT_FALSE(database->isEmpty());
         receiver.Stop();
         damage(*database);
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(receiver.Start(Program(), QString::fromLatin1(kAddress)))
+        ASSERT_TRUE(receiver.Start(Program(), m_address))
             << receiver.Lines().join('\n').toStdString();
-        SignIn(receiver, "38002 recv-38002");
+        LogIn(receiver, "38002 recv-38002");
         receiver.Settle(500);
         signedIn();
         if (HasFatalFailure())
             return;
 
         PeerProcess sender;
-        ASSERT_TRUE(sender.Start(Program(), QString::fromLatin1(kAddress))) << sender.Lines().join('\n').toStdString();
-        SignIn(sender, "38001 send-38001");
+        ASSERT_TRUE(sender.Start(Program(), m_address)) << sender.Lines().join('\n').toStdString();
+        LogIn(sender, "38001 send-38001");
         // One at a time: each waits for its answer.
         sender.Send(QStringLiteral("burst 38002 %1 1").arg(kBurst));
         EXPECT_TRUE(sender.WaitFor(QStringLiteral("burst done %1").arg(kBurst), 60000))
@@ -168,7 +151,6 @@ protected:
         stopped(path);
     }
 
-    LiveService m_service{QString::fromLatin1(kAddress), QByteArray(kSeed)};
 };
 
 QHash<int, int> EachOnce()

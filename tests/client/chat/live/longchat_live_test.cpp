@@ -4,8 +4,7 @@
 // their sending time) and are recorded once each; left with the service
 // while the receiver is away, each copy's time text is the time alone and
 // the receiver records each once, at the time it was sent.
-#include "tests/client/bridge/live/liveservice.h"
-#include "tests/client/bridge/live/peerprocess.h"
+#include "tests/client/chat/live/chatlivetest.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -27,11 +26,6 @@ const char kSeed[] = R"({
   "friends": [ {"owner": "840000001", "friend": "840000002", "mutual": true} ]
 })";
 constexpr int kMessages = 4;
-
-QString Program()
-{
-    return QStringLiteral(CHATLIVE_PEER_PROGRAM);
-}
 
 struct Row
 {
@@ -70,28 +64,15 @@ QHash<int, int> Numbered(const QList<Row>& rows, const QString& word)
     return seen;
 }
 
-class LongChatLiveTest : public ::testing::Test
+class LongChatLiveTest : public ChatLiveTest
 {
 protected:
-    void SetUp() override
+    LongChatLiveTest()
+        : ChatLiveTest(kAddress, kSeed)
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "chat_long_live_test";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        ASSERT_TRUE(m_service.Start()) << m_service.Output().toStdString();
     }
 
-    static void SignIn(PeerProcess& peer, const char* login)
-    {
-        ASSERT_TRUE(peer.Start(Program(), QString::fromLatin1(kAddress))) << peer.Lines().join('\n').toStdString();
-        peer.Send(QStringLiteral("login %1").arg(QLatin1String(login)));
-        ASSERT_TRUE(peer.WaitFor(QStringLiteral("logined 0"), 30000)) << peer.Lines().join('\n').toStdString();
-    }
 
-    LiveService m_service{QString::fromLatin1(kAddress), QByteArray(kSeed)};
 };
 
 TEST_F(LongChatLiveTest, TheLongestMessagesArriveLiveAndFromTheServiceOnceEach)

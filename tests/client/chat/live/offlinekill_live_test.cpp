@@ -8,8 +8,7 @@
 // running local service; the receiver's core withholds its second
 // offline-message request, so the kill falls between answer and
 // confirmation every time.
-#include "tests/client/bridge/live/liveservice.h"
-#include "tests/client/bridge/live/peerprocess.h"
+#include "tests/client/chat/live/chatlivetest.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,11 +31,6 @@ const char kSeed[] = R"({
 })";
 // More than one batch: the service answers 16 at most.
 constexpr int kNotes = 21;
-
-QString Program()
-{
-    return QStringLiteral(CHATLIVE_PEER_PROGRAM);
-}
 
 // How often each note is in a database file, and the file's check.
 QHash<int, int> NotesIn(const QString& path, const QString& sql, QString* integrity = nullptr)
@@ -73,19 +67,14 @@ int Total(const QHash<int, int>& notes)
     return n;
 }
 
-class OfflineKillLiveTest : public ::testing::Test
+class OfflineKillLiveTest : public ChatLiveTest
 {
 protected:
-    void SetUp() override
+    OfflineKillLiveTest()
+        : ChatLiveTest(kAddress, kSeed)
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "chat_offline_kill_live_test";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        ASSERT_TRUE(m_service.Start()) << m_service.Output().toStdString();
     }
+
     void TearDown() override { qunsetenv("OXU_CORE_FAULTS"); }
 
     // Fills the service, holds the receiver's confirmation, kills the
@@ -93,18 +82,11 @@ protected:
     // is killed too and started again before it signs in anew.
     void Run(bool restart);
 
-    static void SignIn(PeerProcess& peer, const char* login)
-    {
-        peer.Send(QStringLiteral("login %1").arg(QLatin1String(login)));
-        ASSERT_TRUE(peer.WaitFor(QStringLiteral("logined 0"), 30000)) << peer.Lines().join('\n').toStdString();
-    }
-
     QHash<int, int> Held() const
     {
         return NotesIn(m_service.DatabasePath(), QStringLiteral("select text from offline_messages"));
     }
 
-    LiveService m_service{QString::fromLatin1(kAddress), QByteArray(kSeed)};
 };
 
 TEST_F(OfflineKillLiveTest, ABatchAnsweredAgainAfterTheServiceWasKilledIsStoredOnce)
@@ -122,8 +104,8 @@ void OfflineKillLiveTest::Run(bool restart)
     // The receiver is away while the sender writes.
     {
         PeerProcess sender;
-        ASSERT_TRUE(sender.Start(Program(), QString::fromLatin1(kAddress))) << sender.Lines().join('\n').toStdString();
-        SignIn(sender, "66001 send-66001");
+        ASSERT_TRUE(sender.Start(Program(), m_address)) << sender.Lines().join('\n').toStdString();
+        LogIn(sender, "66001 send-66001");
         sender.Send(QStringLiteral("offline 66002 %1").arg(kNotes));
         ASSERT_TRUE(sender.WaitFor(QStringLiteral("offline done %1").arg(kNotes), 60000))
             << sender.Lines().join('\n').toStdString();
@@ -135,9 +117,9 @@ void OfflineKillLiveTest::Run(bool restart)
     // never reaches the service.
     qputenv("OXU_CORE_FAULTS", "hold-offline-2");
     PeerProcess receiver;
-    ASSERT_TRUE(receiver.Start(Program(), QString::fromLatin1(kAddress))) << receiver.Lines().join('\n').toStdString();
+    ASSERT_TRUE(receiver.Start(Program(), m_address)) << receiver.Lines().join('\n').toStdString();
     qunsetenv("OXU_CORE_FAULTS");
-    SignIn(receiver, "66002 recv-66002");
+    LogIn(receiver, "66002 recv-66002");
     const QString database = receiver.WaitForPrefix(QStringLiteral("database "), 5000).mid(9);
     ASSERT_FALSE(database.isEmpty());
     ASSERT_TRUE(receiver.WaitFor(QStringLiteral("offline kept 1"), 30000)) << receiver.Lines().join('\n').toStdString();
@@ -154,14 +136,14 @@ void OfflineKillLiveTest::Run(bool restart)
     if (restart) {
         // Nothing of the first run stays in any process.
         receiver.Kill();
-        ASSERT_TRUE(receiver.Start(Program(), QString::fromLatin1(kAddress)))
+        ASSERT_TRUE(receiver.Start(Program(), m_address))
             << receiver.Lines().join('\n').toStdString();
     }
     ASSERT_TRUE(m_service.Start()) << m_service.Output().toStdString();
     ASSERT_EQ(Total(Held()), kNotes) << "the killed service lost what it held";
 
     // Signed in again: the first batch comes again, then the rest.
-    SignIn(receiver, "66002 recv-66002");
+    LogIn(receiver, "66002 recv-66002");
     QDeadlineTimer deadline(60000);
     while (!Held().isEmpty() && !deadline.hasExpired())
         receiver.Settle(200);
