@@ -73,11 +73,24 @@ void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r, bool contactF
     WriteId(w, r.id, contactForm);
 }
 
-bool RequestHandler::MayStore(qint64 receiver, qint64 sender, const ServiceStore::StoredCounts& held)
+bool RequestHandler::MayStore(ServiceStore::Box box, qint64 receiver, qint64 sender, ServiceStore::StoredCounts held)
 {
-    if (m_store.IsFriend(receiver, sender))
-        return held.fromSender < MAX_STORED_FROM_FRIEND && held.fromFriends < MAX_STORED_PER_RECEIVER;
-    return held.fromSender < MAX_STORED_FROM_STRANGER && held.fromStrangers < MAX_STORED_FROM_STRANGERS;
+    const bool isFriend = m_store.IsFriend(receiver, sender);
+    if (held.fromSender >= (isFriend ? MAX_STORED_FROM_FRIEND : MAX_STORED_FROM_STRANGER))
+        return false;
+    // A room shared by many senders, when full, is taken from whoever holds
+    // most of it, never refused to the one who asks next; a sender holding
+    // as much as anybody is refused instead. The room may be over-full when
+    // a friendship changed since the messages were left.
+    const int cap = isFriend ? MAX_STORED_PER_RECEIVER : MAX_STORED_FROM_STRANGERS;
+    int& pool = isFriend ? held.fromFriends : held.fromStrangers;
+    while (pool >= cap) {
+        const ServiceStore::Holder top = m_store.TopHolder(box, receiver, isFriend, sender);
+        if (top.sender == 0 || held.fromSender >= top.count || !m_store.DropOldest(box, receiver, top.sender))
+            return false;
+        --pool;
+    }
+    return true;
 }
 
 bool RequestHandler::MaySeeDetails(qint64 asker, const UserRecord& user)
@@ -783,7 +796,7 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     m.text = in.Str(OFFLINE_TEXT_BYTES);
     m.sender = asker;
     const bool ok = in.Ok() && receiver > 0 && m_store.FindById(receiver).has_value()
-        && MayStore(receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
+        && MayStore(ServiceStore::Box::Offline, receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
     if (ok && messagesLeft)
         messagesLeft(receiver);
     return { Header(Type::SaveOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
@@ -842,7 +855,7 @@ RequestHandler::Answers RequestHandler::SaveVerify(qint64 asker, WireReader& in)
     m.type = in.Int();
     m.sender = asker;
     const bool ok = own && in.Ok() && receiver > 0 && receiver != asker && m_store.FindById(receiver).has_value()
-        && MayStore(receiver, asker, m_store.VerifyCounts(receiver, asker)) && m_store.StoreVerify(receiver, m);
+        && MayStore(ServiceStore::Box::Verify, receiver, asker, m_store.VerifyCounts(receiver, asker)) && m_store.StoreVerify(receiver, m);
     return { Header(Type::SendVerifyOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 

@@ -12,6 +12,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QMap>
 
 using namespace servicetest;
 
@@ -151,6 +154,138 @@ TEST(Mailbox, FriendRequestsStayUntilTheSameSignInAsksAgain)
     Account again;
     ASSERT_TRUE(again.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
     EXPECT_EQ(AskRequests(again.channel), QStringList());
+}
+
+namespace {
+
+// Alice (1) lists accounts 2..5 as friends; 6..16 are strangers to her.
+QByteArray PoolSeed()
+{
+    QByteArray accounts, friends;
+    for (int id = 1; id <= 16; ++id) {
+        accounts += QStringLiteral("%1{\"login\": \"%2\", \"password\": \"pass-%2\", \"nickname\": \"User %3\"}")
+                        .arg(id == 1 ? "" : ", ").arg(10000 + id).arg(id).toUtf8();
+        if (id >= 2 && id <= 5)
+            friends += QStringLiteral("%1{\"owner\": \"10001\", \"friend\": \"%2\"}")
+                           .arg(id == 2 ? "" : ", ").arg(10000 + id).toUtf8();
+    }
+    return "{\"accounts\": [" + accounts + "], \"friends\": [" + friends + "]}";
+}
+
+// Every offline message the receiver is given, by sender; empty with a
+// failure on a bad answer or when more than `rounds` requests do not end it.
+QMap<int, QStringList> TakeOffline(ChannelClient& c, int rounds)
+{
+    QMap<int, QStringList> out;
+    for (int round = 0; round < rounds; ++round) {
+        WireWriter w;
+        w.U32(15148).Id(1, 1, c.ownId).Int(5);
+        WireReader r(c.Ask(w.Data()));
+        if (r.U32() != 15149 || r.Int() != 0 || r.Int() != 5)
+            break;
+        if (r.Int() == 0)
+            return out;
+        r.Int();
+        const int n = r.Int();
+        if (!r.Ok() || n <= 0 || n > 16)
+            break;
+        for (int i = 0; i < n; ++i) {
+            const int receivers = r.Int();
+            for (int k = 0; k < 3 * receivers && r.Ok(); ++k)
+                r.Int();
+            r.Str(40);
+            r.Int();
+            r.Int();
+            const int sender = r.Int();
+            out[sender] << r.Str(1800);
+        }
+        if (!r.Ok() || r.Remaining() != 0)
+            break;
+    }
+    ADD_FAILURE() << "the offline messages did not come whole";
+    return {};
+}
+
+struct PoolCase {
+    const char* name;
+    bool request;   // friend requests, else offline messages
+    int firstFlooder;
+    int flooders;
+    int each;       // what one flooder may hold
+    int room;       // what all of his kind may hold
+    int asker;      // one more of the same kind, with nothing stored yet
+};
+
+} // namespace
+
+// Senders of one kind share a bounded room in the receiver's mailbox. Some
+// of them filling it must not shut out the next one of that kind: room is
+// taken back from whoever holds the most, while a sender already holding as
+// much as anybody is refused.
+TEST(Mailbox, AFullSharedRoomIsTakenFromWhoHoldsTheMost)
+{
+    EnsureApp();
+    const PoolCase cases[] = {
+        { "friends, offline messages", false, 2, 3, 500, 1000, 5 },
+        { "strangers, offline messages", false, 6, 10, 20, 200, 16 },
+        { "friends, friend requests", true, 2, 3, 500, 1000, 5 },
+        { "strangers, friend requests", true, 6, 10, 20, 200, 16 },
+    };
+    int port = 0;
+    for (const PoolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningService service(QStringLiteral("127.0.66.%1").arg(10 + port++));
+        service.seed = PoolSeed();
+        ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+        const auto login = [](int id) { return QString::number(10000 + id); };
+        const auto password = [](int id) { return QStringLiteral("pass-%1").arg(10000 + id); };
+        std::vector<std::unique_ptr<Account>> flooders;
+        int stored = 0;
+        for (int f = 0; f < c.flooders; ++f) {
+            const int id = c.firstFlooder + f;
+            flooders.push_back(std::make_unique<Account>());
+            ASSERT_TRUE(flooders.back()->SignIn(service.Address(), login(id), password(id)));
+            for (int i = 0; i < c.each + 5; ++i)
+                stored += Leave(flooders.back()->channel, c.request, ALICE, QStringLiteral("flood %1").arg(i)) == 0;
+        }
+        ASSERT_GE(stored, c.room);
+        // The next sender of that kind is heard.
+        Account asker;
+        ASSERT_TRUE(asker.SignIn(service.Address(), login(c.asker), password(c.asker)));
+        EXPECT_EQ(Leave(asker.channel, c.request, ALICE, QStringLiteral("hello")), 0);
+        // A flooder holding as much as anybody is refused, and takes nothing.
+        EXPECT_NE(Leave(flooders.back()->channel, c.request, ALICE, QStringLiteral("more")), 0);
+
+        // At her sign-in Alice gets the room's worth, the asker's message
+        // among it, and no flooder more than his share.
+        Account alice;
+        ASSERT_TRUE(alice.SignIn(service.Address(), login(ALICE), password(ALICE)));
+        QMap<int, QStringList> got;
+        if (c.request) {
+            QStringList texts;
+            for (int round = 0; round < 100; ++round) {
+                const QStringList batch = AskRequests(alice.channel);
+                ASSERT_NE(batch, QStringList { QStringLiteral("refused") });
+                if (batch.isEmpty())
+                    break;
+                texts += batch;
+            }
+            EXPECT_EQ(texts.size(), c.room);
+            EXPECT_EQ(texts.count(QStringLiteral("hello")), 1);
+            EXPECT_EQ(texts.count(QStringLiteral("more")), 0);
+        } else {
+            got = TakeOffline(alice.channel, 200);
+            int total = 0;
+            for (const QStringList& texts : got)
+                total += int(texts.size());
+            EXPECT_EQ(total, c.room);
+            EXPECT_EQ(got.value(c.asker), QStringList { QStringLiteral("hello") });
+            for (int f = 0; f < c.flooders; ++f) {
+                EXPECT_LE(got.value(c.firstFlooder + f).size(), c.room / c.flooders + 1) << f;
+                EXPECT_FALSE(got.value(c.firstFlooder + f).contains(QStringLiteral("more"))) << f;
+            }
+        }
+    }
 }
 
 TEST(Privacy, AHiddenUserShowsStrangersOnlyWhoHeIs)
