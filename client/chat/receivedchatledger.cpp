@@ -104,9 +104,6 @@ Memory& TheMemory()
     return memory;
 }
 
-// The database whose table's shape was looked at (again after any failure).
-QString g_shapeChecked;
-
 void BindSender(QSqlQuery& query, const LOGICGLOBALID& sender)
 {
     query.addBindValue(sender.nUnitType);
@@ -291,31 +288,207 @@ QString PastTable()
     return QString::fromLatin1(ReceivedChatLedger::kPastTable);
 }
 
-// A table of its own: the table of latest notes stays as earlier releases
-// read and write it.
-bool EnsurePast()
+// A note's table: the latest notes, or the past ones (a table of its own,
+// so that the table of latest notes stays as earlier releases read and
+// write it). Both have the same columns and indexes.
+struct NoteTable
 {
+    const char* name;
+    // Where one that cannot take a note is kept.
+    const char* aside;
+    // The database whose table was found able to take notes.
+    QString checked;
+};
+
+NoteTable& LatestTable()
+{
+    static NoteTable table{ReceivedChatLedger::kTable, ReceivedChatLedger::kAsideTable, {}};
+    return table;
+}
+
+NoteTable& PastNoteTable()
+{
+    static NoteTable table{ReceivedChatLedger::kPastTable, ReceivedChatLedger::kPastAsideTable, {}};
+    return table;
+}
+
+// Read again, and the tables looked at again, after a failed write.
+void Forget()
+{
+    TheCounts().clear();
+    ThePastCounts().clear();
+    LatestTable().checked.clear();
+    PastNoteTable().checked.clear();
+}
+
+QString Quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+bool Run(QSqlQuery& query, const QString& statement)
+{
+    if (query.exec(statement))
+        return true;
+    qWarning() << "Received chat ledger:" << query.lastError().text();
+    ChatHistoryHealth::NoteError(query.lastError());
+    return false;
+}
+
+// What the schema holds under `name` (table, view, index, trigger), empty
+// for nothing; false when the schema cannot be read.
+bool TypeOf(const QString& name, QString* type)
+{
+    QSqlQuery what;
+    what.prepare(QStringLiteral("select type from sqlite_master where name=? collate nocase"));
+    what.addBindValue(name);
+    if (!Exec(what))
+        return false;
+    *type = what.next() ? what.value(0).toString() : QString();
+    return true;
+}
+
+// A failure the disk or the file is to blame for, not the table.
+bool ByDiskOrFile(const QSqlError& error)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    // SQLITE_ERROR, _CONSTRAINT, _MISMATCH, _AUTH: the table's own doing.
+    return known && code != 1 && code != 19 && code != 20 && code != 23;
+}
+
+enum class Fit { Yes, No, Unknown };
+
+// Whether the table takes notes: this build's columns, and a note's insert
+// and its removal by id as they are done, tried twice over (so that a
+// constraint of one row to a sender or message refuses) in a savepoint
+// taken back, so nothing reaches the file.
+Fit Fits(const NoteTable& t, const QString& type)
+{
+    const QString name = QString::fromLatin1(t.name);
+    if (type.isEmpty())
+        return Fit::Yes;
+    if (type != QLatin1String("table"))
+        return Fit::No;
+    QSet<QString> columns;
+    QSqlQuery info;
+    if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(Quoted(name)))) {
+        ChatHistoryHealth::NoteError(info.lastError());
+        return Fit::Unknown;
+    }
+    while (info.next())
+        columns.insert(info.value(1).toString());
+    if (columns != ColumnNames())
+        return Fit::No;
+    QSqlQuery probe;
+    if (!Run(probe, QStringLiteral("savepoint received_chat_probe")))
+        return Fit::Unknown;
+    Fit fit = Fit::Yes;
+    for (int i = 0; i < 2 && fit == Fit::Yes; ++i) {
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                      "sent_time, digest) values(0, 0, 0, 0, '', x'00')")
+                           .arg(name));
+        QSqlQuery drop;
+        if (!insert.exec())
+            fit = ByDiskOrFile(insert.lastError()) ? Fit::Unknown : Fit::No;
+        else if (!insert.lastInsertId().isValid())
+            fit = Fit::No;
+        else {
+            drop.prepare(QStringLiteral("delete from %1 where id=?").arg(name));
+            drop.addBindValue(insert.lastInsertId());
+            if (!drop.exec())
+                fit = ByDiskOrFile(drop.lastError()) ? Fit::Unknown : Fit::No;
+            else if (drop.numRowsAffected() != 1)
+                fit = Fit::No;
+        }
+        const QSqlError error = insert.lastError().type() != QSqlError::NoError ? insert.lastError() : drop.lastError();
+        if (fit != Fit::Yes) {
+            qWarning() << "Received chat ledger: a note in" << name << "fails:" << error.text();
+            if (fit == Fit::Unknown)
+                ChatHistoryHealth::NoteError(error);
+        }
+    }
+    // Taken back even when a statement failed (a failure that ended the
+    // transaction leaves no savepoint, and nothing to take back).
+    probe.exec(QStringLiteral("rollback to received_chat_probe"));
+    probe.exec(QStringLiteral("release received_chat_probe"));
+    return fit;
+}
+
+// Drops whatever object holds `name`.
+bool DropAny(QSqlQuery& query, const QString& name)
+{
+    QString type;
+    if (!TypeOf(name, &type))
+        return false;
+    return type.isEmpty() || Run(query, QStringLiteral("drop %1 if exists %2").arg(type, Quoted(name)));
+}
+
+// Keeps what holds the table's name aside under its aside name, in place
+// of whatever held that (a view, index or trigger holds no notes and goes).
+bool SetAside(const NoteTable& t, const QString& type)
+{
+    const QString name = QString::fromLatin1(t.name);
+    const QString aside = QString::fromLatin1(t.aside);
+    qWarning().noquote() << QStringLiteral("Received chat ledger: the %1 %2 cannot take notes; kept as %3, made anew")
+                                .arg(type, name, aside);
     QSqlQuery query;
-    if (!query.exec(QStringLiteral("create table if not exists %1 (id integer primary key autoincrement, "
-                                   "sender_unittype integer, sender_clusterid integer, sender_unitid integer, "
-                                   "number integer, sent_time text, digest blob)")
-                        .arg(PastTable()))
-        || !query.exec(QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
+    if (!Run(query, QStringLiteral("savepoint received_chat_aside")))
+        return false;
+    bool done = DropAny(query, aside);
+    if (done && type == QLatin1String("table")) {
+        // Its indexes keep their names, which the new table's take.
+        done = Run(query, QStringLiteral("alter table %1 rename to %2").arg(Quoted(name), Quoted(aside)))
+            && Run(query, QStringLiteral("drop index if exists %1_message").arg(name))
+            && Run(query, QStringLiteral("drop index if exists %1_sender").arg(name));
+    } else if (done) {
+        done = DropAny(query, name);
+    }
+    if (!done)
+        query.exec(QStringLiteral("rollback to received_chat_aside"));
+    return Run(query, QStringLiteral("release received_chat_aside")) && done;
+}
+
+// The table, able to take notes, with its indexes.
+bool EnsureTable(NoteTable& t)
+{
+    const QString name = QString::fromLatin1(t.name);
+    if (t.checked != DatabaseName()) {
+        QString type;
+        if (!TypeOf(name, &type))
+            return false;
+        switch (Fits(t, type)) {
+        case Fit::Yes:
+            break;
+        case Fit::Unknown:
+            return false;
+        case Fit::No:
+            if (!SetAside(t, type))
+                return false;
+            TheCounts().clear();
+            ThePastCounts().clear();
+            break;
+        }
+    }
+    QSqlQuery query;
+    if (!Run(query, QStringLiteral("create table if not exists %1 (%2)").arg(name, QLatin1String(kColumns)))
+        || !Run(query, QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
                                       "sent_time)")
-                           .arg(PastTable()))
-        || !query.exec(QStringLiteral("create index if not exists %1_sender on %1 (sender_unittype, "
+                           .arg(name))
+        // Each sender's rows in age order (the id is the row's key).
+        || !Run(query, QStringLiteral("create index if not exists %1_sender on %1 (sender_unittype, "
                                       "sender_clusterid, sender_unitid)")
-                           .arg(PastTable()))) {
-        qWarning() << "Received chat ledger:" << query.lastError().text();
+                           .arg(name))) {
+        t.checked.clear();
         return false;
     }
+    t.checked = DatabaseName();
     return true;
 }
 
 bool HasPast(const ReceivedChatLedger::Identity& id)
 {
-    if (!EnsurePast())
-        return false;
     QSqlQuery query;
     query.prepare(QStringLiteral("select count(*) from %1 where sender_unittype=? and sender_clusterid=? and "
                                  "sender_unitid=? and number=? and sent_time=? and digest=?")
@@ -350,86 +523,42 @@ bool GiveWay(Counts& latest, Counts& past, const Sender& s)
     return true;
 }
 
-} // namespace
-
-bool ReceivedChatLedger::SetAsideForeign()
+// Notes the message, the sender's latest and all of them kept in bounds.
+bool NoteRows(const ReceivedChatLedger::Identity& id)
 {
-    const QString table = Table();
-    QSqlQuery what;
-    what.prepare(QStringLiteral("select type from sqlite_master where name=?"));
-    what.addBindValue(table);
-    if (!Exec(what))
+    Counts& counts = TheCounts();
+    Counts& past = ThePastCounts();
+    if (!counts.load() || !past.load())
         return false;
-    if (!what.next())
-        return true;
-    const QString type = what.value(0).toString();
-    what.finish();
-    if (type == QLatin1String("table")) {
-        QSet<QString> columns;
-        QSqlQuery info;
-        if (!info.exec(QStringLiteral("pragma table_info(%1)").arg(table)))
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                  "sent_time, digest) values(?,?,?,?,?,?)")
+                       .arg(Table()));
+    BindMessage(insert, id);
+    const QVariant row = Exec(insert) ? insert.lastInsertId() : QVariant();
+    if (!row.isValid())
+        return false;
+    const Sender sender{id.sender.nUnitType, id.sender.nClusterId, id.sender.nUnitID};
+    counts.added(sender, row.toLongLong());
+    // The sender's latest only.
+    while (counts.rowsOf(sender) > ReceivedChatLedger::MaxPerSender) {
+        if (!GiveWay(counts, past, sender))
             return false;
-        while (info.next())
-            columns.insert(info.value(1).toString());
-        if (columns == ColumnNames())
-            return true;
     }
-    // Another build's: kept aside (a view, index or trigger of that name
-    // holds nothing and goes), with its indexes, whose names this table's
-    // take.
-    qWarning().noquote() << QStringLiteral("Received chat ledger: the %1 %2 has another shape; kept as %3, made anew")
-                                .arg(type, table, QLatin1String(kAsideTable));
-    QSqlDatabase db = QSqlDatabase::database();
-    const bool own = db.transaction();
-    QSqlQuery query;
-    const auto run = [&query](const QString& statement) {
-        if (query.exec(statement))
-            return true;
-        qWarning() << "Received chat ledger:" << query.lastError().text();
-        ChatHistoryHealth::NoteError(query.lastError());
-        return false;
-    };
-    bool done = false;
-    if (type == QLatin1String("table")) {
-        done = run(QStringLiteral("drop table if exists %1").arg(QLatin1String(kAsideTable)))
-            && run(QStringLiteral("alter table %1 rename to %2").arg(table, QLatin1String(kAsideTable)))
-            && run(QStringLiteral("drop index if exists %1_message").arg(table))
-            && run(QStringLiteral("drop index if exists %1_sender").arg(table));
-    } else if (type == QLatin1String("view") || type == QLatin1String("index") || type == QLatin1String("trigger")) {
-        done = run(QStringLiteral("drop %1 if exists %2").arg(type, table));
+    // Full: the oldest of whoever holds the most gives way, never the
+    // sender just heard unless he is that one.
+    while (counts.total() > ReceivedChatLedger::MaxRows) {
+        if (!GiveWay(counts, past, counts.largest()))
+            return false;
     }
-    if (!own)
-        return done;
-    if (done && db.commit())
-        return true;
-    ChatHistoryHealth::NoteError(db.lastError());
-    db.rollback();
-    return false;
+    return true;
 }
+
+} // namespace
 
 bool ReceivedChatLedger::Ensure()
 {
-    // The shape is looked at once a database.
-    if (g_shapeChecked != DatabaseName()) {
-        if (!SetAsideForeign())
-            return false;
-        g_shapeChecked = DatabaseName();
-    }
-    QSqlQuery query;
-    if (!query.exec(QStringLiteral("create table if not exists %1 (%2)").arg(Table(), QLatin1String(kColumns)))
-        || !query.exec(QStringLiteral("create index if not exists %1_message on %1 (sender_unitid, number, "
-                                      "sent_time)")
-                           .arg(Table()))
-        // Each sender's rows in age order (the id is the row's key).
-        || !query.exec(QStringLiteral("create index if not exists %1_sender on %1 (sender_unittype, "
-                                      "sender_clusterid, sender_unitid)")
-                           .arg(Table()))) {
-        qWarning() << "Received chat ledger:" << query.lastError().text();
-        ChatHistoryHealth::NoteError(query.lastError());
-        g_shapeChecked.clear();
-        return false;
-    }
-    return true;
+    return EnsureTable(LatestTable()) && EnsureTable(PastNoteTable());
 }
 
 bool ReceivedChatLedger::Has(const Identity& id)
@@ -450,52 +579,37 @@ bool ReceivedChatLedger::Has(const Identity& id)
 
 bool ReceivedChatLedger::Note(const Identity& id)
 {
-    Counts& counts = TheCounts();
-    Counts& past = ThePastCounts();
-    if (!Ensure() || !EnsurePast() || !counts.load() || !past.load())
+    // All of the note or none of it: a note cut short would leave the
+    // counts and the tables apart.
+    QSqlQuery mark;
+    if (!Ensure() || !Run(mark, QStringLiteral("savepoint received_chat_note")))
         return false;
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
-                                  "sent_time, digest) values(?,?,?,?,?,?)")
-                       .arg(Table()));
-    BindMessage(insert, id);
-    const QVariant row = Exec(insert) ? insert.lastInsertId() : QVariant();
-    if (!row.isValid()) {
-        counts.clear();
-        return false;
-    }
-    const Sender sender{id.sender.nUnitType, id.sender.nClusterId, id.sender.nUnitID};
-    counts.added(sender, row.toLongLong());
-    // The sender's latest only.
-    while (counts.rowsOf(sender) > MaxPerSender) {
-        if (!GiveWay(counts, past, sender))
-            return false;
-    }
-    // Full: the oldest of whoever holds the most gives way, never the
-    // sender just heard unless he is that one.
-    while (counts.total() > MaxRows) {
-        if (!GiveWay(counts, past, counts.largest()))
-            return false;
-    }
-    return true;
+    if (NoteRows(id))
+        return Run(mark, QStringLiteral("release received_chat_note"));
+    mark.exec(QStringLiteral("rollback to received_chat_note"));
+    mark.exec(QStringLiteral("release received_chat_note"));
+    return false;
 }
 
 bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool()>& save)
 {
     if (!id.isKnowable())
         return save();
-    // Not recorded, yet received: a copy is known while this database is in
-    // use.
-    if (!Ensure()) {
-        TheMemory().note(id);
-        return false;
-    }
-    if (SaveAndMark(save, [&id] { return Note(id); }))
+    // A note that cannot be written is kept in memory, and costs the
+    // history row nothing: the row goes in if it can.
+    const bool saved = SaveAndMark(save, [&id] {
+        if (!Note(id)) {
+            TheMemory().note(id);
+            Forget();
+        }
         return true;
+    });
+    if (saved)
+        return true;
+    // Not recorded, yet received: a copy is known while this database is in
+    // use. Whatever of the note the transaction took back, the counts and
+    // the tables are read again.
     TheMemory().note(id);
-    // Whatever of the note the transaction took back, the counts and the
-    // shape are read again.
-    TheCounts().clear();
-    g_shapeChecked.clear();
+    Forget();
     return false;
 }

@@ -19,9 +19,13 @@
 //
 // When the table cannot take a note (the disk is full, the file read-only),
 // what was received is kept in memory instead, for as long as the process
-// runs, so that a copy is still known while the same database is in use. A
-// table of another shape (left by another build) is kept aside under
-// kAsideTable, in place of any kept before, and made anew.
+// runs, so that a copy is still known while the same database is in use; a
+// note that cannot be written never costs the message's history row. Each
+// of the two tables is looked at once a database (again after a failed
+// write): one that cannot take a note for a reason that is not the disk or
+// the file (another build's columns, a constraint or trigger that refuses
+// rows, a view or index of its name) is kept aside under its aside name, in
+// place of whatever held that name, and made anew.
 //
 // Works on the account's database connection (the default one); GUI thread.
 #pragma once
@@ -56,6 +60,7 @@ public:
     static constexpr const char* kAsideTable = "received_chat_unreadable";
     static constexpr int MaxPastRows = 50000;
     static constexpr const char* kPastTable = "received_chat_past";
+    static constexpr const char* kPastAsideTable = "received_chat_past_unreadable";
 
     // Recorded already.
     static bool Has(const Identity& id);
@@ -67,7 +72,5 @@ public:
 
 private:
     static bool Ensure();
-    // Keeps a table of another shape aside; false when it cannot.
-    static bool SetAsideForeign();
     static bool Note(const Identity& id);
 };

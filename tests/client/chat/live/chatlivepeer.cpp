@@ -95,6 +95,13 @@ public:
         QObject::connect(&m_chat, &ChatMgr::signal_RecvChatDataKept, &m_comm, &CommMgr::slot_RecvChatDataKept);
         QObject::connect(&m_comm, &CommMgr::signal_OnRecvChatDataArriveResponse, &m_chat,
                          &ChatMgr::slot_OnRecvChatDataArriveResponse);
+        // A sender not known yet (a message before the friend list) is
+        // asked about, as the main window wires it: his message's record
+        // waits for the answer, and so does its arrival answer.
+        QObject::connect(&m_chat, &ChatMgr::signal_GetCertainUserInfoByGlobalID, &m_comm,
+                         &CommMgr::slot_GetCertainUserInfo_byGlobalID);
+        QObject::connect(&m_comm, &CommMgr::signal_OnGetCertainUserInfoByGlobalID_Chat, &m_chat,
+                         &ChatMgr::slot_RecvGetUserInfoResponseByGlobalID);
         QObject::connect(&m_comm, &CommMgr::signal_SendDataIncludeChatDataFailed, &m_chat,
                          &ChatMgr::slot_SendDataIncludeChatDataFailed);
         QObject::connect(&m_comm, &CommMgr::signal_OnSaveOfflineMsg, &m_chat, &ChatMgr::slot_OnSaveOfflineMsg);

@@ -1385,16 +1385,98 @@ private:
 TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
 {
     enum class Fault { FullDisk, ReadOnly, ForeignTable };
+    const QString latest = QLatin1String(ReceivedChatLedger::kTable);
+    const QString past = QLatin1String(ReceivedChatLedger::kPastTable);
+    const QString columns = QStringLiteral("id integer primary key autoincrement, sender_unittype integer, "
+                                           "sender_clusterid integer, sender_unitid integer, number integer, "
+                                           "sent_time text, digest blob");
+    // A sender's 200 latest notes, as the previous release kept them: the
+    // next note moves the oldest among the past notes.
+    const QString previousRelease = QStringLiteral("create table %1 (%2)").arg(latest, columns);
+    const QString twoHundred =
+        QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, sent_time, digest) "
+                       "with recursive n(i) as (select 1 union all select i+1 from n where i < %2) "
+                       "select 2, 7, 99, i, '2026-05-01 09:00:00', x'01' from n")
+            .arg(latest)
+            .arg(ReceivedChatLedger::MaxPerSender);
     const struct
     {
         const char* name;
         Fault fault;
         // What the notice names; none: the history records.
         const char* reason;
+        // What the database holds before (another build's tables).
+        QStringList setup;
+        // The table kept aside and the rows it holds; -1: nothing holds its
+        // name.
+        const char* aside;
+        int asideRows;
     } cases[] = {
-        {"full disk", Fault::FullDisk, "full"},
-        {"read-only database", Fault::ReadOnly, "can only be read"},
-        {"received-message table of another shape", Fault::ForeignTable, nullptr},
+        {"full disk", Fault::FullDisk, "full", {}, nullptr, 0},
+        {"read-only database", Fault::ReadOnly, "can only be read", {}, nullptr, 0},
+        {"received-message table of another shape",
+         Fault::ForeignTable,
+         nullptr,
+         {QStringLiteral("create table %1 (id integer primary key, sender text, seen text)").arg(latest),
+          QStringLiteral("insert into %1 (sender, seen) values('x', 'y')").arg(latest),
+          QStringLiteral("create index %1_sender on %1 (sender)").arg(latest)},
+         ReceivedChatLedger::kAsideTable,
+         1},
+        {"the previous release's table, full for the sender",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease, twoHundred},
+         ReceivedChatLedger::kAsideTable,
+         -1},
+        {"received-message table that refuses every row",
+         Fault::ForeignTable,
+         nullptr,
+         {QStringLiteral("create table %1 (%2, check(0))").arg(latest, columns)},
+         ReceivedChatLedger::kAsideTable,
+         0},
+        {"received-message table whose trigger refuses every row",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease,
+          QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, 'no'); end").arg(latest)},
+         ReceivedChatLedger::kAsideTable,
+         0},
+        {"a view where the table's aside goes",
+         Fault::ForeignTable,
+         nullptr,
+         {QStringLiteral("create table %1 (id integer primary key, sender text)").arg(latest),
+          QStringLiteral("insert into %1 (sender) values('x')").arg(latest),
+          QStringLiteral("create view %1 as select 1 as one").arg(QLatin1String(ReceivedChatLedger::kAsideTable))},
+         ReceivedChatLedger::kAsideTable,
+         1},
+        {"past notes' name held by a view",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease, twoHundred, QStringLiteral("create view %1 as select 1 as one").arg(past)},
+         ReceivedChatLedger::kPastAsideTable,
+         -1},
+        {"past notes' name held by an index",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease, twoHundred, QStringLiteral("create index %1 on %2 (number)").arg(past, latest)},
+         ReceivedChatLedger::kPastAsideTable,
+         -1},
+        {"past notes' table of other columns",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease, twoHundred, QStringLiteral("create table %1 (id integer primary key, what text)").arg(past),
+          QStringLiteral("insert into %1 (what) values('x')").arg(past)},
+         ReceivedChatLedger::kPastAsideTable,
+         1},
+        {"past notes' table without its digest",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease, twoHundred,
+          QStringLiteral("create table %1 (id integer primary key autoincrement, sender_unittype integer, "
+                         "sender_clusterid integer, sender_unitid integer, number integer, sent_time text)")
+              .arg(past)},
+         ReceivedChatLedger::kPastAsideTable,
+         0},
     };
     const QString t1 = QStringLiteral("2026-05-04 10:00:01");
     for (const auto& c : cases) {
@@ -1430,13 +1512,10 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
             break;
         }
         case Fault::ForeignTable:
-            ASSERT_TRUE(QSqlQuery().exec(
-                QStringLiteral("create table %1 (id integer primary key, sender text, seen text)")
-                    .arg(QLatin1String(ReceivedChatLedger::kTable))));
-            ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("insert into %1 (sender, seen) values('x', 'y')")
-                                             .arg(QLatin1String(ReceivedChatLedger::kTable))));
-            ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("create index %1_sender on %1 (sender)")
-                                             .arg(QLatin1String(ReceivedChatLedger::kTable))));
+            for (const QString& statement : c.setup) {
+                QSqlQuery query;
+                ASSERT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+            }
             break;
         }
         m_bridge = FakeBridge();
@@ -1484,11 +1563,18 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
         } else {
             EXPECT_EQ(ChatHistoryHealth::TimesTold(), toldBefore);
             EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 3);
-            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(ReceivedChatLedger::kTable))),
-                      3);
-            EXPECT_EQ(
-                count(QStringLiteral("select count(*) from %1").arg(QLatin1String(ReceivedChatLedger::kAsideTable))),
-                1);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where number >= 700").arg(latest)), 3);
+            if (c.asideRows < 0) {
+                EXPECT_EQ(count(QStringLiteral("select count(*) from sqlite_master where name='%1'").arg(c.aside)), 0);
+            } else {
+                EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(c.aside)), c.asideRows);
+            }
+            // Notes again, their bounds kept: a sender's oldest moved among
+            // the past notes.
+            EXPECT_LE(count(QStringLiteral("select count(*) from %1").arg(latest)), ReceivedChatLedger::MaxPerSender);
+            if (c.setup.contains(twoHundred)) {
+                EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(past)), 3);
+            }
         }
         m_mgr->slot_Logout();
         m_mgr.reset();
