@@ -91,8 +91,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_relayQueue.refuse = [this](qint64 sender, int tag) {
         const int slot = m_userRelay.value(sender, -1);
         if (slot >= 0)
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
-                WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
+            RefuseRelay(slot, tag);
     };
 }
 
@@ -444,8 +443,7 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         // answer takes as long for one who is there as for one who is not.
         const bool mayReach = unitId > 0 && MayReach(user, unitId);
         if (to < 0 || !mayReach) {
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
-                WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
+            RefuseRelay(slot, tag);
             return;
         }
         // The sender is the registered account, whatever the message says.
@@ -456,8 +454,7 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         // the most of a full queue, it is refused to him, as for a receiver
         // who is gone (his chat then leaves it with the service).
         if (!m_relayQueue.Put(user, tag, unitId, corelink::FRAME_RELAY_DELIVER, out.Data())) {
-            SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
-                WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
+            RefuseRelay(slot, tag);
             return;
         }
         Reveal(user, unitId);
@@ -567,6 +564,14 @@ void ServiceHost::Reveal(qint64 user, qint64 to)
     QSet<qint64>& revealed = m_revealedTo[user];
     if (revealed.size() < MAX_REVEALED)
         revealed.insert(to);
+}
+
+void ServiceHost::RefuseRelay(int slot, int tag)
+{
+    // As for a receiver who is gone: the sender's chat leaves the message
+    // with the service.
+    SendFrame(m_pRelayServer, slot, corelink::FRAME_RELAY_FAILED,
+        WireWriter().Int(tag).Int(corelink::RELAY_RECEIVER_OFFLINE).Data());
 }
 
 int ServiceHost::UnreadAt(int slot)
@@ -712,7 +717,7 @@ qsizetype ServiceHost::WatchedCount() const { return m_watchers.size(); }
 QPair<int, int> ServiceHost::WaitingFor(qint64 user)
 {
     const int slot = m_userRelay.value(user, -1);
-    return { slot < 0 ? -1 : m_notices.backlogOf(slot), m_notices.Waiting(user) };
+    return { slot < 0 ? -1 : UnreadAt(slot), m_notices.Waiting(user) };
 }
 
 void ServiceHost::DropConferences() { m_conferences.EndAll(corelink::CONF_BROKEN); }

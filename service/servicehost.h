@@ -135,6 +135,9 @@ private:
     bool TakeRelayAllowance(qint64 user);
     // Bytes the relay slot's peer has not acknowledged yet (-1 when gone).
     int UnreadAt(int slot);
+    // Tells the sender at the slot that his message `tag` did not reach its
+    // receiver.
+    void RefuseRelay(int slot, int tag);
     // Messages were left with the service for the user: when he is signed
     // in, he hears once that they wait, until he asks for them.
     void TellMessagesWait(qint64 user);
