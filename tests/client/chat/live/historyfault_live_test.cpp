@@ -5,6 +5,7 @@
 // kept aside and the messages are recorded in a new one. Two real clients
 // over the running local service, each its own process.
 #include "tests/client/chat/live/chatlivetest.h"
+#include "tests/client/chat/smalldisk.h"
 #include "tests/noskip.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cerrno>
 #include <cstring>
@@ -57,38 +60,6 @@ QStringList Rows(const QString& path, const QString& sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
     return rows;
-}
-
-// This test's processes in a mount namespace of their own, where a small
-// tmpfs takes the receiver's account folder (root only).
-QString EnterOwnMounts()
-{
-    static const QString problem = [] {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return QStringLiteral("unshare(CLONE_NEWNS): %1 (needs root)")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return QStringLiteral("private mounts: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return QString();
-    }();
-    return problem;
-}
-
-// Writes a file into `folder` until its disk is full; true when it is.
-bool Fill(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/filler")).constData(),
-                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray chunk(4096, 'x');
-    bool full = false;
-    for (int i = 0; i < 8192 && !full; ++i)
-        full = ::write(fd, chunk.constData(), size_t(chunk.size())) < 0 && errno == ENOSPC;
-    for (int i = 0; i < 4096 && full && ::write(fd, chunk.constData(), 1) == 1; ++i) {
-    }
-    ::close(fd);
-    return full;
 }
 
 class HistoryFaultLiveTest : public ChatLiveTest
@@ -163,11 +134,11 @@ QHash<int, int> EachOnce()
 
 TEST_F(HistoryFaultLiveTest, AFullDiskShowsEachMessageOnceAnswersItAndTellsTheUserOnce)
 {
-    const QString problem = EnterOwnMounts();
+    const QString problem = SmallDisk::EnterOwnMounts();
     if (!problem.isEmpty())
         OXU_SKIP_OR_FAIL(problem.toStdString());
     QString folder;
-    bool mounted = false;
+    std::unique_ptr<SmallDisk> disk;
     QHash<int, int> shown;
     int told = -1;
     Burst(
@@ -177,15 +148,13 @@ TEST_F(HistoryFaultLiveTest, AFullDiskShowsEachMessageOnceAnswersItAndTellsTheUs
             const QString old = folder + QStringLiteral(".old");
             ASSERT_TRUE(QDir().rename(folder, old));
             ASSERT_TRUE(QDir().mkdir(folder));
-            ASSERT_EQ(::mount("oxutest", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4m,mode=0700"), 0)
-                << std::strerror(errno);
-            mounted = true;
+            disk = std::make_unique<SmallDisk>(folder, 4);
+            ASSERT_TRUE(disk->problem().isEmpty()) << disk->problem().toStdString();
             for (const QString& name : QDir(old).entryList(QDir::Files | QDir::Hidden))
                 ASSERT_TRUE(QFile::copy(old + u'/' + name, folder + u'/' + name)) << name.toStdString();
         },
-        [&] { ASSERT_TRUE(Fill(folder)); }, [](const QString&) {}, &shown, &told);
-    if (mounted)
-        ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        [&] { ASSERT_TRUE(disk && disk->fill()); }, [](const QString&) {}, &shown, &told);
+    disk.reset();
     EXPECT_EQ(shown, EachOnce());
     EXPECT_EQ(told, 1);
 }

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/client/chat/smalldisk.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -1323,60 +1325,6 @@ TEST_F(ChatMgrTest, AMessageRecordedOnceIsKnownWhenACopyComesLiveOrFromTheServer
     EXPECT_EQ(shownIn(99).count(QStringLiteral("left twice")), 2);
 }
 
-// A small file system of its own for this process's GUI thread: a tmpfs
-// mounted in a mount namespace the thread enters (root only), gone with it.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString& folder)
-        : m_folder(QFile::encodeName(folder))
-    {
-        static const QString entered = [] {
-            if (::unshare(CLONE_NEWNS) != 0)
-                return QStringLiteral("unshare(CLONE_NEWNS): %1 (needs root)")
-                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            // Nothing mounted here reaches the machine.
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                return QStringLiteral("private mounts: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return QString();
-        }();
-        m_problem = entered;
-        if (m_problem.isEmpty() && ::mount("oxutest", m_folder.constData(), "tmpfs", 0, "size=2m,mode=0700") != 0)
-            m_problem = QStringLiteral("mount tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        m_mounted = m_problem.isEmpty();
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    QString problem() const { return m_problem; }
-    // Writes a file until the disk is full; true when it is.
-    bool fill() const
-    {
-        const int fd = ::open((m_folder + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const QByteArray chunk(4096, 'x');
-        // Bounded: the disk holds 2 MB.
-        bool full = false;
-        for (int i = 0; i < 4096 && !full; ++i)
-            full = ::write(fd, chunk.constData(), size_t(chunk.size())) < 0 && errno == ENOSPC;
-        for (int i = 0; i < 4096 && full && ::write(fd, chunk.constData(), 1) == 1; ++i) {
-        }
-        ::close(fd);
-        return full;
-    }
-
-private:
-    QByteArray m_folder;
-    QString m_problem;
-    bool m_mounted = false;
-};
-
 // When the history cannot be written (the disk full, the database
 // read-only) or the received-message table is of another build's shape, a
 // message is still shown once and answered as arrived, its resends and its
@@ -1490,7 +1438,7 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
         const QString database = dir.filePath(QStringLiteral("msg"));
         std::unique_ptr<SmallDisk> disk;
         if (c.fault == Fault::FullDisk) {
-            disk = std::make_unique<SmallDisk>(dir.path());
+            disk = std::make_unique<SmallDisk>(dir.path(), 2);
             if (!disk->problem().isEmpty())
                 OXU_SKIP_OR_FAIL(disk->problem().toStdString());
         }
