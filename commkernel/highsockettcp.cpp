@@ -237,6 +237,15 @@ size_t TCPPeerConnection::UnreadBytes()
     return WaitingBytes() + size_t(inSystem);
 }
 
+size_t TCPPeerConnection::UntakenBytes()
+{
+    std::lock_guard sending(sendLock);
+    int inSystem = 0;
+    if (m_detached || ::ioctl(nSocket, FIONREAD, &inSystem) != 0 || inSystem < 0)
+        inSystem = 0;
+    return size_t(inSystem);
+}
+
 void TCPPeerConnection::Recount()
 {
     if (m_keepsBacklog)
@@ -904,6 +913,11 @@ int CHighSocketTCP::PeerBacklog(int peerSlot) const
 int CHighSocketTCP::PeerUnread(int peerSlot) const
 {
     return PeerBytes(peerSlot, &TCPPeerConnection::UnreadBytes);
+}
+
+int CHighSocketTCP::PeerUntaken(int peerSlot) const
+{
+    return PeerBytes(peerSlot, &TCPPeerConnection::UntakenBytes);
 }
 
 bool CHighSocketTCP::IsTrusted(int peerSlot) const

@@ -112,6 +112,8 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // those the backlog keeps, exactly, and those the system holds, sent or
     // not.
     size_t UnreadBytes();
+    // Bytes the peer sent that the system holds for this side, not read yet.
+    size_t UntakenBytes();
     // Bytes every backlog of the process's listening sockets holds, and of
     // them those of peers not vouched for.
     static size_t RoomHeld();
@@ -344,6 +346,9 @@ public:
     // Bytes the slot's peer was sent and has not acknowledged yet: its
     // backlog's and those the system holds for it; -1 when not in use.
     int PeerUnread(int peerSlot) const;
+    // Bytes the slot's peer sent that wait to be read here; -1 when not in
+    // use.
+    int PeerUntaken(int peerSlot) const;
 
 private:
     int ListenThreadHelper();

@@ -426,6 +426,10 @@ int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
         if (length != 2 * 4)
             return -5;
         return socket->PeerUnread(int(word(1)));
+    case CONNDATA_SERVER_PEER_UNTAKEN:
+        if (length != 2 * 4)
+            return -5;
+        return socket->PeerUntaken(int(word(1)));
     default:
         return 0;
     }

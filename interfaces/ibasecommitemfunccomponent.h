@@ -29,6 +29,9 @@
 // - PEER_UNREAD: peer slot; answers the bytes of what it was sent that it
 //   has not acknowledged yet: those waiting past what the system buffers
 //   and those the system holds for it; -1 when the slot is not in use.
+// - PEER_UNTAKEN: peer slot; answers the bytes the peer sent that wait to be
+//   read here (what the system holds for this side); -1 when the slot is
+//   not in use.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;
@@ -36,6 +39,7 @@ constexpr uint32_t CONNDATA_SERVER_DISTRUST_HOLDER = 34;
 constexpr uint32_t CONNDATA_SERVER_PEER_IN_PROGRESS = 35;
 constexpr uint32_t CONNDATA_SERVER_PEER_BACKLOG = 36;
 constexpr uint32_t CONNDATA_SERVER_PEER_UNREAD = 37;
+constexpr uint32_t CONNDATA_SERVER_PEER_UNTAKEN = 38;
 
 class IBaseCommItemFuncComponent {
 public:

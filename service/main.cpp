@@ -199,6 +199,10 @@ int main(int argc, char** argv)
     const QCommandLineOption relayRateOption(QStringLiteral("relay-rate"),
         QStringLiteral("Relayed messages per second one account may send (0: no limit)."), QStringLiteral("N"),
         QStringLiteral("2000"));
+    const QCommandLineOption leaveRateOption(QStringLiteral("leave-rate"),
+        QStringLiteral("Messages, and friend requests, one account may leave with the service a second, after a burst "
+                       "of ten seconds' worth (0: no limit)."),
+        QStringLiteral("N"), QStringLiteral("10"));
     const QCommandLineOption conferenceUnusedOption(QStringLiteral("conference-unused-ms"),
         QStringLiteral("How long a conference nobody joined lives, in milliseconds."), QStringLiteral("MS"),
         QStringLiteral("60000"));
@@ -221,6 +225,7 @@ int main(int argc, char** argv)
     const QCommandLineOption presenceSignedOutOption(QStringLiteral("admin-presence-signed-out"),
         QStringLiteral("The admin's presence command also for accounts not signed in (for benchmarks)."));
     parser.addOption(presenceSignedOutOption);
+    parser.addOption(leaveRateOption);
     parser.addOptions({ perAddressOption, reservedOption, frameWaitOption, signInWaitOption, joinWaitOption });
     parser.addOptions({ dbOption, listenOption, servicePortOption, relayPortOption, checkPortOption, partnerOption, adminOption,
         addOption, seedOption, demoOption, webBaseOption, conferencePortOption, relayRateOption, conferenceUnusedOption });
@@ -244,10 +249,10 @@ int main(int argc, char** argv)
         return 2;
     }
     int* const admission[] = { &options.connectionsPerAddress, &options.reservedSlots, &options.frameWaitMs,
-        &options.signInWaitMs, &options.conferenceJoinWaitMs };
+        &options.signInWaitMs, &options.conferenceJoinWaitMs, &options.leaveRate };
     const QCommandLineOption* admissionOptions[] = { &perAddressOption, &reservedOption, &frameWaitOption,
-        &signInWaitOption, &joinWaitOption };
-    for (int i = 0; i < 5; ++i) {
+        &signInWaitOption, &joinWaitOption, &leaveRateOption };
+    for (int i = 0; i < 6; ++i) {
         bool ok = false;
         *admission[i] = parser.value(*admissionOptions[i]).toInt(&ok);
         if (!ok || *admission[i] < 0 || (admission[i] == &options.reservedSlots && *admission[i] > 1024)) {

@@ -171,6 +171,9 @@ bool RelayQueue::Feed(qint64 receiver, Receiver& r)
         const int waiting = unread ? unread(slot) : -1;
         if (waiting < 0)
             return false;
+        // Her own frames wait to be read: nothing new until they are.
+        if (untaken && untaken(slot) > m_limits.pipe)
+            break;
         // What the connection holds, and the message that goes next, stay
         // within the pipe (one larger than it goes alone).
         if (waiting > 0 && waiting + lane.messages.front().cost > m_limits.pipe)

@@ -6,10 +6,15 @@
 // here, one queue per sender, and the senders take turns of QUANTUM bytes
 // each (a larger message waits for the turns it needs). So whatever one
 // sender keeps waiting, another's message waits behind at most the pipe
-// (or one message) and one turn of each sender with something waiting,
-// never behind a sender's whole share, and a sender of small messages gets
-// as many bytes through as one of large ones. Friends and
+// (or one message) and one small turn of each sender with something
+// waiting, never behind a sender's whole share, and a sender of small
+// messages gets as many bytes through as one of large ones. Friends and
 // strangers take turns alike: a friend may flood as well as a stranger.
+//
+// A receiver is fed only while what she sent here waits little to be read
+// (her answers and acknowledgements): while more than the pipe of hers
+// waits, she is given nothing new, so what she is sent never outruns what
+// of hers is read, however many send to her.
 //
 // Bounds, in bytes with the frame around each message: one sender's share
 // of one receiver's queue, and of all receivers' queues; a receiver's
@@ -52,8 +57,9 @@ public:
     };
     static constexpr int KERNEL_FRAME_BYTES = 84;
     // Bytes a sender sends in one turn (a larger message waits for the
-    // turns it needs).
-    static constexpr qint64 QUANTUM = 16 * 1024;
+    // turns it needs): small, so that a round of many senders' turns is
+    // short on a slow link.
+    static constexpr qint64 QUANTUM = 512;
     // The sender of the service's own notices.
     static constexpr qint64 SERVICE = 0;
 
@@ -65,6 +71,8 @@ public:
     std::function<int(qint64 receiver)> slotOf;
     // Bytes the slot's peer has not acknowledged yet (-1 when gone).
     std::function<int(int slot)> unread;
+    // Bytes the slot's peer sent that wait to be read here (-1 when gone).
+    std::function<int(int slot)> untaken;
     // Sends a frame of `type` to the slot.
     std::function<void(int slot, uint32_t type, const QByteArray& payload)> send;
     // Tells the sender his message with `tag` did not reach its receiver.

@@ -775,6 +775,12 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
     return { w.Data() };
 }
 
+void RequestHandler::SetLeaveRate(int perSecond)
+{
+    for (AccountAllowance* a : { &m_offlineAllowance, &m_verifyAllowance })
+        a->Set(perSecond, double(perSecond) * LEAVE_BURST_SECONDS);
+}
+
 RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in)
 {
     const bool own = ReadOwn(asker, in);
@@ -795,7 +801,8 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     const qint64 receiver = ReadId(in);
     m.text = in.Str(OFFLINE_TEXT_BYTES);
     m.sender = asker;
-    const bool ok = in.Ok() && receiver > 0 && m_store.FindById(receiver).has_value()
+    const bool ok = in.Ok() && receiver > 0 && m_offlineAllowance.Take(asker, now())
+        && m_store.FindById(receiver).has_value()
         && MayStore(ServiceStore::Box::Offline, receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
     if (ok && messagesLeft)
         messagesLeft(receiver);
@@ -854,7 +861,8 @@ RequestHandler::Answers RequestHandler::SaveVerify(qint64 asker, WireReader& in)
     m.text = in.Str(OFFLINE_TEXT_BYTES);
     m.type = in.Int();
     m.sender = asker;
-    const bool ok = own && in.Ok() && receiver > 0 && receiver != asker && m_store.FindById(receiver).has_value()
+    const bool ok = own && in.Ok() && receiver > 0 && receiver != asker && m_verifyAllowance.Take(asker, now())
+        && m_store.FindById(receiver).has_value()
         && MayStore(ServiceStore::Box::Verify, receiver, asker, m_store.VerifyCounts(receiver, asker)) && m_store.StoreVerify(receiver, m);
     return { Header(Type::SendVerifyOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }

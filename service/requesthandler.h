@@ -5,6 +5,7 @@
 #pragma once
 
 #include "interfaces/serviceprotocol.h"
+#include "service/accountallowance.h"
 #include "service/servicestore.h"
 #include "service/signinlockout.h"
 
@@ -76,6 +77,13 @@ public:
     std::function<void(qint64 asker)> messagesAsked;
     // Clock in milliseconds (tests move it).
     std::function<qint64()> now;
+
+    // Messages and friend requests one account may leave with the service a
+    // second, each kind on its own, after a burst of LEAVE_BURST_SECONDS
+    // worth; 0 for no limit. What is past it is refused before anything is
+    // looked up or stored.
+    void SetLeaveRate(int perSecond);
+    static constexpr int LEAVE_BURST_SECONDS = 10;
 
     // Wrong passwords of one account from one source address within the
     // window that lock that account for that address.
@@ -174,4 +182,6 @@ private:
     QHash<qint64, QList<qint64>> m_offlineSent;
     // The same for stored verification messages.
     QHash<qint64, QList<qint64>> m_verifySent;
+    AccountAllowance m_offlineAllowance;
+    AccountAllowance m_verifyAllowance;
 };

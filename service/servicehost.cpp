@@ -52,6 +52,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     : m_options(std::move(options))
     , m_handler(m_store)
 {
+    m_handler.SetLeaveRate(m_options.leaveRate);
     m_handler.presenceOf = [this](qint64 asker, qint64 id) {
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
@@ -83,6 +84,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_handler.messagesAsked = [this](qint64 asker) { m_toldMessagesWait.remove(asker); };
     m_relayQueue.slotOf = [this](qint64 receiver) { return m_userRelay.value(receiver, -1); };
     m_relayQueue.unread = [this](int slot) { return UnreadAt(slot); };
+    m_relayQueue.untaken = [this](int slot) { return PeerBytesAt(CONNDATA_SERVER_PEER_UNTAKEN, slot); };
     m_relayQueue.send = [this](int slot, uint32_t type, const QByteArray& payload) {
         SendFrame(m_pRelayServer, slot, type, payload);
         if (type == corelink::FRAME_RELAY_DELIVER)
@@ -576,7 +578,12 @@ void ServiceHost::RefuseRelay(int slot, int tag)
 
 int ServiceHost::UnreadAt(int slot)
 {
-    const QByteArray ask = Word(int(CONNDATA_SERVER_PEER_UNREAD)) + Word(slot);
+    return PeerBytesAt(CONNDATA_SERVER_PEER_UNREAD, slot);
+}
+
+int ServiceHost::PeerBytesAt(uint32_t query, int slot)
+{
+    const QByteArray ask = Word(int(query)) + Word(slot);
     return m_pRelayServer
         ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
         : -1;

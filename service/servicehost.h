@@ -135,6 +135,9 @@ private:
     bool TakeRelayAllowance(qint64 user);
     // Bytes the relay slot's peer has not acknowledged yet (-1 when gone).
     int UnreadAt(int slot);
+    // The kernel's answer to a per-peer count (`query`, one of its
+    // CONNDATA_SERVER_PEER_* words) for the relay slot (-1 when gone).
+    int PeerBytesAt(uint32_t query, int slot);
     // Tells the sender at the slot that his message `tag` did not reach its
     // receiver.
     void RefuseRelay(int slot, int tag);

@@ -179,6 +179,13 @@ int main(int argc, char** argv)
             client.onAnswer("chat", 0);
     };
     client.onSendFailed = [&](int code, int tag) {
+        // Not one of its own chats (the logic layer's answers to what
+        // arrived): nothing of this run was lost.
+        if (tag <= CHAT_TAG || tag > CHAT_TAG + chatCount) {
+            std::printf("an answer was not sent: %d (tag %d)\n", code, tag);
+            std::fflush(stdout);
+            return;
+        }
         // A long chat goes in pieces: one left is left once.
         if (leaveRefused && code == RELAY_REFUSED && leftTags.contains(tag))
             return;

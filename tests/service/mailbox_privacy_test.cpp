@@ -10,10 +10,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QMap>
 
 using namespace servicetest;
@@ -236,6 +238,8 @@ TEST(Mailbox, AFullSharedRoomIsTakenFromWhoHoldsTheMost)
         SCOPED_TRACE(c.name);
         RunningService service(QStringLiteral("127.0.66.%1").arg(10 + port++));
         service.seed = PoolSeed();
+        // The room, not how fast one account may fill it.
+        service.extraArgs << QStringLiteral("--leave-rate") << QStringLiteral("0");
         ASSERT_TRUE(service.Start()) << service.Output().toStdString();
         const auto login = [](int id) { return QString::number(10000 + id); };
         const auto password = [](int id) { return QStringLiteral("pass-%1").arg(10000 + id); };
@@ -286,6 +290,38 @@ TEST(Mailbox, AFullSharedRoomIsTakenFromWhoHoldsTheMost)
             }
         }
     }
+}
+
+// Each message left with the service costs it a look into its store; one
+// account leaves a burst, then a few a second, each kind on its own, while
+// anybody else is heard at once.
+TEST(Mailbox, AnAccountLeavesABurstThenAFewASecondAndNobodyElseWaits)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.66.30"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    Account bob, carol;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    ASSERT_TRUE(carol.SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+    // The service's default: ten a second, after ten seconds' worth.
+    constexpr int RATE = 10;
+    constexpr int BURST = 10 * RATE;
+    constexpr int TRIES = 3 * BURST;
+    QElapsedTimer clock;
+    clock.start();
+    int stored = 0;
+    for (int i = 0; i < TRIES; ++i)
+        stored += Leave(bob.channel, false, ALICE, QStringLiteral("flood %1").arg(i)) == 0 ? 1 : 0;
+    const qint64 took = clock.elapsed();
+    std::printf("%d of %d left in %lld ms\n", stored, TRIES, static_cast<long long>(took));
+    EXPECT_GE(stored, BURST);
+    EXPECT_LE(stored, BURST + RATE * (took / 1000 + 1));
+    // Others, and the other kind, are heard at once.
+    EXPECT_EQ(Leave(carol.channel, false, ALICE, QStringLiteral("hello")), 0);
+    EXPECT_EQ(Leave(bob.channel, true, ALICE, QStringLiteral("add me")), 0);
+    // A moment later he may leave one again.
+    PumpUntil([] { return false; }, 1000 / RATE + 100);
+    EXPECT_EQ(Leave(bob.channel, false, ALICE, QStringLiteral("later")), 0);
 }
 
 TEST(Privacy, AHiddenUserShowsStrangersOnlyWhoHeIs)

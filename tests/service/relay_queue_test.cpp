@@ -287,3 +287,88 @@ TEST(RelayQueue, MessagesLeftForASignedInUserAreAnnouncedOnceUntilAskedFor)
         EXPECT_NE(f.first, corelink::FRAME_RELAY_MESSAGES_WAIT);
     EXPECT_EQ(service.Stop(), 0);
 }
+
+namespace {
+
+// A relay queue on its own, for one receiver at a slot whose counts the
+// test sets: what she has not acknowledged, and what she sent that waits to
+// be read here.
+struct QueueOnItsOwn {
+    static constexpr int SLOT = 7;
+    RelayQueue queue;
+    int unacknowledged = 0;
+    int untaken = 0;
+    QList<QPair<qint64, int>> sent; // sender, tag
+    QList<QPair<qint64, int>> refused;
+
+    QueueOnItsOwn()
+    {
+        queue.slotOf = [](qint64 receiver) { return receiver == ALICE ? SLOT : -1; };
+        queue.unread = [this](int) { return unacknowledged; };
+        queue.untaken = [this](int) { return untaken; };
+        queue.send = [this](int, uint32_t, const QByteArray& payload) {
+            sent.append({ WordAt(payload, 0), WordAt(payload, 1) });
+        };
+        queue.refuse = [this](qint64 sender, int tag) { refused.append({ sender, tag }); };
+    }
+    bool Put(qint64 sender, int tag, int bytes)
+    {
+        QByteArray payload = WireWriter().Int(int(sender)).Int(tag).Data();
+        payload.append(QByteArray(bytes - payload.size(), 'm'));
+        return queue.Put(sender, tag, ALICE, corelink::FRAME_RELAY_DELIVER, payload);
+    }
+};
+
+} // namespace
+
+// Sixty senders keep messages waiting for Alice while her pipe is full; then
+// Carol writes one. Once Alice reads, Carol's message comes after one small
+// turn of each sender, not after each one's large turn: on a slow link a
+// round of many senders' turns stays short.
+TEST(RelayQueue, AMessageWaitsBehindASmallTurnOfEachOfManySenders)
+{
+    EnsureApp();
+    QueueOnItsOwn q;
+    q.unacknowledged = RelayQueue::Limits().pipe;
+    constexpr int SENDERS = 60;
+    constexpr int EACH = 8;
+    constexpr int BYTES = 800;
+    for (int sender = 100; sender < 100 + SENDERS; ++sender)
+        for (int tag = 0; tag < EACH; ++tag)
+            ASSERT_TRUE(q.Put(sender, tag, BYTES)) << sender << " " << tag;
+    ASSERT_TRUE(q.Put(CAROL, 1, BYTES));
+    ASSERT_TRUE(q.sent.isEmpty());
+    ASSERT_TRUE(q.refused.isEmpty());
+
+    q.unacknowledged = 0;
+    q.queue.Pump();
+    const qsizetype carols = q.sent.indexOf(QPair<qint64, int>(CAROL, 1));
+    ASSERT_GE(carols, 0);
+    const qint64 before = carols * qint64(BYTES + RelayQueue::KERNEL_FRAME_BYTES);
+    std::printf("%lld bytes of %d senders came before Carol's message\n", static_cast<long long>(before), SENDERS);
+    EXPECT_LE(before, 64 * 1024);
+    EXPECT_EQ(q.sent.size(), SENDERS * EACH + 1);
+}
+
+// Whatever others send her, Alice is given nothing new while more of what
+// she sent than the pipe waits to be read here; once it is read, what
+// waited comes.
+TEST(RelayQueue, AReceiverWhoseAnswersWaitToBeReadIsGivenNoMoreUntilTheyAreRead)
+{
+    EnsureApp();
+    struct Case {
+        int untaken;
+        bool sentAtOnce;
+    };
+    const int pipe = int(RelayQueue::Limits().pipe);
+    for (const Case c : { Case { 0, true }, Case { pipe, true }, Case { pipe + 1, false }, Case { 4 << 20, false } }) {
+        QueueOnItsOwn q;
+        q.untaken = c.untaken;
+        ASSERT_TRUE(q.Put(BOB, 1, 200)) << c.untaken;
+        EXPECT_EQ(q.sent.size(), c.sentAtOnce ? 1 : 0) << c.untaken;
+        q.untaken = 0;
+        q.queue.Pump();
+        EXPECT_EQ(q.sent.size(), 1) << c.untaken;
+        EXPECT_TRUE(q.refused.isEmpty()) << c.untaken;
+    }
+}
