@@ -58,10 +58,14 @@ const char* const kSchema[] = {
 };
 
 // After the columns of earlier versions are there: a failed sign-in is
-// counted and pruned through an index, never a scan.
+// counted and pruned through an index, never a scan; so are one receiver's
+// stored messages and friend requests, counted, given way and fetched at
+// every request that leaves or asks for them, whatever others' hold.
 const char* const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS login_failures_key ON login_failures (login, address, at)",
     "CREATE INDEX IF NOT EXISTS login_failures_at ON login_failures (at)",
+    "CREATE INDEX IF NOT EXISTS offline_messages_receiver ON offline_messages (receiver, sender)",
+    "CREATE INDEX IF NOT EXISTS verify_messages_receiver ON verify_messages (receiver, sender)",
 };
 
 // Addresses kept per account that signed in from them.

@@ -4,6 +4,7 @@
 // request confirms them, what a hidden user shows a stranger (record,
 // presence, profile notices), and the database files being the owner's
 // alone.
+#include "service/servicestore.h"
 #include "tests/service/servicetestsupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QSqlDatabase>
 
 using namespace servicetest;
 
@@ -322,6 +326,50 @@ TEST(Mailbox, AnAccountLeavesABurstThenAFewASecondAndNobodyElseWaits)
     // A moment later he may leave one again.
     PumpUntil([] { return false; }, 1000 / RATE + 100);
     EXPECT_EQ(Leave(bob.channel, false, ALICE, QStringLiteral("later")), 0);
+}
+
+// What one receiver holds is bounded, what all hold is not: every lookup of
+// a receiver's stored messages and friend requests (counting them for a new
+// one, the sender who gives way, his oldest, the next batch) goes through an
+// index, never through everybody's.
+TEST(Mailbox, AReceiversStoredMessagesAreFoundWithoutReadingEverybodys)
+{
+    EnsureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("service.db"));
+    {
+        ServiceStore store;
+        QString error;
+        ASSERT_TRUE(store.Open(path, &error)) << error.toStdString();
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plans"));
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    for (const QString& table : { QStringLiteral("offline_messages"), QStringLiteral("verify_messages") }) {
+        const QString lookups[] = {
+            QStringLiteral("SELECT COUNT(*), SUM(sender = 2) FROM %1 WHERE receiver = 1"),
+            QStringLiteral("SELECT sender, COUNT(*) AS n, MIN(id) FROM %1 WHERE receiver = 1 AND sender <> 2"
+                           " GROUP BY sender ORDER BY n DESC LIMIT 1"),
+            QStringLiteral("SELECT MIN(id) FROM %1 WHERE receiver = 1 AND sender = 2"),
+            QStringLiteral("SELECT id FROM %1 WHERE receiver = 1 ORDER BY id LIMIT 16"),
+        };
+        for (const QString& lookup : lookups) {
+            const QString sql = lookup.arg(table);
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) << sql.toStdString();
+            QStringList plan;
+            while (q.next())
+                plan << q.value(3).toString();
+            ASSERT_FALSE(plan.isEmpty()) << sql.toStdString();
+            for (const QString& step : plan)
+                EXPECT_FALSE(step.startsWith(QStringLiteral("SCAN ")) && !step.contains(QStringLiteral("INDEX")))
+                    << sql.toStdString() << ": " << step.toStdString();
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("plans"));
 }
 
 TEST(Privacy, AHiddenUserShowsStrangersOnlyWhoHeIs)
