@@ -93,10 +93,16 @@ ChatMgr::ChatMgr(QWidget* parent)
     connect(User()->PeerNotifier(), &KnownPeerNotifier::signal_PeerNamed, this, &ChatMgr::learnSender);
     m_clock = [] { return QDateTime::currentDateTime(); };
     m_alerter = [](QWidget* w, int ms) { QApplication::alert(w, ms); };
+    // Strangers' notes of what was received give way before a friend's.
+    ReceivedChatLedger::SetKeptLonger([](const LOGICGLOBALID& sender) {
+        const CurrentUserInfo* user = User();
+        return user && user->IsFriend(sender.nUnitID);
+    });
 }
 
 ChatMgr::~ChatMgr()
 {
+    ReceivedChatLedger::SetKeptLonger({});
     flushPendingStore();
     // Timers are children; the windows have no parent.
     qDeleteAll(m_windows);

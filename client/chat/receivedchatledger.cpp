@@ -141,6 +141,24 @@ size_t qHash(const Sender& s, size_t seed = 0)
     return qHashMulti(seed, s.unitType, s.clusterId, s.unitId);
 }
 
+std::function<bool(const LOGICGLOBALID&)>& KeptLonger()
+{
+    static std::function<bool(const LOGICGLOBALID&)> keptLonger;
+    return keptLonger;
+}
+
+bool IsKeptLonger(const Sender& s)
+{
+    const auto& keptLonger = KeptLonger();
+    if (!keptLonger)
+        return false;
+    LOGICGLOBALID id;
+    id.nUnitType = s.unitType;
+    id.nClusterId = s.clusterId;
+    id.nUnitID = s.unitId;
+    return keptLonger(id);
+}
+
 struct Rows
 {
     int count = 0;
@@ -200,8 +218,15 @@ public:
 
     int total() const { return m_total; }
     int rowsOf(const Sender& s) const { return m_senders.value(s).count; }
-    // Who gives way first.
-    Sender largest() const { return std::get<2>(*m_order.begin()); }
+    // Who gives way first: whoever holds the most, his oldest first, among
+    // those not kept longer; one kept longer only when nobody else is here.
+    Sender largest() const
+    {
+        for (const auto& entry : m_order)
+            if (!IsKeptLonger(std::get<2>(entry)))
+                return std::get<2>(entry);
+        return std::get<2>(*m_order.begin());
+    }
     qint64 oldestOf(const Sender& s) const { return m_senders.value(s).oldest; }
 
     void added(const Sender& s, qint64 id)
@@ -589,6 +614,11 @@ bool ReceivedChatLedger::Note(const Identity& id)
     mark.exec(QStringLiteral("rollback to received_chat_note"));
     mark.exec(QStringLiteral("release received_chat_note"));
     return false;
+}
+
+void ReceivedChatLedger::SetKeptLonger(std::function<bool(const LOGICGLOBALID& sender)> keptLonger)
+{
+    KeptLonger() = std::move(keptLonger);
 }
 
 bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool()>& save)

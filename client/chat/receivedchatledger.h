@@ -13,7 +13,12 @@
 // among the past notes (a table of its own), since a copy left with the
 // server comes at the next sign-in however many messages came in between:
 // those are bounded by MaxPastRows alone, past which the oldest of whoever
-// holds the most of them go. The counts this takes are kept (read once a
+// holds the most of them go. In both, the senders SetKeptLonger names (the
+// user's friends, as the chat manager says when it gives way) give way only
+// when nobody else holds any: however many strangers write, one at a time
+// or each once, they push out their own notes, never a friend's. A sender
+// is kept longer exactly while that answers yes for him (a friend removed
+// is a stranger at the next give-way). The counts this takes are kept (read once a
 // database, again after a transaction took a note back), so noting a
 // message is an insert and a few lookups by index.
 //
@@ -69,6 +74,8 @@ public:
     // transaction someone else opened, both go with that one). What `save`
     // answers, false too when the note failed.
     static bool StoreWith(const Identity& id, const std::function<bool()>& save);
+    // Who gives way last (none when empty), asked each time a note must go.
+    static void SetKeptLonger(std::function<bool(const LOGICGLOBALID& sender)> keptLonger);
 
 private:
     static bool Ensure();

@@ -2120,6 +2120,62 @@ TEST(ReceivedChatLedgerTest, NotesPastEachSendersLatestKeepTheirBound)
     UserDatabase::Close();
 }
 
+// Both tables full of strangers who wrote once each, and a friend who wrote
+// the most: a stranger who writes once more pushes out a stranger's note,
+// never the friend's, in either table.
+TEST(ReceivedChatLedgerTest, StrangersPushOutTheirOwnNotesNeverAFriends)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(UserDatabase::Open(dir.path() + QStringLiteral("/msg")));
+    constexpr int FRIEND = 99;
+    ReceivedChatLedger::SetKeptLonger([](const LOGICGLOBALID& sender) { return sender.nUnitID == FRIEND; });
+    const QString past = QLatin1String(ReceivedChatLedger::kPastTable);
+    const QString latest = QLatin1String(ReceivedChatLedger::kTable);
+    const auto count = [](const QString& sql) {
+        QSqlQuery q(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    int numbers = 0;
+    const auto identity = [](int unit, int number) {
+        return ReceivedChatLedger::Identity{gid(2, 7, unit), number, QStringLiteral("2026-05-04 10:00:02"),
+                                            QStringLiteral("words %1").arg(number)};
+    };
+    const auto note = [&](int unit) {
+        return ReceivedChatLedger::StoreWith(identity(unit, ++numbers), [] { return true; });
+    };
+    ASSERT_TRUE(note(FRIEND));
+    const int friendsFirst = numbers;
+    for (int i = 0; i < ReceivedChatLedger::MaxPerSender; ++i)
+        ASSERT_TRUE(note(FRIEND));
+    // The rest of both rooms: strangers, one note each.
+    const auto fill = [&](const QString& table, int firstUnit, int rows) {
+        ASSERT_TRUE(QSqlDatabase::database().transaction());
+        QSqlQuery q;
+        q.prepare(QStringLiteral("insert into %1 (sender_unittype, sender_clusterid, sender_unitid, number, "
+                                 "sent_time, digest) values(2, 7, ?, 1, '2026-05-04 10:00:01', x'00')")
+                      .arg(table));
+        for (int i = 0; i < rows; ++i) {
+            q.addBindValue(firstUnit + i);
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(QSqlDatabase::database().commit());
+    };
+    fill(past, 100000, ReceivedChatLedger::MaxPastRows - 1);
+    fill(latest, 200000, ReceivedChatLedger::MaxRows - ReceivedChatLedger::MaxPerSender);
+    UserDatabase::Close();
+    ASSERT_TRUE(UserDatabase::Open(dir.path() + QStringLiteral("/msg")));
+    for (int unit = 300000; unit < 300100; ++unit)
+        ASSERT_TRUE(note(unit));
+    EXPECT_TRUE(ReceivedChatLedger::Has(identity(FRIEND, friendsFirst)));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where sender_unitid=%2").arg(latest).arg(FRIEND)),
+              ReceivedChatLedger::MaxPerSender);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(latest)), ReceivedChatLedger::MaxRows);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(past)), ReceivedChatLedger::MaxPastRows);
+    ReceivedChatLedger::SetKeptLonger({});
+    UserDatabase::Close();
+}
+
 // The store's file read defensively: what reads is kept, the rest is named
 // in the log and nothing else is lost.
 TEST(PendingChatStoreTest, ReadsWhatItCanOfADamagedFile)
