@@ -172,7 +172,7 @@ bool RelayQueue::Feed(qint64 receiver, Receiver& r)
         if (waiting < 0)
             return false;
         // Her own frames wait to be read: nothing new until they are.
-        if (untaken && untaken(slot) > m_limits.pipe)
+        if (untaken && untaken(slot) > m_limits.untaken)
             break;
         // What the connection holds, and the message that goes next, stay
         // within the pipe (one larger than it goes alone).

@@ -12,9 +12,10 @@
 // strangers take turns alike: a friend may flood as well as a stranger.
 //
 // A receiver is fed only while what she sent here waits little to be read
-// (her answers and acknowledgements): while more than the pipe of hers
-// waits, she is given nothing new, so what she is sent never outruns what
-// of hers is read, however many send to her.
+// (her answers and acknowledgements): while more than `untaken` bytes of
+// hers wait, she is given nothing new, so what she is sent never outruns
+// what of hers is read, however many send to her, and her own messages
+// wait behind few of her answers.
 //
 // Bounds, in bytes with the frame around each message: one sender's share
 // of one receiver's queue, and of all receivers' queues; a receiver's
@@ -49,6 +50,7 @@ public:
     // Limits, in bytes (each message counted with its kernel frame).
     struct Limits {
         qint64 pipe = 32 * 1024;
+        qint64 untaken = 8 * 1024;
         qint64 perSender = 256 * 1024;
         qint64 perReceiver = 512 * 1024;
         qint64 senderAll = 1024 * 1024;

@@ -351,7 +351,7 @@ TEST(RelayQueue, AMessageWaitsBehindASmallTurnOfEachOfManySenders)
 }
 
 // Whatever others send her, Alice is given nothing new while more of what
-// she sent than the pipe waits to be read here; once it is read, what
+// she sent than a little waits to be read here; once it is read, what
 // waited comes.
 TEST(RelayQueue, AReceiverWhoseAnswersWaitToBeReadIsGivenNoMoreUntilTheyAreRead)
 {
@@ -360,8 +360,9 @@ TEST(RelayQueue, AReceiverWhoseAnswersWaitToBeReadIsGivenNoMoreUntilTheyAreRead)
         int untaken;
         bool sentAtOnce;
     };
-    const int pipe = int(RelayQueue::Limits().pipe);
-    for (const Case c : { Case { 0, true }, Case { pipe, true }, Case { pipe + 1, false }, Case { 4 << 20, false } }) {
+    const int little = int(RelayQueue::Limits().untaken);
+    for (const Case c : { Case { 0, true }, Case { little, true }, Case { little + 1, false },
+             Case { int(RelayQueue::Limits().pipe), false }, Case { 4 << 20, false } }) {
         QueueOnItsOwn q;
         q.untaken = c.untaken;
         ASSERT_TRUE(q.Put(BOB, 1, 200)) << c.untaken;
