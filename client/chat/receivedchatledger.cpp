@@ -360,6 +360,26 @@ bool Run(QSqlQuery& query, const QString& statement)
     return false;
 }
 
+// Ends a savepoint, kept or taken back. One taken outside a transaction is
+// the transaction, and its release a commit the disk may refuse: then the
+// transaction is still open and would hold the database, unwritten, for the
+// rest of the process, so it is rolled back. False when it could not end
+// as asked.
+bool EndSavepoint(const QString& name, bool keep)
+{
+    QSqlQuery end;
+    if (!keep)
+        end.exec(QStringLiteral("rollback to %1").arg(name));
+    if (end.exec(QStringLiteral("release %1").arg(name)))
+        return true;
+    qWarning() << "Received chat ledger:" << end.lastError().text();
+    ChatHistoryHealth::NoteError(end.lastError());
+    end.exec(QStringLiteral("rollback to %1").arg(name));
+    if (!end.exec(QStringLiteral("release %1").arg(name)))
+        end.exec(QStringLiteral("rollback"));
+    return false;
+}
+
 // What the schema holds under `name` (table, view, index, trigger), empty
 // for nothing; false when the schema cannot be read.
 bool TypeOf(const QString& name, QString* type)
@@ -436,8 +456,8 @@ Fit Fits(const NoteTable& t, const QString& type)
     }
     // Taken back even when a statement failed (a failure that ended the
     // transaction leaves no savepoint, and nothing to take back).
-    probe.exec(QStringLiteral("rollback to received_chat_probe"));
-    probe.exec(QStringLiteral("release received_chat_probe"));
+    if (!EndSavepoint(QStringLiteral("received_chat_probe"), false) && fit == Fit::Yes)
+        return Fit::Unknown;
     return fit;
 }
 
@@ -470,9 +490,7 @@ bool SetAside(const NoteTable& t, const QString& type)
     } else if (done) {
         done = DropAny(query, name);
     }
-    if (!done)
-        query.exec(QStringLiteral("rollback to received_chat_aside"));
-    return Run(query, QStringLiteral("release received_chat_aside")) && done;
+    return EndSavepoint(QStringLiteral("received_chat_aside"), done) && done;
 }
 
 // The table, able to take notes, with its indexes.
@@ -609,11 +627,8 @@ bool ReceivedChatLedger::Note(const Identity& id)
     QSqlQuery mark;
     if (!Ensure() || !Run(mark, QStringLiteral("savepoint received_chat_note")))
         return false;
-    if (NoteRows(id))
-        return Run(mark, QStringLiteral("release received_chat_note"));
-    mark.exec(QStringLiteral("rollback to received_chat_note"));
-    mark.exec(QStringLiteral("release received_chat_note"));
-    return false;
+    const bool noted = NoteRows(id);
+    return EndSavepoint(QStringLiteral("received_chat_note"), noted) && noted;
 }
 
 void ReceivedChatLedger::SetKeptLonger(std::function<bool(const LOGICGLOBALID& sender)> keptLonger)

@@ -66,6 +66,9 @@ public:
         return full;
     }
 
+    // Gives back what fill() took.
+    bool empty() const { return ::unlink((m_folder + "/filler").constData()) == 0; }
+
 private:
     QByteArray m_folder;
     QString m_problem;

@@ -1537,6 +1537,93 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
     m_bridge.attach(*m_mgr);
 }
 
+// The disk fills during the sign-in, before or after the first message,
+// and is given room again: each message is shown once, the user is told
+// once, nothing holds the database meanwhile, and what comes once there is
+// room is recorded again.
+TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
+{
+    for (const bool firstRecorded : {false, true}) {
+        SCOPED_TRACE(firstRecorded ? "filled after the first message" : "filled before any message");
+        if (m_mgr)
+            m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString database = dir.filePath(QStringLiteral("msg"));
+        SmallDisk disk(dir.path(), 2);
+        if (!disk.problem().isEmpty())
+            OXU_SKIP_OR_FAIL(disk.problem().toStdString());
+        ASSERT_TRUE(UserDatabase::Open(database));
+        m_bridge = FakeBridge();
+        m_mgr = std::make_unique<ChatMgr>();
+        m_mgr->setResendInterval(5);
+        m_bridge.attach(*m_mgr);
+        const auto live = [this](int number, const QString& body) {
+            QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01")
+                + QByteArray(1, 0);
+            CLogicGlobalIDArray ids;
+            ids.Add(m_self.globalID);
+            m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
+                                     99000, ids);
+        };
+        // Through another connection, as the file holds it: what `sql`
+        // counts, or -1 when it cannot write (somebody holds the database).
+        const auto outside = [&database](const QString& sql) {
+            const QString name = QStringLiteral("outside");
+            int n = -1;
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                other.setDatabaseName(database);
+                other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+                if (other.open()) {
+                    QSqlQuery q(other);
+                    if (q.exec(QStringLiteral("begin immediate")) && q.exec(sql) && q.next())
+                        n = q.value(0).toInt();
+                    q.exec(QStringLiteral("rollback"));
+                }
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return n;
+        };
+        const auto free = [&outside] { return outside(QStringLiteral("select 0")) == 0; };
+        const int toldBefore = ChatHistoryHealth::TimesTold();
+        int recorded = 0;
+        if (firstRecorded) {
+            live(800, QStringLiteral("before the disk filled"));
+            recorded = 1;
+            ASSERT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), recorded);
+        }
+        ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")));
+        ASSERT_TRUE(disk.fill());
+        for (int n = 801; n <= 803; ++n)
+            live(n, QStringLiteral("while full %1").arg(n));
+        EXPECT_EQ(ChatHistoryHealth::TimesTold() - toldBefore, 1);
+        ChatHistoryHealth::Box()->hide();
+        EXPECT_TRUE(free()) << "the full disk left the database held";
+        ASSERT_TRUE(disk.empty());
+        for (int n = 804; n <= 805; ++n)
+            live(n, QStringLiteral("room again %1").arg(n));
+        const QString shown = shownIn(99);
+        for (int n = 801; n <= 805; ++n)
+            EXPECT_EQ(shown.count(QStringLiteral(" %1").arg(n)), 1) << n;
+        EXPECT_EQ(outside(QStringLiteral("select count(*) from base_chat_history where plain_msg like '%room again%'")),
+                  2);
+        EXPECT_EQ(outside(QStringLiteral("select count(*) from %1 where number >= 804")
+                              .arg(QLatin1String(ReceivedChatLedger::kTable))),
+                  2);
+        m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+    }
+    ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
+    m_bridge = FakeBridge();
+    m_mgr = std::make_unique<ChatMgr>();
+    m_bridge.attach(*m_mgr);
+}
+
 // Runs `work` on this thread. Should it wait on the fifo at `fifo` for more
 // than 3 s, the fifo is opened from both ends now and then until it goes
 // on, so that the test fails instead of hanging; false then.
