@@ -246,21 +246,32 @@ void ChatContentEdit::slot_InputLimit()
     if (n <= MaxInput)
         return;
     m_limiting = true;
+    // A cut never splits a character of two units: it goes whole.
+    const QTextDocument* document = m_editor->document();
+    const auto whole = [document](int at) {
+        return at > 0 && document->characterAt(at).isLowSurrogate() && document->characterAt(at - 1).isHighSurrogate()
+            ? at - 1
+            : at;
+    };
     // What was just typed or pasted lies before the cursor: cut the excess
     // there, so the text the user already had stays whole.
     QTextCursor cursor = m_editor->textCursor();
     const int excess = n - MaxInput;
     const int pos = cursor.position();
-    const int cut = qMin(excess, pos);
+    int cut = qMin(excess, pos);
     if (cut > 0) {
-        cursor.setPosition(pos - cut);
+        const int from = whole(pos - cut);
+        cut = pos - from;
+        cursor.setPosition(from);
         cursor.setPosition(pos, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
     if (cut < excess) {
         QTextCursor tail(m_editor->document());
         tail.movePosition(QTextCursor::End);
-        tail.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, excess - cut);
+        const int end = tail.position();
+        tail.setPosition(whole(end - (excess - cut)));
+        tail.setPosition(end, QTextCursor::KeepAnchor);
         tail.removeSelectedText();
     }
     m_editor->setTextCursor(cursor);

@@ -67,6 +67,7 @@ struct LimitCase
 TEST(ChatInputBox, InputLimitTable)
 {
     const QString h50(50, u'h'), t50(50, u't');
+    const QString grin = QString::fromUtf8("\xf0\x9f\x98\x80");
     const QList<LimitCase> cases = {
         {"251st typed character is removed", QString(250, u'x'), 250, QStringLiteral("y"), {}, QString(250, u'x'), true},
         {"paste of 300 into an empty box keeps 250", {}, 0, {}, QString(300, u'p'), QString(250, u'p'), true},
@@ -77,6 +78,8 @@ TEST(ChatInputBox, InputLimitTable)
         {"exactly 250 is kept", QString(200, u'x'), 200, {}, QString(50, u'p'), QString(200, u'x') + QString(50, u'p'),
          false},
         {"typing below the limit", QString(10, u'x'), 10, QStringLiteral("abc"), {}, QString(10, u'x') + "abc", false},
+        {"a character of two units goes whole, never in half", QStringLiteral("a") + grin.repeated(124), 249, {},
+         grin.repeated(2), QStringLiteral("a") + grin.repeated(124), true},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
