@@ -482,11 +482,14 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         QSet<qint64>& watching = m_watching[user];
         if (!watching.contains(unitId)) {
             // Both sides are bounded: what one user may watch, and who may
-            // watch one user; friends aside.
+            // watch one user; friends aside. Only accounts are watched, so
+            // what all watch together is bounded by the accounts the store
+            // holds, never by the ids others make up.
             auto watchers = m_watchers.find(unitId);
-            if ((watching.size() >= MAX_WATCHED_PER_USER
-                    || (watchers != m_watchers.end() && watchers->size() >= MAX_WATCHERS))
-                && !m_store.IsFriend(user, unitId)) {
+            if (((watching.size() >= MAX_WATCHED_PER_USER
+                     || (watchers != m_watchers.end() && watchers->size() >= MAX_WATCHERS))
+                    && !m_store.IsFriend(user, unitId))
+                || (watchers == m_watchers.end() && !m_store.FindById(unitId).has_value())) {
                 if (watching.isEmpty())
                     m_watching.remove(user);
                 return;

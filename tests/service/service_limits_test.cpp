@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <arpa/inet.h>
@@ -258,14 +259,31 @@ TEST(ServiceLimits, WrongPasswordsLockPerAccountAndAddress)
     EXPECT_EQ(service.Stop(), 0);
 }
 
-// A signed-in user who watches far more ids than anybody has friends gets
-// the first ones only; unwatching ids never watched costs nothing; the
-// tables empty when his session ends.
+// A signed-in user who watches far more accounts than anybody has friends
+// gets the first ones only; ids that are no account, and unwatching ids
+// never watched, cost nothing; the tables empty when his session ends.
 TEST(ServiceLimits, WatchesAreCappedAndReturnWithTheSession)
 {
     EnsureApp();
     RunningService service(QStringLiteral("127.34.0.3"));
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    constexpr int WATCHED = 30000;
+    // Accounts 100000 on, straight into the stopped service's store.
+    ASSERT_EQ(service.Stop(), 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("accounts"));
+        db.setDatabaseName(service.Database());
+        ASSERT_TRUE(db.open());
+        QSqlQuery add(db);
+        EXPECT_TRUE(add.exec(QStringLiteral("INSERT INTO accounts (id, login, salt, hash, iterations) WITH RECURSIVE"
+                                            " n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                            " SELECT 100000 + i, 'w' || i, x'00', x'00', 1 FROM n")
+                                 .arg(WATCHED - 1)))
+            << add.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("accounts"));
+    ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
     auto alice = std::make_unique<SignedInAccount>();
     ASSERT_TRUE(alice->SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
     SignedInAccount bob;
@@ -274,7 +292,17 @@ TEST(ServiceLimits, WatchesAreCappedAndReturnWithTheSession)
     watchAlice.Id(1, 1, alice->Id());
     ASSERT_TRUE(bob.relay.Send(corelink::FRAME_RELAY_WATCH, watchAlice.Data()));
 
-    constexpr int WATCHED = 30000;
+    // Ids of nobody first: they take no room.
+    for (int i = 0; i < WATCHED; ++i) {
+        WireWriter w;
+        w.Id(1, 1, 500000 + i);
+        ASSERT_TRUE(alice->relay.Send(corelink::FRAME_RELAY_WATCH, w.Data())) << i;
+    }
+    // Then one account: once it is watched, all before it were taken.
+    WireWriter one;
+    one.Id(1, 1, 100000);
+    ASSERT_TRUE(alice->relay.Send(corelink::FRAME_RELAY_WATCH, one.Data()));
+    EXPECT_EQ(AdminUntil(service, QStringLiteral("watches 10001"), QStringLiteral("1")), QStringLiteral("1"));
     for (int i = 0; i < WATCHED; ++i) {
         WireWriter w;
         w.Id(1, 1, 100000 + i);
