@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 namespace commkernel {
@@ -32,7 +33,9 @@ struct ProcessRoom::Candidate {
     double drainMs;
     uint32_t stillFor;
     uint64_t held;
-    // Frame room: what its address and itself held over the window.
+    // Frame room: what its network holds now, what its address and itself
+    // held over the window.
+    uint64_t networkRoom;
     double addressHolding;
     double holding;
     bool asking;
@@ -124,7 +127,7 @@ bool ProcessRoom::GiveWayBacklog(
         const uint32_t now = c->NowTick();
         const uint32_t stillFor = c == asking ? 0 : c->StillFor(now);
         const double drainMs = c == asking ? 0.0 : c->DrainMs(now);
-        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, c == asking });
+        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, c == asking });
     }
     // Peers not vouched for first; of a class, whoever would hold its room
     // the longest at the pace its peer takes it (one that takes nothing
@@ -283,23 +286,34 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room)
             return;
         std::vector<Candidate> candidates;
         std::unordered_map<uint32_t, double> addresses;
+        std::unordered_map<uint32_t, uint64_t> networks;
+        const auto networkOf = [](const TCPPeerConnection* m) { return ntohl(m->m_source) >> 8; };
         for (TCPPeerConnection* m : m_members) {
             if (m->m_frameRoom == 0 || m->m_givenUp.load() || (source != 0 && m->m_source != source))
                 continue;
             Accrue(m, m->NowTick());
             addresses[m->m_source] += m->m_holding;
-            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, m->m_holding, m == c });
+            networks[networkOf(m)] += m->m_frameRoom;
+            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, m->m_holding, m == c });
         }
         for (auto& [address, holding] : addresses)
             holding += HistoryOf(address, now);
-        for (Candidate& h : candidates)
+        for (Candidate& h : candidates) {
+            h.networkRoom = networks[networkOf(h.connection)];
             h.addressHolding = addresses[h.connection->m_source];
-        // Peers not vouched for first; then those of the address that held
-        // the most room the longest, the one that held the most first; of two
-        // that held as much, the one being read last.
+        }
+        // Peers not vouched for first; then those of the network (an
+        // address's first three bytes) that holds the most room now, so
+        // that frames sent at once from many fresh addresses, each of which
+        // held little yet, give way before a frame that arrives at its own
+        // pace elsewhere; then those of the address that held the most room
+        // the longest, the one that held the most first; of two that held as
+        // much, the one being read last.
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.vouched != b.vouched)
                 return !a.vouched;
+            if (a.networkRoom != b.networkRoom)
+                return a.networkRoom > b.networkRoom;
             if (a.addressHolding != b.addressHolding)
                 return a.addressHolding > b.addressHolding;
             if (a.holding != b.holding)

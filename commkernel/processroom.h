@@ -20,8 +20,11 @@
 //   peer holds (CFrameAssembler's body room). One source address may hold
 //   CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE of it, the process
 //   CHighSocketTCP::MAX_LARGE_ROOM. Past a bound, whoever holds the room
-//   gives way: peers not vouched for first, then those of the address that
-//   held the most room the longest, counted as bytes held times the time
+//   gives way: peers not vouched for first, then those of the network (an
+//   address's first three bytes) holding the most of it now, so that frames
+//   sent at once from many fresh addresses give way before one arriving at
+//   its own pace elsewhere; then those of the address that held the most
+//   room the longest, counted as bytes held times the time
 //   they were held over the last HOLDING_WINDOW_MS (what an address's peers
 //   that went held still counts), then the peer that held the most of it
 //   itself. A frame is judged over that window, not by its last step: a

@@ -1851,6 +1851,52 @@ TEST(HighSocketTCP, AFrameArrivingSteadilyOutlastsFramesSentAfreshToHoldTheRoom)
     }
 }
 
+// A user's frame stands still halfway (a hiccup of her link) when frames
+// from hundreds of fresh addresses of two networks come at once and pass
+// the room's bound. Each of them held little yet, her frame for a while;
+// but they hold the room, she does not: they give way, and her frame
+// arrives whole once she goes on.
+TEST(HighSocketTCP, AFrameStandingStillOutlastsABurstFromManyFreshAddresses)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    TcpListener server;
+    Fd user = RawTcpConnectFrom("127.0.22.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(user.get(), 0);
+    const std::vector<uint8_t> body(TCP_MAX_BODY, uint8_t(0x5A));
+    const auto frame = Frame(1, body);
+    // Half of it over a second, at her own pace.
+    const size_t half = frame.size() / 2;
+    for (size_t at = 0; at < half; at += 2048) {
+        const size_t n = std::min<size_t>(2048, half - at);
+        ASSERT_EQ(::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL), ssize_t(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    // The burst: more than the room holds, from addresses that held nothing.
+    constexpr int BURST = 270;
+    static_assert(BURST * TCP_MAX_BODY > CHighSocketTCP::MAX_LARGE_ROOM);
+    std::vector<Fd> burst;
+    for (int i = 0; i < BURST; ++i) {
+        const std::string source = "127.0." + std::to_string(20 + i / 200) + "." + std::to_string(1 + i % 200);
+        burst.push_back(HalfSentLargeFrame(source.c_str(), server.Port(), 10));
+        ASSERT_GE(burst.back().get(), 0) << i;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return server.owner.Count(5) > 0; })) << "nobody gave way";
+    EXPECT_FALSE(SeesClose(user.get(), 300)) << "the user was closed";
+    const ssize_t rest = ssize_t(frame.size() - half);
+    EXPECT_EQ(::send(user.get(), frame.data() + half, size_t(rest), MSG_NOSIGNAL), rest);
+    bool arrived = false;
+    for (int i = 0; i < 10 && !arrived; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        arrived = HasPayload(server.owner, body);
+    }
+    EXPECT_TRUE(arrived) << "the user's frame did not arrive";
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() <= CHighSocketTCP::MAX_LARGE_ROOM; }));
+    burst.clear();
+    user = Fd();
+    EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
+}
+
 // When the room of peers nobody vouched for is full, a peer that reads
 // steadily but slowly, whose backlog is the oldest, keeps its connection
 // and gets all it is sent; of the peers that hold room and take none of it,
