@@ -635,6 +635,10 @@ bool ConferenceHub::Unused(const Conference& c, qint64 now) const
 {
     if (c.members.isEmpty())
         return true;
+    // Two members in it now: a call, however short a while ago the second
+    // came (the paired time only decides how much unused time it pauses).
+    if (c.members.size() >= 2)
+        return false;
     return !InUse(c, now) && now - c.unusedSince > m_nUnusedLifetimeMs;
 }
 
@@ -656,9 +660,9 @@ bool ConferenceHub::GiveUpUnused()
     // nobody joined, or one that has not had two members together for the
     // paired time since its place was last in use, for longer than a call
     // rings unanswered. Whoever holds the most such places gives up one;
-    // of his, one nobody is in before one where somebody sits alone, before
-    // one where a second member has only just come; then the one unused
-    // longest. A conference in use never does.
+    // of his, one nobody is in before one where somebody sits alone; then
+    // the one unused longest. A conference with two members in it never
+    // does, however short a while they have been there.
     const qint64 now = Now();
     QHash<qint64, int> held;
     for (const auto& [id, c] : m_conferences)

@@ -634,6 +634,37 @@ TEST_F(ConferencePlaces, AConferenceASecondMemberHasJustJoinedGivesWayLast)
     second.Leave();
 }
 
+// Two members in a conference: a call, however short a while ago the second
+// came. When every other place is young, such conferences keep their
+// places, past the unused lifetime or not, and a new one is refused.
+TEST_F(ConferencePlaces, AConferenceWithTwoMembersInItNeverGivesWay)
+{
+    // Long enough that the later places stay young while they are made.
+    constexpr int kUnusedMs = 20000;
+    // One conference made early, by a creator of its own; every other place
+    // made later, each with its creator sitting in it (as many as one
+    // account may be in).
+    constexpr int kEach = 3;
+    constexpr int kFillers = (kConferences - 1 + kEach - 1) / kEach;
+    Start(QStringLiteral("127.0.65.42"), 1 + kFillers, kUnusedMs);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray early = MakeAndEnter(*holders[0], true, true);
+    ASSERT_FALSE(early.isEmpty());
+    Wait(kUnusedMs / 2 - clock.elapsed());
+    for (int made = 1; made < kConferences; ++made)
+        ASSERT_FALSE(MakeAndEnter(*holders[size_t(1 + (made - 1) / kEach)], true, true).isEmpty()) << made;
+    EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    // Past its lifetime a second member comes to the early one; Bob asks
+    // for a place at once.
+    Wait(kUnusedMs + 300 - clock.elapsed());
+    ConferenceMember second;
+    ASSERT_EQ(second.ConnectAndJoin(service->Address(), early, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    EXPECT_NE(bob->Create().size(), corelink::SESSION_ID_BYTES) << "a call gave way";
+    EXPECT_TRUE(Listed(early));
+    second.Leave();
+}
+
 } // namespace
 
 namespace {
