@@ -340,8 +340,11 @@ RequestHandler::Answers RequestHandler::LoginChecked(
         return { w.Data() };
     }
     m_lockout.NoteSignIn(account, source, now());
-    // A new sign-in has not confirmed what an earlier one was answered.
+    // A new sign-in has not confirmed what an earlier one was answered; its
+    // turns at the stored messages start again from the first sender, so
+    // its first answer is what an unconfirmed first answer was.
     m_offlineSent.remove(user->id);
+    m_offlineTurn.remove(user->id);
     m_verifySent.remove(user->id);
     if (signedIn)
         *signedIn = user->id;
@@ -756,7 +759,14 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
     const QList<qint64> confirmed = m_offlineSent.take(asker);
     if (!confirmed.isEmpty() && !m_store.DeleteOffline(asker, confirmed))
         return { Refused(Type::GetOfflineMsgResponse, RESULT_REFUSED, flag) };
-    const QList<OfflineMessage> messages = m_store.OfflineChat(asker, MESSAGES_PER_ANSWER);
+    // Senders take turns, a few kilobytes each: one sender's many messages
+    // never hold back another's behind them.
+    const QList<OfflineMessage> messages
+        = m_store.OfflineChat(asker, MESSAGES_PER_ANSWER, m_offlineTurn.value(asker), OFFLINE_TURN_BYTES);
+    if (messages.isEmpty())
+        m_offlineTurn.remove(asker);
+    else
+        m_offlineTurn.insert(asker, messages.first().sender);
     QList<qint64>& sent = m_offlineSent[asker];
     for (const OfflineMessage& m : messages)
         sent.append(m.rowId);

@@ -103,6 +103,9 @@ public:
     static constexpr int MAX_SERVICE_CENTRES = 50;
     static constexpr int FRIENDS_PER_PACKET = 40;
     static constexpr int MESSAGES_PER_ANSWER = 16;
+    // Text one sender's turn at the receiver's stored messages gives (one
+    // message at least).
+    static constexpr int OFFLINE_TURN_BYTES = 4096;
     static constexpr int MAX_OFFLINE_RECEIVERS = 100;
 
 private:
@@ -182,6 +185,8 @@ private:
     QHash<qint64, QList<qint64>> m_offlineSent;
     // The same for stored verification messages.
     QHash<qint64, QList<qint64>> m_verifySent;
+    // Whose stored messages each receiver was given last.
+    QHash<qint64, qint64> m_offlineTurn;
     AccountAllowance m_offlineAllowance;
     AccountAllowance m_verifyAllowance;
 };

@@ -674,24 +674,43 @@ bool ServiceStore::StoreOffline(qint64 receiver, const OfflineMessage& m)
         { receiver, m.chatId, m.receivers, m.receiverCount, m.time, m.sender, m.text });
 }
 
-QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max)
+QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max, qint64 after, int textBytes)
 {
     QList<OfflineMessage> out;
     QSqlDatabase db = QSqlDatabase::database(m_connection);
+    // The next sender with something stored, through the receiver's index.
+    qint64 sender = 0;
+    for (const qint64 from : { after, qint64(0) }) {
+        QSqlQuery next(db);
+        next.prepare(QStringLiteral("SELECT sender FROM offline_messages WHERE receiver = ? AND sender > ?"
+                                    " ORDER BY sender LIMIT 1"));
+        next.addBindValue(receiver);
+        next.addBindValue(from);
+        if (next.exec() && next.next()) {
+            sender = next.value(0).toLongLong();
+            break;
+        }
+    }
+    if (sender == 0)
+        return out;
     QSqlQuery first(db);
-    first.prepare(QStringLiteral("SELECT chat_id FROM offline_messages WHERE receiver = ? ORDER BY id LIMIT 1"));
+    first.prepare(QStringLiteral("SELECT chat_id FROM offline_messages WHERE receiver = ? AND sender = ?"
+                                 " ORDER BY id LIMIT 1"));
     first.addBindValue(receiver);
+    first.addBindValue(sender);
     if (!first.exec() || !first.next())
         return out;
     const int chatId = first.value(0).toInt();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT id, chat_id, receivers, receiver_count, time, sender, text FROM offline_messages"
-                             " WHERE receiver = ? AND chat_id = ? ORDER BY id LIMIT ?"));
+                             " WHERE receiver = ? AND sender = ? AND chat_id = ? ORDER BY id LIMIT ?"));
     q.addBindValue(receiver);
+    q.addBindValue(sender);
     q.addBindValue(chatId);
     q.addBindValue(max);
     if (!q.exec())
         return out;
+    qint64 bytes = 0;
     while (q.next()) {
         OfflineMessage m;
         m.rowId = q.value(0).toLongLong();
@@ -701,6 +720,9 @@ QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max)
         m.time = q.value(4).toString();
         m.sender = q.value(5).toLongLong();
         m.text = q.value(6).toString();
+        bytes += m.text.toUtf8().size();
+        if (!out.isEmpty() && bytes > textBytes)
+            break;
         out.append(m);
     }
     return out;

@@ -133,9 +133,11 @@ public:
     // Stored messages for a receiver.
     StoredCounts OfflineCounts(qint64 receiver, qint64 sender);
     bool StoreOffline(qint64 receiver, const OfflineMessage& m);
-    // Up to `max` of the oldest chat id's messages, oldest first; they stay
-    // stored until deleted.
-    QList<OfflineMessage> OfflineChat(qint64 receiver, int max);
+    // The messages of the next sender in turn after `after` (by id, round
+    // again past the last): up to `max` of his oldest chat's, oldest first,
+    // no more of them than `textBytes` of text holds (one at least). They
+    // stay stored until deleted.
+    QList<OfflineMessage> OfflineChat(qint64 receiver, int max, qint64 after, int textBytes);
     // Deletes those of the messages that are the receiver's.
     bool DeleteOffline(qint64 receiver, const QList<qint64>& rowIds);
     StoredCounts VerifyCounts(qint64 receiver, qint64 sender);

@@ -179,8 +179,9 @@ QByteArray PoolSeed()
 }
 
 // Every offline message the receiver is given, by sender; empty with a
-// failure on a bad answer or when more than `rounds` requests do not end it.
-QMap<int, QStringList> TakeOffline(ChannelClient& c, int rounds)
+// failure on a bad answer or when more than `rounds` requests do not end it
+// (with `partly`, what `rounds` requests gave, empty when none is left).
+QMap<int, QStringList> TakeOffline(ChannelClient& c, int rounds, bool partly = false)
 {
     QMap<int, QStringList> out;
     for (int round = 0; round < rounds; ++round) {
@@ -207,6 +208,8 @@ QMap<int, QStringList> TakeOffline(ChannelClient& c, int rounds)
         }
         if (!r.Ok() || r.Remaining() != 0)
             break;
+        if (partly && round + 1 == rounds)
+            return out;
     }
     ADD_FAILURE() << "the offline messages did not come whole";
     return {};
@@ -326,6 +329,55 @@ TEST(Mailbox, AnAccountLeavesABurstThenAFewASecondAndNobodyElseWaits)
     // A moment later he may leave one again.
     PumpUntil([] { return false; }, 1000 / RATE + 100);
     EXPECT_EQ(Leave(bob.channel, false, ALICE, QStringLiteral("later")), 0);
+}
+
+// Two senders left Alice many long messages, then Carol one: when Alice
+// asks for them, the senders take turns, so Carol's comes after at most a
+// turn of each of the others, not after all they left; each message comes
+// once, each sender's in order.
+TEST(Mailbox, SendersTakeTurnsAtWhatIsLeftForAUser)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.66.31"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    QMap<int, QStringList> left;
+    {
+        Account bob, dave, carol;
+        ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+        ASSERT_TRUE(dave.SignIn(service.Address(), QStringLiteral("10004"), QStringLiteral("delta-pass")));
+        ASSERT_TRUE(carol.SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
+        const QString longText(1700, u'x');
+        for (int i = 0; i < 40; ++i) {
+            left[BOB] << QStringLiteral("bob %1 ").arg(i) + longText;
+            ASSERT_EQ(Leave(bob.channel, false, ALICE, left[BOB].last()), 0) << i;
+        }
+        for (int i = 0; i < FROM_STRANGER; ++i) {
+            left[DAVE] << QStringLiteral("dave %1 ").arg(i) + longText;
+            ASSERT_EQ(Leave(dave.channel, false, ALICE, left[DAVE].last()), 0) << i;
+        }
+        left[CAROL] << QStringLiteral("carol's one");
+        ASSERT_EQ(Leave(carol.channel, false, ALICE, left[CAROL].last()), 0);
+    }
+    Account alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    QMap<int, QStringList> got;
+    int answers = 0;
+    int carolsAnswer = -1;
+    for (int round = 0; round < 200; ++round) {
+        const QMap<int, QStringList> one = TakeOffline(alice.channel, 1, true);
+        if (one.isEmpty())
+            break;
+        ++answers;
+        for (auto it = one.cbegin(); it != one.cend(); ++it) {
+            got[it.key()] += it.value();
+            if (it.key() == CAROL && carolsAnswer < 0)
+                carolsAnswer = answers;
+        }
+    }
+    EXPECT_EQ(got, left);
+    // A turn of each of the two others at most before hers.
+    EXPECT_GE(carolsAnswer, 1);
+    EXPECT_LE(carolsAnswer, 3);
 }
 
 // What one receiver holds is bounded, what all hold is not: every lookup of
