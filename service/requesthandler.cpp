@@ -81,16 +81,16 @@ bool RequestHandler::MayStore(ServiceStore::Box box, qint64 receiver, qint64 sen
     // A room shared by many senders, when full, is taken from whoever holds
     // most of it, never refused to the one who asks next; a sender holding
     // as much as anybody is refused instead. The room may be over-full when
-    // a friendship changed since the messages were left.
+    // a friendship changed since the messages were left (the receiver's to
+    // make at will): then too a new message takes one message's room back,
+    // never more, so it stays as full and never fuller, and what one request
+    // costs stays one give-way, however over-full the room was made.
     const int cap = isFriend ? MAX_STORED_PER_RECEIVER : MAX_STORED_FROM_STRANGERS;
-    int& pool = isFriend ? held.fromFriends : held.fromStrangers;
-    while (pool >= cap) {
-        const ServiceStore::Holder top = m_store.TopHolder(box, receiver, isFriend, sender);
-        if (top.sender == 0 || held.fromSender >= top.count || !m_store.DropOldest(box, receiver, top.sender))
-            return false;
-        --pool;
-    }
-    return true;
+    const int pool = isFriend ? held.fromFriends : held.fromStrangers;
+    if (pool < cap)
+        return true;
+    const ServiceStore::Holder top = m_store.TopHolder(box, receiver, isFriend, sender);
+    return top.sender != 0 && held.fromSender < top.count && m_store.DropOldest(box, receiver, top.sender);
 }
 
 bool RequestHandler::MaySeeDetails(qint64 asker, const UserRecord& user)

@@ -360,12 +360,23 @@ bool Run(QSqlQuery& query, const QString& statement)
     return false;
 }
 
-// Ends a savepoint, kept or taken back. One taken outside a transaction is
-// the transaction, and its release a commit the disk may refuse: then the
-// transaction is still open and would hold the database, unwritten, for the
-// rest of the process, so it is rolled back. False when it could not end
-// as asked.
-bool EndSavepoint(const QString& name, bool keep)
+// Whether a transaction is open on the connection: one cannot begin then.
+bool InTransaction()
+{
+    QSqlQuery begin;
+    if (!begin.exec(QStringLiteral("begin")))
+        return true;
+    begin.exec(QStringLiteral("rollback"));
+    return false;
+}
+
+// Ends a savepoint, kept or taken back. One taken outside a transaction
+// (`outermost`) is the transaction, and its release a commit the disk may
+// refuse: then the transaction is still open and would hold the database,
+// unwritten, for the rest of the process, so it is rolled back. Another's
+// transaction is never rolled back here. False when it could not end as
+// asked.
+bool EndSavepoint(const QString& name, bool keep, bool outermost)
 {
     QSqlQuery end;
     if (!keep)
@@ -375,7 +386,7 @@ bool EndSavepoint(const QString& name, bool keep)
     qWarning() << "Received chat ledger:" << end.lastError().text();
     ChatHistoryHealth::NoteError(end.lastError());
     end.exec(QStringLiteral("rollback to %1").arg(name));
-    if (!end.exec(QStringLiteral("release %1").arg(name)))
+    if (!end.exec(QStringLiteral("release %1").arg(name)) && outermost)
         end.exec(QStringLiteral("rollback"));
     return false;
 }
@@ -426,6 +437,7 @@ Fit Fits(const NoteTable& t, const QString& type)
     if (columns != ColumnNames())
         return Fit::No;
     QSqlQuery probe;
+    const bool outermost = !InTransaction();
     if (!Run(probe, QStringLiteral("savepoint received_chat_probe")))
         return Fit::Unknown;
     Fit fit = Fit::Yes;
@@ -456,7 +468,7 @@ Fit Fits(const NoteTable& t, const QString& type)
     }
     // Taken back even when a statement failed (a failure that ended the
     // transaction leaves no savepoint, and nothing to take back).
-    if (!EndSavepoint(QStringLiteral("received_chat_probe"), false) && fit == Fit::Yes)
+    if (!EndSavepoint(QStringLiteral("received_chat_probe"), false, outermost) && fit == Fit::Yes)
         return Fit::Unknown;
     return fit;
 }
@@ -479,6 +491,7 @@ bool SetAside(const NoteTable& t, const QString& type)
     qWarning().noquote() << QStringLiteral("Received chat ledger: the %1 %2 cannot take notes; kept as %3, made anew")
                                 .arg(type, name, aside);
     QSqlQuery query;
+    const bool outermost = !InTransaction();
     if (!Run(query, QStringLiteral("savepoint received_chat_aside")))
         return false;
     bool done = DropAny(query, aside);
@@ -490,7 +503,7 @@ bool SetAside(const NoteTable& t, const QString& type)
     } else if (done) {
         done = DropAny(query, name);
     }
-    return EndSavepoint(QStringLiteral("received_chat_aside"), done) && done;
+    return EndSavepoint(QStringLiteral("received_chat_aside"), done, outermost) && done;
 }
 
 // The table, able to take notes, with its indexes.
@@ -625,10 +638,13 @@ bool ReceivedChatLedger::Note(const Identity& id)
     // All of the note or none of it: a note cut short would leave the
     // counts and the tables apart.
     QSqlQuery mark;
-    if (!Ensure() || !Run(mark, QStringLiteral("savepoint received_chat_note")))
+    if (!Ensure())
+        return false;
+    const bool outermost = !InTransaction();
+    if (!Run(mark, QStringLiteral("savepoint received_chat_note")))
         return false;
     const bool noted = NoteRows(id);
-    return EndSavepoint(QStringLiteral("received_chat_note"), noted) && noted;
+    return EndSavepoint(QStringLiteral("received_chat_note"), noted, outermost) && noted;
 }
 
 void ReceivedChatLedger::SetKeptLonger(std::function<bool(const LOGICGLOBALID& sender)> keptLonger)
@@ -642,8 +658,10 @@ bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool(
         return save();
     // A note that cannot be written is kept in memory, and costs the
     // history row nothing: the row goes in if it can.
-    const bool saved = SaveAndMark(save, [&id] {
+    bool noteFailed = false;
+    const bool saved = SaveAndMark(save, [&id, &noteFailed] {
         if (!Note(id)) {
+            noteFailed = true;
             TheMemory().note(id);
             Forget();
         }
@@ -656,5 +674,7 @@ bool ReceivedChatLedger::StoreWith(const Identity& id, const std::function<bool(
     // the tables are read again.
     TheMemory().note(id);
     Forget();
-    return false;
+    // A note that failed may have ended the record's transaction with it (a
+    // damaged page of a notes table does): the record alone, then.
+    return noteFailed && SaveAndMark(save, [] { return true; });
 }

@@ -424,6 +424,60 @@ TEST(Mailbox, AReceiversStoredMessagesAreFoundWithoutReadingEverybodys)
     QSqlDatabase::removeDatabase(QStringLiteral("plans"));
 }
 
+// Alice's strangers' room made over-full by her removing two friends who had
+// left her messages: a stranger's new message takes one message's room back
+// from whoever holds the most, never all the excess at once, so one request
+// costs one give-way; the room stays as full, never fuller.
+TEST(Mailbox, AnOverFullRoomTakesBackOneMessagesRoomForEachNewOne)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.0.66.32"));
+    service.seed = PoolSeed();
+    service.extraArgs << QStringLiteral("--leave-rate") << QStringLiteral("0");
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    const auto login = [](int id) { return QString::number(10000 + id); };
+    const auto password = [](int id) { return QStringLiteral("pass-%1").arg(10000 + id); };
+    constexpr int FROM_EACH_FRIEND = 100;
+    for (const int id : { 2, 3 }) {
+        Account f;
+        ASSERT_TRUE(f.SignIn(service.Address(), login(id), password(id)));
+        for (int i = 0; i < FROM_EACH_FRIEND; ++i)
+            ASSERT_EQ(Leave(f.channel, false, ALICE, QStringLiteral("friend %1 %2").arg(id).arg(i)), 0);
+    }
+    for (int id = 6; id <= 15; ++id) {
+        Account s;
+        ASSERT_TRUE(s.SignIn(service.Address(), login(id), password(id)));
+        for (int i = 0; i < FROM_STRANGER; ++i)
+            ASSERT_EQ(Leave(s.channel, false, ALICE, QStringLiteral("stranger %1 %2").arg(id).arg(i)), 0);
+    }
+    {
+        Account alice;
+        ASSERT_TRUE(alice.SignIn(service.Address(), login(ALICE), password(ALICE)));
+        for (const int id : { 2, 3 }) {
+            WireWriter w;
+            w.U32(15118).Int(3).Id(1, 1, ALICE).Id(1, 1, id);
+            ASSERT_EQ(ResultOf(alice.channel.Ask(w.Data())), 0);
+        }
+    }
+    // Strangers' room: 200, holding 400 now.
+    Account newcomer;
+    ASSERT_TRUE(newcomer.SignIn(service.Address(), login(16), password(16)));
+    ASSERT_EQ(Leave(newcomer.channel, false, ALICE, QStringLiteral("hello")), 0);
+    ASSERT_EQ(Leave(newcomer.channel, false, ALICE, QStringLiteral("hello again")), 0);
+
+    Account alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), login(ALICE), password(ALICE)));
+    const QMap<int, QStringList> got = TakeOffline(alice.channel, 200);
+    int total = 0;
+    for (const QStringList& texts : got)
+        total += int(texts.size());
+    EXPECT_EQ(total, 2 * FROM_EACH_FRIEND + 10 * FROM_STRANGER);
+    EXPECT_EQ(got.value(16), (QStringList { QStringLiteral("hello"), QStringLiteral("hello again") }));
+    EXPECT_EQ(got.value(2).size() + got.value(3).size(), 2 * FROM_EACH_FRIEND - 2);
+    for (int id = 6; id <= 15; ++id)
+        EXPECT_EQ(got.value(id).size(), FROM_STRANGER) << id;
+}
+
 TEST(Privacy, AHiddenUserShowsStrangersOnlyWhoHeIs)
 {
     EnsureApp();

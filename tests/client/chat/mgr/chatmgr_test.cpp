@@ -1624,6 +1624,75 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
     m_bridge.attach(*m_mgr);
 }
 
+// A damaged page in a table of notes of what was received: the messages
+// are shown once and recorded in the history all the same.
+TEST_F(ChatMgrTest, ADamagedTableOfNotesCostsNoHistoryRow)
+{
+    for (const char* table : {ReceivedChatLedger::kTable, ReceivedChatLedger::kPastTable}) {
+        SCOPED_TRACE(table);
+        if (m_mgr)
+            m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString database = dir.filePath(QStringLiteral("msg"));
+        const auto start = [&] {
+            ASSERT_TRUE(UserDatabase::Open(database));
+            m_bridge = FakeBridge();
+            m_mgr = std::make_unique<ChatMgr>();
+            m_mgr->setResendInterval(5);
+            m_bridge.attach(*m_mgr);
+        };
+        const auto live = [this](int number, const QString& body) {
+            QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01")
+                + QByteArray(1, 0);
+            CLogicGlobalIDArray ids;
+            ids.Add(m_self.globalID);
+            m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
+                                     99000, ids);
+        };
+        start();
+        live(900, QStringLiteral("before the damage"));
+        ASSERT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 1);
+        int root = 0;
+        int pageSize = 0;
+        {
+            QSqlQuery q;
+            ASSERT_TRUE(q.exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")));
+            ASSERT_TRUE(q.exec(QStringLiteral("select rootpage from sqlite_master where name='%1'").arg(table)) && q.next());
+            root = q.value(0).toInt();
+            ASSERT_TRUE(q.exec(QStringLiteral("pragma page_size")) && q.next());
+            pageSize = q.value(0).toInt();
+        }
+        m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+        {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
+            ASSERT_EQ(file.write(QByteArray(pageSize, '\xA5')), pageSize);
+        }
+        start();
+        live(901, QStringLiteral("after the damage one"));
+        live(902, QStringLiteral("after the damage two"));
+        const QString shown = shownIn(99);
+        EXPECT_EQ(shown.count(QStringLiteral("after the damage one")), 1);
+        EXPECT_EQ(shown.count(QStringLiteral("after the damage two")), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where plain_msg like '%after the damage%'")),
+                  2);
+        ChatHistoryHealth::Box()->hide();
+        m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+    }
+    ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
+    m_bridge = FakeBridge();
+    m_mgr = std::make_unique<ChatMgr>();
+    m_bridge.attach(*m_mgr);
+}
+
 // Runs `work` on this thread. Should it wait on the fifo at `fifo` for more
 // than 3 s, the fifo is opened from both ends now and then until it goes
 // on, so that the test fails instead of hanging; false then.
