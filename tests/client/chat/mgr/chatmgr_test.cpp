@@ -210,6 +210,42 @@ protected:
         m_mgr->slot_RecvOfflineMsg(0, 0, chatId, ids, t.c_str(), from.globalID, m_self.globalID, b.c_str(), total);
     }
 
+    // Signs out and ends the manager and its database.
+    void stopManager()
+    {
+        if (m_mgr)
+            m_mgr->slot_Logout();
+        m_mgr.reset();
+        UserDatabase::Close();
+    }
+    // The fixture's own database and manager again, as SetUp leaves them.
+    void restoreFixtureManager()
+    {
+        stopManager();
+        ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
+        m_bridge = FakeBridge();
+        m_mgr = std::make_unique<ChatMgr>();
+        m_bridge.attach(*m_mgr);
+    }
+    // A new manager on the database at `path`, resending quickly.
+    void startManagerOn(const QString& path)
+    {
+        ASSERT_TRUE(UserDatabase::Open(path));
+        m_bridge = FakeBridge();
+        m_mgr = std::make_unique<ChatMgr>();
+        m_mgr->setResendInterval(5);
+        m_bridge.attach(*m_mgr);
+    }
+    // A message of the friend's as it arrives live, with its sending time.
+    void receiveLive(int number, const QString& body)
+    {
+        QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01") + QByteArray(1, 0);
+        CLogicGlobalIDArray ids;
+        ids.Add(m_self.globalID);
+        m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend, 99000,
+                                 ids);
+    }
+
     QString shownIn(int unitId) const
     {
         ChatWindow* w = m_mgr->chatWindow(unitId);
@@ -1545,29 +1581,15 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
 {
     for (const bool firstRecorded : {false, true}) {
         SCOPED_TRACE(firstRecorded ? "filled after the first message" : "filled before any message");
-        if (m_mgr)
-            m_mgr->slot_Logout();
-        m_mgr.reset();
-        UserDatabase::Close();
+        stopManager();
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString database = dir.filePath(QStringLiteral("msg"));
         SmallDisk disk(dir.path(), 2);
         if (!disk.problem().isEmpty())
             OXU_SKIP_OR_FAIL(disk.problem().toStdString());
-        ASSERT_TRUE(UserDatabase::Open(database));
-        m_bridge = FakeBridge();
-        m_mgr = std::make_unique<ChatMgr>();
-        m_mgr->setResendInterval(5);
-        m_bridge.attach(*m_mgr);
-        const auto live = [this](int number, const QString& body) {
-            QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01")
-                + QByteArray(1, 0);
-            CLogicGlobalIDArray ids;
-            ids.Add(m_self.globalID);
-            m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
-                                     99000, ids);
-        };
+        startManagerOn(database);
+        const auto live = [this](int number, const QString& body) { receiveLive(number, body); };
         // Through another connection, as the file holds it: what `sql`
         // counts, or -1 when it cannot write (somebody holds the database).
         const auto outside = [&database](const QString& sql) {
@@ -1614,14 +1636,9 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
         EXPECT_EQ(outside(QStringLiteral("select count(*) from %1 where number >= 804")
                               .arg(QLatin1String(ReceivedChatLedger::kTable))),
                   2);
-        m_mgr->slot_Logout();
-        m_mgr.reset();
-        UserDatabase::Close();
+        stopManager();
     }
-    ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
-    m_bridge = FakeBridge();
-    m_mgr = std::make_unique<ChatMgr>();
-    m_bridge.attach(*m_mgr);
+    restoreFixtureManager();
 }
 
 // A damaged page in a table of notes of what was received: the messages
@@ -1630,29 +1647,12 @@ TEST_F(ChatMgrTest, ADamagedTableOfNotesCostsNoHistoryRow)
 {
     for (const char* table : {ReceivedChatLedger::kTable, ReceivedChatLedger::kPastTable}) {
         SCOPED_TRACE(table);
-        if (m_mgr)
-            m_mgr->slot_Logout();
-        m_mgr.reset();
-        UserDatabase::Close();
+        stopManager();
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString database = dir.filePath(QStringLiteral("msg"));
-        const auto start = [&] {
-            ASSERT_TRUE(UserDatabase::Open(database));
-            m_bridge = FakeBridge();
-            m_mgr = std::make_unique<ChatMgr>();
-            m_mgr->setResendInterval(5);
-            m_bridge.attach(*m_mgr);
-        };
-        const auto live = [this](int number, const QString& body) {
-            QByteArray bytes = wire(body).toUtf8() + QByteArray(1, 0) + QByteArray("2026-05-04 10:00:01")
-                + QByteArray(1, 0);
-            CLogicGlobalIDArray ids;
-            ids.Add(m_self.globalID);
-            m_mgr->slot_RecvChatData(number, reinterpret_cast<LPBYTE>(bytes.data()), DWORD(bytes.size()), m_friend,
-                                     99000, ids);
-        };
-        start();
+        const auto live = [this](int number, const QString& body) { receiveLive(number, body); };
+        startManagerOn(database);
         live(900, QStringLiteral("before the damage"));
         ASSERT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 1);
         int root = 0;
@@ -1665,16 +1665,14 @@ TEST_F(ChatMgrTest, ADamagedTableOfNotesCostsNoHistoryRow)
             ASSERT_TRUE(q.exec(QStringLiteral("pragma page_size")) && q.next());
             pageSize = q.value(0).toInt();
         }
-        m_mgr->slot_Logout();
-        m_mgr.reset();
-        UserDatabase::Close();
+        stopManager();
         {
             QFile file(database);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
             ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
             ASSERT_EQ(file.write(QByteArray(pageSize, '\xA5')), pageSize);
         }
-        start();
+        startManagerOn(database);
         live(901, QStringLiteral("after the damage one"));
         live(902, QStringLiteral("after the damage two"));
         const QString shown = shownIn(99);
@@ -1683,14 +1681,9 @@ TEST_F(ChatMgrTest, ADamagedTableOfNotesCostsNoHistoryRow)
         EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where plain_msg like '%after the damage%'")),
                   2);
         ChatHistoryHealth::Box()->hide();
-        m_mgr->slot_Logout();
-        m_mgr.reset();
-        UserDatabase::Close();
+        stopManager();
     }
-    ASSERT_TRUE(UserDatabase::Open(m_dir.path() + QStringLiteral("/msg")));
-    m_bridge = FakeBridge();
-    m_mgr = std::make_unique<ChatMgr>();
-    m_bridge.attach(*m_mgr);
+    restoreFixtureManager();
 }
 
 // Runs `work` on this thread. Should it wait on the fifo at `fifo` for more
@@ -2218,6 +2211,29 @@ TEST(ReceivedChatLedgerTest, KeepsItsBoundsAndGivesWayInOrderAcrossReopenAndRoll
     UserDatabase::Close();
 }
 
+namespace {
+
+// Notes of messages from senders of one cluster, numbered in turn, straight
+// into the ledger.
+struct LedgerNotes
+{
+    int numbers = 0;
+
+    static ReceivedChatLedger::Identity identity(int unit, int number)
+    {
+        return ReceivedChatLedger::Identity{gid(2, 7, unit), number, QStringLiteral("2026-05-04 10:00:02"),
+                                            QStringLiteral("words %1").arg(number)};
+    }
+    bool note(int unit) { return ReceivedChatLedger::StoreWith(identity(unit, ++numbers), [] { return true; }); }
+    static int count(const QString& sql)
+    {
+        QSqlQuery q(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+} // namespace
+
 // The notes that leave a sender's latest are kept apart, within a bound of
 // their own; full, the oldest of whoever holds the most of them go, so a
 // new flood pushes out an old one's before anyone else's.
@@ -2227,18 +2243,11 @@ TEST(ReceivedChatLedgerTest, NotesPastEachSendersLatestKeepTheirBound)
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(UserDatabase::Open(dir.path() + QStringLiteral("/msg")));
     const QString past = QLatin1String(ReceivedChatLedger::kPastTable);
-    const auto count = [](const QString& sql) {
-        QSqlQuery q(sql);
-        return q.next() ? q.value(0).toInt() : -1;
-    };
-    int numbers = 0;
-    const auto identity = [](int unit, int number) {
-        return ReceivedChatLedger::Identity{gid(2, 7, unit), number, QStringLiteral("2026-05-04 10:00:02"),
-                                            QStringLiteral("words %1").arg(number)};
-    };
-    const auto note = [&](int unit) {
-        return ReceivedChatLedger::StoreWith(identity(unit, ++numbers), [] { return true; });
-    };
+    LedgerNotes notes;
+    const auto count = LedgerNotes::count;
+    const auto identity = LedgerNotes::identity;
+    const auto note = [&notes](int unit) { return notes.note(unit); };
+    const int& numbers = notes.numbers;
     // A friend's message, pushed out of his latest by his later ones.
     ASSERT_TRUE(note(99));
     const int friendsFirst = numbers;
@@ -2288,18 +2297,11 @@ TEST(ReceivedChatLedgerTest, StrangersPushOutTheirOwnNotesNeverAFriends)
     ReceivedChatLedger::SetKeptLonger([](const LOGICGLOBALID& sender) { return sender.nUnitID == FRIEND; });
     const QString past = QLatin1String(ReceivedChatLedger::kPastTable);
     const QString latest = QLatin1String(ReceivedChatLedger::kTable);
-    const auto count = [](const QString& sql) {
-        QSqlQuery q(sql);
-        return q.next() ? q.value(0).toInt() : -1;
-    };
-    int numbers = 0;
-    const auto identity = [](int unit, int number) {
-        return ReceivedChatLedger::Identity{gid(2, 7, unit), number, QStringLiteral("2026-05-04 10:00:02"),
-                                            QStringLiteral("words %1").arg(number)};
-    };
-    const auto note = [&](int unit) {
-        return ReceivedChatLedger::StoreWith(identity(unit, ++numbers), [] { return true; });
-    };
+    LedgerNotes notes;
+    const auto count = LedgerNotes::count;
+    const auto identity = LedgerNotes::identity;
+    const auto note = [&notes](int unit) { return notes.note(unit); };
+    const int& numbers = notes.numbers;
     ASSERT_TRUE(note(FRIEND));
     const int friendsFirst = numbers;
     for (int i = 0; i < ReceivedChatLedger::MaxPerSender; ++i)
