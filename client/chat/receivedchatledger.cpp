@@ -323,17 +323,20 @@ struct NoteTable
     const char* aside;
     // The database whose table was found able to take notes.
     QString checked;
+    // The database whose table refused a note of its own doing (a trigger or
+    // constraint that the check's probe passed): it is set aside next.
+    QString refused;
 };
 
 NoteTable& LatestTable()
 {
-    static NoteTable table{ReceivedChatLedger::kTable, ReceivedChatLedger::kAsideTable, {}};
+    static NoteTable table{ReceivedChatLedger::kTable, ReceivedChatLedger::kAsideTable, {}, {}};
     return table;
 }
 
 NoteTable& PastNoteTable()
 {
-    static NoteTable table{ReceivedChatLedger::kPastTable, ReceivedChatLedger::kPastAsideTable, {}};
+    static NoteTable table{ReceivedChatLedger::kPastTable, ReceivedChatLedger::kPastAsideTable, {}, {}};
     return table;
 }
 
@@ -510,11 +513,13 @@ bool SetAside(const NoteTable& t, const QString& type)
 bool EnsureTable(NoteTable& t)
 {
     const QString name = QString::fromLatin1(t.name);
-    if (t.checked != DatabaseName()) {
+    const bool refused = t.refused == DatabaseName();
+    t.refused.clear();
+    if (t.checked != DatabaseName() || refused) {
         QString type;
         if (!TypeOf(name, &type))
             return false;
-        switch (Fits(t, type)) {
+        switch (refused ? Fit::No : Fits(t, type)) {
         case Fit::Yes:
             break;
         case Fit::Unknown:
@@ -553,6 +558,33 @@ bool HasPast(const ReceivedChatLedger::Identity& id)
     return Exec(query) && query.next() && query.value(0).toInt() > 0;
 }
 
+// Whether the table's row `row` holds what `matches` (its columns compared
+// with the bound values) says: a note is read back, so a table that drops or
+// changes it (a trigger the check's probe passed) is found out.
+bool RowHolds(const QString& table, qint64 row, const QString& matches, const std::function<void(QSqlQuery&)>& bind)
+{
+    QSqlQuery check;
+    check.prepare(QStringLiteral("select count(*) from %1 where id=? and %2").arg(table, matches));
+    check.addBindValue(row);
+    bind(check);
+    return Exec(check) && check.next() && check.value(0).toInt() == 1;
+}
+
+// An insert into a notes table failed or did not hold: of the table's own
+// doing, it is set aside next; else the disk or the file is to blame, and
+// the user is told.
+bool Refused(NoteTable& t, const QSqlError& error)
+{
+    if (error.type() != QSqlError::NoError && ByDiskOrFile(error)) {
+        qWarning() << "Received chat ledger:" << error.text();
+        ChatHistoryHealth::NoteError(error);
+        return false;
+    }
+    qWarning() << "Received chat ledger: the table" << t.name << "did not keep a note; it is set aside";
+    t.refused = DatabaseName();
+    return false;
+}
+
 // The sender's oldest latest note gives way: it moves to the past notes,
 // and the past notes keep their bound.
 bool GiveWay(Counts& latest, Counts& past, const Sender& s)
@@ -562,12 +594,21 @@ bool GiveWay(Counts& latest, Counts& past, const Sender& s)
                                 "sent_time, digest) select sender_unittype, sender_clusterid, sender_unitid, number, "
                                 "sent_time, digest from %2 where id=?")
                      .arg(PastTable(), Table()));
-    move.addBindValue(latest.oldestOf(s));
-    const QVariant row = Exec(move) && move.numRowsAffected() == 1 ? move.lastInsertId() : QVariant();
-    if (!row.isValid()) {
+    const qint64 moved = latest.oldestOf(s);
+    move.addBindValue(moved);
+    const bool inserted = move.exec() && move.numRowsAffected() == 1;
+    const QVariant row = inserted ? move.lastInsertId() : QVariant();
+    const auto same = [moved](QSqlQuery& q) { q.addBindValue(moved); };
+    if (!row.isValid()
+        || !RowHolds(PastTable(), row.toLongLong(),
+                     QStringLiteral("exists (select 1 from %1 l where l.id=? and l.sender_unittype=%2.sender_unittype "
+                                    "and l.sender_clusterid=%2.sender_clusterid and l.sender_unitid=%2.sender_unitid "
+                                    "and l.number=%2.number and l.sent_time=%2.sent_time and l.digest=%2.digest)")
+                         .arg(Table(), PastTable()),
+                     same)) {
         latest.clear();
         past.clear();
-        return false;
+        return Refused(PastNoteTable(), move.lastError());
     }
     past.added(s, row.toLongLong());
     if (!latest.dropOldest(s))
@@ -591,9 +632,13 @@ bool NoteRows(const ReceivedChatLedger::Identity& id)
                                   "sent_time, digest) values(?,?,?,?,?,?)")
                        .arg(Table()));
     BindMessage(insert, id);
-    const QVariant row = Exec(insert) ? insert.lastInsertId() : QVariant();
-    if (!row.isValid())
-        return false;
+    const QVariant row = insert.exec() ? insert.lastInsertId() : QVariant();
+    if (!row.isValid()
+        || !RowHolds(Table(), row.toLongLong(),
+                     QStringLiteral("sender_unittype=? and sender_clusterid=? and sender_unitid=? and number=? and "
+                                    "sent_time=? and digest=?"),
+                     [&id](QSqlQuery& q) { BindMessage(q, id); }))
+        return Refused(LatestTable(), insert.lastError());
     const Sender sender{id.sender.nUnitType, id.sender.nClusterId, id.sender.nUnitID};
     counts.added(sender, row.toLongLong());
     // The sender's latest only.
@@ -637,14 +682,26 @@ bool ReceivedChatLedger::Note(const Identity& id)
 {
     // All of the note or none of it: a note cut short would leave the
     // counts and the tables apart.
-    QSqlQuery mark;
-    if (!Ensure())
-        return false;
-    const bool outermost = !InTransaction();
-    if (!Run(mark, QStringLiteral("savepoint received_chat_note")))
-        return false;
-    const bool noted = NoteRows(id);
-    return EndSavepoint(QStringLiteral("received_chat_note"), noted, outermost) && noted;
+    // Once more after a table refused the note of its own doing: the next
+    // look sets it aside and makes it anew.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlQuery mark;
+        if (!Ensure())
+            return false;
+        const bool outermost = !InTransaction();
+        if (!Run(mark, QStringLiteral("savepoint received_chat_note")))
+            return false;
+        const bool noted = NoteRows(id);
+        if (!EndSavepoint(QStringLiteral("received_chat_note"), noted, outermost))
+            return false;
+        if (noted)
+            return true;
+        if (LatestTable().refused != DatabaseName() && PastNoteTable().refused != DatabaseName())
+            return false;
+        TheCounts().clear();
+        ThePastCounts().clear();
+    }
+    return false;
 }
 
 void ReceivedChatLedger::SetKeptLonger(std::function<bool(const LOGICGLOBALID& sender)> keptLonger)

@@ -1452,6 +1452,34 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
           QStringLiteral("insert into %1 (what) values('x')").arg(past)},
          ReceivedChatLedger::kPastAsideTable,
          1},
+        {"received-message notes dropped by a trigger for real senders only",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease,
+          QStringLiteral("create trigger drop_real after insert on %1 when new.sender_unitid <> 0 "
+                         "begin delete from %1 where id = new.id; end")
+              .arg(latest)},
+         ReceivedChatLedger::kAsideTable,
+         0},
+        {"received-message notes refused by a trigger for real senders only",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease,
+          QStringLiteral("create trigger refuse_real before insert on %1 when new.sender_unitid <> 0 "
+                         "begin select raise(abort, 'no'); end")
+              .arg(latest)},
+         ReceivedChatLedger::kAsideTable,
+         0},
+        {"past notes changed by a trigger for real senders only",
+         Fault::ForeignTable,
+         nullptr,
+         {previousRelease, twoHundred,
+          QStringLiteral("create table %1 (%2)").arg(past, columns),
+          QStringLiteral("create trigger shift_real after insert on %1 when new.sender_unitid <> 0 "
+                         "begin update %1 set number = number + 1000 where id = new.id; end")
+              .arg(past)},
+         ReceivedChatLedger::kPastAsideTable,
+         0},
         {"past notes' table without its digest",
          Fault::ForeignTable,
          nullptr,
