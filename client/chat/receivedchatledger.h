@@ -30,7 +30,10 @@
 // write): one that cannot take a note for a reason that is not the disk or
 // the file (another build's columns, a constraint or trigger that refuses
 // rows, a view or index of its name) is kept aside under its aside name, in
-// place of whatever held that name, and made anew.
+// place of whatever held that name, and made anew. Each note is read back
+// once written: a table that drops, changes or refuses a sender's note of
+// its own doing (a trigger that let the look's probe by) is kept aside the
+// same way at once, and the note goes into the new one.
 //
 // Works on the account's database connection (the default one); GUI thread.
 #pragma once
