@@ -560,14 +560,18 @@ bool HasPast(const ReceivedChatLedger::Identity& id)
 
 // Whether the table's row `row` holds what `matches` (its columns compared
 // with the bound values) says: a note is read back, so a table that drops or
-// changes it (a trigger the check's probe passed) is found out.
+// changes it (a trigger the check's probe passed) is found out. A read that
+// fails tells nothing of the table (the disk or the file is reported), and
+// never has it set aside.
 bool RowHolds(const QString& table, qint64 row, const QString& matches, const std::function<void(QSqlQuery&)>& bind)
 {
     QSqlQuery check;
     check.prepare(QStringLiteral("select count(*) from %1 where id=? and %2").arg(table, matches));
     check.addBindValue(row);
     bind(check);
-    return Exec(check) && check.next() && check.value(0).toInt() == 1;
+    if (!Exec(check) || !check.next())
+        return true;
+    return check.value(0).toInt() == 1;
 }
 
 // An insert into a notes table failed or did not hold: of the table's own
