@@ -144,9 +144,16 @@ bool UserDatabase::Open(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const bool existed = QFileInfo::exists(path);
+    const QFileInfo info(path);
+    const bool existed = info.exists();
     // A connection left from a failed open is replaced, not duplicated.
     Close();
+    // Only a regular file is a database: SQLite would take a fifo or a
+    // device for one and fail at each statement with no clear reason.
+    if (existed && !info.isFile()) {
+        WriteCommonLog(nullptr, 1000, u"User database cannot be opened: not a regular file");
+        return false;
+    }
     // The chat history is the owner's alone. The database's log files take
     // the file's permissions when they are made; older ones are narrowed.
     if (!platform::OwnerOnly::PrepareFile(path))

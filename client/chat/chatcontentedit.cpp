@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -246,12 +247,16 @@ void ChatContentEdit::slot_InputLimit()
     if (n <= MaxInput)
         return;
     m_limiting = true;
-    // A cut never splits a character of two units: it goes whole.
-    const QTextDocument* document = m_editor->document();
-    const auto whole = [document](int at) {
-        return at > 0 && document->characterAt(at).isLowSurrogate() && document->characterAt(at - 1).isHighSurrogate()
-            ? at - 1
-            : at;
+    // A cut never splits what the user sees as one character (a character
+    // of two units, a letter with its marks, a flag, an emoji joined of
+    // several): it goes whole.
+    const auto whole = [this](int at) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_editor->toPlainText());
+        graphemes.setPosition(at);
+        if (graphemes.isAtBoundary())
+            return at;
+        const qsizetype before = graphemes.toPreviousBoundary();
+        return before < 0 ? 0 : int(before);
     };
     // What was just typed or pasted lies before the cursor: cut the excess
     // there, so the text the user already had stays whole.

@@ -29,7 +29,11 @@ constexpr int kSqliteNotADatabase = 26;
 // What the file system says when the error itself says nothing clear.
 int FromFileSystem()
 {
-    const QString path = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).databaseName();
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    // Not open: the file could not be opened (it is no regular file, ...).
+    if (!db.isOpen())
+        return kSqliteCantOpen;
+    const QString path = db.databaseName();
     if (path.isEmpty())
         return 0;
     struct statvfs fs {};
@@ -96,11 +100,20 @@ void ChatHistoryHealth::RecordFailed()
     if (g_told)
         return;
     g_told = true;
-    ++g_timesTold;
     MessageWindow* box = Box();
     box->SetType(0);
     box->SetText(NoticeText());
+    // A notice still open is brought up to date, not shown a second time.
+    if (box->isVisible())
+        return;
+    ++g_timesTold;
     box->ShowMessage();
+}
+
+void ChatHistoryHealth::RecordWritten()
+{
+    // The history is written again: should it fail later, that is told.
+    g_told = false;
 }
 
 void ChatHistoryHealth::Forget()

@@ -387,8 +387,10 @@ bool ChatWindow::SaveRecord(const HeldRecord& r, const StructFriendInfo& contact
                                                    r.plainText, r.html);
         });
     };
-    if (r.offlinePlace < 0 ? save() : OfflineLedger::StoreAt(r.offlinePlace, save))
+    if (r.offlinePlace < 0 ? save() : OfflineLedger::StoreAt(r.offlinePlace, save)) {
+        ChatHistoryHealth::RecordWritten();
         return true;
+    }
     ChatHistoryHealth::RecordFailed();
     return false;
 }

@@ -1368,7 +1368,7 @@ TEST_F(ChatMgrTest, AMessageRecordedOnceIsKnownWhenACopyComesLiveOrFromTheServer
 // a table of another shape is kept aside and made anew, and records again.
 TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
 {
-    enum class Fault { FullDisk, ReadOnly, ForeignTable };
+    enum class Fault { FullDisk, ReadOnly, ForeignTable, Fifo };
     const QString latest = QLatin1String(ReceivedChatLedger::kTable);
     const QString past = QLatin1String(ReceivedChatLedger::kPastTable);
     const QString columns = QStringLiteral("id integer primary key autoincrement, sender_unittype integer, "
@@ -1398,6 +1398,7 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
     } cases[] = {
         {"full disk", Fault::FullDisk, "full", {}, nullptr, 0},
         {"read-only database", Fault::ReadOnly, "can only be read", {}, nullptr, 0},
+        {"a fifo in the database's place", Fault::Fifo, "cannot be opened", {}, nullptr, 0},
         {"received-message table of another shape",
          Fault::ForeignTable,
          nullptr,
@@ -1506,8 +1507,15 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
             if (!disk->problem().isEmpty())
                 OXU_SKIP_OR_FAIL(disk->problem().toStdString());
         }
-        ASSERT_TRUE(UserDatabase::Open(database));
+        if (c.fault == Fault::Fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(database).constData(), 0600), 0) << std::strerror(errno);
+            EXPECT_FALSE(UserDatabase::Open(database));
+        } else {
+            ASSERT_TRUE(UserDatabase::Open(database));
+        }
         switch (c.fault) {
+        case Fault::Fifo:
+            break;
         case Fault::FullDisk:
             // The log emptied: the next write must grow a file.
             ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")));
@@ -1664,6 +1672,16 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
         EXPECT_EQ(outside(QStringLiteral("select count(*) from %1 where number >= 804")
                               .arg(QLatin1String(ReceivedChatLedger::kTable))),
                   2);
+        // The disk fills again in the same sign-in: the user is told again,
+        // once.
+        ASSERT_TRUE(QSqlQuery().exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")));
+        ASSERT_TRUE(disk.fill());
+        for (int n = 806; n <= 807; ++n)
+            live(n, QStringLiteral("full again %1").arg(n));
+        EXPECT_EQ(ChatHistoryHealth::TimesTold() - toldBefore, 2);
+        EXPECT_TRUE(ChatHistoryHealth::Box()->isVisible());
+        ChatHistoryHealth::Box()->hide();
+        ASSERT_TRUE(disk.empty());
         stopManager();
     }
     restoreFixtureManager();

@@ -68,6 +68,9 @@ TEST(ChatInputBox, InputLimitTable)
 {
     const QString h50(50, u'h'), t50(50, u't');
     const QString grin = QString::fromUtf8("\xf0\x9f\x98\x80");
+    // Two regional indicators; man, woman and girl joined by two joiners.
+    const QString flag = QString::fromUtf8("\xf0\x9f\x87\xac\xf0\x9f\x87\xa7");
+    const QString family = QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7");
     const QList<LimitCase> cases = {
         {"251st typed character is removed", QString(250, u'x'), 250, QStringLiteral("y"), {}, QString(250, u'x'), true},
         {"paste of 300 into an empty box keeps 250", {}, 0, {}, QString(300, u'p'), QString(250, u'p'), true},
@@ -80,6 +83,12 @@ TEST(ChatInputBox, InputLimitTable)
         {"typing below the limit", QString(10, u'x'), 10, QStringLiteral("abc"), {}, QString(10, u'x') + "abc", false},
         {"a character of two units goes whole, never in half", QStringLiteral("a") + grin.repeated(124), 249, {},
          grin.repeated(2), QStringLiteral("a") + grin.repeated(124), true},
+        {"a flag goes whole", QString(248, u'x'), 248, {}, flag, QString(248, u'x'), true},
+        {"an emoji joined of three goes whole", QString(246, u'x'), 246, {}, family, QString(246, u'x'), true},
+        {"a letter goes with its mark", QString(249, u'x'), 249, {}, QStringLiteral("e\u0301"), QString(249, u'x'),
+         true},
+        {"a flag typed before the user's text goes whole", QString(248, u'x'), 0, {}, flag, QString(248, u'x'),
+         true},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
