@@ -33,9 +33,10 @@ struct ProcessRoom::Candidate {
     double drainMs;
     uint32_t stillFor;
     uint64_t held;
-    // Frame room: what its network holds now, what its address and itself
-    // held over the window.
+    // Frame room: what its network and its address hold now, what its
+    // address and itself held over the window.
     uint64_t networkRoom;
+    uint64_t addressRoom;
     double addressHolding;
     double holding;
     bool asking;
@@ -127,7 +128,7 @@ bool ProcessRoom::GiveWayBacklog(
         const uint32_t now = c->NowTick();
         const uint32_t stillFor = c == asking ? 0 : c->StillFor(now);
         const double drainMs = c == asking ? 0.0 : c->DrainMs(now);
-        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, c == asking });
+        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, 0, c == asking });
     }
     // Peers not vouched for first; of a class, whoever would hold its room
     // the longest at the pace its peer takes it (one that takes nothing
@@ -286,6 +287,7 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room)
             return;
         std::vector<Candidate> candidates;
         std::unordered_map<uint32_t, double> addresses;
+        std::unordered_map<uint32_t, uint64_t> addressRooms;
         std::unordered_map<uint32_t, uint64_t> networks;
         const auto networkOf = [](const TCPPeerConnection* m) { return ntohl(m->m_source) >> 8; };
         for (TCPPeerConnection* m : m_members) {
@@ -293,27 +295,38 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room)
                 continue;
             Accrue(m, m->NowTick());
             addresses[m->m_source] += m->m_holding;
+            addressRooms[m->m_source] += m->m_frameRoom;
             networks[networkOf(m)] += m->m_frameRoom;
-            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, m->m_holding, m == c });
+            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, m == c });
         }
         for (auto& [address, holding] : addresses)
             holding += HistoryOf(address, now);
         for (Candidate& h : candidates) {
             h.networkRoom = networks[networkOf(h.connection)];
+            h.addressRoom = addressRooms[h.connection->m_source];
             h.addressHolding = addresses[h.connection->m_source];
         }
-        // Peers not vouched for first; then those of the network (an
-        // address's first three bytes) that holds the most room now, so
-        // that frames sent at once from many fresh addresses, each of which
-        // held little yet, give way before a frame that arrives at its own
-        // pace elsewhere; then those of the address that held the most room
-        // the longest, the one that held the most first; of two that held as
+        // Peers not vouched for first; then whoever holds the most room now:
+        // of the network (an address's first three bytes) that holds the
+        // most, so that frames sent at once from many fresh addresses, each
+        // of which held little yet, give way before a frame that arrives at
+        // its own pace elsewhere; in it, of the address that holds the most,
+        // so that a few addresses beside hers filled to their bound give way
+        // before her; at it, the frame that holds the most, so that a
+        // neighbour behind her address who sends frames all but whole gives
+        // way before her frame that stands still halfway. Of those that hold
+        // as much now, those of the address that held the most room the
+        // longest, the one that held the most first; of two that held as
         // much, the one being read last.
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.vouched != b.vouched)
                 return !a.vouched;
             if (a.networkRoom != b.networkRoom)
                 return a.networkRoom > b.networkRoom;
+            if (a.addressRoom != b.addressRoom)
+                return a.addressRoom > b.addressRoom;
+            if (a.held != b.held)
+                return a.held > b.held;
             if (a.addressHolding != b.addressHolding)
                 return a.addressHolding > b.addressHolding;
             if (a.holding != b.holding)

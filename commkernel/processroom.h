@@ -20,14 +20,15 @@
 //   peer holds (CFrameAssembler's body room). One source address may hold
 //   CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE of it, the process
 //   CHighSocketTCP::MAX_LARGE_ROOM. Past a bound, whoever holds the room
-//   gives way: peers not vouched for first, then those of the network (an
-//   address's first three bytes) holding the most of it now, so that frames
-//   sent at once from many fresh addresses give way before one arriving at
-//   its own pace elsewhere; then those of the address that held the most
-//   room the longest, counted as bytes held times the time
-//   they were held over the last HOLDING_WINDOW_MS (what an address's peers
-//   that went held still counts), then the peer that held the most of it
-//   itself. A frame is judged over that window, not by its last step: a
+//   gives way: peers not vouched for first, then whoever holds the most of
+//   it now: of the network (an address's first three bytes) holding the
+//   most, so that frames sent at once from many fresh addresses give way
+//   before one arriving at its own pace elsewhere; in it, of the address
+//   holding the most; at it, the frame holding the most. Of those holding
+//   as much now, those of the address that held the most room the longest,
+//   counted as bytes held times the time they were held over the last
+//   HOLDING_WINDOW_MS (what an address's peers that went held still
+//   counts), then the peer that held the most of it itself. A frame is judged over that window, not by its last step: a
 //   frame sent afresh, however often, holds as much room as one that waits,
 //   while a frame arriving at its own pace holds little of it (its room
 //   grows with what came) and only while it arrives.

@@ -1851,17 +1851,16 @@ TEST(HighSocketTCP, AFrameArrivingSteadilyOutlastsFramesSentAfreshToHoldTheRoom)
     }
 }
 
-// A user's frame stands still halfway (a hiccup of her link) when frames
-// from hundreds of fresh addresses of two networks come at once and pass
-// the room's bound. Each of them held little yet, her frame for a while;
-// but they hold the room, she does not: they give way, and her frame
-// arrives whole once she goes on.
-TEST(HighSocketTCP, AFrameStandingStillOutlastsABurstFromManyFreshAddresses)
+namespace {
+
+// A user's frame from `her` stands still halfway (a hiccup of her link)
+// when frames all but whole come at once from `burst` and pass a bound of
+// the room. They hold the room, she does not: they give way, she is never
+// closed, and her frame arrives whole once she goes on.
+void HerPausedFrameOutlasts(const char* her, const std::vector<std::string>& burst)
 {
-    if (!RaiseOpenFiles(2000))
-        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
     TcpListener server;
-    Fd user = RawTcpConnectFrom("127.0.22.1", Addr("127.0.0.1"), server.Port());
+    Fd user = RawTcpConnectFrom(her, Addr("127.0.0.1"), server.Port());
     ASSERT_GE(user.get(), 0);
     const std::vector<uint8_t> body(TCP_MAX_BODY, uint8_t(0x5A));
     const auto frame = Frame(1, body);
@@ -1872,14 +1871,10 @@ TEST(HighSocketTCP, AFrameStandingStillOutlastsABurstFromManyFreshAddresses)
         ASSERT_EQ(::send(user.get(), frame.data() + at, n, MSG_NOSIGNAL), ssize_t(n));
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
-    // The burst: more than the room holds, from addresses that held nothing.
-    constexpr int BURST = 270;
-    static_assert(BURST * TCP_MAX_BODY > CHighSocketTCP::MAX_LARGE_ROOM);
-    std::vector<Fd> burst;
-    for (int i = 0; i < BURST; ++i) {
-        const std::string source = "127.0." + std::to_string(20 + i / 200) + "." + std::to_string(1 + i % 200);
-        burst.push_back(HalfSentLargeFrame(source.c_str(), server.Port(), 10));
-        ASSERT_GE(burst.back().get(), 0) << i;
+    std::vector<Fd> others;
+    for (const std::string& source : burst) {
+        others.push_back(HalfSentLargeFrame(source.c_str(), server.Port(), 10));
+        ASSERT_GE(others.back().get(), 0) << source;
     }
     EXPECT_TRUE(WaitUntil([&] { return server.owner.Count(5) > 0; })) << "nobody gave way";
     EXPECT_FALSE(SeesClose(user.get(), 300)) << "the user was closed";
@@ -1892,9 +1887,60 @@ TEST(HighSocketTCP, AFrameStandingStillOutlastsABurstFromManyFreshAddresses)
     }
     EXPECT_TRUE(arrived) << "the user's frame did not arrive";
     EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() <= CHighSocketTCP::MAX_LARGE_ROOM; }));
-    burst.clear();
+    others.clear();
     user = Fd();
     EXPECT_TRUE(WaitUntil([&] { return CHighSocketTCP::ProcessLargeRoomHeld() == 0; }));
+}
+
+} // namespace
+
+// Hundreds of fresh addresses of two networks: each of them held little
+// yet, her frame for a while, but they hold the room.
+TEST(HighSocketTCP, AFrameStandingStillOutlastsABurstFromManyFreshAddresses)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    // More than the room holds, from addresses that held nothing.
+    constexpr int BURST = 270;
+    static_assert(BURST * TCP_MAX_BODY > CHighSocketTCP::MAX_LARGE_ROOM);
+    std::vector<std::string> burst;
+    for (int i = 0; i < BURST; ++i)
+        burst.push_back("127.0." + std::to_string(20 + i / 200) + "." + std::to_string(1 + i % 200));
+    HerPausedFrameOutlasts("127.0.22.1", burst);
+}
+
+// The burst comes from beside her: fresh addresses of many other networks,
+// and last an address of her own network with a few frames more than any
+// of those networks holds (hers then holds the most); or a neighbour behind her own address (a
+// shared router) sends frames all but whole, past the address's bound.
+TEST(HighSocketTCP, AFrameStandingStillOutlastsFramesFromItsOwnNetworkAndAddress)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    // Frames one address holds within its bound.
+    constexpr int PER_ADDRESS = int(CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE / TCP_MAX_BODY) - 1;
+    {
+        SCOPED_TRACE("an address of her own network");
+        // Fresh addresses of many networks, then, last, a few more frames
+        // than any of those networks holds from an address beside hers.
+        constexpr int NETWORKS = 18;
+        constexpr int PER_NETWORK = 15;
+        constexpr int BESIDE = PER_NETWORK + 3;
+        static_assert((NETWORKS * PER_NETWORK + BESIDE) * TCP_MAX_BODY > CHighSocketTCP::MAX_LARGE_ROOM);
+        static_assert(BESIDE <= PER_ADDRESS);
+        std::vector<std::string> burst;
+        for (int i = 0; i < NETWORKS * PER_NETWORK; ++i)
+            burst.push_back("127.0." + std::to_string(30 + i % NETWORKS) + "." + std::to_string(1 + i / NETWORKS));
+        for (int i = 0; i < BESIDE; ++i)
+            burst.push_back("127.0.26.2");
+        HerPausedFrameOutlasts("127.0.26.1", burst);
+    }
+    {
+        SCOPED_TRACE("a neighbour behind her own address");
+        const std::vector<std::string> burst(size_t(PER_ADDRESS + 1), "127.0.27.1");
+        static_assert((PER_ADDRESS + 1) * TCP_MAX_BODY + TCP_MAX_BODY / 2 > CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE);
+        HerPausedFrameOutlasts("127.0.27.1", burst);
+    }
 }
 
 // When the room of peers nobody vouched for is full, a peer that reads
