@@ -17,6 +17,7 @@
 #include "interfaces/reservedunitids.h"
 #include "platform/wintext.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -410,9 +411,16 @@ int SessionHall::ShowOutgoingSession(const CParticipantsArray& participants)
     return 0;
 }
 
+void SessionHall::GuardReplacedCall()
+{
+    m_callReplaced.start();
+}
+
 int SessionHall::ShowIncomingSession(const CParticipantsArray& participants)
 {
     ++m_shownCall;
+    m_callReplaced.invalidate();
+    m_acceptPressed.invalidate();
     m_inviteBtn->hide();
     DeleteAllRows();
     CONCISEINFO initiator;
@@ -707,12 +715,23 @@ bool SessionHall::eventFilter(QObject* watched, QEvent* event)
         // press and release (a friend's call that took the line from a
         // ringing one) is not what the user pressed on, and the release
         // neither answers nor declines it.
-        if (event->type() == QEvent::MouseButtonPress && LeftButton(static_cast<QMouseEvent*>(event))) {
+        // The second press of a double click comes as a double click.
+        const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        if (press && LeftButton(static_cast<QMouseEvent*>(event))) {
             m_callButtonPressed = true;
             m_pressedOnCall = m_shownCall;
+            // A press sooner than anybody could see a new caller, or the
+            // second click of a double click on Answer that lands on
+            // Decline, was not meant for what it lands on.
+            m_pressTooSoon = (m_callReplaced.isValid() && m_callReplaced.elapsed() < ReplacedCallPressGuardMs)
+                || (watched == m_declineBtn && m_acceptPressed.isValid()
+                    && m_acceptPressed.elapsed() < QApplication::doubleClickInterval());
+            if (watched == m_acceptBtn)
+                m_acceptPressed.start();
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            m_releaseOnGoneCall = m_callButtonPressed && m_pressedOnCall != m_shownCall;
+            m_releaseOnGoneCall = m_callButtonPressed && (m_pressedOnCall != m_shownCall || m_pressTooSoon);
             m_callButtonPressed = false;
+            m_pressTooSoon = false;
         }
     }
     return QWidget::eventFilter(watched, event);

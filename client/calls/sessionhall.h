@@ -12,6 +12,7 @@
 
 #include "interfaces/logicrecords.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QString>
 #include <QWidget>
@@ -56,6 +57,11 @@ public:
     int EndSession();
     int ShowOutgoingSession(const CParticipantsArray& participants);
     int ShowIncomingSession(const CParticipantsArray& participants);
+    // The incoming call now shown took the place of another that rang
+    // here: a press on Answer or Decline sooner than this after it was
+    // aimed at the call before, and does nothing.
+    static constexpr int ReplacedCallPressGuardMs = 500;
+    void GuardReplacedCall();
     int AcceptSession();
     int ShowServiceCenterSession();
     int ShowExternalCall(const CONCISEINFO& caller);
@@ -212,4 +218,11 @@ private:
     quint64 m_pressedOnCall = 0;
     bool m_callButtonPressed = false;
     bool m_releaseOnGoneCall = false;
+    // A press the user cannot have meant for what it lands on: sooner after
+    // a call took another's place than anybody sees the new caller, or on
+    // Decline as the second click of a double click on Answer (Decline
+    // takes Answer's place once the call is answered).
+    bool m_pressTooSoon = false;
+    QElapsedTimer m_callReplaced;
+    QElapsedTimer m_acceptPressed;
 };

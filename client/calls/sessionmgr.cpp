@@ -512,7 +512,8 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     // A friend's call comes while another call only rings here: that one
     // gave the line up (CriticalSectionValue::SetRingGivesWay) and ends as
     // a call that rang out.
-    if (RingsUnanswered())
+    const bool replaced = RingsUnanswered();
+    if (replaced)
         EndUnanswered();
     m_sessionHall->Reset();
     emit signal_LeaveAudioSession();
@@ -565,6 +566,8 @@ void SessionMgr::slot_OnGetIncomingCall(LPTSTR address, unsigned short port, LOG
     m_record.m_nFlag = -1;
     m_record.m_startTime = QDateTime::currentDateTime();
     m_sessionHall->ShowIncomingSession(shown);
+    if (replaced)
+        m_sessionHall->GuardReplacedCall();
     emit signal_StartSession();
 
     const int caller = m_initiator.globalID.nUnitID;

@@ -19,8 +19,10 @@
 #include "tests/client/calls/callstestsupport.h"
 #include "tests/client/calls/fakesessionmgr.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 
 #include <atomic>
 #include <thread>
@@ -163,7 +165,7 @@ protected:
 // stranger's ringing call and the friend's call request.
 TEST_F(AnswerRaceTest, AnswerAndAFriendsCallInEveryOrder)
 {
-    enum Order { AnswerFirst, FriendFirst, FriendBetweenPressAndRelease };
+    enum Order { AnswerFirst, FriendFirst, FriendJustBeforeThePress, FriendBetweenPressAndRelease };
     struct Row
     {
         const char* name;
@@ -181,6 +183,10 @@ TEST_F(AnswerRaceTest, AnswerAndAFriendsCallInEveryOrder)
         // stranger's call ended as missed with its hang-up; the user answers
         // the call he sees.
         {"friend first", FriendFirst, 0, {"hangup>55", "join:2"}, 0, 1},
+        // The friend's call came a moment before the press, sooner than
+        // anybody sees who calls now: the press was aimed at the stranger's
+        // call, and answers nobody; the friend's call rings on.
+        {"friend just before the press", FriendJustBeforeThePress, 0, {"hangup>55"}, kFriend, 1},
         // Pressed on the stranger's call, released on the friend's: the
         // stranger's call is gone, and the friend's is not answered by it.
         {"friend between press and release", FriendBetweenPressAndRelease, 0, {"hangup>55"}, kFriend, 1},
@@ -202,6 +208,11 @@ TEST_F(AnswerRaceTest, AnswerAndAFriendsCallInEveryOrder)
             friendResult = RequestFromThread(kFriend);
             break;
         case FriendFirst:
+            friendResult = RequestFromThread(kFriend);
+            QTest::qWait(SessionHall::ReplacedCallPressGuardMs + 100);
+            QTest::mouseClick(Accept(), Qt::LeftButton);
+            break;
+        case FriendJustBeforeThePress:
             friendResult = RequestFromThread(kFriend);
             QTest::mouseClick(Accept(), Qt::LeftButton);
             break;
@@ -229,10 +240,38 @@ TEST_F(AnswerRaceTest, AnswerAndAFriendsCallInEveryOrder)
         // Whoever holds the line now hears the user's hang-up.
         const int holder = Initiator();
         layer.sent.clear();
+        QTest::qWait(SessionHall::ReplacedCallPressGuardMs + 100);
         QTest::mouseClick(mgr->sessionHall()->declineButton(), Qt::LeftButton);
         EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
         EXPECT_EQ(layer.sent, QStringList{QStringLiteral("hangup>%1").arg(holder)});
     }
+}
+
+// A double click on Answer: its second click lands on Decline, which takes
+// Answer's place once the call is answered. The call stays answered; a
+// click on Decline after that hangs it up.
+TEST_F(AnswerRaceTest, ADoubleClickOnAnswerNeverHangsUp)
+{
+    ASSERT_EQ(RequestFromThread(kStranger), 0);
+    ASSERT_EQ(mgr->sessionStage(), SessionMgr::StageRinging);
+    layer.sent.clear();
+    AbstractBtn* decline = mgr->sessionHall()->declineButton();
+    QTest::mouseClick(Accept(), Qt::LeftButton);
+    // The second click of a double click, as the window system gives it.
+    const QPointF at(decline->width() / 2.0, decline->height() / 2.0);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, decline->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(decline, &second);
+    QTest::mouseRelease(decline, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    EXPECT_EQ(layer.sent, QStringList{QStringLiteral("join:55")});
+    EXPECT_EQ(mgr->record().m_nKind, 0);
+    EXPECT_NE(mgr->sessionStage(), SessionMgr::StageIdle);
+
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    layer.sent.clear();
+    QTest::mouseClick(decline, Qt::LeftButton);
+    EXPECT_EQ(mgr->sessionStage(), SessionMgr::StageIdle);
+    EXPECT_EQ(layer.sent, QStringList{QStringLiteral("hangup>55")});
 }
 
 } // namespace
