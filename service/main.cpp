@@ -201,8 +201,8 @@ int main(int argc, char** argv)
         QStringLiteral("2000"));
     const QCommandLineOption leaveRateOption(QStringLiteral("leave-rate"),
         QStringLiteral("Messages, and friend requests, one account may leave with the service a second, after a burst "
-                       "of ten seconds' worth (0: no limit)."),
-        QStringLiteral("N"), QStringLiteral("10"));
+                       "of 30 (0: no limit)."),
+        QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption conferenceUnusedOption(QStringLiteral("conference-unused-ms"),
         QStringLiteral("How long a conference nobody joined lives, in milliseconds."), QStringLiteral("MS"),
         QStringLiteral("60000"));

@@ -788,7 +788,7 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
 void RequestHandler::SetLeaveRate(int perSecond)
 {
     for (AccountAllowance* a : { &m_offlineAllowance, &m_verifyAllowance })
-        a->Set(perSecond, double(perSecond) * LEAVE_BURST_SECONDS);
+        a->Set(perSecond, LEAVE_BURST);
 }
 
 RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in)

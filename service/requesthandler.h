@@ -79,11 +79,16 @@ public:
     std::function<qint64()> now;
 
     // Messages and friend requests one account may leave with the service a
-    // second, each kind on its own, after a burst of LEAVE_BURST_SECONDS
-    // worth; 0 for no limit. What is past it is refused before anything is
-    // looked up or stored.
+    // second, each kind on its own, after a burst of LEAVE_BURST; 0 for no
+    // limit. What is past it is refused before anything is looked up or
+    // stored. Each one left costs the service's one thread the work of
+    // making room for it, so both stay small: many accounts leaving all they
+    // may at once must not hold everybody else's requests and relayed
+    // messages up for seconds. A user leaves a message only for somebody
+    // who is away, as fast as he types, or the few his client still had
+    // waiting when it signs in again.
     void SetLeaveRate(int perSecond);
-    static constexpr int LEAVE_BURST_SECONDS = 10;
+    static constexpr int LEAVE_BURST = 30;
 
     // Wrong passwords of one account from one source address within the
     // window that lock that account for that address.

@@ -20,8 +20,8 @@ struct ServiceOptions
     // Relayed messages per second one account may send; 0 for no limit.
     int relayRate = 2000;
     // Messages, and friend requests, one account may leave with the service
-    // a second (after a burst of ten seconds' worth); 0 for no limit.
-    int leaveRate = 10;
+    // a second (after a burst of 30); 0 for no limit.
+    int leaveRate = 2;
     // The UDP check server's main port; its link and check sockets take the
     // ports just above it. The partner check server listens on its own
     // address with the same ports (empty: no partner, checks then fail).

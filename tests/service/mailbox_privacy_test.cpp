@@ -103,6 +103,8 @@ TEST(Mailbox, AStrangersFloodNeverRefusesAFriend)
 {
     EnsureApp();
     RunningService service(QStringLiteral("127.0.65.11"));
+    // Each leaves more than a burst at once: this is about the room.
+    service.extraArgs << QStringLiteral("--leave-rate") << QStringLiteral("0");
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     // Alice lists Bob as a friend; Dave is a stranger to her.
     Account bob, dave;
@@ -310,9 +312,9 @@ TEST(Mailbox, AnAccountLeavesABurstThenAFewASecondAndNobodyElseWaits)
     Account bob, carol;
     ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
     ASSERT_TRUE(carol.SignIn(service.Address(), QStringLiteral("10003"), QStringLiteral("charlie-pass")));
-    // The service's default: ten a second, after ten seconds' worth.
-    constexpr int RATE = 10;
-    constexpr int BURST = 10 * RATE;
+    // The service's default: two a second, after 30.
+    constexpr int RATE = 2;
+    constexpr int BURST = 30;
     constexpr int TRIES = 3 * BURST;
     QElapsedTimer clock;
     clock.start();
@@ -339,6 +341,8 @@ TEST(Mailbox, SendersTakeTurnsAtWhatIsLeftForAUser)
 {
     EnsureApp();
     RunningService service(QStringLiteral("127.0.66.31"));
+    // Each sender leaves more than a burst at once: this is about the turns.
+    service.extraArgs << QStringLiteral("--leave-rate") << QStringLiteral("0");
     ASSERT_TRUE(service.Start()) << service.Output().toStdString();
     QMap<int, QStringList> left;
     {
