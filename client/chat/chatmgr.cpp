@@ -87,6 +87,8 @@ ChatMgr::ChatMgr(QWidget* parent)
     m_lookupTimer.setSingleShot(true);
     m_lookupTimer.setInterval(kDefaultLookupWaitMs);
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
+    m_leaveTimer.setInterval(100);
+    connect(&m_leaveTimer, &QTimer::timeout, this, &ChatMgr::leaveWaiting);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ChatMgr::flushPendingStore);
     // Whoever asked the service about a peer, its answer names him here.
@@ -332,6 +334,9 @@ void ChatMgr::slot_Logout()
         t->deleteLater();
     }
     m_resendTimers.clear();
+    // Those waiting for a turn stay in the store for the next sign-in.
+    m_leaveQueue.clear();
+    m_leaveTimer.stop();
     m_offline.clear();
     m_batchCount = 0;
     m_batchTotal = 0;
@@ -602,7 +607,57 @@ void ChatMgr::saveStore(bool later)
         m_storeWriter->writeNow(m_storeAccount, entries);
 }
 
+void ChatMgr::setLeavePace(int burst, int perSecond)
+{
+    m_leaveBurst = std::max(1, burst);
+    m_leavePerSecond = std::max(1, perSecond);
+    m_leaveTurns = m_leaveBurst;
+    m_leaveTurnsAt = 0;
+}
+
+bool ChatMgr::takeLeaveTurn()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_leaveTurnsAt != 0 && now > m_leaveTurnsAt)
+        m_leaveTurns = std::min<double>(m_leaveBurst, m_leaveTurns + double(now - m_leaveTurnsAt) * m_leavePerSecond / 1000.0);
+    m_leaveTurnsAt = now;
+    if (m_leaveTurns < 1)
+        return false;
+    m_leaveTurns -= 1;
+    return true;
+}
+
 void ChatMgr::saveOffline(int number, const PendingMessage& pending)
+{
+    // In turn: none goes before those already waiting.
+    if (m_leaveQueue.isEmpty() && takeLeaveTurn()) {
+        sendOffline(number, pending);
+        return;
+    }
+    if (!m_leaveQueue.contains(number))
+        m_leaveQueue.append(number);
+    if (!m_leaveTimer.isActive())
+        m_leaveTimer.start();
+}
+
+void ChatMgr::leaveWaiting()
+{
+    while (!m_leaveQueue.isEmpty()) {
+        const int number = m_leaveQueue.first();
+        // Answered meanwhile, or sent again live: no longer for the server.
+        if (!m_msgMap.contains(number) || m_resendTimers.contains(number)) {
+            m_leaveQueue.removeFirst();
+            continue;
+        }
+        if (!takeLeaveTurn())
+            return;
+        m_leaveQueue.removeFirst();
+        sendOffline(number, m_msgMap.value(number));
+    }
+    m_leaveTimer.stop();
+}
+
+void ChatMgr::sendOffline(int number, const PendingMessage& pending)
 {
     ChatPayload p;
     if (!p.parse(reinterpret_cast<const uint8_t*>(pending.payload.constData()), DWORD(pending.payload.size()))) {

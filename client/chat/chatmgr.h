@@ -102,6 +102,14 @@ public:
     void setAlerter(Alerter alerter) { m_alerter = std::move(alerter); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setResendInterval(int ms) { m_resendMs = ms; }
+    // Messages left with the server go out at most LeaveBurst at once, then
+    // LeavePerSecond a second, as the server takes them from one account by
+    // default: what is past that waits its turn here instead of being
+    // refused there (a sign-in that carries many waiting messages).
+    static constexpr int LeaveBurst = 30;
+    static constexpr int LeavePerSecond = 2;
+    void setLeavePace(int burst, int perSecond);
+    int leavesWaiting() const { return int(m_leaveQueue.size()); }
     // How long an unfinished offline batch, or a sender lookup for offline
     // messages, is waited for before the messages are shown all the same.
     void setOfflineWait(int batchMs, int lookupMs);
@@ -233,8 +241,12 @@ private:
     void startResendTimer(int number);
     void stopResendTimer(int number);
     void showFailed(int number, const PendingMessage& message);
-    // Leaves a message with the server for its receiver.
+    // Leaves a message with the server for its receiver, now or, past the
+    // pace, in its turn.
     void saveOffline(int number, const PendingMessage& pending);
+    void sendOffline(int number, const PendingMessage& pending);
+    bool takeLeaveTurn();
+    void leaveWaiting();
     // Writes the account's store: what it held that no sign-in took up yet,
     // and the messages pending now.
     void writePendingStore();
@@ -316,4 +328,12 @@ private:
     Alerter m_alerter;
     Clock m_clock;
     int m_resendMs = ResendIntervalMs;
+    // Turns to leave a message with the server: how many are left as of a
+    // time (milliseconds since the epoch), and the numbers waiting for one.
+    int m_leaveBurst = LeaveBurst;
+    int m_leavePerSecond = LeavePerSecond;
+    double m_leaveTurns = LeaveBurst;
+    qint64 m_leaveTurnsAt = 0;
+    QList<int> m_leaveQueue;
+    QTimer m_leaveTimer;
 };

@@ -2023,6 +2023,43 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveAnotherAccountsSignInAndGoOnlyUnderThe
 // The process quits or is killed while messages wait: the next process
 // leaves them with the server at the same account's sign-in, never at
 // another's, even when one account's store is put in another's folder.
+// A sign-in that carries more waiting messages than the server takes from
+// one account at once leaves them in turns: as many as it takes at once go
+// at once, the others at its pace, each once and in order, and none is
+// refused for coming too fast.
+TEST_F(ChatMgrTest, ManyWaitingMessagesGoToTheServerInTurn)
+{
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    QDateTime now(QDate(2026, 5, 4), QTime(10, 0, 0));
+    m_mgr->setClock([&now] { return now; });
+    constexpr int Waiting = ChatMgr::LeaveBurst + 10;
+    QStringList texts;
+    for (int i = 0; i < Waiting; ++i) {
+        now = now.addSecs(1);
+        send(QStringLiteral("waiting %1").arg(i));
+        texts << wire(QStringLiteral("waiting %1").arg(i));
+    }
+    ChatMgrTest_Restart(m_mgr, m_bridge, database);
+    // The rest at a quick pace here, so that the test is short.
+    m_mgr->setLeavePace(ChatMgr::LeaveBurst, 50);
+    m_mgr->resumeAfterSignIn();
+    EXPECT_EQ(m_bridge.saved.size(), ChatMgr::LeaveBurst);
+    EXPECT_EQ(m_mgr->leavesWaiting(), Waiting - ChatMgr::LeaveBurst);
+    EXPECT_TRUE(waitFor([this] { return m_bridge.saved.size() >= Waiting; }));
+    QStringList saved;
+    for (const SavedOffline& o : std::as_const(m_bridge.saved))
+        saved << o.text;
+    EXPECT_EQ(saved, texts);
+    EXPECT_EQ(m_mgr->leavesWaiting(), 0);
+    // Each kept by the server: nothing is left waiting for the next sign-in.
+    for (const SavedOffline& o : std::as_const(m_bridge.saved))
+        m_mgr->slot_OnSaveOfflineMsg(o.number, 0);
+    m_mgr->slot_Logout();
+    m_bridge.saved.clear();
+    m_mgr->resumeAfterSignIn();
+    EXPECT_TRUE(m_bridge.saved.isEmpty());
+}
+
 TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccount)
 {
     const QString database = m_dir.path() + QStringLiteral("/msg");
