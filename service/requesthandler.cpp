@@ -38,6 +38,7 @@ RequestHandler::RequestHandler(ServiceStore& store)
     , m_store(store)
     , m_lockout(store)
 {
+    m_searchAllowance.Set(SEARCHES_PER_SECOND, SEARCH_BURST);
 }
 
 QByteArray RequestHandler::Header(MessageType type, int result, int flag)
@@ -531,6 +532,8 @@ RequestHandler::Answers RequestHandler::AddContact(qint64 asker, WireReader& in)
         // A user who rejects everyone is added only by those he has added.
         else if (AddPolicy(user->privacy) == ADD_POLICY_REJECT_ALL && !m_store.IsFriend(other, asker))
             result = RESULT_REFUSED;
+        else if (m_store.FriendCount(asker) >= MAX_FRIENDS)
+            result = RESULT_REFUSED;
         else
             result = m_store.AddFriend(asker, other, DEFAULT_GROUP) ? RESULT_OK : RESULT_REFUSED;
         if (result == RESULT_OK && seenByChanged)
@@ -584,7 +587,7 @@ RequestHandler::Answers RequestHandler::AdvancedSearch(qint64 asker, WireReader&
     q.gender = in.Int();
     q.ageUpper = in.Int();
     q.ageLower = in.Int();
-    if (!in.Ok() || asker <= 0)
+    if (!in.Ok() || asker <= 0 || !m_searchAllowance.Take(asker, now()))
         return { Refused(Type::AdvancedSearchResponse, RESULT_REFUSED, flag) };
     QList<UserRecord> found = m_store.Search(q, MAX_SEARCH_RESULTS + 1);
     found.removeIf([asker](const UserRecord& r) { return r.id == asker; });

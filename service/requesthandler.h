@@ -105,6 +105,14 @@ public:
     static constexpr int MAX_STORED_FROM_STRANGER = 20;
     static constexpr int MAX_STORED_FROM_STRANGERS = 200;
     static constexpr int MAX_SEARCH_RESULTS = 50;
+    // Friends one account may add (a list made longer by others, or before,
+    // is kept): each costs every request for the list, and nobody can watch
+    // more of them.
+    static constexpr int MAX_FRIENDS = 10000;
+    // Advanced searches one account may make a second, after a burst: each
+    // may read every account in the store on the service's one thread.
+    static constexpr int SEARCHES_PER_SECOND = 1;
+    static constexpr int SEARCH_BURST = 10;
     static constexpr int MAX_SERVICE_CENTRES = 50;
     static constexpr int FRIENDS_PER_PACKET = 40;
     static constexpr int MESSAGES_PER_ANSWER = 16;
@@ -194,4 +202,5 @@ private:
     QHash<qint64, qint64> m_offlineTurn;
     AccountAllowance m_offlineAllowance;
     AccountAllowance m_verifyAllowance;
+    AccountAllowance m_searchAllowance;
 };

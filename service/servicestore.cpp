@@ -498,6 +498,14 @@ bool ServiceStore::AddFriend(qint64 owner, qint64 other, int group)
     return Exec(QStringLiteral("INSERT INTO friends (owner, friend, grp) VALUES (?, ?, ?)"), { owner, other, group });
 }
 
+int ServiceStore::FriendCount(qint64 owner)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM friends WHERE owner = ?"));
+    q.addBindValue(owner);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
 bool ServiceStore::RemoveFriend(qint64 owner, qint64 other)
 {
     if (!IsFriend(owner, other))

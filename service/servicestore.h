@@ -106,6 +106,8 @@ public:
     // The ids the owner lists as friends, in one query.
     QSet<qint64> FriendIds(qint64 owner);
     bool AddFriend(qint64 owner, qint64 other, int group);
+    // How many the owner lists as friends.
+    int FriendCount(qint64 owner);
     bool RemoveFriend(qint64 owner, qint64 other);
     bool MoveFriend(qint64 owner, qint64 other, int group);
     int FriendGroup(qint64 owner, qint64 other);

@@ -6,6 +6,7 @@
 #include "service/servicestore.h"
 #include "service/wirereader.h"
 #include "service/wirewriter.h"
+#include "interfaces/serviceprotocol.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace serviceprotocol;
 
 TEST(WireReader, FailsCleanlyPastTheEnd)
 {
@@ -84,6 +87,63 @@ TEST(RequestHandler, RandomMessagesOfEveryType)
     // Random requests may add friends, groups and so on; the accounts stay.
     ASSERT_TRUE(store.FindByLogin(QStringLiteral("10001")).has_value());
     EXPECT_TRUE(store.CheckPassword(2, QStringLiteral("pw")));
+}
+
+// One account's advanced searches (each may read every account) come a
+// burst at once, then one a second; nobody else waits for them. And an
+// account adds friends up to the bound; a list made longer before is kept.
+TEST(RequestHandler, SearchesAndFriendsOfOneAccountAreBounded)
+{
+    int argc = 1;
+    char name[] = "limits";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    ServiceStore store;
+    QString error;
+    ASSERT_TRUE(store.Open(QStringLiteral(":memory:"), &error)) << error.toStdString();
+    for (const char* login : { "10001", "10002", "10003" }) {
+        UserRecord u;
+        u.login = QString::fromLatin1(login);
+        u.nickname = QStringLiteral("N") + u.login;
+        ASSERT_GT(store.AddAccount(u, QStringLiteral("pw"), &error), 0) << error.toStdString();
+    }
+    RequestHandler handler(store);
+    qint64 clock = 1000000;
+    handler.now = [&clock] { return clock; };
+    const auto result = [](const QList<QByteArray>& answers) {
+        if (answers.isEmpty())
+            return -999;
+        WireReader r(answers.first());
+        r.U32();
+        return r.Int();
+    };
+    const auto search = [&](qint64 asker) {
+        WireWriter w;
+        w.U32(15124).Int(7).LStr(QString(), 32).LStr(QStringLiteral("N"), 32).LStr(QString(), 64).U32(0);
+        w.LStr(QString(), 32).LStr(QString(), 32).LStr(QString(), 32).Int(0).Int(0).Int(0);
+        return result(handler.Handle(asker, w.Data(), nullptr));
+    };
+    int found = 0;
+    for (int i = 0; i < 3 * RequestHandler::SEARCH_BURST; ++i)
+        found += search(1) == RESULT_OK ? 1 : 0;
+    EXPECT_EQ(found, RequestHandler::SEARCH_BURST);
+    EXPECT_EQ(search(2), RESULT_OK);
+    clock += 1000 / RequestHandler::SEARCHES_PER_SECOND;
+    EXPECT_EQ(search(1), RESULT_OK);
+    EXPECT_NE(search(1), RESULT_OK);
+
+    const auto add = [&](qint64 asker, int other) {
+        WireWriter w;
+        w.U32(15116).Int(7).Id(1, 1, int(asker)).Id(1, 1, other);
+        return result(handler.Handle(asker, w.Data(), nullptr));
+    };
+    for (int i = 0; i < RequestHandler::MAX_FRIENDS - 1; ++i)
+        ASSERT_TRUE(store.AddFriend(1, 100000 + i, 0));
+    EXPECT_EQ(add(1, 2), RESULT_OK);
+    EXPECT_EQ(add(1, 3), RESULT_REFUSED);
+    EXPECT_EQ(store.FriendCount(1), RequestHandler::MAX_FRIENDS);
+    // Others add as before.
+    EXPECT_EQ(add(2, 3), RESULT_OK);
 }
 
 } // namespace
