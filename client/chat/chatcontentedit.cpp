@@ -27,6 +27,10 @@ ChatContentEdit::ChatContentEdit(QWidget* parent)
 {
     m_editor = new ChatEditWidget(this);
     m_editor->setMinimumHeight(90);
+    connect(m_editor->document(), &QTextDocument::contentsChange, this, [this](int at, int, int added) {
+        m_insertedAt = at;
+        m_insertedLength = added;
+    });
     connect(m_editor, &QTextEdit::textChanged, this, &ChatContentEdit::slot_InputLimit);
     connect(m_editor, &QTextEdit::textChanged, this, &ChatContentEdit::slot_SendShowInputTip);
     connect(m_editor, &ChatEditWidget::signal_SendMsg, this, &ChatContentEdit::slot_PackMsg);
@@ -265,7 +269,11 @@ void ChatContentEdit::slot_InputLimit()
     const int pos = cursor.position();
     int cut = qMin(excess, pos);
     if (cut > 0) {
-        const int from = whole(pos - cut);
+        // Of what just came, whole characters; what the user had stays, even
+        // when what came joined her last character (a mark, a skin tone).
+        const bool cameHere = pos > m_insertedAt && pos <= m_insertedAt + m_insertedLength;
+        const int floor = cameHere ? m_insertedAt : 0;
+        const int from = qMax(whole(pos - cut), qMin(floor, pos - cut));
         cut = pos - from;
         cursor.setPosition(from);
         cursor.setPosition(pos, QTextCursor::KeepAnchor);

@@ -91,6 +91,10 @@ private:
     QString m_loginId;
     ColorChooser m_chooser;
     bool m_limiting = false;
+    // Where the last change put text in, and how much: a cut takes what
+    // came, never what the user had before it.
+    int m_insertedAt = 0;
+    int m_insertedLength = 0;
     bool m_packing = false;
     bool m_restored = false;
 };

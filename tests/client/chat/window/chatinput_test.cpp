@@ -68,6 +68,9 @@ TEST(ChatInputBox, InputLimitTable)
 {
     const QString h50(50, u'h'), t50(50, u't');
     const QString grin = QString::fromUtf8("\xf0\x9f\x98\x80");
+    // Thumbs up, and a skin tone that joins what comes before it.
+    const QString thumb = QString::fromUtf8("\xf0\x9f\x91\x8d");
+    const QString tone = QString::fromUtf8("\xf0\x9f\x8f\xbd");
     // Two regional indicators; man, woman and girl joined by two joiners.
     const QString flag = QString::fromUtf8("\xf0\x9f\x87\xac\xf0\x9f\x87\xa7");
     const QString family = QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7");
@@ -87,6 +90,10 @@ TEST(ChatInputBox, InputLimitTable)
         {"an emoji joined of three goes whole", QString(246, u'x'), 246, {}, family, QString(246, u'x'), true},
         {"a letter goes with its mark", QString(249, u'x'), 249, {}, QStringLiteral("e\u0301"), QString(249, u'x'),
          true},
+        {"a mark that came after her last letter goes alone", QString(250, u'x'), 250, {}, QStringLiteral("\u0301"),
+         QString(250, u'x'), true},
+        {"a skin tone that came after her emoji goes alone", QString(248, u'x') + thumb, 250, {}, tone,
+         QString(248, u'x') + thumb, true},
         {"a flag typed before the user's text goes whole", QString(248, u'x'), 0, {}, flag, QString(248, u'x'),
          true},
     };
