@@ -148,9 +148,15 @@ bool UserDatabase::Open(const QString& path)
     const bool existed = info.exists();
     // A connection left from a failed open is replaced, not duplicated.
     Close();
-    // Only a regular file is a database: SQLite would take a fifo or a
-    // device for one and fail at each statement with no clear reason.
-    if (existed && !info.isFile()) {
+    // Only a regular file of the account's own folder is a database, and so
+    // are its log files: SQLite would take a fifo or a device for one and
+    // fail at each statement with no clear reason, and would write the
+    // history through a link to wherever it points.
+    const auto foreign = [](const QFileInfo& f) { return f.isSymLink() || (f.exists() && !f.isFile()); };
+    bool refused = foreign(info);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        refused = refused || foreign(QFileInfo(path + QLatin1String(suffix)));
+    if (refused) {
         WriteCommonLog(nullptr, 1000, u"User database cannot be opened: not a regular file");
         return false;
     }

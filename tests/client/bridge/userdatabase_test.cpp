@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +193,41 @@ TEST_F(UserDatabaseTest, CloseIsHarmlessAndAFileThatIsNoDatabaseFails)
     UserDatabase::Close();
     EXPECT_FALSE(UserDatabase::IsOpen());
     EXPECT_FALSE(UserDatabase::DeleteStranger(1, 1, 1));
+}
+
+// A link, or a fifo, in the place of the database or of one of its log
+// files: nothing is opened, nothing is waited on, and nothing is written
+// through the link.
+TEST_F(UserDatabaseTest, OnlyRegularFilesOfItsOwnAreOpened)
+{
+    const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+    const struct
+    {
+        const char* name;
+        QString path;
+        bool fifo;
+    } cases[] = {
+        {"a link to nowhere as the database", Path(), false},
+        {"a fifo as the write-ahead log", Path() + QStringLiteral("-wal"), true},
+        {"a fifo as the shared index", Path() + QStringLiteral("-shm"), true},
+        {"a link as the journal", Path() + QStringLiteral("-journal"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray name = QFile::encodeName(c.path);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(elsewhere, c.path));
+        }
+        EXPECT_FALSE(UserDatabase::Open(Path()));
+        EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        UserDatabase::Close();
+        ASSERT_EQ(::unlink(name.constData()), 0);
+        QFile::remove(Path());
+    }
+    // Nothing in the way: it opens.
+    EXPECT_TRUE(UserDatabase::Open(Path()));
 }
 
 QString Text(const QString& sql)
