@@ -107,7 +107,8 @@ void ChatHistoryHealth::RecordFailed()
     if (box->isVisible())
         return;
     ++g_timesTold;
-    box->ShowMessage();
+    // The user may be typing a message: the notice never takes her keys.
+    box->ShowWithoutFocus();
 }
 
 void ChatHistoryHealth::RecordWritten()

@@ -108,6 +108,10 @@ void MessageWindow::SetText(const QString& text)
 
 void MessageWindow::ShowMessage()
 {
+    if (testAttribute(Qt::WA_ShowWithoutActivating)) {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
     MoveToScreenCenter(kWidth, kHeight);
     showNormal();
     activateWindow();
@@ -119,6 +123,16 @@ void MessageWindow::ShowMessage()
         m_cancelBtn->setFocus();
     else
         m_okBtn->setFocus();
+}
+
+void MessageWindow::ShowWithoutFocus()
+{
+    MoveToScreenCenter(kWidth, kHeight);
+    // A box that takes no focus: it is closed with the mouse.
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    showNormal();
+    raise();
 }
 
 void MessageWindow::SetIcon(const QString& path)

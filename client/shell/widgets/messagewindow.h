@@ -23,6 +23,10 @@ public:
     void SetText(const QString& text);
     QString Text() const { return m_text; }
     void ShowMessage();
+    // Shown beside what the user is doing, without taking the keyboard from
+    // it: what she types goes on where it went, and her Return does not
+    // close the box unread.
+    void ShowWithoutFocus();
     void SetIcon(const QString& path);
 
     CommonButton* OKButton() const { return m_okBtn; }

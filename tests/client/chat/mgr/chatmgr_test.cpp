@@ -1659,6 +1659,12 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
         for (int n = 801; n <= 803; ++n)
             live(n, QStringLiteral("while full %1").arg(n));
         EXPECT_EQ(ChatHistoryHealth::TimesTold() - toldBefore, 1);
+        EXPECT_TRUE(ChatHistoryHealth::Box()->isVisible());
+        // Shown without taking the keyboard from what she is typing (the
+        // window system honours this; the offscreen one activates every
+        // window shown, so this is what can be seen of it here).
+        EXPECT_TRUE(ChatHistoryHealth::Box()->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_TRUE(ChatHistoryHealth::Box()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
         ChatHistoryHealth::Box()->hide();
         EXPECT_TRUE(free()) << "the full disk left the database held";
         ASSERT_TRUE(disk.empty());
