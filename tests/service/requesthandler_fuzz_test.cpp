@@ -44,22 +44,37 @@ TEST(WireReader, FailsCleanlyPastTheEnd)
     EXPECT_FALSE(hugeCount.Ok());
 }
 
-TEST(RequestHandler, RandomMessagesOfEveryType)
+// An in-memory store whose accounts 10001, 10002, ... have the ids 1, 2,
+// ... and the password "pw".
+class RequestHandlerTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(store.Open(QStringLiteral(":memory:"), &error)) << error.toStdString();
+    }
+    void AddAccounts(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            UserRecord u;
+            u.login = QString::number(10000 + i);
+            u.nickname = QStringLiteral("N") + u.login;
+            QString error;
+            ASSERT_EQ(store.AddAccount(u, QStringLiteral("pw"), &error), i) << error.toStdString();
+        }
+    }
+
     int argc = 1;
-    char name[] = "fuzz";
-    char* argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
+    char name[8] = "handler";
+    char* argv[2] = { name, nullptr };
+    QCoreApplication app { argc, argv };
     ServiceStore store;
-    QString error;
-    ASSERT_TRUE(store.Open(QStringLiteral(":memory:"), &error)) << error.toStdString();
-    UserRecord a;
-    a.login = QStringLiteral("10001");
-    a.nickname = QStringLiteral("Alice");
-    ASSERT_EQ(store.AddAccount(a, QStringLiteral("pw"), &error), 1);
-    UserRecord b = a;
-    b.login = QStringLiteral("10002");
-    ASSERT_EQ(store.AddAccount(b, QStringLiteral("pw"), &error), 2);
+};
+
+TEST_F(RequestHandlerTest, RandomMessagesOfEveryType)
+{
+    AddAccounts(2);
     RequestHandler handler(store);
 
     QRandomGenerator rng(7);
@@ -92,21 +107,9 @@ TEST(RequestHandler, RandomMessagesOfEveryType)
 // One account's advanced searches (each may read every account) come a
 // burst at once, then one a second; nobody else waits for them. And an
 // account adds friends up to the bound; a list made longer before is kept.
-TEST(RequestHandler, SearchesAndFriendsOfOneAccountAreBounded)
+TEST_F(RequestHandlerTest, SearchesAndFriendsOfOneAccountAreBounded)
 {
-    int argc = 1;
-    char name[] = "limits";
-    char* argv[] = { name, nullptr };
-    QCoreApplication app(argc, argv);
-    ServiceStore store;
-    QString error;
-    ASSERT_TRUE(store.Open(QStringLiteral(":memory:"), &error)) << error.toStdString();
-    for (const char* login : { "10001", "10002", "10003" }) {
-        UserRecord u;
-        u.login = QString::fromLatin1(login);
-        u.nickname = QStringLiteral("N") + u.login;
-        ASSERT_GT(store.AddAccount(u, QStringLiteral("pw"), &error), 0) << error.toStdString();
-    }
+    AddAccounts(3);
     RequestHandler handler(store);
     qint64 clock = 1000000;
     handler.now = [&clock] { return clock; };
