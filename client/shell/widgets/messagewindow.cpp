@@ -111,6 +111,8 @@ void MessageWindow::ShowMessage()
     if (testAttribute(Qt::WA_ShowWithoutActivating)) {
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
         setAttribute(Qt::WA_ShowWithoutActivating, false);
+        setWindowModality(Qt::ApplicationModal);
+        SetType(m_type);
     }
     MoveToScreenCenter(kWidth, kHeight);
     showNormal();
@@ -128,7 +130,11 @@ void MessageWindow::ShowMessage()
 void MessageWindow::ShowWithoutFocus()
 {
     MoveToScreenCenter(kWidth, kHeight);
-    // A box that takes no focus: it is closed with the mouse.
+    // A box beside the user's windows, not over them: it takes neither the
+    // focus nor the keys of the others (no modality, no default button),
+    // and is closed with the mouse.
+    setWindowModality(Qt::NonModal);
+    m_okBtn->setDefault(false);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     showNormal();

@@ -17,9 +17,11 @@
 #include "client/shell/accountfolder.h"
 #include "platform/owneronly.h"
 #include "platform/wintext.h"
+#include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "tests/noskip.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -1665,6 +1667,10 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatFillsIsWrittenAgainOnceThereIsRoom)
         // window shown, so this is what can be seen of it here).
         EXPECT_TRUE(ChatHistoryHealth::Box()->testAttribute(Qt::WA_ShowWithoutActivating));
         EXPECT_TRUE(ChatHistoryHealth::Box()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        // Nor does it hold the user's other windows: what she types and her
+        // Return go on where they went.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(ChatHistoryHealth::Box()->OKButton()->isDefault());
         ChatHistoryHealth::Box()->hide();
         EXPECT_TRUE(free()) << "the full disk left the database held";
         ASSERT_TRUE(disk.empty());
