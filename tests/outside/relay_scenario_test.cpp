@@ -341,7 +341,10 @@ TEST_F(ConferenceTest, NobodyElseSpeaksAsTheService)
     for (const CliRun* run : { &a, &b }) {
         EXPECT_EQ(run->exitCode, 0) << run->output.toStdString();
         EXPECT_TRUE(run->output.contains(QStringLiteral("in order"))) << run->output.toStdString();
-        EXPECT_FALSE(run->output.contains(QStringLiteral("4242"))) << run->output.toStdString();
+        // The made-up id as a number of its own (a conference id printed
+        // may hold its digits within a longer number).
+        EXPECT_FALSE(run->output.contains(QRegularExpression(QStringLiteral("(?<![0-9])4242(?![0-9])"))))
+            << run->output.toStdString();
         EXPECT_FALSE(run->output.contains(QStringLiteral("conference error"))) << run->output.toStdString();
     }
     // Each leaving at the end is heard once at most.
