@@ -28,8 +28,9 @@
 //   as much now, those of the address that held the most room the longest,
 //   counted as bytes held times the time they were held over the last
 //   HOLDING_WINDOW_MS (what an address's peers that went held still
-//   counts), then the peer that held the most of it itself. A frame is judged over that window, not by its last step: a
-//   frame sent afresh, however often, holds as much room as one that waits,
+//   counts), then the peer that held the most of it itself. A frame is
+//   judged over that window, not by its last step: a frame sent afresh,
+//   however often, holds as much room as one that waits,
 //   while a frame arriving at its own pace holds little of it (its room
 //   grows with what came) and only while it arrives.
 //

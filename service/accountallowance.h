@@ -5,6 +5,8 @@
 // bounded by the accounts that asked lately. Owner thread only.
 #pragma once
 
+#include "platform/tokenbucket.h"
+
 #include <QHash>
 
 class AccountAllowance
@@ -19,13 +21,7 @@ public:
     static constexpr int PRUNE_PAST = 4096;
 
 private:
-    struct Bucket {
-        double left = 0;
-        qint64 at = 0;
-    };
-    double Refilled(const Bucket& b, qint64 nowMs) const;
-
     double m_perSecond = 0;
-    double m_burst = 0;
-    QHash<qint64, Bucket> m_buckets;
+    double m_burst = 1;
+    QHash<qint64, platform::TokenBucket> m_buckets;
 };

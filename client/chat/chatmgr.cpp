@@ -609,22 +609,12 @@ void ChatMgr::saveStore(bool later)
 
 void ChatMgr::setLeavePace(int burst, int perSecond)
 {
-    m_leaveBurst = std::max(1, burst);
-    m_leavePerSecond = std::max(1, perSecond);
-    m_leaveTurns = m_leaveBurst;
-    m_leaveTurnsAt = 0;
+    m_leaveTurns.Set(std::max(1, perSecond), std::max(1, burst));
 }
 
 bool ChatMgr::takeLeaveTurn()
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_leaveTurnsAt != 0 && now > m_leaveTurnsAt)
-        m_leaveTurns = std::min<double>(m_leaveBurst, m_leaveTurns + double(now - m_leaveTurnsAt) * m_leavePerSecond / 1000.0);
-    m_leaveTurnsAt = now;
-    if (m_leaveTurns < 1)
-        return false;
-    m_leaveTurns -= 1;
-    return true;
+    return m_leaveTurns.Take(QDateTime::currentMSecsSinceEpoch());
 }
 
 void ChatMgr::saveOffline(int number, const PendingMessage& pending)

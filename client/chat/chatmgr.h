@@ -46,6 +46,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+
+#include "platform/tokenbucket.h"
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
@@ -328,12 +330,9 @@ private:
     Alerter m_alerter;
     Clock m_clock;
     int m_resendMs = ResendIntervalMs;
-    // Turns to leave a message with the server: how many are left as of a
-    // time (milliseconds since the epoch), and the numbers waiting for one.
-    int m_leaveBurst = LeaveBurst;
-    int m_leavePerSecond = LeavePerSecond;
-    double m_leaveTurns = LeaveBurst;
-    qint64 m_leaveTurnsAt = 0;
+    // Turns to leave a message with the server, and the numbers waiting for
+    // one.
+    platform::TokenBucket m_leaveTurns { LeavePerSecond, LeaveBurst };
     QList<int> m_leaveQueue;
     QTimer m_leaveTimer;
 };
