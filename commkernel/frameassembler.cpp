@@ -6,6 +6,18 @@
 
 namespace commkernel {
 
+namespace {
+
+// Where the bytes of a dropped body go: nobody reads them.
+constexpr size_t DROP_SCRATCH = 16384;
+uint8_t* DropScratch()
+{
+    thread_local uint8_t scratch[DROP_SCRATCH];
+    return scratch;
+}
+
+} // namespace
+
 CFrameAssembler::CFrameAssembler(uint32_t maxBody)
     : m_maxBody(maxBody)
 {
@@ -17,6 +29,7 @@ void CFrameAssembler::Reset()
     m_expected = FRAME_HEADER_SIZE;
     m_received = 0;
     m_refused = ASSEMBLE_OK;
+    m_dropping = false;
 }
 
 bool CFrameAssembler::MakeRoom(uint32_t length)
@@ -50,8 +63,19 @@ void CFrameAssembler::GiveBackRoom()
     m_bodyRoom = 0;
 }
 
+bool CFrameAssembler::DropFrame()
+{
+    if (m_headerMode || m_refused != ASSEMBLE_OK)
+        return false;
+    GiveBackRoom();
+    m_dropping = true;
+    return true;
+}
+
 uint8_t* CFrameAssembler::WritePointer()
 {
+    if (m_dropping)
+        return DropScratch();
     return (m_headerMode ? m_header : m_body.get()) + m_received;
 }
 
@@ -59,6 +83,8 @@ size_t CFrameAssembler::Needed() const
 {
     if (m_refused != ASSEMBLE_OK)
         return 0;
+    if (m_dropping)
+        return std::min(m_expected - m_received, DROP_SCRATCH);
     return (m_headerMode ? m_expected : std::min<size_t>(m_expected, m_bodyRoom)) - m_received;
 }
 
@@ -68,6 +94,15 @@ int CFrameAssembler::Commit(size_t n, const FrameSink& sink)
         return m_refused;
     n = std::min(n, Needed());
     m_received += n;
+    if (m_dropping) {
+        if (m_received == m_expected) {
+            m_dropping = false;
+            m_headerMode = true;
+            m_expected = FRAME_HEADER_SIZE;
+            m_received = 0;
+        }
+        return ASSEMBLE_OK;
+    }
     if (m_received < m_expected) {
         if (!m_headerMode && m_received == m_bodyRoom && !GrowRoom())
             m_refused = ASSEMBLE_TOOLONG;

@@ -49,6 +49,12 @@ public:
     // Gives back the room of the frame being read (the stream ended within
     // it); only the thread that reads the stream calls it.
     void GiveBackRoom();
+    // Drops the frame whose body is being read: its room goes back now, the
+    // rest of its body is read and thrown away, and the frame after it is
+    // read as any other. False when no body was being read (a header holds
+    // no room). Only the thread that reads the stream calls it.
+    bool DropFrame();
+    bool IsDropping() const { return m_dropping; }
     // Bytes of body room held now: only while a frame's body is read, the
     // room that unfinished frame holds.
     uint32_t BodyRoom() const { return m_bodyRoom; }
@@ -74,6 +80,7 @@ private:
     uint32_t m_bodyRoom = 0;
     CFrameHeader m_parsed;
     bool m_headerMode = true;
+    bool m_dropping = false;
     size_t m_expected = FRAME_HEADER_SIZE;
     size_t m_received = 0;
     int m_refused = ASSEMBLE_OK;

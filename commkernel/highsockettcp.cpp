@@ -107,10 +107,12 @@ int TCPPeerConnection::Flush()
     return Write(all.data(), all.size());
 }
 
-void TCPPeerConnection::KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock, uint32_t sourceAddress)
+void TCPPeerConnection::KeepBacklog(
+    int epoll, uint64_t eventKey, const IKernelClock* clock, uint32_t sourceAddress, platform::WakeEvent* worker)
 {
     std::lock_guard sending(sendLock);
     m_keepsBacklog = true;
+    m_worker = worker;
     m_epoll = epoll;
     m_eventKey = eventKey;
     m_clock = clock;
@@ -136,6 +138,12 @@ void TCPPeerConnection::SetVouched(bool vouched)
 bool TCPPeerConnection::ReportFrameRoom(uint32_t room)
 {
     return !m_keepsBacklog ? true : ProcessRoom::Instance().ReportFrameRoom(this, room);
+}
+
+void TCPPeerConnection::FrameDropped()
+{
+    if (m_keepsBacklog)
+        ProcessRoom::Instance().FrameDropped(this);
 }
 
 namespace {
@@ -565,7 +573,8 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.connection = std::make_shared<TCPPeerConnection>(fd);
     // Many peers share the owner's thread: none of them may hold it up.
     if (m_listening)
-        slot.connection->KeepBacklog(m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), Clock(), sourceAddress);
+        slot.connection->KeepBacklog(
+            m_epoll.load(), EventKey(slot.nIndex, slot.nGeneration), Clock(), sourceAddress, &m_workerWake);
     if (!slot.assembler)
         slot.assembler = std::make_unique<CFrameAssembler>(TCP_MAX_BODY);
     slot.assembler->Reset();
@@ -977,16 +986,40 @@ void CHighSocketTCP::RunPendingCloses()
         uint32_t generation;
         int reason;
     };
-    std::vector<Pending> pending;
+    std::vector<Pending> pending, drops;
     {
         std::lock_guard g(m_slotLock);
         for (const auto& s : m_slots) {
             if (s.bInUse && s.nPendingCloseReason != 0)
                 pending.push_back({ s.nIndex, s.nGeneration, s.nPendingCloseReason });
+            else if (s.bInUse && s.connection && s.connection->IsFrameDropAsked())
+                drops.push_back({ s.nIndex, s.nGeneration, 0 });
         }
     }
     for (const auto& p : pending)
         ReportLostAndClose(p.slot, p.generation, p.reason);
+    for (const auto& p : drops)
+        DropFrameIfAsked(p.slot, p.generation);
+}
+
+void CHighSocketTCP::DropFrameIfAsked(int slotIndex, uint32_t generation)
+{
+    std::shared_ptr<TCPPeerConnection> connection;
+    {
+        std::lock_guard g(m_slotLock);
+        if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
+            return;
+        TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
+        if (!slot.bInUse || slot.nGeneration != generation || !slot.connection || !slot.assembler
+            || !slot.connection->IsFrameDropAsked())
+            return;
+        // The worker alone reads the stream: the rest of the frame is read
+        // and thrown away from here on.
+        slot.assembler->DropFrame();
+        SetLargeRoom(slot, slot.assembler->BodyRoom());
+        connection = slot.connection;
+    }
+    connection->FrameDropped();
 }
 
 int CHighSocketTCP::ListenThreadHelper()
@@ -1140,6 +1173,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
     } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
+    DropFrameIfAsked(slotIndex, generation);
     int frames = 0;
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
         ++frames;
@@ -1210,8 +1244,12 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
     }
     // The process's room says who gives way past a bound; the others are
     // shut down, and their workers close them (this one among them).
-    if (!connection || connection->ReportFrameRoom(room))
+    if (!connection)
         return true;
+    if (connection->ReportFrameRoom(room)) {
+        DropFrameIfAsked(slotIndex, generation);
+        return true;
+    }
     ReportLostAndClose(slotIndex, generation, CONNLOST_DEADPEER);
     return false;
 }

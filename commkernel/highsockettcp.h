@@ -83,8 +83,10 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // Before the connection is shared: sends never wait, and a backlog is
     // watched for room under the key in the epoll set; the connection takes
     // part in the process's room as a peer of the source address (network
-    // order), and its waits are timed on the clock.
-    void KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock, uint32_t sourceAddress = 0);
+    // order), and its waits are timed on the clock. `worker` wakes the
+    // socket's worker (it outlives the connection's part in the room).
+    void KeepBacklog(int epoll, uint64_t eventKey, const IKernelClock* clock, uint32_t sourceAddress = 0,
+        platform::WakeEvent* worker = nullptr);
     // The worker, when the socket has room: writes what waits; false when
     // the peer failed.
     bool WriteBacklog();
@@ -108,6 +110,11 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // The socket's worker: the room the peer's unfinished frame holds now;
     // false when the peer gave way (its room was needed).
     bool ReportFrameRoom(uint32_t room);
+    // The room of the peer's unfinished frame was needed, and the peer is
+    // one its owner vouched for: its frame is to be dropped, not the peer.
+    bool IsFrameDropAsked() const { return m_dropFrame.load(); }
+    // The socket's worker dropped that frame: it holds no room now.
+    void FrameDropped();
     // Bytes of what the peer was sent that it has not yet acknowledged:
     // those the backlog keeps, exactly, and those the system holds, sent or
     // not.
@@ -184,6 +191,8 @@ private:
     std::atomic<size_t> m_counted { 0 };
     std::atomic<bool> m_countedUnvouched { false };
     bool m_joined = false;
+    std::atomic<bool> m_dropFrame { false };
+    platform::WakeEvent* m_worker = nullptr;
     uint32_t m_source = 0;
     uint32_t m_frameRoom = 0;
     double m_holding = 0;
@@ -400,6 +409,9 @@ private:
     bool DispatchFrame(
         int slot, uint32_t generation, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
     void RunPendingCloses();
+    // The worker: drops the unfinished frame of the slot's peer when the
+    // process's room asked for it.
+    void DropFrameIfAsked(int slotIndex, uint32_t generation);
 
     std::atomic<bool> m_listening { false };
     std::atomic<int> m_epoll { -1 };

@@ -71,13 +71,7 @@ void ProcessRoom::Leave(TCPPeerConnection* c)
         m_unvouched -= counted;
     const uint32_t now = c->NowTick();
     Accrue(c, now);
-    if (c->m_frameRoom > 0) {
-        m_frameRoom -= c->m_frameRoom;
-        auto it = m_frameRoomBySource.find(c->m_source);
-        if (it != m_frameRoomBySource.end() && (it->second -= c->m_frameRoom) == 0)
-            m_frameRoomBySource.erase(it);
-        c->m_frameRoom = 0;
-    }
+    SetFrameRoom(c, 0);
     // What it held still counts for its address: a peer that comes back
     // anew starts with its address's holding, not with none.
     if (c->m_holding >= FORGOTTEN_HOLDING) {
@@ -234,17 +228,62 @@ uint64_t ProcessRoom::FrameRoomHeld(uint32_t sourceAddress) const
     return it == m_frameRoomBySource.end() ? 0 : it->second;
 }
 
+void ProcessRoom::SetFrameRoom(TCPPeerConnection* c, uint32_t room)
+{
+    if (room == c->m_frameRoom)
+        return;
+    const uint32_t source = c->m_source;
+    if (room > c->m_frameRoom) {
+        m_frameRoom += room - c->m_frameRoom;
+        m_frameRoomBySource[source] += room - c->m_frameRoom;
+    } else {
+        m_frameRoom -= c->m_frameRoom - room;
+        auto it = m_frameRoomBySource.find(source);
+        if (it != m_frameRoomBySource.end() && (it->second -= c->m_frameRoom - room) == 0)
+            m_frameRoomBySource.erase(it);
+    }
+    c->m_frameRoom = room;
+}
+
+bool ProcessRoom::FrameRoomGoing(const TCPPeerConnection* c)
+{
+    return c->m_givenUp.load() || c->m_dropFrame.load();
+}
+
 uint64_t ProcessRoom::LiveFrameRoom(uint32_t sourceAddress) const
 {
     uint64_t held = 0;
     for (const TCPPeerConnection* c : m_members)
-        if (!c->m_givenUp.load() && (sourceAddress == 0 || c->m_source == sourceAddress))
+        if (!FrameRoomGoing(c) && (sourceAddress == 0 || c->m_source == sourceAddress))
             held += c->m_frameRoom;
     return held;
 }
 
+void ProcessRoom::FrameDropped(TCPPeerConnection* c)
+{
+    std::lock_guard g(m_lock);
+    if (c->m_joined) {
+        Accrue(c, c->NowTick());
+        SetFrameRoom(c, 0);
+    }
+    c->m_dropFrame = false;
+}
+
 void ProcessRoom::FrameGivesWay(TCPPeerConnection* c)
 {
+    // A peer its owner vouched for (a user signed in, or a stranger's own
+    // account: the room cannot tell them apart) loses only its frame, never
+    // its connection and with it the user's sign-in. Its worker drops the
+    // frame; until then its room counts as given back.
+    if (c->m_vouched.load()) {
+        WriteCommonLog(nullptr, 800,
+            "ProcessRoom: unfinished frames hold too much room; the frame of a peer vouched for, holding %u bytes, is dropped",
+            unsigned(c->m_frameRoom));
+        c->m_dropFrame = true;
+        if (c->m_worker)
+            c->m_worker->Raise();
+        return;
+    }
     WriteCommonLog(nullptr, 800, "ProcessRoom: unfinished frames hold too much room; a peer holding %u bytes gives way",
         unsigned(c->m_frameRoom));
     // The worker that reads it sees it given up and closes its slot, which
@@ -265,20 +304,8 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room)
         return !c->m_givenUp;
     const uint32_t now = c->NowTick();
     Accrue(c, now);
-    if (room != c->m_frameRoom) {
-        const uint32_t source = c->m_source;
-        if (room > c->m_frameRoom) {
-            m_frameRoom += room - c->m_frameRoom;
-            m_frameRoomBySource[source] += room - c->m_frameRoom;
-        } else {
-            m_frameRoom -= c->m_frameRoom - room;
-            auto it = m_frameRoomBySource.find(source);
-            if (it != m_frameRoomBySource.end() && (it->second -= c->m_frameRoom - room) == 0)
-                m_frameRoomBySource.erase(it);
-        }
-        c->m_frameRoom = room;
-    }
-    if (room == 0 || c->m_givenUp)
+    SetFrameRoom(c, room);
+    if (room == 0 || FrameRoomGoing(c))
         return !c->m_givenUp;
 
     const auto giveWay = [&](uint32_t source, uint64_t bound) {
@@ -291,7 +318,7 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room)
         std::unordered_map<uint32_t, uint64_t> networks;
         const auto networkOf = [](const TCPPeerConnection* m) { return ntohl(m->m_source) >> 8; };
         for (TCPPeerConnection* m : m_members) {
-            if (m->m_frameRoom == 0 || m->m_givenUp.load() || (source != 0 && m->m_source != source))
+            if (m->m_frameRoom == 0 || FrameRoomGoing(m) || (source != 0 && m->m_source != source))
                 continue;
             Accrue(m, m->NowTick());
             addresses[m->m_source] += m->m_holding;

@@ -34,9 +34,13 @@
 //   while a frame arriving at its own pace holds little of it (its room
 //   grows with what came) and only while it arrives.
 //
-// The connections report what they hold; a connection that gives way is
-// shut down at once and closed by its socket's worker, which alone reads
-// its stream.
+// The connections report what they hold. A backlog holder that gives way
+// is shut down at once and closed by its socket's worker, which alone reads
+// its stream. A frame holder that gives way is closed so too when nobody
+// vouched for its peer; when its owner vouched for it (a signed-in user, or
+// a stranger's own account: the room cannot tell them apart), only its
+// frame is dropped by the worker, and the peer, and the user's sign-in,
+// stay.
 #pragma once
 
 #include <atomic>
@@ -80,6 +84,9 @@ public:
     // unfinished frame holds now. False when the connection gave way (now or
     // before); others that give way are shut down.
     bool ReportFrameRoom(TCPPeerConnection* connection, uint32_t room);
+    // The socket's worker dropped the connection's unfinished frame, as
+    // asked when its room was needed (IsFrameDropAsked).
+    void FrameDropped(TCPPeerConnection* connection);
     uint64_t FrameRoomHeld() const { return m_frameRoom.load(); }
     uint64_t FrameRoomHeld(uint32_t sourceAddress) const;
 
@@ -99,6 +106,11 @@ private:
     bool GiveWayBacklog(const Fits& fits, TCPPeerConnection* asking, TCPPeerConnection* locked, bool unvouchedOnly);
     // Under the lock: frame room held, leaving out those that gave way.
     uint64_t LiveFrameRoom(uint32_t sourceAddress) const;
+    // Under the lock: the connection's frame holds `room` now.
+    void SetFrameRoom(TCPPeerConnection* connection, uint32_t room);
+    // Under the lock: its frame's room is on its way back (the peer gave
+    // way, or its frame is to be dropped); it is no longer counted as held.
+    static bool FrameRoomGoing(const TCPPeerConnection* connection);
     void FrameGivesWay(TCPPeerConnection* connection);
 
     mutable std::recursive_mutex m_lock;

@@ -314,6 +314,38 @@ TEST(FrameAssembler, LargeBodiesHoldTheirRoomOnlyWhileRead)
     EXPECT_EQ(got.back(), std::vector<uint8_t>(10, 7));
 }
 
+// A frame dropped within its body gives its room back at once; the rest of
+// it, however it is cut, is thrown away, and the frames after it arrive.
+TEST(FrameAssembler, ADroppedFrameIsSkippedAndTheNextArrives)
+{
+    std::vector<std::vector<uint8_t>> got;
+    const auto sink = [&](const CFrameHeader&, const uint8_t* p, uint32_t n) {
+        got.emplace_back(p, p + n);
+        return true;
+    };
+    for (const size_t chunk : { size_t(1), size_t(1000), size_t(70000) }) {
+        CFrameAssembler a;
+        const auto dropped = MakeFrame(2, std::vector<uint8_t>(60000, 3), 60000);
+        const auto next = MakeFrame(2, std::vector<uint8_t>(5000, 4), 5000);
+        EXPECT_FALSE(a.DropFrame()) << "nothing to drop yet";
+        ASSERT_EQ(a.Feed(dropped.data(), FRAME_HEADER_SIZE + 20000, sink), CFrameAssembler::ASSEMBLE_OK);
+        EXPECT_GT(a.BodyRoom(), 0u);
+        ASSERT_TRUE(a.DropFrame());
+        EXPECT_EQ(a.BodyRoom(), 0u);
+        std::vector<uint8_t> rest(dropped.begin() + FRAME_HEADER_SIZE + 20000, dropped.end());
+        rest.insert(rest.end(), next.begin(), next.end());
+        for (size_t at = 0; at < rest.size(); at += chunk) {
+            const size_t n = std::min(chunk, rest.size() - at);
+            ASSERT_EQ(a.Feed(rest.data() + at, n, sink), CFrameAssembler::ASSEMBLE_OK) << chunk;
+            EXPECT_LE(a.BodyRoom(), 5000u) << "a dropped body took room";
+        }
+        ASSERT_EQ(got.size(), 1u) << chunk;
+        EXPECT_EQ(got.back(), std::vector<uint8_t>(5000, 4));
+        EXPECT_TRUE(a.IsBetweenFrames());
+        got.clear();
+    }
+}
+
 TEST(FrameFormat, StatusReportLengthsPastTheEndAreRefused)
 {
     struct Case {

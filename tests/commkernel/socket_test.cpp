@@ -1943,6 +1943,85 @@ TEST(HighSocketTCP, AFrameStandingStillOutlastsFramesFromItsOwnNetworkAndAddress
     }
 }
 
+namespace {
+
+// A peer of `source` vouched for after a first small frame, or an empty Fd.
+Fd VouchedPeer(TcpListener& server, const char* source)
+{
+    Fd fd = RawTcpConnectFrom(source, Addr("127.0.0.1"), server.Port());
+    const auto hello = Frame(1, { 0, 0, 5, 21 });
+    const size_t heard = server.owner.Count(0);
+    if (fd.get() < 0 || ::send(fd.get(), hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())
+        || !server.owner.WaitFor(0, heard + 1) || server.socket.TrustPeer(SlotOfLastFrame(server.owner)) != 0)
+        return Fd();
+    return fd;
+}
+
+} // namespace
+
+// Peers vouched for (own accounts of a stranger) behind her own address send
+// frames each a little smaller than hers and pass the address's bound while
+// her frame is halfway: whichever frame gives way, nobody vouched for is
+// closed for it. A frame that gives way is dropped, its room back at once;
+// the rest of it is read and thrown away, and what the peer sends after it
+// arrives as ever.
+TEST(HighSocketTCP, AVouchedPeerWhoseFrameGivesWayStaysConnected)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    TcpListener server;
+    const char* const address = "127.0.28.1";
+    Fd her = VouchedPeer(server, address);
+    ASSERT_GE(her.get(), 0);
+    const std::vector<uint8_t> body(TCP_MAX_BODY, uint8_t(0x4D));
+    const auto frame = Frame(1, body);
+    // Past half of her body: its room is 32 KB.
+    const size_t half = FRAME_HEADER_SIZE + TCP_MAX_BODY / 2 - 100;
+    ASSERT_EQ(::send(her.get(), frame.data(), half, MSG_NOSIGNAL), ssize_t(half));
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.LargeRoomHeld(Addr(address)) == 32768; }));
+
+    // Frames of a 32,767-byte body, all but their last 100 bytes: each holds
+    // one byte less than hers; together they pass the address's bound.
+    const auto small = Frame(1, std::vector<uint8_t>(32767, 0x6B));
+    const size_t smallSent = small.size() - 100;
+    constexpr int OTHERS = int(CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE / 32767);
+    static_assert(OTHERS * 32767 + 32768 > CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE);
+    std::vector<Fd> others;
+    for (int i = 0; i < OTHERS; ++i) {
+        others.push_back(VouchedPeer(server, address));
+        ASSERT_GE(others.back().get(), 0) << i;
+        ASSERT_EQ(::send(others.back().get(), small.data(), smallSent, MSG_NOSIGNAL), ssize_t(smallSent)) << i;
+    }
+    const size_t heard = server.owner.Count(0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return server.socket.LargeRoomHeld(Addr(address)) <= CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE;
+    })) << server.socket.LargeRoomHeld(Addr(address));
+    EXPECT_FALSE(SeesClose(her.get(), 300)) << "she was closed";
+    EXPECT_EQ(server.owner.Count(5), 0u) << "a peer vouched for was closed";
+
+    // She goes on: the rest of her frame, then a small one. What arrives of
+    // hers arrives whole, and the small one arrives.
+    const ssize_t rest = ssize_t(frame.size() - half);
+    ASSERT_EQ(::send(her.get(), frame.data() + half, size_t(rest), MSG_NOSIGNAL), rest);
+    const std::vector<uint8_t> next { 0, 0, 5, 22, 7 };
+    const auto nextFrame = Frame(1, next);
+    ASSERT_EQ(::send(her.get(), nextFrame.data(), nextFrame.size(), MSG_NOSIGNAL), ssize_t(nextFrame.size()));
+    bool arrived = false;
+    for (int i = 0; i < 20 && !arrived; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        arrived = HasPayload(server.owner, next);
+    }
+    EXPECT_TRUE(arrived) << "what she sent after the frame did not arrive";
+    const auto events = server.owner.Events(0);
+    for (size_t i = heard; i < events.size(); ++i)
+        EXPECT_TRUE(events[i].payload == body || events[i].payload == next) << "a frame arrived cut, " << i;
+    // The others' frames that were kept arrive once they end; nobody holds room.
+    for (const Fd& other : others)
+        ::send(other.get(), small.data() + smallSent, 100, MSG_NOSIGNAL);
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.LargeRoomHeld() == 0; }));
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // When the room of peers nobody vouched for is full, a peer that reads
 // steadily but slowly, whose backlog is the oldest, keeps its connection
 // and gets all it is sent; of the peers that hold room and take none of it,
