@@ -590,6 +590,7 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
     slot.bReading = false;
     slot.bSentFrame = false;
     slot.nPartialSince = 0;
+    slot.nOwedReads = 0;
     epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.u64 = EventKey(slot.nIndex, slot.nGeneration);
@@ -929,6 +930,16 @@ int CHighSocketTCP::PeerUntaken(int peerSlot) const
     return PeerBytes(peerSlot, &TCPPeerConnection::UntakenBytes);
 }
 
+int CHighSocketTCP::OweReads(int peerSlot, uint32_t frames)
+{
+    std::lock_guard g(m_slotLock);
+    TCPPeerSlot* peer = m_listening ? PeerSlotOf(peerSlot) : nullptr;
+    if (!peer)
+        return -1;
+    peer->nOwedReads = std::min(MAX_OWED_READS, peer->nOwedReads + std::min(frames, MAX_OWED_READS));
+    return int(peer->nOwedReads);
+}
+
 bool CHighSocketTCP::IsTrusted(int peerSlot) const
 {
     std::lock_guard g(m_slotLock);
@@ -1155,26 +1166,32 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         connection = slot.connection;
         assembler = slot.assembler.get();
         slot.bReading = true;
+        // Reads its owner owes it come in this turn, up to a bound.
+        framesPerTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, MAX_OWED_FRAMES_PER_TURN)));
     }
-    // Whatever way the read ends, the slot is no longer being read.
+    int frames = 0;
+    // Whatever way the read ends, the slot is no longer being read, and
+    // the frames it delivered paid what was owed.
     struct ReadEnd {
         CHighSocketTCP* self;
         int slot;
         uint32_t generation;
+        const int& frames;
         ~ReadEnd()
         {
             std::lock_guard g(self->m_slotLock);
             if (size_t(slot) >= self->m_slots.size())
                 return;
             TCPPeerSlot& s = self->m_slots[size_t(slot)];
-            if (s.bInUse && s.nGeneration == generation)
+            if (s.bInUse && s.nGeneration == generation) {
                 s.bReading = false;
+                s.nOwedReads -= std::min<uint32_t>(s.nOwedReads, uint32_t(frames));
+            }
         }
-    } readEnd { this, slotIndex, generation };
+    } readEnd { this, slotIndex, generation, frames };
     if (!connection || !assembler)
         return true;
     DropFrameIfAsked(slotIndex, generation);
-    int frames = 0;
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
         ++frames;
         return DispatchFrame(slotIndex, generation, header, payload, length);

@@ -229,6 +229,9 @@ struct TCPPeerSlot {
     // Room of a large frame the worker holds for the peer (0: none; left
     // over from a peer that went, until given back).
     uint32_t nLargeRoom = 0;
+    // Frames of the peer that answer what its owner sent it, read in its
+    // turn ahead of a busy port's one-frame turns (see OweReads).
+    uint32_t nOwedReads = 0;
     // A close asked for by the timer thread, carried out by the worker.
     int nPendingCloseReason = 0;
     std::shared_ptr<TCPPeerConnection> connection;
@@ -280,6 +283,10 @@ public:
     // Whole frames one peer's turn at reading delivers at most when it is
     // the only peer ready (one while others are).
     static constexpr int MAX_FRAMES_PER_TURN = 8;
+    // Frames a peer's turn delivers at most, whatever is ready, while its
+    // owner is owed reads of it; and how many reads may be owed to a peer.
+    static constexpr int MAX_OWED_FRAMES_PER_TURN = 16;
+    static constexpr uint32_t MAX_OWED_READS = 256;
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.
     static constexpr int REGISTER_WAIT_ROUNDS = 200;
@@ -358,6 +365,14 @@ public:
     // Bytes the slot's peer sent that wait to be read here; -1 when not in
     // use.
     int PeerUntaken(int peerSlot) const;
+    // The owner sent the peer `frames` frames that the peer answers (a
+    // relayed message it acknowledges): as many frames of the peer are read
+    // in its turns ahead of the one-frame turns every peer gets while
+    // others are ready too (MAX_OWED_FRAMES_PER_TURN a turn), so its
+    // answers keep up with what it is sent however many others keep the
+    // port busy. At most MAX_OWED_READS are owed at once. The reads owed
+    // now, or -1 when the slot is not in use.
+    int OweReads(int peerSlot, uint32_t frames);
 
 private:
     int ListenThreadHelper();

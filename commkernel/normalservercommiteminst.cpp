@@ -430,6 +430,10 @@ int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
         if (length != 2 * 4)
             return -5;
         return socket->PeerUntaken(int(word(1)));
+    case CONNDATA_SERVER_PEER_OWE_READS:
+        if (length != 3 * 4)
+            return -5;
+        return socket->OweReads(int(word(1)), word(2));
     default:
         return 0;
     }

@@ -32,6 +32,10 @@
 // - PEER_UNTAKEN: peer slot; answers the bytes the peer sent that wait to be
 //   read here (what the system holds for this side); -1 when the slot is
 //   not in use.
+// - PEER_OWE_READS: peer slot, frames: the owner sent the peer that many
+//   frames it answers; as many frames of the peer are read ahead of a busy
+//   port's turns (a bounded number a turn, a bounded number owed). Answers
+//   the reads owed now, -1 when the slot is not in use.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;
@@ -40,6 +44,7 @@ constexpr uint32_t CONNDATA_SERVER_PEER_IN_PROGRESS = 35;
 constexpr uint32_t CONNDATA_SERVER_PEER_BACKLOG = 36;
 constexpr uint32_t CONNDATA_SERVER_PEER_UNREAD = 37;
 constexpr uint32_t CONNDATA_SERVER_PEER_UNTAKEN = 38;
+constexpr uint32_t CONNDATA_SERVER_PEER_OWE_READS = 39;
 
 class IBaseCommItemFuncComponent {
 public:

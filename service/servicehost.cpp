@@ -87,8 +87,18 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_relayQueue.untaken = [this](int slot) { return PeerBytesAt(CONNDATA_SERVER_PEER_UNTAKEN, slot); };
     m_relayQueue.send = [this](int slot, uint32_t type, const QByteArray& payload) {
         SendFrame(m_pRelayServer, slot, type, payload);
-        if (type == corelink::FRAME_RELAY_DELIVER)
-            ++m_nRelayed;
+        if (type != corelink::FRAME_RELAY_DELIVER)
+            return;
+        ++m_nRelayed;
+        // Her client answers what it is relayed: her answer is read ahead
+        // of the port's busy peers, so what she is fed (which waits for her
+        // answers to be read) keeps up with her link however many keep the
+        // port busy. One read owed per message relayed to her.
+        if (m_pRelayServer) {
+            const QByteArray owe = Word(int(CONNDATA_SERVER_PEER_OWE_READS)) + Word(slot) + Word(1);
+            m_pRelayServer->DealwithConnectionData(
+                reinterpret_cast<const uint8_t*>(owe.constData()), uint32_t(owe.size()));
+        }
     };
     m_relayQueue.refuse = [this](qint64 sender, int tag) {
         const int slot = m_userRelay.value(sender, -1);

@@ -965,6 +965,74 @@ int SlotOfLastFrame(RecordingOwner& owner) { return owner.Count(0) > 0 ? owner.E
 
 } // namespace
 
+// Frames of a peer that answer what its owner sent it are read ahead of a
+// busy port: while many peers keep the port busy, each read in one-frame
+// turns, the reads owed to her come many a turn; no more than a bound of
+// reads is owed to a peer, however many it is sent.
+TEST(HighSocketTCP, ReadsOwedToAPeerComeAheadOfABusyPortsTurns)
+{
+    TcpListener server;
+    constexpr int BUSY = 30;
+    constexpr uint32_t PIPELINED = 100, HERS = 48;
+    static_assert(HERS <= CHighSocketTCP::MAX_OWED_READS);
+    std::vector<Fd> busy;
+    for (int i = 0; i < BUSY; ++i) {
+        busy.push_back(RawTcpConnect(Addr("127.0.0.1"), server.Port()));
+        ASSERT_GE(busy.back().get(), 0);
+    }
+    Fd her = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    Fd idle = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    int slots[2] = { -1, -1 };
+    for (int i = 0; i < 2; ++i) {
+        const auto hello = NumberedFrame(5000 + uint32_t(i), 8);
+        const int fd = i == 0 ? her.get() : idle.get();
+        ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+        ASSERT_TRUE(server.owner.WaitFor(0, size_t(i) + 1));
+        slots[i] = SlotOfLastFrame(server.owner);
+    }
+    const int herSlot = slots[0];
+    EXPECT_EQ(server.socket.OweReads(slots[1], 1000000), int(CHighSocketTCP::MAX_OWED_READS));
+    EXPECT_EQ(server.socket.OweReads(slots[1], 1), int(CHighSocketTCP::MAX_OWED_READS));
+    EXPECT_EQ(server.socket.OweReads(2047, 1), -1);
+    // She was sent HERS messages she answers.
+    EXPECT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));
+
+    // While the owner is behind, the busy peers pipeline many requests and
+    // she her answers.
+    server.owner.deliveryFull = true;
+    for (Fd& fd : busy) {
+        std::vector<uint8_t> pipeline;
+        for (uint32_t n = 0; n < PIPELINED; ++n) {
+            const auto frame = NumberedFrame(n, 8);
+            pipeline.insert(pipeline.end(), frame.begin(), frame.end());
+        }
+        ASSERT_EQ(::send(fd.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    }
+    std::vector<uint8_t> answers;
+    for (uint32_t n = 0; n < HERS; ++n) {
+        const auto frame = NumberedFrame(1000 + n, 8);
+        answers.insert(answers.end(), frame.begin(), frame.end());
+    }
+    ASSERT_EQ(::send(her.get(), answers.data(), answers.size(), MSG_NOSIGNAL), ssize_t(answers.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t before = server.owner.Count(0);
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, before + BUSY * PIPELINED + HERS, 10000));
+    const auto got = server.owner.Events(0);
+    size_t last = 0, hers = 0;
+    for (size_t i = before; i < got.size(); ++i) {
+        if (got[i].peerSlot == herSlot) {
+            ++hers;
+            last = i - before;
+        }
+    }
+    ASSERT_EQ(hers, HERS);
+    // In one-frame turns her last answer would come after about HERS rounds
+    // of every busy peer.
+    EXPECT_LT(last, size_t(HERS) * (BUSY + 1) / 4) << "her answers waited in one-frame turns";
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // Admission rules of a listening socket: a share per source address, slots
 // kept free by closing the oldest peer nobody vouched for, a deadline for a
 // started frame and one for peers nobody vouched for. Off by default.
