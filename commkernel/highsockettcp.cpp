@@ -1216,7 +1216,8 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         noteProgress();
         return true;
     }
-    for (int i = 0; i < 64 && frames < framesPerTurn; ++i) {
+    // (A small frame takes two reads: its header, then its body.)
+    for (int i = 0; i < std::max(64, 2 * framesPerTurn) && frames < framesPerTurn; ++i) {
         if (i > 0 && IsOwnerBehind())
             break;
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
