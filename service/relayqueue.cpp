@@ -119,7 +119,7 @@ bool RelayQueue::Put(qint64 sender, int tag, qint64 receiver, uint32_t type, con
     Receiver& r = m_receivers[receiver];
     auto lane = std::find_if(r.lanes.begin(), r.lanes.end(), [sender](const Lane& l) { return l.sender == sender; });
     if (lane == r.lanes.end()) {
-        r.lanes.push_back(Lane { sender, {}, 0, 0, false });
+        r.lanes.push_back(Lane { sender, {}, 0, 0, false, isFriend && isFriend(receiver, sender) });
         lane = std::prev(r.lanes.end());
     }
     lane->messages.push_back(Message { tag, type, payload, cost, m_clock.elapsed() });
@@ -138,13 +138,28 @@ void RelayQueue::PutNotice(qint64 receiver, uint32_t type, const QByteArray& pay
     for (const Lane& lane : r.lanes)
         if (lane.sender == SERVICE)
             return;
-    r.lanes.push_back(Lane { SERVICE, {}, 0, 0, false });
+    r.lanes.push_back(Lane { SERVICE, {}, 0, 0, false, true });
     r.lanes.back().messages.push_back(Message { 0, type, payload, 0, m_clock.elapsed() });
     if (!Feed(receiver, r))
         Forget(receiver);
     else if (r.lanes.empty())
         m_receivers.remove(receiver);
     Arm();
+}
+
+void RelayQueue::StartTurnOfClass(Receiver& r)
+{
+    if (r.lanes.front().inTurn || r.lanes.front().friendly == r.friendsNext)
+        return;
+    const auto first = std::find_if(
+        r.lanes.begin(), r.lanes.end(), [&r](const Lane& lane) { return lane.friendly == r.friendsNext; });
+    if (first == r.lanes.end())
+        return;
+    // Only that lane moves: it was its class's next, and every lane keeps
+    // its place among those of its class.
+    Lane next = std::move(*first);
+    r.lanes.erase(first);
+    r.lanes.push_front(std::move(next));
 }
 
 bool RelayQueue::Feed(qint64 receiver, Receiver& r)
@@ -156,11 +171,14 @@ bool RelayQueue::Feed(qint64 receiver, Receiver& r)
         // The sender whose turn it is sends up to a quantum of bytes (what
         // he could not send in earlier turns carried over), then waits for
         // the others' turns: turns are fair in bytes, whatever sizes each
-        // sends.
+        // sends. A turn of the friends' class and one of the strangers' come
+        // in turn.
+        StartTurnOfClass(r);
         Lane& lane = r.lanes.front();
         if (!lane.inTurn) {
             lane.inTurn = true;
             lane.deficit += QUANTUM;
+            r.friendsNext = !lane.friendly;
         }
         if (lane.messages.front().cost > lane.deficit) {
             lane.inTurn = false;

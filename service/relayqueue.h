@@ -8,8 +8,14 @@
 // sender keeps waiting, another's message waits behind at most the pipe
 // (or one message) and one small turn of each sender with something
 // waiting, never behind a sender's whole share, and a sender of small
-// messages gets as many bytes through as one of large ones. Friends and
-// strangers take turns alike: a friend may flood as well as a stranger.
+// messages gets as many bytes through as one of large ones. Those she lists
+// as friends (and the service's notices) and strangers take turns as two
+// classes, a turn of one class after a turn of the other while both have
+// something waiting: however many strangers send to her, a friend's message
+// waits behind as many strangers' turns as friends' turns, never behind
+// every stranger's. Within a class senders take turns alike: a friend may
+// flood as well as a stranger, and shares the friends' turns with the
+// others she lists.
 //
 // A receiver is fed only while what she sent here waits little to be read
 // (her answers and acknowledgements): while more than `untaken` bytes of
@@ -79,6 +85,9 @@ public:
     std::function<void(int slot, uint32_t type, const QByteArray& payload)> send;
     // Tells the sender his message with `tag` did not reach its receiver.
     std::function<void(qint64 sender, int tag)> refuse;
+    // Whether the receiver lists the sender as a friend (asked when a
+    // sender starts to keep something waiting for her; none when unset).
+    std::function<bool(qint64 receiver, qint64 sender)> isFriend;
 
     void SetLimits(const Limits& limits) { m_limits = limits; }
     const Limits& GetLimits() const { return m_limits; }
@@ -113,15 +122,23 @@ private:
         // Bytes it may still send in its turn, and whether its turn runs.
         qint64 deficit = 0;
         bool inTurn = false;
+        // A friend of the receiver's, or the service: the friends' class.
+        bool friendly = false;
     };
     struct Receiver {
         // Senders with something waiting, in the order of their turns.
         std::deque<Lane> lanes;
         qint64 bytes = 0;
+        // The class whose turn comes next, when both have something waiting.
+        bool friendsNext = true;
     };
 
     // Sends what the receiver's pipe takes; false when he is gone.
     bool Feed(qint64 receiver, Receiver& r);
+    // Before a new turn: brings the first lane of the class whose turn it
+    // is to the front, when that class has one (each class's turns keep
+    // their order).
+    static void StartTurnOfClass(Receiver& r);
     // Refuses the newest message of a lane (not the service's).
     void DropNewest(Receiver& r, Lane& lane);
     void Account(qint64 sender, qint64 bytes, Receiver& r, Lane& lane);

@@ -100,6 +100,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
                 reinterpret_cast<const uint8_t*>(owe.constData()), uint32_t(owe.size()));
         }
     };
+    m_relayQueue.isFriend = [this](qint64 receiver, qint64 sender) { return m_store.IsFriend(receiver, sender); };
     m_relayQueue.refuse = [this](qint64 sender, int tag) {
         const int slot = m_userRelay.value(sender, -1);
         if (slot >= 0)

@@ -350,6 +350,48 @@ TEST(RelayQueue, AMessageWaitsBehindASmallTurnOfEachOfManySenders)
     EXPECT_EQ(q.sent.size(), SENDERS * EACH + 1);
 }
 
+// Two hundred strangers and twenty senders she lists as friends keep
+// messages waiting for Alice while her pipe is full; then Bob, a friend,
+// writes one. Once Alice reads, a turn of the friends and one of the
+// strangers come in turn: Bob's message waits behind a turn of each
+// friend and as many strangers' turns, not behind every stranger's; and
+// the strangers are not shut out meanwhile.
+TEST(RelayQueue, AFriendsMessageWaitsBehindAsManyStrangersAsFriends)
+{
+    EnsureApp();
+    QueueOnItsOwn q;
+    constexpr int FRIENDS = 20, STRANGERS = 200, EACH = 4, BYTES = 400;
+    static_assert(BYTES + RelayQueue::KERNEL_FRAME_BYTES <= RelayQueue::QUANTUM);
+    const auto isFriend = [](qint64 sender) { return sender == BOB || (sender >= 100 && sender < 100 + FRIENDS); };
+    q.queue.isFriend = [&](qint64 receiver, qint64 sender) { return receiver == ALICE && isFriend(sender); };
+    q.unacknowledged = RelayQueue::Limits().pipe;
+    // The strangers first, so that in one round of turns all of them come
+    // before any friend who came after them.
+    for (int tag = 0; tag < EACH; ++tag) {
+        for (int sender = 1000; sender < 1000 + STRANGERS; ++sender)
+            ASSERT_TRUE(q.Put(sender, tag, BYTES)) << sender << " " << tag;
+        for (int sender = 100; sender < 100 + FRIENDS; ++sender)
+            ASSERT_TRUE(q.Put(sender, tag, BYTES)) << sender << " " << tag;
+    }
+    ASSERT_TRUE(q.Put(BOB, 1, BYTES));
+    ASSERT_TRUE(q.sent.isEmpty());
+    ASSERT_TRUE(q.refused.isEmpty());
+
+    q.unacknowledged = 0;
+    q.queue.Pump();
+    ASSERT_EQ(q.sent.size(), (FRIENDS + STRANGERS) * EACH + 1);
+    const qsizetype bobs = q.sent.indexOf(QPair<qint64, int>(BOB, 1));
+    ASSERT_GE(bobs, 0);
+    // One message a turn: a turn of each friend, as many strangers', and a
+    // turn or two already begun.
+    EXPECT_LE(bobs, 2 * (FRIENDS + 1) + 2) << "Bob waited behind the strangers' turns";
+    qsizetype strangers = 0;
+    for (qsizetype i = 0; i < bobs; ++i)
+        strangers += isFriend(q.sent[i].first) ? 0 : 1;
+    EXPECT_GE(strangers, FRIENDS) << "the strangers were shut out";
+    EXPECT_TRUE(q.refused.isEmpty());
+}
+
 // Whatever others send her, Alice is given nothing new while more of what
 // she sent than a little waits to be read here; once it is read, what
 // waited comes.
