@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,19 @@ int FromFileSystem()
         if (quint64(fs.f_bavail) * fs.f_frsize < 64 * 1024)
             return kSqliteFull;
     }
+    // A file system that went read-only after an error may not say so in
+    // its flags: a file made (and removed at once) in the folder tells.
+    const QByteArray probe = folder + "/.write-probe-" + QByteArray::number(qint64(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+        return 0;
+    }
+    if (errno == EROFS)
+        return kSqliteReadOnly;
+    if (errno == ENOSPC || errno == EDQUOT)
+        return kSqliteFull;
     return 0;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <cerrno>
@@ -71,6 +73,77 @@ public:
 
 private:
     QByteArray m_folder;
+    QString m_problem;
+    bool m_mounted = false;
+};
+
+// A small ext4 file system of its own, mounted from an image through a loop
+// device on a folder, in the mount namespace SmallDisk enters (root only),
+// that goes read-only on its first error, as a disk that fails does; the
+// test can make it fail (`fail()`).
+class Ext4Disk
+{
+public:
+    Ext4Disk(const QString& folder, const QString& image, int megabytes)
+        : m_folder(folder)
+    {
+        m_problem = SmallDisk::EnterOwnMounts();
+        if (!m_problem.isEmpty())
+            return;
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20)) {
+            m_problem = QStringLiteral("image %1: %2").arg(image, file.errorString());
+            return;
+        }
+        file.close();
+        if (!run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
+            || !run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,errors=remount-ro"), image, folder}))
+            return;
+        m_mounted = true;
+        QProcess find;
+        find.start(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"), QStringLiteral("SOURCE"), folder});
+        find.waitForFinished(10000);
+        m_device = QString::fromLocal8Bit(find.readAllStandardOutput()).trimmed().section(QLatin1Char('/'), -1);
+        if (m_device.isEmpty())
+            m_problem = QStringLiteral("no loop device found for %1").arg(folder);
+    }
+    ~Ext4Disk()
+    {
+        // The loop device goes with its last mount.
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    Ext4Disk(const Ext4Disk&) = delete;
+    Ext4Disk& operator=(const Ext4Disk&) = delete;
+
+    QString problem() const { return m_problem; }
+    // The file system meets an error and goes read-only; true when it did.
+    bool fail() const
+    {
+        QFile trigger(QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(m_device));
+        if (!trigger.open(QIODevice::WriteOnly) || trigger.write("1\n") < 0)
+            return false;
+        trigger.close();
+        return ::access(QFile::encodeName(m_folder + QStringLiteral("/probe")).constData(), F_OK) != 0
+            && !QFile(m_folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    }
+
+private:
+    bool run(const QString& program, const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(program, arguments);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            m_problem = QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+            if (m_problem.endsWith(QLatin1Char(':')) || p.error() == QProcess::FailedToStart)
+                m_problem = QStringLiteral("%1 cannot be run").arg(program);
+            return false;
+        }
+        return true;
+    }
+
+    QString m_folder;
+    QString m_device;
     QString m_problem;
     bool m_mounted = false;
 };

@@ -1611,6 +1611,35 @@ TEST_F(ChatMgrTest, AHistoryThatCannotBeWrittenShowsEachMessageOnceAndTellsWhy)
     m_bridge.attach(*m_mgr);
 }
 
+// The file system that holds the history meets an error in the middle of a
+// sign-in and goes read-only (the file itself can still be written, as far
+// as its permissions go): the message is shown once, and the notice names
+// the read-only disk, not the driver's text.
+TEST_F(ChatMgrTest, AHistoryOnADiskThatTurnsReadOnlyIsToldAsReadOnly)
+{
+    stopManager();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Ext4Disk disk(folder, dir.filePath(QStringLiteral("disk.img")), 16);
+    if (!disk.problem().isEmpty())
+        OXU_SKIP_OR_FAIL(disk.problem().toStdString());
+    startManagerOn(folder + QStringLiteral("/msg"));
+    const int toldBefore = ChatHistoryHealth::TimesTold();
+    receiveLive(900, QStringLiteral("before the error"));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from base_chat_history")), 1);
+    ASSERT_TRUE(disk.fail());
+    receiveLive(901, QStringLiteral("after the error"));
+    EXPECT_EQ(shownIn(99).count(QStringLiteral("after the error")), 1);
+    EXPECT_EQ(ChatHistoryHealth::TimesTold() - toldBefore, 1);
+    EXPECT_TRUE(ChatHistoryHealth::Box()->Text().contains(QLatin1String("can only be read")))
+        << ChatHistoryHealth::Box()->Text().toStdString();
+    ChatHistoryHealth::Box()->hide();
+    stopManager();
+    restoreFixtureManager();
+}
+
 // The disk fills during the sign-in, before or after the first message,
 // and is given room again: each message is shown once, the user is told
 // once, nothing holds the database meanwhile, and what comes once there is
