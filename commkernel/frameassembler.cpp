@@ -130,6 +130,7 @@ int CFrameAssembler::CompletePart(const FrameSink& sink)
                 return m_refused;
             }
             m_headerMode = false;
+            ++m_bodyNumber;
             m_expected = bodyLength;
             m_received = 0;
             return ASSEMBLE_OK;

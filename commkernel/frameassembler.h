@@ -55,6 +55,8 @@ public:
     // no room). Only the thread that reads the stream calls it.
     bool DropFrame();
     bool IsDropping() const { return m_dropping; }
+    // Counts the bodies begun: the number of the one being read.
+    uint64_t BodyNumber() const { return m_bodyNumber; }
     // Bytes of body room held now: only while a frame's body is read, the
     // room that unfinished frame holds.
     uint32_t BodyRoom() const { return m_bodyRoom; }
@@ -81,6 +83,7 @@ private:
     CFrameHeader m_parsed;
     bool m_headerMode = true;
     bool m_dropping = false;
+    uint64_t m_bodyNumber = 0;
     size_t m_expected = FRAME_HEADER_SIZE;
     size_t m_received = 0;
     int m_refused = ASSEMBLE_OK;

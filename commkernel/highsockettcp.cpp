@@ -135,15 +135,15 @@ void TCPPeerConnection::SetVouched(bool vouched)
         ProcessRoom::Instance().SetVouched(this, vouched);
 }
 
-bool TCPPeerConnection::ReportFrameRoom(uint32_t room)
+bool TCPPeerConnection::ReportFrameRoom(uint32_t room, uint64_t body)
 {
-    return !m_keepsBacklog ? true : ProcessRoom::Instance().ReportFrameRoom(this, room);
+    return !m_keepsBacklog ? true : ProcessRoom::Instance().ReportFrameRoom(this, room, body);
 }
 
-void TCPPeerConnection::FrameDropped()
+void TCPPeerConnection::FrameDropped(uint32_t room)
 {
     if (m_keepsBacklog)
-        ProcessRoom::Instance().FrameDropped(this);
+        ProcessRoom::Instance().FrameDropped(this, room);
 }
 
 namespace {
@@ -1003,7 +1003,7 @@ void CHighSocketTCP::RunPendingCloses()
         for (const auto& s : m_slots) {
             if (s.bInUse && s.nPendingCloseReason != 0)
                 pending.push_back({ s.nIndex, s.nGeneration, s.nPendingCloseReason });
-            else if (s.bInUse && s.connection && s.connection->IsFrameDropAsked())
+            else if (s.bInUse && s.connection && s.connection->FrameDropAsked() != 0)
                 drops.push_back({ s.nIndex, s.nGeneration, 0 });
         }
     }
@@ -1016,21 +1016,27 @@ void CHighSocketTCP::RunPendingCloses()
 void CHighSocketTCP::DropFrameIfAsked(int slotIndex, uint32_t generation)
 {
     std::shared_ptr<TCPPeerConnection> connection;
+    uint32_t room = 0;
     {
         std::lock_guard g(m_slotLock);
         if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
             return;
         TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
-        if (!slot.bInUse || slot.nGeneration != generation || !slot.connection || !slot.assembler
-            || !slot.connection->IsFrameDropAsked())
+        if (!slot.bInUse || slot.nGeneration != generation || !slot.connection || !slot.assembler)
+            return;
+        const uint64_t asked = slot.connection->FrameDropAsked();
+        if (asked == 0)
             return;
         // The worker alone reads the stream: the rest of the frame is read
-        // and thrown away from here on.
-        slot.assembler->DropFrame();
-        SetLargeRoom(slot, slot.assembler->BodyRoom());
+        // and thrown away from here on. A frame that ended meanwhile was
+        // delivered; the next one is not the one asked for.
+        if (!slot.assembler->InHeaderMode() && slot.assembler->BodyNumber() == asked)
+            slot.assembler->DropFrame();
+        room = slot.assembler->BodyRoom();
+        SetLargeRoom(slot, room);
         connection = slot.connection;
     }
-    connection->FrameDropped();
+    connection->FrameDropped(room);
 }
 
 int CHighSocketTCP::ListenThreadHelper()
@@ -1240,16 +1246,16 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             noteProgress();
-            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
+            return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom(), assembler->BodyNumber());
         }
         ReportLostAndClose(slotIndex, generation, CONNLOST_WAITFAILED);
         return false;
     }
     noteProgress();
-    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom());
+    return NoteLargeRoom(slotIndex, generation, assembler->BodyRoom(), assembler->BodyNumber());
 }
 
-bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room)
+bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t room, uint64_t body)
 {
     std::shared_ptr<TCPPeerConnection> connection;
     {
@@ -1264,7 +1270,7 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
     // shut down, and their workers close them (this one among them).
     if (!connection)
         return true;
-    if (connection->ReportFrameRoom(room)) {
+    if (connection->ReportFrameRoom(room, body)) {
         DropFrameIfAsked(slotIndex, generation);
         return true;
     }

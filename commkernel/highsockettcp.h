@@ -107,14 +107,17 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     double DrainMs(uint32_t now);
     // Bytes the backlog holds, as they count against its bound.
     size_t BacklogBytes();
-    // The socket's worker: the room the peer's unfinished frame holds now;
-    // false when the peer gave way (its room was needed).
-    bool ReportFrameRoom(uint32_t room);
+    // The socket's worker: the room the peer's unfinished frame (the body
+    // numbered `body` by its assembler) holds now; false when the peer gave
+    // way (its room was needed).
+    bool ReportFrameRoom(uint32_t room, uint64_t body = 0);
     // The room of the peer's unfinished frame was needed, and the peer is
-    // one its owner vouched for: its frame is to be dropped, not the peer.
-    bool IsFrameDropAsked() const { return m_dropFrame.load(); }
-    // The socket's worker dropped that frame: it holds no room now.
-    void FrameDropped();
+    // one its owner vouched for: that frame (the number of its body; 0:
+    // none) is to be dropped, not the peer.
+    uint64_t FrameDropAsked() const { return m_dropBody.load(); }
+    // The socket's worker dropped that frame, or found it ended: the peer's
+    // frame holds `room` now.
+    void FrameDropped(uint32_t room);
     // Bytes of what the peer was sent that it has not yet acknowledged:
     // those the backlog keeps, exactly, and those the system holds, sent or
     // not.
@@ -191,7 +194,9 @@ private:
     std::atomic<size_t> m_counted { 0 };
     std::atomic<bool> m_countedUnvouched { false };
     bool m_joined = false;
-    std::atomic<bool> m_dropFrame { false };
+    // The body being read as last reported, and the one to drop (0: none).
+    uint64_t m_body = 0;
+    std::atomic<uint64_t> m_dropBody { 0 };
     platform::WakeEvent* m_worker = nullptr;
     uint32_t m_source = 0;
     uint32_t m_frameRoom = 0;
@@ -420,7 +425,7 @@ private:
     // Worker only, after reading the slot's peer: notes the large-frame room
     // it holds now; past a bound, peers give way. False when the slot's own
     // peer was one of them (it is closed).
-    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room);
+    bool NoteLargeRoom(int slot, uint32_t generation, uint32_t room, uint64_t body);
     bool DispatchFrame(
         int slot, uint32_t generation, const CFrameHeader& header, const uint8_t* payload, uint32_t length);
     void RunPendingCloses();

@@ -247,7 +247,7 @@ void ProcessRoom::SetFrameRoom(TCPPeerConnection* c, uint32_t room)
 
 bool ProcessRoom::FrameRoomGoing(const TCPPeerConnection* c)
 {
-    return c->m_givenUp.load() || c->m_dropFrame.load();
+    return c->m_givenUp.load() || c->m_dropBody.load() != 0;
 }
 
 uint64_t ProcessRoom::LiveFrameRoom(uint32_t sourceAddress) const
@@ -259,14 +259,14 @@ uint64_t ProcessRoom::LiveFrameRoom(uint32_t sourceAddress) const
     return held;
 }
 
-void ProcessRoom::FrameDropped(TCPPeerConnection* c)
+void ProcessRoom::FrameDropped(TCPPeerConnection* c, uint32_t room)
 {
     std::lock_guard g(m_lock);
     if (c->m_joined) {
         Accrue(c, c->NowTick());
-        SetFrameRoom(c, 0);
+        SetFrameRoom(c, room);
     }
-    c->m_dropFrame = false;
+    c->m_dropBody = 0;
 }
 
 void ProcessRoom::FrameGivesWay(TCPPeerConnection* c)
@@ -279,7 +279,7 @@ void ProcessRoom::FrameGivesWay(TCPPeerConnection* c)
         WriteCommonLog(nullptr, 800,
             "ProcessRoom: unfinished frames hold too much room; the frame of a peer vouched for, holding %u bytes, is dropped",
             unsigned(c->m_frameRoom));
-        c->m_dropFrame = true;
+        c->m_dropBody = std::max<uint64_t>(c->m_body, 1);
         if (c->m_worker)
             c->m_worker->Raise();
         return;
@@ -297,9 +297,10 @@ void ProcessRoom::FrameGivesWay(TCPPeerConnection* c)
     c->ShutDownNow();
 }
 
-bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room)
+bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room, uint64_t body)
 {
     std::lock_guard g(m_lock);
+    c->m_body = body;
     if (!c->m_joined)
         return !c->m_givenUp;
     const uint32_t now = c->NowTick();
