@@ -28,6 +28,8 @@ constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteFull = 13;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADatabase = 26;
+// Ours: the file system that holds the file can only be read.
+constexpr int kDiskReadOnly = 0x100;
 
 // What the file system says when the error itself says nothing clear.
 int FromFileSystem()
@@ -43,7 +45,7 @@ int FromFileSystem()
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::statvfs(folder.constData(), &fs) == 0) {
         if (fs.f_flag & ST_RDONLY)
-            return kSqliteReadOnly;
+            return kDiskReadOnly;
         // Less than a few pages free: nothing more goes in.
         if (quint64(fs.f_bavail) * fs.f_frsize < 64 * 1024)
             return kSqliteFull;
@@ -58,7 +60,7 @@ int FromFileSystem()
         return 0;
     }
     if (errno == EROFS)
-        return kSqliteReadOnly;
+        return kDiskReadOnly;
     if (errno == ENOSPC || errno == EDQUOT)
         return kSqliteFull;
     return 0;
@@ -78,13 +80,17 @@ QString ChatHistoryHealth::Reason()
 {
     bool known = false;
     int code = g_lastError.nativeErrorCode().toInt(&known) & 0xff;
-    if (!known || (code != kSqliteFull && code != kSqliteReadOnly)) {
-        if (const int seen = FromFileSystem())
+    if (!known || code != kSqliteFull) {
+        // A file that can only be read may be so because its disk can.
+        const int seen = FromFileSystem();
+        if (seen != 0 && (code != kSqliteReadOnly || seen == kDiskReadOnly))
             code = seen;
     }
     switch (code) {
     case kSqliteFull:
         return tr("the disk that holds it is full");
+    case kDiskReadOnly:
+        return tr("the disk that holds it can only be read");
     case kSqliteReadOnly:
         return tr("its file can only be read, not written");
     case kSqliteCantOpen:
@@ -119,9 +125,12 @@ void ChatHistoryHealth::RecordFailed()
     MessageWindow* box = Box();
     box->SetType(0);
     box->SetText(NoticeText());
-    // A notice still open is brought up to date, not shown a second time.
-    if (box->isVisible())
+    // A notice still open is brought up to date, not shown a second time;
+    // it comes to the front again (without taking the keyboard).
+    if (box->isVisible()) {
+        box->raise();
         return;
+    }
     ++g_timesTold;
     // The user may be typing a message: the notice never takes her keys.
     box->ShowWithoutFocus();

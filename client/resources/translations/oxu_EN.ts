@@ -388,6 +388,10 @@
         <translation>the disk that holds it is full</translation>
     </message>
     <message>
+        <source>the disk that holds it can only be read</source>
+        <translation>the disk that holds it can only be read</translation>
+    </message>
+    <message>
         <source>its file can only be read, not written</source>
         <translation>its file can only be read, not written</translation>
     </message>

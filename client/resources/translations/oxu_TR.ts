@@ -388,6 +388,10 @@
         <translation>保存它的磁碟已滿</translation>
     </message>
     <message>
+        <source>the disk that holds it can only be read</source>
+        <translation>保存它的磁碟只能讀取</translation>
+    </message>
+    <message>
         <source>its file can only be read, not written</source>
         <translation>它的檔案只能讀取，不能寫入</translation>
     </message>

@@ -388,6 +388,10 @@
         <translation>保存它的磁盘已满</translation>
     </message>
     <message>
+        <source>the disk that holds it can only be read</source>
+        <translation>保存它的磁盘只能读取</translation>
+    </message>
+    <message>
         <source>its file can only be read, not written</source>
         <translation>它的文件只能读取，不能写入</translation>
     </message>

@@ -1633,7 +1633,7 @@ TEST_F(ChatMgrTest, AHistoryOnADiskThatTurnsReadOnlyIsToldAsReadOnly)
     receiveLive(901, QStringLiteral("after the error"));
     EXPECT_EQ(shownIn(99).count(QStringLiteral("after the error")), 1);
     EXPECT_EQ(ChatHistoryHealth::TimesTold() - toldBefore, 1);
-    EXPECT_TRUE(ChatHistoryHealth::Box()->Text().contains(QLatin1String("can only be read")))
+    EXPECT_TRUE(ChatHistoryHealth::Box()->Text().contains(QLatin1String("the disk that holds it can only be read")))
         << ChatHistoryHealth::Box()->Text().toStdString();
     ChatHistoryHealth::Box()->hide();
     stopManager();
