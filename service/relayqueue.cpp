@@ -189,8 +189,9 @@ bool RelayQueue::Feed(qint64 receiver, Receiver& r)
         const int waiting = unread ? unread(slot) : -1;
         if (waiting < 0)
             return false;
-        // Her own frames wait to be read: nothing new until they are.
-        if (untaken && untaken(slot) > m_limits.untaken)
+        // Her frames wait to be read, and as many of what she was relayed
+        // as may wait unanswered: nothing new until they are read.
+        if (untaken && untaken(slot) > m_limits.untaken && (!unanswered || unanswered(slot) >= m_limits.unanswered))
             break;
         // What the connection holds, and the message that goes next, stay
         // within the pipe (one larger than it goes alone).

@@ -19,9 +19,14 @@
 //
 // A receiver is fed only while what she sent here waits little to be read
 // (her answers and acknowledgements): while more than `untaken` bytes of
-// hers wait, she is given nothing new, so what she is sent never outruns
-// what of hers is read, however many send to her, and her own messages
-// wait behind few of her answers.
+// hers wait and `unanswered` messages relayed to her are not yet matched
+// by as many frames of hers read here, she is given nothing new, so what
+// she is sent never outruns what of hers is read, however many send to
+// her, and her own messages wait behind few of her answers. Her own
+// messages alone never stop her being fed: each message relayed to her
+// has one frame of hers read ahead of a busy port's turns (see
+// ServiceHost), so while she sends much herself she is still fed a few at
+// a time, and what she sent is read with her answers.
 //
 // Bounds, in bytes with the frame around each message: one sender's share
 // of one receiver's queue, and of all receivers' queues; a receiver's
@@ -57,6 +62,9 @@ public:
     struct Limits {
         qint64 pipe = 32 * 1024;
         qint64 untaken = 8 * 1024;
+        // Messages relayed to her whose answers may wait unread while more
+        // than `untaken` of hers waits (her own messages in between).
+        int unanswered = 32;
         qint64 perSender = 256 * 1024;
         qint64 perReceiver = 512 * 1024;
         qint64 senderAll = 1024 * 1024;
@@ -81,6 +89,9 @@ public:
     std::function<int(int slot)> unread;
     // Bytes the slot's peer sent that wait to be read here (-1 when gone).
     std::function<int(int slot)> untaken;
+    // Messages relayed to the slot's peer not yet matched by a frame of
+    // hers read here (-1 when gone; unset: not counted).
+    std::function<int(int slot)> unanswered;
     // Sends a frame of `type` to the slot.
     std::function<void(int slot, uint32_t type, const QByteArray& payload)> send;
     // Tells the sender his message with `tag` did not reach its receiver.

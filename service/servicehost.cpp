@@ -85,6 +85,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_relayQueue.slotOf = [this](qint64 receiver) { return m_userRelay.value(receiver, -1); };
     m_relayQueue.unread = [this](int slot) { return UnreadAt(slot); };
     m_relayQueue.untaken = [this](int slot) { return PeerBytesAt(CONNDATA_SERVER_PEER_UNTAKEN, slot); };
+    m_relayQueue.unanswered = [this](int slot) { return OwedReads(slot, 0); };
     m_relayQueue.send = [this](int slot, uint32_t type, const QByteArray& payload) {
         SendFrame(m_pRelayServer, slot, type, payload);
         if (type != corelink::FRAME_RELAY_DELIVER)
@@ -94,11 +95,7 @@ ServiceHost::ServiceHost(ServiceOptions options)
         // of the port's busy peers, so what she is fed (which waits for her
         // answers to be read) keeps up with her link however many keep the
         // port busy. One read owed per message relayed to her.
-        if (m_pRelayServer) {
-            const QByteArray owe = Word(int(CONNDATA_SERVER_PEER_OWE_READS)) + Word(slot) + Word(1);
-            m_pRelayServer->DealwithConnectionData(
-                reinterpret_cast<const uint8_t*>(owe.constData()), uint32_t(owe.size()));
-        }
+        OwedReads(slot, 1);
     };
     m_relayQueue.isFriend = [this](qint64 receiver, qint64 sender) { return m_store.IsFriend(receiver, sender); };
     m_relayQueue.refuse = [this](qint64 sender, int tag) {
@@ -593,6 +590,14 @@ void ServiceHost::RefuseRelay(int slot, int tag)
 int ServiceHost::UnreadAt(int slot)
 {
     return PeerBytesAt(CONNDATA_SERVER_PEER_UNREAD, slot);
+}
+
+int ServiceHost::OwedReads(int slot, int more)
+{
+    const QByteArray owe = Word(int(CONNDATA_SERVER_PEER_OWE_READS)) + Word(slot) + Word(more);
+    return m_pRelayServer
+        ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(owe.constData()), uint32_t(owe.size()))
+        : -1;
 }
 
 int ServiceHost::PeerBytesAt(uint32_t query, int slot)

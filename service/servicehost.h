@@ -138,6 +138,9 @@ private:
     // The kernel's answer to a per-peer count (`query`, one of its
     // CONNDATA_SERVER_PEER_* words) for the relay slot (-1 when gone).
     int PeerBytesAt(uint32_t query, int slot);
+    // Owes the relay slot's peer `more` reads ahead (one per message relayed
+    // to her); the reads owed now (-1 when gone).
+    int OwedReads(int slot, int more);
     // Tells the sender at the slot that his message `tag` did not reach its
     // receiver.
     void RefuseRelay(int slot, int tag);

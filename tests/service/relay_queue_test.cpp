@@ -415,3 +415,30 @@ TEST(RelayQueue, AReceiverWhoseAnswersWaitToBeReadIsGivenNoMoreUntilTheyAreRead)
         EXPECT_TRUE(q.refused.isEmpty()) << c.untaken;
     }
 }
+
+// Alice sends much herself: her own messages keep more than a little of
+// hers waiting to be read. She is still fed, as many at a time as may wait
+// unanswered; each frame of hers read (an answer, or her own message)
+// lets one more come.
+TEST(RelayQueue, AReceiverWhoSendsMuchHerselfIsStillFedAFewAtATime)
+{
+    EnsureApp();
+    QueueOnItsOwn q;
+    const int gate = RelayQueue::Limits().unanswered;
+    q.untaken = 4 << 20;
+    int read = 0;
+    q.queue.unanswered = [&](int) { return int(q.sent.size()) - read; };
+    for (int tag = 1; tag <= 3 * gate; ++tag)
+        ASSERT_TRUE(q.Put(BOB, tag, 200)) << tag;
+    EXPECT_EQ(q.sent.size(), gate) << "fed past what may wait unanswered, or not at all";
+    q.queue.Pump();
+    EXPECT_EQ(q.sent.size(), gate);
+    // Frames of hers are read (her own messages wait on behind them).
+    read = gate;
+    q.queue.Pump();
+    EXPECT_EQ(q.sent.size(), 2 * gate);
+    read = 2 * gate;
+    q.queue.Pump();
+    EXPECT_EQ(q.sent.size(), 3 * gate);
+    EXPECT_TRUE(q.refused.isEmpty());
+}
