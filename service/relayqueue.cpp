@@ -23,6 +23,13 @@ qint64 RelayQueue::WaitingFor(qint64 receiver) const
     return r == m_receivers.cend() ? 0 : r->bytes;
 }
 
+RelayQueue::Receiver& RelayQueue::ReceiverOf(qint64 receiver)
+{
+    Receiver& r = m_receivers[receiver];
+    r.id = receiver;
+    return r;
+}
+
 void RelayQueue::Account(qint64 sender, qint64 bytes, Receiver& r, Lane& lane)
 {
     lane.bytes += bytes;
@@ -35,6 +42,39 @@ void RelayQueue::Account(qint64 sender, qint64 bytes, Receiver& r, Lane& lane)
         s = m_senderBytes.insert(sender, 0);
     if ((*s += bytes) <= 0)
         m_senderBytes.erase(s);
+    QHash<qint64, qint64>& where = m_senderIn[sender];
+    if ((where[r.id] += bytes) <= 0)
+        where.remove(r.id);
+    if (where.isEmpty())
+        m_senderIn.remove(sender);
+}
+
+bool RelayQueue::MakeOwnRoom(qint64 sender, qint64 receiver, qint64 own, qint64 cost)
+{
+    while (m_senderBytes.value(sender) + cost > m_limits.senderAll) {
+        // Her newest message where she keeps the most gives way, unless
+        // that is where this one goes: then she is refused.
+        qint64 top = 0, topBytes = 0;
+        const QHash<qint64, qint64> where = m_senderIn.value(sender);
+        for (auto it = where.cbegin(); it != where.cend(); ++it)
+            if (it.value() > topBytes)
+                top = it.key(), topBytes = it.value();
+        if (topBytes == 0 || top == receiver || own + cost > topBytes)
+            return false;
+        const auto r = m_receivers.find(top);
+        if (r == m_receivers.end())
+            return false;
+        const auto lane
+            = std::find_if(r->lanes.begin(), r->lanes.end(), [sender](const Lane& l) { return l.sender == sender; });
+        if (lane == r->lanes.end() || lane->messages.empty())
+            return false;
+        DropNewest(*r, *lane);
+        if (lane->messages.empty())
+            r->lanes.erase(lane);
+        if (r->lanes.empty())
+            m_receivers.erase(r);
+    }
+    return true;
 }
 
 void RelayQueue::DropNewest(Receiver& r, Lane& lane)
@@ -58,7 +98,7 @@ bool RelayQueue::MakeRoom(qint64 sender, qint64 receiver, qint64 cost)
         std::erase_if(r.lanes, [](const Lane& lane) { return lane.messages.empty(); });
     };
     // The receiver's queue: the sender holding most of it gives way.
-    Receiver& r = m_receivers[receiver];
+    Receiver& r = ReceiverOf(receiver);
     while (r.bytes + cost > m_limits.perReceiver) {
         Lane* largest = nullptr;
         for (Lane& lane : r.lanes)
@@ -107,8 +147,9 @@ bool RelayQueue::Put(qint64 sender, int tag, qint64 receiver, uint32_t type, con
         for (const Lane& lane : existing->lanes)
             if (lane.sender == sender)
                 own = lane.bytes;
-    // His own shares: he holds them, he is refused.
-    if (own + cost > m_limits.perSender || m_senderBytes.value(sender) + cost > m_limits.senderAll)
+    // His share of her queue: he holds it, he is refused. His share of all
+    // queues: his message where he keeps the most gives way.
+    if (own + cost > m_limits.perSender || !MakeOwnRoom(sender, receiver, own, cost))
         return false;
     if (!MakeRoom(sender, receiver, cost)) {
         const auto r = m_receivers.find(receiver);
@@ -116,7 +157,7 @@ bool RelayQueue::Put(qint64 sender, int tag, qint64 receiver, uint32_t type, con
             m_receivers.erase(r);
         return false;
     }
-    Receiver& r = m_receivers[receiver];
+    Receiver& r = ReceiverOf(receiver);
     auto lane = std::find_if(r.lanes.begin(), r.lanes.end(), [sender](const Lane& l) { return l.sender == sender; });
     if (lane == r.lanes.end()) {
         r.lanes.push_back(Lane { sender, {}, 0, 0, false, isFriend && isFriend(receiver, sender) });
@@ -134,7 +175,7 @@ bool RelayQueue::Put(qint64 sender, int tag, qint64 receiver, uint32_t type, con
 
 void RelayQueue::PutNotice(qint64 receiver, uint32_t type, const QByteArray& payload)
 {
-    Receiver& r = m_receivers[receiver];
+    Receiver& r = ReceiverOf(receiver);
     for (const Lane& lane : r.lanes)
         if (lane.sender == SERVICE)
             return;

@@ -30,8 +30,12 @@
 //
 // Bounds, in bytes with the frame around each message: one sender's share
 // of one receiver's queue, and of all receivers' queues; a receiver's
-// queue; the whole relay's. A message past its sender's own share is
-// refused to him. When a receiver's queue, or the whole relay's, is full,
+// queue; the whole relay's. A message past its sender's share of its
+// receiver's queue is refused to him. Past his share of all queues, his
+// newest message where he keeps the most gives way (so that what receivers
+// who read nothing keep of his never stops his message to one who reads),
+// or he is refused when that is where it goes. When a receiver's queue, or
+// the whole relay's, is full,
 // the sender holding the most of it gives way (his newest waiting message
 // is refused), never another who asks next; he himself is refused when his
 // new message would make him that sender. A message that waited past
@@ -142,6 +146,7 @@ private:
         qint64 bytes = 0;
         // The class whose turn comes next, when both have something waiting.
         bool friendsNext = true;
+        qint64 id = 0;
     };
 
     // Sends what the receiver's pipe takes; false when he is gone.
@@ -152,6 +157,12 @@ private:
     static void StartTurnOfClass(Receiver& r);
     // Refuses the newest message of a lane (not the service's).
     void DropNewest(Receiver& r, Lane& lane);
+    // The receiver's queue, made when none waits yet.
+    Receiver& ReceiverOf(qint64 receiver);
+    // Frees room in the sender's share of all queues for `cost` more (he
+    // keeps `own` for the receiver): his newest message where he keeps the
+    // most gives way; false when that is where this one goes.
+    bool MakeOwnRoom(qint64 sender, qint64 receiver, qint64 own, qint64 cost);
     void Account(qint64 sender, qint64 bytes, Receiver& r, Lane& lane);
     // Frees room for `cost` more in the receiver's queue and the relay's;
     // false when the asker is the one to give way.
@@ -163,6 +174,7 @@ private:
     Limits m_limits;
     QHash<qint64, Receiver> m_receivers;
     QHash<qint64, qint64> m_senderBytes; // sender -> bytes he keeps waiting, all receivers
+    QHash<qint64, QHash<qint64, qint64>> m_senderIn; // sender -> receiver -> bytes he keeps waiting there
     qint64 m_all = 0;
     QElapsedTimer m_clock;
     QTimer m_timer;

@@ -442,3 +442,48 @@ TEST(RelayQueue, AReceiverWhoSendsMuchHerselfIsStillFedAFewAtATime)
     EXPECT_EQ(q.sent.size(), 3 * gate);
     EXPECT_TRUE(q.refused.isEmpty());
 }
+
+// Bob answers what strangers send him, and the strangers read nothing:
+// his answers wait for them until his share of all queues is full. Then
+// he writes to Alice, who reads: his message goes, and his newest answer
+// where he keeps the most gives way; a message to where he keeps the most
+// is still refused to him.
+TEST(RelayQueue, WhatNonReadersKeepOfASendersShareNeverStopsHisMessageToOneWhoReads)
+{
+    EnsureApp();
+    RelayQueue queue;
+    QList<QPair<qint64, int>> sent, refused;
+    constexpr qint64 STRANGERS = 1000;
+    queue.slotOf = [](qint64 receiver) { return int(receiver); };
+    queue.unread = [](int slot) { return slot == ALICE ? 0 : int(RelayQueue::Limits().pipe); };
+    queue.untaken = [](int) { return 0; };
+    queue.send = [&](int, uint32_t, const QByteArray& payload) {
+        sent.append({ WordAt(payload, 0), WordAt(payload, 1) });
+    };
+    queue.refuse = [&](qint64 sender, int tag) { refused.append({ sender, tag }); };
+    const auto put = [&](qint64 receiver, int tag, int bytes) {
+        QByteArray payload = WireWriter().Int(int(BOB)).Int(tag).Data();
+        payload.append(QByteArray(bytes - payload.size(), 'a'));
+        return queue.Put(BOB, tag, receiver, corelink::FRAME_RELAY_DELIVER, payload);
+    };
+    constexpr int BYTES = 1000;
+    const qint64 cost = BYTES + RelayQueue::KERNEL_FRAME_BYTES;
+    // Strangers 1000.. each keep a few of his answers; the first the most.
+    int tag = 0;
+    ASSERT_TRUE(put(STRANGERS, ++tag, BYTES));
+    for (qint64 s = STRANGERS; queue.WaitingBytes() + cost <= RelayQueue::Limits().senderAll; ++s)
+        ASSERT_TRUE(put(s, ++tag, BYTES)) << s;
+    ASSERT_TRUE(sent.isEmpty());
+    const int before = tag;
+    EXPECT_TRUE(put(ALICE, 7777, BYTES)) << "his message to one who reads was refused";
+    EXPECT_TRUE(sent.contains(QPair<qint64, int>(BOB, 7777)));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0], (QPair<qint64, int>(BOB, 2))) << "not his newest answer where he keeps the most";
+    EXPECT_LE(queue.WaitingBytes(), RelayQueue::Limits().senderAll);
+    // The room is full again, the most of it at one stranger: there he is
+    // refused.
+    ASSERT_TRUE(put(STRANGERS + 1, before + 1, BYTES));
+    EXPECT_FALSE(put(STRANGERS + 1, before + 2, BYTES));
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_LE(queue.WaitingBytes(), RelayQueue::Limits().senderAll);
+}
