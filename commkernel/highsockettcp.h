@@ -290,7 +290,7 @@ public:
     static constexpr int MAX_FRAMES_PER_TURN = 8;
     // Frames a peer's turn delivers at most, whatever is ready, while its
     // owner is owed reads of it; and how many reads may be owed to a peer.
-    static constexpr int MAX_OWED_FRAMES_PER_TURN = 64;
+    static constexpr int MAX_OWED_FRAMES_PER_TURN = 256;
     static constexpr uint32_t MAX_OWED_READS = 4096;
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.

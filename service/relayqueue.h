@@ -68,7 +68,7 @@ public:
         qint64 untaken = 8 * 1024;
         // Messages relayed to her whose answers may wait unread while more
         // than `untaken` of hers waits (her own messages in between).
-        int unanswered = 32;
+        int unanswered = 128;
         qint64 perSender = 256 * 1024;
         qint64 perReceiver = 512 * 1024;
         qint64 senderAll = 1024 * 1024;
