@@ -54,7 +54,6 @@ public:
     // read as any other. False when no body was being read (a header holds
     // no room). Only the thread that reads the stream calls it.
     bool DropFrame();
-    bool IsDropping() const { return m_dropping; }
     // Counts the bodies begun: the number of the one being read.
     uint64_t BodyNumber() const { return m_bodyNumber; }
     // Bytes of body room held now: only while a frame's body is read, the

@@ -1197,7 +1197,8 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
     } readEnd { this, slotIndex, generation, frames };
     if (!connection || !assembler)
         return true;
-    DropFrameIfAsked(slotIndex, generation);
+    if (connection->FrameDropAsked() != 0)
+        DropFrameIfAsked(slotIndex, generation);
     const auto sink = [&](const CFrameHeader& header, const uint8_t* payload, uint32_t length) {
         ++frames;
         return DispatchFrame(slotIndex, generation, header, payload, length);
@@ -1271,7 +1272,8 @@ bool CHighSocketTCP::NoteLargeRoom(int slotIndex, uint32_t generation, uint32_t 
     if (!connection)
         return true;
     if (connection->ReportFrameRoom(room, body)) {
-        DropFrameIfAsked(slotIndex, generation);
+        if (connection->FrameDropAsked() != 0)
+            DropFrameIfAsked(slotIndex, generation);
         return true;
     }
     ReportLostAndClose(slotIndex, generation, CONNLOST_DEADPEER);

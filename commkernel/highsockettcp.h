@@ -110,7 +110,7 @@ struct TCPPeerConnection : std::enable_shared_from_this<TCPPeerConnection> {
     // The socket's worker: the room the peer's unfinished frame (the body
     // numbered `body` by its assembler) holds now; false when the peer gave
     // way (its room was needed).
-    bool ReportFrameRoom(uint32_t room, uint64_t body = 0);
+    bool ReportFrameRoom(uint32_t room, uint64_t body);
     // The room of the peer's unfinished frame was needed, and the peer is
     // one its owner vouched for: that frame (the number of its body; 0:
     // none) is to be dropped, not the peer.

@@ -83,7 +83,7 @@ public:
     // The socket's worker, after reading the connection's peer: the room its
     // unfinished frame holds now. False when the connection gave way (now or
     // before); others that give way are shut down.
-    bool ReportFrameRoom(TCPPeerConnection* connection, uint32_t room, uint64_t body = 0);
+    bool ReportFrameRoom(TCPPeerConnection* connection, uint32_t room, uint64_t body);
     // The socket's worker dropped the connection's unfinished frame, as
     // asked when its room was needed (FrameDropAsked), or found it ended:
     // its frame holds `room` now.

@@ -594,15 +594,16 @@ int ServiceHost::UnreadAt(int slot)
 
 int ServiceHost::OwedReads(int slot, int more)
 {
-    const QByteArray owe = Word(int(CONNDATA_SERVER_PEER_OWE_READS)) + Word(slot) + Word(more);
-    return m_pRelayServer
-        ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(owe.constData()), uint32_t(owe.size()))
-        : -1;
+    return AskRelayPort(Word(int(CONNDATA_SERVER_PEER_OWE_READS)) + Word(slot) + Word(more));
 }
 
 int ServiceHost::PeerBytesAt(uint32_t query, int slot)
 {
-    const QByteArray ask = Word(int(query)) + Word(slot);
+    return AskRelayPort(Word(int(query)) + Word(slot));
+}
+
+int ServiceHost::AskRelayPort(const QByteArray& ask)
+{
     return m_pRelayServer
         ? m_pRelayServer->DealwithConnectionData(reinterpret_cast<const uint8_t*>(ask.constData()), uint32_t(ask.size()))
         : -1;

@@ -141,6 +141,8 @@ private:
     // Owes the relay slot's peer `more` reads ahead (one per message relayed
     // to her); the reads owed now (-1 when gone).
     int OwedReads(int slot, int more);
+    // The relay port's answer to a request of words; -1 without the port.
+    int AskRelayPort(const QByteArray& ask);
     // Tells the sender at the slot that his message `tag` did not reach its
     // receiver.
     void RefuseRelay(int slot, int tag);
