@@ -91,6 +91,16 @@ ServiceHost::ServiceHost(ServiceOptions options)
         if (type != corelink::FRAME_RELAY_DELIVER)
             return;
         ++m_nRelayed;
+        // What was relayed to her, unless itself an answer, pays for one
+        // answer of hers past her rate.
+        WireReader delivered(payload);
+        for (int word = 0; word < 3; ++word)
+            delivered.Int();
+        const qint64 receiver = m_relayUser.value(slot, 0);
+        if (delivered.Int() != ANSWER_TAG && receiver != 0) {
+            int& credits = m_answerCredits[receiver];
+            credits = std::min(credits + 1, MAX_ANSWER_CREDITS);
+        }
         // Her client answers what it is relayed: her answer is read ahead
         // of the port's busy peers, so what she is fed (which waits for her
         // answers to be read) keeps up with her link however many keep the
@@ -442,8 +452,14 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         const int cluster = in.Int();
         const int unitId = in.Int();
         const int tag = in.Int();
-        if (!in.Ok() || in.Remaining() <= 0 || !TakeRelayAllowance(user))
+        if (!in.Ok() || in.Remaining() <= 0)
             return;
+        // Past the rate a message is refused, never dropped unanswered: its
+        // sender learns its fate as for a receiver who is gone.
+        if (!TakeRelayAllowance(user, tag)) {
+            RefuseRelay(slot, tag);
+            return;
+        }
         const int to = (unitType == USER_UNIT_TYPE && cluster == USER_CLUSTER && unitId > 0)
             ? m_userRelay.value(unitId, -1)
             : -1;
@@ -609,8 +625,18 @@ int ServiceHost::AskRelayPort(const QByteArray& ask)
         : -1;
 }
 
-bool ServiceHost::TakeRelayAllowance(qint64 user)
+bool ServiceHost::TakeRelayAllowance(qint64 user, int tag)
 {
+    // Her answers to what others send her are theirs to cause: they never
+    // use up her own rate, so however many send to her, her own messages
+    // still go. Only what was relayed to her pays for them, one for one.
+    if (tag == ANSWER_TAG) {
+        const auto credits = m_answerCredits.find(user);
+        if (credits != m_answerCredits.end() && *credits > 0) {
+            --*credits;
+            return true;
+        }
+    }
     const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     auto& a = m_relayAllowance[user];
     if (a.first != second)
@@ -695,6 +721,7 @@ void ServiceHost::EndSession(qint64 user, int code)
     m_relayQueue.Forget(user);
     m_toldMessagesWait.remove(user);
     m_revealedTo.remove(user);
+    m_answerCredits.remove(user);
     m_profiles.remove(user);
     // Off line for whoever was told otherwise; nobody else hears of it.
     SetPresence(user, PRESENCE_OFFLINE);

@@ -68,6 +68,9 @@ public:
     // Channel connections one sign-in keeps spared from the admission rules
     // for connections that have not signed in.
     static constexpr int MAX_TRUSTED_CHANNELS = 4;
+    // The tag a client's answer to a relayed message carries.
+    static constexpr int ANSWER_TAG = -1;
+    static constexpr int MAX_ANSWER_CREDITS = 4096;
     // How long at most a channel connection that sent a frame is spared
     // while the service reads it (it says of every frame it read whether a
     // sign-in of the connection is in progress; a busy service may take a
@@ -132,7 +135,10 @@ private:
     void Reveal(qint64 user, qint64 to);
     void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
-    bool TakeRelayAllowance(qint64 user);
+    // Whether the user may relay one more message now: within the relay
+    // rate, or an answer (the client's tag for them) paid by a message
+    // relayed to him that he has not answered yet.
+    bool TakeRelayAllowance(qint64 user, int tag);
     // Bytes the relay slot's peer has not acknowledged yet (-1 when gone).
     int UnreadAt(int slot);
     // The kernel's answer to a per-peer count (`query`, one of its
@@ -196,6 +202,11 @@ private:
     // Presence and profile notices on their way to watchers, newest only.
     WatcherNotices m_notices;
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
+    // Answers a signed-in user may send past the relay rate: one per
+    // message (not itself an answer) relayed to him, at most
+    // MAX_ANSWER_CREDITS; each answer past the rate spends one, and they end
+    // with his sign-in.
+    QHash<qint64, int> m_answerCredits;
     // Relayed messages until their receivers' connections take them.
     RelayQueue m_relayQueue;
     // Users told that messages wait for them who have not asked since.

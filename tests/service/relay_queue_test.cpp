@@ -487,3 +487,82 @@ TEST(RelayQueue, WhatNonReadersKeepOfASendersShareNeverStopsHisMessageToOneWhoRe
     EXPECT_EQ(refused.size(), 1);
     EXPECT_LE(queue.WaitingBytes(), RelayQueue::Limits().senderAll);
 }
+
+// An account relays at most its rate a second: a message past it is refused
+// to its sender, never dropped unanswered. Her answers to what others send
+// her do not count against her rate: each message relayed to her pays for
+// one answer past it, so however many write to her, her own messages go.
+TEST(RelayQueue, MessagesPastTheRateAreRefusedAndAnswersToWhatSheIsSentDoNotCount)
+{
+    EnsureApp();
+    constexpr int RATE = 20;
+    RunningService service(QStringLiteral("127.35.0.13"));
+    service.extraArgs = { QStringLiteral("--relay-rate"), QString::number(RATE) };
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SignedInAccount alice, bob;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    const auto deliveredTo = [](SignedInAccount& who, int sender, int firstTag, int count) {
+        int n = 0;
+        for (const auto& f : who.relay.frames) {
+            const int tag = WordAt(f.second, 3);
+            n += f.first == corelink::FRAME_RELAY_DELIVER && WordAt(f.second, 2) == sender && tag >= firstTag
+                    && tag < firstTag + count
+                ? 1
+                : 0;
+        }
+        return n;
+    };
+    const auto aNewSecond = [] { PumpUntil([] { return false; }, 1100); };
+
+    // Bob sends three seconds' worth at once: what passes his rate is
+    // refused to him, the rest reaches Alice; nothing vanishes.
+    constexpr int BURST = 3 * RATE;
+    for (int tag = 1; tag <= BURST; ++tag)
+        ASSERT_TRUE(Relay(bob, alice.Id(), tag, Message(tag, 64))) << tag;
+    aNewSecond();
+    const QList<int> refused = Settle(bob);
+    PumpUntil([&] { return deliveredTo(alice, bob.Id(), 1, BURST) + refused.size() >= BURST; }, 5000);
+    const int delivered = deliveredTo(alice, bob.Id(), 1, BURST);
+    EXPECT_EQ(delivered + refused.size(), BURST) << "messages past the rate vanished unanswered";
+    EXPECT_LE(delivered, 2 * RATE) << "the rate was not kept";
+    alice.relay.frames.clear();
+
+    // He then writes to her within his rate, a second's worth at a time;
+    // she answers all at once and writes as much as her rate of her own.
+    constexpr int HIS = 3 * RATE;
+    aNewSecond();
+    for (int batch = 0; batch < HIS / RATE; ++batch) {
+        for (int i = 0; i < RATE; ++i)
+            ASSERT_TRUE(Relay(bob, alice.Id(), 100 + batch * RATE + i, Message(i, 64)));
+        aNewSecond();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return deliveredTo(alice, bob.Id(), 100, HIS) == HIS; }, 5000));
+    bob.relay.frames.clear();
+    for (int i = 0; i < HIS; ++i)
+        ASSERT_TRUE(Relay(alice, bob.Id(), -1, Message(i, 32)));
+    for (int i = 0; i < RATE; ++i)
+        ASSERT_TRUE(Relay(alice, bob.Id(), 1000 + i, Message(i, 64)));
+    aNewSecond();
+    const QList<int> hersRefused = Settle(alice);
+    PumpUntil([&] { return deliveredTo(bob, alice.Id(), -1, 1) == HIS && deliveredTo(bob, alice.Id(), 1000, RATE) == RATE; },
+        5000);
+    EXPECT_EQ(deliveredTo(bob, alice.Id(), -1, 1), HIS) << "her answers used up her rate";
+    EXPECT_EQ(deliveredTo(bob, alice.Id(), 1000, RATE), RATE) << "her own messages did not go";
+    EXPECT_TRUE(hersRefused.isEmpty()) << hersRefused.size() << " of hers refused";
+
+    // Answers beyond what she was sent count against her rate as any
+    // message: of the burst's messages she was paid for as many answers as
+    // reached her, and has used none of them yet.
+    aNewSecond();
+    bob.relay.frames.clear();
+    constexpr int ANSWERS = 5 * RATE;
+    for (int i = 0; i < ANSWERS; ++i)
+        ASSERT_TRUE(Relay(alice, bob.Id(), -1, Message(i, 32)));
+    aNewSecond();
+    const int answersRefused = int(Settle(alice).size());
+    PumpUntil([&] { return deliveredTo(bob, alice.Id(), -1, 1) + answersRefused >= ANSWERS; }, 5000);
+    EXPECT_LE(deliveredTo(bob, alice.Id(), -1, 1), delivered + 2 * RATE) << "answers nobody was sent passed the rate";
+    EXPECT_EQ(deliveredTo(bob, alice.Id(), -1, 1) + answersRefused, ANSWERS);
+    EXPECT_EQ(service.Stop(), 0);
+}
