@@ -763,13 +763,20 @@ RequestHandler::Answers RequestHandler::OfflineMessages(qint64 asker, WireReader
     if (!confirmed.isEmpty() && !m_store.DeleteOffline(asker, confirmed))
         return { Refused(Type::GetOfflineMsgResponse, RESULT_REFUSED, flag) };
     // Senders take turns, a few kilobytes each: one sender's many messages
-    // never hold back another's behind them.
-    const QList<OfflineMessage> messages
-        = m_store.OfflineChat(asker, MESSAGES_PER_ANSWER, m_offlineTurn.value(asker), OFFLINE_TURN_BYTES);
+    // never hold back another's behind them. Her friends and the others
+    // take turns as two classes, the other class when one has nothing.
+    OfflineTurn& turn = m_offlineTurn[asker];
+    QList<OfflineMessage> messages;
+    for (const bool friends : { turn.friendsNext, !turn.friendsNext }) {
+        messages = m_store.OfflineChat(asker, MESSAGES_PER_ANSWER, turn.after[friends], OFFLINE_TURN_BYTES, friends);
+        if (!messages.isEmpty()) {
+            turn.after[friends] = messages.first().sender;
+            turn.friendsNext = !friends;
+            break;
+        }
+    }
     if (messages.isEmpty())
         m_offlineTurn.remove(asker);
-    else
-        m_offlineTurn.insert(asker, messages.first().sender);
     QList<qint64>& sent = m_offlineSent[asker];
     for (const OfflineMessage& m : messages)
         sent.append(m.rowId);

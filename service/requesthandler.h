@@ -198,8 +198,15 @@ private:
     QHash<qint64, QList<qint64>> m_offlineSent;
     // The same for stored verification messages.
     QHash<qint64, QList<qint64>> m_verifySent;
-    // Whose stored messages each receiver was given last.
-    QHash<qint64, qint64> m_offlineTurn;
+    // Whose stored messages each receiver was given last, of those she lists
+    // as friends and of the others, and which class's turn comes next: the
+    // two take turns, so a friend's messages wait behind one stranger's
+    // turn at most, however many strangers left her some.
+    struct OfflineTurn {
+        qint64 after[2] = { 0, 0 }; // [0] strangers, [1] friends
+        bool friendsNext = true;
+    };
+    QHash<qint64, OfflineTurn> m_offlineTurn;
     AccountAllowance m_offlineAllowance;
     AccountAllowance m_verifyAllowance;
     AccountAllowance m_searchAllowance;

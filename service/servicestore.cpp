@@ -682,18 +682,22 @@ bool ServiceStore::StoreOffline(qint64 receiver, const OfflineMessage& m)
         { receiver, m.chatId, m.receivers, m.receiverCount, m.time, m.sender, m.text });
 }
 
-QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max, qint64 after, int textBytes)
+QList<OfflineMessage> ServiceStore::OfflineChat(qint64 receiver, int max, qint64 after, int textBytes, bool friends)
 {
     QList<OfflineMessage> out;
     QSqlDatabase db = QSqlDatabase::database(m_connection);
-    // The next sender with something stored, through the receiver's index.
+    // The next sender of the class with something stored, through the
+    // receiver's index.
     qint64 sender = 0;
     for (const qint64 from : { after, qint64(0) }) {
         QSqlQuery next(db);
         next.prepare(QStringLiteral("SELECT sender FROM offline_messages WHERE receiver = ? AND sender > ?"
-                                    " ORDER BY sender LIMIT 1"));
+                                    " AND sender %1 IN (SELECT friend FROM friends WHERE owner = ?)"
+                                    " ORDER BY sender LIMIT 1")
+                         .arg(friends ? QString() : QStringLiteral("NOT")));
         next.addBindValue(receiver);
         next.addBindValue(from);
+        next.addBindValue(receiver);
         if (next.exec() && next.next()) {
             sender = next.value(0).toLongLong();
             break;

@@ -136,10 +136,11 @@ public:
     StoredCounts OfflineCounts(qint64 receiver, qint64 sender);
     bool StoreOffline(qint64 receiver, const OfflineMessage& m);
     // The messages of the next sender in turn after `after` (by id, round
-    // again past the last): up to `max` of his oldest chat's, oldest first,
-    // no more of them than `textBytes` of text holds (one at least). They
-    // stay stored until deleted.
-    QList<OfflineMessage> OfflineChat(qint64 receiver, int max, qint64 after, int textBytes);
+    // again past the last) among those the receiver lists as friends, or
+    // among the others: up to `max` of his oldest chat's, oldest first, no
+    // more of them than `textBytes` of text holds (one at least). They stay
+    // stored until deleted.
+    QList<OfflineMessage> OfflineChat(qint64 receiver, int max, qint64 after, int textBytes, bool friends);
     // Deletes those of the messages that are the receiver's.
     bool DeleteOffline(qint64 receiver, const QList<qint64>& rowIds);
     StoredCounts VerifyCounts(qint64 receiver, qint64 sender);

@@ -201,3 +201,49 @@ TEST(OfflineDelivery, AnAnswerTheReceiverMayNotHaveKeptComesAgain)
 }
 
 } // namespace
+
+// Twenty strangers left Alice messages, then Bob, whom she lists as a
+// friend: her friends and the others take turns, so Bob's message comes in
+// her first two answers, not after every stranger's turn; every message
+// still comes, once.
+TEST(OfflineDelivery, AFriendsMessageWaitsBehindOneStrangersTurnAtMost)
+{
+    EnsureApp();
+    constexpr int STRANGERS = 20;
+    QByteArray accounts = R"({"login": "10001", "password": "alpha-pass", "nickname": "Alice"})";
+    for (int i = 0; i < STRANGERS; ++i)
+        accounts += QStringLiteral(R"(, {"login": "%1", "password": "stranger-pass", "nickname": "S%2"})")
+                        .arg(20001 + i)
+                        .arg(i)
+                        .toUtf8();
+    // Seeded last: his id comes after every stranger's.
+    accounts += R"(, {"login": "10002", "password": "bravo-pass", "nickname": "Bob"})";
+    RunningService service(QStringLiteral("127.0.54.8"));
+    service.seed = R"({"accounts": [)" + accounts + R"(], "friends": [{"owner": "10001", "friend": "10002"}]})";
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+
+    for (int i = 0; i < STRANGERS; ++i) {
+        Account stranger;
+        ASSERT_TRUE(stranger.SignIn(service.Address(), QString::number(20001 + i), QStringLiteral("stranger-pass")));
+        ASSERT_EQ(stranger.Leave(30 + i, ALICE, QStringLiteral("from stranger %1").arg(i)), 0);
+    }
+    Account bob;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    ASSERT_EQ(bob.Leave(7, ALICE, QStringLiteral("from Bob")), 0);
+
+    Account alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+    QList<Offline> got, batch;
+    int bobsAnswer = -1;
+    for (int answer = 0; answer < STRANGERS + 5; ++answer) {
+        ASSERT_TRUE(alice.Ask(batch)) << answer;
+        if (batch.isEmpty())
+            break;
+        if (Texts(batch).contains(QStringLiteral("from Bob")))
+            bobsAnswer = answer;
+        got += batch;
+    }
+    EXPECT_GE(bobsAnswer, 0) << "Bob's message never came";
+    EXPECT_LE(bobsAnswer, 1) << "Bob's message waited behind the strangers' turns";
+    EXPECT_EQ(got.size(), STRANGERS + 1);
+}
