@@ -40,6 +40,8 @@ struct ProcessRoom::Candidate {
     double addressHolding;
     double holding;
     bool asking;
+    // Backlog room: it holds more than an even share of the room.
+    bool overShare;
 };
 
 ProcessRoom& ProcessRoom::Instance()
@@ -107,7 +109,7 @@ double ProcessRoom::HistoryOf(uint32_t sourceAddress, uint32_t now) const
 
 template <typename Fits>
 bool ProcessRoom::GiveWayBacklog(
-    const Fits& fits, TCPPeerConnection* asking, TCPPeerConnection* locked, bool unvouchedOnly)
+    const Fits& fits, size_t room, TCPPeerConnection* asking, TCPPeerConnection* locked, bool unvouchedOnly)
 {
     std::vector<Candidate> candidates;
     for (TCPPeerConnection* c : m_members) {
@@ -122,15 +124,26 @@ bool ProcessRoom::GiveWayBacklog(
         const uint32_t now = c->NowTick();
         const uint32_t stillFor = c == asking ? 0 : c->StillFor(now);
         const double drainMs = c == asking ? 0.0 : c->DrainMs(now);
-        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, 0, c == asking });
+        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, 0, c == asking, false });
     }
-    // Peers not vouched for first; of a class, whoever would hold its room
-    // the longest at the pace its peer takes it (one that takes nothing
-    // first, the stillest of them first), then whoever holds the most; the
-    // one that asks last.
+    // Those who hold the room: more than an even share of it among its
+    // holders. One that holds less (a user whose link paused, with a little
+    // waiting) never gives way for room that others hold.
+    size_t holders = 0;
+    for (const Candidate& h : candidates)
+        holders += h.held > 0 ? 1 : 0;
+    const uint64_t share = room / std::max<size_t>(holders, 1);
+    for (Candidate& h : candidates)
+        h.overShare = h.held > share;
+    // Peers not vouched for first; of a class, those past their share
+    // first; then whoever would hold its room the longest at the pace its
+    // peer takes it (one that takes nothing first, the stillest of them
+    // first), then whoever holds the most; the one that asks last.
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.vouched != b.vouched)
             return !a.vouched;
+        if (a.overShare != b.overShare)
+            return a.overShare;
         if (a.drainMs != b.drainMs)
             return a.drainMs > b.drainMs;
         if (a.stillFor != b.stillFor)
@@ -171,9 +184,9 @@ bool ProcessRoom::TakeBacklogRoom(TCPPeerConnection* c, size_t growth)
     const auto allFits = [&] { return m_backlog.load() + growth <= TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES; };
     // The share of peers not vouched for is made room in among them alone;
     // the process's room among all, those not vouched for first.
-    if (!shareFits() && !GiveWayBacklog(shareFits, c, c, true))
+    if (!shareFits() && !GiveWayBacklog(shareFits, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES, c, c, true))
         return false;
-    if (!allFits() && !GiveWayBacklog(allFits, c, c, false))
+    if (!allFits() && !GiveWayBacklog(allFits, TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES, c, c, false))
         return false;
     m_backlog += growth;
     if (unvouched)
@@ -218,7 +231,7 @@ void ProcessRoom::SetVouched(TCPPeerConnection* c, bool vouched)
     const auto shareFits
         = [&] { return m_unvouched.load() <= TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES; };
     if (!shareFits())
-        GiveWayBacklog(shareFits, nullptr, c, true);
+        GiveWayBacklog(shareFits, TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES, nullptr, c, true);
 }
 
 uint64_t ProcessRoom::FrameRoomHeld(uint32_t sourceAddress) const
@@ -325,7 +338,7 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room, uint64_t 
             addresses[m->m_source] += m->m_holding;
             addressRooms[m->m_source] += m->m_frameRoom;
             networks[networkOf(m)] += m->m_frameRoom;
-            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, m == c });
+            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, m == c, false });
         }
         for (auto& [address, holding] : addresses)
             holding += HistoryOf(address, now);

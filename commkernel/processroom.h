@@ -7,14 +7,17 @@
 //   TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES together, and those nobody
 //   vouched for MAX_UNVOUCHED_BACKLOG_BYTES of it. Both are caps: a growth
 //   that does not fit makes holders give way, peers not vouched for first;
-//   of a class, whoever would hold its room the longest at the pace its
-//   peer took it so far (what it holds times how long it waited, over what
-//   its peer took meanwhile): a peer that takes nothing first, the stillest
-//   first, then a slow reader that holds much before a fast one or one that
-//   holds little. The peer whose send asks for the room goes only after
-//   every other of its class: when it is the next to go, its send is
-//   refused and it is closed. So a vouched peer never gives way to the share of peers not
-//   vouched for, and neither room ever holds more than its cap.
+//   of a class, those holding more than an even share of the room among its
+//   holders first (a user whose link paused with a little waiting for her
+//   never goes for room that others hold), then whoever would hold its room
+//   the longest at the pace its peer took it so far (what it holds times
+//   how long it waited, over what its peer took meanwhile): a peer that
+//   takes nothing first, the stillest first, then a slow reader that holds
+//   much before a fast one or one that holds little. The peer whose send
+//   asks for the room goes only after every other of its class: when it is
+//   the next to go, its send is refused and it is closed. So a vouched peer
+//   never gives way to the share of peers not vouched for, and neither room
+//   ever holds more than its cap.
 //
 // - frame room: what the unfinished frame a socket's worker reads from a
 //   peer holds (CFrameAssembler's body room). One source address may hold
@@ -99,12 +102,13 @@ private:
     // Under the lock: the holding of the address's peers that went, as of
     // `now`.
     double HistoryOf(uint32_t sourceAddress, uint32_t now) const;
-    // Under the lock: gives way backlog holders until `fits` holds; the
-    // connection `asking` (may be null) is refused when it is the next to
-    // go; `locked` is one whose send lock this thread holds. False when it
-    // still does not fit.
+    // Under the lock: gives way backlog holders of `room` until `fits`
+    // holds; the connection `asking` (may be null) is refused when it is the
+    // next to go; `locked` is one whose send lock this thread holds. False
+    // when it still does not fit.
     template <typename Fits>
-    bool GiveWayBacklog(const Fits& fits, TCPPeerConnection* asking, TCPPeerConnection* locked, bool unvouchedOnly);
+    bool GiveWayBacklog(
+        const Fits& fits, size_t room, TCPPeerConnection* asking, TCPPeerConnection* locked, bool unvouchedOnly);
     // Under the lock: frame room held, leaving out those that gave way.
     uint64_t LiveFrameRoom(uint32_t sourceAddress) const;
     // Under the lock: the connection's frame holds `room` now.

@@ -1632,6 +1632,70 @@ TEST(HighSocketTCP, PeersThatDoNotReadKeepABoundedBacklogTogether)
     }
 }
 
+// A user whose link pauses with a little waiting for her does not give way
+// when others fill the process's room with what they do not read: those who
+// hold more than an even share of it go, however still she is, and she gets
+// all of hers once her link is back.
+TEST(HighSocketTCP, APeerHoldingLittleNeverGivesWayForRoomOthersHold)
+{
+    ManualClock clock;
+    TcpListener server(&clock);
+    const int small = 16384;
+    ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    constexpr size_t BODY = 60000;
+    Fd her;
+    const int herSlot = WindowPeer(server, her, true);
+    ASSERT_GE(herSlot, 0);
+    std::vector<uint8_t> hers;
+    for (uint32_t n = 0; n < 2; ++n) {
+        const auto f = NumberedFrame(n, BODY);
+        ASSERT_EQ(server.socket.SendFrame(f.data(), uint32_t(f.size()), 0, 0, herSlot), 0);
+        hers.insert(hers.end(), f.begin(), f.end());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.socket.OnDeadPeerTimer();
+    // Her link pauses: she takes nothing for a long while, within the time
+    // a still backlog may last.
+    clock.Advance(TCPPeerConnection::MAX_BACKLOG_STILL_MS / 3);
+    server.socket.OnDeadPeerTimer();
+
+    // Vouched peers that read slowly (a little each, once) fill half again
+    // the process's room.
+    constexpr size_t PER_PEER = TCPPeerConnection::MAX_BACKLOG_BYTES / 2;
+    const int peerCount = int(TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES * 3 / 2 / PER_PEER);
+    std::vector<Fd> peers;
+    peers.resize(size_t(peerCount));
+    std::vector<int> slots;
+    const auto frame = NumberedFrame(1, BODY);
+    for (int i = 0; i < peerCount; ++i) {
+        slots.push_back(WindowPeer(server, peers[size_t(i)], true));
+        ASSERT_GE(slots.back(), 0) << i;
+        for (size_t sent = 0; sent < PER_PEER; sent += frame.size()) {
+            ASSERT_EQ(server.socket.SendFrame(frame.data(), uint32_t(frame.size()), 0, 0, slots.back()), 0) << i;
+            ASSERT_LE(CHighSocketTCP::BacklogHeld(), TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES) << i;
+        }
+        uint8_t taken[8192];
+        for (int k = 0; k < 4; ++k) {
+            (void)::recv(peers[size_t(i)].get(), taken, sizeof taken, MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        clock.Advance(10);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.owner.Count(5) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const auto& e : server.owner.Events(5))
+        EXPECT_NE(e.peerSlot, herSlot) << "she gave way for room that others hold";
+    EXPECT_GE(server.owner.Count(5) * PER_PEER, size_t(peerCount) * PER_PEER - TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES);
+
+    // Her link is back: all of hers comes.
+    std::atomic<size_t> wanted { hers.size() };
+    EXPECT_TRUE(ReadStream(her.get(), wanted, 20000) == hers) << "her frames did not all come";
+    peers.clear();
+    her = Fd();
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
+    EXPECT_EQ(CHighSocketTCP::BacklogHeld(), 0u);
+}
+
 // A backlog whose peer has taken none of it for longer than its bound is
 // not read: its peer is closed, vouched for or not; a peer that took what
 // it was sent stays, and so does one that takes its backlog slowly, however
