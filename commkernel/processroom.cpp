@@ -40,8 +40,8 @@ struct ProcessRoom::Candidate {
     double addressHolding;
     double holding;
     bool asking;
-    // Backlog room: it holds more than an even share of the room.
-    bool overShare;
+    // Backlog room: it holds more than half an even share of the room.
+    bool holdsMuch;
 };
 
 ProcessRoom& ProcessRoom::Instance()
@@ -126,24 +126,24 @@ bool ProcessRoom::GiveWayBacklog(
         const double drainMs = c == asking ? 0.0 : c->DrainMs(now);
         candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, 0, c == asking, false });
     }
-    // Those who hold the room: more than an even share of it among its
+    // Those who hold the room: more than half an even share of it among its
     // holders. One that holds less (a user whose link paused, with a little
     // waiting) never gives way for room that others hold.
     size_t holders = 0;
     for (const Candidate& h : candidates)
         holders += h.held > 0 ? 1 : 0;
-    const uint64_t share = room / std::max<size_t>(holders, 1);
+    const uint64_t little = room / std::max<size_t>(holders, 1) / 2;
     for (Candidate& h : candidates)
-        h.overShare = h.held > share;
-    // Peers not vouched for first; of a class, those past their share
-    // first; then whoever would hold its room the longest at the pace its
-    // peer takes it (one that takes nothing first, the stillest of them
-    // first), then whoever holds the most; the one that asks last.
+        h.holdsMuch = h.held > little;
+    // Peers not vouched for first; of a class, those that hold much first;
+    // then whoever would hold its room the longest at the pace its peer
+    // takes it (one that takes nothing first, the stillest of them first),
+    // then whoever holds the most; the one that asks last.
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.vouched != b.vouched)
             return !a.vouched;
-        if (a.overShare != b.overShare)
-            return a.overShare;
+        if (a.holdsMuch != b.holdsMuch)
+            return a.holdsMuch;
         if (a.drainMs != b.drainMs)
             return a.drainMs > b.drainMs;
         if (a.stillFor != b.stillFor)

@@ -7,8 +7,8 @@
 //   TCPPeerConnection::MAX_PROCESS_BACKLOG_BYTES together, and those nobody
 //   vouched for MAX_UNVOUCHED_BACKLOG_BYTES of it. Both are caps: a growth
 //   that does not fit makes holders give way, peers not vouched for first;
-//   of a class, those holding more than an even share of the room among its
-//   holders first (a user whose link paused with a little waiting for her
+//   of a class, those holding more than half an even share of the room
+//   among its holders first (a user whose link paused with a little waiting for her
 //   never goes for room that others hold), then whoever would hold its room
 //   the longest at the pace its peer took it so far (what it holds times
 //   how long it waited, over what its peer took meanwhile): a peer that
