@@ -1162,6 +1162,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
 {
     std::shared_ptr<TCPPeerConnection> connection;
     CFrameAssembler* assembler = nullptr;
+    int owedTurn = framesPerTurn;
     {
         std::lock_guard g(m_slotLock);
         if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
@@ -1173,9 +1174,10 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         assembler = slot.assembler.get();
         slot.bReading = true;
         // Reads its owner owes it come in this turn, up to a bound.
-        framesPerTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, MAX_OWED_FRAMES_PER_TURN)));
+        owedTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, MAX_OWED_FRAMES_PER_TURN)));
     }
     int frames = 0;
+    size_t bytes = 0;
     // Whatever way the read ends, the slot is no longer being read, and
     // the frames it delivered paid what was owed.
     struct ReadEnd {
@@ -1224,11 +1226,16 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         return true;
     }
     // (A small frame takes two reads: its header, then its body.)
-    for (int i = 0; i < std::max(64, 2 * framesPerTurn) && frames < framesPerTurn; ++i) {
+    // Frames owed past its own turn stop once the turn read its bytes' bound.
+    const auto turnGoesOn = [&] {
+        return frames < framesPerTurn || (frames < owedTurn && bytes < MAX_OWED_BYTES_PER_TURN);
+    };
+    for (int i = 0; i < std::max(64, 2 * owedTurn) && turnGoesOn(); ++i) {
         if (i > 0 && IsOwnerBehind())
             break;
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
         if (n > 0) {
+            bytes += size_t(n);
             const int r = assembler->Commit(size_t(n), sink);
             if (r == CFrameAssembler::ASSEMBLE_BADHEADER || r == CFrameAssembler::ASSEMBLE_TOOLONG) {
                 ReportLostAndClose(slotIndex, generation, CONNLOST_BADHEADER);

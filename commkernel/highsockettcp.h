@@ -289,8 +289,11 @@ public:
     // the only peer ready (one while others are).
     static constexpr int MAX_FRAMES_PER_TURN = 8;
     // Frames a peer's turn delivers at most, whatever is ready, while its
-    // owner is owed reads of it; and how many reads may be owed to a peer.
+    // owner is owed reads of it, and bytes past which such a turn ends
+    // (about one frame of the largest size: answers are small); and how many
+    // reads may be owed to a peer.
     static constexpr int MAX_OWED_FRAMES_PER_TURN = 256;
+    static constexpr size_t MAX_OWED_BYTES_PER_TURN = 64 * 1024;
     static constexpr uint32_t MAX_OWED_READS = 4096;
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.
@@ -373,9 +376,10 @@ public:
     // The owner sent the peer `frames` frames that the peer answers (a
     // relayed message it acknowledges): as many frames of the peer are read
     // in its turns ahead of the one-frame turns every peer gets while
-    // others are ready too (MAX_OWED_FRAMES_PER_TURN a turn), so its
-    // answers keep up with what it is sent however many others keep the
-    // port busy. At most MAX_OWED_READS are owed at once. The reads owed
+    // others are ready too (MAX_OWED_FRAMES_PER_TURN a turn, no more than
+    // MAX_OWED_BYTES_PER_TURN), so its answers keep up with what it is sent
+    // however many others keep the port busy, while large frames of its own
+    // take turns as anybody's. At most MAX_OWED_READS are owed at once. The reads owed
     // now, or -1 when the slot is not in use.
     int OweReads(int peerSlot, uint32_t frames);
 

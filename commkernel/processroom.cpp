@@ -128,7 +128,9 @@ bool ProcessRoom::GiveWayBacklog(
     }
     // Those who hold the room: more than half an even share of it among its
     // holders. One that holds less (a user whose link paused, with a little
-    // waiting) never gives way for room that others hold.
+    // waiting) never gives way for room that others hold. Those that hold
+    // little hold at most half the room together, so a full room always
+    // has holders that hold much.
     size_t holders = 0;
     for (const Candidate& h : candidates)
         holders += h.held > 0 ? 1 : 0;

@@ -1033,6 +1033,63 @@ TEST(HighSocketTCP, ReadsOwedToAPeerComeAheadOfABusyPortsTurns)
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
+// Reads owed to a peer are a lane for answers, which are small: a peer owed
+// many reads that sends large frames of its own reads no more bytes a turn
+// than about one frame of the largest size, and takes turns with the busy
+// peers as anybody does.
+TEST(HighSocketTCP, ReadsOwedToAPeerTakeBoundedBytesATurn)
+{
+    TcpListener server;
+    constexpr int BUSY = 10;
+    constexpr uint32_t PIPELINED = 60, HERS = 40;
+    constexpr size_t LARGE = 30000;
+    std::vector<Fd> busy;
+    for (int i = 0; i < BUSY; ++i) {
+        busy.push_back(RawTcpConnect(Addr("127.0.0.1"), server.Port()));
+        ASSERT_GE(busy.back().get(), 0);
+    }
+    Fd her = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    const auto hello = NumberedFrame(5000, 8);
+    ASSERT_EQ(::send(her.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    ASSERT_TRUE(server.owner.WaitFor(0, 1));
+    const int herSlot = SlotOfLastFrame(server.owner);
+    EXPECT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));
+
+    server.owner.deliveryFull = true;
+    for (Fd& fd : busy) {
+        std::vector<uint8_t> pipeline;
+        for (uint32_t n = 0; n < PIPELINED; ++n) {
+            const auto frame = NumberedFrame(n, 8);
+            pipeline.insert(pipeline.end(), frame.begin(), frame.end());
+        }
+        ASSERT_EQ(::send(fd.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    }
+    std::vector<uint8_t> large;
+    for (uint32_t n = 0; n < HERS; ++n) {
+        const auto frame = NumberedFrame(1000 + n, LARGE);
+        large.insert(large.end(), frame.begin(), frame.end());
+    }
+    std::thread sending([&] { (void)::send(her.get(), large.data(), large.size(), MSG_NOSIGNAL); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t before = server.owner.Count(0);
+    server.owner.deliveryFull = false;
+    const bool all = server.owner.WaitFor(0, before + BUSY * PIPELINED + HERS, 10000);
+    sending.join();
+    ASSERT_TRUE(all);
+    const auto got = server.owner.Events(0);
+    size_t run = 0, longest = 0, hers = 0;
+    for (size_t i = before; i < got.size(); ++i) {
+        run = got[i].peerSlot == herSlot ? run + 1 : 0;
+        hers += got[i].peerSlot == herSlot ? 1 : 0;
+        longest = std::max(longest, run);
+        if (hers == HERS / 2)
+            break; // while the busy peers are surely still busy
+    }
+    EXPECT_LE(longest, CHighSocketTCP::MAX_OWED_BYTES_PER_TURN / LARGE + 1)
+        << "her large frames were read many a turn ahead of the busy peers";
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // Admission rules of a listening socket: a share per source address, slots
 // kept free by closing the oldest peer nobody vouched for, a deadline for a
 // started frame and one for peers nobody vouched for. Off by default.
