@@ -42,6 +42,11 @@ public:
     // sending faster than the owner works push back on themselves instead
     // of piling up in memory.
     virtual bool IsDeliveryFull() const { return false; }
+    // True while it waits undelivered beyond twice its bound: a turn of
+    // frames read ahead for a peer (answers the owner is owed, see
+    // CHighSocketTCP::OweReads) ends only here, so that a peer's answers
+    // keep up while the owner is busy.
+    virtual bool IsDeliveryOverfull() const { return IsDeliveryFull(); }
 };
 
 } // namespace commkernel

@@ -1163,6 +1163,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
     std::shared_ptr<TCPPeerConnection> connection;
     CFrameAssembler* assembler = nullptr;
     int owedTurn = framesPerTurn;
+    bool owed = false;
     {
         std::lock_guard g(m_slotLock);
         if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
@@ -1175,6 +1176,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         slot.bReading = true;
         // Reads its owner owes it come in this turn, up to a bound.
         owedTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, MAX_OWED_FRAMES_PER_TURN)));
+        owed = slot.nOwedReads > 0;
     }
     int frames = 0;
     size_t bytes = 0;
@@ -1221,7 +1223,8 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
     // for more (the next turn, maybe another peer's, waits for it). So a
     // peer that pipelines many requests gets them read in turns with
     // everybody else's, not all ahead of them.
-    if (!WaitForDeliveryRoom()) {
+    // Reads owed to it wait only past the owner's larger bound.
+    if (!WaitForDeliveryRoom(owed)) {
         noteProgress();
         return true;
     }
@@ -1231,7 +1234,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         return frames < framesPerTurn || (frames < owedTurn && bytes < MAX_OWED_BYTES_PER_TURN);
     };
     for (int i = 0; i < std::max(64, 2 * owedTurn) && turnGoesOn(); ++i) {
-        if (i > 0 && IsOwnerBehind())
+        if (i > 0 && IsOwnerBehind(owed))
             break;
         const ssize_t n = ::recv(connection->nSocket, assembler->WritePointer(), assembler->Needed(), MSG_DONTWAIT);
         if (n > 0) {
@@ -1307,16 +1310,15 @@ uint64_t CHighSocketTCP::LargeRoomHeld(uint32_t sourceAddress) const
     return sum;
 }
 
-bool CHighSocketTCP::IsOwnerBehind() const
+bool CHighSocketTCP::IsOwnerBehind(bool owed) const
 {
     const ICommItemCallbackForHighSocket* owner = Owner();
-    return owner && owner->IsDeliveryFull();
+    return owner && (owed ? owner->IsDeliveryOverfull() : owner->IsDeliveryFull());
 }
 
-bool CHighSocketTCP::WaitForDeliveryRoom()
+bool CHighSocketTCP::WaitForDeliveryRoom(bool owed)
 {
-    const ICommItemCallbackForHighSocket* owner = Owner();
-    while (owner && owner->IsDeliveryFull()) {
+    while (IsOwnerBehind(owed)) {
         if (IsStopRequested() || m_dead)
             return false;
         SleepUnlessStopped(2);

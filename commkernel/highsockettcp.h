@@ -294,7 +294,7 @@ public:
     // reads may be owed to a peer.
     static constexpr int MAX_OWED_FRAMES_PER_TURN = 256;
     static constexpr size_t MAX_OWED_BYTES_PER_TURN = 64 * 1024;
-    static constexpr uint32_t MAX_OWED_READS = 4096;
+    static constexpr uint32_t MAX_OWED_READS = 256;
     // How many milliseconds a newcomer may wait for a slot whose close is
     // pending, when none is free.
     static constexpr int REGISTER_WAIT_ROUNDS = 200;
@@ -420,10 +420,11 @@ private:
     // writes its backlog when its socket has room; false when the slot was
     // closed.
     bool WritePeer(int slot, uint32_t generation, bool hasRoom);
-    // Waits while what the owner was handed is undelivered beyond its bound;
-    // false when the socket stops meanwhile.
-    bool WaitForDeliveryRoom();
-    bool IsOwnerBehind() const;
+    // Waits while what the owner was handed is undelivered beyond its bound
+    // (for reads owed to the peer, beyond the larger one); false when the
+    // socket stops meanwhile.
+    bool WaitForDeliveryRoom(bool owed);
+    bool IsOwnerBehind(bool owed) const;
     // Reads what the peer sent; false when the slot was closed.
     bool ReadPeer(int slot, uint32_t generation, int framesPerTurn);
     // Worker only, after reading the slot's peer: notes the large-frame room

@@ -426,13 +426,24 @@ int IBaseCommItemInterface::OnHighSocketConnectionLost(int socketNumber, int pee
 
 bool IBaseCommItemInterface::IsDeliveryFull() const
 {
+    return IsUndeliveredPast(1);
+}
+
+bool IBaseCommItemInterface::IsDeliveryOverfull() const
+{
+    return IsUndeliveredPast(2);
+}
+
+bool IBaseCommItemInterface::IsUndeliveredPast(size_t times) const
+{
     // Sixty-four frames of the largest size, or a few hundred small ones
     // (each may be a request the owner works on): the owner works through
     // them in one pump, so that waiting behind them is short for everybody.
     constexpr size_t MAX_UNDELIVERED_BYTES = 4 * 1024 * 1024;
     constexpr size_t MAX_UNDELIVERED_RECORDS = 256;
-    const auto full = [](const IMsgQueueManage* queue) {
-        return queue->PendingBytes() >= MAX_UNDELIVERED_BYTES || queue->PendingRecords() >= MAX_UNDELIVERED_RECORDS;
+    const auto full = [times](const IMsgQueueManage* queue) {
+        return queue->PendingBytes() >= times * MAX_UNDELIVERED_BYTES
+            || queue->PendingRecords() >= times * MAX_UNDELIVERED_RECORDS;
     };
     const IMsgQueueManage* owner = m_pOwnerQueue.load();
     return full(this) || (owner && full(owner));

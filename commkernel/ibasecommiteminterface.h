@@ -128,8 +128,11 @@ public:
         int32_t memberIndex, uint32_t memberCheckNum, uint32_t roundTripTime, uint32_t thirdWord) override;
     int OnHighSocketConnectionLost(int socketNumber, int peerSlot, int reason) override;
     bool IsDeliveryFull() const override;
+    bool IsDeliveryOverfull() const override;
 
 protected:
+    // What was handed over waits undelivered past `times` its bound.
+    bool IsUndeliveredPast(size_t times) const;
     // Frames a session item accepts from this source (a client item only
     // listens to its server).
     virtual bool AcceptSource(uint32_t, uint16_t, int) const { return true; }

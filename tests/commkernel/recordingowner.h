@@ -38,7 +38,20 @@ public:
     // What IsDeliveryFull answers.
     std::atomic<bool> deliveryFull { false };
 
-    bool IsDeliveryFull() const override { return deliveryFull.load(); }
+    bool IsDeliveryFull() const override
+    {
+        const size_t after = fullAfterFrames.load();
+        return deliveryFull.load() || (after > 0 && m_frames.load() >= after);
+    }
+    // When not 0, IsDeliveryFull answers true too once as many frames came.
+    std::atomic<size_t> fullAfterFrames { 0 };
+    // What IsDeliveryOverfull answers: as IsDeliveryFull unless set (0 or 1).
+    std::atomic<int> deliveryOverfull { -1 };
+    bool IsDeliveryOverfull() const override
+    {
+        const int overfull = deliveryOverfull.load();
+        return overfull < 0 ? deliveryFull.load() : overfull != 0;
+    }
 
     int OnHighSocketFrameData(int type1Flag, uint32_t frameClass, int socketNumber, const commkernel::GlobalID& sender,
         int32_t senderMemberIndex, int32_t word7, int32_t word8, const uint8_t* payload, uint32_t payloadLength,
@@ -166,11 +179,13 @@ private:
     {
         {
             std::lock_guard g(m_lock);
+            m_frames += e.kind == 0 ? 1 : 0;
             m_events.push_back(std::move(e));
         }
         m_cv.notify_all();
     }
 
+    std::atomic<size_t> m_frames { 0 };
     std::mutex m_lock;
     std::condition_variable m_cv;
     std::vector<RecordedEvent> m_events;

@@ -1033,6 +1033,47 @@ TEST(HighSocketTCP, ReadsOwedToAPeerComeAheadOfABusyPortsTurns)
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
+// Once the owner is behind, a peer's turn ends after its first frame; a
+// turn of reads owed to it goes on until the owner is past twice its bound,
+// so her answers keep up while the owner is busy.
+TEST(HighSocketTCP, ReadsOwedToAPeerGoOnWhileTheOwnerIsBehindUpToALargerBound)
+{
+    TcpListener server;
+    constexpr uint32_t HERS = 30;
+    Fd her = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    const auto hello = NumberedFrame(5000, 8);
+    ASSERT_EQ(::send(her.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    ASSERT_TRUE(server.owner.WaitFor(0, 1));
+    const int herSlot = SlotOfLastFrame(server.owner);
+    EXPECT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));
+    const auto send = [&](uint32_t base) {
+        std::vector<uint8_t> pipeline;
+        for (uint32_t n = 0; n < HERS; ++n) {
+            const auto frame = NumberedFrame(base + n, 8);
+            pipeline.insert(pipeline.end(), frame.begin(), frame.end());
+        }
+        return ::send(her.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL) == ssize_t(pipeline.size());
+    };
+
+    // The owner is behind once her next frame is handed over, not past its
+    // larger bound: all she is owed comes in that turn.
+    server.owner.deliveryOverfull = 0;
+    server.owner.fullAfterFrames = server.owner.Count(0) + 1;
+    ASSERT_TRUE(send(1000));
+    EXPECT_TRUE(server.owner.WaitFor(0, 1 + HERS, 5000)) << "her answers waited for the owner";
+
+    // Past the larger bound too: what she sends waits.
+    server.owner.deliveryOverfull = 1;
+    const size_t before = server.owner.Count(0);
+    ASSERT_TRUE(send(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.owner.Count(0), before) << "she was read past the larger bound";
+    server.owner.fullAfterFrames = 0;
+    server.owner.deliveryOverfull = -1;
+    EXPECT_TRUE(server.owner.WaitFor(0, before + HERS, 5000));
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // Reads owed to a peer are a lane for answers, which are small: a peer owed
 // many reads that sends large frames of its own reads no more bytes a turn
 // than about one frame of the largest size, and takes turns with the busy
