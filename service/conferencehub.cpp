@@ -633,8 +633,11 @@ bool ConferenceHub::InUse(const Conference& c, qint64 now) const
 
 bool ConferenceHub::Unused(const Conference& c, qint64 now) const
 {
+    // Nobody in it: it is being joined only just after it was made, by a
+    // creator who held no place unused before (one who ends his places and
+    // makes them anew holds on, and gets no such while).
     if (c.members.isEmpty())
-        return true;
+        return c.unusedSince != c.made || now - c.made >= JOIN_GRACE_MS;
     // Two members in it now: a call, however short a while ago the second
     // came (the paired time only decides how much unused time it pauses).
     if (c.members.size() >= 2)

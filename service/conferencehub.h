@@ -83,6 +83,10 @@ public:
     // count as in use.
     static constexpr int PAIRED_MS = 10000;
     static constexpr int PAIRED_SHARE = 6;
+    // How long the first place of a creator's holding is his alone while
+    // nobody is in it yet: his client joins it within moments of asking,
+    // and a create that comes meanwhile must not take it from him.
+    static constexpr int JOIN_GRACE_MS = 3000;
     // Conferences one account may be a member of at once. The client is in
     // at most two (the one it made and the one it joined); one more covers
     // a membership whose leave has not come yet when a newer join does.
@@ -151,8 +155,9 @@ private:
     // Two members have been in it together for the paired time.
     bool InUse(const Conference& c, qint64 now) const;
     // Its place may go to a new conference: nobody joined it (connections
-    // that only announced themselves count for nothing), or it was not in
-    // use for longer than the unused lifetime.
+    // that only announced themselves count for nothing), unless it is the
+    // first of its creator's holding and younger than JOIN_GRACE_MS, or it
+    // was not in use for longer than the unused lifetime.
     bool Unused(const Conference& c, qint64 now) const;
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).

@@ -552,6 +552,37 @@ TEST_F(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
     }
 }
 
+// Every place is taken, one of them by a conference its holder never
+// joined. Alice's new conference takes that place; the holder asks anew at
+// once, before her client joins: her place is not taken from her, and she
+// joins it.
+TEST_F(ConferencePlaces, ACreateBetweenHerCreateAndHerJoinDoesNotTakeHerPlace)
+{
+    constexpr int kHolders = kConferences / kPerCreator;
+    Start(QStringLiteral("127.0.65.43"), kHolders + 1, 60000);
+    // The flooder sits alone in two places and never joins a third; the
+    // others sit alone in all the rest.
+    SignedInAccount& flooder = *holders[kHolders - 1];
+    for (int h = 0; h <= kHolders; ++h) {
+        const int places = h < kHolders - 1 ? kPerCreator : h == kHolders - 1 ? 3 : 1;
+        for (int k = 0; k < places; ++k) {
+            const bool sit = h != kHolders - 1 || k < 2;
+            ASSERT_FALSE(MakeAndEnter(*holders[size_t(h)], sit, sit).isEmpty()) << h << " " << k;
+        }
+    }
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    Wait(1000);
+    const QByteArray hers = alice->Create();
+    ASSERT_EQ(hers.size(), corelink::SESSION_ID_BYTES) << "the place nobody joined did not give way";
+    // (Past the moment the place given way leaves the kernel.)
+    Wait(700);
+    EXPECT_NE(flooder.Create().size(), corelink::SESSION_ID_BYTES) << "he took a place";
+    EXPECT_TRUE(Listed(hers)) << "her place was taken before she joined";
+    ConferenceMember a;
+    EXPECT_EQ(a.ConnectAndJoin(service->Address(), hers, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    a.Leave();
+}
+
 // Own accounts hold every place: their connections announce themselves to
 // their conferences and never join, or they sit alone in them and make
 // them anew before they are old. Bob's call gets a place within the unused
