@@ -963,6 +963,30 @@ Fd RawTcpConnectFrom(const char* source, uint32_t address, uint16_t port)
 // The peer slot of the last frame the owner heard of.
 int SlotOfLastFrame(RecordingOwner& owner) { return owner.Count(0) > 0 ? owner.Events(0).back().peerSlot : -1; }
 
+// A peer of the listener that sent one small frame; its slot, or -1.
+int GreetedPeer(TcpListener& server, Fd& fd)
+{
+    fd = RawTcpConnect(Addr("127.0.0.1"), server.Port());
+    const auto hello = NumberedFrame(5000, 8);
+    const size_t heard = server.owner.Count(0);
+    if (fd.get() < 0 || ::send(fd.get(), hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())
+        || !server.owner.WaitFor(0, heard + 1))
+        return -1;
+    return SlotOfLastFrame(server.owner);
+}
+
+// `count` numbered frames from `first` on, each with a body of `body` bytes,
+// one after the other as a peer pipelines them.
+std::vector<uint8_t> Pipeline(uint32_t first, uint32_t count, size_t body)
+{
+    std::vector<uint8_t> pipeline;
+    for (uint32_t n = 0; n < count; ++n) {
+        const auto frame = NumberedFrame(first + n, body);
+        pipeline.insert(pipeline.end(), frame.begin(), frame.end());
+    }
+    return pipeline;
+}
+
 } // namespace
 
 // Frames of a peer that answer what its owner sent it are read ahead of a
@@ -1000,19 +1024,10 @@ TEST(HighSocketTCP, ReadsOwedToAPeerComeAheadOfABusyPortsTurns)
     // While the owner is behind, the busy peers pipeline many requests and
     // she her answers.
     server.owner.deliveryFull = true;
-    for (Fd& fd : busy) {
-        std::vector<uint8_t> pipeline;
-        for (uint32_t n = 0; n < PIPELINED; ++n) {
-            const auto frame = NumberedFrame(n, 8);
-            pipeline.insert(pipeline.end(), frame.begin(), frame.end());
-        }
+    const auto pipeline = Pipeline(0, PIPELINED, 8);
+    for (Fd& fd : busy)
         ASSERT_EQ(::send(fd.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
-    }
-    std::vector<uint8_t> answers;
-    for (uint32_t n = 0; n < HERS; ++n) {
-        const auto frame = NumberedFrame(1000 + n, 8);
-        answers.insert(answers.end(), frame.begin(), frame.end());
-    }
+    const std::vector<uint8_t> answers = Pipeline(1000, HERS, 8);
     ASSERT_EQ(::send(her.get(), answers.data(), answers.size(), MSG_NOSIGNAL), ssize_t(answers.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const size_t before = server.owner.Count(0);
@@ -1040,18 +1055,12 @@ TEST(HighSocketTCP, ReadsOwedToAPeerGoOnWhileTheOwnerIsBehindUpToALargerBound)
 {
     TcpListener server;
     constexpr uint32_t HERS = 30;
-    Fd her = RawTcpConnect(Addr("127.0.0.1"), server.Port());
-    const auto hello = NumberedFrame(5000, 8);
-    ASSERT_EQ(::send(her.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
-    ASSERT_TRUE(server.owner.WaitFor(0, 1));
-    const int herSlot = SlotOfLastFrame(server.owner);
+    Fd her;
+    const int herSlot = GreetedPeer(server, her);
+    ASSERT_GE(herSlot, 0);
     EXPECT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));
     const auto send = [&](uint32_t base) {
-        std::vector<uint8_t> pipeline;
-        for (uint32_t n = 0; n < HERS; ++n) {
-            const auto frame = NumberedFrame(base + n, 8);
-            pipeline.insert(pipeline.end(), frame.begin(), frame.end());
-        }
+        const auto pipeline = Pipeline(base, HERS, 8);
         return ::send(her.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL) == ssize_t(pipeline.size());
     };
 
@@ -1089,27 +1098,16 @@ TEST(HighSocketTCP, ReadsOwedToAPeerTakeBoundedBytesATurn)
         busy.push_back(RawTcpConnect(Addr("127.0.0.1"), server.Port()));
         ASSERT_GE(busy.back().get(), 0);
     }
-    Fd her = RawTcpConnect(Addr("127.0.0.1"), server.Port());
-    const auto hello = NumberedFrame(5000, 8);
-    ASSERT_EQ(::send(her.get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
-    ASSERT_TRUE(server.owner.WaitFor(0, 1));
-    const int herSlot = SlotOfLastFrame(server.owner);
+    Fd her;
+    const int herSlot = GreetedPeer(server, her);
+    ASSERT_GE(herSlot, 0);
     EXPECT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));
 
     server.owner.deliveryFull = true;
-    for (Fd& fd : busy) {
-        std::vector<uint8_t> pipeline;
-        for (uint32_t n = 0; n < PIPELINED; ++n) {
-            const auto frame = NumberedFrame(n, 8);
-            pipeline.insert(pipeline.end(), frame.begin(), frame.end());
-        }
+    const auto pipeline = Pipeline(0, PIPELINED, 8);
+    for (Fd& fd : busy)
         ASSERT_EQ(::send(fd.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
-    }
-    std::vector<uint8_t> large;
-    for (uint32_t n = 0; n < HERS; ++n) {
-        const auto frame = NumberedFrame(1000 + n, LARGE);
-        large.insert(large.end(), frame.begin(), frame.end());
-    }
+    const std::vector<uint8_t> large = Pipeline(1000, HERS, LARGE);
     std::thread sending([&] { (void)::send(her.get(), large.data(), large.size(), MSG_NOSIGNAL); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const size_t before = server.owner.Count(0);
