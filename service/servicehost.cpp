@@ -629,8 +629,10 @@ bool ServiceHost::TakeRelayAllowance(qint64 user, int tag)
 {
     // Her answers to what others send her are theirs to cause: they never
     // use up her own rate, so however many send to her, her own messages
-    // still go. Only what was relayed to her pays for them, one for one.
-    if (tag == ANSWER_TAG) {
+    // still go. What was relayed to her pays for them one for one; past
+    // that, answers have a rate of their own.
+    const bool answer = tag == ANSWER_TAG;
+    if (answer) {
         const auto credits = m_answerCredits.find(user);
         if (credits != m_answerCredits.end() && *credits > 0) {
             --*credits;
@@ -638,7 +640,7 @@ bool ServiceHost::TakeRelayAllowance(qint64 user, int tag)
         }
     }
     const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
-    auto& a = m_relayAllowance[user];
+    auto& a = (answer ? m_answerAllowance : m_relayAllowance)[user];
     if (a.first != second)
         a = { second, 0 };
     return m_options.relayRate <= 0 || ++a.second <= m_options.relayRate;

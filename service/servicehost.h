@@ -136,8 +136,9 @@ private:
     void Unwatch(qint64 watcher, qint64 watched);
     void DropWatches(qint64 watcher);
     // Whether the user may relay one more message now: within the relay
-    // rate, or an answer (the client's tag for them) paid by a message
-    // relayed to him that he has not answered yet.
+    // rate; an answer (the client's tag for them) paid by a message relayed
+    // to him that he has not answered yet, or else within a rate of their
+    // own, so that answers never use up his own messages' rate.
     bool TakeRelayAllowance(qint64 user, int tag);
     // Bytes the relay slot's peer has not acknowledged yet (-1 when gone).
     int UnreadAt(int slot);
@@ -202,6 +203,7 @@ private:
     // Presence and profile notices on their way to watchers, newest only.
     WatcherNotices m_notices;
     QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
+    QHash<qint64, QPair<qint64, int>> m_answerAllowance; // the same for answers no credit paid for
     // Answers a signed-in user may send past the relay rate: one per
     // message (not itself an answer) relayed to him, at most
     // MAX_ANSWER_CREDITS; each answer past the rate spends one, and they end

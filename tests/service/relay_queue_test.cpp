@@ -564,5 +564,22 @@ TEST(RelayQueue, MessagesPastTheRateAreRefusedAndAnswersToWhatSheIsSentDoNotCoun
     PumpUntil([&] { return deliveredTo(bob, alice.Id(), -1, 1) + answersRefused >= ANSWERS; }, 5000);
     EXPECT_LE(deliveredTo(bob, alice.Id(), -1, 1), delivered + 2 * RATE) << "answers nobody was sent passed the rate";
     EXPECT_EQ(deliveredTo(bob, alice.Id(), -1, 1) + answersRefused, ANSWERS);
+
+    // Messages that carry the answers' tag pay her nothing; she answers them
+    // all the same, and her own messages still go, at her full rate.
+    aNewSecond();
+    for (int i = 0; i < RATE; ++i)
+        ASSERT_TRUE(Relay(bob, alice.Id(), -1, Message(i, 32)));
+    ASSERT_TRUE(PumpUntil([&] { return deliveredTo(alice, bob.Id(), -1, 1) == RATE; }, 5000));
+    aNewSecond();
+    bob.relay.frames.clear();
+    for (int i = 0; i < RATE; ++i)
+        ASSERT_TRUE(Relay(alice, bob.Id(), -1, Message(i, 32)));
+    for (int i = 0; i < RATE; ++i)
+        ASSERT_TRUE(Relay(alice, bob.Id(), 2000 + i, Message(i, 64)));
+    aNewSecond();
+    const QList<int> lastRefused = Settle(alice);
+    PumpUntil([&] { return deliveredTo(bob, alice.Id(), 2000, RATE) + lastRefused.size() >= RATE; }, 5000);
+    EXPECT_EQ(deliveredTo(bob, alice.Id(), 2000, RATE), RATE) << "answers to answer-tagged messages used up her rate";
     EXPECT_EQ(service.Stop(), 0);
 }
