@@ -340,7 +340,8 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room, uint64_t 
             addresses[m->m_source] += m->m_holding;
             addressRooms[m->m_source] += m->m_frameRoom;
             networks[networkOf(m)] += m->m_frameRoom;
-            candidates.push_back({ m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, m == c, false });
+            candidates.push_back(
+                { m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, m == c, false });
         }
         for (auto& [address, holding] : addresses)
             holding += HistoryOf(address, now);

@@ -35,10 +35,9 @@
 // newest message where he keeps the most gives way (so that what receivers
 // who read nothing keep of his never stops his message to one who reads),
 // or he is refused when that is where it goes. When a receiver's queue, or
-// the whole relay's, is full,
-// the sender holding the most of it gives way (his newest waiting message
-// is refused), never another who asks next; he himself is refused when his
-// new message would make him that sender. A message that waited past
+// the whole relay's, is full, the sender holding the most of it gives way
+// (his newest waiting message is refused), never another who asks next; he
+// himself is refused when his new message would make him that sender. A message that waited past
 // MAX_WAIT_MS is refused too, so its sender learns its fate while its
 // client still waits for an answer (and leaves it with the service).
 //
