@@ -209,6 +209,7 @@ void ConferenceHub::Stop()
     m_conferences.clear();
     m_retired.clear();
     m_holdings.clear();
+    m_graces.clear();
 }
 
 QByteArray ConferenceHub::Create(qint64 user)
@@ -253,6 +254,7 @@ QByteArray ConferenceHub::Create(qint64 user)
         return WireWriter().Int(REFUSED).Data();
     c->made = Now();
     c->unusedSince = HoldingSince(user, c->made);
+    c->graceMs = TakeGrace(user, c->made);
     m_conferences.emplace(id, std::move(c));
     Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
@@ -400,6 +402,8 @@ void ConferenceHub::Join(Conference& c, qint64 user, const QByteArray& token, co
     joined.joinOrder = order;
     joined.voiceAt = Now();
     c.members.insert(user, joined);
+    if (!c.graceSettled)
+        SettleGrace(c, Now());
     for (const qint64 other : there) {
         PostEvent(c, user, other, MemberEvent(EVENT_CAME, other, c.members.value(other).nickname));
         PostEvent(c, other, user, came);
@@ -597,6 +601,8 @@ void ConferenceHub::Retire(const QByteArray& id)
     // A place held unused is charged to its creator's holding: what he
     // makes next is not new.
     const qint64 now = Now();
+    if (!c.graceSettled)
+        SettleGrace(c, now);
     if (c.creator && !InUse(c, now)) {
         const auto h = m_holdings.constFind(c.creator);
         const bool unbroken = h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs;
@@ -633,16 +639,52 @@ bool ConferenceHub::InUse(const Conference& c, qint64 now) const
 
 bool ConferenceHub::Unused(const Conference& c, qint64 now) const
 {
-    // Nobody in it: it is being joined only just after it was made, by a
-    // creator who held no place unused before (one who ends his places and
-    // makes them anew holds on, and gets no such while).
+    // Nobody in it: it is being joined only within its grace.
     if (c.members.isEmpty())
-        return c.unusedSince != c.made || now - c.made >= JOIN_GRACE_MS;
+        return c.graceSettled || now - c.made >= c.graceMs;
     // Two members in it now: a call, however short a while ago the second
     // came (the paired time only decides how much unused time it pauses).
     if (c.members.size() >= 2)
         return false;
     return !InUse(c, now) && now - c.unusedSince > m_nUnusedLifetimeMs;
+}
+
+ConferenceHub::Allowance& ConferenceHub::GraceOf(qint64 creator, qint64 now)
+{
+    Allowance& a = m_graces[creator];
+    TopUp(a, now);
+    return a;
+}
+
+void ConferenceHub::TopUp(Allowance& a, qint64 now) const
+{
+    a.ms = std::min<double>(JOIN_GRACE_MS,
+        a.ms + double(std::max<qint64>(now - a.at, 0)) * JOIN_GRACE_MS / std::max(m_nUnusedLifetimeMs, 1));
+    a.at = now;
+}
+
+qint64 ConferenceHub::TakeGrace(qint64 creator, qint64 now)
+{
+    // One who already holds a place out of use is not joining a call he
+    // just placed: that one is his, and this one waits as any other.
+    for (const auto& [id, c] : m_conferences)
+        if (c->creator == creator && !InUse(*c, now))
+            return 0;
+    Allowance& a = GraceOf(creator, now);
+    const auto grace = qint64(a.ms);
+    a.ms -= double(grace);
+    return grace;
+}
+
+void ConferenceHub::SettleGrace(Conference& c, qint64 now)
+{
+    c.graceSettled = true;
+    const qint64 used = std::clamp<qint64>(now - c.made, 0, c.graceMs);
+    if (c.creator && c.graceMs > used) {
+        Allowance& a = GraceOf(c.creator, now);
+        a.ms = std::min<double>(JOIN_GRACE_MS, a.ms + double(c.graceMs - used));
+    }
+    c.graceMs = used;
 }
 
 qint64 ConferenceHub::HoldingSince(qint64 creator, qint64 now) const
@@ -698,4 +740,7 @@ void ConferenceHub::Sweep()
     // A holding with a break as long as the lifetime is over.
     for (auto h = m_holdings.begin(); h != m_holdings.end();)
         h = now - h->until >= m_nUnusedLifetimeMs ? m_holdings.erase(h) : std::next(h);
+    // An allowance topped up again is as good as none.
+    for (auto g = m_graces.begin(); g != m_graces.end();)
+        g = (TopUp(*g, now), g->ms >= JOIN_GRACE_MS) ? m_graces.erase(g) : std::next(g);
 }

@@ -83,9 +83,14 @@ public:
     // count as in use.
     static constexpr int PAIRED_MS = 10000;
     static constexpr int PAIRED_SHARE = 6;
-    // How long the first place of a creator's holding is his alone while
-    // nobody is in it yet: his client joins it within moments of asking,
-    // and a create that comes meanwhile must not take it from him.
+    // How long a creator's new place is his alone while nobody is in it
+    // yet: his client joins it within moments of asking, and a create that
+    // comes meanwhile must not take it from him. He gets it only while he
+    // holds no other place out of use, and only as much as is left of his
+    // allowance of such time: JOIN_GRACE_MS, topped up by as much over each
+    // unused lifetime. What a place's grace did not use (his client joined
+    // it sooner) goes back to him, so a user who calls again and again
+    // keeps it, while one whose places stay empty runs out of it.
     static constexpr int JOIN_GRACE_MS = 3000;
     // Conferences one account may be a member of at once. The client is in
     // at most two (the one it made and the one it joined); one more covers
@@ -144,6 +149,10 @@ private:
         // second member came while two or more are in it (-1 otherwise).
         qint64 made = 0;
         qint64 unusedSince = 0;
+        // How long after it was made it is its creator's alone while nobody
+        // is in it; once somebody is, how much of that it used.
+        qint64 graceMs = 0;
+        bool graceSettled = false;
         qint64 pairedSince = -1;
         std::unique_ptr<SessionChannel> receiver;
         IBaseSessionEntityFuncComponent* session = nullptr;
@@ -155,10 +164,15 @@ private:
     // Two members have been in it together for the paired time.
     bool InUse(const Conference& c, qint64 now) const;
     // Its place may go to a new conference: nobody joined it (connections
-    // that only announced themselves count for nothing), unless it is the
-    // first of its creator's holding and younger than JOIN_GRACE_MS, or it
-    // was not in use for longer than the unused lifetime.
+    // that only announced themselves count for nothing), unless it is still
+    // within its grace, or it was not in use for longer than the unused
+    // lifetime.
     bool Unused(const Conference& c, qint64 now) const;
+    // The grace a new place of the creator's gets, taken from his
+    // allowance; and, once somebody is in it or it goes, what it did not
+    // use goes back.
+    qint64 TakeGrace(qint64 creator, qint64 now);
+    void SettleGrace(Conference& c, qint64 now);
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;
@@ -221,6 +235,15 @@ private:
         qint64 until = 0;
     };
     QHash<qint64, Holding> m_holdings;
+    // Per creator, what is left of his allowance of grace, as of when.
+    struct Allowance {
+        double ms = JOIN_GRACE_MS;
+        qint64 at = 0;
+    };
+    QHash<qint64, Allowance> m_graces;
+    // The creator's allowance brought up to `now`.
+    Allowance& GraceOf(qint64 creator, qint64 now);
+    void TopUp(Allowance& a, qint64 now) const;
     AdmissionRules m_admission;
     SessionChannel m_houseReceiver;
     IBaseSessionEntityFuncComponent* m_pHouse = nullptr;

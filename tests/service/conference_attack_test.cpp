@@ -429,6 +429,8 @@ namespace {
 // The service's places: conferences in all, and a creator's.
 constexpr int kConferences = 256;
 constexpr int kPerCreator = 4;
+// Conferences one account may be a member of at once.
+constexpr int kMemberships = 3;
 
 // Every conference place is taken by accounts of one party, all from one
 // address, with the unused lifetime shortened; Alice and Bob are real users.
@@ -495,6 +497,15 @@ protected:
         }
         return id;
     }
+    // Holders from `first` on make `places` conferences and sit alone in
+    // them, as many each as an account may be in; the next holder's index.
+    int SitAlone(int places, int first)
+    {
+        for (int p = 0; p < places; ++p)
+            if (MakeAndEnter(*holders[size_t(first + p / kMemberships)], true, true).isEmpty())
+                return -1;
+        return first + (places + kMemberships - 1) / kMemberships;
+    }
     static void Wait(qint64 ms) { PumpUntil([] { return false; }, int(std::max<qint64>(ms, 0))); }
 
     std::unique_ptr<RunningService> service;
@@ -558,18 +569,14 @@ TEST_F(ConferencePlaces, ConferencesNobodyIsInGiveWayToANewOneNeverOneInUse)
 // joins it.
 TEST_F(ConferencePlaces, ACreateBetweenHerCreateAndHerJoinDoesNotTakeHerPlace)
 {
-    constexpr int kHolders = kConferences / kPerCreator;
-    Start(QStringLiteral("127.0.65.43"), kHolders + 1, 60000);
+    constexpr int kOthers = (kConferences - 3 + kMemberships - 1) / kMemberships;
+    Start(QStringLiteral("127.0.65.43"), kOthers + 1, 60000);
     // The flooder sits alone in two places and never joins a third; the
     // others sit alone in all the rest.
-    SignedInAccount& flooder = *holders[kHolders - 1];
-    for (int h = 0; h <= kHolders; ++h) {
-        const int places = h < kHolders - 1 ? kPerCreator : h == kHolders - 1 ? 3 : 1;
-        for (int k = 0; k < places; ++k) {
-            const bool sit = h != kHolders - 1 || k < 2;
-            ASSERT_FALSE(MakeAndEnter(*holders[size_t(h)], sit, sit).isEmpty()) << h << " " << k;
-        }
-    }
+    SignedInAccount& flooder = *holders[kOthers];
+    ASSERT_EQ(SitAlone(kConferences - 3, 0), kOthers);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_FALSE(MakeAndEnter(flooder, k < 2, k < 2).isEmpty()) << k;
     ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
     Wait(1000);
     const QByteArray hers = alice->Create();
@@ -581,6 +588,62 @@ TEST_F(ConferencePlaces, ACreateBetweenHerCreateAndHerJoinDoesNotTakeHerPlace)
     ConferenceMember a;
     EXPECT_EQ(a.ConnectAndJoin(service->Address(), hers, alice->Id(), alice->channel.token, QByteArray("A")), 0);
     a.Leave();
+}
+
+// Alice called and nobody answered: she sat alone in her conference and
+// left it. Every place is taken again when she calls anew, one of them by
+// a conference its holder never joined: her new conference takes it, the
+// holder asks anew before her client joins, and her place is not taken
+// from her. The time a place is its creator's alone is an allowance: Bob,
+// who let his place's grace run out before he ended it, gets almost none
+// for his next, and it gives way at once.
+TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClientJoins)
+{
+    constexpr int kOthers = (kConferences - 4 + kMemberships - 1) / kMemberships;
+    Start(QStringLiteral("127.0.65.44"), kOthers + 2, 60000);
+    // The flooder sits alone in two places and never joins a third; the
+    // others sit alone in all the rest but one: Alice's call takes it.
+    SignedInAccount& flooder = *holders[kOthers];
+    ASSERT_EQ(SitAlone(kConferences - 4, 0), kOthers);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_FALSE(MakeAndEnter(flooder, k < 2, k < 2).isEmpty()) << k;
+    const QByteArray first = alice->Create();
+    ASSERT_EQ(first.size(), corelink::SESSION_ID_BYTES);
+    {
+        ConferenceMember a;
+        ASSERT_EQ(a.ConnectAndJoin(service->Address(), first, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+        Wait(1000);
+        a.Leave();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(first); }, 5000)) << "her unanswered call stayed";
+    // Another holder takes the place her call left.
+    ASSERT_FALSE(MakeAndEnter(*holders[kOthers + 1], true, true).isEmpty());
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+
+    const QByteArray again = alice->Create();
+    ASSERT_EQ(again.size(), corelink::SESSION_ID_BYTES) << "the place nobody joined did not give way";
+    Wait(700);
+    EXPECT_NE(flooder.Create().size(), corelink::SESSION_ID_BYTES) << "he took a place";
+    EXPECT_TRUE(Listed(again)) << "her second call's place was taken before she joined";
+    {
+        ConferenceMember a;
+        EXPECT_EQ(a.ConnectAndJoin(service->Address(), again, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+        a.Leave();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(again); }, 5000));
+
+    // Bob keeps his place empty past its grace and ends it: his next one
+    // is his for a moment at most.
+    const QByteArray bobs = bob->Create();
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
+    Wait(3300); // past the grace of a new place
+    bob->relay.Send(corelink::FRAME_CONF_END, bobs);
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(bobs); }, 5000));
+    const QByteArray next = bob->Create();
+    ASSERT_EQ(next.size(), corelink::SESSION_ID_BYTES);
+    Wait(700);
+    EXPECT_EQ(flooder.Create().size(), corelink::SESSION_ID_BYTES) << "a grace past his allowance kept his place";
+    EXPECT_FALSE(Listed(next));
 }
 
 // Own accounts hold every place: their connections announce themselves to
