@@ -1110,6 +1110,7 @@ int CHighSocketTCP::WorkerLoop()
             return e.data.u64 != STOP_KEY && e.data.u64 != WAKE_KEY && (e.events & EPOLLIN);
         }));
         const int framesPerTurn = ready > 1 ? 1 : MAX_FRAMES_PER_TURN;
+        const int owedShare = OwedPeersAmong(events, n);
         for (int i = 0; i < n; ++i) {
             if (events[i].data.u64 == STOP_KEY)
                 continue;
@@ -1121,7 +1122,7 @@ int CHighSocketTCP::WorkerLoop()
             const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
             bool alive = !m_listening || WritePeer(slot, generation, (events[i].events & EPOLLOUT) != 0);
             if (alive && (events[i].events & EPOLLIN)) {
-                alive = ReadPeer(slot, generation, framesPerTurn);
+                alive = ReadPeer(slot, generation, framesPerTurn, owedShare);
             } else if (alive && (events[i].events & (EPOLLERR | EPOLLHUP))) {
                 ReportLostAndClose(slot, generation, CONNLOST_WAITFAILED);
                 alive = false;
@@ -1158,12 +1159,31 @@ bool CHighSocketTCP::WritePeer(int slotIndex, uint32_t generation, bool hasRoom)
     return true;
 }
 
-bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerTurn)
+int CHighSocketTCP::OwedPeersAmong(const epoll_event* events, int n) const
+{
+    std::lock_guard g(m_slotLock);
+    int owed = 0;
+    for (int i = 0; i < n; ++i) {
+        if (events[i].data.u64 == STOP_KEY || events[i].data.u64 == WAKE_KEY || !(events[i].events & EPOLLIN))
+            continue;
+        const auto slot = size_t(uint32_t(events[i].data.u64));
+        const auto generation = uint32_t(events[i].data.u64 >> 32);
+        if (slot < m_slots.size() && m_slots[slot].bInUse && m_slots[slot].nGeneration == generation
+            && m_slots[slot].nOwedReads > 0)
+            ++owed;
+    }
+    return std::max(owed, 1);
+}
+
+bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerTurn, int owedShare)
 {
     std::shared_ptr<TCPPeerConnection> connection;
     CFrameAssembler* assembler = nullptr;
     int owedTurn = framesPerTurn;
     bool owed = false;
+    // A turn's share of what the round's owed reads may deliver.
+    const int owedFrames = std::min(MAX_OWED_FRAMES_PER_TURN, MAX_OWED_FRAMES_PER_ROUND / std::max(owedShare, 1));
+    const size_t owedBytes = std::min(MAX_OWED_BYTES_PER_TURN, MAX_OWED_BYTES_PER_ROUND / size_t(std::max(owedShare, 1)));
     {
         std::lock_guard g(m_slotLock);
         if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
@@ -1175,7 +1195,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         assembler = slot.assembler.get();
         slot.bReading = true;
         // Reads its owner owes it come in this turn, up to a bound.
-        owedTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, MAX_OWED_FRAMES_PER_TURN)));
+        owedTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, uint32_t(owedFrames))));
         owed = slot.nOwedReads > 0;
     }
     int frames = 0;
@@ -1231,7 +1251,7 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
     // (A small frame takes two reads: its header, then its body.)
     // Frames owed past its own turn stop once the turn read its bytes' bound.
     const auto turnGoesOn = [&] {
-        return frames < framesPerTurn || (frames < owedTurn && bytes < MAX_OWED_BYTES_PER_TURN);
+        return frames < framesPerTurn || (frames < owedTurn && bytes < owedBytes);
     };
     for (int i = 0; i < std::max(64, 2 * owedTurn) && turnGoesOn(); ++i) {
         if (i > 0 && IsOwnerBehind(owed))

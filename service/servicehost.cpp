@@ -97,14 +97,17 @@ ServiceHost::ServiceHost(ServiceOptions options)
         for (int word = 0; word < 3; ++word)
             delivered.Int();
         const qint64 receiver = m_relayUser.value(slot, 0);
-        if (delivered.Int() != ANSWER_TAG && receiver != 0) {
+        if (delivered.Int() == ANSWER_TAG)
+            return;
+        if (receiver != 0) {
             int& credits = m_answerCredits[receiver];
             credits = std::min(credits + 1, MAX_ANSWER_CREDITS);
         }
         // Her client answers what it is relayed: her answer is read ahead
         // of the port's busy peers, so what she is fed (which waits for her
         // answers to be read) keeps up with her link however many keep the
-        // port busy. One read owed per message relayed to her.
+        // port busy. One read owed per message relayed to her; an answer
+        // relayed to her needs none.
         OwedReads(slot, 1);
     };
     m_relayQueue.isFriend = [this](qint64 receiver, qint64 sender) { return m_store.IsFriend(receiver, sender); };

@@ -1129,6 +1129,48 @@ TEST(HighSocketTCP, ReadsOwedToAPeerTakeBoundedBytesATurn)
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
+// Many peers were each sent as many messages as may be owed and pipeline
+// that many frames of their own; a bystander owed nothing asks once, after
+// them. The owed peers share a round's owed reads: his request waits behind
+// about that much, not a full owed turn of each.
+TEST(HighSocketTCP, PeersOwedReadsShareARoundsOwedTurns)
+{
+    TcpListener server;
+    constexpr int OWED = 30;
+    constexpr uint32_t EACH = CHighSocketTCP::MAX_OWED_READS;
+    std::vector<Fd> owed(OWED);
+    for (Fd& fd : owed) {
+        const int slot = GreetedPeer(server, fd);
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(server.socket.OweReads(slot, EACH), int(EACH));
+    }
+    Fd bystander;
+    const int bystanderSlot = GreetedPeer(server, bystander);
+    ASSERT_GE(bystanderSlot, 0);
+
+    server.owner.deliveryFull = true;
+    const auto pipeline = Pipeline(0, EACH, 8);
+    for (Fd& fd : owed)
+        ASSERT_EQ(::send(fd.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto ask = Pipeline(9000, 1, 8);
+    ASSERT_EQ(::send(bystander.get(), ask.data(), ask.size(), MSG_NOSIGNAL), ssize_t(ask.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t before = server.owner.Count(0);
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, before + OWED * EACH + 1, 10000));
+    const auto got = server.owner.Events(0);
+    size_t at = got.size();
+    for (size_t i = before; i < got.size() && at == got.size(); ++i)
+        at = got[i].peerSlot == bystanderSlot ? i - before : at;
+    ASSERT_LT(at, got.size());
+    // A round begun before the owner fell behind may still read one owed
+    // turn whole; the next shares the round's owed reads.
+    EXPECT_LT(at, size_t(CHighSocketTCP::MAX_OWED_FRAMES_PER_TURN + CHighSocketTCP::MAX_OWED_FRAMES_PER_ROUND + 2 * OWED))
+        << "his request waited behind a full owed turn of every owed peer: " << at << " frames came before it";
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // Admission rules of a listening socket: a share per source address, slots
 // kept free by closing the oldest peer nobody vouched for, a deadline for a
 // started frame and one for peers nobody vouched for. Off by default.
