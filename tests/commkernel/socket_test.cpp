@@ -1164,9 +1164,10 @@ TEST(HighSocketTCP, PeersOwedReadsShareARoundsOwedTurns)
     for (size_t i = before; i < got.size() && at == got.size(); ++i)
         at = got[i].peerSlot == bystanderSlot ? i - before : at;
     ASSERT_LT(at, got.size());
-    // A round begun before the owner fell behind may still read one owed
-    // turn whole; the next shares the round's owed reads.
-    EXPECT_LT(at, size_t(CHighSocketTCP::MAX_OWED_FRAMES_PER_TURN + CHighSocketTCP::MAX_OWED_FRAMES_PER_ROUND + 2 * OWED))
+    // The round that began while the owner was behind holds only the peers
+    // ready then, and reads their share of a round; the next round holds
+    // every other, him too, and they share another.
+    EXPECT_LT(at, size_t(2 * CHighSocketTCP::MAX_OWED_FRAMES_PER_ROUND + 2 * OWED))
         << "his request waited behind a full owed turn of every owed peer: " << at << " frames came before it";
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
