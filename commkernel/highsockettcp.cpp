@@ -22,6 +22,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -546,6 +547,10 @@ int CHighSocketTCP::RegisterPeerSocket(int fd, uint32_t sourceAddress)
             m_slots.begin(), m_slots.end(), [](const TCPPeerSlot& s) { return s.bInUse && s.nPendingCloseReason != 0; });
     };
     auto it = freeSlot();
+    // The table is full and nothing in it is closing: whoever holds the
+    // room gives way, not the newcomer.
+    if (it == m_slots.end() && m_listening && !closing())
+        MakeRoomForNewcomer(sourceAddress);
     // Slots kept free for newcomers may still be waiting for the worker to
     // close their peers (a flood takes them as fast as they free): the
     // newcomer waits for one a short while rather than being turned away.
@@ -766,6 +771,50 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
         WakeWorker();
         ++free;
     }
+}
+
+void CHighSocketTCP::MakeRoomForNewcomer(uint32_t sourceAddress)
+{
+    if (sourceAddress == 0)
+        return;
+    // Slots held per network (the address's first three bytes) and per
+    // address; none is closing.
+    const auto networkOf = [](uint32_t address) { return ntohl(address) >> 8; };
+    std::unordered_map<uint32_t, uint32_t> perNetwork, perAddress;
+    for (const auto& s : m_slots) {
+        if (s.bInUse) {
+            ++perNetwork[networkOf(s.nSourceAddress)];
+            ++perAddress[s.nSourceAddress];
+        }
+    }
+    const auto own = perNetwork.find(networkOf(sourceAddress));
+    const uint32_t ownHeld = own == perNetwork.end() ? 0 : own->second;
+    // Only a peer of a network holding more than the newcomer's own gives
+    // way: a newcomer of the most crowded network is turned away, so that
+    // asking never pushes out another network's peers. Peers nobody vouched
+    // for go first (busy or new ones after the others); a vouched peer only
+    // when none of them is left. Then the network holding the most, its
+    // address holding the most, and there the peer idle the longest (it
+    // loses least).
+    const uint32_t now = Now();
+    const auto rank = [&](const TCPPeerSlot& s) {
+        const bool busy = IsBusy(s, now) || TickElapsed(now, s.nOpenedTick) < NEWCOMER_GRACE_MS;
+        return std::tuple(s.bTrusted ? 0 : busy ? 1 : 2, perNetwork[networkOf(s.nSourceAddress)],
+            perAddress[s.nSourceAddress], TickElapsed(now, s.nLastRecv));
+    };
+    TCPPeerSlot* yields = nullptr;
+    for (auto& s : m_slots) {
+        if (s.bInUse && perNetwork[networkOf(s.nSourceAddress)] > ownHeld && (!yields || rank(s) > rank(*yields)))
+            yields = &s;
+    }
+    if (!yields)
+        return;
+    WriteCommonLog(nullptr, 800,
+        "CHighSocketTCP: every slot is held; a%s peer of a network holding %u gives way to a newcomer of one holding %u",
+        yields->bTrusted ? " vouched" : "n unvouched", perNetwork[networkOf(yields->nSourceAddress)], ownHeld);
+    // The worker closes it: it alone reads the slots' streams.
+    yields->nPendingCloseReason = CONNLOST_DEADPEER;
+    WakeWorker();
 }
 
 int CHighSocketTCP::SetAdmissionRules(const TCPAdmissionRules& rules)

@@ -1,8 +1,10 @@
 // A TCP high socket: a listening socket serving up to 2048 accepted peers
-// (with optional admission rules against peers that hoard them), or one
-// client connection. One epoll worker thread reads every peer and cuts
-// its byte stream back into frames, and writes out what waits for room on
-// a listening socket's peers; a listen thread accepts new peers.
+// (with optional admission rules against peers that hoard them; when every
+// slot is held, one who holds the room gives way, never the newcomer who
+// asks: see LISTEN_SLOTS), or one client connection. One epoll worker
+// thread reads every peer and cuts its byte stream back into frames, and
+// writes out what waits for room on a listening socket's peers; a listen
+// thread accepts new peers.
 #pragma once
 
 #include "commkernel/basehighsocketlayer.h"
@@ -279,6 +281,14 @@ class CHighSocketTCP : public IBaseHighSocketLayer {
 public:
     enum StartFlags : uint32_t { TCPFLAG_LISTEN = 0x1 };
 
+    // Peers a listening socket serves at once. A newcomer that finds none
+    // free (and none closing) takes the slot of a peer that gives way: one
+    // of a network (the address's first three bytes) holding more slots
+    // than the newcomer's own, so that a newcomer of the most crowded
+    // network is turned away and nobody pushes out another network's peers
+    // by asking. Peers nobody vouched for go first; while one of them can
+    // go, no vouched peer does. Then the network holding the most, its
+    // address holding the most, and there the peer idle the longest.
     static constexpr int LISTEN_SLOTS = 2048;
     static constexpr int PEER_USE_STEP = 4096;
     static constexpr uint32_t REPORT_INTERVAL_MS = 6699;
@@ -394,9 +404,14 @@ public:
 private:
     int ListenThreadHelper();
     // Takes a free slot for a connected socket (its source address's idlest
-    // unproven peer giving way when the address holds its share); the slot
+    // unproven peer giving way when the address holds its share; when the
+    // table is full, another peer giving way, see LISTEN_SLOTS); the slot
     // index, -5 when none is free, -50 when it cannot be watched.
     int RegisterPeerSocket(int fd, uint32_t sourceAddress = 0);
+    // Under the slot lock, when no slot is free and none is closing: marks
+    // for closing the peer that gives way to a newcomer from the address
+    // (see LISTEN_SLOTS), if any.
+    void MakeRoomForNewcomer(uint32_t sourceAddress);
     // Under the slot lock, before a newcomer from the address takes a slot:
     // when the address holds its share of unproven peers, marks the idlest
     // of them for closing.

@@ -1338,6 +1338,132 @@ TEST(HighSocketTCP, ANewcomerIsSparedWhileTheCrowdsRequestsAreInProgress)
     EXPECT_FALSE(SeesClose(crowd[2].get(), 200));
 }
 
+namespace {
+
+// Indices of the peers whose connection the listener closed by now (they
+// are sent nothing else: what they can read is the close).
+std::vector<size_t> ClosedPeers(const std::vector<Fd>& peers)
+{
+    std::vector<pollfd> polled;
+    for (const Fd& fd : peers)
+        polled.push_back({ fd.get(), POLLIN | POLLRDHUP, 0 });
+    std::vector<size_t> closed;
+    if (::poll(polled.data(), polled.size(), 0) <= 0)
+        return closed;
+    for (size_t i = 0; i < polled.size(); ++i)
+        if (polled[i].revents != 0)
+            closed.push_back(i);
+    return closed;
+}
+
+} // namespace
+
+// Every slot is held by a peer its owner vouched for, of a few addresses of
+// one network. A user of another network who connects takes a slot: the
+// crowded network's address holding the most gives up its peer idle the
+// longest, and nobody else goes. A newcomer of the crowded network itself is
+// turned away, and nobody goes. A peer nobody vouched for goes before any
+// vouched one.
+TEST(HighSocketTCP, AFullTableOfVouchedPeersGivesWayToANewcomerOfAnotherNetwork)
+{
+    if (!RaiseOpenFiles(4400))
+        OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
+
+    ManualClock clock;
+    TcpListener server(&clock);
+    constexpr int SLOTS = CHighSocketTCP::LISTEN_SLOTS;
+    // 127.0.2.1 holds the most; the others are spread over 127.0.2.2-8.
+    constexpr int MOST = 300;
+    const auto sourceOf
+        = [](int i) { return "127.0.2." + std::to_string(i < MOST ? 1 : 2 + (i - MOST) % 7); };
+    std::vector<Fd> crowd(SLOTS);
+    for (int i = 0; i < SLOTS; ++i) {
+        crowd[size_t(i)] = RawTcpConnectFrom(sourceOf(i).c_str(), Addr("127.0.0.1"), server.Port());
+        ASSERT_GE(crowd[size_t(i)].get(), 0) << i;
+        const auto hello = NumberedFrame(uint32_t(i), 8);
+        ASSERT_EQ(::send(crowd[size_t(i)].get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+        // Stay within the listen backlog.
+        if (i % 64 == 63) {
+            ASSERT_TRUE(server.owner.WaitFor(0, size_t(i + 1), 10000)) << i;
+        }
+    }
+    ASSERT_TRUE(server.owner.WaitFor(0, SLOTS, 10000));
+    // Each signed in: its owner vouches for it.
+    std::vector<int> slotOf(SLOTS, -1);
+    for (const RecordedEvent& e : server.owner.Events(0)) {
+        ASSERT_GE(e.payload.size(), 4u);
+        const uint32_t number = LoadBE32(e.payload.data());
+        ASSERT_LT(number, uint32_t(SLOTS));
+        slotOf[number] = e.peerSlot;
+        ASSERT_EQ(server.socket.TrustPeer(e.peerSlot), 0) << number;
+    }
+    ASSERT_EQ(server.socket.SlotsInUse(), SLOTS);
+    TCPAdmissionRules rules;
+    rules.nReservedSlots = 16;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+
+    // All of the most crowded address's peers but one speak again later.
+    constexpr int IDLEST = 10;
+    clock.Advance(5000);
+    for (int i = 0; i < MOST; ++i) {
+        if (i == IDLEST)
+            continue;
+        const auto again = NumberedFrame(uint32_t(SLOTS + i), 8);
+        ASSERT_EQ(::send(crowd[size_t(i)].get(), again.data(), again.size(), MSG_NOSIGNAL), ssize_t(again.size()));
+    }
+    ASSERT_TRUE(server.owner.WaitFor(0, SLOTS + MOST - 1, 10000));
+    clock.Advance(5000);
+
+    // A newcomer of the crowded network is turned away; nobody goes.
+    Fd sameNetwork = RawTcpConnectFrom("127.0.2.9", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(sameNetwork.get(), 0);
+    EXPECT_TRUE(SeesClose(sameNetwork.get()));
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS);
+    EXPECT_EQ(server.owner.Count(5), 0u);
+    EXPECT_TRUE(ClosedPeers(crowd).empty());
+
+    // A user of another network comes in, in the slot of the idlest peer of
+    // 127.0.2.1, and is served; that peer alone went.
+    const size_t framesBefore = server.owner.Count(0);
+    Fd her = RawTcpConnectFrom("127.0.1.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(her.get(), 0);
+    const auto request = NumberedFrame(9000, 8);
+    ASSERT_EQ(::send(her.get(), request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    ASSERT_TRUE(server.owner.WaitFor(0, framesBefore + 1)) << "her request never arrived";
+    const RecordedEvent herFrame = server.owner.Events(0).back();
+    ASSERT_EQ(LoadBE32(herFrame.payload.data()), 9000u);
+    const int herSlot = herFrame.peerSlot;
+    // She signs in.
+    ASSERT_EQ(server.socket.TrustPeer(herSlot), 0);
+    EXPECT_EQ(herSlot % CHighSocketTCP::PEER_USE_STEP, slotOf[IDLEST]);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    ASSERT_EQ(server.socket.GetPeerAddress(herSlot, address, port), 0);
+    EXPECT_EQ(address, Addr("127.0.1.1"));
+    const auto answer = NumberedFrame(9001, 8);
+    ASSERT_EQ(server.socket.SendFrame(answer.data(), uint32_t(answer.size()), 0, 0, herSlot), 0);
+    const std::atomic<size_t> wanted { answer.size() };
+    EXPECT_EQ(ReadStream(her.get(), wanted, 3000), answer);
+    ASSERT_EQ(server.owner.Count(5), 1u);
+    EXPECT_EQ(server.owner.Events(5)[0].peerSlot, slotOf[IDLEST]);
+    EXPECT_FALSE(SeesClose(her.get(), 200));
+    EXPECT_EQ(ClosedPeers(crowd), std::vector<size_t> { IDLEST });
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS);
+
+    // A peer its owner no longer vouches for (of a less crowded address)
+    // goes before any vouched one.
+    constexpr int UNVOUCHED = MOST + 3;
+    ASSERT_EQ(server.socket.DistrustPeer(slotOf[UNVOUCHED]), 0);
+    Fd next = RawTcpConnectFrom("127.0.1.2", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(next.get(), 0);
+    EXPECT_TRUE(SeesClose(crowd[UNVOUCHED].get()));
+    EXPECT_FALSE(SeesClose(next.get(), 200));
+    ASSERT_EQ(server.owner.Count(5), 2u);
+    EXPECT_EQ(server.owner.Events(5)[1].peerSlot, slotOf[UNVOUCHED]);
+    EXPECT_EQ((ClosedPeers(crowd)), (std::vector<size_t> { IDLEST, UNVOUCHED }));
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS);
+}
+
 // What spares a peer, and for how long: a vouch is held for a holder, who
 // keeps a bounded number of them (a newer one ends the oldest) and loses
 // them all at once; a peer whose request is in progress does not give way
