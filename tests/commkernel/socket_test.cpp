@@ -2402,6 +2402,9 @@ TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
         static_assert(READER_FRAMES * BODY < TCPPeerConnection::MAX_BACKLOG_BYTES);
         ASSERT_GT(c.readers * READER_FRAMES * BODY + c.stuck * STUCK_FRAMES * BODY,
             TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES);
+        // The share is theirs alone: no peer of an earlier case or test
+        // holds any of it.
+        ASSERT_EQ(TCPPeerConnection::UnvouchedRoomHeld(), 0u);
         TcpListener server;
         const int small = 16384;
         ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
@@ -2435,9 +2438,24 @@ TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
         }
         std::atomic<size_t> wanted { sent.size() };
         std::vector<std::vector<uint8_t>> received(readers.size());
+        std::vector<int> unreadAtStart;
+        for (const int slot : readerSlots)
+            unreadAtStart.push_back(server.socket.PeerUnread(slot));
         std::vector<std::thread> reading;
         for (size_t r = 0; r < readers.size(); ++r)
             reading.emplace_back([&, r] { received[r] = ReadStream(readers[r].get(), wanted, 30000, 60); });
+        // A reader is seen to read before the room fills: it took some of
+        // what waits for it (however late its thread first ran on a busy
+        // machine). Until then it is, to the room, a peer that takes
+        // nothing whose backlog is the oldest. (One that gave way already
+        // has no slot: -1.)
+        for (size_t r = 0; r < readers.size(); ++r) {
+            if (unreadAtStart[r] <= 0)
+                continue;
+            EXPECT_TRUE(WaitUntil(
+                [&] { return server.socket.PeerUnread(readerSlots[r]) < unreadAtStart[r]; }, 10000))
+                << "reader " << r << " took nothing";
+        }
         const auto frame = NumberedFrame(1, BODY);
         // (The readers read on: nothing here returns before they are done.)
         for (const int slot : stuckSlots) {
