@@ -2419,6 +2419,137 @@ TEST(HighSocketTCP, AVouchedPeerWhoseFrameGivesWayStaysConnected)
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
+// Peers vouched for (own accounts of a stranger) behind her own address keep
+// frames each a few bytes smaller than hers unfinished, as many as leave room
+// for hers, and each time her frame is halfway one of them begins a frame
+// more and passes the address's bound. Her frame holds the most each time,
+// but drops go round the peers behind the address: once hers was dropped,
+// theirs give way before hers again, so her frames arrive (all but the
+// first), and no peer is dropped twice while the others were not.
+TEST(HighSocketTCP, FrameDropsGoRoundThePeersBehindOneAddress)
+{
+    if (!RaiseOpenFiles(2000))
+        OXU_SKIP_OR_FAIL("needs 2000 descriptors; the hard limit is lower and cannot be raised");
+    TcpListener server;
+    const char* const address = "127.0.29.1";
+    const uint32_t source = Addr(address);
+    const auto held = [&] { return server.socket.LargeRoomHeld(source); };
+    Fd her = VouchedPeer(server, address);
+    ASSERT_GE(her.get(), 0);
+
+    // Theirs: bodies of 65,535 bytes down, each of its own size (so the room
+    // the address holds tells whose frame gave way), sent all but their last
+    // 10 bytes. All of them but one are kept unfinished; the one left begins
+    // its frame when hers is halfway.
+    constexpr int THEIRS = 32;
+    constexpr int KEPT = THEIRS - 1;
+    const auto roomOf = [](int i) { return uint64_t(TCP_MAX_BODY - 1 - uint32_t(i)); };
+    static_assert(KEPT * uint64_t(TCP_MAX_BODY - 1) + TCP_MAX_BODY <= CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE);
+    // (A larger frame holds 4 KB as soon as its header is read.)
+    static_assert(
+        KEPT * uint64_t(TCP_MAX_BODY - THEIRS) + TCP_MAX_BODY + 4096 > CHighSocketTCP::MAX_LARGE_ROOM_PER_SOURCE);
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<Fd> theirs;
+    for (int i = 0; i < THEIRS; ++i) {
+        frames.push_back(Frame(1, std::vector<uint8_t>(size_t(roomOf(i)), uint8_t(0x60 + i))));
+        theirs.push_back(VouchedPeer(server, address));
+        ASSERT_GE(theirs.back().get(), 0) << i;
+    }
+    // Sends all of peer i's frame but its last 10 bytes; after them first
+    // when its previous frame was dropped (they are read and thrown away).
+    std::vector<bool> owesEnd(THEIRS, false);
+    const auto begin = [&](int i) {
+        std::vector<uint8_t> bytes;
+        if (owesEnd[size_t(i)])
+            bytes.assign(frames[size_t(i)].end() - 10, frames[size_t(i)].end());
+        bytes.insert(bytes.end(), frames[size_t(i)].begin(), frames[size_t(i)].end() - 10);
+        owesEnd[size_t(i)] = false;
+        return ::send(theirs[size_t(i)].get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    };
+    uint64_t kept = 0;
+    std::vector<bool> keeps(THEIRS, false);
+    for (int i = 0; i < KEPT; ++i) {
+        ASSERT_TRUE(begin(i)) << i;
+        keeps[size_t(i)] = true;
+        kept += roomOf(i);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return held() == kept; }, 10000)) << held() << " of " << kept;
+
+    constexpr int HERS = 5;
+    int more = KEPT;
+    std::vector<int> drops(THEIRS + 1, 0); // the last one hers
+    std::vector<std::vector<uint8_t>> bodies;
+    for (int n = 0; n < HERS; ++n) {
+        SCOPED_TRACE(n);
+        bodies.emplace_back(TCP_MAX_BODY, uint8_t(0x30 + n));
+        const auto frame = Frame(1, bodies.back());
+        // Past half of her body: its room is 64 KB, and the address stays
+        // within its bound.
+        const size_t half = FRAME_HEADER_SIZE + TCP_MAX_BODY / 2 + 1000;
+        ASSERT_EQ(::send(her.get(), frame.data(), half, MSG_NOSIGNAL), ssize_t(half));
+        ASSERT_TRUE(WaitUntil([&] { return held() == kept + TCP_MAX_BODY; }, 10000)) << held();
+
+        // One frame more: one frame gives way, hers or one kept.
+        ASSERT_TRUE(begin(more));
+        const uint64_t before = kept + TCP_MAX_BODY + roomOf(more);
+        int gave = -1;
+        ASSERT_TRUE(WaitUntil([&] {
+            const uint64_t now = held();
+            if (before > now && before - now == TCP_MAX_BODY)
+                gave = THEIRS;
+            for (int i = 0; i < THEIRS; ++i)
+                if (keeps[size_t(i)] && before > now && before - now == roomOf(i))
+                    gave = i;
+            return gave >= 0;
+        }, 10000)) << held() << " of " << before;
+        ++drops[size_t(gave)];
+        if (gave == THEIRS) {
+            // The one more ends its frame: the others keep theirs.
+            ASSERT_EQ(::send(theirs[size_t(more)].get(), frames[size_t(more)].data() + frames[size_t(more)].size() - 10,
+                          10, MSG_NOSIGNAL),
+                10);
+            ASSERT_TRUE(WaitUntil([&] { return held() == kept; }, 10000)) << held();
+        } else {
+            // The one more keeps its frame; the one dropped is left over.
+            keeps[size_t(more)] = true;
+            kept += roomOf(more);
+            keeps[size_t(gave)] = false;
+            kept -= roomOf(gave);
+            owesEnd[size_t(gave)] = true;
+            more = gave;
+        }
+        // She ends her frame: it arrives whole, or what is left of it is
+        // thrown away.
+        const ssize_t rest = ssize_t(frame.size() - half);
+        ASSERT_EQ(::send(her.get(), frame.data() + half, size_t(rest), MSG_NOSIGNAL), rest);
+        ASSERT_TRUE(WaitUntil([&] { return held() == kept; }, 10000)) << held();
+    }
+    EXPECT_FALSE(SeesClose(her.get(), 200)) << "she was closed";
+    EXPECT_EQ(server.owner.Count(5), 0u) << "a peer vouched for was closed";
+    // Whatever of hers arrived arrived whole. (Each look copies every frame
+    // heard: a few looks only.)
+    const auto arrivedOfHers = [&] {
+        int arrived = 0;
+        for (const auto& body : bodies)
+            arrived += HasPayload(server.owner, body) ? 1 : 0;
+        return arrived;
+    };
+    const int expected = HERS - drops[THEIRS];
+    int arrived = arrivedOfHers();
+    for (int i = 0; i < 10 && arrived < expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        arrived = arrivedOfHers();
+    }
+    EXPECT_EQ(arrived, expected);
+    EXPECT_GE(arrived, HERS - 1) << "her frames were dropped " << drops[THEIRS] << " times of " << HERS;
+    for (int i = 0; i <= THEIRS; ++i)
+        EXPECT_LE(drops[size_t(i)], 1) << "peer " << i << " was dropped again while others were not";
+    theirs.clear();
+    her = Fd();
+    EXPECT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == 0; }));
+    EXPECT_EQ(server.socket.LargeRoomHeld(), 0u);
+}
+
 // When the room of peers nobody vouched for is full, a peer that reads
 // steadily but slowly, whose backlog is the oldest, keeps its connection
 // and gets all it is sent; of the peers that hold room and take none of it,
@@ -2440,6 +2571,9 @@ TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
         static_assert(READER_FRAMES * BODY < TCPPeerConnection::MAX_BACKLOG_BYTES);
         ASSERT_GT(c.readers * READER_FRAMES * BODY + c.stuck * STUCK_FRAMES * BODY,
             TCPPeerConnection::MAX_UNVOUCHED_BACKLOG_BYTES);
+        // The share is theirs alone: no peer of an earlier case or test
+        // holds any of it.
+        ASSERT_EQ(TCPPeerConnection::UnvouchedRoomHeld(), 0u);
         TcpListener server;
         const int small = 16384;
         ASSERT_EQ(setsockopt(server.socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
@@ -2473,9 +2607,24 @@ TEST(HighSocketTCP, APeerThatReadsSlowlyOutlastsPeersThatDoNotRead)
         }
         std::atomic<size_t> wanted { sent.size() };
         std::vector<std::vector<uint8_t>> received(readers.size());
+        std::vector<int> unreadAtStart;
+        for (const int slot : readerSlots)
+            unreadAtStart.push_back(server.socket.PeerUnread(slot));
         std::vector<std::thread> reading;
         for (size_t r = 0; r < readers.size(); ++r)
             reading.emplace_back([&, r] { received[r] = ReadStream(readers[r].get(), wanted, 30000, 60); });
+        // A reader is seen to read before the room fills: it took some of
+        // what waits for it (however late its thread first ran on a busy
+        // machine). Until then it is, to the room, a peer that takes
+        // nothing whose backlog is the oldest. (One that gave way already
+        // has no slot: -1.)
+        for (size_t r = 0; r < readers.size(); ++r) {
+            if (unreadAtStart[r] <= 0)
+                continue;
+            EXPECT_TRUE(WaitUntil(
+                [&] { return server.socket.PeerUnread(readerSlots[r]) < unreadAtStart[r]; }, 10000))
+                << "reader " << r << " took nothing";
+        }
         const auto frame = NumberedFrame(1, BODY);
         // (The readers read on: nothing here returns before they are done.)
         for (const int slot : stuckSlots) {
