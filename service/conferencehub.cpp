@@ -255,6 +255,8 @@ QByteArray ConferenceHub::Create(qint64 user)
     c->made = Now();
     c->unusedSince = HoldingSince(user, c->made);
     c->graceMs = TakeGrace(user, c->made);
+    if (c->graceMs > 0)
+        MakeRoomInGrace(c->made);
     m_conferences.emplace(id, std::move(c));
     Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
@@ -674,6 +676,31 @@ qint64 ConferenceHub::TakeGrace(qint64 creator, qint64 now)
     const auto grace = qint64(a.ms);
     a.ms -= double(grace);
     return grace;
+}
+
+bool ConferenceHub::InGrace(const Conference& c, qint64 now) const
+{
+    return c.members.isEmpty() && !c.graceSettled && now - c.made < c.graceMs;
+}
+
+void ConferenceHub::MakeRoomInGrace(qint64 now)
+{
+    int inGrace = 0;
+    Conference* first = nullptr;
+    for (auto& [id, c] : m_conferences) {
+        if (!InGrace(*c, now))
+            continue;
+        ++inGrace;
+        // (Keys count up: of two made in one millisecond, the first made.)
+        if (!first || std::pair(c->made, c->key) < std::pair(first->made, first->key))
+            first = c.get();
+    }
+    if (inGrace < MAX_IN_GRACE || !first)
+        return;
+    // Spent, not given back: a grace cut short is no cheaper than one used.
+    Log(first->id, QStringLiteral("its grace ends: %1 places are in theirs").arg(inGrace));
+    first->graceSettled = true;
+    first->graceMs = now - first->made;
 }
 
 void ConferenceHub::SettleGrace(Conference& c, qint64 now)

@@ -92,6 +92,13 @@ public:
     // it sooner) goes back to him, so a user who calls again and again
     // keeps it, while one whose places stay empty runs out of it.
     static constexpr int JOIN_GRACE_MS = 3000;
+    // Places in their grace at once, whoever made them: past it, the grace
+    // of the one made first ends (what it had is spent), so that places
+    // kept in their grace by many accounts are never all the places there
+    // are. Each grace costs an account's allowance, whether used or ended
+    // so; a client joins within moments, before many other accounts' graces
+    // can come after its own.
+    static constexpr int MAX_IN_GRACE = MAX_CONFERENCES / 16;
     // Conferences one account may be a member of at once. The client is in
     // at most two (the one it made and the one it joined); one more covers
     // a membership whose leave has not come yet when a newer join does.
@@ -173,6 +180,9 @@ private:
     // use goes back.
     qint64 TakeGrace(qint64 creator, qint64 now);
     void SettleGrace(Conference& c, qint64 now);
+    bool InGrace(const Conference& c, qint64 now) const;
+    // Ends the grace of the place made first while MAX_IN_GRACE are in it.
+    void MakeRoomInGrace(qint64 now);
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;

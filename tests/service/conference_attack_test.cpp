@@ -431,6 +431,8 @@ constexpr int kConferences = 256;
 constexpr int kPerCreator = 4;
 // Conferences one account may be a member of at once.
 constexpr int kMemberships = 3;
+// Places in their grace at once.
+constexpr int kInGrace = kConferences / 16;
 
 // Every conference place is taken by accounts of one party, all from one
 // address, with the unused lifetime shortened; Alice and Bob are real users.
@@ -644,6 +646,30 @@ TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClien
     Wait(700);
     EXPECT_EQ(flooder.Create().size(), corelink::SESSION_ID_BYTES) << "a grace past his allowance kept his place";
     EXPECT_FALSE(Listed(next));
+}
+
+// Own accounts sit alone in every place but a few; fresh ones, more than
+// may be in their grace at once, each make one of the rest and never join.
+// The grace of the first made ends as the last comes: Bob's call takes its
+// place, and the others stay theirs while they are young.
+TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
+{
+    constexpr int kFresh = kInGrace + 1;
+    constexpr int kSitting = kConferences - kFresh;
+    constexpr int kSitters = (kSitting + kMemberships - 1) / kMemberships;
+    Start(QStringLiteral("127.0.65.45"), kSitters + kFresh, 60000);
+    ASSERT_EQ(SitAlone(kSitting, 0), kSitters);
+    std::vector<QByteArray> fresh;
+    for (int f = 0; f < kFresh; ++f) {
+        fresh.push_back(holders[size_t(kSitters + f)]->Create());
+        ASSERT_EQ(fresh.back().size(), corelink::SESSION_ID_BYTES) << f;
+    }
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    const QByteArray bobs = bob->Create();
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place was in its grace";
+    EXPECT_FALSE(Listed(fresh.front()));
+    for (int f = 1; f < kFresh; ++f)
+        EXPECT_TRUE(Listed(fresh[size_t(f)])) << f;
 }
 
 // Own accounts hold every place: their connections announce themselves to
