@@ -194,9 +194,7 @@ private:
     // counts (and whether in the count of peers not vouched for); whether
     // it takes part; the peer's source address; the room its unfinished
     // frame holds, and that room held over time (bytes times seconds,
-    // weighed over the room's window) as of a tick; how often its frame was
-    // dropped for room (each drop counts one, weighed over the same window)
-    // as of a tick.
+    // weighed over the room's window) as of a tick.
     std::atomic<size_t> m_counted { 0 };
     std::atomic<bool> m_countedUnvouched { false };
     bool m_joined = false;
@@ -209,8 +207,6 @@ private:
     double m_holding = 0;
     uint32_t m_holdingTick = 0;
     bool m_holdingStarted = false;
-    double m_drops = 0;
-    uint32_t m_dropsTick = 0;
 };
 
 struct TCPPeerSlot {

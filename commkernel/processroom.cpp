@@ -34,13 +34,11 @@ struct ProcessRoom::Candidate {
     uint32_t stillFor;
     uint64_t held;
     // Frame room: what its network and its address hold now, what its
-    // address and itself held over the window, and how often its frame was
-    // dropped over the window.
+    // address and itself held over the window.
     uint64_t networkRoom;
     uint64_t addressRoom;
     double addressHolding;
     double holding;
-    double drops;
     bool asking;
     // Backlog room: it holds more than half an even share of the room.
     bool holdsMuch;
@@ -103,11 +101,6 @@ void ProcessRoom::Accrue(TCPPeerConnection* c, uint32_t now)
     c->m_holdingTick = now;
 }
 
-double ProcessRoom::DropsOf(const TCPPeerConnection* c, uint32_t now)
-{
-    return c->m_drops == 0 ? 0.0 : c->m_drops * Decay(TickElapsed(now, c->m_dropsTick));
-}
-
 double ProcessRoom::HistoryOf(uint32_t sourceAddress, uint32_t now) const
 {
     const auto it = m_history.find(sourceAddress);
@@ -131,7 +124,7 @@ bool ProcessRoom::GiveWayBacklog(
         const uint32_t now = c->NowTick();
         const uint32_t stillFor = c == asking ? 0 : c->StillFor(now);
         const double drainMs = c == asking ? 0.0 : c->DrainMs(now);
-        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, 0, 0, c == asking, false });
+        candidates.push_back({ c, vouched, drainMs, stillFor, held, 0, 0, 0, 0, c == asking, false });
     }
     // Those who hold the room: more than half an even share of it among its
     // holders. One that holds less (a user whose link paused, with a little
@@ -298,15 +291,9 @@ void ProcessRoom::FrameGivesWay(TCPPeerConnection* c)
     // its connection and with it the user's sign-in. Its worker drops the
     // frame; until then its room counts as given back.
     if (c->m_vouched.load()) {
-        const uint32_t now = c->NowTick();
-        const double drops = DropsOf(c, now);
         WriteCommonLog(nullptr, 800,
-            "ProcessRoom: unfinished frames hold too much room; the frame of a peer vouched for, holding %u bytes, is "
-            "dropped (drops weighed before: %.2f)",
-            unsigned(c->m_frameRoom), drops);
-        // Its frames give way after those of its neighbours dropped less.
-        c->m_drops = drops + 1.0;
-        c->m_dropsTick = now;
+            "ProcessRoom: unfinished frames hold too much room; the frame of a peer vouched for, holding %u bytes, is dropped",
+            unsigned(c->m_frameRoom));
         c->m_dropBody = std::max<uint64_t>(c->m_body, 1);
         if (c->m_worker)
             c->m_worker->Raise();
@@ -354,8 +341,7 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room, uint64_t 
             addressRooms[m->m_source] += m->m_frameRoom;
             networks[networkOf(m)] += m->m_frameRoom;
             candidates.push_back(
-                { m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, DropsOf(m, m->NowTick()), m == c,
-                    false });
+                { m, m->m_vouched.load(), 0, 0, m->m_frameRoom, 0, 0, 0, m->m_holding, m == c, false });
         }
         for (auto& [address, holding] : addresses)
             holding += HistoryOf(address, now);
@@ -370,18 +356,12 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room, uint64_t 
         // of which held little yet, give way before a frame that arrives at
         // its own pace elsewhere; in it, of the address that holds the most,
         // so that a few addresses beside hers filled to their bound give way
-        // before her; at it, the peer whose frames were dropped the least
-        // over the window (the least recently, of those dropped as often),
-        // so that drops go round the peers behind one address: neighbours
-        // who keep frames just smaller than hers unfinished do not get hers
-        // dropped each time they pass the bound, and a neighbour whose frame
-        // was dropped is not spared for it once the others were dropped as
-        // much; of those, the frame that holds the most, so that a neighbour
-        // behind her address who sends frames all but whole gives way before
-        // her frame that stands still halfway. Of those that hold as much
-        // now, those of the address that held the most room the longest, the
-        // one that held the most first; of two that held as much, the one
-        // being read last.
+        // before her; at it, the frame that holds the most, so that a
+        // neighbour behind her address who sends frames all but whole gives
+        // way before her frame that stands still halfway. Of those that hold
+        // as much now, those of the address that held the most room the
+        // longest, the one that held the most first; of two that held as
+        // much, the one being read last.
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.vouched != b.vouched)
                 return !a.vouched;
@@ -389,8 +369,6 @@ bool ProcessRoom::ReportFrameRoom(TCPPeerConnection* c, uint32_t room, uint64_t 
                 return a.networkRoom > b.networkRoom;
             if (a.addressRoom != b.addressRoom)
                 return a.addressRoom > b.addressRoom;
-            if (a.drops != b.drops)
-                return a.drops < b.drops;
             if (a.held != b.held)
                 return a.held > b.held;
             if (a.addressHolding != b.addressHolding)

@@ -27,23 +27,15 @@
 //   it now: of the network (an address's first three bytes) holding the
 //   most, so that frames sent at once from many fresh addresses give way
 //   before one arriving at its own pace elsewhere; in it, of the address
-//   holding the most; at it, the peer whose frames were dropped the least
-//   (only frames of peers vouched for are dropped: each drop counts one
-//   for its connection, weighed over HOLDING_WINDOW_MS as holding is, so
-//   of peers dropped as often the one dropped the longest ago goes first,
-//   and a connection that comes anew goes before any), so that drops go
-//   round the peers behind one address: neighbours that keep frames just
-//   smaller than hers unfinished do not get her frame dropped each time
-//   they pass the bound, and a neighbour whose frame was dropped is not
-//   spared for it once the others were dropped as much; of those, the
-//   frame holding the most. Of those holding as much now, those of the
-//   address that held the most room the longest, counted as bytes held
-//   times the time they were held over the last HOLDING_WINDOW_MS (what an
-//   address's peers that went held still counts), then the peer that held
-//   the most of it itself. A frame is judged over that window, not by its
-//   last step: a frame sent afresh, however often, holds as much room as
-//   one that waits, while a frame arriving at its own pace holds little of
-//   it (its room grows with what came) and only while it arrives.
+//   holding the most; at it, the frame holding the most. Of those holding
+//   as much now, those of the address that held the most room the longest,
+//   counted as bytes held times the time they were held over the last
+//   HOLDING_WINDOW_MS (what an address's peers that went held still
+//   counts), then the peer that held the most of it itself. A frame is
+//   judged over that window, not by its last step: a frame sent afresh,
+//   however often, holds as much room as one that waits,
+//   while a frame arriving at its own pace holds little of it (its room
+//   grows with what came) and only while it arrives.
 //
 // The connections report what they hold. A backlog holder that gives way
 // is shut down at once and closed by its socket's worker, which alone reads
@@ -110,9 +102,6 @@ private:
     // Under the lock: the holding of the address's peers that went, as of
     // `now`.
     double HistoryOf(uint32_t sourceAddress, uint32_t now) const;
-    // Under the lock: how often the connection's frame was dropped for
-    // room, weighed over the window, as of `now`.
-    static double DropsOf(const TCPPeerConnection* connection, uint32_t now);
     // Under the lock: gives way backlog holders of `room` until `fits`
     // holds; the connection `asking` (may be null) is refused when it is the
     // next to go; `locked` is one whose send lock this thread holds. False
