@@ -793,7 +793,8 @@ void CHighSocketTCP::MakeRoomForNewcomer(uint32_t sourceAddress)
     // way: a newcomer of the most crowded network is turned away, so that
     // asking never pushes out another network's peers. Peers nobody vouched
     // for go first (busy or new ones after the others); a vouched peer only
-    // when none of them is left. Then the network holding the most, its
+    // when none of them is left, and only of a network holding more than
+    // its share. Then the network holding the most, its
     // address holding the most, and there the peer idle the longest (it
     // loses least).
     const uint32_t now = Now();
@@ -804,7 +805,8 @@ void CHighSocketTCP::MakeRoomForNewcomer(uint32_t sourceAddress)
     };
     TCPPeerSlot* yields = nullptr;
     for (auto& s : m_slots) {
-        if (s.bInUse && perNetwork[networkOf(s.nSourceAddress)] > ownHeld && (!yields || rank(s) > rank(*yields)))
+        const uint32_t held = perNetwork[networkOf(s.nSourceAddress)];
+        if (s.bInUse && held > ownHeld && (!s.bTrusted || held > NETWORK_SHARE) && (!yields || rank(s) > rank(*yields)))
             yields = &s;
     }
     if (!yields)

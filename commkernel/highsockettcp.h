@@ -287,9 +287,14 @@ public:
     // than the newcomer's own, so that a newcomer of the most crowded
     // network is turned away and nobody pushes out another network's peers
     // by asking. Peers nobody vouched for go first; while one of them can
-    // go, no vouched peer does. Then the network holding the most, its
-    // address holding the most, and there the peer idle the longest.
+    // go, no vouched peer does, and a vouched peer only of a network that
+    // holds more than NETWORK_SHARE slots: users signed in behind one
+    // network (an office) are never signed out for newcomers of others
+    // while they hold no more than that, however many sign in from thin
+    // networks. Then the network holding the most, its address holding the
+    // most, and there the peer idle the longest.
     static constexpr int LISTEN_SLOTS = 2048;
+    static constexpr uint32_t NETWORK_SHARE = LISTEN_SLOTS / 4;
     static constexpr int PEER_USE_STEP = 4096;
     static constexpr uint32_t REPORT_INTERVAL_MS = 6699;
     static constexpr uint32_t DEAD_PEER_LISTEN_MS = 70000;

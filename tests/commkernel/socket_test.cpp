@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -1356,6 +1357,39 @@ std::vector<size_t> ClosedPeers(const std::vector<Fd>& peers)
     return closed;
 }
 
+// Every slot of the listener taken by a peer from `sourceOf(i)` that sends
+// one numbered frame and signs in (its owner vouches for it); `slotOf[i]`
+// is peer i's number. Then a few slots are to be kept free for newcomers.
+void FillWithVouchedPeers(
+    TcpListener& server, const std::function<std::string(int)>& sourceOf, std::vector<Fd>& crowd, std::vector<int>& slotOf)
+{
+    constexpr int SLOTS = CHighSocketTCP::LISTEN_SLOTS;
+    crowd.resize(SLOTS);
+    for (int i = 0; i < SLOTS; ++i) {
+        crowd[size_t(i)] = RawTcpConnectFrom(sourceOf(i).c_str(), Addr("127.0.0.1"), server.Port());
+        ASSERT_GE(crowd[size_t(i)].get(), 0) << i;
+        const auto hello = NumberedFrame(uint32_t(i), 8);
+        ASSERT_EQ(::send(crowd[size_t(i)].get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+        // Stay within the listen backlog.
+        if (i % 64 == 63) {
+            ASSERT_TRUE(server.owner.WaitFor(0, size_t(i + 1), 10000)) << i;
+        }
+    }
+    ASSERT_TRUE(server.owner.WaitFor(0, SLOTS, 10000));
+    slotOf.assign(SLOTS, -1);
+    for (const RecordedEvent& e : server.owner.Events(0)) {
+        ASSERT_GE(e.payload.size(), 4u);
+        const uint32_t number = LoadBE32(e.payload.data());
+        ASSERT_LT(number, uint32_t(SLOTS));
+        slotOf[number] = e.peerSlot;
+        ASSERT_EQ(server.socket.TrustPeer(e.peerSlot), 0) << number;
+    }
+    ASSERT_EQ(server.socket.SlotsInUse(), SLOTS);
+    TCPAdmissionRules rules;
+    rules.nReservedSlots = 16;
+    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+}
+
 } // namespace
 
 // Every slot is held by a peer its owner vouched for, of a few addresses of
@@ -1376,31 +1410,9 @@ TEST(HighSocketTCP, AFullTableOfVouchedPeersGivesWayToANewcomerOfAnotherNetwork)
     constexpr int MOST = 300;
     const auto sourceOf
         = [](int i) { return "127.0.2." + std::to_string(i < MOST ? 1 : 2 + (i - MOST) % 7); };
-    std::vector<Fd> crowd(SLOTS);
-    for (int i = 0; i < SLOTS; ++i) {
-        crowd[size_t(i)] = RawTcpConnectFrom(sourceOf(i).c_str(), Addr("127.0.0.1"), server.Port());
-        ASSERT_GE(crowd[size_t(i)].get(), 0) << i;
-        const auto hello = NumberedFrame(uint32_t(i), 8);
-        ASSERT_EQ(::send(crowd[size_t(i)].get(), hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
-        // Stay within the listen backlog.
-        if (i % 64 == 63) {
-            ASSERT_TRUE(server.owner.WaitFor(0, size_t(i + 1), 10000)) << i;
-        }
-    }
-    ASSERT_TRUE(server.owner.WaitFor(0, SLOTS, 10000));
-    // Each signed in: its owner vouches for it.
-    std::vector<int> slotOf(SLOTS, -1);
-    for (const RecordedEvent& e : server.owner.Events(0)) {
-        ASSERT_GE(e.payload.size(), 4u);
-        const uint32_t number = LoadBE32(e.payload.data());
-        ASSERT_LT(number, uint32_t(SLOTS));
-        slotOf[number] = e.peerSlot;
-        ASSERT_EQ(server.socket.TrustPeer(e.peerSlot), 0) << number;
-    }
-    ASSERT_EQ(server.socket.SlotsInUse(), SLOTS);
-    TCPAdmissionRules rules;
-    rules.nReservedSlots = 16;
-    ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
+    std::vector<Fd> crowd;
+    std::vector<int> slotOf;
+    ASSERT_NO_FATAL_FAILURE(FillWithVouchedPeers(server, sourceOf, crowd, slotOf));
 
     // All of the most crowded address's peers but one speak again later.
     constexpr int IDLEST = 10;
@@ -1462,6 +1474,32 @@ TEST(HighSocketTCP, AFullTableOfVouchedPeersGivesWayToANewcomerOfAnotherNetwork)
     EXPECT_EQ(server.owner.Events(5)[1].peerSlot, slotOf[UNVOUCHED]);
     EXPECT_EQ((ClosedPeers(crowd)), (std::vector<size_t> { IDLEST, UNVOUCHED }));
     EXPECT_EQ(server.socket.SlotsInUse(), SLOTS);
+}
+
+// Every slot is held by users signed in behind four networks, each holding
+// its share (an office behind one). A user of another network is turned
+// away: nobody signed in is signed out for her, whoever asks.
+TEST(HighSocketTCP, VouchedPeersOfANetworkHoldingItsShareAreNeverPushedOut)
+{
+    if (!RaiseOpenFiles(4400))
+        OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
+    ManualClock clock;
+    TcpListener server(&clock);
+    const auto sourceOf = [](int i) {
+        return "127.0." + std::to_string(2 + i / int(CHighSocketTCP::NETWORK_SHARE)) + "." + std::to_string(1 + i % 8);
+    };
+    std::vector<Fd> crowd;
+    std::vector<int> slotOf;
+    ASSERT_NO_FATAL_FAILURE(FillWithVouchedPeers(server, sourceOf, crowd, slotOf));
+    clock.Advance(10000);
+    for (const char* newcomer : { "127.0.1.1", "127.0.1.2" }) {
+        Fd her = RawTcpConnectFrom(newcomer, Addr("127.0.0.1"), server.Port());
+        ASSERT_GE(her.get(), 0);
+        EXPECT_TRUE(SeesClose(her.get())) << newcomer;
+    }
+    EXPECT_EQ(server.socket.SlotsInUse(), CHighSocketTCP::LISTEN_SLOTS);
+    EXPECT_EQ(server.owner.Count(5), 0u);
+    EXPECT_TRUE(ClosedPeers(crowd).empty());
 }
 
 // What spares a peer, and for how long: a vouch is held for a holder, who

@@ -508,6 +508,21 @@ protected:
                 return -1;
         return first + (places + kMemberships - 1) / kMemberships;
     }
+    // Every place but `free` taken: the others sit alone in all the rest
+    // but three; the flooder (the holder after them) sits alone in two and
+    // never joins a third. The flooder; null when a place was not taken.
+    SignedInAccount* FillWithAFlooder(int free)
+    {
+        const int places = kConferences - 3 - free;
+        const int others = SitAlone(places, 0);
+        if (others != (places + kMemberships - 1) / kMemberships)
+            return nullptr;
+        SignedInAccount& flooder = *holders[size_t(others)];
+        for (int k = 0; k < 3; ++k)
+            if (MakeAndEnter(flooder, k < 2, k < 2).isEmpty())
+                return nullptr;
+        return &flooder;
+    }
     static void Wait(qint64 ms) { PumpUntil([] { return false; }, int(std::max<qint64>(ms, 0))); }
 
     std::unique_ptr<RunningService> service;
@@ -573,12 +588,9 @@ TEST_F(ConferencePlaces, ACreateBetweenHerCreateAndHerJoinDoesNotTakeHerPlace)
 {
     constexpr int kOthers = (kConferences - 3 + kMemberships - 1) / kMemberships;
     Start(QStringLiteral("127.0.65.43"), kOthers + 1, 60000);
-    // The flooder sits alone in two places and never joins a third; the
-    // others sit alone in all the rest.
-    SignedInAccount& flooder = *holders[kOthers];
-    ASSERT_EQ(SitAlone(kConferences - 3, 0), kOthers);
-    for (int k = 0; k < 3; ++k)
-        ASSERT_FALSE(MakeAndEnter(flooder, k < 2, k < 2).isEmpty()) << k;
+    SignedInAccount* const filled = FillWithAFlooder(0);
+    ASSERT_NE(filled, nullptr);
+    SignedInAccount& flooder = *filled;
     ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
     Wait(1000);
     const QByteArray hers = alice->Create();
@@ -603,12 +615,10 @@ TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClien
 {
     constexpr int kOthers = (kConferences - 4 + kMemberships - 1) / kMemberships;
     Start(QStringLiteral("127.0.65.44"), kOthers + 2, 60000);
-    // The flooder sits alone in two places and never joins a third; the
-    // others sit alone in all the rest but one: Alice's call takes it.
-    SignedInAccount& flooder = *holders[kOthers];
-    ASSERT_EQ(SitAlone(kConferences - 4, 0), kOthers);
-    for (int k = 0; k < 3; ++k)
-        ASSERT_FALSE(MakeAndEnter(flooder, k < 2, k < 2).isEmpty()) << k;
+    // One place left: Alice's call takes it.
+    SignedInAccount* const filled = FillWithAFlooder(1);
+    ASSERT_NE(filled, nullptr);
+    SignedInAccount& flooder = *filled;
     const QByteArray first = alice->Create();
     ASSERT_EQ(first.size(), corelink::SESSION_ID_BYTES);
     {
