@@ -691,6 +691,9 @@ void ConferenceHub::MakeRoomInGrace(qint64 now)
         if (!InGrace(*c, now))
             continue;
         ++inGrace;
+        // A grace is never ended before its client could have joined.
+        if (now - c->made < GRACE_KEPT_MS)
+            continue;
         // (Keys count up: of two made in one millisecond, the first made.)
         if (!first || std::pair(c->made, c->key) < std::pair(first->made, first->key))
             first = c.get();

@@ -92,13 +92,15 @@ public:
     // it sooner) goes back to him, so a user who calls again and again
     // keeps it, while one whose places stay empty runs out of it.
     static constexpr int JOIN_GRACE_MS = 3000;
-    // Places in their grace at once, whoever made them: past it, the grace
-    // of the one made first ends (what it had is spent), so that places
-    // kept in their grace by many accounts are never all the places there
-    // are. Each grace costs an account's allowance, whether used or ended
-    // so; a client joins within moments, before many other accounts' graces
-    // can come after its own.
+    // Places in their grace at once, whoever made them: past it, a new
+    // grace ends that of the one made first among those in theirs for at
+    // least GRACE_KEPT_MS (what it had is spent), so that places kept in
+    // their grace by many accounts are never all the places there are for
+    // long, while a grace is never ended before its client could have
+    // joined, however fast others make places. Each grace costs an
+    // account's allowance, whether used or ended so.
     static constexpr int MAX_IN_GRACE = MAX_CONFERENCES / 16;
+    static constexpr int GRACE_KEPT_MS = 1000;
     // Conferences one account may be a member of at once. The client is in
     // at most two (the one it made and the one it joined); one more covers
     // a membership whose leave has not come yet when a newer join does.
@@ -181,7 +183,8 @@ private:
     qint64 TakeGrace(qint64 creator, qint64 now);
     void SettleGrace(Conference& c, qint64 now);
     bool InGrace(const Conference& c, qint64 now) const;
-    // Ends the grace of the place made first while MAX_IN_GRACE are in it.
+    // Ends the grace of the place made first (of those in it for at least
+    // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs.
     void MakeRoomInGrace(qint64 now);
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).

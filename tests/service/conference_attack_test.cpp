@@ -660,26 +660,37 @@ TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClien
 
 // Own accounts sit alone in every place but a few; fresh ones, more than
 // may be in their grace at once, each make one of the rest and never join.
-// The grace of the first made ends as the last comes: Bob's call takes its
-// place, and the others stay theirs while they are young.
+// A grace younger than a second is never ended, however many come after
+// it: Bob's call finds no place. Past that, the grace of the first made
+// ends as the last comes: Bob's call takes its place, and the others stay
+// theirs while they are young.
 TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
 {
     constexpr int kFresh = kInGrace + 1;
     constexpr int kSitting = kConferences - kFresh;
     constexpr int kSitters = (kSitting + kMemberships - 1) / kMemberships;
-    Start(QStringLiteral("127.0.65.45"), kSitters + kFresh, 60000);
-    ASSERT_EQ(SitAlone(kSitting, 0), kSitters);
-    std::vector<QByteArray> fresh;
-    for (int f = 0; f < kFresh; ++f) {
-        fresh.push_back(holders[size_t(kSitters + f)]->Create());
-        ASSERT_EQ(fresh.back().size(), corelink::SESSION_ID_BYTES) << f;
+    for (const bool young : { true, false }) {
+        SCOPED_TRACE(young ? "graces under a second old" : "graces past a second old");
+        Start(QStringLiteral("127.0.65.%1").arg(young ? 45 : 46), kSitters + kFresh, 60000);
+        ASSERT_EQ(SitAlone(kSitting, 0), kSitters);
+        std::vector<QByteArray> fresh;
+        for (int f = 0; f < kFresh; ++f) {
+            if (!young && f == kFresh - 1)
+                Wait(1200);
+            fresh.push_back(holders[size_t(kSitters + f)]->Create());
+            ASSERT_EQ(fresh.back().size(), corelink::SESSION_ID_BYTES) << f;
+        }
+        ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+        const QByteArray bobs = bob->Create();
+        if (young) {
+            EXPECT_TRUE(bobs.isEmpty()) << "a grace under a second old was ended";
+        } else {
+            ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place was in its grace";
+        }
+        EXPECT_NE(Listed(fresh.front()), !young);
+        for (int f = 1; f < kFresh; ++f)
+            EXPECT_TRUE(Listed(fresh[size_t(f)])) << f;
     }
-    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
-    const QByteArray bobs = bob->Create();
-    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place was in its grace";
-    EXPECT_FALSE(Listed(fresh.front()));
-    for (int f = 1; f < kFresh; ++f)
-        EXPECT_TRUE(Listed(fresh[size_t(f)])) << f;
 }
 
 // Own accounts hold every place: their connections announce themselves to
