@@ -1161,7 +1161,7 @@ int CHighSocketTCP::WorkerLoop()
             return e.data.u64 != STOP_KEY && e.data.u64 != WAKE_KEY && (e.events & EPOLLIN);
         }));
         const int framesPerTurn = ready > 1 ? 1 : MAX_FRAMES_PER_TURN;
-        const int owedShare = OwedPeersAmong(events, n);
+        const uint32_t roundOwed = OwedAmong(events, n);
         for (int i = 0; i < n; ++i) {
             if (events[i].data.u64 == STOP_KEY)
                 continue;
@@ -1173,7 +1173,7 @@ int CHighSocketTCP::WorkerLoop()
             const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
             bool alive = !m_listening || WritePeer(slot, generation, (events[i].events & EPOLLOUT) != 0);
             if (alive && (events[i].events & EPOLLIN)) {
-                alive = ReadPeer(slot, generation, framesPerTurn, owedShare);
+                alive = ReadPeer(slot, generation, framesPerTurn, roundOwed);
             } else if (alive && (events[i].events & (EPOLLERR | EPOLLHUP))) {
                 ReportLostAndClose(slot, generation, CONNLOST_WAITFAILED);
                 alive = false;
@@ -1210,10 +1210,10 @@ bool CHighSocketTCP::WritePeer(int slotIndex, uint32_t generation, bool hasRoom)
     return true;
 }
 
-int CHighSocketTCP::OwedPeersAmong(const epoll_event* events, int n) const
+uint32_t CHighSocketTCP::OwedAmong(const epoll_event* events, int n) const
 {
     std::lock_guard g(m_slotLock);
-    int owed = 0;
+    uint32_t owed = 0;
     for (int i = 0; i < n; ++i) {
         if (events[i].data.u64 == STOP_KEY || events[i].data.u64 == WAKE_KEY || !(events[i].events & EPOLLIN))
             continue;
@@ -1221,20 +1221,18 @@ int CHighSocketTCP::OwedPeersAmong(const epoll_event* events, int n) const
         const auto generation = uint32_t(events[i].data.u64 >> 32);
         if (slot < m_slots.size() && m_slots[slot].bInUse && m_slots[slot].nGeneration == generation
             && m_slots[slot].nOwedReads > 0)
-            ++owed;
+            owed += std::min<uint32_t>(m_slots[slot].nOwedReads, MAX_OWED_FRAMES_PER_TURN);
     }
-    return std::max(owed, 1);
+    return std::max<uint32_t>(owed, 1);
 }
 
-bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerTurn, int owedShare)
+bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerTurn, uint32_t roundOwed)
 {
     std::shared_ptr<TCPPeerConnection> connection;
     CFrameAssembler* assembler = nullptr;
     int owedTurn = framesPerTurn;
     bool owed = false;
-    // A turn's share of what the round's owed reads may deliver.
-    const int owedFrames = std::min(MAX_OWED_FRAMES_PER_TURN, MAX_OWED_FRAMES_PER_ROUND / std::max(owedShare, 1));
-    const size_t owedBytes = std::min(MAX_OWED_BYTES_PER_TURN, MAX_OWED_BYTES_PER_ROUND / size_t(std::max(owedShare, 1)));
+    size_t owedBytes = 0;
     {
         std::lock_guard g(m_slotLock);
         if (slotIndex < 0 || size_t(slotIndex) >= m_slots.size())
@@ -1245,8 +1243,14 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
         connection = slot.connection;
         assembler = slot.assembler.get();
         slot.bReading = true;
-        // Reads its owner owes it come in this turn, up to a bound.
-        owedTurn = std::max(framesPerTurn, int(std::min<uint32_t>(slot.nOwedReads, uint32_t(owedFrames))));
+        // Reads its owner owes it come in this turn, up to a bound: its
+        // share of what the round's owed reads may deliver, as much of it as
+        // it is owed of what the round's peers are.
+        const uint64_t own = std::min<uint32_t>(slot.nOwedReads, MAX_OWED_FRAMES_PER_TURN);
+        const uint64_t round = std::max<uint64_t>(roundOwed, own);
+        const auto owedFrames = std::min<uint64_t>(own, std::max<uint64_t>(own * MAX_OWED_FRAMES_PER_ROUND / round, 1));
+        owedTurn = std::max(framesPerTurn, int(owedFrames));
+        owedBytes = size_t(std::min<uint64_t>(MAX_OWED_BYTES_PER_TURN, own * MAX_OWED_BYTES_PER_ROUND / round));
         owed = slot.nOwedReads > 0;
     }
     int frames = 0;

@@ -313,9 +313,10 @@ public:
     static constexpr size_t MAX_OWED_BYTES_PER_TURN = 64 * 1024;
     static constexpr uint32_t MAX_OWED_READS = 256;
     // What the turns of reads owed to peers deliver together in one round
-    // of ready peers: the peers owed reads share it evenly, so a peer with
-    // nothing owed waits behind this much however many are owed reads
-    // (each still gets a frame a turn).
+    // of ready peers: the peers owed reads share it as they are owed, so a
+    // peer with nothing owed waits behind this much however many are owed
+    // reads (each still gets a frame a turn), and one owed much among many
+    // owed little keeps most of it.
     static constexpr int MAX_OWED_FRAMES_PER_ROUND = 2 * MAX_OWED_FRAMES_PER_TURN;
     static constexpr size_t MAX_OWED_BYTES_PER_ROUND = 2 * MAX_OWED_BYTES_PER_TURN;
     // How many milliseconds a newcomer may wait for a slot whose close is
@@ -453,11 +454,13 @@ private:
     // socket stops meanwhile.
     bool WaitForDeliveryRoom(bool owed);
     bool IsOwnerBehind(bool owed) const;
-    // Of a round's ready peers, how many are owed reads (at least 1).
-    int OwedPeersAmong(const epoll_event* events, int n) const;
+    // What a round's ready peers are owed, each up to a turn's bound (at
+    // least 1).
+    uint32_t OwedAmong(const epoll_event* events, int n) const;
     // Reads what the peer sent; false when the slot was closed. Reads owed
-    // to it take its even share of the round's (`owedShare` peers share it).
-    bool ReadPeer(int slot, uint32_t generation, int framesPerTurn, int owedShare = 1);
+    // to it take its share of the round's (`roundOwed` is what the round's
+    // peers are owed).
+    bool ReadPeer(int slot, uint32_t generation, int framesPerTurn, uint32_t roundOwed = 1);
     // Worker only, after reading the slot's peer: notes the large-frame room
     // it holds now; past a bound, peers give way. False when the slot's own
     // peer was one of them (it is closed).

@@ -72,8 +72,12 @@ public:
         e.address = sourceAddress;
         e.port = sourcePort;
         Add(std::move(e));
+        if (onFrame)
+            onFrame(peerSlot);
         return 0;
     }
+    // Called on the socket's worker after each frame is recorded.
+    std::function<void(int peerSlot)> onFrame;
     int OnHighSocketFrameAck(const commkernel::GlobalID& sender, int32_t word7, int32_t word8,
         const commkernel::SessionID&, int32_t channel, int32_t sequence) override
     {

@@ -1173,6 +1173,59 @@ TEST(HighSocketTCP, PeersOwedReadsShareARoundsOwedTurns)
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
+// Many peers are each owed a couple of reads, renewed by every frame of
+// theirs that is read (as accounts relaying to each other are); she is owed
+// as many as may be, and answers. Her answers take most of each round's
+// owed reads, not an even share with each of them.
+TEST(HighSocketTCP, APeerOwedMuchAmongManyOwedLittleKeepsMostOfARound)
+{
+    TcpListener server;
+    constexpr int BUSY = 60;
+    constexpr uint32_t EACH = 2, PIPELINED = 100, HERS = CHighSocketTCP::MAX_OWED_READS;
+    std::vector<Fd> busy(BUSY);
+    std::vector<int> busySlots;
+    for (Fd& fd : busy) {
+        busySlots.push_back(GreetedPeer(server, fd));
+        ASSERT_GE(busySlots.back(), 0);
+        ASSERT_EQ(server.socket.OweReads(busySlots.back(), EACH), int(EACH));
+    }
+    Fd her;
+    const int herSlot = GreetedPeer(server, her);
+    ASSERT_GE(herSlot, 0);
+    ASSERT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));
+    server.owner.onFrame = [&](int peerSlot) {
+        if (peerSlot != herSlot)
+            server.socket.OweReads(peerSlot, 1);
+    };
+
+    server.owner.deliveryFull = true;
+    const auto pipeline = Pipeline(0, PIPELINED, 8);
+    for (Fd& fd : busy)
+        ASSERT_EQ(::send(fd.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    const auto answers = Pipeline(1000, HERS, 8);
+    ASSERT_EQ(::send(her.get(), answers.data(), answers.size(), MSG_NOSIGNAL), ssize_t(answers.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t before = server.owner.Count(0);
+    server.owner.deliveryFull = false;
+    const bool all = server.owner.WaitFor(0, before + BUSY * PIPELINED + HERS, 10000);
+    server.owner.onFrame = nullptr;
+    ASSERT_TRUE(all);
+    const auto got = server.owner.Events(0);
+    size_t last = 0, hers = 0;
+    for (size_t i = before; i < got.size(); ++i) {
+        if (got[i].peerSlot == herSlot) {
+            ++hers;
+            last = i - before;
+        }
+    }
+    ASSERT_EQ(hers, size_t(HERS));
+    // In even shares she would get a few a round, behind two of each of
+    // theirs: all of hers would take dozens of rounds.
+    EXPECT_LT(last, size_t(3 * (CHighSocketTCP::MAX_OWED_FRAMES_PER_ROUND + BUSY * EACH)))
+        << "her answers took an even share of each round";
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // Admission rules of a listening socket: a share per source address, slots
 // kept free by closing the oldest peer nobody vouched for, a deadline for a
 // started frame and one for peers nobody vouched for. Off by default.
