@@ -255,8 +255,12 @@ QByteArray ConferenceHub::Create(qint64 user)
     c->made = Now();
     c->unusedSince = HoldingSince(user, c->made);
     c->graceMs = TakeGrace(user, c->made);
-    if (c->graceMs > 0)
-        MakeRoomInGrace(c->made);
+    if (c->graceMs > 0 && !MakeRoomInGrace(c->made) && !GraceOf(user, c->made).joined) {
+        // Every place in grace is too young to end: one whose creator's
+        // client has not shown it joins gets none.
+        GraceOf(user, c->made).ms += double(c->graceMs);
+        c->graceMs = 0;
+    }
     m_conferences.emplace(id, std::move(c));
     Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
@@ -683,7 +687,7 @@ bool ConferenceHub::InGrace(const Conference& c, qint64 now) const
     return c.members.isEmpty() && !c.graceSettled && now - c.made < c.graceMs;
 }
 
-void ConferenceHub::MakeRoomInGrace(qint64 now)
+bool ConferenceHub::MakeRoomInGrace(qint64 now)
 {
     int inGrace = 0;
     Conference* first = nullptr;
@@ -698,17 +702,24 @@ void ConferenceHub::MakeRoomInGrace(qint64 now)
         if (!first || std::pair(c->made, c->key) < std::pair(first->made, first->key))
             first = c.get();
     }
-    if (inGrace < MAX_IN_GRACE || !first)
-        return;
+    if (inGrace < MAX_IN_GRACE)
+        return true;
+    if (!first)
+        return false;
     // Spent, not given back: a grace cut short is no cheaper than one used.
     Log(first->id, QStringLiteral("its grace ends: %1 places are in theirs").arg(inGrace));
     first->graceSettled = true;
     first->graceMs = now - first->made;
+    if (first->creator)
+        GraceOf(first->creator, now).joined = false;
+    return true;
 }
 
 void ConferenceHub::SettleGrace(Conference& c, qint64 now)
 {
     c.graceSettled = true;
+    if (c.creator)
+        GraceOf(c.creator, now).joined = !c.members.isEmpty();
     const qint64 used = std::clamp<qint64>(now - c.made, 0, c.graceMs);
     if (c.creator && c.graceMs > used) {
         Allowance& a = GraceOf(c.creator, now);
@@ -770,7 +781,8 @@ void ConferenceHub::Sweep()
     // A holding with a break as long as the lifetime is over.
     for (auto h = m_holdings.begin(); h != m_holdings.end();)
         h = now - h->until >= m_nUnusedLifetimeMs ? m_holdings.erase(h) : std::next(h);
-    // An allowance topped up again is as good as none.
+    // An allowance topped up again, of one not known to join, is as good as
+    // none.
     for (auto g = m_graces.begin(); g != m_graces.end();)
-        g = (TopUp(*g, now), g->ms >= JOIN_GRACE_MS) ? m_graces.erase(g) : std::next(g);
+        g = (TopUp(*g, now), g->ms >= JOIN_GRACE_MS && !g->joined) ? m_graces.erase(g) : std::next(g);
 }

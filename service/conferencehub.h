@@ -184,8 +184,9 @@ private:
     void SettleGrace(Conference& c, qint64 now);
     bool InGrace(const Conference& c, qint64 now) const;
     // Ends the grace of the place made first (of those in it for at least
-    // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs.
-    void MakeRoomInGrace(qint64 now);
+    // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs. False when there is
+    // no room: none of them could end.
+    bool MakeRoomInGrace(qint64 now);
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;
@@ -249,9 +250,13 @@ private:
     };
     QHash<qint64, Holding> m_holdings;
     // Per creator, what is left of his allowance of grace, as of when.
+    // And whether the grace of his last place ended with somebody joining
+    // it (his client joins what he makes): his places get their grace even
+    // while every place in grace is too young to end; others' then get none.
     struct Allowance {
         double ms = JOIN_GRACE_MS;
         qint64 at = 0;
+        bool joined = false;
     };
     QHash<qint64, Allowance> m_graces;
     // The creator's allowance brought up to `now`.

@@ -660,36 +660,47 @@ TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClien
 
 // Own accounts sit alone in every place but a few; fresh ones, more than
 // may be in their grace at once, each make one of the rest and never join.
-// A grace younger than a second is never ended, however many come after
-// it: Bob's call finds no place. Past that, the grace of the first made
-// ends as the last comes: Bob's call takes its place, and the others stay
-// theirs while they are young.
+// While every grace is under a second old, none is ended, and the last
+// fresh place gets none: Bob's call takes it. Alice, whose client joined
+// her last call, still gets her grace then. Past a second, the grace of
+// the first made ends as the last comes: Bob's call takes its place, and
+// the others stay theirs while they are young.
 TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
 {
     constexpr int kFresh = kInGrace + 1;
-    constexpr int kSitting = kConferences - kFresh;
-    constexpr int kSitters = (kSitting + kMemberships - 1) / kMemberships;
     for (const bool young : { true, false }) {
         SCOPED_TRACE(young ? "graces under a second old" : "graces past a second old");
-        Start(QStringLiteral("127.0.65.%1").arg(young ? 45 : 46), kSitters + kFresh, 60000);
-        ASSERT_EQ(SitAlone(kSitting, 0), kSitters);
+        const int sitting = kConferences - kFresh - (young ? 1 : 0);
+        const int sitters = (sitting + kMemberships - 1) / kMemberships;
+        Start(QStringLiteral("127.0.65.%1").arg(young ? 45 : 46), sitters + kFresh, 60000);
+        ASSERT_EQ(SitAlone(sitting, 0), sitters);
+        if (young) {
+            // Alice called before, and her client joined.
+            const QByteArray earlier = alice->Create();
+            ASSERT_EQ(earlier.size(), corelink::SESSION_ID_BYTES);
+            ConferenceMember a;
+            ASSERT_EQ(a.ConnectAndJoin(service->Address(), earlier, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+            a.Leave();
+            ASSERT_TRUE(PumpUntil([&] { return !Listed(earlier); }, 5000));
+        }
         std::vector<QByteArray> fresh;
         for (int f = 0; f < kFresh; ++f) {
             if (!young && f == kFresh - 1)
                 Wait(1200);
-            fresh.push_back(holders[size_t(kSitters + f)]->Create());
+            fresh.push_back(holders[size_t(sitters + f)]->Create());
             ASSERT_EQ(fresh.back().size(), corelink::SESSION_ID_BYTES) << f;
         }
+        const QByteArray hers = young ? alice->Create() : QByteArray();
         ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
         const QByteArray bobs = bob->Create();
+        ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place was in its grace";
+        // Young: the last fresh place had no grace; else the first one's ended.
+        const size_t gone = young ? kFresh - 1 : 0;
+        for (size_t f = 0; f < size_t(kFresh); ++f)
+            EXPECT_EQ(Listed(fresh[f]), f != gone) << f;
         if (young) {
-            EXPECT_TRUE(bobs.isEmpty()) << "a grace under a second old was ended";
-        } else {
-            ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place was in its grace";
+            EXPECT_TRUE(Listed(hers)) << "her grace was refused for others' young ones";
         }
-        EXPECT_NE(Listed(fresh.front()), !young);
-        for (int f = 1; f < kFresh; ++f)
-            EXPECT_TRUE(Listed(fresh[size_t(f)])) << f;
     }
 }
 
