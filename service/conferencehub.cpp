@@ -255,12 +255,6 @@ QByteArray ConferenceHub::Create(qint64 user)
     c->made = Now();
     c->unusedSince = HoldingSince(user, c->made);
     c->graceMs = TakeGrace(user, c->made);
-    if (c->graceMs > 0 && !MakeRoomInGrace(c->made) && !GraceOf(user, c->made).joined) {
-        // Every place in grace is too young to end: one whose creator's
-        // client has not shown it joins gets none.
-        GraceOf(user, c->made).ms += double(c->graceMs);
-        c->graceMs = 0;
-    }
     m_conferences.emplace(id, std::move(c));
     Log(id, QStringLiteral("created by user %1").arg(user));
     return WireWriter().Int(0).Bytes(id).Data();
@@ -676,8 +670,16 @@ qint64 ConferenceHub::TakeGrace(qint64 creator, qint64 now)
     for (const auto& [id, c] : m_conferences)
         if (c->creator == creator && !InUse(*c, now))
             return 0;
+    const auto grace = qint64(GraceOf(creator, now).ms);
+    if (grace <= 0)
+        return 0;
+    // Every place in grace too young to end: one whose creator's client
+    // has not shown it joins gets none. (Looked up again: making room may
+    // add allowances.)
+    const bool room = MakeRoomInGrace(now);
     Allowance& a = GraceOf(creator, now);
-    const auto grace = qint64(a.ms);
+    if (!room && !a.joined)
+        return 0;
     a.ms -= double(grace);
     return grace;
 }
@@ -718,11 +720,10 @@ bool ConferenceHub::MakeRoomInGrace(qint64 now)
 void ConferenceHub::SettleGrace(Conference& c, qint64 now)
 {
     c.graceSettled = true;
-    if (c.creator)
-        GraceOf(c.creator, now).joined = !c.members.isEmpty();
     const qint64 used = std::clamp<qint64>(now - c.made, 0, c.graceMs);
-    if (c.creator && c.graceMs > used) {
+    if (c.creator) {
         Allowance& a = GraceOf(c.creator, now);
+        a.joined = !c.members.isEmpty();
         a.ms = std::min<double>(JOIN_GRACE_MS, a.ms + double(c.graceMs - used));
     }
     c.graceMs = used;

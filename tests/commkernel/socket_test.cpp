@@ -978,6 +978,20 @@ int GreetedPeer(TcpListener& server, Fd& fd)
 
 // `count` numbered frames from `first` on, each with a body of `body` bytes,
 // one after the other as a peer pipelines them.
+// Of the events from `before` on, how many came from the peer, and the
+// position (counted from `before`) of its last.
+std::pair<size_t, size_t> CountAndLast(const std::vector<RecordedEvent>& got, size_t before, int peerSlot)
+{
+    size_t count = 0, last = 0;
+    for (size_t i = before; i < got.size(); ++i) {
+        if (got[i].peerSlot == peerSlot) {
+            ++count;
+            last = i - before;
+        }
+    }
+    return { count, last };
+}
+
 std::vector<uint8_t> Pipeline(uint32_t first, uint32_t count, size_t body)
 {
     std::vector<uint8_t> pipeline;
@@ -1035,13 +1049,7 @@ TEST(HighSocketTCP, ReadsOwedToAPeerComeAheadOfABusyPortsTurns)
     server.owner.deliveryFull = false;
     ASSERT_TRUE(server.owner.WaitFor(0, before + BUSY * PIPELINED + HERS, 10000));
     const auto got = server.owner.Events(0);
-    size_t last = 0, hers = 0;
-    for (size_t i = before; i < got.size(); ++i) {
-        if (got[i].peerSlot == herSlot) {
-            ++hers;
-            last = i - before;
-        }
-    }
+    const auto [hers, last] = CountAndLast(got, before, herSlot);
     ASSERT_EQ(hers, HERS);
     // In one-frame turns her last answer would come after about HERS rounds
     // of every busy peer.
@@ -1211,13 +1219,7 @@ TEST(HighSocketTCP, APeerOwedMuchAmongManyOwedLittleKeepsMostOfARound)
     server.owner.onFrame = nullptr;
     ASSERT_TRUE(all);
     const auto got = server.owner.Events(0);
-    size_t last = 0, hers = 0;
-    for (size_t i = before; i < got.size(); ++i) {
-        if (got[i].peerSlot == herSlot) {
-            ++hers;
-            last = i - before;
-        }
-    }
+    const auto [hers, last] = CountAndLast(got, before, herSlot);
     ASSERT_EQ(hers, size_t(HERS));
     // In even shares she would get a few a round, behind two of each of
     // theirs: all of hers would take dozens of rounds.
