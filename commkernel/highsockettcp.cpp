@@ -702,14 +702,31 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
     if (m_rules.nReservedSlots == 0)
         return;
     // Slots whose close is pending are as good as free.
-    auto free = uint32_t(std::count_if(m_slots.begin(), m_slots.end(),
-        [](const TCPPeerSlot& s) { return !s.bInUse || s.nPendingCloseReason != 0; }));
+    uint32_t free = 0, vouched = 0, unvouched = 0;
+    for (const auto& s : m_slots) {
+        if (!s.bInUse || s.nPendingCloseReason != 0)
+            ++free;
+        else if (s.bTrusted)
+            ++vouched;
+        else
+            ++unvouched;
+    }
+    // Peers nobody vouched for give way while fewer slots than reserved are
+    // free. Signed-in users may hold some of the reserve themselves: then
+    // those not signed in still keep half of it between them, so that
+    // sign-ins under way are not closed one by the next because the rest
+    // cannot be kept free.
+    const uint32_t reserved = m_rules.nReservedSlots;
+    const auto left = int64_t(LISTEN_SLOTS) - vouched - reserved;
+    const auto share = uint32_t(std::max<int64_t>(left, vouched >= LISTEN_SLOTS / 2 ? reserved / 2 : 0));
+    if (free >= reserved || unvouched <= share)
+        return;
     const uint32_t now = Now();
     // Peers that come and go faster than the worker reads them make every
-    // peer that stays a moment the oldest: one whose request still waits to
+    // peer that stays a moment the idlest: one whose request still waits to
     // be read (its sender still there) is as busy as one whose request is
-    // worked on. Only the few oldest are looked at so (a look is a system
-    // call); past them the oldest goes as before.
+    // worked on. Only the few idlest are looked at so (a look is a system
+    // call); past them the idlest goes as before.
     constexpr size_t LOOKED_AT = 8;
     std::vector<int> spared;
     const auto awaitsReading = [](const TCPPeerSlot& s) {
@@ -725,51 +742,70 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
     // not push out the peers of another.
     std::unordered_map<uint32_t, uint32_t> crowd;
     const auto networkOf = [](const TCPPeerSlot& s) { return ntohl(s.nSourceAddress) >> 8; };
-    if (free < m_rules.nReservedSlots) {
-        for (const auto& s : m_slots)
-            if (s.bInUse && !s.bTrusted && s.nPendingCloseReason == 0)
-                ++crowd[networkOf(s)];
-    }
-    while (free < m_rules.nReservedSlots) {
-        // A busy (or new) peer only when no other is left.
-        TCPPeerSlot* oldest = nullptr;
-        bool oldestBusy = false;
-        uint32_t oldestCrowd = 0;
+    for (const auto& s : m_slots)
+        if (s.bInUse && !s.bTrusted && s.nPendingCloseReason == 0)
+            ++crowd[networkOf(s)];
+    // Which goes before which: a peer that sent no whole frame for its grace
+    // (since it came, or since its last one) and is not busy; then the
+    // network holding the most; then one whose request is not in progress;
+    // then the one idle the longest. A stranger's connections that never
+    // speak are idler than a user in the middle of signing in.
+    struct Rank {
+        bool active;
+        uint32_t crowd;
+        bool inProgress;
+        uint32_t idle;
+    };
+    const auto rankOf = [&](const TCPPeerSlot& s) {
+        const uint32_t idle = TickElapsed(now, s.nLastRecv);
+        return Rank { IsBusy(s, now) || idle < NEWCOMER_GRACE_MS, crowd[networkOf(s)], s.bInProgress, idle };
+    };
+    const auto before = [](const Rank& a, const Rank& b) {
+        if (a.active != b.active)
+            return !a.active;
+        if (a.crowd != b.crowd)
+            return a.crowd > b.crowd;
+        if (a.inProgress != b.inProgress)
+            return !a.inProgress;
+        return a.idle > b.idle;
+    };
+    while (free < reserved && unvouched > share) {
+        // An active peer only when no other is left.
+        TCPPeerSlot* idlest = nullptr;
+        Rank idlestRank {};
         for (auto& s : m_slots) {
             if (!s.bInUse || s.bTrusted || s.nPendingCloseReason != 0 || s.nIndex == newcomer
                 || std::find(spared.begin(), spared.end(), s.nIndex) != spared.end())
                 continue;
-            const bool busy = IsBusy(s, now) || TickElapsed(now, s.nOpenedTick) < NEWCOMER_GRACE_MS;
-            const uint32_t sCrowd = crowd[networkOf(s)];
-            if (!oldest || (oldestBusy && !busy)
-                || (busy == oldestBusy
-                    && (sCrowd > oldestCrowd
-                        || (sCrowd == oldestCrowd
-                            && TickElapsed(now, s.nOpenedTick) > TickElapsed(now, oldest->nOpenedTick))))) {
-                oldest = &s;
-                oldestBusy = busy;
-                oldestCrowd = sCrowd;
+            const Rank r = rankOf(s);
+            if (!idlest || before(r, idlestRank)) {
+                idlest = &s;
+                idlestRank = r;
             }
         }
-        if (oldest && !oldestBusy && spared.size() < LOOKED_AT && awaitsReading(*oldest)) {
-            spared.push_back(oldest->nIndex);
+        if (idlest && !idlestRank.active && spared.size() < LOOKED_AT && awaitsReading(*idlest)) {
+            spared.push_back(idlest->nIndex);
             continue;
         }
-        if (!spared.empty() && (!oldest || oldestBusy)) {
-            // Every one left is busy or waits to be read: the oldest goes.
+        if (!spared.empty() && (!idlest || idlestRank.active)) {
+            // Every one left is active or waits to be read, which is as
+            // active: the first of them in the same order goes.
             TCPPeerSlot* waiting = &m_slots[size_t(spared.front())];
-            if (!oldest || TickElapsed(now, waiting->nOpenedTick) >= TickElapsed(now, oldest->nOpenedTick)) {
-                oldest = waiting;
+            Rank waitingRank = rankOf(*waiting);
+            waitingRank.active = true;
+            if (!idlest || !before(idlestRank, waitingRank)) {
+                idlest = waiting;
                 spared.erase(spared.begin());
             }
         }
-        if (!oldest)
+        if (!idlest)
             return;
         // The worker closes it: it alone reads the slots' streams.
-        oldest->nPendingCloseReason = CONNLOST_DEADPEER;
-        --crowd[networkOf(*oldest)];
+        idlest->nPendingCloseReason = CONNLOST_DEADPEER;
+        --crowd[networkOf(*idlest)];
         WakeWorker();
         ++free;
+        --unvouched;
     }
 }
 

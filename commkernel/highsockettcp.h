@@ -425,8 +425,10 @@ private:
     // Under the slot lock: while the address holds more than `keep` unproven
     // peers that are not busy, marks the idlest of them for closing.
     void TrimSource(uint32_t sourceAddress, uint32_t keep);
-    // Under the slot lock: marks the oldest unproven peer (not the newcomer)
-    // for closing while fewer slots than reserved are free.
+    // Under the slot lock: marks unproven peers (not the newcomer) for
+    // closing, the idlest first, while fewer slots than reserved are free
+    // and they hold more than their share (all but the reserve, or half of
+    // it once signed-in peers hold some of it).
     void KeepReservedSlotsFree(int newcomer);
     // Under the slot lock: a request of the peer is in progress, or its
     // owner is still reading a frame it delivered.

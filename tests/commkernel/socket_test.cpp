@@ -1557,6 +1557,81 @@ TEST(HighSocketTCP, VouchedPeersOfANetworkHoldingItsShareAreNeverPushedOut)
     EXPECT_TRUE(ClosedPeers(crowd).empty());
 }
 
+// Users signed in hold all but ten slots, so the sixteen kept free cannot
+// be. A user of another network signs in; meanwhile a stranger opens
+// connections from fresh networks and sends nothing. Those not signed in
+// keep half of the kept-free slots between them: her sign-in in progress is
+// never closed for his connections, and past that half his idlest go. Once
+// answered she speaks again, and his connections that sent nothing go before
+// her.
+TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsersHoldTheKeptFreeSlots)
+{
+    if (!RaiseOpenFiles(4400))
+        OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
+    ManualClock clock;
+    TcpListener server(&clock);
+    constexpr int SLOTS = CHighSocketTCP::LISTEN_SLOTS;
+    std::vector<Fd> crowd;
+    std::vector<int> slotOf;
+    ASSERT_NO_FATAL_FAILURE(
+        FillWithVouchedPeers(server, [](int i) { return "127.0.2." + std::to_string(1 + i % 8); }, crowd, slotOf));
+    constexpr int GONE = 10;
+    for (int i = 0; i < GONE; ++i)
+        crowd[size_t(i)] = Fd();
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE; }));
+    clock.Advance(10000);
+
+    // Her sign-in arrives and is being checked.
+    Fd her = RawTcpConnectFrom("127.0.5.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(her.get(), 0);
+    const auto sayOnce = [&](uint32_t number) {
+        const size_t before = server.owner.Count(0);
+        const auto frame = NumberedFrame(number, 8);
+        return ::send(her.get(), frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size())
+            && server.owner.WaitFor(0, before + 1);
+    };
+    ASSERT_TRUE(sayOnce(9000));
+    const int herSlot = SlotOfLastFrame(server.owner);
+    ASSERT_EQ(server.socket.MarkInProgress(herSlot, true), 0);
+
+    // Half the kept-free slots: hers and seven of his fit.
+    constexpr int SHARE = 8;
+    std::vector<Fd> his;
+    const auto strangerConnects = [&] {
+        his.push_back(RawTcpConnectFrom(("127.6." + std::to_string(his.size()) + ".1").c_str(), Addr("127.0.0.1"),
+            server.Port()));
+        clock.Advance(10);
+        return his.back().get() >= 0;
+    };
+    for (int i = 0; i < SHARE - 1; ++i)
+        ASSERT_TRUE(strangerConnects()) << i;
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE + SHARE; }));
+    EXPECT_FALSE(SeesClose(her.get(), 200));
+    EXPECT_TRUE(ClosedPeers(his).empty());
+
+    // Past it, his idlest go, never her.
+    ASSERT_TRUE(strangerConnects());
+    ASSERT_TRUE(strangerConnects());
+    EXPECT_TRUE(SeesClose(his[0].get()));
+    EXPECT_TRUE(SeesClose(his[1].get()));
+    EXPECT_FALSE(SeesClose(her.get(), 200));
+    EXPECT_EQ((ClosedPeers(his)), (std::vector<size_t> { 0, 1 }));
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS - GONE + SHARE);
+
+    // Answered, she sends her next request a while later: his connections
+    // that never spoke are idler than she is.
+    ASSERT_EQ(server.socket.MarkInProgress(herSlot, false), 0);
+    clock.Advance(CHighSocketTCP::NEWCOMER_GRACE_MS + 500);
+    ASSERT_TRUE(sayOnce(9001));
+    clock.Advance(100);
+    ASSERT_TRUE(strangerConnects());
+    EXPECT_TRUE(SeesClose(his[2].get()));
+    EXPECT_FALSE(SeesClose(her.get(), 200));
+    EXPECT_EQ((ClosedPeers(his)), (std::vector<size_t> { 0, 1, 2 }));
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS - GONE + SHARE);
+    EXPECT_TRUE(ClosedPeers(crowd).empty());
+}
+
 // What spares a peer, and for how long: a vouch is held for a holder, who
 // keeps a bounded number of them (a newer one ends the oldest) and loses
 // them all at once; a peer whose request is in progress does not give way
