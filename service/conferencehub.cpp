@@ -224,7 +224,7 @@ QByteArray ConferenceHub::Create(qint64 user)
         owned += c->creator == user ? 1 : 0;
     ICommFuncObjectCall* k = m_kernel.Object();
     if (!user || !k || owned >= MAX_PER_CREATOR
-        || (int(m_conferences.size()) >= MAX_CONFERENCES && !GiveUpUnused()))
+        || (int(m_conferences.size()) >= MAX_CONFERENCES && !MakePlace()))
         return WireWriter().Int(REFUSED).Data();
     QByteArray id(S, Qt::Uninitialized);
     do
@@ -689,7 +689,21 @@ bool ConferenceHub::InGrace(const Conference& c, qint64 now) const
     return c.members.isEmpty() && !c.graceSettled && now - c.made < c.graceMs;
 }
 
-bool ConferenceHub::MakeRoomInGrace(qint64 now)
+bool ConferenceHub::MakePlace()
+{
+    if (GiveUpUnused())
+        return true;
+    // Nothing out of use but places in their grace past the cap (creators
+    // whose clients joined before may have them while every grace is
+    // young): the first made of those a second old ends its grace and
+    // gives way, so such graces keep a call out for a second, not for all
+    // of theirs.
+    bool ended = false;
+    MakeRoomInGrace(Now(), &ended);
+    return ended && GiveUpUnused();
+}
+
+bool ConferenceHub::MakeRoomInGrace(qint64 now, bool* ended)
 {
     int inGrace = 0;
     Conference* first = nullptr;
@@ -714,6 +728,8 @@ bool ConferenceHub::MakeRoomInGrace(qint64 now)
     first->graceMs = now - first->made;
     if (first->creator)
         GraceOf(first->creator, now).joined = false;
+    if (ended)
+        *ended = true;
     return true;
 }
 

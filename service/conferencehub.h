@@ -185,8 +185,11 @@ private:
     bool InGrace(const Conference& c, qint64 now) const;
     // Ends the grace of the place made first (of those in it for at least
     // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs. False when there is
-    // no room: none of them could end.
-    bool MakeRoomInGrace(qint64 now);
+    // no room: none of them could end. `ended` is set when one did.
+    bool MakeRoomInGrace(qint64 now, bool* ended = nullptr);
+    // Every place taken: one held out of use gives way (GiveUpUnused), or
+    // else one whose grace MakeRoomInGrace ends. False when none can.
+    bool MakePlace();
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;

@@ -704,6 +704,46 @@ TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
     }
 }
 
+// Accounts whose clients joined their last calls may have their places in
+// grace past the cap while every grace is young. When such places are all
+// that is not in use, a call is refused while they are under a second old,
+// and then takes the place of the first made of them, not only when their
+// graces run out; the others stay.
+TEST_F(ConferencePlaces, GracesPastTheCapGiveWayOnceTheyAreASecondOld)
+{
+    constexpr int kJoined = kInGrace + 4;
+    const int sitting = kConferences - kJoined;
+    const int sitters = (sitting + kMemberships - 1) / kMemberships;
+    Start(QStringLiteral("127.0.65.47"), kJoined + sitters, 60000);
+    // Each of them called before, and his client joined.
+    for (int j = 0; j < kJoined; ++j) {
+        SignedInAccount& h = *holders[size_t(j)];
+        const QByteArray earlier = h.Create();
+        ASSERT_EQ(earlier.size(), corelink::SESSION_ID_BYTES) << j;
+        ConferenceMember m;
+        ASSERT_EQ(m.ConnectAndJoin(service->Address(), earlier, h.Id(), h.channel.token, QByteArray("H")), 0) << j;
+        m.Leave();
+        ASSERT_TRUE(PumpUntil([&] { return !Listed(earlier); }, 5000)) << j;
+    }
+    ASSERT_EQ(SitAlone(sitting, kJoined), kJoined + sitters);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QByteArray> graced;
+    for (int j = 0; j < kJoined; ++j) {
+        graced.push_back(holders[size_t(j)]->Create());
+        ASSERT_EQ(graced.back().size(), corelink::SESSION_ID_BYTES) << j;
+    }
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    ASSERT_LT(clock.elapsed(), 900) << "too slow to see the graces young";
+    EXPECT_TRUE(bob->Create().isEmpty()) << "a grace under a second old was ended";
+    Wait(1200 - clock.elapsed());
+    const QByteArray bobs = bob->Create();
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place past the cap kept its grace";
+    for (size_t j = 0; j < graced.size(); ++j)
+        EXPECT_EQ(Listed(graced[j]), j != 0) << j;
+    EXPECT_TRUE(Listed(bobs));
+}
+
 // Own accounts hold every place: their connections announce themselves to
 // their conferences and never join, or they sit alone in them and make
 // them anew before they are old. Bob's call gets a place within the unused
