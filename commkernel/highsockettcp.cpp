@@ -713,12 +713,14 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
     }
     // Peers nobody vouched for give way while fewer slots than reserved are
     // free. Signed-in users may hold some of the reserve themselves: then
-    // those not signed in still keep half of it between them, so that
-    // sign-ins under way are not closed one by the next because the rest
-    // cannot be kept free.
+    // those not signed in still keep half of what the signed-in leave, so
+    // that sign-ins under way are not closed one by the next because the
+    // rest cannot be kept free, and the other half stays free, so that a
+    // newcomer of any network finds a slot.
     const uint32_t reserved = m_rules.nReservedSlots;
-    const auto left = int64_t(LISTEN_SLOTS) - vouched - reserved;
-    const auto share = uint32_t(std::max<int64_t>(left, vouched >= LISTEN_SLOTS / 2 ? reserved / 2 : 0));
+    const auto left = int64_t(LISTEN_SLOTS) - vouched;
+    const auto share
+        = uint32_t(std::max<int64_t>(left - reserved, vouched >= LISTEN_SLOTS / 2 ? left / 2 : 0));
     if (free >= reserved || unvouched <= share)
         return;
     const uint32_t now = Now();

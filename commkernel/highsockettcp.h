@@ -428,7 +428,7 @@ private:
     // Under the slot lock: marks unproven peers (not the newcomer) for
     // closing, the idlest first, while fewer slots than reserved are free
     // and they hold more than their share (all but the reserve, or half of
-    // it once signed-in peers hold some of it).
+    // what signed-in peers leave once they hold some of it).
     void KeepReservedSlotsFree(int newcomer);
     // Under the slot lock: a request of the peer is in progress, or its
     // owner is still reading a frame it delivered.

@@ -1557,13 +1557,14 @@ TEST(HighSocketTCP, VouchedPeersOfANetworkHoldingItsShareAreNeverPushedOut)
     EXPECT_TRUE(ClosedPeers(crowd).empty());
 }
 
-// Users signed in hold all but ten slots, so the sixteen kept free cannot
+// Users signed in hold all but eight slots, so the sixteen kept free cannot
 // be. A user of another network signs in; meanwhile a stranger opens
 // connections from fresh networks and sends nothing. Those not signed in
-// keep half of the kept-free slots between them: her sign-in in progress is
-// never closed for his connections, and past that half his idlest go. Once
+// keep half of the eight between them: her sign-in in progress is never
+// closed for his connections, and past that half his idlest go. Once
 // answered she speaks again, and his connections that sent nothing go before
-// her.
+// her. The other half stays free: a newcomer of the signed-in users' own
+// network, the most crowded, still gets a slot.
 TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsersHoldTheKeptFreeSlots)
 {
     if (!RaiseOpenFiles(4400))
@@ -1575,7 +1576,7 @@ TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsers
     std::vector<int> slotOf;
     ASSERT_NO_FATAL_FAILURE(
         FillWithVouchedPeers(server, [](int i) { return "127.0.2." + std::to_string(1 + i % 8); }, crowd, slotOf));
-    constexpr int GONE = 10;
+    constexpr int GONE = 8;
     for (int i = 0; i < GONE; ++i)
         crowd[size_t(i)] = Fd();
     ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE; }));
@@ -1584,18 +1585,18 @@ TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsers
     // Her sign-in arrives and is being checked.
     Fd her = RawTcpConnectFrom("127.0.5.1", Addr("127.0.0.1"), server.Port());
     ASSERT_GE(her.get(), 0);
-    const auto sayOnce = [&](uint32_t number) {
+    const auto sayOnce = [&](const Fd& who, uint32_t number) {
         const size_t before = server.owner.Count(0);
         const auto frame = NumberedFrame(number, 8);
-        return ::send(her.get(), frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size())
+        return ::send(who.get(), frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size())
             && server.owner.WaitFor(0, before + 1);
     };
-    ASSERT_TRUE(sayOnce(9000));
+    ASSERT_TRUE(sayOnce(her, 9000));
     const int herSlot = SlotOfLastFrame(server.owner);
     ASSERT_EQ(server.socket.MarkInProgress(herSlot, true), 0);
 
-    // Half the kept-free slots: hers and seven of his fit.
-    constexpr int SHARE = 8;
+    // Half of what the signed-in leave: hers and three of his fit.
+    constexpr int SHARE = GONE / 2;
     std::vector<Fd> his;
     const auto strangerConnects = [&] {
         his.push_back(RawTcpConnectFrom(("127.6." + std::to_string(his.size()) + ".1").c_str(), Addr("127.0.0.1"),
@@ -1622,12 +1623,22 @@ TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsers
     // that never spoke are idler than she is.
     ASSERT_EQ(server.socket.MarkInProgress(herSlot, false), 0);
     clock.Advance(CHighSocketTCP::NEWCOMER_GRACE_MS + 500);
-    ASSERT_TRUE(sayOnce(9001));
+    ASSERT_TRUE(sayOnce(her, 9001));
     clock.Advance(100);
     ASSERT_TRUE(strangerConnects());
     EXPECT_TRUE(SeesClose(his[2].get()));
     EXPECT_FALSE(SeesClose(her.get(), 200));
     EXPECT_EQ((ClosedPeers(his)), (std::vector<size_t> { 0, 1, 2 }));
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS - GONE + SHARE);
+
+    // A user of the crowded network comes in and is read; the stranger's
+    // idlest gives way for her.
+    Fd colleague = RawTcpConnectFrom("127.0.2.9", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(colleague.get(), 0);
+    ASSERT_TRUE(sayOnce(colleague, 9002)) << "she was turned away";
+    EXPECT_FALSE(SeesClose(colleague.get(), 200));
+    EXPECT_TRUE(SeesClose(his[3].get()));
+    EXPECT_FALSE(SeesClose(her.get(), 200));
     EXPECT_EQ(server.socket.SlotsInUse(), SLOTS - GONE + SHARE);
     EXPECT_TRUE(ClosedPeers(crowd).empty());
 }
