@@ -1019,13 +1019,14 @@ int CHighSocketTCP::PeerUntaken(int peerSlot) const
     return PeerBytes(peerSlot, &TCPPeerConnection::UntakenBytes);
 }
 
-int CHighSocketTCP::OweReads(int peerSlot, uint32_t frames)
+int CHighSocketTCP::OweReads(int peerSlot, int32_t frames)
 {
     std::lock_guard g(m_slotLock);
     TCPPeerSlot* peer = m_listening ? PeerSlotOf(peerSlot) : nullptr;
     if (!peer)
         return -1;
-    peer->nOwedReads = std::min(MAX_OWED_READS, peer->nOwedReads + std::min(frames, MAX_OWED_READS));
+    const auto change = std::clamp<int64_t>(frames, -int64_t(MAX_OWED_READS), MAX_OWED_READS);
+    peer->nOwedReads = uint32_t(std::clamp<int64_t>(int64_t(peer->nOwedReads) + change, 0, MAX_OWED_READS));
     return int(peer->nOwedReads);
 }
 

@@ -403,9 +403,10 @@ public:
     // others are ready too (MAX_OWED_FRAMES_PER_TURN a turn, no more than
     // MAX_OWED_BYTES_PER_TURN), so its answers keep up with what it is sent
     // however many others keep the port busy, while large frames of its own
-    // take turns as anybody's. At most MAX_OWED_READS are owed at once. The
-    // reads owed now, or -1 when the slot is not in use.
-    int OweReads(int peerSlot, uint32_t frames);
+    // take turns as anybody's. At most MAX_OWED_READS are owed at once. A
+    // negative count cancels as many (the peer sent something that is not
+    // an answer). The reads owed now, or -1 when the slot is not in use.
+    int OweReads(int peerSlot, int32_t frames);
 
 private:
     int ListenThreadHelper();

@@ -433,7 +433,7 @@ int CNormalServerCommItemInst::DealwithConnectionData(const uint8_t* data, uint3
     case CONNDATA_SERVER_PEER_OWE_READS:
         if (length != 3 * 4)
             return -5;
-        return socket->OweReads(int(word(1)), word(2));
+        return socket->OweReads(int(word(1)), int32_t(word(2)));
     default:
         return 0;
     }

@@ -34,8 +34,9 @@
 //   not in use.
 // - PEER_OWE_READS: peer slot, frames: the owner sent the peer that many
 //   frames it answers; as many frames of the peer are read ahead of a busy
-//   port's turns (a bounded number a turn, a bounded number owed). Answers
-//   the reads owed now, -1 when the slot is not in use.
+//   port's turns (a bounded number a turn, a bounded number owed); frames
+//   taken as signed, a negative count cancels as many. Answers the reads
+//   owed now, -1 when the slot is not in use.
 constexpr uint32_t CONNDATA_SERVER_ADMISSION = 31;
 constexpr uint32_t CONNDATA_SERVER_TRUST_PEER = 32;
 constexpr uint32_t CONNDATA_SERVER_DISTRUST_PEER = 33;

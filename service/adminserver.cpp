@@ -93,6 +93,10 @@ QString AdminServer::Execute(const QString& line)
         const QPair<int, int> waiting = m_host.WaitingFor(user->id);
         return QStringLiteral("%1 %2").arg(waiting.first).arg(waiting.second);
     }
+    if (command == QLatin1String("owed")) {
+        const auto user = m_host.Store().FindByLogin(rest);
+        return user ? QString::number(m_host.OwedTo(user->id)) : QStringLiteral("error unknown account");
+    }
     if (command == QLatin1String("conferences"))
         return QString::number(m_host.ConferenceCount());
     if (command == QLatin1String("conference-ids")) {

@@ -457,6 +457,11 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         const int tag = in.Int();
         if (!in.Ok() || in.Remaining() <= 0)
             return;
+        // Reads owed to her are for her answers: a message of her own
+        // cancels one, so that accounts relaying to each other do not keep
+        // themselves owed reads by what they send.
+        if (tag != ANSWER_TAG)
+            OwedReads(slot, -1);
         // Past the rate a message is refused, never dropped unanswered: its
         // sender learns its fate as for a receiver who is gone.
         if (!TakeRelayAllowance(user, tag)) {
@@ -772,6 +777,12 @@ void ServiceHost::DropWatches(qint64 watcher)
 qsizetype ServiceHost::WatchCount(qint64 watcher) const { return m_watching.value(watcher).size(); }
 
 qsizetype ServiceHost::WatchedCount() const { return m_watchers.size(); }
+
+int ServiceHost::OwedTo(qint64 user)
+{
+    const int slot = m_userRelay.value(user, -1);
+    return slot < 0 ? -1 : OwedReads(slot, 0);
+}
 
 QPair<int, int> ServiceHost::WaitingFor(qint64 user)
 {

@@ -60,6 +60,9 @@ public:
     // Bytes waiting at the user's relay connection for him to read (-1
     // without one), and the notices held back for him.
     QPair<int, int> WaitingFor(qint64 user);
+    // Reads owed at the account's relay connection (one per message relayed
+    // to it that it has not answered), -1 without one.
+    int OwedTo(qint64 user);
 
     static constexpr int LOST_ELSEWHERE = -15;
     // Requests that need hashing one connection may have waiting behind

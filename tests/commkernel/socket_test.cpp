@@ -1032,6 +1032,10 @@ TEST(HighSocketTCP, ReadsOwedToAPeerComeAheadOfABusyPortsTurns)
     const int herSlot = slots[0];
     EXPECT_EQ(server.socket.OweReads(slots[1], 1000000), int(CHighSocketTCP::MAX_OWED_READS));
     EXPECT_EQ(server.socket.OweReads(slots[1], 1), int(CHighSocketTCP::MAX_OWED_READS));
+    // What the peer sends that is not an answer cancels as many, down to none.
+    EXPECT_EQ(server.socket.OweReads(slots[1], -6), int(CHighSocketTCP::MAX_OWED_READS) - 6);
+    EXPECT_EQ(server.socket.OweReads(slots[1], -1000000), 0);
+    EXPECT_EQ(server.socket.OweReads(slots[1], 0), 0);
     EXPECT_EQ(server.socket.OweReads(2047, 1), -1);
     // She was sent HERS messages she answers.
     EXPECT_EQ(server.socket.OweReads(herSlot, HERS), int(HERS));

@@ -443,6 +443,50 @@ TEST(RelayQueue, AReceiverWhoSendsMuchHerselfIsStillFedAFewAtATime)
     EXPECT_TRUE(q.refused.isEmpty());
 }
 
+// Bob's messages owe reads of Alice's connection, one each, for her
+// answers. Messages of her own are not answers: each cancels one besides
+// the read it took, so accounts that relay to each other do not keep
+// themselves owed reads by what they send; answers cancel none.
+TEST(RelayQueue, AReceiversOwnMessagesCancelReadsOwedToHer)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.35.0.16"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    SlowReceiver alice;
+    ASSERT_TRUE(alice.SignIn(service.Address(), QStringLiteral("127.35.16.1")));
+    SignedInAccount bob;
+    ASSERT_TRUE(bob.SignIn(service.Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+    constexpr int SENT = 20;
+    for (int tag = 1; tag <= SENT; ++tag)
+        ASSERT_TRUE(Relay(bob, ALICE, tag, Message(tag, 100))) << tag;
+    ASSERT_TRUE(alice.ReadUntil([&] { return alice.IndexOf(BOB, SENT) >= 0; }));
+    const auto owed = [&] { return service.Admin(QStringLiteral("owed 10001")).toInt(); };
+    ASSERT_TRUE(PumpUntil([&] { return owed() == SENT; }, 5000)) << owed();
+
+    // Two answers, then three messages of hers to Bob.
+    int delivered = 0;
+    const auto aliceSends = [&](int tag) {
+        return alice.relay->SendApplication(
+            corelink::FRAME_RELAY_SEND, WireWriter().Id(1, 1, BOB).Int(tag).Bytes(Message(7, 100)).Data());
+    };
+    const auto bobGot = [&](int more) {
+        return PumpUntil([&] {
+            for (const auto& f : std::as_const(bob.relay.frames))
+                delivered += f.first == corelink::FRAME_RELAY_DELIVER ? 1 : 0;
+            bob.relay.frames.clear();
+            return delivered >= more;
+        }, 5000);
+    };
+    ASSERT_TRUE(aliceSends(-1));
+    ASSERT_TRUE(aliceSends(-1));
+    ASSERT_TRUE(bobGot(2));
+    EXPECT_EQ(owed(), SENT - 2);
+    for (int tag = 1; tag <= 3; ++tag)
+        ASSERT_TRUE(aliceSends(tag)) << tag;
+    ASSERT_TRUE(bobGot(5));
+    EXPECT_EQ(owed(), SENT - 2 - 2 * 3);
+}
+
 // Bob answers what strangers send him, and the strangers read nothing:
 // his answers wait for them until his share of all queues is full. Then
 // he writes to Alice, who reads: his message goes, and his newest answer
