@@ -673,14 +673,12 @@ qint64 ConferenceHub::TakeGrace(qint64 creator, qint64 now)
     const auto grace = qint64(GraceOf(creator, now).ms);
     if (grace <= 0)
         return 0;
-    // Every place in grace too young to end: one whose creator's client
-    // has not shown it joins gets none. (Looked up again: making room may
-    // add allowances.)
-    const bool room = MakeRoomInGrace(now);
-    Allowance& a = GraceOf(creator, now);
-    if (!room && !a.joined)
-        return 0;
-    a.ms -= double(grace);
+    // Past the cap the first made of those a second old ends; while every
+    // place in grace is younger, this one is young with them: a burst of
+    // them keeps others out for a second at most (see MakePlace). (Looked
+    // up again: making room may add allowances.)
+    MakeRoomInGrace(now);
+    GraceOf(creator, now).ms -= double(grace);
     return grace;
 }
 
@@ -693,11 +691,10 @@ bool ConferenceHub::MakePlace()
 {
     if (GiveUpUnused())
         return true;
-    // Nothing out of use but places in their grace past the cap (creators
-    // whose clients joined before may have them while every grace is
-    // young): the first made of those a second old ends its grace and
-    // gives way, so such graces keep a call out for a second, not for all
-    // of theirs.
+    // Nothing out of use but places in their grace past the cap (young
+    // ones past it when they came): the first made of those a second old
+    // ends its grace and gives way, so such graces keep a call out for a
+    // second, not for all of theirs.
     bool ended = false;
     MakeRoomInGrace(Now(), &ended);
     return ended && GiveUpUnused();
@@ -726,8 +723,6 @@ bool ConferenceHub::MakeRoomInGrace(qint64 now, bool* ended)
     Log(first->id, QStringLiteral("its grace ends: %1 places are in theirs").arg(inGrace));
     first->graceSettled = true;
     first->graceMs = now - first->made;
-    if (first->creator)
-        GraceOf(first->creator, now).joined = false;
     if (ended)
         *ended = true;
     return true;
@@ -739,7 +734,6 @@ void ConferenceHub::SettleGrace(Conference& c, qint64 now)
     const qint64 used = std::clamp<qint64>(now - c.made, 0, c.graceMs);
     if (c.creator) {
         Allowance& a = GraceOf(c.creator, now);
-        a.joined = !c.members.isEmpty();
         a.ms = std::min<double>(JOIN_GRACE_MS, a.ms + double(c.graceMs - used));
     }
     c.graceMs = used;
@@ -798,8 +792,7 @@ void ConferenceHub::Sweep()
     // A holding with a break as long as the lifetime is over.
     for (auto h = m_holdings.begin(); h != m_holdings.end();)
         h = now - h->until >= m_nUnusedLifetimeMs ? m_holdings.erase(h) : std::next(h);
-    // An allowance topped up again, of one not known to join, is as good as
-    // none.
+    // An allowance topped up again is as good as none.
     for (auto g = m_graces.begin(); g != m_graces.end();)
-        g = (TopUp(*g, now), g->ms >= JOIN_GRACE_MS && !g->joined) ? m_graces.erase(g) : std::next(g);
+        g = (TopUp(*g, now), g->ms >= JOIN_GRACE_MS) ? m_graces.erase(g) : std::next(g);
 }

@@ -97,8 +97,10 @@ public:
     // least GRACE_KEPT_MS (what it had is spent), so that places kept in
     // their grace by many accounts are never all the places there are for
     // long, while a grace is never ended before its client could have
-    // joined, however fast others make places. Each grace costs an
-    // account's allowance, whether used or ended so.
+    // joined, however fast others make places. Graces under GRACE_KEPT_MS
+    // may pass the cap together; when they and places in use are all
+    // there is, a new conference is refused until one is that old. Each
+    // grace costs an account's allowance, whether used or ended so.
     static constexpr int MAX_IN_GRACE = MAX_CONFERENCES / 16;
     static constexpr int GRACE_KEPT_MS = 1000;
     // Conferences one account may be a member of at once. The client is in
@@ -253,13 +255,9 @@ private:
     };
     QHash<qint64, Holding> m_holdings;
     // Per creator, what is left of his allowance of grace, as of when.
-    // And whether the grace of his last place ended with somebody joining
-    // it (his client joins what he makes): his places get their grace even
-    // while every place in grace is too young to end; others' then get none.
     struct Allowance {
         double ms = JOIN_GRACE_MS;
         qint64 at = 0;
-        bool joined = false;
     };
     QHash<qint64, Allowance> m_graces;
     // The creator's allowance brought up to `now`.

@@ -660,11 +660,12 @@ TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClien
 
 // Own accounts sit alone in every place but a few; fresh ones, more than
 // may be in their grace at once, each make one of the rest and never join.
-// While every grace is under a second old, none is ended, and the last
-// fresh place gets none: Bob's call takes it. Alice, whose client joined
-// her last call, still gets her grace then. Past a second, the grace of
-// the first made ends as the last comes: Bob's call takes its place, and
-// the others stay theirs while they are young.
+// While every grace is under a second old, none is ended: the last fresh
+// place and Alice's are young with them, and Bob's call is refused; once
+// the first is a second old, his call takes its place, and Alice's stays
+// hers. Past a second, the grace of the first made ends as the last comes:
+// Bob's call takes its place, and the others stay theirs while they are
+// young.
 TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
 {
     constexpr int kFresh = kInGrace + 1;
@@ -684,6 +685,8 @@ TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
             ASSERT_TRUE(PumpUntil([&] { return !Listed(earlier); }, 5000));
         }
         std::vector<QByteArray> fresh;
+        QElapsedTimer clock;
+        clock.start();
         for (int f = 0; f < kFresh; ++f) {
             if (!young && f == kFresh - 1)
                 Wait(1200);
@@ -692,44 +695,37 @@ TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
         }
         const QByteArray hers = young ? alice->Create() : QByteArray();
         ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+        if (young) {
+            EXPECT_TRUE(bob->Create().isEmpty()) << "a grace under a second old was ended";
+            ASSERT_LT(clock.elapsed(), 900) << "too slow to see the graces young";
+            Wait(1200 - clock.elapsed());
+        }
         const QByteArray bobs = bob->Create();
         ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "every place was in its grace";
-        // Young: the last fresh place had no grace; else the first one's ended.
-        const size_t gone = young ? kFresh - 1 : 0;
+        // The first fresh one's place went to him.
         for (size_t f = 0; f < size_t(kFresh); ++f)
-            EXPECT_EQ(Listed(fresh[f]), f != gone) << f;
+            EXPECT_EQ(Listed(fresh[f]), f != 0) << f;
         if (young) {
             EXPECT_TRUE(Listed(hers)) << "her grace was refused for others' young ones";
         }
     }
 }
 
-// Accounts whose clients joined their last calls may have their places in
-// grace past the cap while every grace is young. When such places are all
-// that is not in use, a call is refused while they are under a second old,
-// and then takes the place of the first made of them, not only when their
-// graces run out; the others stay.
+// Places made at once are in their grace past the cap while every grace is
+// young. When they are all that is not in use, a call is refused while they
+// are under a second old, and then takes the place of the first made of
+// them, not only when their graces run out; the others stay.
 TEST_F(ConferencePlaces, GracesPastTheCapGiveWayOnceTheyAreASecondOld)
 {
-    constexpr int kJoined = kInGrace + 4;
-    const int sitting = kConferences - kJoined;
+    constexpr int kGraced = kInGrace + 4;
+    const int sitting = kConferences - kGraced;
     const int sitters = (sitting + kMemberships - 1) / kMemberships;
-    Start(QStringLiteral("127.0.65.47"), kJoined + sitters, 60000);
-    // Each of them called before, and his client joined.
-    for (int j = 0; j < kJoined; ++j) {
-        SignedInAccount& h = *holders[size_t(j)];
-        const QByteArray earlier = h.Create();
-        ASSERT_EQ(earlier.size(), corelink::SESSION_ID_BYTES) << j;
-        ConferenceMember m;
-        ASSERT_EQ(m.ConnectAndJoin(service->Address(), earlier, h.Id(), h.channel.token, QByteArray("H")), 0) << j;
-        m.Leave();
-        ASSERT_TRUE(PumpUntil([&] { return !Listed(earlier); }, 5000)) << j;
-    }
-    ASSERT_EQ(SitAlone(sitting, kJoined), kJoined + sitters);
+    Start(QStringLiteral("127.0.65.47"), kGraced + sitters, 60000);
+    ASSERT_EQ(SitAlone(sitting, kGraced), kGraced + sitters);
     QElapsedTimer clock;
     clock.start();
     std::vector<QByteArray> graced;
-    for (int j = 0; j < kJoined; ++j) {
+    for (int j = 0; j < kGraced; ++j) {
         graced.push_back(holders[size_t(j)]->Create());
         ASSERT_EQ(graced.back().size(), corelink::SESSION_ID_BYTES) << j;
     }
@@ -742,6 +738,44 @@ TEST_F(ConferencePlaces, GracesPastTheCapGiveWayOnceTheyAreASecondOld)
     for (size_t j = 0; j < graced.size(); ++j)
         EXPECT_EQ(Listed(graced[j]), j != 0) << j;
     EXPECT_TRUE(Listed(bobs));
+}
+
+// One place's grace was a second old and ended as others came past the cap
+// just after. Bob, who never called, takes its place and has his grace,
+// young with the others, while his client joins: Alice's call right after
+// is refused rather than taking his place. Once another grace is a second
+// old, hers takes that one's place.
+TEST_F(ConferencePlaces, APlaceMadeByEndingAGraceIsItsCreatorsWhileHisClientJoins)
+{
+    constexpr int kGraced = kInGrace + 4;
+    const int sitting = kConferences - kGraced;
+    const int sitters = (sitting + kMemberships - 1) / kMemberships;
+    Start(QStringLiteral("127.0.65.48"), kGraced + sitters, 60000);
+    ASSERT_EQ(SitAlone(sitting, kGraced), kGraced + sitters);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QByteArray> graced { holders[0]->Create() };
+    ASSERT_EQ(graced.back().size(), corelink::SESSION_ID_BYTES);
+    Wait(1100 - clock.elapsed());
+    QElapsedTimer young;
+    young.start();
+    for (int j = 1; j < kGraced; ++j) {
+        graced.push_back(holders[size_t(j)]->Create());
+        ASSERT_EQ(graced.back().size(), corelink::SESSION_ID_BYTES) << j;
+    }
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    const QByteArray bobs = bob->Create();
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES) << "the second-old grace did not give way";
+    EXPECT_FALSE(Listed(graced[0]));
+    EXPECT_TRUE(alice->Create().isEmpty()) << "a grace under a second old was ended";
+    ASSERT_LT(young.elapsed(), 900) << "too slow to see the graces young";
+    EXPECT_TRUE(Listed(bobs)) << "his place was taken before his client could join";
+    Wait(1100 - young.elapsed());
+    const QByteArray alices = alice->Create();
+    ASSERT_EQ(alices.size(), corelink::SESSION_ID_BYTES);
+    EXPECT_TRUE(Listed(bobs));
+    EXPECT_FALSE(Listed(graced[1]));
+    EXPECT_TRUE(Listed(alices));
 }
 
 // Own accounts hold every place: their connections announce themselves to
