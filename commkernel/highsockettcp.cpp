@@ -726,9 +726,9 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
     const uint32_t now = Now();
     // Peers that come and go faster than the worker reads them make every
     // peer that stays a moment the idlest: one whose request still waits to
-    // be read (its sender still there) is as busy as one whose request is
-    // worked on. Only the few idlest are looked at so (a look is a system
-    // call); past them the idlest goes as before.
+    // be read (its sender still there) goes only when every other one left
+    // does too, active or not. Only the few idlest are looked at so (a look
+    // is a system call); past them the idlest goes as before.
     constexpr size_t LOOKED_AT = 8;
     std::vector<int> spared;
     const auto awaitsReading = [](const TCPPeerSlot& s) {
@@ -785,20 +785,14 @@ void CHighSocketTCP::KeepReservedSlotsFree(int newcomer)
                 idlestRank = r;
             }
         }
-        if (idlest && !idlestRank.active && spared.size() < LOOKED_AT && awaitsReading(*idlest)) {
+        if (idlest && spared.size() < LOOKED_AT && awaitsReading(*idlest)) {
             spared.push_back(idlest->nIndex);
             continue;
         }
-        if (!spared.empty() && (!idlest || idlestRank.active)) {
-            // Every one left is active or waits to be read, which is as
-            // active: the first of them in the same order goes.
-            TCPPeerSlot* waiting = &m_slots[size_t(spared.front())];
-            Rank waitingRank = rankOf(*waiting);
-            waitingRank.active = true;
-            if (!idlest || !before(idlestRank, waitingRank)) {
-                idlest = waiting;
-                spared.erase(spared.begin());
-            }
+        if (!idlest && !spared.empty()) {
+            // Every one left waits to be read: the first of them goes.
+            idlest = &m_slots[size_t(spared.front())];
+            spared.erase(spared.begin());
         }
         if (!idlest)
             return;

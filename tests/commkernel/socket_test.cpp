@@ -1647,6 +1647,55 @@ TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsers
     EXPECT_TRUE(ClosedPeers(crowd).empty());
 }
 
+// Signed-in users hold all but eight slots. A user connects and sends her
+// sign-in while the owner is behind, so it waits to be read; a stranger's
+// silent connections come after her. Past the share of those not signed in,
+// his silent ones go, never the one whose sign-in waits to be read, though
+// she is idler.
+TEST(HighSocketTCP, ASignInWaitingToBeReadOutlastsSilentConnectsPastTheShare)
+{
+    if (!RaiseOpenFiles(4400))
+        OXU_SKIP_OR_FAIL("needs 4400 descriptors; the hard limit is lower and cannot be raised");
+    ManualClock clock;
+    TcpListener server(&clock);
+    constexpr int SLOTS = CHighSocketTCP::LISTEN_SLOTS;
+    std::vector<Fd> crowd;
+    std::vector<int> slotOf;
+    ASSERT_NO_FATAL_FAILURE(
+        FillWithVouchedPeers(server, [](int i) { return "127.0.2." + std::to_string(1 + i % 8); }, crowd, slotOf));
+    constexpr int GONE = 8;
+    constexpr int SHARE = GONE / 2;
+    for (int i = 0; i < GONE; ++i)
+        crowd[size_t(i)] = Fd();
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE; }));
+    clock.Advance(10000);
+
+    server.owner.deliveryFull = true;
+    const size_t before = server.owner.Count(0);
+    Fd her = RawTcpConnectFrom("127.0.7.1", Addr("127.0.0.1"), server.Port());
+    ASSERT_GE(her.get(), 0);
+    const auto signIn = NumberedFrame(9100, 8);
+    ASSERT_EQ(::send(her.get(), signIn.data(), signIn.size(), MSG_NOSIGNAL), ssize_t(signIn.size()));
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE + 1; }));
+    clock.Advance(10);
+    std::vector<Fd> his;
+    for (int i = 0; i < SHARE; ++i) {
+        his.push_back(RawTcpConnectFrom(("127.7." + std::to_string(i) + ".1").c_str(), Addr("127.0.0.1"), server.Port()));
+        ASSERT_GE(his.back().get(), 0) << i;
+        clock.Advance(10);
+    }
+    // The owner catches up (its worker closes who gave way) and reads her
+    // sign-in.
+    server.owner.deliveryFull = false;
+    ASSERT_TRUE(server.owner.WaitFor(0, before + 1)) << "her sign-in was never read";
+    EXPECT_EQ(LoadBE32(server.owner.Events(0).back().payload.data()), 9100u);
+    EXPECT_TRUE(SeesClose(his[0].get()));
+    EXPECT_FALSE(SeesClose(her.get(), 200));
+    EXPECT_EQ((ClosedPeers(his)), (std::vector<size_t> { 0 }));
+    EXPECT_EQ(server.socket.SlotsInUse(), SLOTS - GONE + SHARE);
+    EXPECT_TRUE(ClosedPeers(crowd).empty());
+}
+
 // What spares a peer, and for how long: a vouch is held for a holder, who
 // keeps a bounded number of them (a newer one ends the oldest) and loses
 // them all at once; a peer whose request is in progress does not give way
