@@ -666,9 +666,10 @@ void ConferenceHub::TopUp(Allowance& a, qint64 now) const
 qint64 ConferenceHub::TakeGrace(qint64 creator, qint64 now)
 {
     // One who already holds a place out of use is not joining a call he
-    // just placed: that one is his, and this one waits as any other.
+    // just placed: that one is his, and this one waits as any other. A
+    // place he left while others are still in it is theirs now, not his.
     for (const auto& [id, c] : m_conferences)
-        if (c->creator == creator && !InUse(*c, now))
+        if (c->creator == creator && !InUse(*c, now) && (c->members.isEmpty() || c->members.contains(creator)))
             return 0;
     const auto grace = qint64(GraceOf(creator, now).ms);
     if (grace <= 0)

@@ -1449,6 +1449,19 @@ void FillWithVouchedPeers(
     ASSERT_EQ(server.socket.SetAdmissionRules(rules), 0);
 }
 
+// Every slot taken by peers signed in from 127.0.2.1-8, then `gone` of
+// them leave, and the clock moves on past their grace.
+void LeaveFewSlotsFree(TcpListener& server, ManualClock& clock, int gone, std::vector<Fd>& crowd)
+{
+    std::vector<int> slotOf;
+    ASSERT_NO_FATAL_FAILURE(
+        FillWithVouchedPeers(server, [](int i) { return "127.0.2." + std::to_string(1 + i % 8); }, crowd, slotOf));
+    for (int i = 0; i < gone; ++i)
+        crowd[size_t(i)] = Fd();
+    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == CHighSocketTCP::LISTEN_SLOTS - gone; }));
+    clock.Advance(10000);
+}
+
 } // namespace
 
 // Every slot is held by a peer its owner vouched for, of a few addresses of
@@ -1576,15 +1589,9 @@ TEST(HighSocketTCP, ASignInInProgressOutlastsAStrangersConnectsWhenSignedInUsers
     ManualClock clock;
     TcpListener server(&clock);
     constexpr int SLOTS = CHighSocketTCP::LISTEN_SLOTS;
-    std::vector<Fd> crowd;
-    std::vector<int> slotOf;
-    ASSERT_NO_FATAL_FAILURE(
-        FillWithVouchedPeers(server, [](int i) { return "127.0.2." + std::to_string(1 + i % 8); }, crowd, slotOf));
     constexpr int GONE = 8;
-    for (int i = 0; i < GONE; ++i)
-        crowd[size_t(i)] = Fd();
-    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE; }));
-    clock.Advance(10000);
+    std::vector<Fd> crowd;
+    ASSERT_NO_FATAL_FAILURE(LeaveFewSlotsFree(server, clock, GONE, crowd));
 
     // Her sign-in arrives and is being checked.
     Fd her = RawTcpConnectFrom("127.0.5.1", Addr("127.0.0.1"), server.Port());
@@ -1659,16 +1666,10 @@ TEST(HighSocketTCP, ASignInWaitingToBeReadOutlastsSilentConnectsPastTheShare)
     ManualClock clock;
     TcpListener server(&clock);
     constexpr int SLOTS = CHighSocketTCP::LISTEN_SLOTS;
-    std::vector<Fd> crowd;
-    std::vector<int> slotOf;
-    ASSERT_NO_FATAL_FAILURE(
-        FillWithVouchedPeers(server, [](int i) { return "127.0.2." + std::to_string(1 + i % 8); }, crowd, slotOf));
     constexpr int GONE = 8;
     constexpr int SHARE = GONE / 2;
-    for (int i = 0; i < GONE; ++i)
-        crowd[size_t(i)] = Fd();
-    ASSERT_TRUE(WaitUntil([&] { return server.socket.SlotsInUse() == SLOTS - GONE; }));
-    clock.Advance(10000);
+    std::vector<Fd> crowd;
+    ASSERT_NO_FATAL_FAILURE(LeaveFewSlotsFree(server, clock, GONE, crowd));
 
     server.owner.deliveryFull = true;
     const size_t before = server.owner.Count(0);

@@ -508,6 +508,15 @@ protected:
                 return -1;
         return first + (places + kMemberships - 1) / kMemberships;
     }
+    // Starts the service with holders for all places, and holders after the
+    // first `free` sit alone in all but those.
+    bool SitAloneInAllBut(const QString& address, int free)
+    {
+        const int sitting = kConferences - free;
+        const int sitters = (sitting + kMemberships - 1) / kMemberships;
+        Start(address, free + sitters, 60000);
+        return SitAlone(sitting, free) == free + sitters;
+    }
     // Every place but `free` taken: the others sit alone in all the rest
     // but three; the flooder (the holder after them) sits alone in two and
     // never joins a third. The flooder; null when a place was not taken.
@@ -718,10 +727,7 @@ TEST_F(ConferencePlaces, PlacesInTheirGraceAreNeverAllThePlaces)
 TEST_F(ConferencePlaces, GracesPastTheCapGiveWayOnceTheyAreASecondOld)
 {
     constexpr int kGraced = kInGrace + 4;
-    const int sitting = kConferences - kGraced;
-    const int sitters = (sitting + kMemberships - 1) / kMemberships;
-    Start(QStringLiteral("127.0.65.47"), kGraced + sitters, 60000);
-    ASSERT_EQ(SitAlone(sitting, kGraced), kGraced + sitters);
+    ASSERT_TRUE(SitAloneInAllBut(QStringLiteral("127.0.65.47"), kGraced));
     QElapsedTimer clock;
     clock.start();
     std::vector<QByteArray> graced;
@@ -748,10 +754,7 @@ TEST_F(ConferencePlaces, GracesPastTheCapGiveWayOnceTheyAreASecondOld)
 TEST_F(ConferencePlaces, APlaceMadeByEndingAGraceIsItsCreatorsWhileHisClientJoins)
 {
     constexpr int kGraced = kInGrace + 4;
-    const int sitting = kConferences - kGraced;
-    const int sitters = (sitting + kMemberships - 1) / kMemberships;
-    Start(QStringLiteral("127.0.65.48"), kGraced + sitters, 60000);
-    ASSERT_EQ(SitAlone(sitting, kGraced), kGraced + sitters);
+    ASSERT_TRUE(SitAloneInAllBut(QStringLiteral("127.0.65.48"), kGraced));
     QElapsedTimer clock;
     clock.start();
     std::vector<QByteArray> graced { holders[0]->Create() };
@@ -776,6 +779,34 @@ TEST_F(ConferencePlaces, APlaceMadeByEndingAGraceIsItsCreatorsWhileHisClientJoin
     EXPECT_TRUE(Listed(bobs));
     EXPECT_FALSE(Listed(graced[1]));
     EXPECT_TRUE(Listed(alices));
+}
+
+// Alice's call with Bob ends for her after a moment, while he is still in
+// it: a place she no longer sits in is not one she holds out of use. Her
+// next call, placed at once while every place is taken, is hers while her
+// client joins: a create right after hers is refused, not given her place.
+TEST_F(ConferencePlaces, ACallPlacedWhileTheLastOneStillHoldsTheOtherPartyHasItsGrace)
+{
+    ASSERT_TRUE(SitAloneInAllBut(QStringLiteral("127.0.65.49"), 2));
+    // A place announced and never joined: out of use once its grace is over.
+    const QByteArray left = holders[0]->Create();
+    ASSERT_EQ(left.size(), corelink::SESSION_ID_BYTES);
+    const QByteArray earlier = alice->Create();
+    ASSERT_EQ(earlier.size(), corelink::SESSION_ID_BYTES);
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    ConferenceMember a, b;
+    ASSERT_EQ(a.ConnectAndJoin(service->Address(), earlier, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    ASSERT_EQ(b.ConnectAndJoin(service->Address(), earlier, bob->Id(), bob->channel.token, QByteArray("B")), 0);
+    a.Leave();
+    Wait(3200);
+    ASSERT_TRUE(Listed(earlier));
+
+    const QByteArray next = alice->Create();
+    ASSERT_EQ(next.size(), corelink::SESSION_ID_BYTES);
+    EXPECT_FALSE(Listed(left));
+    EXPECT_TRUE(holders[1]->Create().isEmpty()) << "her new place was given to the next create";
+    EXPECT_TRUE(Listed(next));
+    b.Leave();
 }
 
 // Own accounts hold every place: their connections announce themselves to
