@@ -696,12 +696,10 @@ bool ConferenceHub::MakePlace()
     // ones past it when they came): the first made of those a second old
     // ends its grace and gives way, so such graces keep a call out for a
     // second, not for all of theirs.
-    bool ended = false;
-    MakeRoomInGrace(Now(), &ended);
-    return ended && GiveUpUnused();
+    return MakeRoomInGrace(Now()) && GiveUpUnused();
 }
 
-bool ConferenceHub::MakeRoomInGrace(qint64 now, bool* ended)
+bool ConferenceHub::MakeRoomInGrace(qint64 now)
 {
     int inGrace = 0;
     Conference* first = nullptr;
@@ -716,16 +714,12 @@ bool ConferenceHub::MakeRoomInGrace(qint64 now, bool* ended)
         if (!first || std::pair(c->made, c->key) < std::pair(first->made, first->key))
             first = c.get();
     }
-    if (inGrace < MAX_IN_GRACE)
-        return true;
-    if (!first)
+    if (inGrace < MAX_IN_GRACE || !first)
         return false;
     // Spent, not given back: a grace cut short is no cheaper than one used.
     Log(first->id, QStringLiteral("its grace ends: %1 places are in theirs").arg(inGrace));
     first->graceSettled = true;
     first->graceMs = now - first->made;
-    if (ended)
-        *ended = true;
     return true;
 }
 

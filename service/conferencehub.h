@@ -186,9 +186,8 @@ private:
     void SettleGrace(Conference& c, qint64 now);
     bool InGrace(const Conference& c, qint64 now) const;
     // Ends the grace of the place made first (of those in it for at least
-    // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs. False when there is
-    // no room: none of them could end. `ended` is set when one did.
-    bool MakeRoomInGrace(qint64 now, bool* ended = nullptr);
+    // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs. Whether one ended.
+    bool MakeRoomInGrace(qint64 now);
     // Every place taken: one held out of use gives way (GiveUpUnused), or
     // else one whose grace MakeRoomInGrace ends. False when none can.
     bool MakePlace();
