@@ -223,8 +223,9 @@ QByteArray ConferenceHub::Create(qint64 user)
     for (const auto& [id, c] : m_conferences)
         owned += c->creator == user ? 1 : 0;
     ICommFuncObjectCall* k = m_kernel.Object();
+    const QString network = networkOf ? networkOf(user) : QString();
     if (!user || !k || owned >= MAX_PER_CREATOR
-        || (int(m_conferences.size()) >= MAX_CONFERENCES && !MakePlace()))
+        || (int(m_conferences.size()) >= MAX_CONFERENCES && !MakePlace(network)))
         return WireWriter().Int(REFUSED).Data();
     QByteArray id(S, Qt::Uninitialized);
     do
@@ -233,6 +234,7 @@ QByteArray ConferenceHub::Create(qint64 user)
     auto c = std::make_unique<Conference>();
     c->id = id;
     c->creator = user;
+    c->network = network;
     c->key = m_nNextKey++;
     for (int i = 0; i < 4; ++i)
         c->words[i] = int(qFromBigEndian<quint32>(id.constData() + 4 * i));
@@ -688,7 +690,7 @@ bool ConferenceHub::InGrace(const Conference& c, qint64 now) const
     return c.members.isEmpty() && !c.graceSettled && now - c.made < c.graceMs;
 }
 
-bool ConferenceHub::MakePlace()
+bool ConferenceHub::MakePlace(const QString& asker)
 {
     if (GiveUpUnused())
         return true;
@@ -696,7 +698,38 @@ bool ConferenceHub::MakePlace()
     // ones past it when they came): the first made of those a second old
     // ends its grace and gives way, so such graces keep a call out for a
     // second, not for all of theirs.
-    return MakeRoomInGrace(Now()) && GiveUpUnused();
+    if (MakeRoomInGrace(Now()) && GiveUpUnused())
+        return true;
+    // Places held by many accounts of a few networks, young graces made
+    // back to back or creators sitting alone in turns, give way to a
+    // network holding fewer, not to the next of theirs.
+    return GiveWayToAsker(asker);
+}
+
+bool ConferenceHub::GiveWayToAsker(const QString& asker)
+{
+    QHash<QString, int> places;
+    for (const auto& [id, c] : m_conferences)
+        ++places[c->network];
+    const int mine = places.value(asker);
+    const auto rank = [&](const Conference& c) { return std::make_tuple(-places.value(c.network), c.unusedSince, c.key); };
+    const Conference* gone = nullptr;
+    for (const auto& [id, c] : m_conferences) {
+        // A call never gives way; nor a place of a network that would then
+        // hold fewer than the asker's.
+        if (c->members.size() >= 2 || places.value(c->network) <= mine + 1)
+            continue;
+        if (!gone || rank(*c) < rank(*gone))
+            gone = c.get();
+    }
+    if (!gone)
+        return false;
+    Log(gone->id, QStringLiteral("gives way to a network holding fewer places (%1 held, the asker's %2)")
+                      .arg(places.value(gone->network))
+                      .arg(mine));
+    const QByteArray id = gone->id;
+    EndConference(id, corelink::CONF_BROKEN);
+    return true;
 }
 
 bool ConferenceHub::MakeRoomInGrace(qint64 now)
@@ -751,17 +784,23 @@ bool ConferenceHub::GiveUpUnused()
     // Full: a conference that holds its place without use gives way: one
     // nobody joined, or one that has not had two members together for the
     // paired time since its place was last in use, for longer than a call
-    // rings unanswered. Whoever holds the most such places gives up one;
-    // of his, one nobody is in before one where somebody sits alone; then
-    // the one unused longest. A conference with two members in it never
-    // does, however short a while they have been there.
+    // rings unanswered. The network holding the most such places gives up
+    // one, and in it whoever holds the most; of his, one nobody is in
+    // before one where somebody sits alone; then the one unused longest. A
+    // conference with two members in it never does, however short a while
+    // they have been there.
     const qint64 now = Now();
     QHash<qint64, int> held;
-    for (const auto& [id, c] : m_conferences)
-        if (Unused(*c, now))
+    QHash<QString, int> heldIn;
+    for (const auto& [id, c] : m_conferences) {
+        if (Unused(*c, now)) {
             ++held[c->creator];
+            ++heldIn[c->network];
+        }
+    }
     const auto rank = [&](const Conference& c) {
-        return std::make_tuple(-held.value(c.creator), std::min<qsizetype>(c.members.size(), 2), c.unusedSince);
+        return std::make_tuple(-heldIn.value(c.network), -held.value(c.creator),
+            std::min<qsizetype>(c.members.size(), 2), c.unusedSince);
     };
     const Conference* gone = nullptr;
     for (const auto& [id, c] : m_conferences)

@@ -52,6 +52,10 @@ public:
     // with the answer given, leaving, retired), for the service's log.
     std::function<void(const QString& line)> log;
 
+    // The network a signed-in account signed in from (an IPv4 address's
+    // first three bytes); accounts it names nothing for share one.
+    std::function<QString(qint64 user)> networkOf;
+
     // A signed-in user's request: the answer's payload (result, and the id
     // on success).
     QByteArray Create(qint64 user);
@@ -147,6 +151,8 @@ private:
     struct Conference {
         QByteArray id;
         qint64 creator = 0;
+        // The network its creator signed in from when he made it.
+        QString network;
         int key = 0;
         int words[4] = { 0, 0, 0, 0 };
         // Members who presented a valid token, by account.
@@ -189,8 +195,14 @@ private:
     // GRACE_KEPT_MS) while MAX_IN_GRACE are in theirs. Whether one ended.
     bool MakeRoomInGrace(qint64 now);
     // Every place taken: one held out of use gives way (GiveUpUnused), or
-    // else one whose grace MakeRoomInGrace ends. False when none can.
-    bool MakePlace();
+    // else one whose grace MakeRoomInGrace ends, or else one of a network
+    // holding more than the asker's (GiveWayToAsker). False when none can.
+    bool MakePlace(const QString& asker);
+    // Every place taken and none out of use: the network holding the most
+    // places, when it holds two more than the asker's network, gives up one
+    // that is not a call, whether in its grace or with its creator alone in
+    // it; the one unused longest. Whether one went.
+    bool GiveWayToAsker(const QString& asker);
     // Since when the creator has held a place that was not in use, with no
     // break as long as the unused lifetime (now when he holds none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;

@@ -461,7 +461,7 @@ protected:
         service->extraArgs = QStringList { QStringLiteral("--per-address"), QStringLiteral("0"),
             QStringLiteral("--conference-unused-ms"), QString::number(unusedMs) };
         ASSERT_TRUE(service->Start()) << service->Output().toStdString();
-        ASSERT_TRUE(alice->SignIn(service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass")));
+        ASSERT_TRUE(alice->SignIn(service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass"), 3, aliceFrom));
         ASSERT_TRUE(bob->SignIn(service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
         for (int i = 0; i < holderCount; ++i) {
             holders.push_back(std::make_unique<SignedInAccount>());
@@ -534,6 +534,8 @@ protected:
     }
     static void Wait(qint64 ms) { PumpUntil([] { return false; }, int(std::max<qint64>(ms, 0))); }
 
+    // Where Alice signs in from (the others' network when empty).
+    QString aliceFrom;
     std::unique_ptr<RunningService> service;
     std::unique_ptr<SignedInAccount> alice;
     std::unique_ptr<SignedInAccount> bob;
@@ -806,6 +808,51 @@ TEST_F(ConferencePlaces, ACallPlacedWhileTheLastOneStillHoldsTheOtherPartyHasIts
     EXPECT_FALSE(Listed(left));
     EXPECT_TRUE(holders[1]->Create().isEmpty()) << "her new place was given to the next create";
     EXPECT_TRUE(Listed(next));
+    b.Leave();
+}
+
+// Accounts of one network hold every place: the first is a call, most sit
+// alone in the places they made, and the last ones' graces are young. A
+// call of their network's own is refused; Alice's, from another network,
+// takes the place of the one who sat alone longest, never the call's nor a
+// young grace's while an older place is there. A call from a third network
+// then takes one of theirs, never hers.
+TEST_F(ConferencePlaces, PlacesHeldByOneNetworkGiveWayToACallFromAnother)
+{
+    constexpr int kGraced = kInGrace + 4;
+    const int sitting = kConferences - 1 - kGraced;
+    const int sitters = (sitting + kMemberships - 1) / kMemberships;
+    aliceFrom = QStringLiteral("127.0.90.1");
+    Start(QStringLiteral("127.0.65.50"), 1 + sitters + kGraced + 1, 60000);
+    const QByteArray call = MakeAndEnter(*holders[0], true, true);
+    ASSERT_EQ(call.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember b;
+    ASSERT_EQ(b.ConnectAndJoin(service->Address(), call, bob->Id(), bob->channel.token, QByteArray("B")), 0);
+    ASSERT_EQ(SitAlone(sitting, 1), 1 + sitters);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QByteArray> graced;
+    for (int j = 0; j < kGraced; ++j) {
+        graced.push_back(holders[size_t(1 + sitters + j)]->Create());
+        ASSERT_EQ(graced.back().size(), corelink::SESSION_ID_BYTES) << j;
+    }
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    EXPECT_TRUE(bob->Create().isEmpty()) << "a place went to the network holding the most";
+    const QByteArray hers = alice->Create();
+    ASSERT_LT(clock.elapsed(), 900) << "too slow to see the graces young";
+    ASSERT_EQ(hers.size(), corelink::SESSION_ID_BYTES) << "a call from another network was refused";
+    EXPECT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+    EXPECT_TRUE(Listed(call)) << "a call gave way";
+    for (size_t j = 0; j < graced.size(); ++j)
+        EXPECT_TRUE(Listed(graced[j])) << j;
+
+    const int last = 1 + sitters + kGraced;
+    holders.back() = std::make_unique<SignedInAccount>();
+    ASSERT_TRUE(holders.back()->SignIn(service->Address(), QString::number(20000 + last),
+        QStringLiteral("hold-pass"), 3, QStringLiteral("127.0.91.1")));
+    ASSERT_EQ(holders.back()->Create().size(), corelink::SESSION_ID_BYTES);
+    EXPECT_TRUE(Listed(hers)) << "her place went to another network holding fewer";
+    EXPECT_TRUE(Listed(call));
     b.Leave();
 }
 

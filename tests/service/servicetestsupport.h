@@ -327,10 +327,12 @@ struct SignedInAccount {
     ChannelClient relay;
 
     // Then sends `presence` as the client does once signed in (none for 0),
-    // and waits until the service has taken it.
-    bool SignIn(const QString& address, const QString& login, const QString& password, int presence = 3)
+    // and waits until the service has taken it. The sign-in comes from
+    // `local` when one is named.
+    bool SignIn(const QString& address, const QString& login, const QString& password, int presence = 3,
+        const QString& local = QString())
     {
-        if (!channel.Connect(address) || channel.SignIn(login, password) != 0
+        if (!channel.Connect(address, corelink::SERVICE_PORT, local) || channel.SignIn(login, password) != 0
             || !PumpUntil([&] { return !channel.token.isEmpty(); }) || !relay.Connect(address, corelink::RELAY_PORT))
             return false;
         relay.Send(corelink::FRAME_RELAY_REGISTER, channel.token);
