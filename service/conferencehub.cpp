@@ -460,8 +460,10 @@ void ConferenceHub::Leave(const QByteArray& id, qint64 user, bool retireWhenEmpt
         // Time in use only pauses the place's unused time: members who
         // visit in turn cannot make it new again.
         const qint64 now = Now();
-        if (InUse(c, now))
+        if (InUse(c, now)) {
             c.unusedSince += now - (c.pairedSince + m_nPairedMs);
+            Answered(c);
+        }
         c.pairedSince = -1;
     }
 }
@@ -601,11 +603,13 @@ void ConferenceHub::Retire(const QByteArray& id)
     Log(id, QStringLiteral("retired"));
     Conference& c = *it->second;
     // A place held unused is charged to its creator's holding: what he
-    // makes next is not new.
+    // makes next is not new. One where a call was answered ends it.
     const qint64 now = Now();
     if (!c.graceSettled)
         SettleGrace(c, now);
-    if (c.creator && !InUse(c, now)) {
+    if (InUse(c, now))
+        Answered(c);
+    if (c.creator && !c.answered) {
         const auto h = m_holdings.constFind(c.creator);
         const bool unbroken = h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs;
         m_holdings.insert(c.creator, { unbroken ? std::min(h->since, c.unusedSince) : c.unusedSince, now });
@@ -708,16 +712,23 @@ bool ConferenceHub::MakePlace(const QString& asker)
 
 bool ConferenceHub::GiveWayToAsker(const QString& asker)
 {
+    const qint64 now = Now();
     QHash<QString, int> places;
     for (const auto& [id, c] : m_conferences)
         ++places[c->network];
     const int mine = places.value(asker);
-    const auto rank = [&](const Conference& c) { return std::make_tuple(-places.value(c.network), c.unusedSince, c.key); };
+    // Of the network's places, one whose creator's client is still joining
+    // goes last.
+    const auto rank = [&](const Conference& c) {
+        return std::make_tuple(-places.value(c.network), InGrace(c, now), c.unusedSince, c.key);
+    };
     const Conference* gone = nullptr;
     for (const auto& [id, c] : m_conferences) {
-        // A call never gives way; nor a place of a network that would then
-        // hold fewer than the asker's.
-        if (c->members.size() >= 2 || places.value(c->network) <= mine + 1)
+        // A call never gives way; nor a place of a network that holds no
+        // more than NETWORK_KEEPS, or would then hold fewer than the
+        // asker's.
+        const int held = places.value(c->network);
+        if (c->members.size() >= 2 || held <= NETWORK_KEEPS || held <= mine + 1)
             continue;
         if (!gone || rank(*c) < rank(*gone))
             gone = c.get();
@@ -767,11 +778,17 @@ void ConferenceHub::SettleGrace(Conference& c, qint64 now)
     c.graceMs = used;
 }
 
+void ConferenceHub::Answered(Conference& c)
+{
+    c.answered = true;
+    m_holdings.remove(c.creator);
+}
+
 qint64 ConferenceHub::HoldingSince(qint64 creator, qint64 now) const
 {
     qint64 since = now;
     for (const auto& [id, c] : m_conferences)
-        if (c->creator == creator && !InUse(*c, now))
+        if (c->creator == creator && !c->answered && !InUse(*c, now))
             since = std::min(since, c->unusedSince);
     const auto h = m_holdings.constFind(creator);
     if (h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs)

@@ -83,6 +83,9 @@ public:
     static constexpr int UNUSED_LIFETIME_MS = 60000;
     static constexpr int MAX_PER_CREATOR = 4;
     static constexpr int MAX_CONFERENCES = 256;
+    // Places a network (a household, a small office behind one address)
+    // keeps however few others hold: as many as one account may make.
+    static constexpr int NETWORK_KEEPS = MAX_PER_CREATOR;
     // How long two members must be in a conference together for it to
     // count as in use.
     static constexpr int PAIRED_MS = 10000;
@@ -171,6 +174,9 @@ private:
         qint64 graceMs = 0;
         bool graceSettled = false;
         qint64 pairedSince = -1;
+        // Two members were in it together for the paired time: it no longer
+        // counts toward its creator's holding.
+        bool answered = false;
         std::unique_ptr<SessionChannel> receiver;
         IBaseSessionEntityFuncComponent* session = nullptr;
         // Frames that came before the kernel handed over the session's send
@@ -199,12 +205,17 @@ private:
     // holding more than the asker's (GiveWayToAsker). False when none can.
     bool MakePlace(const QString& asker);
     // Every place taken and none out of use: the network holding the most
-    // places, when it holds two more than the asker's network, gives up one
-    // that is not a call, whether in its grace or with its creator alone in
-    // it; the one unused longest. Whether one went.
+    // places, when it holds more than NETWORK_KEEPS and two more than the
+    // asker's network, gives up one that is not a call, whether in its
+    // grace or with its creator alone in it; one in its grace last, then
+    // the one unused longest. Whether one went.
     bool GiveWayToAsker(const QString& asker);
+    // A call in it was answered (two members together for the paired
+    // time): its creator's holding ends, and it starts none again.
+    void Answered(Conference& c);
     // Since when the creator has held a place that was not in use, with no
-    // break as long as the unused lifetime (now when he holds none).
+    // break as long as the unused lifetime and no call of his answered
+    // since (now when he holds none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;
     qint64 Now() const { return m_clock.elapsed(); }
     void Log(const QByteArray& id, const QString& what) const;

@@ -462,10 +462,11 @@ protected:
             QStringLiteral("--conference-unused-ms"), QString::number(unusedMs) };
         ASSERT_TRUE(service->Start()) << service->Output().toStdString();
         ASSERT_TRUE(alice->SignIn(service->Address(), QStringLiteral("10001"), QStringLiteral("alpha-pass"), 3, aliceFrom));
-        ASSERT_TRUE(bob->SignIn(service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass")));
+        ASSERT_TRUE(bob->SignIn(service->Address(), QStringLiteral("10002"), QStringLiteral("bravo-pass"), 3, bobFrom));
         for (int i = 0; i < holderCount; ++i) {
             holders.push_back(std::make_unique<SignedInAccount>());
-            ASSERT_TRUE(holders.back()->SignIn(service->Address(), QString::number(20000 + i), QStringLiteral("hold-pass")));
+            ASSERT_TRUE(holders.back()->SignIn(service->Address(), QString::number(20000 + i), QStringLiteral("hold-pass"),
+                3, holderFrom ? holderFrom(i) : QString()));
         }
     }
     bool Listed(const QByteArray& id) const
@@ -534,8 +535,11 @@ protected:
     }
     static void Wait(qint64 ms) { PumpUntil([] { return false; }, int(std::max<qint64>(ms, 0))); }
 
-    // Where Alice signs in from (the others' network when empty).
+    // Where Alice, Bob and each holder sign in from (the others' network
+    // when empty).
     QString aliceFrom;
+    QString bobFrom;
+    std::function<QString(int holder)> holderFrom;
     std::unique_ptr<RunningService> service;
     std::unique_ptr<SignedInAccount> alice;
     std::unique_ptr<SignedInAccount> bob;
@@ -854,6 +858,107 @@ TEST_F(ConferencePlaces, PlacesHeldByOneNetworkGiveWayToACallFromAnother)
     EXPECT_TRUE(Listed(hers)) << "her place went to another network holding fewer";
     EXPECT_TRUE(Listed(call));
     b.Leave();
+}
+
+// Every place is taken by networks holding one each, an office holding six
+// and a household (Alice and Bob) holding two. Calls from a fresh network
+// take the office's places while it holds more than a household keeps:
+// one where a user sits alone, never the one an office user's client is
+// still joining, though his last unanswered call made it old. Then they
+// are refused: the office's last places and the household's stay.
+TEST_F(ConferencePlaces, AHouseholdKeepsItsPlacesAndAPlaceBeingJoinedGoesLast)
+{
+    constexpr int kOffice = 6;
+    constexpr int kSingles = kConferences - kOffice - 2;
+    aliceFrom = QStringLiteral("127.0.90.1");
+    bobFrom = QStringLiteral("127.0.90.2");
+    holderFrom = [](int i) {
+        return i < kSingles ? QStringLiteral("127.1.%1.1").arg(i)
+            : i < kSingles + kOffice ? QStringLiteral("127.0.93.%1").arg(1 + i - kSingles)
+                                     : QStringLiteral("127.0.91.1");
+    };
+    Start(QStringLiteral("127.0.65.51"), kSingles + kOffice + 1, 60000);
+    for (int i = 0; i < kSingles; ++i)
+        ASSERT_FALSE(MakeAndEnter(*holders[size_t(i)], true, true).isEmpty()) << i;
+    // The first office user's call went unanswered and he ended it.
+    SignedInAccount& redialer = *holders[size_t(kSingles)];
+    const QByteArray unanswered = redialer.Create();
+    ASSERT_EQ(unanswered.size(), corelink::SESSION_ID_BYTES);
+    redialer.relay.Send(corelink::FRAME_CONF_END, unanswered);
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(unanswered); }, 5000));
+    std::vector<QByteArray> office;
+    for (int o = 1; o < kOffice; ++o) {
+        office.push_back(MakeAndEnter(*holders[size_t(kSingles + o)], true, true));
+        ASSERT_FALSE(office.back().isEmpty()) << o;
+    }
+    const QByteArray alices = MakeAndEnter(*alice, true, true);
+    const QByteArray bobs = bob->Create();
+    ASSERT_FALSE(alices.isEmpty());
+    ASSERT_EQ(bobs.size(), corelink::SESSION_ID_BYTES);
+    // He calls again; his client is still joining.
+    const QByteArray joining = redialer.Create();
+    ASSERT_EQ(joining.size(), corelink::SESSION_ID_BYTES);
+    ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+
+    SignedInAccount& fresh = *holders.back();
+    for (int k = 0; k < kOffice - kPerCreator; ++k) {
+        ASSERT_FALSE(MakeAndEnter(fresh, true, true).isEmpty()) << k;
+        EXPECT_TRUE(Listed(joining)) << "a place being joined went before one where a user sits alone";
+        EXPECT_FALSE(Listed(office[size_t(k)])) << k;
+    }
+    EXPECT_TRUE(fresh.Create().isEmpty()) << "a network holding no more than a household keeps gave way";
+    for (size_t o = kOffice - kPerCreator; o < office.size(); ++o)
+        EXPECT_TRUE(Listed(office[o])) << o;
+    EXPECT_TRUE(Listed(alices));
+    EXPECT_TRUE(Listed(bobs));
+    EXPECT_TRUE(Listed(joining));
+}
+
+// Alice's first call went unanswered; her second was answered and talked
+// for the paired time. Her third, where she waits alone, is new: it is not
+// out of use because of the first, and a create of another does not take it.
+TEST_F(ConferencePlaces, AnAnsweredCallEndsTheCallersHolding)
+{
+    constexpr int kUnusedMs = 12000;
+    constexpr int kPairedMs = kUnusedMs / 6;
+    constexpr int sitters = (kConferences - 1 + kMemberships - 1) / kMemberships;
+    Start(QStringLiteral("127.0.65.52"), sitters + 1, kUnusedMs);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray first = alice->Create();
+    ASSERT_EQ(first.size(), corelink::SESSION_ID_BYTES);
+    {
+        ConferenceMember a;
+        ASSERT_EQ(a.ConnectAndJoin(service->Address(), first, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+        Wait(1000);
+        a.Leave();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(first); }, 5000));
+    const QByteArray second = alice->Create();
+    ASSERT_EQ(second.size(), corelink::SESSION_ID_BYTES);
+    {
+        ConferenceMember a, b;
+        ASSERT_EQ(a.ConnectAndJoin(service->Address(), second, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+        ASSERT_EQ(b.ConnectAndJoin(service->Address(), second, bob->Id(), bob->channel.token, QByteArray("B")), 0);
+        Wait(kPairedMs + 500);
+        a.Leave();
+        b.Leave();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Listed(second); }, 5000));
+    // Fresh sitters fill every other place, and stay younger than the
+    // lifetime while her first call becomes older.
+    QElapsedTimer sitting;
+    sitting.start();
+    ASSERT_EQ(SitAlone(kConferences - 1, 0), sitters);
+    Wait(kUnusedMs + 300 - clock.elapsed());
+    const QByteArray third = alice->Create();
+    ASSERT_EQ(third.size(), corelink::SESSION_ID_BYTES);
+    ConferenceMember a;
+    ASSERT_EQ(a.ConnectAndJoin(service->Address(), third, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+    ASSERT_LT(sitting.elapsed(), kUnusedMs - 1000) << "too slow to keep the sitters' places in use";
+    EXPECT_TRUE(holders.back()->Create().isEmpty()) << "her call gave way though her last one was answered";
+    EXPECT_TRUE(Listed(third));
+    a.Leave();
 }
 
 // Own accounts hold every place: their connections announce themselves to
