@@ -612,7 +612,8 @@ void ConferenceHub::Retire(const QByteArray& id)
     if (c.creator && !c.answered) {
         const auto h = m_holdings.constFind(c.creator);
         const bool unbroken = h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs;
-        m_holdings.insert(c.creator, { unbroken ? std::min(h->since, c.unusedSince) : c.unusedSince, now });
+        const qint64 held = now - c.unusedSince;
+        m_holdings.insert(c.creator, { unbroken ? std::max(h->heldMs, held) : held, now });
     }
     // Nobody's connection is trusted for a conference that is over.
     for (auto m = c.members.cbegin(); m != c.members.cend(); ++m)
@@ -792,7 +793,7 @@ qint64 ConferenceHub::HoldingSince(qint64 creator, qint64 now) const
             since = std::min(since, c->unusedSince);
     const auto h = m_holdings.constFind(creator);
     if (h != m_holdings.cend() && now - h->until < m_nUnusedLifetimeMs)
-        since = std::min(since, h->since);
+        since = std::min(since, now - h->heldMs);
     return since;
 }
 

@@ -83,9 +83,9 @@ public:
     static constexpr int UNUSED_LIFETIME_MS = 60000;
     static constexpr int MAX_PER_CREATOR = 4;
     static constexpr int MAX_CONFERENCES = 256;
-    // Places a network (a household, a small office behind one address)
-    // keeps however few others hold: as many as one account may make.
-    static constexpr int NETWORK_KEEPS = MAX_PER_CREATOR;
+    // Places a network keeps however few others hold: a household of two
+    // behind one address, each on a call.
+    static constexpr int NETWORK_KEEPS = 2;
     // How long two members must be in a conference together for it to
     // count as in use.
     static constexpr int PAIRED_MS = 10000;
@@ -164,9 +164,10 @@ private:
         QHash<qint64, int> connected;
         // Times on the hub's clock. Made at; its place unused since: made,
         // or last in use, or, when its creator was holding other places
-        // unused without a break, since he began (so ending a conference
-        // and making it anew does not make its place new); and since the
-        // second member came while two or more are in it (-1 otherwise).
+        // unused without a break, as long before as he held them (so ending
+        // a conference and making it anew does not make its place new,
+        // while time he held none does not count); and since the second
+        // member came while two or more are in it (-1 otherwise).
         qint64 made = 0;
         qint64 unusedSince = 0;
         // How long after it was made it is its creator's alone while nobody
@@ -213,9 +214,10 @@ private:
     // A call in it was answered (two members together for the paired
     // time): its creator's holding ends, and it starts none again.
     void Answered(Conference& c);
-    // Since when the creator has held a place that was not in use, with no
-    // break as long as the unused lifetime and no call of his answered
-    // since (now when he holds none).
+    // As long before now as the creator has held places that were not in
+    // use, with no break as long as the unused lifetime and no call of his
+    // answered since; times he held none do not count (now when he holds
+    // none).
     qint64 HoldingSince(qint64 creator, qint64 now) const;
     qint64 Now() const { return m_clock.elapsed(); }
     void Log(const QByteArray& id, const QString& what) const;
@@ -269,10 +271,11 @@ private:
     int m_nUnusedLifetimeMs = UNUSED_LIFETIME_MS;
     int m_nPairedMs = PAIRED_MS;
     QElapsedTimer m_clock;
-    // Per creator, the places he held unused that are gone: since when he
-    // held them without a break, and until when.
+    // Per creator, the places he held unused that are gone: for how long
+    // he held them without a break (times he held none not counted), and
+    // until when.
     struct Holding {
-        qint64 since = 0;
+        qint64 heldMs = 0;
         qint64 until = 0;
     };
     QHash<qint64, Holding> m_holdings;

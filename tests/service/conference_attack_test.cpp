@@ -534,6 +534,20 @@ protected:
         return &flooder;
     }
     static void Wait(qint64 ms) { PumpUntil([] { return false; }, int(std::max<qint64>(ms, 0))); }
+    // The account calls, his client joins and waits alone for `ringMs`, and
+    // leaves: the call's id once it is gone, empty when it did not go.
+    QByteArray UnansweredCall(SignedInAccount& who, int ringMs)
+    {
+        const QByteArray id = who.Create();
+        if (id.size() != corelink::SESSION_ID_BYTES)
+            return {};
+        ConferenceMember m;
+        if (m.ConnectAndJoin(service->Address(), id, who.Id(), who.channel.token, QByteArray("C")) != 0)
+            return {};
+        Wait(ringMs);
+        m.Leave();
+        return PumpUntil([&] { return !Listed(id); }, 5000) ? id : QByteArray();
+    }
 
     // Where Alice, Bob and each holder sign in from (the others' network
     // when empty).
@@ -634,15 +648,8 @@ TEST_F(ConferencePlaces, ACallPlacedAgainAfterAnUnansweredOneIsHersWhileHerClien
     SignedInAccount* const filled = FillWithAFlooder(1);
     ASSERT_NE(filled, nullptr);
     SignedInAccount& flooder = *filled;
-    const QByteArray first = alice->Create();
-    ASSERT_EQ(first.size(), corelink::SESSION_ID_BYTES);
-    {
-        ConferenceMember a;
-        ASSERT_EQ(a.ConnectAndJoin(service->Address(), first, alice->Id(), alice->channel.token, QByteArray("A")), 0);
-        Wait(1000);
-        a.Leave();
-    }
-    ASSERT_TRUE(PumpUntil([&] { return !Listed(first); }, 5000)) << "her unanswered call stayed";
+    const QByteArray first = UnansweredCall(*alice, 1000);
+    ASSERT_FALSE(first.isEmpty()) << "her unanswered call stayed";
     // Another holder takes the place her call left.
     ASSERT_FALSE(MakeAndEnter(*holders[kOthers + 1], true, true).isEmpty());
     ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
@@ -861,23 +868,25 @@ TEST_F(ConferencePlaces, PlacesHeldByOneNetworkGiveWayToACallFromAnother)
 }
 
 // Every place is taken by networks holding one each, an office holding six
-// and a household (Alice and Bob) holding two. Calls from a fresh network
+// and a household (Alice and Bob) holding two. Calls from fresh networks
 // take the office's places while it holds more than a household keeps:
-// one where a user sits alone, never the one an office user's client is
+// those where a user sits alone, never the one an office user's client is
 // still joining, though his last unanswered call made it old. Then they
 // are refused: the office's last places and the household's stay.
 TEST_F(ConferencePlaces, AHouseholdKeepsItsPlacesAndAPlaceBeingJoinedGoesLast)
 {
     constexpr int kOffice = 6;
-    constexpr int kSingles = kConferences - kOffice - 2;
+    constexpr int kKept = 2;
+    constexpr int kSingles = kConferences - kOffice - kKept;
+    constexpr int kAskers = kOffice - kKept + 1;
     aliceFrom = QStringLiteral("127.0.90.1");
     bobFrom = QStringLiteral("127.0.90.2");
     holderFrom = [](int i) {
         return i < kSingles ? QStringLiteral("127.1.%1.1").arg(i)
             : i < kSingles + kOffice ? QStringLiteral("127.0.93.%1").arg(1 + i - kSingles)
-                                     : QStringLiteral("127.0.91.1");
+                                     : QStringLiteral("127.2.%1.1").arg(i - kSingles - kOffice);
     };
-    Start(QStringLiteral("127.0.65.51"), kSingles + kOffice + 1, 60000);
+    Start(QStringLiteral("127.0.65.51"), kSingles + kOffice + kAskers, 60000);
     for (int i = 0; i < kSingles; ++i)
         ASSERT_FALSE(MakeAndEnter(*holders[size_t(i)], true, true).isEmpty()) << i;
     // The first office user's call went unanswered and he ended it.
@@ -900,65 +909,65 @@ TEST_F(ConferencePlaces, AHouseholdKeepsItsPlacesAndAPlaceBeingJoinedGoesLast)
     ASSERT_EQ(joining.size(), corelink::SESSION_ID_BYTES);
     ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
 
-    SignedInAccount& fresh = *holders.back();
-    for (int k = 0; k < kOffice - kPerCreator; ++k) {
-        ASSERT_FALSE(MakeAndEnter(fresh, true, true).isEmpty()) << k;
+    for (int k = 0; k < kAskers - 1; ++k) {
+        ASSERT_FALSE(MakeAndEnter(*holders[size_t(kSingles + kOffice + k)], true, true).isEmpty()) << k;
         EXPECT_TRUE(Listed(joining)) << "a place being joined went before one where a user sits alone";
         EXPECT_FALSE(Listed(office[size_t(k)])) << k;
     }
-    EXPECT_TRUE(fresh.Create().isEmpty()) << "a network holding no more than a household keeps gave way";
-    for (size_t o = kOffice - kPerCreator; o < office.size(); ++o)
-        EXPECT_TRUE(Listed(office[o])) << o;
+    EXPECT_TRUE(holders.back()->Create().isEmpty()) << "a network holding no more than a household keeps gave way";
+    EXPECT_TRUE(Listed(office.back()));
+    EXPECT_TRUE(Listed(joining));
     EXPECT_TRUE(Listed(alices));
     EXPECT_TRUE(Listed(bobs));
-    EXPECT_TRUE(Listed(joining));
 }
 
-// Alice's first call went unanswered; her second was answered and talked
-// for the paired time. Her third, where she waits alone, is new: it is not
-// out of use because of the first, and a create of another does not take it.
-TEST_F(ConferencePlaces, AnAnsweredCallEndsTheCallersHolding)
+// Alice called before: once a call that was answered and talked for the
+// paired time, and once calls that rang a second each, with pauses between
+// them, for longer than the lifetime in all. Her new call, where she waits
+// alone, is not out of use because of them: a create of another does not
+// take it.
+TEST_F(ConferencePlaces, ACallersHoldingCountsOnlyTimeHeldAndEndsWithAnAnsweredCall)
 {
     constexpr int kUnusedMs = 12000;
     constexpr int kPairedMs = kUnusedMs / 6;
     constexpr int sitters = (kConferences - 1 + kMemberships - 1) / kMemberships;
-    Start(QStringLiteral("127.0.65.52"), sitters + 1, kUnusedMs);
-    QElapsedTimer clock;
-    clock.start();
-    const QByteArray first = alice->Create();
-    ASSERT_EQ(first.size(), corelink::SESSION_ID_BYTES);
-    {
+    for (const bool answered : { true, false }) {
+        SCOPED_TRACE(answered ? "an answered call" : "calls rung with pauses");
+        Start(QStringLiteral("127.0.65.%1").arg(answered ? 52 : 53), sitters + 1, kUnusedMs);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_FALSE(UnansweredCall(*alice, 1000).isEmpty());
+        if (answered) {
+            const QByteArray second = alice->Create();
+            ASSERT_EQ(second.size(), corelink::SESSION_ID_BYTES);
+            ConferenceMember a, b;
+            ASSERT_EQ(a.ConnectAndJoin(service->Address(), second, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+            ASSERT_EQ(b.ConnectAndJoin(service->Address(), second, bob->Id(), bob->channel.token, QByteArray("B")), 0);
+            Wait(kPairedMs + 500);
+            a.Leave();
+            b.Leave();
+            ASSERT_TRUE(PumpUntil([&] { return !Listed(second); }, 5000));
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                Wait(3000);
+                ASSERT_FALSE(UnansweredCall(*alice, 1000).isEmpty()) << k;
+            }
+        }
+        // Fresh sitters fill every other place, and stay younger than the
+        // lifetime while her first call becomes older.
+        QElapsedTimer sitting;
+        sitting.start();
+        ASSERT_EQ(SitAlone(kConferences - 1, 0), sitters);
+        Wait(kUnusedMs + 300 - clock.elapsed());
+        const QByteArray last = alice->Create();
+        ASSERT_EQ(last.size(), corelink::SESSION_ID_BYTES);
         ConferenceMember a;
-        ASSERT_EQ(a.ConnectAndJoin(service->Address(), first, alice->Id(), alice->channel.token, QByteArray("A")), 0);
-        Wait(1000);
+        ASSERT_EQ(a.ConnectAndJoin(service->Address(), last, alice->Id(), alice->channel.token, QByteArray("A")), 0);
+        ASSERT_LT(sitting.elapsed(), kUnusedMs - 1000) << "too slow to keep the sitters' places in use";
+        EXPECT_TRUE(holders.back()->Create().isEmpty()) << "her call gave way, as if held since her first";
+        EXPECT_TRUE(Listed(last));
         a.Leave();
     }
-    ASSERT_TRUE(PumpUntil([&] { return !Listed(first); }, 5000));
-    const QByteArray second = alice->Create();
-    ASSERT_EQ(second.size(), corelink::SESSION_ID_BYTES);
-    {
-        ConferenceMember a, b;
-        ASSERT_EQ(a.ConnectAndJoin(service->Address(), second, alice->Id(), alice->channel.token, QByteArray("A")), 0);
-        ASSERT_EQ(b.ConnectAndJoin(service->Address(), second, bob->Id(), bob->channel.token, QByteArray("B")), 0);
-        Wait(kPairedMs + 500);
-        a.Leave();
-        b.Leave();
-    }
-    ASSERT_TRUE(PumpUntil([&] { return !Listed(second); }, 5000));
-    // Fresh sitters fill every other place, and stay younger than the
-    // lifetime while her first call becomes older.
-    QElapsedTimer sitting;
-    sitting.start();
-    ASSERT_EQ(SitAlone(kConferences - 1, 0), sitters);
-    Wait(kUnusedMs + 300 - clock.elapsed());
-    const QByteArray third = alice->Create();
-    ASSERT_EQ(third.size(), corelink::SESSION_ID_BYTES);
-    ConferenceMember a;
-    ASSERT_EQ(a.ConnectAndJoin(service->Address(), third, alice->Id(), alice->channel.token, QByteArray("A")), 0);
-    ASSERT_LT(sitting.elapsed(), kUnusedMs - 1000) << "too slow to keep the sitters' places in use";
-    EXPECT_TRUE(holders.back()->Create().isEmpty()) << "her call gave way though her last one was answered";
-    EXPECT_TRUE(Listed(third));
-    a.Leave();
 }
 
 // Own accounts hold every place: their connections announce themselves to
