@@ -5,11 +5,12 @@
 // every other member unmixed through the service. A conference goes when its
 // creator ends it, when its last member leaves, when nobody joins within a
 // minute, or, when every place is taken, to make room for a new one once its
-// place has gone unused that long (see GiveUpUnused). An account is a member
-// of a few conferences at once (MAX_MEMBERSHIPS); each member's voice has an
-// allowance, and what goes to a member (voice, came and left) goes only while
-// she keeps up with reading, so no member's traffic can close another's
-// connection.
+// place has gone unused that long (see GiveUpUnused) or when its creator's
+// network holds many more places than the asker's (see GiveWayToAsker). An
+// account is a member of a few conferences at once (MAX_MEMBERSHIPS); each
+// member's voice has an allowance, and what goes to a member (voice, came
+// and left) goes only while she keeps up with reading, so no member's
+// traffic can close another's connection.
 #pragma once
 
 #include "outside/corelogic/commkernelhost.h"
@@ -208,7 +209,7 @@ private:
     // Every place taken and none out of use: the network holding the most
     // places, when it holds more than NETWORK_KEEPS and two more than the
     // asker's network, gives up one that is not a call, whether in its
-    // grace or with its creator alone in it; one in its grace last, then
+    // grace or with one member alone in it; one in its grace last, then
     // the one unused longest. Whether one went.
     bool GiveWayToAsker(const QString& asker);
     // A call in it was answered (two members together for the paired
