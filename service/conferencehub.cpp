@@ -235,6 +235,7 @@ QByteArray ConferenceHub::Create(qint64 user)
     c->id = id;
     c->creator = user;
     c->network = network;
+    c->address = addressOf ? addressOf(user) : QString();
     c->key = m_nNextKey++;
     for (int i = 0; i < 4; ++i)
         c->words[i] = int(qFromBigEndian<quint32>(id.constData() + 4 * i));
@@ -715,13 +716,18 @@ bool ConferenceHub::GiveWayToAsker(const QString& asker)
 {
     const qint64 now = Now();
     QHash<QString, int> places;
-    for (const auto& [id, c] : m_conferences)
+    QHash<std::pair<QString, QString>, int> placesAt;
+    for (const auto& [id, c] : m_conferences) {
         ++places[c->network];
+        ++placesAt[{ c->network, c->address }];
+    }
     const int mine = places.value(asker);
-    // Of the network's places, one whose creator's client is still joining
-    // goes last.
+    // Of the network's places, those of the address holding the most there
+    // go first; of those, one whose creator's client is still joining goes
+    // last.
     const auto rank = [&](const Conference& c) {
-        return std::make_tuple(-places.value(c.network), InGrace(c, now), c.unusedSince, c.key);
+        return std::make_tuple(-places.value(c.network), -placesAt.value({ c.network, c.address }), InGrace(c, now),
+            c.unusedSince, c.key);
     };
     const Conference* gone = nullptr;
     for (const auto& [id, c] : m_conferences) {

@@ -56,6 +56,9 @@ public:
     // The network a signed-in account signed in from (an IPv4 address's
     // first three bytes); accounts it names nothing for share one.
     std::function<QString(qint64 user)> networkOf;
+    // The address itself (empty for none): of a network's places, those of
+    // the address holding the most there give way first.
+    std::function<QString(qint64 user)> addressOf;
 
     // A signed-in user's request: the answer's payload (result, and the id
     // on success).
@@ -155,8 +158,10 @@ private:
     struct Conference {
         QByteArray id;
         qint64 creator = 0;
-        // The network its creator signed in from when he made it.
+        // The network and address its creator signed in from when he made
+        // it.
         QString network;
+        QString address;
         int key = 0;
         int words[4] = { 0, 0, 0, 0 };
         // Members who presented a valid token, by account.
@@ -209,8 +214,10 @@ private:
     // Every place taken and none out of use: the network holding the most
     // places, when it holds more than NETWORK_KEEPS and two more than the
     // asker's network, gives up one that is not a call, whether in its
-    // grace or with one member alone in it; one in its grace last, then
-    // the one unused longest. Whether one went.
+    // grace or with one member alone in it: one of the address there
+    // holding the most (so that a stranger's places in a user's network
+    // go before hers), of those one in its grace last, then the one unused
+    // longest. Whether one went.
     bool GiveWayToAsker(const QString& asker);
     // A call in it was answered (two members together for the paired
     // time): its creator's holding ends, and it starts none again.

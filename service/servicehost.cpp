@@ -180,7 +180,8 @@ bool ServiceHost::Start(QString* error)
             EndSession(user, LOST_ELSEWHERE);
     };
     m_conferences.userOfToken = [this](const QByteArray& token) { return m_tokenUser.value(token, 0); };
-    m_conferences.networkOf = [this](qint64 user) { return m_userNetwork.value(user); };
+    m_conferences.networkOf = [this](qint64 user) { return PasswordCheckQueue::NetworkOf(m_userAddress.value(user)); };
+    m_conferences.addressOf = [this](qint64 user) { return m_userAddress.value(user); };
     m_conferences.log = [](const QString& line) {
         std::printf("%s %s\n", qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))),
             qPrintable(line));
@@ -415,7 +416,7 @@ void ServiceHost::AnswerChannel(int slot, qint64 signedIn, const QList<QByteArra
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), corelink::TOKEN_BYTES / 4);
         m_tokenUser.insert(token, signedIn);
         m_userToken.insert(signedIn, token);
-        m_userNetwork.insert(signedIn, PasswordCheckQueue::NetworkOf(address));
+        m_userAddress.insert(signedIn, address);
         m_channelUser.insert(slot, signedIn);
         PeerTrustLedger::Grant(m_pChannelServer, slot, PeerTrustLedger::Holder(signedIn));
         SendFrame(m_pChannelServer, slot, corelink::FRAME_SESSION_TOKEN, token);
@@ -713,7 +714,7 @@ void ServiceHost::EndSession(qint64 user, int code)
     const QByteArray token = m_userToken.take(user);
     if (!token.isEmpty())
         m_tokenUser.remove(token);
-    m_userNetwork.remove(user);
+    m_userAddress.remove(user);
     for (auto it = m_channelUser.begin(); it != m_channelUser.end();) {
         if (it.value() == user)
             it = m_channelUser.erase(it);

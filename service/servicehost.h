@@ -196,7 +196,7 @@ private:
     QHash<QByteArray, qint64> m_tokenUser;
     QHash<qint64, QByteArray> m_userToken;
     QHash<qint64, int> m_userRelay;    // account -> relay peer slot
-    QHash<qint64, QString> m_userNetwork; // account -> network it signed in from
+    QHash<qint64, QString> m_userAddress; // account -> address it signed in from
     QHash<int, qint64> m_relayUser;
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers

@@ -921,6 +921,56 @@ TEST_F(ConferencePlaces, AHouseholdKeepsItsPlacesAndAPlaceBeingJoinedGoesLast)
     EXPECT_TRUE(Listed(bobs));
 }
 
+// Alice waits alone in her call when a stranger signed in from another
+// address of her network makes three places there, new ones or ones he sits
+// in, and every other place is held by networks keeping two each. Calls
+// from fresh networks take the stranger's places, never hers; once her
+// network holds no more than a household keeps, they are refused.
+TEST_F(ConferencePlaces, AStrangersPlacesInAUsersNetworkGiveWayBeforeHers)
+{
+    constexpr int kStranger = 3;
+    constexpr int kFillers = (kConferences - 1 - kStranger) / 2;
+    constexpr int kAskers = kStranger;
+    static_assert(2 * kFillers + 1 + kStranger == kConferences);
+    for (const bool sits : { false, true }) {
+        SCOPED_TRACE(sits ? "he sits alone in his places" : "his places are new");
+        aliceFrom = QStringLiteral("127.0.90.1");
+        holderFrom = [](int i) {
+            return i < kFillers ? QStringLiteral("127.3.%1.1").arg(i)
+                : i < kFillers + kStranger ? QStringLiteral("127.0.90.9")
+                                           : QStringLiteral("127.4.%1.1").arg(i - kFillers - kStranger);
+        };
+        Start(QStringLiteral("127.0.65.%1").arg(sits ? 55 : 54), kFillers + kStranger + kAskers, 60000);
+        const QByteArray hers = MakeAndEnter(*alice, true, true);
+        ASSERT_FALSE(hers.isEmpty());
+        for (int i = 0; i < kFillers; ++i)
+            for (int p = 0; p < 2; ++p)
+                ASSERT_FALSE(MakeAndEnter(*holders[size_t(i)], true, true).isEmpty()) << i;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QByteArray> his;
+        for (int k = 0; k < kStranger; ++k) {
+            his.push_back(MakeAndEnter(*holders[size_t(kFillers + k)], sits, sits));
+            ASSERT_FALSE(his.back().isEmpty()) << k;
+        }
+        ASSERT_EQ(service->Admin(QStringLiteral("conferences")), QString::number(kConferences));
+
+        for (int k = 0; k < kAskers; ++k) {
+            const QByteArray asked = holders[size_t(kFillers + kStranger + k)]->Create();
+            ASSERT_LT(clock.elapsed(), 2000) << "too slow to see his places new";
+            EXPECT_TRUE(Listed(hers)) << "her call gave way to a stranger's crowding of her network (ask " << k << ")";
+            if (k < kStranger - 1)
+                EXPECT_EQ(asked.size(), corelink::SESSION_ID_BYTES) << "a fresh network's call was refused " << k;
+            else
+                EXPECT_TRUE(asked.isEmpty()) << "a network holding two gave way";
+        }
+        int left = 0;
+        for (const QByteArray& id : his)
+            left += Listed(id) ? 1 : 0;
+        EXPECT_EQ(left, 1);
+    }
+}
+
 // Alice called before: once a call that was answered and talked for the
 // paired time, and once calls that rang a second each, with pauses between
 // them, for longer than the lifetime in all. Her new call, where she waits
