@@ -215,9 +215,9 @@ private:
     // places, when it holds more than NETWORK_KEEPS and two more than the
     // asker's network, gives up one that is not a call, whether in its
     // grace or with one member alone in it: one of the address there
-    // holding the most (so that a stranger's places in a user's network
-    // go before hers), of those one in its grace last, then the one unused
-    // longest. Whether one went.
+    // holding the most (a stranger holding several at an address of a
+    // user's network gives them up before her one), of those one in its
+    // grace last, then the one unused longest. Whether one went.
     bool GiveWayToAsker(const QString& asker);
     // A call in it was answered (two members together for the paired
     // time): its creator's holding ends, and it starts none again.
