@@ -4,6 +4,7 @@
 #include "interfaces/ibasecommitemfunccomponent.h"
 #include "outside/audiokit/voicetrace.h"
 #include "outside/corelogic/kernelframes.h"
+#include "service/passwordcheckqueue.h"
 #include "service/peertrustledger.h"
 #include "service/wirewriter.h"
 
@@ -223,7 +224,8 @@ QByteArray ConferenceHub::Create(qint64 user)
     for (const auto& [id, c] : m_conferences)
         owned += c->creator == user ? 1 : 0;
     ICommFuncObjectCall* k = m_kernel.Object();
-    const QString network = networkOf ? networkOf(user) : QString();
+    const QString address = addressOf ? addressOf(user) : QString();
+    const QString network = PasswordCheckQueue::NetworkOf(address);
     if (!user || !k || owned >= MAX_PER_CREATOR
         || (int(m_conferences.size()) >= MAX_CONFERENCES && !MakePlace(network)))
         return WireWriter().Int(REFUSED).Data();
@@ -235,7 +237,7 @@ QByteArray ConferenceHub::Create(qint64 user)
     c->id = id;
     c->creator = user;
     c->network = network;
-    c->address = addressOf ? addressOf(user) : QString();
+    c->address = address;
     c->key = m_nNextKey++;
     for (int i = 0; i < 4; ++i)
         c->words[i] = int(qFromBigEndian<quint32>(id.constData() + 4 * i));
@@ -716,17 +718,17 @@ bool ConferenceHub::GiveWayToAsker(const QString& asker)
 {
     const qint64 now = Now();
     QHash<QString, int> places;
-    QHash<std::pair<QString, QString>, int> placesAt;
+    QHash<QString, int> placesAt;
     for (const auto& [id, c] : m_conferences) {
         ++places[c->network];
-        ++placesAt[{ c->network, c->address }];
+        ++placesAt[c->address];
     }
     const int mine = places.value(asker);
     // Of the network's places, those of the address holding the most there
     // go first; of those, one whose creator's client is still joining goes
     // last.
     const auto rank = [&](const Conference& c) {
-        return std::make_tuple(-places.value(c.network), -placesAt.value({ c.network, c.address }), InGrace(c, now),
+        return std::make_tuple(-places.value(c.network), -placesAt.value(c.address), InGrace(c, now),
             c.unusedSince, c.key);
     };
     const Conference* gone = nullptr;

@@ -53,11 +53,8 @@ public:
     // with the answer given, leaving, retired), for the service's log.
     std::function<void(const QString& line)> log;
 
-    // The network a signed-in account signed in from (an IPv4 address's
-    // first three bytes); accounts it names nothing for share one.
-    std::function<QString(qint64 user)> networkOf;
-    // The address itself (empty for none): of a network's places, those of
-    // the address holding the most there give way first.
+    // The address a signed-in account signed in from; its network is its
+    // first three bytes (accounts it names nothing for share one).
     std::function<QString(qint64 user)> addressOf;
 
     // A signed-in user's request: the answer's payload (result, and the id

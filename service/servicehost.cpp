@@ -180,7 +180,6 @@ bool ServiceHost::Start(QString* error)
             EndSession(user, LOST_ELSEWHERE);
     };
     m_conferences.userOfToken = [this](const QByteArray& token) { return m_tokenUser.value(token, 0); };
-    m_conferences.networkOf = [this](qint64 user) { return PasswordCheckQueue::NetworkOf(m_userAddress.value(user)); };
     m_conferences.addressOf = [this](qint64 user) { return m_userAddress.value(user); };
     m_conferences.log = [](const QString& line) {
         std::printf("%s %s\n", qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"))),
