@@ -1288,25 +1288,21 @@ bool CHighSocketTCP::ReadPeer(int slotIndex, uint32_t generation, int framesPerT
     }
     int frames = 0;
     size_t bytes = 0;
-    // Whatever way the read ends, the slot is no longer being read, and
-    // the frames it delivered paid what was owed.
+    // Whatever way the read ends, the slot is no longer being read.
     struct ReadEnd {
         CHighSocketTCP* self;
         int slot;
         uint32_t generation;
-        const int& frames;
         ~ReadEnd()
         {
             std::lock_guard g(self->m_slotLock);
             if (size_t(slot) >= self->m_slots.size())
                 return;
             TCPPeerSlot& s = self->m_slots[size_t(slot)];
-            if (s.bInUse && s.nGeneration == generation) {
+            if (s.bInUse && s.nGeneration == generation)
                 s.bReading = false;
-                s.nOwedReads -= std::min<uint32_t>(s.nOwedReads, uint32_t(frames));
-            }
         }
-    } readEnd { this, slotIndex, generation, frames };
+    } readEnd { this, slotIndex, generation };
     if (!connection || !assembler)
         return true;
     if (connection->FrameDropAsked() != 0)
@@ -1445,6 +1441,10 @@ bool CHighSocketTCP::DispatchFrame(
         TCPPeerSlot& slot = m_slots[size_t(slotIndex)];
         slot.nLastRecv = now;
         slot.bSentFrame = true;
+        // Each frame pays one read owed to the peer, before the owner hears
+        // it: what the frame makes the owner send back is owed for frames
+        // still to come.
+        slot.nOwedReads -= std::min<uint32_t>(slot.nOwedReads, 1);
         // The owner reads it before it can say whether a request of the peer
         // is in progress: meanwhile the peer does not give way. Only a frame
         // that carries an application type reaches the owner.

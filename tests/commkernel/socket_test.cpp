@@ -1096,6 +1096,36 @@ TEST(HighSocketTCP, ReadsOwedToAPeerGoOnWhileTheOwnerIsBehindUpToALargerBound)
     EXPECT_EQ(server.owner.Count(5), 0u);
 }
 
+// Reads owed from within a peer's turn (what its own frame made the owner
+// send it) are for frames still to come: the frames of that turn do not pay
+// them, so all her answers come while the owner is behind.
+TEST(HighSocketTCP, ReadsOwedWhileAPeersTurnGoesOnArePaidOnlyByLaterFrames)
+{
+    TcpListener server;
+    constexpr uint32_t HERS = 30;
+    std::atomic<int> credited { 0 };
+    server.owner.onFrame = [&](int peerSlot) {
+        if (credited.fetch_add(1) == 0)
+            server.socket.OweReads(peerSlot, HERS);
+    };
+    Fd her;
+    const int herSlot = GreetedPeer(server, her);
+    ASSERT_GE(herSlot, 0);
+    server.owner.deliveryOverfull = 0;
+    server.owner.fullAfterFrames = server.owner.Count(0) + 1;
+    const auto pipeline = Pipeline(1000, HERS, 8);
+    ASSERT_EQ(::send(her.get(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL), ssize_t(pipeline.size()));
+    EXPECT_TRUE(server.owner.WaitFor(0, 1 + HERS, 5000)) << "an answer waited for the owner";
+    server.owner.fullAfterFrames = 0;
+    server.owner.deliveryOverfull = -1;
+    // Once her turn is over, her answers paid what she was owed.
+    int owed = -1;
+    for (int i = 0; i < 200 && (owed = server.socket.OweReads(herSlot, 0)) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(owed, 0);
+    EXPECT_EQ(server.owner.Count(5), 0u);
+}
+
 // Reads owed to a peer are a lane for answers, which are small: a peer owed
 // many reads that sends large frames of its own reads no more bytes a turn
 // than about one frame of the largest size, and takes turns with the busy
