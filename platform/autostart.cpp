@@ -1,9 +1,10 @@
 #include "platform/autostart.h"
 
+#include "platform/owneronly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -85,14 +86,12 @@ bool AutoStart::Enable(const QString& program)
     const QString path = EntryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=OXU\n");
     text += QLatin1String(kExecKey) + ExecArgument(program) + u'\n';
     text += QStringLiteral("Terminal=false\nX-GNOME-Autostart-enabled=true\n");
-    file.write(text.toUtf8());
-    return file.commit();
+    // Never through QSaveFile: on a full disk it can put an empty file in the
+    // entry's place.
+    return OwnerOnly::WriteWhole(path, text.toUtf8());
 }
 
 bool AutoStart::Disable()

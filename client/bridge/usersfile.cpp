@@ -2,8 +2,9 @@
 
 #include "client/shell/accountfolder.h"
 #include "client/shell/iencryptionmgr.h"
-#include "platform/owneronly.h"
+#include "platform/inifileedit.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -78,24 +79,25 @@ bool UsersFile::SetAsideIfOversized()
     return QFile::rename(m_path, aside);
 }
 
-bool UsersFile::Commit(QSettings& file) const
+bool UsersFile::Commit(platform::IniFileEdit& edit) const
 {
-    file.sync();
-    QFile::setPermissions(m_path, platform::OwnerOnly::kFile);
-    return file.status() == QSettings::NoError;
+    QString why;
+    if (edit.Commit(&why))
+        return true;
+    qWarning().noquote() << "Remembered users not written:" << why;
+    return false;
 }
 
 bool UsersFile::Create()
 {
-    // Made owner-only before the settings writer, which keeps an existing
-    // file's permissions, puts the passwords in.
-    platform::OwnerOnly::PrepareFile(m_path);
-    QSettings file(m_path, QSettings::IniFormat);
+    // The file is replaced by an owner-only copy written whole, or stays.
+    platform::IniFileEdit edit(m_path);
+    QSettings& file = edit.Settings();
     file.clear();
     file.setValue(kRecentKey, QLatin1String(NO_RECENT));
     file.beginWriteArray(kUsers, 0);
     file.endArray();
-    return Commit(file);
+    return Commit(edit);
 }
 
 int UsersFile::Size() const
@@ -156,10 +158,8 @@ bool UsersFile::Record(const RecentUserInfo& user)
 {
     if (!Exists() || !AccountFolder::IsValidName(user.loginId))
         return false;
-    // Made owner-only before the settings writer, which keeps an existing
-    // file's permissions, puts the passwords in.
-    platform::OwnerOnly::PrepareFile(m_path);
-    QSettings file(m_path, QSettings::IniFormat);
+    platform::IniFileEdit edit(m_path);
+    QSettings& file = edit.Settings();
     const QList<int> present = PresentEntries(file);
     file.beginReadArray(kUsers);
     int found = -1;
@@ -183,15 +183,13 @@ bool UsersFile::Record(const RecentUserInfo& user)
     WriteEntry(file, user);
     file.endArray();
     file.setValue(kRecentKey, user.loginId);
-    return Commit(file);
+    return Commit(edit);
 }
 
 bool UsersFile::Rewrite(const QList<RecentUserInfo>& users)
 {
-    // Made owner-only before the settings writer, which keeps an existing
-    // file's permissions, puts the passwords in.
-    platform::OwnerOnly::PrepareFile(m_path);
-    QSettings file(m_path, QSettings::IniFormat);
+    platform::IniFileEdit edit(m_path);
+    QSettings& file = edit.Settings();
     file.clear();
     file.setValue(kRecentKey, users.isEmpty() ? QString::fromLatin1(NO_RECENT) : users.first().loginId);
     file.beginWriteArray(kUsers, int(users.size()));
@@ -201,7 +199,7 @@ bool UsersFile::Rewrite(const QList<RecentUserInfo>& users)
         WriteEntry(file, users.at(i));
     }
     file.endArray();
-    return Commit(file);
+    return Commit(edit);
 }
 
 int UsersFile::ChangeEntries(const QString& loginId, const std::function<bool(QSettings&)>& wanted,
@@ -209,7 +207,8 @@ int UsersFile::ChangeEntries(const QString& loginId, const std::function<bool(QS
 {
     if (!Exists() || loginId.isEmpty())
         return 0;
-    QSettings file(m_path, QSettings::IniFormat);
+    platform::IniFileEdit edit(m_path);
+    QSettings& file = edit.Settings();
     const QList<int> present = PresentEntries(file);
     QList<int> matching;
     file.beginReadArray(kUsers);
@@ -221,16 +220,13 @@ int UsersFile::ChangeEntries(const QString& loginId, const std::function<bool(QS
     file.endArray();
     if (matching.isEmpty())
         return 0;
-    // Made owner-only before the settings writer, which keeps an existing
-    // file's permissions, puts the passwords in.
-    platform::OwnerOnly::PrepareFile(m_path);
     file.beginWriteArray(kUsers, present.last() + 1);
     for (int i : matching) {
         file.setArrayIndex(i);
         change(file);
     }
     file.endArray();
-    return Commit(file) ? int(matching.size()) : 0;
+    return Commit(edit) ? int(matching.size()) : 0;
 }
 
 int UsersFile::SetRememberedPassword(const QString& loginId, const QString& password)

@@ -19,6 +19,9 @@
 
 class IEncryptionMgr;
 class QSettings;
+namespace platform {
+class IniFileEdit;
+}
 
 class UsersFile
 {
@@ -74,7 +77,7 @@ public:
     QString DecodePassword(const QString& stored) const;
 
 private:
-    bool Commit(QSettings& file) const;
+    bool Commit(platform::IniFileEdit& edit) const;
     // Runs `change` on every entry with the login id for which `wanted`
     // holds, then writes the file once; returns the count of such entries.
     int ChangeEntries(const QString& loginId, const std::function<bool(QSettings&)>& wanted,

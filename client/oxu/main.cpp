@@ -4,6 +4,7 @@
 #include "client/shell/clientstartup.h"
 #include "client/shell/commonlog.h"
 #include "client/shell/globalsettings.h"
+#include "client/shell/settingshealth.h"
 #include "client/app/mainframe.h"
 #include "platform/crashhandler.h"
 #include "platform/programdir.h"
@@ -37,6 +38,9 @@ int main(int argc, char** argv)
     // stopped before its rename are stale.
     ClientStartup::RemoveSaveLeftovers(QString::fromStdString(platform::ProgramDir()),
                                        QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName());
+    // A disk that refuses the settings is told, and they are written again
+    // once it takes them.
+    SettingsHealth::Install();
     // Every later reader finds every key.
     InitGlobalSettingsDefaults();
     ClientStartup::Prepare(QString::fromStdString(platform::ProgramDir()));

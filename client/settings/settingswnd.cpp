@@ -9,6 +9,7 @@
 #include "client/settings/pagevoip.h"
 #include "client/settings/settingstable.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/settingshealth.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/separator.h"
 #include "platform/autostart.h"
@@ -248,10 +249,13 @@ void SettingsWnd::slot_SaveBtnClicked()
         const QVariant saved = (*value)();
         settings->SetValue(prefix + SettingsTable::KeyName(index), saved);
         if (index == SettingsTable::AutoRunAtStartUp) {
-            if (saved.toInt() == SettingsTable::Checked)
-                platform::AutoStart::Enable(ClientProgram());
-            else
-                platform::AutoStart::Disable();
+            // A disk that refuses the entry is told, and the entry is
+            // written once it takes it.
+            const bool enable = saved.toInt() == SettingsTable::Checked;
+            const QString program = ClientProgram();
+            SettingsHealth::Write(QStringLiteral("autostart"), [enable, program] {
+                return enable ? platform::AutoStart::Enable(program) : platform::AutoStart::Disable();
+            });
         } else if (index == SettingsTable::DisplayMode && SettingsTable::SignedIn()) {
             emit signal_ChangeDisplayMode(saved.toInt());
         } else if (index == SettingsTable::ReadMsgHotkeyType && saved.toInt() == 0) {

@@ -1,131 +1,293 @@
 #include "client/shell/globalsettings.h"
 
+#include "platform/inifileedit.h"
 #include "platform/owneronly.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QSettings>
 
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 const char* const kOrganisation = "OXU";
 const char* const kApplication = "GlobalSettings";
 
+// A key as the settings file knows it: no empty parts between slashes.
+QString Normalized(const QString& key)
+{
+    return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
+std::mutex g_observerLock;
+GlobalSettings::WriteObserver g_observer;
+
 } // namespace
 
-GlobalSettings::GlobalSettings()
-    : m_store(std::make_unique<QSettings>(kOrganisation, kApplication))
+// What one settings file holds, shared by every object of the process that
+// uses that file.
+struct GlobalSettings::Shared
 {
-    std::memset(m_changedFlags, 0, sizeof(m_changedFlags));
-    // Made owner-only before anything is written: the settings writer keeps
-    // an existing file's permissions, and the file names every account that
-    // signed in here with its settings.
-    const QString file = m_store->fileName();
+    // A change the file does not hold yet: the key and everything below it
+    // removed first when `removeTree`, then `value` set when there is one.
+    // A key sorts before the keys below it, so changes apply in key order.
+    struct Change
+    {
+        bool removeTree = false;
+        std::optional<QVariant> value;
+    };
+
+    std::recursive_mutex lock;
+    QString path;
+    QMap<QString, QVariant> values;
+    QMap<QString, Change> owed;
+    int batches = 0;
+    // Size and time of the file as last read or written, to notice changes
+    // made by another process.
+    qint64 fileSize = -2;
+    QDateTime fileTime;
+
+    static std::shared_ptr<Shared> For(const QString& path)
+    {
+        static std::mutex registryLock;
+        static QHash<QString, std::shared_ptr<Shared>> registry;
+        std::lock_guard guard(registryLock);
+        std::shared_ptr<Shared>& shared = registry[path];
+        if (!shared) {
+            shared = std::make_shared<Shared>();
+            shared->path = path;
+        }
+        return shared;
+    }
+
+    static void Apply(QMap<QString, QVariant>& values, const QString& key, const Change& change)
+    {
+        if (change.removeTree) {
+            values.remove(key);
+            const QString below = key + u'/';
+            for (auto it = values.lowerBound(below); it != values.end() && it.key().startsWith(below);)
+                it = values.erase(it);
+        }
+        if (change.value)
+            values.insert(key, *change.value);
+    }
+
+    void Record(const QString& key, const std::optional<QVariant>& value)
+    {
+        Change change;
+        if (value) {
+            change = owed.value(key);
+            change.value = value;
+        } else {
+            // Whatever waited below the key goes with it.
+            const QString below = key + u'/';
+            for (auto it = owed.lowerBound(below); it != owed.end() && it.key().startsWith(below);)
+                it = owed.erase(it);
+            change.removeTree = true;
+        }
+        owed.insert(key, change);
+        Apply(values, key, change);
+    }
+
+    void NoteFile()
+    {
+        const QFileInfo file(path);
+        fileSize = file.exists() ? file.size() : -1;
+        fileTime = file.exists() ? file.lastModified() : QDateTime();
+    }
+
+    // Takes the file in again when it changed since it was last read or
+    // written; what is owed stays on top of it.
+    void Refresh()
+    {
+        const QFileInfo file(path);
+        const qint64 size = file.exists() ? file.size() : -1;
+        if (size == fileSize && (size < 0 || file.lastModified() == fileTime))
+            return;
+        values.clear();
+        const QSettings reader(path, QSettings::IniFormat);
+        for (const QString& key : reader.allKeys())
+            values.insert(key, reader.value(key));
+        for (auto it = owed.cbegin(); it != owed.cend(); ++it)
+            Apply(values, it.key(), it.value());
+        NoteFile();
+    }
+
+    // Writes what is owed; the error (errno) when the file was left as it was.
+    std::optional<int> Write()
+    {
+        Refresh();
+        platform::IniFileEdit edit(path);
+        QSettings& copy = edit.Settings();
+        for (auto it = owed.cbegin(); it != owed.cend(); ++it) {
+            if (it->removeTree)
+                copy.remove(it.key());
+            if (it->value)
+                copy.setValue(it.key(), *it->value);
+        }
+        QString why;
+        if (!edit.Commit(&why)) {
+            const int error = errno;
+            qWarning().noquote() << "Settings not written:" << why;
+            return error;
+        }
+        owed.clear();
+        NoteFile();
+        return std::nullopt;
+    }
+};
+
+GlobalSettings::GlobalSettings()
+{
+    const QString file = QSettings(kOrganisation, kApplication).fileName();
+    // Made owner-only before anything is written: the file names every
+    // account that signed in here with its settings.
     QDir().mkpath(QFileInfo(file).absolutePath());
     platform::OwnerOnly::PrepareFile(file);
-    NoteFile();
+    m_shared = Shared::For(file);
+    std::memset(m_changedFlags, 0, sizeof(m_changedFlags));
+    std::lock_guard guard(m_shared->lock);
+    m_shared->Refresh();
 }
 
 GlobalSettings::~GlobalSettings()
 {
-    m_store->sync();
+    {
+        std::lock_guard guard(m_shared->lock);
+        m_shared->batches -= m_batch;
+        m_batch = 0;
+    }
+    Flush();
 }
 
-void GlobalSettings::NoteFile() const
+void GlobalSettings::SetWriteObserver(WriteObserver observer)
 {
-    const QFileInfo file(m_store->fileName());
-    m_fileSize = file.exists() ? file.size() : -1;
-    m_fileTime = file.exists() ? file.lastModified() : QDateTime();
+    std::lock_guard guard(g_observerLock);
+    g_observer = std::move(observer);
 }
 
 void GlobalSettings::Refresh() const
 {
-    // Pending batch writes stay in memory until the batch ends.
-    if (m_batch > 0)
-        return;
-    const QFileInfo file(m_store->fileName());
-    const qint64 size = file.exists() ? file.size() : -1;
-    if (size == m_fileSize && (size < 0 || file.lastModified() == m_fileTime))
-        return;
-    m_store->sync();
-    NoteFile();
+    m_shared->Refresh();
+}
+
+bool GlobalSettings::WriteOwed() const
+{
+    std::lock_guard guard(m_shared->lock);
+    return !m_shared->owed.isEmpty();
+}
+
+bool GlobalSettings::Flush()
+{
+    std::optional<int> failure;
+    {
+        std::lock_guard guard(m_shared->lock);
+        // Changes made inside a batch of any object reach the file when the
+        // last batch ends.
+        if (m_shared->owed.isEmpty() || m_shared->batches > 0)
+            return m_shared->owed.isEmpty();
+        failure = m_shared->Write();
+    }
+    WriteObserver observer;
+    {
+        std::lock_guard guard(g_observerLock);
+        observer = g_observer;
+    }
+    if (observer)
+        observer(!failure, failure.value_or(0));
+    return !failure;
 }
 
 void GlobalSettings::Written()
 {
-    if (m_batch > 0)
-        return;
-    m_store->sync();
-    NoteFile();
+    Flush();
 }
 
 void GlobalSettings::BeginBatch()
 {
-    std::lock_guard guard(m_lock);
-    if (m_batch == 0)
+    std::lock_guard guard(m_shared->lock);
+    if (m_shared->batches == 0)
         Refresh();
     ++m_batch;
+    ++m_shared->batches;
 }
 
 void GlobalSettings::EndBatch()
 {
-    std::lock_guard guard(m_lock);
-    if (m_batch > 0 && --m_batch == 0)
-        Written();
+    {
+        std::lock_guard guard(m_shared->lock);
+        if (m_batch == 0)
+            return;
+        --m_batch;
+        --m_shared->batches;
+    }
+    Written();
 }
 
 int GlobalSettings::InitValue(const QString& key, const QVariant& defaultValue)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(m_shared->lock);
     Refresh();
-    m_store->setValue(key, m_store->value(key, defaultValue));
+    const QString name = Normalized(key);
+    if (name.isEmpty() || m_shared->values.contains(name))
+        return 0;
+    m_shared->Record(name, defaultValue);
     Written();
     return 0;
 }
 
 int GlobalSettings::SetValue(const QString& key, const QVariant& value)
 {
-    std::lock_guard guard(m_lock);
-    m_store->setValue(key, value);
+    std::lock_guard guard(m_shared->lock);
+    const QString name = Normalized(key);
+    if (name.isEmpty())
+        return 0;
+    Refresh();
+    m_shared->Record(name, value);
     Written();
     return 0;
 }
 
 QVariant GlobalSettings::GetValue(const QString& key) const
 {
-    if (key.isEmpty())
-        return QVariant(0);
-    std::lock_guard guard(m_lock);
-    Refresh();
-    return m_store->value(key);
+    return GetValue(key, QVariant());
 }
 
 QVariant GlobalSettings::GetValue(const QString& key, const QVariant& defaultValue) const
 {
     if (key.isEmpty())
         return QVariant(0);
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(m_shared->lock);
     Refresh();
-    return m_store->value(key, defaultValue);
+    return m_shared->values.value(Normalized(key), defaultValue);
 }
 
 bool GlobalSettings::Contains(const QString& key) const
 {
     if (key.isEmpty())
         return false;
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(m_shared->lock);
     Refresh();
-    return m_store->contains(key);
+    return m_shared->values.contains(Normalized(key));
 }
 
 int GlobalSettings::Remove(const QString& key)
 {
     if (key.isEmpty())
         return -1;
-    std::lock_guard guard(m_lock);
-    m_store->remove(key);
+    std::lock_guard guard(m_shared->lock);
+    const QString name = Normalized(key);
+    if (name.isEmpty())
+        return 0;
+    Refresh();
+    m_shared->Record(name, std::nullopt);
     Written();
     return 0;
 }
@@ -178,7 +340,7 @@ QStringList GlobalSettings::AccountSeededKeys()
 
 void GlobalSettings::SeedAccountSettings(const QString& account)
 {
-    std::lock_guard guard(m_lock);
+    std::lock_guard guard(m_shared->lock);
     BeginBatch();
     SetValue(QStringLiteral("RecentUser"), account);
     InitValue(AccountKey(account, QStringLiteral("QuitMsg")), 0);

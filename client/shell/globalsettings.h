@@ -1,10 +1,13 @@
 // The client's settings store: the per-user native settings of organisation
 // OXU, application "GlobalSettings" (~/.config/OXU/GlobalSettings.conf).
-// The object keeps the store open for its life: every write lands in the
-// file at once (the seeding operations write theirs together), and a read
-// takes the file in again when another process has changed it. Objects of
-// one process share what they read and write. Per-account keys are
-// "<account>/<key>". Safe to use from several threads.
+// Objects of one process share one copy of the settings in memory: every
+// write goes to the file at once (the seeding operations write theirs
+// together), and a read takes the file in again when another process has
+// changed it. The file is replaced only by a copy written whole: when the
+// disk refuses it, the file stays as it was, what changed stays in memory
+// (and is what every read sees) and is written at the next write, Flush or
+// end of an object, and the write observer hears of it. Per-account keys
+// are "<account>/<key>". Safe to use from several threads.
 #pragma once
 
 #include <QDateTime>
@@ -13,10 +16,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
-
-class QSettings;
 
 class GlobalSettings
 {
@@ -67,18 +68,28 @@ public:
     void BeginBatch();
     void EndBatch();
 
+    // Writes what changed and is not in the file yet (outside a batch).
+    // True when nothing is owed any more.
+    bool Flush();
+    // Something changed that the file does not hold yet.
+    bool WriteOwed() const;
+
+    // Told after each attempt to write changes into the file: whether they
+    // were written, and otherwise why not (an errno value: ENOSPC for a
+    // full disk, EROFS, EACCES, ...). Called on the writing thread, maybe
+    // with the store's lock held: it must not wait for another thread that
+    // uses the settings. An empty function stops it.
+    using WriteObserver = std::function<void(bool written, int error)>;
+    static void SetWriteObserver(WriteObserver observer);
+
+    struct Shared;
+
 private:
     void Written();
     void Refresh() const;
-    void NoteFile() const;
 
-    mutable std::recursive_mutex m_lock;
-    std::unique_ptr<QSettings> m_store;
+    std::shared_ptr<Shared> m_shared;
     int m_batch = 0;
-    // Size and time of the file as last read or written, to notice changes
-    // made by another process.
-    mutable qint64 m_fileSize = -1;
-    mutable QDateTime m_fileTime;
     uint8_t m_changedFlags[ChangedFlagCount];
 };
 

@@ -3628,6 +3628,29 @@ who you are interested. Support Pinyin.</translation>
     </message>
 </context>
 <context>
+    <name>SettingsHealth</name>
+    <message>
+        <source>the disk that holds them is full</source>
+        <translation>the disk that holds them is full</translation>
+    </message>
+    <message>
+        <source>the disk that holds them can only be read</source>
+        <translation>the disk that holds them can only be read</translation>
+    </message>
+    <message>
+        <source>their folder cannot be written</source>
+        <translation>their folder cannot be written</translation>
+    </message>
+    <message>
+        <source>the disk refused them (%1)</source>
+        <translation>the disk refused them (%1)</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved: %1. Your changes are in use while OXU runs and are saved as soon as the disk takes them; if OXU ends before then, they are lost.</source>
+        <translation>The settings cannot be saved: %1. Your changes are in use while OXU runs and are saved as soon as the disk takes them; if OXU ends before then, they are lost.</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWnd</name>
     <message>
         <source>Settings</source>

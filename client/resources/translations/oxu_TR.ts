@@ -3628,6 +3628,29 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>SettingsHealth</name>
+    <message>
+        <source>the disk that holds them is full</source>
+        <translation>保存它們的磁碟已滿</translation>
+    </message>
+    <message>
+        <source>the disk that holds them can only be read</source>
+        <translation>保存它們的磁碟只能讀取</translation>
+    </message>
+    <message>
+        <source>their folder cannot be written</source>
+        <translation>無法寫入它們所在的資料夾</translation>
+    </message>
+    <message>
+        <source>the disk refused them (%1)</source>
+        <translation>磁碟拒絕了寫入（%1）</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved: %1. Your changes are in use while OXU runs and are saved as soon as the disk takes them; if OXU ends before then, they are lost.</source>
+        <translation>設定無法儲存：%1。您的變更在 OXU 執行期間仍然有效，並會在磁碟可以寫入時立即儲存；如果 OXU 在此之前結束，這些變更將會遺失。</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWnd</name>
     <message>
         <source>Settings</source>

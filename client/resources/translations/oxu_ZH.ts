@@ -3628,6 +3628,29 @@ who you are interested. Support Pinyin.</source>
     </message>
 </context>
 <context>
+    <name>SettingsHealth</name>
+    <message>
+        <source>the disk that holds them is full</source>
+        <translation>保存它们的磁盘已满</translation>
+    </message>
+    <message>
+        <source>the disk that holds them can only be read</source>
+        <translation>保存它们的磁盘只能读取</translation>
+    </message>
+    <message>
+        <source>their folder cannot be written</source>
+        <translation>无法写入它们所在的文件夹</translation>
+    </message>
+    <message>
+        <source>the disk refused them (%1)</source>
+        <translation>磁盘拒绝了写入（%1）</translation>
+    </message>
+    <message>
+        <source>The settings cannot be saved: %1. Your changes are in use while OXU runs and are saved as soon as the disk takes them; if OXU ends before then, they are lost.</source>
+        <translation>设置无法保存：%1。您的更改在 OXU 运行期间仍然有效，并会在磁盘可以写入时立即保存；如果 OXU 在此之前退出，这些更改将会丢失。</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWnd</name>
     <message>
         <source>Settings</source>

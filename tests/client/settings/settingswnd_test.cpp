@@ -9,9 +9,14 @@
 #include "client/settings/pagenetwork.h"
 #include "client/settings/settingstable.h"
 #include "client/shell/application.h"
+#include "client/shell/globalsettings.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/settingshealth.h"
 #include "client/shell/widgets/commonbutton.h"
+#include "client/shell/widgets/messagewindow.h"
 #include "platform/autostart.h"
+#include "tests/client/chat/smalldisk.h"
+#include "tests/noskip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +24,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidgetItem>
+
+#include <cerrno>
 
 namespace {
 
@@ -184,6 +192,82 @@ TEST_F(SettingsWndTest, AutoStartEntryFollowsTheBoxOnSave)
         w.saveButton()->click();
     }
     EXPECT_EQ(platform::AutoStart::Program(), SettingsWnd::ClientProgram());
+}
+
+// Options, General, two boxes changed, Save, on a disk with one page free or
+// none: the settings file and the autostart entry stay as they were, the user
+// is told once in the language in use, what changed is in use, and both
+// files land once the disk has room again.
+TEST_F(SettingsWndTest, SaveOnAFullDiskKeepsTheFilesWholeAndTellsOnce)
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString file = config + "/OXU/GlobalSettings.conf";
+    const QString entry = platform::AutoStart::EntryPath();
+    const QString elsewhere = QStringLiteral("/opt/elsewhere/Oxu");
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+    };
+    Application::setLanguage(QStringLiteral("oxu_EN"));
+    for (const int freePages : {1, 0}) {
+        SCOPED_TRACE(freePages);
+        SmallDisk disk(config, 1);
+        if (!disk.problem().isEmpty())
+            OXU_SKIP_OR_FAIL(disk.problem().toStdString());
+        ResetStore();
+        Store(QStringLiteral("AutoRunAtStartUp"), 0);
+        Store(QStringLiteral("StartMusic"), 0);
+        ASSERT_TRUE(platform::AutoStart::Enable(elsewhere));
+        const std::string settingsBefore = bytes(file);
+        const std::string entryBefore = bytes(entry);
+        ASSERT_NE(settingsBefore.find("StartMusic=0"), std::string::npos);
+
+        ASSERT_TRUE(disk.fill());
+        if (freePages > 0) {
+            const QString filler = config + "/filler";
+            ASSERT_EQ(::truncate(QFile::encodeName(filler).constData(), QFileInfo(filler).size() - 4096 * freePages), 0);
+        }
+        const int toldBefore = SettingsHealth::TimesTold();
+        for (int save = 0; save < 2; ++save) {
+            SettingsWnd w;
+            w.showPage(SettingsWnd::General);
+            if (save == 0) {
+                w.pageGeneral()->autoRunBox()->click();
+                w.pageGeneral()->startMusicBox()->click();
+            }
+            w.saveButton()->click();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(bytes(file), settingsBefore) << "the settings file was replaced by a copy not written whole";
+        // The small entry may still fit in the one page; whole either way.
+        const std::string entryNow = bytes(entry);
+        EXPECT_TRUE(entryNow == entryBefore
+                    || (freePages > 0 && platform::AutoStart::Program() == SettingsWnd::ClientProgram()
+                        && entryNow.size() > entryBefore.size() - elsewhere.size()
+                        && entryNow.rfind("X-GNOME-Autostart-enabled=true\n") == entryNow.size() - 31))
+            << "the autostart entry was replaced by a copy not written whole: " << entryNow;
+        EXPECT_EQ(SettingsHealth::TimesTold(), toldBefore + 1);
+        EXPECT_EQ(SettingsHealth::Box()->Text(), SettingsHealth::NoticeText(ENOSPC));
+        EXPECT_TRUE(SettingsHealth::Box()->Text().startsWith("The settings cannot be saved: the disk that holds them is full"))
+            << SettingsHealth::Box()->Text().toStdString();
+        EXPECT_EQ(Stored(QStringLiteral("StartMusic")).toInt(), 2) << "the change is in use";
+
+        // Room again: both land without another Save.
+        ASSERT_TRUE(disk.empty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return platform::AutoStart::Program() == SettingsWnd::ClientProgram(); },
+                                    4 * SettingsHealth::kRetryMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Pentagon::GetGlobalSettings()->WriteOwed(); }, 4 * SettingsHealth::kRetryMs));
+        QSettings written(file, QSettings::IniFormat);
+        EXPECT_EQ(written.value("StartMusic").toInt(), 2);
+        EXPECT_EQ(written.value("AutoRunAtStartUp").toInt(), 2);
+        EXPECT_EQ(written.value("Language").toString(), "oxu_ZH") << "a key the save did not touch";
+        SettingsHealth::Box()->hide();
+    }
+    // The notice is in the language in use.
+    const QString english = SettingsHealth::NoticeText(ENOSPC);
+    Application::setLanguage(QStringLiteral("oxu_ZH"));
+    EXPECT_NE(SettingsHealth::NoticeText(ENOSPC), english);
+    Application::setLanguage(QStringLiteral("oxu_EN"));
 }
 
 TEST_F(SettingsWndTest, NetworkPageShowsTheKeyTheSignInReads)

@@ -1,11 +1,17 @@
 #include "client/shell/globalsettings.h"
+#include "tests/client/chat/smalldisk.h"
+#include "tests/noskip.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -221,6 +227,61 @@ TEST_F(GlobalSettingsTest, ChangeFlagsStartClearAndStayInRange)
         EXPECT_EQ(settings.GetChangedFlag(index), 0);
     }
     EXPECT_EQ(GlobalSettings().GetChangedFlag(49), 0);
+}
+
+// A save on a disk with one page free, or none, leaves the file as it was
+// and the change in use, and says why; once there is room the change lands
+// beside every key the file held.
+TEST_F(GlobalSettingsTest, AFullDiskLeavesTheFileWholeAndTheChangeInUse)
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/OXU";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::vector<std::pair<bool, int>> heard;
+    GlobalSettings::SetWriteObserver([&heard](bool written, int error) { heard.emplace_back(written, error); });
+    for (const int freePages : {1, 0}) {
+        SCOPED_TRACE(freePages);
+        SmallDisk disk(folder, 1);
+        if (!disk.problem().isEmpty())
+            OXU_SKIP_OR_FAIL(disk.problem().toStdString());
+        InitGlobalSettingsDefaults();
+        settings.SetValue("alice", "alice");
+        settings.SeedAccountSettings("alice");
+        const QByteArray before = FileContents();
+        ASSERT_TRUE(before.contains("Language=oxu_ZH"));
+        ASSERT_TRUE(before.contains("[alice]"));
+
+        ASSERT_TRUE(disk.fill());
+        if (freePages > 0) {
+            const QByteArray filler = QFile::encodeName(folder + "/filler");
+            ASSERT_EQ(::truncate(filler.constData(), QFileInfo(folder + "/filler").size() - 4096 * freePages), 0);
+        }
+        heard.clear();
+        settings.SetValue("alice/SendMsgHotkeyType", 1);
+        settings.SetValue("Language", "oxu_EN");
+        EXPECT_EQ(FileContents(), before) << "the file was replaced by a copy not written whole";
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), std::make_pair(false, ENOSPC));
+        EXPECT_TRUE(settings.WriteOwed());
+        // What changed is in use, and every other key is still there.
+        GlobalSettings other;
+        EXPECT_EQ(other.GetValue("alice/SendMsgHotkeyType").toInt(), 1);
+        EXPECT_EQ(other.GetValue("Language").toString(), "oxu_EN");
+        EXPECT_EQ(other.GetValue("RecentUser").toString(), "alice");
+        EXPECT_EQ(other.GetValue("alice/MicVol").toInt(), 60);
+
+        ASSERT_TRUE(disk.empty());
+        EXPECT_TRUE(settings.Flush());
+        EXPECT_FALSE(settings.WriteOwed());
+        EXPECT_EQ(heard.back(), std::make_pair(true, 0));
+        QSettings file(folder + "/GlobalSettings.conf", QSettings::IniFormat);
+        EXPECT_EQ(file.value("alice/SendMsgHotkeyType").toInt(), 1);
+        EXPECT_EQ(file.value("Language").toString(), "oxu_EN");
+        for (const auto& entry : GlobalSettingsDefaults())
+            EXPECT_TRUE(file.contains(QString::fromLatin1(entry.key))) << entry.key;
+        for (const QString& key : GlobalSettings::AccountSeededKeys())
+            EXPECT_TRUE(file.contains("alice/" + key)) << key.toStdString();
+    }
+    GlobalSettings::SetWriteObserver({});
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+#include "client/shell/settingshealth.h"
+
+#include "client/shell/globalsettings.h"
+#include "client/shell/widgets/messagewindow.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QPointer<SettingsHealth> g_health;
+MessageWindow* g_box = nullptr;
+int g_timesTold = 0;
+
+} // namespace
+
+SettingsHealth::SettingsHealth()
+{
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &SettingsHealth::Retry);
+}
+
+void SettingsHealth::Install()
+{
+    if (g_health)
+        return;
+    g_health = new SettingsHealth();
+    g_health->setParent(QCoreApplication::instance());
+    GlobalSettings::SetWriteObserver([](bool written, int error) {
+        // Heard on the GUI thread, after the write that is told has ended.
+        QMetaObject::invokeMethod(
+            g_health.data(),
+            [written, error] {
+                if (g_health)
+                    g_health->Note(written, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool SettingsHealth::Write(const QString& what, const std::function<bool()>& write)
+{
+    Install();
+    g_health->m_owed.remove(what);
+    if (write()) {
+        g_health->Note(true, 0);
+        return true;
+    }
+    const int error = errno;
+    g_health->m_owed.insert(what, write);
+    g_health->Note(false, error);
+    return false;
+}
+
+void SettingsHealth::Uninstall()
+{
+    GlobalSettings::SetWriteObserver({});
+    delete g_health.data();
+}
+
+QString SettingsHealth::Reason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return tr("the disk that holds them is full");
+    case EROFS:
+        return tr("the disk that holds them can only be read");
+    case EACCES:
+    case EPERM:
+        return tr("their folder cannot be written");
+    default:
+        return tr("the disk refused them (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+QString SettingsHealth::NoticeText(int error)
+{
+    return tr("The settings cannot be saved: %1. Your changes are in use while OXU runs and are saved as soon "
+              "as the disk takes them; if OXU ends before then, they are lost.")
+        .arg(Reason(error));
+}
+
+void SettingsHealth::Note(bool written, int error)
+{
+    if (written) {
+        // Written again: should it fail later, that is told.
+        m_told = false;
+        if (m_owed.isEmpty() && !GlobalSettings().WriteOwed())
+            m_retry.stop();
+        return;
+    }
+    if (!m_retry.isActive())
+        m_retry.start();
+    if (m_told)
+        return;
+    m_told = true;
+    MessageWindow* box = Box();
+    box->SetType(0);
+    box->SetText(NoticeText(error));
+    // A notice still open is brought up to date, not shown a second time.
+    if (box->isVisible()) {
+        box->raise();
+        return;
+    }
+    ++g_timesTold;
+    // The user may be typing: the notice never takes her keys.
+    box->ShowWithoutFocus();
+}
+
+void SettingsHealth::Retry()
+{
+    for (auto it = m_owed.begin(); it != m_owed.end();) {
+        if (!(*it)()) {
+            Note(false, errno);
+            return;
+        }
+        it = m_owed.erase(it);
+    }
+    GlobalSettings settings;
+    if (settings.WriteOwed())
+        settings.Flush();
+    else
+        Note(true, 0);
+}
+
+MessageWindow* SettingsHealth::Box()
+{
+    if (!g_box)
+        g_box = new MessageWindow();
+    return g_box;
+}
+
+int SettingsHealth::TimesTold()
+{
+    return g_timesTold;
+}
