@@ -11,6 +11,7 @@
 #include "client/shell/widgets/osdbutton.h"
 #include "client/shell/widgets/passwdlineedit.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/settingshealth.h"
 #include "client/bridge/staticcheckbox.h"
 #include "client/bridge/staticcombobox.h"
 #include "client/bridge/usersfile.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -421,10 +423,19 @@ void LoginMgr::changeEvent(QEvent* event)
 
 // ---- Remembered users ----
 
+void LoginMgr::writeUsersFile(const QString& what, const std::function<bool(UsersFile&)>& write)
+{
+    // A write the disk refuses leaves the file as it was; the user is told,
+    // and it is tried again until it lands.
+    const QPointer<LoginMgr> self(this);
+    if (!SettingsHealth::Write(QStringLiteral("users.ini/") + what,
+                               [self, write] { return !self || write(*self->m_usersFile); }))
+        WriteCommonLog(nullptr, 1000, u"LoginMgr: users.ini cannot be written");
+}
+
 void LoginMgr::createUserFile()
 {
-    if (!m_usersFile->Create())
-        WriteCommonLog(nullptr, 1000, u"LoginMgr: users.ini cannot be written");
+    writeUsersFile(QStringLiteral("create"), [](UsersFile& file) { return file.Create(); });
 }
 
 void LoginMgr::refillAccountBox()
@@ -516,8 +527,7 @@ void LoginMgr::saveUserList(const StructFriendInfo& info)
         m_shownUser = int(m_users.size()) - 1;
         showUserPicture(user);
     }
-    if (!m_usersFile->Record(user))
-        WriteCommonLog(nullptr, 1000, u"LoginMgr: users.ini cannot be written");
+    writeUsersFile(QStringLiteral("record/") + user.loginId, [user](UsersFile& file) { return file.Record(user); });
 }
 
 void LoginMgr::deleteUserInfo(const QString& loginId)
@@ -536,8 +546,7 @@ void LoginMgr::deleteUserInfo(const QString& loginId)
         if (user.loginId != loginId)
             remaining.append(user);
     m_users = remaining;
-    if (!m_usersFile->Rewrite(m_users))
-        WriteCommonLog(nullptr, 1000, u"LoginMgr: users.ini cannot be written");
+    writeUsersFile(QStringLiteral("rewrite"), [users = m_users](UsersFile& file) { return file.Rewrite(users); });
     refillAccountBox();
     // Only a name that can be an account folder reaches the settings and
     // the file system.

@@ -55,6 +55,9 @@ public:
     void loadUserList();
     // Writes a missing "users.ini": no recent user, no users.
     void createUserFile();
+    // Writes the remembered users through `write`, named `what` among the
+    // writes owed when the disk refuses it.
+    void writeUsersFile(const QString& what, const std::function<bool(UsersFile&)>& write);
     // Remembers the user of a successful login (login id, nickname and
     // picture from the login answer; password, state and boxes from the form).
     void saveUserList(const StructFriendInfo& info);

@@ -1,8 +1,9 @@
 #include "client/calls/callrecordmenu.h"
 
-#include "client/shell/accountfolder.h"
 #include "client/calls/callrecordmenuitem.h"
+#include "client/shell/accountfolder.h"
 #include "client/shell/pentagon.h"
+#include "platform/inifileedit.h"
 
 #include <QEvent>
 #include <QFile>
@@ -23,8 +24,9 @@ void WriteRecords(const QString& path, const QList<RecentCallRecord>& records)
 {
     if (path.isEmpty())
         return;
-    // QSettings writes the INI file through a temporary file and a rename.
-    QSettings ini(path, QSettings::IniFormat);
+    // The file is replaced by a copy written whole, or stays as it was.
+    platform::IniFileEdit edit(path);
+    QSettings& ini = edit.Settings();
     ini.remove(QString::fromLatin1(kArray));
     ini.beginWriteArray(QString::fromLatin1(kArray), int(records.size()));
     for (int i = 0; i < records.size(); ++i) {
@@ -34,7 +36,7 @@ void WriteRecords(const QString& path, const QList<RecentCallRecord>& records)
         ini.setValue(QStringLiteral("nickname"), records[i].nickname);
     }
     ini.endArray();
-    ini.sync();
+    edit.Commit();
 }
 
 } // namespace
@@ -104,10 +106,10 @@ void CallRecordMenu::clearRecords()
     const QString path = RecordsPath();
     if (path.isEmpty() || !QFile::exists(path))
         return;
-    QSettings ini(AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(), QFileInfo(path).fileName()),
-                  QSettings::IniFormat);
-    ini.clear();
-    ini.sync();
+    platform::IniFileEdit edit(
+        AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(), QFileInfo(path).fileName()));
+    edit.Settings().clear();
+    edit.Commit();
 }
 
 void CallRecordMenu::slot_ClearRecentlyRecords()

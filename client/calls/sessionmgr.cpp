@@ -13,6 +13,7 @@
 #include "client/shell/widgets/fadeinwidget.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "interfaces/reservedunitids.h"
+#include "platform/inifileedit.h"
 #include "platform/wintext.h"
 
 #include <QDateTime>
@@ -1230,7 +1231,9 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
     const QString path = AccountFolder::WritableFilePath(account, QString::fromLatin1(kMissedCallsFile));
     if (path.isEmpty())
         return;
-    QSettings ini(path, QSettings::IniFormat);
+    // The file is replaced by a copy written whole, or stays as it was.
+    platform::IniFileEdit edit(path);
+    QSettings& ini = edit.Settings();
     int count = MissedCount(ini);
     const int unit = caller.globalID.nUnitID;
     bool matched = false;
@@ -1271,7 +1274,7 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
         ini.setValue(kCountKey, count + 1);
         ini.setValue(kArray + QStringLiteral("/size"), count + 1);
     }
-    ini.sync();
+    edit.Commit();
 }
 
 void SessionMgr::RenameMissedCaller(const StructFriendInfo& info)
@@ -1282,19 +1285,20 @@ void SessionMgr::RenameMissedCaller(const StructFriendInfo& info)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     const CONCISEINFO caller = Concise(info, 0);
-    QSettings ini(path, QSettings::IniFormat);
+    platform::IniFileEdit edit(path);
+    QSettings& ini = edit.Settings();
     const int count = MissedCount(ini);
     for (int i = 0; i < count; ++i) {
         if (!SameCaller(ini, i, info.globalID) || !ini.value(EntryKey(i, "user_loginid")).toString().isEmpty())
             continue;
         WriteCallerName(ini, i, caller);
-        ini.sync();
         const QPair<FadeInWidget*, int> notice = m_missedNotices.value(info.globalID.nUnitID);
         if (notice.first) {
             notice.first->SetInfo(caller);
             notice.first->SetText(NoticeText(m_textYouHave, notice.second, m_textMissedCall, caller,
                                              ini.value(EntryKey(i, "latestcall_datetime")).toString()));
         }
+        edit.Commit();
         return;
     }
 }
@@ -1336,7 +1340,8 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
                                                          QString::fromLatin1(kMissedCallsFile));
     if (path.isEmpty())
         return;
-    QSettings ini(path, QSettings::IniFormat);
+    platform::IniFileEdit edit(path);
+    QSettings& ini = edit.Settings();
     const int count = MissedCount(ini);
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i) {
@@ -1363,7 +1368,7 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
     if (found < 0 || path.isEmpty())
         return;
     RemoveMissedEntry(ini, found, count);
-    ini.sync();
+    edit.Commit();
 }
 
 void SessionMgr::DeleteMissedNotices()

@@ -1,10 +1,11 @@
 #include "client/chat/chatcontentedit.h"
 
-#include "client/shell/accountfolder.h"
 #include "client/chat/chateditwidget.h"
 #include "client/chat/emoticonswidget.h"
 #include "client/chat/messagehtml.h"
+#include "client/shell/accountfolder.h"
 #include "client/shell/widgets/noframetoolbar.h"
+#include "platform/inifileedit.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -152,8 +153,10 @@ void ChatContentEdit::saveColor(uint argb)
     const QString path = iniPath(true);
     if (path.isEmpty())
         return;
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QLatin1String(kColorKey), QString::number(argb));
+    // The file is replaced by a copy written whole, or stays as it was.
+    platform::IniFileEdit edit(path);
+    edit.Settings().setValue(QLatin1String(kColorKey), QString::number(argb));
+    edit.Commit();
 }
 
 uint ChatContentEdit::loadColor() const
@@ -172,8 +175,9 @@ void ChatContentEdit::saveFont(const QFont& font)
     const QString path = iniPath(true);
     if (path.isEmpty())
         return;
-    QSettings ini(path, QSettings::IniFormat);
-    ini.setValue(QLatin1String(kFontKey), font.toString());
+    platform::IniFileEdit edit(path);
+    edit.Settings().setValue(QLatin1String(kFontKey), font.toString());
+    edit.Commit();
 }
 
 QFont ChatContentEdit::loadFont() const

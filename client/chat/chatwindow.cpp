@@ -2,6 +2,7 @@
 
 #include "client/calls/cmodifycellphone.h"
 #include "client/calls/cmodifyfixedphone.h"
+#include "platform/inifileedit.h"
 
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/accountfolder.h"
@@ -649,12 +650,15 @@ void ChatWindow::writePhone(const QString& group, const QString& country, const 
     const QString path = AccountFolder::WritableFilePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
     if (path.isEmpty())
         return;
-    QSettings ini(path, QSettings::IniFormat);
+    // The file is replaced by a copy written whole, or stays as it was.
+    platform::IniFileEdit edit(path);
+    QSettings& ini = edit.Settings();
     ini.beginGroup(group);
     const QString contact = loginOf(m_contact);
     ini.setValue(contact + QStringLiteral("_country"), country == u"0086" ? QString() : country);
     ini.setValue(contact + QStringLiteral("_tel"), number);
     ini.endGroup();
+    edit.Commit();
 }
 
 QPair<QString, QString> ChatWindow::storedPhone(const QString& group) const

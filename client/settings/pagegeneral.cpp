@@ -4,6 +4,7 @@
 #include "client/shell/application.h"
 #include "client/shell/pentagon.h"
 #include "client/shell/widgets/separator.h"
+#include "platform/inifileedit.h"
 #include "platform/programdir.h"
 
 #include <QAbstractItemView>
@@ -317,9 +318,8 @@ void PageGeneral::slot_ChangeAppFont()
     const QString file = SettingsFile();
     if (!QFileInfo::exists(file))
         return;
-    QSettings ini(file, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Font"));
-    ini.setValue(QStringLiteral("ClearText"), font.toString());
-    ini.endGroup();
-    ini.sync();
+    // Replaced by a copy written whole, or left as it was.
+    platform::IniFileEdit edit(file);
+    edit.Settings().setValue(QStringLiteral("Font/ClearText"), font.toString());
+    edit.Commit();
 }

@@ -87,10 +87,11 @@ QString SettingsHealth::NoticeText(int error)
 void SettingsHealth::Note(bool written, int error)
 {
     if (written) {
-        // Written again: should it fail later, that is told.
-        m_told = false;
-        if (m_owed.isEmpty() && !GlobalSettings().WriteOwed())
+        // Nothing owed any more: should a write fail later, that is told.
+        if (m_owed.isEmpty() && !GlobalSettings().WriteOwed()) {
+            m_told = false;
             m_retry.stop();
+        }
         return;
     }
     if (!m_retry.isActive())
@@ -113,18 +114,22 @@ void SettingsHealth::Note(bool written, int error)
 
 void SettingsHealth::Retry()
 {
+    // Every owed write is tried; those the disk still refuses stay owed.
+    bool refused = false;
+    int error = 0;
     for (auto it = m_owed.begin(); it != m_owed.end();) {
-        if (!(*it)()) {
-            Note(false, errno);
-            return;
+        if ((*it)()) {
+            it = m_owed.erase(it);
+        } else {
+            refused = true;
+            error = errno;
+            ++it;
         }
-        it = m_owed.erase(it);
     }
     GlobalSettings settings;
     if (settings.WriteOwed())
         settings.Flush();
-    else
-        Note(true, 0);
+    Note(!refused, error);
 }
 
 MessageWindow* SettingsHealth::Box()

@@ -6,10 +6,15 @@
 #include "client/shell/pentagon.h"
 #include "client/bridge/staticcheckbox.h"
 #include "client/bridge/usersfile.h"
+#include "client/shell/settingshealth.h"
+#include "tests/client/chat/smalldisk.h"
+#include "tests/noskip.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -19,6 +24,7 @@
 #include <QTranslator>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct Entry
@@ -118,6 +124,47 @@ TEST_F(UsersFileTest, SaveAppendsOnceAndUpdatesInPlace)
     EXPECT_EQ(login->accountBox()->currentText(), QStringLiteral("2002"));
     EXPECT_EQ(login->passwordEdit()->text(), QStringLiteral("pw2"));
     EXPECT_TRUE(login->rememberBox()->isChecked());
+}
+
+// A sign-in that remembers its user, on a disk with one page free or none:
+// users.ini stays as it was, the user is told, and the entry lands once the
+// disk has room, without another sign-in.
+TEST_F(UsersFileTest, AFullDiskKeepsTheFileWholeAndTheEntryLandsLater)
+{
+    for (const int freePages : {1, 0}) {
+        SCOPED_TRACE(freePages);
+        SmallDisk disk(ProgramFolder(), 1);
+        if (!disk.problem().isEmpty())
+            OXU_SKIP_OR_FAIL(disk.problem().toStdString());
+        NewWindow();
+        LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("pw1"), true);
+        QFile file(UsersIni());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        ASSERT_TRUE(before.contains("1001"));
+
+        ASSERT_TRUE(disk.fill());
+        if (freePages > 0) {
+            const QString filler = ProgramFolder() + "/filler";
+            ASSERT_EQ(::truncate(QFile::encodeName(filler).constData(), QFileInfo(filler).size() - 4096 * freePages), 0);
+        }
+        const int told = SettingsHealth::TimesTold();
+        LogIn(QStringLiteral("2002"), QStringLiteral("Bob"), QStringLiteral("pw2"), true);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), before.toStdString()) << "users.ini was replaced by a copy not written whole";
+        file.close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SettingsHealth::TimesTold(), told + 1);
+
+        ASSERT_TRUE(disk.empty());
+        QString recent;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FileEntries(UsersIni(), &recent).size() == 2; },
+                                    4 * SettingsHealth::kRetryMs));
+        EXPECT_EQ(LoginIds(FileEntries(UsersIni(), &recent)), QStringList({"1001", "2002"}));
+        EXPECT_EQ(recent, QStringLiteral("2002"));
+        SettingsHealth::Box()->hide();
+    }
 }
 
 TEST_F(UsersFileTest, DeleteOneOfThreeKeepsTheOrderAndRemovesItsData)
