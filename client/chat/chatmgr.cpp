@@ -341,7 +341,8 @@ void ChatMgr::slot_Logout()
     m_batchCount = 0;
     m_batchTotal = 0;
     m_offlineBatchOpen = false;
-    m_offlineSaveFailed = false;
+    m_offlineHeldSenders.clear();
+    m_offlineBatchHeld = false;
     // What the last batch held stays: the next sign-in may get it again.
     m_maybeRepeated.clear();
     m_firstAnswerOfSignIn = true;
@@ -970,7 +971,10 @@ StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
 
 void ChatMgr::beginOfflineAnswer()
 {
-    // Later in a sign-in, asking for this batch confirmed the one before.
+    // Later in a sign-in, asking for this batch confirmed the one before,
+    // held or not.
+    m_offlineBatchHeld = false;
+    m_offlineHeldSenders.clear();
     m_answerAccount = User()->GetAccount();
     if (m_firstAnswerOfSignIn)
         m_maybeRepeated = OfflineLedger::Load(m_answerAccount);
@@ -1034,7 +1038,7 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
     // known) or was let go with the sign-in.
     if (!repeat && awaitsRecord(identity)) {
         repeat = true;
-        m_offlineSaveFailed = true;
+        m_offlineHeldSenders.insert(sender.nUnitID);
     }
     if (!repeat)
         holdOffline(chatId, sender, answered, place, identity);
@@ -1107,10 +1111,32 @@ void ChatMgr::reportOfflineBatch()
 {
     if (!m_offlineBatchOpen || m_batchCount != 0 || !m_offline.isEmpty())
         return;
-    const bool kept = !m_offlineSaveFailed;
     m_offlineBatchOpen = false;
-    m_offlineSaveFailed = false;
-    emit signal_OfflineMsgKept(kept);
+    m_offlineBatchHeld = heldSendersWait();
+    if (!m_offlineBatchHeld)
+        m_offlineHeldSenders.clear();
+    emit signal_OfflineMsgKept(!m_offlineBatchHeld);
+}
+
+bool ChatMgr::heldSendersWait() const
+{
+    const auto waits = [](const QList<ChatWindow::HeldRecord>& records) {
+        return std::any_of(records.cbegin(), records.cend(), [](const ChatWindow::HeldRecord& r) { return !r.sent; });
+    };
+    return std::any_of(m_offlineHeldSenders.cbegin(), m_offlineHeldSenders.cend(), [&](int unitId) {
+        const ChatWindow* w = m_windows.value(unitId);
+        return (w && waits(w->heldRecords())) || waits(m_heldRecords.value(unitId));
+    });
+}
+
+void ChatMgr::reportHeldBatchKept()
+{
+    if (!m_offlineBatchHeld || heldSendersWait())
+        return;
+    // Its records are written: the next request may confirm it.
+    m_offlineBatchHeld = false;
+    m_offlineHeldSenders.clear();
+    emit signal_OfflineMsgKept(true);
 }
 
 void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
@@ -1122,7 +1148,7 @@ void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
     for (const StoredOfflineMessage& m : c.messages) {
         if (deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex, m.identity)
             == ChatWindow::Recorded::Held)
-            m_offlineSaveFailed = true;
+            m_offlineHeldSenders.insert(sender.globalID.nUnitID);
     }
 }
 
@@ -1174,6 +1200,7 @@ void ChatMgr::learnSender(const StructFriendInfo& record)
     for (const ChatWindow::HeldRecord& r : held)
         ChatWindow::SaveRecord(r, record, self);
     emit signal_AppendRecentContact(record);
+    reportHeldBatchKept();
 }
 
 void ChatMgr::deliverStrandedOffline()

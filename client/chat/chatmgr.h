@@ -44,6 +44,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -148,7 +149,8 @@ signals:
     void signal_RecvChatDataKept(int, LOGICGLOBALID, bool);
     // A batch of offline messages is shown (true: saved, or told that the
     // history cannot be written), or some record of it waits for its
-    // sender's login id (false).
+    // sender's login id (false; true follows once those records are
+    // written, unless the next batch came first).
     void signal_OfflineMsgKept(bool);
 
 public slots:
@@ -270,6 +272,11 @@ private:
     void learnSender(const StructFriendInfo& record);
     // Reports the offline batch once none of its messages waits any more.
     void reportOfflineBatch();
+    // Whether a received record of a sender holding the batch waits.
+    bool heldSendersWait() const;
+    // A batch reported not kept is reported kept once its records are
+    // written.
+    void reportHeldBatchKept();
     // Who the peer with `id` is, as far as the client knows it for sure.
     StructFriendInfo vouchedSender(const LOGICGLOBALID& id);
     int nextChatId();
@@ -313,10 +320,13 @@ private:
     int m_flashCount = 0;
     int m_batchCount = 0;
     int m_batchTotal = 0;
-    // An offline batch came and is not yet reported; whether a record of it
-    // waits for its sender's login id.
+    // An offline batch came and is not yet reported; the senders of its
+    // messages whose records wait for their login id; whether it was
+    // reported not kept for them (reported kept once their records are
+    // written, unless a later answer confirmed it meanwhile).
     bool m_offlineBatchOpen = false;
-    bool m_offlineSaveFailed = false;
+    QSet<int> m_offlineHeldSenders;
+    bool m_offlineBatchHeld = false;
     // While the first batch of a sign-in is read, the stored one it may
     // repeat, for as long as it does; the place of the next message.
     QList<OfflineLedger::Entry> m_maybeRepeated;

@@ -1048,6 +1048,43 @@ TEST_F(ChatMgrTest, EachOfflineBatchIsReportedOnceAllOfItIsSaved)
     EXPECT_TRUE(shownIn(777).contains(QStringLiteral("e1")));
 }
 
+// A batch held for a sender whose record never came (its messages shown,
+// their records waiting for his login id) is reported kept once his record
+// comes after all and the messages are recorded, so the next request
+// confirms it; unless the next batch came first, whose request confirmed
+// it already.
+TEST_F(ChatMgrTest, AHeldBatchIsReportedKeptOnceItsRecordsAreWritten)
+{
+    QList<bool> reports;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                     [&reports](bool kept) { reports << kept; });
+    const struct
+    {
+        const char* name;
+        bool nextBatchFirst;
+        int unitId;
+    } cases[] = {{"named later", false, 777}, {"the next batch first", true, 778}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        m_bridge.lookups.clear();
+        const StructFriendInfo silent =
+            person(QStringLiteral("quiet%1").arg(c.unitId), QStringLiteral("Quiet"), gid(2, 7, c.unitId));
+        const QString body = QStringLiteral("held %1").arg(c.unitId);
+        offline(9, silent, QStringLiteral("2026-03-01 08:00:07"), body, 1);
+        ASSERT_TRUE(waitFor([&reports] { return !reports.isEmpty(); }));
+        EXPECT_EQ(reports, QList<bool>{false});
+        if (c.nextBatchFirst) {
+            offline(1, m_friend, QStringLiteral("2026-03-01 08:00:08"), QStringLiteral("next %1").arg(c.unitId), 1);
+            EXPECT_EQ(reports, (QList<bool>{false, true}));
+        }
+        ASSERT_FALSE(m_bridge.lookups.isEmpty());
+        m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups.constLast().first, 0, silent);
+        EXPECT_EQ(reports, (QList<bool>{false, true}));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where plain_msg like '%%1%'").arg(body)), 1);
+    }
+}
+
 TEST_F(ChatMgrTest, ABatchGivenAgainAtTheNextSignInIsRecordedOnce)
 {
     QList<bool> reports;
@@ -1998,12 +2035,14 @@ TEST_F(ChatMgrTest, ACopyOfAMessageWhoseRecordWaitsIsShownAndRecordedOnce)
         QTest::qWait(100);
         EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), 1);
         EXPECT_EQ(stored(), namedInTheSignIn ? 1 : 0);
+        // Recorded now: the batch may be confirmed.
+        EXPECT_EQ(reports, namedInTheSignIn ? (QList<bool>{false, true}) : QList<bool>{false});
 
         // The next sign-in: the copy again.
         m_mgr->slot_Logout();
         m_bridge.directory = {m_stranger};
         offline(7, m_stranger, copyTime, QStringLiteral("who am i"), 1);
-        EXPECT_EQ(reports, (QList<bool>{false, true}));
+        EXPECT_EQ(reports.constLast(), true);
         EXPECT_EQ(stored(), 1);
         EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), namedInTheSignIn ? 0 : 1);
         QObject::disconnect(c);
