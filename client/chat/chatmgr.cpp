@@ -426,7 +426,7 @@ void ChatMgr::resumeAfterSignIn()
     writePendingStore();
     for (int number : std::as_const(numbers)) {
         if (m_msgMap.contains(number))
-            saveOffline(number, m_msgMap.value(number));
+            saveOffline(number);
     }
     const QList<Resumable> waiting = std::exchange(m_resumable, {});
     if (account != std::exchange(m_resumableAccount, QString()))
@@ -540,7 +540,7 @@ void ChatMgr::slot_ReSendMsg(QVariant value)
     // first sent with, so a receiver that has it already drops the copy; it
     // stays in the store until the server says it keeps it, and is shown as
     // not delivered only if the server will not.
-    saveOffline(number, it.value());
+    saveOffline(number);
 }
 
 void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID peer, LPTSTR)
@@ -563,7 +563,7 @@ void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
         return;
     stopResendTimer(number);
     qDebug() << QStringLiteral("Timer for %1 has stopped").arg(number);
-    saveOffline(number, m_msgMap[number]);
+    saveOffline(number);
 }
 
 void ChatMgr::writePendingStore()
@@ -618,15 +618,27 @@ bool ChatMgr::takeLeaveTurn()
     return m_leaveTurns.Take(QDateTime::currentMSecsSinceEpoch());
 }
 
-void ChatMgr::saveOffline(int number, const PendingMessage& pending)
+void ChatMgr::saveOffline(int number)
 {
+    PendingMessage& m = m_msgMap[number];
+    if (m.leaveOrder == 0)
+        m.leaveOrder = ++m_leaveCount;
     // In turn: none goes before those already waiting.
     if (m_leaveQueue.isEmpty() && takeLeaveTurn()) {
-        sendOffline(number, pending);
+        sendOffline(number, m);
         return;
     }
-    if (!m_leaveQueue.contains(number))
-        m_leaveQueue.append(number);
+    queueLeave(number);
+}
+
+void ChatMgr::queueLeave(int number)
+{
+    if (!m_leaveQueue.contains(number)) {
+        const int order = m_msgMap.value(number).leaveOrder;
+        const auto later = std::find_if(m_leaveQueue.begin(), m_leaveQueue.end(),
+                                        [this, order](int n) { return m_msgMap.value(n).leaveOrder > order; });
+        m_leaveQueue.insert(later, number);
+    }
     if (!m_leaveTimer.isActive())
         m_leaveTimer.start();
 }
@@ -640,7 +652,8 @@ void ChatMgr::leaveWaiting()
             m_leaveQueue.removeFirst();
             continue;
         }
-        if (!takeLeaveTurn())
+        // A refused one waits for its retry; those after it wait behind it.
+        if (m_msgMap.value(number).leaveAfterMs > QDateTime::currentMSecsSinceEpoch() || !takeLeaveTurn())
             return;
         m_leaveQueue.removeFirst();
         sendOffline(number, m_msgMap.value(number));
@@ -657,6 +670,7 @@ void ChatMgr::sendOffline(int number, const PendingMessage& pending)
         showFailed(number, lost);
         return;
     }
+    ++m_msgMap[number].leaveTries;
     // The time and number it was first sent with: a receiver that has it
     // already knows it by them. The time text stays the time alone.
     const std::u16string timeText = pending.sentTime.toStdU16String();
@@ -667,8 +681,19 @@ void ChatMgr::sendOffline(int number, const PendingMessage& pending)
 
 void ChatMgr::slot_OnSaveOfflineMsg(int number, int result)
 {
-    if (!m_msgMap.contains(number) || m_resendTimers.contains(number))
+    if (!m_msgMap.contains(number) || m_resendTimers.contains(number) || m_leaveQueue.contains(number))
         return;
+    PendingMessage& refused = m_msgMap[number];
+    if (result != 0 && refused.leaveTries < MaxLeaveTries) {
+        // Kept, and in the store, for a later turn. The server's allowance
+        // is spent, as far as the pace can tell: it starts again from
+        // empty.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_leaveTurns.Empty(now);
+        refused.leaveAfterMs = now + (qint64(m_leaveRetryMs) << (refused.leaveTries - 1));
+        queueLeave(number);
+        return;
+    }
     const PendingMessage pending = m_msgMap.take(number);
     writePendingStore();
     // A message the server would not keep never reached anyone.

@@ -112,6 +112,16 @@ public:
     static constexpr int LeaveBurst = 30;
     static constexpr int LeavePerSecond = 2;
     void setLeavePace(int burst, int perSecond);
+    // A message the server would not keep is tried again, in its turn, at
+    // most MaxLeaveTries times in all, the first retry LeaveRetryMs after
+    // the refusal and each later one twice as long after its own: the
+    // server's allowance lasts across sign-ins and processes, so a pace
+    // that starts full may still find it spent, and its answer does not
+    // tell that from a receiver it cannot keep messages for. Only a
+    // message refused every time is shown as not sent.
+    static constexpr int MaxLeaveTries = 4;
+    static constexpr int LeaveRetryMs = 1000;
+    void setLeaveRetry(int ms) { m_leaveRetryMs = ms; }
     int leavesWaiting() const { return int(m_leaveQueue.size()); }
     // How long an unfinished offline batch, or a sender lookup for offline
     // messages, is waited for before the messages are shown all the same.
@@ -199,6 +209,12 @@ private:
         int number = 0;
         QString sentTime;
         int place = 0;
+        // Leaving it with the server: its turn among those left (0 before
+        // the first), the tries so far, and when it may go again (ms since
+        // the epoch).
+        int leaveOrder = 0;
+        int leaveTries = 0;
+        qint64 leaveAfterMs = 0;
     };
     struct ReceivedMessage
     {
@@ -247,9 +263,12 @@ private:
     void showFailed(int number, const PendingMessage& message);
     // Leaves a message with the server for its receiver, now or, past the
     // pace, in its turn.
-    void saveOffline(int number, const PendingMessage& pending);
+    void saveOffline(int number);
     void sendOffline(int number, const PendingMessage& pending);
     bool takeLeaveTurn();
+    // Puts the message among those waiting for a turn, in the order they
+    // were first handed to the server.
+    void queueLeave(int number);
     void leaveWaiting();
     // Writes the account's store: what it held that no sign-in took up yet,
     // and the messages pending now.
@@ -344,5 +363,7 @@ private:
     // one.
     platform::TokenBucket m_leaveTurns { LeavePerSecond, LeaveBurst };
     QList<int> m_leaveQueue;
+    int m_leaveCount = 0;
+    int m_leaveRetryMs = LeaveRetryMs;
     QTimer m_leaveTimer;
 };

@@ -16,6 +16,7 @@
 #include "client/bridge/userdatabase.h"
 #include "client/shell/accountfolder.h"
 #include "platform/owneronly.h"
+#include "platform/tokenbucket.h"
 #include "platform/wintext.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -129,6 +131,24 @@ struct FakeBridge
                          [this](StructFriendInfo f) { reminders.append(f.globalID.nUnitID); });
         mgr.setSoundPlayer([this](const QString& path) { sounds << path; });
         mgr.setAlerter([](QWidget*, int) {});
+        mgr.setLeaveRetry(5);
+    }
+
+    int savesOf(int number) const
+    {
+        return int(std::count_if(saved.cbegin(), saved.cend(), [number](const SavedOffline& o) { return o.number == number; }));
+    }
+
+    // The server refuses every try to leave message `number` with it, as
+    // for a receiver it keeps nothing for; the tries it saw.
+    int refuseEveryTry(ChatMgr& mgr, int number)
+    {
+        int tries = 0;
+        for (int i = 0; i < ChatMgr::MaxLeaveTries + 2 && waitFor([&] { return savesOf(number) > tries; }, 1000); ++i) {
+            ++tries;
+            mgr.slot_OnSaveOfflineMsg(number, -1);
+        }
+        return tries;
     }
 
     int sendsOf(int number) const
@@ -503,9 +523,8 @@ TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
     const struct
     {
         const char* text;
-        int serverSays;
-        bool shownFailed;
-    } cases[] = {{"nobody home", 0, false}, {"nobody at all", 7, true}};
+        bool refused;
+    } cases[] = {{"nobody home", false}, {"nobody at all", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         m_bridge.saved.clear();
@@ -525,10 +544,13 @@ TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
         // Kept (and stored) until the server answers.
         EXPECT_EQ(m_mgr->pendingCount(), 1);
         EXPECT_EQ(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).size(), 1);
-        m_mgr->slot_OnSaveOfflineMsg(number, c.serverSays);
+        if (c.refused)
+            EXPECT_EQ(m_bridge.refuseEveryTry(*m_mgr, number), ChatMgr::MaxLeaveTries);
+        else
+            m_mgr->slot_OnSaveOfflineMsg(number, 0);
         EXPECT_EQ(m_mgr->pendingCount(), 0);
         EXPECT_TRUE(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).isEmpty());
-        EXPECT_EQ(shownIn(99).contains(QString::fromLatin1(c.text)), c.shownFailed);
+        EXPECT_EQ(shownIn(99).contains(QString::fromLatin1(c.text)), c.refused);
     }
 }
 
@@ -564,11 +586,11 @@ TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
     m_mgr->slot_OnSaveOfflineMsg(number, 0);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
 
-    // A save the server refused shows the message as failed.
+    // A save the server refused every time shows the message as failed.
     send(QStringLiteral("refused"));
     const int second = m_bridge.sent.constLast().number;
     m_mgr->slot_SendDataIncludeChatDataFailed(-20, second);
-    m_mgr->slot_OnSaveOfflineMsg(second, 7);
+    EXPECT_EQ(m_bridge.refuseEveryTry(*m_mgr, second), ChatMgr::MaxLeaveTries);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
     EXPECT_TRUE(shownIn(99).contains(QStringLiteral("refused")));
     EXPECT_FALSE(shownIn(99).contains(QStringLiteral("later")));
@@ -2140,6 +2162,74 @@ TEST_F(ChatMgrTest, ManyWaitingMessagesGoToTheServerInTurn)
     EXPECT_TRUE(m_bridge.saved.isEmpty());
 }
 
+// A sign-in right after the last process left many messages: the server's
+// allowance for the account is spent, though the new process's pace starts
+// full. What it refuses for that is tried again later and kept once each,
+// in order; none is shown as not sent or leaves the store before the
+// server keeps it. Only messages refused every time (the receiver's box is
+// full) are shown as not sent.
+TEST_F(ChatMgrTest, MessagesRefusedForTheLeaveRateAreTriedAgainLater)
+{
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    const struct
+    {
+        const char* name;
+        int waiting;
+        // Turns the server has left for the account (-1: it refuses all).
+        int serverLeft;
+    } cases[] = {{"allowance spent by the last process", ChatMgr::LeaveBurst + 10, 5},
+                 {"receiver's box full", 3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDateTime now(QDate(2026, 5, 4), QTime(10, 0, 0));
+        m_mgr->setClock([&now] { return now; });
+        QStringList texts;
+        for (int i = 0; i < c.waiting; ++i) {
+            now = now.addSecs(1);
+            send(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+            texts << wire(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+        }
+        ChatMgrTest_Restart(m_mgr, m_bridge, database);
+        constexpr int perSecond = 100;
+        m_mgr->setLeavePace(ChatMgr::LeaveBurst, perSecond);
+        // The server's allowance, as the last process left it, answered as
+        // the communication manager answers: after the request was handed
+        // on.
+        platform::TokenBucket allowance(perSecond, ChatMgr::LeaveBurst);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < ChatMgr::LeaveBurst - std::max(c.serverLeft, 0); ++i)
+            allowance.Take(start);
+        QStringList kept;
+        int refusals = 0;
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_SaveOfflineMsg, m_mgr.get(),
+                         [&](int number, int, CLogicGlobalIDArray, LPCTSTR, LOGICGLOBALID, LOGICGLOBALID, LPCTSTR text) {
+                             const bool keeps = c.serverLeft >= 0 && allowance.Take(QDateTime::currentMSecsSinceEpoch());
+                             if (keeps)
+                                 kept << platform::FromWide(text);
+                             else
+                                 ++refusals;
+                             QTimer::singleShot(0, m_mgr.get(), [this, number, keeps] {
+                                 m_mgr->slot_OnSaveOfflineMsg(number, keeps ? 0 : -1);
+                             });
+                         });
+        m_mgr->resumeAfterSignIn();
+        EXPECT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }, 10000));
+        if (c.serverLeft >= 0) {
+            EXPECT_GT(refusals, 0);
+            EXPECT_EQ(kept, texts);
+            EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
+        } else {
+            EXPECT_EQ(refusals, c.waiting * ChatMgr::MaxLeaveTries);
+            for (int i = 0; i < c.waiting; ++i)
+                EXPECT_EQ(shownIn(99).count(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i)), 1) << i;
+        }
+        EXPECT_TRUE(PendingChatStore::Load(account).isEmpty());
+        m_mgr->slot_Logout();
+        m_mgr->resumeAfterSignIn();
+    }
+}
+
 TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccount)
 {
     const QString database = m_dir.path() + QStringLiteral("/msg");
@@ -2183,11 +2273,12 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccoun
         EXPECT_EQ(m_bridge.saved[i].participants, copyReceivers(m_friend.globalID, numbers[i]));
         EXPECT_EQ(m_bridge.saved[i].sender, m_self.globalID);
     }
-    // The server keeps two; the third is refused and shows as not sent.
+    // The server keeps two; the third is refused every time and shows as
+    // not sent.
     m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[0].number, 0);
     m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[1].number, 0);
     EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
-    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[2].number, 5);
+    EXPECT_EQ(m_bridge.refuseEveryTry(*m_mgr, m_bridge.saved[2].number), ChatMgr::MaxLeaveTries);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
     EXPECT_TRUE(shownIn(99).contains(QStringLiteral("resending 2")));
     EXPECT_FALSE(shownIn(99).contains(QStringLiteral("resending 1")));
