@@ -17,6 +17,9 @@
 
 #include <malloc.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <utility>
 
@@ -89,6 +92,8 @@ ChatMgr::ChatMgr(QWidget* parent)
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
     m_leaveTimer.setInterval(100);
     connect(&m_leaveTimer, &QTimer::timeout, this, &ChatMgr::leaveWaiting);
+    m_storeRetry.setInterval(StoreRetryMs);
+    connect(&m_storeRetry, &QTimer::timeout, this, &ChatMgr::retryStore);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ChatMgr::flushPendingStore);
     // Whoever asked the service about a peer, its answer names him here.
@@ -394,7 +399,7 @@ void ChatMgr::resumeAfterSignIn()
     // The account's store: read now unless this sign-in wrote it already.
     const QString account = User()->GetAccount();
     if (m_storeAccount != account) {
-        m_carried = PendingChatStore::Load(account);
+        m_carried = m_storeWriter->read(account);
         m_storeAccount = account;
     }
     QList<PendingChatStore::Entry> stored = std::exchange(m_carried, {});
@@ -572,7 +577,7 @@ void ChatMgr::writePendingStore()
     // What the store held before this sign-in took it up stays in it.
     if (m_storeAccount != account) {
         flushPendingStore();
-        m_carried = PendingChatStore::Load(account);
+        m_carried = m_storeWriter->read(account);
         m_storeAccount = account;
     }
     saveStore(false);
@@ -602,10 +607,54 @@ void ChatMgr::saveStore(bool later)
     QList<PendingChatStore::Entry> entries = m_carried;
     for (const PendingMessage& m : std::as_const(pending))
         entries.append({m.number, m.place, m.sentTime, m.receiver, m.payload});
-    if (later)
+    if (later) {
         m_storeWriter->writeLater(m_storeAccount, entries);
-    else
-        m_storeWriter->writeNow(m_storeAccount, entries);
+        return;
+    }
+    m_storeWriter->writeNow(m_storeAccount, entries);
+    noteStoreState();
+}
+
+void ChatMgr::noteStoreState()
+{
+    if (m_storeWriter->owed()) {
+        m_storeNotice.failed([this] { return storeNoticeText(m_storeWriter->owedError()); });
+        if (!m_storeRetry.isActive())
+            m_storeRetry.start();
+        return;
+    }
+    m_storeRetry.stop();
+    m_storeNotice.written(tr("The messages not delivered yet are saved on this computer again."));
+}
+
+void ChatMgr::retryStore()
+{
+    m_storeWriter->retry();
+    noteStoreState();
+}
+
+QString ChatMgr::storeNoticeText(int error) const
+{
+    QString reason;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        reason = tr("the disk that holds them is full");
+        break;
+    case EROFS:
+        reason = tr("the disk that holds them can only be read");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = tr("their file cannot be written");
+        break;
+    default:
+        reason = tr("the disk reported an error (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        break;
+    }
+    return tr("The messages not delivered yet cannot be saved on this computer: %1. They are still being sent, "
+              "but would be lost if the program stopped now. They are saved as soon as this is put right.")
+        .arg(reason);
 }
 
 void ChatMgr::setLeavePace(int burst, int perSecond)

@@ -37,6 +37,7 @@
 #include "client/chat/offlineledger.h"
 #include "client/chat/pendingchatstore.h"
 #include "client/chat/receivedchatledger.h"
+#include "client/chat/storenotice.h"
 #include "interfaces/logicrecords.h"
 
 #include <QByteArray>
@@ -134,6 +135,11 @@ public:
     // Waits for the store's writes under way (also done at sign-out, quit
     // and destruction).
     void flushPendingStore();
+    // A store the disk refused is written again every so often until it
+    // takes it (and at its next change); the user is told once.
+    static constexpr int StoreRetryMs = 2000;
+    void setStoreRetryInterval(int ms) { m_storeRetry.setInterval(ms); }
+    StoreNotice& storeNotice() { return m_storeNotice; }
     int storedOfflineCount() const;
     ChatHistoryWindowControl* historyControl() const { return m_history; }
     // Messages packed since the program started (all managers together).
@@ -277,6 +283,11 @@ private:
     void writePendingStoreLater();
     // Writes m_carried and m_msgMap to the store of m_storeAccount.
     void saveStore(bool later);
+    // After a write: a store owed a set is told and written again until
+    // the disk takes it.
+    void noteStoreState();
+    void retryStore();
+    QString storeNoticeText(int error) const;
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();
@@ -327,7 +338,11 @@ private:
     QList<PendingChatStore::Entry> m_carried;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
-    std::unique_ptr<PendingChatWriter> m_storeWriter = std::make_unique<PendingChatWriter>();
+    StoreNotice m_storeNotice;
+    QTimer m_storeRetry;
+    // Its background writes are looked at here, on the GUI thread.
+    std::unique_ptr<PendingChatWriter> m_storeWriter = std::make_unique<PendingChatWriter>(
+        [this] { QMetaObject::invokeMethod(this, &ChatMgr::noteStoreState, Qt::QueuedConnection); });
     // The numbers of each sender's latest messages (at most
     // MaxReceivedNumbers of each), by unit id, and the unit ids, the one
     // heard from last at the end.
