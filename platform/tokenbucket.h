@@ -27,6 +27,12 @@ public:
         return std::min(m_burst, m_left + double(std::max<int64_t>(0, nowMs - m_at)) / 1000.0 * m_perSecond);
     }
     bool Full(int64_t nowMs) const { return Left(nowMs) >= m_burst; }
+    // Every turn left is gone at `nowMs`: the next comes back at the rate.
+    void Empty(int64_t nowMs)
+    {
+        m_left = 0;
+        m_at = nowMs;
+    }
     // Takes one at `nowMs`: false when none is left.
     bool Take(int64_t nowMs)
     {

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Wide-text buffers handed to the logic layer, terminator included: login
@@ -623,14 +625,19 @@ void CommMgr::StartVerifyMessages()
 
 void CommMgr::slot_OfflineMsgKept(bool kept)
 {
-    // A batch not kept is not confirmed: the server gives it again at the
-    // next sign-in.
-    if (!kept && LoggedIn() && m_offlineRequests > 0) {
+    if (!LoggedIn() || m_offlineRequests == 0)
+        return;
+    // A batch not kept is not confirmed (the next request would): it is
+    // held until it is kept after all or the service says more wait, else
+    // the server gives it again at the next sign-in.
+    if (!kept) {
         m_offlineHeld = true;
         m_offlineAsking = false;
-    }
-    if (!kept || !LoggedIn() || m_offlineRequests == 0)
         return;
+    }
+    // A held batch kept now: the asking goes on from it.
+    if (std::exchange(m_offlineHeld, false))
+        m_offlineAsking = true;
     if (m_offlineRequests >= MaxOfflineRequests) {
         WriteCommonLog(nullptr, 1000, u"CommMgr: offline messages left for the next sign-in");
         m_offlineAsking = false;
@@ -1008,9 +1015,12 @@ int CommMgr::OnPeerNotice(LOGICGLOBALID, int nValue1, int)
         // Messages were left with the service while this sign-in lasts (a
         // relayed one found no room): asked for now, or once the asking
         // under way ends (the server forgets a batch when asked again, so
-        // two never run at once).
-        if (!LoggedIn() || m_offlineHeld)
+        // two never run at once). A batch held, not kept yet, does not keep
+        // them waiting for the next sign-in: the asking confirms it, and
+        // what of it was shown stays shown.
+        if (!LoggedIn())
             return -1;
+        m_offlineHeld = false;
         if (m_offlineAsking)
             m_offlineAskAgain = true;
         else

@@ -317,7 +317,8 @@ private:
     // Whether requests of this sign-in are under way (a new asking waits
     // for them to end: the server forgets a batch when asked again), and
     // whether the service said more wait meanwhile. A batch that was not
-    // kept holds the rest for the next sign-in.
+    // kept holds the rest until it is kept after all, or until the service
+    // says more wait.
     bool m_offlineAsking = false;
     bool m_offlineAskAgain = false;
     bool m_offlineHeld = false;

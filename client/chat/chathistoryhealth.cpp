@@ -1,6 +1,6 @@
 #include "client/chat/chathistoryhealth.h"
 
-#include "client/shell/widgets/messagewindow.h"
+#include "client/chat/storenotice.h"
 
 #include <QDebug>
 #include <QFile>
@@ -15,9 +15,12 @@
 namespace {
 
 QSqlError g_lastError;
-bool g_told = false;
-int g_timesTold = 0;
-MessageWindow* g_box = nullptr;
+
+StoreNotice& Notice()
+{
+    static StoreNotice notice;
+    return notice;
+}
 
 // SQLite's primary result codes (the driver may report extended ones).
 constexpr int kSqliteBusy = 5;
@@ -119,43 +122,27 @@ QString ChatHistoryHealth::NoticeText()
 
 void ChatHistoryHealth::RecordFailed()
 {
-    if (g_told)
-        return;
-    g_told = true;
-    MessageWindow* box = Box();
-    box->SetType(0);
-    box->SetText(NoticeText());
-    // A notice still open is brought up to date, not shown a second time;
-    // it comes to the front again (without taking the keyboard).
-    if (box->isVisible()) {
-        box->raise();
-        return;
-    }
-    ++g_timesTold;
-    // The user may be typing a message: the notice never takes her keys.
-    box->ShowWithoutFocus();
+    Notice().failed(&NoticeText);
 }
 
 void ChatHistoryHealth::RecordWritten()
 {
     // The history is written again: should it fail later, that is told.
-    g_told = false;
+    Notice().written();
 }
 
 void ChatHistoryHealth::Forget()
 {
-    g_told = false;
+    Notice().written();
     g_lastError = QSqlError();
 }
 
 MessageWindow* ChatHistoryHealth::Box()
 {
-    if (!g_box)
-        g_box = new MessageWindow();
-    return g_box;
+    return Notice().box();
 }
 
 int ChatHistoryHealth::TimesTold()
 {
-    return g_timesTold;
+    return Notice().timesTold();
 }

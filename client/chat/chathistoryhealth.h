@@ -3,8 +3,7 @@
 // being written in a sign-in (not again while its notice is open), naming
 // why (the disk is full, the file is read-only, ...), in the language in
 // use. Messages are shown all the same; only their records are missing.
-// The notice has its own information box, so that a question open in the
-// shared box is never replaced. GUI thread.
+// The notice is a StoreNotice. GUI thread.
 #pragma once
 
 #include <QCoreApplication>

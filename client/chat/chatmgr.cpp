@@ -17,6 +17,9 @@
 
 #include <malloc.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <utility>
 
@@ -89,6 +92,8 @@ ChatMgr::ChatMgr(QWidget* parent)
     connect(&m_lookupTimer, &QTimer::timeout, this, &ChatMgr::deliverStrandedOffline);
     m_leaveTimer.setInterval(100);
     connect(&m_leaveTimer, &QTimer::timeout, this, &ChatMgr::leaveWaiting);
+    m_storeRetry.setInterval(StoreRetryMs);
+    connect(&m_storeRetry, &QTimer::timeout, this, &ChatMgr::retryStore);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ChatMgr::flushPendingStore);
     // Whoever asked the service about a peer, its answer names him here.
@@ -341,7 +346,8 @@ void ChatMgr::slot_Logout()
     m_batchCount = 0;
     m_batchTotal = 0;
     m_offlineBatchOpen = false;
-    m_offlineSaveFailed = false;
+    m_offlineHeldSenders.clear();
+    m_offlineBatchHeld = false;
     // What the last batch held stays: the next sign-in may get it again.
     m_maybeRepeated.clear();
     m_firstAnswerOfSignIn = true;
@@ -393,7 +399,7 @@ void ChatMgr::resumeAfterSignIn()
     // The account's store: read now unless this sign-in wrote it already.
     const QString account = User()->GetAccount();
     if (m_storeAccount != account) {
-        m_carried = PendingChatStore::Load(account);
+        m_carried = m_storeWriter->read(account);
         m_storeAccount = account;
     }
     QList<PendingChatStore::Entry> stored = std::exchange(m_carried, {});
@@ -425,7 +431,7 @@ void ChatMgr::resumeAfterSignIn()
     writePendingStore();
     for (int number : std::as_const(numbers)) {
         if (m_msgMap.contains(number))
-            saveOffline(number, m_msgMap.value(number));
+            saveOffline(number);
     }
     const QList<Resumable> waiting = std::exchange(m_resumable, {});
     if (account != std::exchange(m_resumableAccount, QString()))
@@ -539,7 +545,7 @@ void ChatMgr::slot_ReSendMsg(QVariant value)
     // first sent with, so a receiver that has it already drops the copy; it
     // stays in the store until the server says it keeps it, and is shown as
     // not delivered only if the server will not.
-    saveOffline(number, it.value());
+    saveOffline(number);
 }
 
 void ChatMgr::slot_OnRecvChatDataArriveResponse(int number, LOGICGLOBALID peer, LPTSTR)
@@ -562,7 +568,7 @@ void ChatMgr::slot_SendDataIncludeChatDataFailed(int code, int number)
         return;
     stopResendTimer(number);
     qDebug() << QStringLiteral("Timer for %1 has stopped").arg(number);
-    saveOffline(number, m_msgMap[number]);
+    saveOffline(number);
 }
 
 void ChatMgr::writePendingStore()
@@ -571,7 +577,7 @@ void ChatMgr::writePendingStore()
     // What the store held before this sign-in took it up stays in it.
     if (m_storeAccount != account) {
         flushPendingStore();
-        m_carried = PendingChatStore::Load(account);
+        m_carried = m_storeWriter->read(account);
         m_storeAccount = account;
     }
     saveStore(false);
@@ -601,10 +607,54 @@ void ChatMgr::saveStore(bool later)
     QList<PendingChatStore::Entry> entries = m_carried;
     for (const PendingMessage& m : std::as_const(pending))
         entries.append({m.number, m.place, m.sentTime, m.receiver, m.payload});
-    if (later)
+    if (later) {
         m_storeWriter->writeLater(m_storeAccount, entries);
-    else
-        m_storeWriter->writeNow(m_storeAccount, entries);
+        return;
+    }
+    m_storeWriter->writeNow(m_storeAccount, entries);
+    noteStoreState();
+}
+
+void ChatMgr::noteStoreState()
+{
+    if (m_storeWriter->owed()) {
+        m_storeNotice.failed([this] { return storeNoticeText(m_storeWriter->owedError()); });
+        if (!m_storeRetry.isActive())
+            m_storeRetry.start();
+        return;
+    }
+    m_storeRetry.stop();
+    m_storeNotice.written(tr("The messages not delivered yet are saved on this computer again."));
+}
+
+void ChatMgr::retryStore()
+{
+    m_storeWriter->retry();
+    noteStoreState();
+}
+
+QString ChatMgr::storeNoticeText(int error) const
+{
+    QString reason;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        reason = tr("the disk that holds them is full");
+        break;
+    case EROFS:
+        reason = tr("the disk that holds them can only be read");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = tr("their file cannot be written");
+        break;
+    default:
+        reason = tr("the disk reported an error (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        break;
+    }
+    return tr("The messages not delivered yet cannot be saved on this computer: %1. They are still being sent, "
+              "but would be lost if the program stopped now. They are saved as soon as this is put right.")
+        .arg(reason);
 }
 
 void ChatMgr::setLeavePace(int burst, int perSecond)
@@ -617,15 +667,27 @@ bool ChatMgr::takeLeaveTurn()
     return m_leaveTurns.Take(QDateTime::currentMSecsSinceEpoch());
 }
 
-void ChatMgr::saveOffline(int number, const PendingMessage& pending)
+void ChatMgr::saveOffline(int number)
 {
+    PendingMessage& m = m_msgMap[number];
+    if (m.leaveOrder == 0)
+        m.leaveOrder = ++m_leaveCount;
     // In turn: none goes before those already waiting.
     if (m_leaveQueue.isEmpty() && takeLeaveTurn()) {
-        sendOffline(number, pending);
+        sendOffline(number, m);
         return;
     }
-    if (!m_leaveQueue.contains(number))
-        m_leaveQueue.append(number);
+    queueLeave(number);
+}
+
+void ChatMgr::queueLeave(int number)
+{
+    if (!m_leaveQueue.contains(number)) {
+        const int order = m_msgMap.value(number).leaveOrder;
+        const auto later = std::find_if(m_leaveQueue.begin(), m_leaveQueue.end(),
+                                        [this, order](int n) { return m_msgMap.value(n).leaveOrder > order; });
+        m_leaveQueue.insert(later, number);
+    }
     if (!m_leaveTimer.isActive())
         m_leaveTimer.start();
 }
@@ -639,7 +701,8 @@ void ChatMgr::leaveWaiting()
             m_leaveQueue.removeFirst();
             continue;
         }
-        if (!takeLeaveTurn())
+        // A refused one waits for its retry; those after it wait behind it.
+        if (m_msgMap.value(number).leaveAfterMs > QDateTime::currentMSecsSinceEpoch() || !takeLeaveTurn())
             return;
         m_leaveQueue.removeFirst();
         sendOffline(number, m_msgMap.value(number));
@@ -656,6 +719,7 @@ void ChatMgr::sendOffline(int number, const PendingMessage& pending)
         showFailed(number, lost);
         return;
     }
+    ++m_msgMap[number].leaveTries;
     // The time and number it was first sent with: a receiver that has it
     // already knows it by them. The time text stays the time alone.
     const std::u16string timeText = pending.sentTime.toStdU16String();
@@ -666,8 +730,19 @@ void ChatMgr::sendOffline(int number, const PendingMessage& pending)
 
 void ChatMgr::slot_OnSaveOfflineMsg(int number, int result)
 {
-    if (!m_msgMap.contains(number) || m_resendTimers.contains(number))
+    if (!m_msgMap.contains(number) || m_resendTimers.contains(number) || m_leaveQueue.contains(number))
         return;
+    PendingMessage& refused = m_msgMap[number];
+    if (result != 0 && refused.leaveTries < MaxLeaveTries) {
+        // Kept, and in the store, for a later turn. The server's allowance
+        // is spent, as far as the pace can tell: it starts again from
+        // empty.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_leaveTurns.Empty(now);
+        refused.leaveAfterMs = now + (qint64(m_leaveRetryMs) << (refused.leaveTries - 1));
+        queueLeave(number);
+        return;
+    }
     const PendingMessage pending = m_msgMap.take(number);
     writePendingStore();
     // A message the server would not keep never reached anyone.
@@ -970,7 +1045,10 @@ StructFriendInfo ChatMgr::vouchedSender(const LOGICGLOBALID& id)
 
 void ChatMgr::beginOfflineAnswer()
 {
-    // Later in a sign-in, asking for this batch confirmed the one before.
+    // Later in a sign-in, asking for this batch confirmed the one before,
+    // held or not.
+    m_offlineBatchHeld = false;
+    m_offlineHeldSenders.clear();
     m_answerAccount = User()->GetAccount();
     if (m_firstAnswerOfSignIn)
         m_maybeRepeated = OfflineLedger::Load(m_answerAccount);
@@ -1034,7 +1112,7 @@ void ChatMgr::slot_RecvOfflineMsg(int, int result, int chatId, CLogicGlobalIDArr
     // known) or was let go with the sign-in.
     if (!repeat && awaitsRecord(identity)) {
         repeat = true;
-        m_offlineSaveFailed = true;
+        m_offlineHeldSenders.insert(sender.nUnitID);
     }
     if (!repeat)
         holdOffline(chatId, sender, answered, place, identity);
@@ -1107,10 +1185,32 @@ void ChatMgr::reportOfflineBatch()
 {
     if (!m_offlineBatchOpen || m_batchCount != 0 || !m_offline.isEmpty())
         return;
-    const bool kept = !m_offlineSaveFailed;
     m_offlineBatchOpen = false;
-    m_offlineSaveFailed = false;
-    emit signal_OfflineMsgKept(kept);
+    m_offlineBatchHeld = heldSendersWait();
+    if (!m_offlineBatchHeld)
+        m_offlineHeldSenders.clear();
+    emit signal_OfflineMsgKept(!m_offlineBatchHeld);
+}
+
+bool ChatMgr::heldSendersWait() const
+{
+    const auto waits = [](const QList<ChatWindow::HeldRecord>& records) {
+        return std::any_of(records.cbegin(), records.cend(), [](const ChatWindow::HeldRecord& r) { return !r.sent; });
+    };
+    return std::any_of(m_offlineHeldSenders.cbegin(), m_offlineHeldSenders.cend(), [&](int unitId) {
+        const ChatWindow* w = m_windows.value(unitId);
+        return (w && waits(w->heldRecords())) || waits(m_heldRecords.value(unitId));
+    });
+}
+
+void ChatMgr::reportHeldBatchKept()
+{
+    if (!m_offlineBatchHeld || heldSendersWait())
+        return;
+    // Its records are written: the next request may confirm it.
+    m_offlineBatchHeld = false;
+    m_offlineHeldSenders.clear();
+    emit signal_OfflineMsgKept(true);
 }
 
 void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
@@ -1122,7 +1222,7 @@ void ChatMgr::deliverOffline(int index, const StructFriendInfo& sender)
     for (const StoredOfflineMessage& m : c.messages) {
         if (deliverMessage(m.text, sender, c.chatId, m.participants, m.time, m.answerIndex, m.identity)
             == ChatWindow::Recorded::Held)
-            m_offlineSaveFailed = true;
+            m_offlineHeldSenders.insert(sender.globalID.nUnitID);
     }
 }
 
@@ -1174,6 +1274,7 @@ void ChatMgr::learnSender(const StructFriendInfo& record)
     for (const ChatWindow::HeldRecord& r : held)
         ChatWindow::SaveRecord(r, record, self);
     emit signal_AppendRecentContact(record);
+    reportHeldBatchKept();
 }
 
 void ChatMgr::deliverStrandedOffline()

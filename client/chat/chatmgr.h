@@ -37,6 +37,7 @@
 #include "client/chat/offlineledger.h"
 #include "client/chat/pendingchatstore.h"
 #include "client/chat/receivedchatledger.h"
+#include "client/chat/storenotice.h"
 #include "interfaces/logicrecords.h"
 
 #include <QByteArray>
@@ -44,6 +45,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -111,6 +113,16 @@ public:
     static constexpr int LeaveBurst = 30;
     static constexpr int LeavePerSecond = 2;
     void setLeavePace(int burst, int perSecond);
+    // A message the server would not keep is tried again, in its turn, at
+    // most MaxLeaveTries times in all, the first retry LeaveRetryMs after
+    // the refusal and each later one twice as long after its own: the
+    // server's allowance lasts across sign-ins and processes, so a pace
+    // that starts full may still find it spent, and its answer does not
+    // tell that from a receiver it cannot keep messages for. Only a
+    // message refused every time is shown as not sent.
+    static constexpr int MaxLeaveTries = 4;
+    static constexpr int LeaveRetryMs = 1000;
+    void setLeaveRetry(int ms) { m_leaveRetryMs = ms; }
     int leavesWaiting() const { return int(m_leaveQueue.size()); }
     // How long an unfinished offline batch, or a sender lookup for offline
     // messages, is waited for before the messages are shown all the same.
@@ -123,6 +135,11 @@ public:
     // Waits for the store's writes under way (also done at sign-out, quit
     // and destruction).
     void flushPendingStore();
+    // A store the disk refused is written again every so often until it
+    // takes it (and at its next change); the user is told once.
+    static constexpr int StoreRetryMs = 2000;
+    void setStoreRetryInterval(int ms) { m_storeRetry.setInterval(ms); }
+    StoreNotice& storeNotice() { return m_storeNotice; }
     int storedOfflineCount() const;
     ChatHistoryWindowControl* historyControl() const { return m_history; }
     // Messages packed since the program started (all managers together).
@@ -148,7 +165,8 @@ signals:
     void signal_RecvChatDataKept(int, LOGICGLOBALID, bool);
     // A batch of offline messages is shown (true: saved, or told that the
     // history cannot be written), or some record of it waits for its
-    // sender's login id (false).
+    // sender's login id (false; true follows once those records are
+    // written, unless the next batch came first).
     void signal_OfflineMsgKept(bool);
 
 public slots:
@@ -197,6 +215,12 @@ private:
         int number = 0;
         QString sentTime;
         int place = 0;
+        // Leaving it with the server: its turn among those left (0 before
+        // the first), the tries so far, and when it may go again (ms since
+        // the epoch).
+        int leaveOrder = 0;
+        int leaveTries = 0;
+        qint64 leaveAfterMs = 0;
     };
     struct ReceivedMessage
     {
@@ -245,9 +269,12 @@ private:
     void showFailed(int number, const PendingMessage& message);
     // Leaves a message with the server for its receiver, now or, past the
     // pace, in its turn.
-    void saveOffline(int number, const PendingMessage& pending);
+    void saveOffline(int number);
     void sendOffline(int number, const PendingMessage& pending);
     bool takeLeaveTurn();
+    // Puts the message among those waiting for a turn, in the order they
+    // were first handed to the server.
+    void queueLeave(int number);
     void leaveWaiting();
     // Writes the account's store: what it held that no sign-in took up yet,
     // and the messages pending now.
@@ -256,6 +283,11 @@ private:
     void writePendingStoreLater();
     // Writes m_carried and m_msgMap to the store of m_storeAccount.
     void saveStore(bool later);
+    // After a write: a store owed a set is told and written again until
+    // the disk takes it.
+    void noteStoreState();
+    void retryStore();
+    QString storeNoticeText(int error) const;
     // A batch of offline messages begins: the one before it was confirmed,
     // or, first in a sign-in, may come again.
     void beginOfflineAnswer();
@@ -270,6 +302,11 @@ private:
     void learnSender(const StructFriendInfo& record);
     // Reports the offline batch once none of its messages waits any more.
     void reportOfflineBatch();
+    // Whether a received record of a sender holding the batch waits.
+    bool heldSendersWait() const;
+    // A batch reported not kept is reported kept once its records are
+    // written.
+    void reportHeldBatchKept();
     // Who the peer with `id` is, as far as the client knows it for sure.
     StructFriendInfo vouchedSender(const LOGICGLOBALID& id);
     int nextChatId();
@@ -301,7 +338,11 @@ private:
     QList<PendingChatStore::Entry> m_carried;
     QHash<int, PendingMessage> m_msgMap;
     QHash<int, CustomTimer*> m_resendTimers;
-    std::unique_ptr<PendingChatWriter> m_storeWriter = std::make_unique<PendingChatWriter>();
+    StoreNotice m_storeNotice;
+    QTimer m_storeRetry;
+    // Its background writes are looked at here, on the GUI thread.
+    std::unique_ptr<PendingChatWriter> m_storeWriter = std::make_unique<PendingChatWriter>(
+        [this] { QMetaObject::invokeMethod(this, &ChatMgr::noteStoreState, Qt::QueuedConnection); });
     // The numbers of each sender's latest messages (at most
     // MaxReceivedNumbers of each), by unit id, and the unit ids, the one
     // heard from last at the end.
@@ -313,10 +354,13 @@ private:
     int m_flashCount = 0;
     int m_batchCount = 0;
     int m_batchTotal = 0;
-    // An offline batch came and is not yet reported; whether a record of it
-    // waits for its sender's login id.
+    // An offline batch came and is not yet reported; the senders of its
+    // messages whose records wait for their login id; whether it was
+    // reported not kept for them (reported kept once their records are
+    // written, unless a later answer confirmed it meanwhile).
     bool m_offlineBatchOpen = false;
-    bool m_offlineSaveFailed = false;
+    QSet<int> m_offlineHeldSenders;
+    bool m_offlineBatchHeld = false;
     // While the first batch of a sign-in is read, the stored one it may
     // repeat, for as long as it does; the place of the next message.
     QList<OfflineLedger::Entry> m_maybeRepeated;
@@ -334,5 +378,7 @@ private:
     // one.
     platform::TokenBucket m_leaveTurns { LeavePerSecond, LeaveBurst };
     QList<int> m_leaveQueue;
+    int m_leaveCount = 0;
+    int m_leaveRetryMs = LeaveRetryMs;
     QTimer m_leaveTimer;
 };

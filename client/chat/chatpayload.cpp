@@ -46,11 +46,14 @@ bool ChatPayload::writeBody(CByteStream& s) const
 
 bool ChatPayload::fits() const
 {
-    // The text as the stream writes it: up to its first zero character.
-    if (text.left(text.indexOf(QChar(0))).toUtf8().size() > MaxTextBytes)
-        return false;
     CByteStream s(BodyCapacity, true);
     return writeBody(s);
+}
+
+int ChatPayload::textBytes(const QString& text)
+{
+    // As the stream writes it: up to its first zero character.
+    return int(text.left(text.indexOf(QChar(0))).toUtf8().size());
 }
 
 bool ChatPayload::fits(const StructFriendInfo& self, const CLogicGlobalIDArray& participants, const QString& text)

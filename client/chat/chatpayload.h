@@ -34,7 +34,8 @@ public:
     // The whole block: a message within BodyCapacity always has room for
     // its time, so the time never makes a message too long to send.
     static constexpr DWORD Capacity = BodyCapacity + TimeFieldBytes;
-    // UTF-8 bytes of a wire text this client sends.
+    // UTF-8 bytes of a wire text the chat window lets the user send; the
+    // payload itself takes any text its BodyCapacity has room for.
     static constexpr int MaxTextBytes = 844;
     // Characters kept of a text read back from a stored copy.
     static constexpr int MaxTextChars = 899;
@@ -54,12 +55,15 @@ public:
     // and 50 characters hold).
     void setSender(const StructFriendInfo& self);
 
-    // Whether this message can be sent: its wire text within MaxTextBytes and
-    // its fields within BodyCapacity. The one rule of what may leave: the
-    // chat window asks it before it shows a message, pack() before it packs.
+    // Whether this message can be packed: everything up to the text's 0
+    // byte within BodyCapacity. pack() asks it; the chat window asks it too,
+    // besides its own MaxTextBytes, before it shows a message.
     bool fits() const;
     // The same question for a message from `self` with `participants`.
     static bool fits(const StructFriendInfo& self, const CLogicGlobalIDArray& participants, const QString& text);
+    // The UTF-8 bytes of `text` that a payload carries (up to its first
+    // zero character).
+    static int textBytes(const QString& text);
     // The participants a message to `receiver` carries: the receiver alone.
     static CLogicGlobalIDArray participantsFor(const LOGICGLOBALID& receiver);
 

@@ -496,17 +496,20 @@ void ChatWindow::slot_SendMsg(const QFont& font, const QString& colour, const QS
     QFont wireFont = font;
     wireFont.setFamily(ChatFont::safeFamily(font.family()));
     QString wire = ChatWireText::compose(wireFont, colour, body);
-    // The payload's own rule, with the sender and participants the chat
-    // manager will pack: what is shown here is sent.
+    // The window's own limit, and the payload's rule with the sender and
+    // participants the chat manager will pack: what is shown here is sent.
     StructFriendInfo own;
     Pentagon::GetCurrentUser()->GetUserInfo(own);
     const CLogicGlobalIDArray participants = ChatPayload::participantsFor(m_contact.globalID);
-    if (!ChatPayload::fits(own, participants, wire)) {
+    const auto sendable = [&own, &participants](const QString& w) {
+        return ChatPayload::textBytes(w) <= MaxWireBytes && ChatPayload::fits(own, participants, w);
+    };
+    if (!sendable(wire)) {
         wire.remove(QStringLiteral("<br/>"));
         wire.remove(QStringLiteral("<br />"));
         // Checked before anything is shown: a message that cannot leave is
         // never displayed or recorded as sent.
-        if (!ChatPayload::fits(own, participants, wire)) {
+        if (!sendable(wire)) {
             refuseMessage(html, m_tooLongText);
             return;
         }

@@ -4,6 +4,7 @@
 #include "client/shell/accountfolder.h"
 #include "platform/owneronly.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -31,6 +34,30 @@ bool ReadInt(const QByteArray& text, int* out)
 QString UnreadableCopy(const QString& path)
 {
     return path + QStringLiteral(".unreadable");
+}
+
+// What is in the store's place and is no regular file (a folder, a fifo, a
+// device; a link is replaced by the store itself) goes aside, as an
+// unreadable store does, so that the store can be written there. False
+// when it stays.
+bool SetAsideOddThing(const QString& path)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return true;
+    // The usual name may hold something that cannot be replaced by it (a
+    // folder over a file, or the reverse): a name of its own then.
+    const QByteArray aside = QFile::encodeName(UnreadableCopy(path));
+    const QByteArray own = aside + '.' + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    for (const QByteArray& target : {aside, own}) {
+        if (::rename(name.constData(), target.constData()) == 0) {
+            qWarning().noquote() << QStringLiteral("Waiting chat messages (%1): not a regular file, kept as %2")
+                                        .arg(path, QFile::decodeName(target));
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -153,25 +180,36 @@ QList<PendingChatStore::Entry> PendingChatStore::Load(const QString& account)
     return entries;
 }
 
-bool PendingChatStore::Save(const QString& account, const QList<Entry>& entries)
+bool PendingChatStore::Save(const QString& account, const QList<Entry>& entries, int* errorNumber)
 {
     const QString folder = AccountFolder::Path(account);
-    if (entries.isEmpty() && !QFile::exists(AccountFolder::FilePath(account, QString::fromLatin1(FileName))))
-        return true;
-    if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !AccountFolder::Ensure(account))) {
-        qWarning().noquote() << QStringLiteral("Waiting chat messages: no folder for account %1").arg(account);
-        return false;
-    }
     const QString path = AccountFolder::FilePath(account, QString::fromLatin1(FileName));
-    QString error;
-    if (platform::OwnerOnly::WriteWhole(path, Serialize(account, entries), &error))
+    struct stat st {};
+    if (entries.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return true;
+    const auto failed = [errorNumber](int error) {
+        if (errorNumber)
+            *errorNumber = error;
+        return false;
+    };
+    if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !AccountFolder::Ensure(account))) {
+        const int error = errno;
+        qWarning().noquote() << QStringLiteral("Waiting chat messages: no folder for account %1").arg(account);
+        return failed(error);
+    }
+    QString error;
+    if (SetAsideOddThing(path) && platform::OwnerOnly::WriteWhole(path, Serialize(account, entries), &error))
+        return true;
+    const int number = errno;
+    if (error.isEmpty())
+        error = QString::fromLocal8Bit(std::strerror(number));
     qWarning().noquote() << QStringLiteral("Waiting chat messages (%1) not written: %2").arg(path, error);
-    return false;
+    return failed(number);
 }
 
-PendingChatWriter::PendingChatWriter()
-    : m_thread([this] { run(); })
+PendingChatWriter::PendingChatWriter(std::function<void()> written)
+    : m_written(std::move(written))
+    , m_thread([this] { run(); })
 {
 }
 
@@ -187,7 +225,49 @@ PendingChatWriter::~PendingChatWriter()
 
 bool PendingChatWriter::save(const Job& job)
 {
-    return PendingChatStore::Save(job.account, job.entries);
+    int error = 0;
+    if (PendingChatStore::Save(job.account, job.entries, &error)) {
+        m_owed.remove(job.account);
+        return true;
+    }
+    m_owed.insert(job.account, job.entries);
+    m_owedError = error;
+    return false;
+}
+
+QList<PendingChatStore::Entry> PendingChatWriter::read(const QString& account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_job && m_job->account == account)
+        return m_job->entries;
+    const auto owed = m_owed.constFind(account);
+    if (owed != m_owed.cend())
+        return *owed;
+    return PendingChatStore::Load(account);
+}
+
+bool PendingChatWriter::owed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_owed.isEmpty();
+}
+
+int PendingChatWriter::owedError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_owedError;
+}
+
+bool PendingChatWriter::retry()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const QHash<QString, QList<PendingChatStore::Entry>> owed = m_owed;
+    for (auto it = owed.cbegin(); it != owed.cend(); ++it) {
+        // A later set of the account waits already: it is written instead.
+        if (!m_job || m_job->account != it.key())
+            save({it.key(), it.value()});
+    }
+    return m_owed.isEmpty();
 }
 
 bool PendingChatWriter::writeNow(const QString& account, const QList<PendingChatStore::Entry>& entries)
@@ -230,6 +310,11 @@ void PendingChatWriter::run()
             m_job.reset();
             save(job);
             m_changed.notify_all();
+            if (m_written) {
+                lock.unlock();
+                m_written();
+                lock.lock();
+            }
             continue;
         }
         return;

@@ -17,7 +17,9 @@
 // not read is skipped and named in the log, the others are kept, and an
 // unreadable file is kept beside it ("pendingchat.unreadable") before the
 // store is next written. Only a regular file is read, and nothing waits on
-// what is in its place (a fifo, a device). Any thread; holds no state.
+// what is in its place (a fifo, a device); what is there and is no regular
+// file or link (a folder, a fifo) is set aside the same way before the
+// store is written. Any thread; holds no state.
 #pragma once
 
 #include "interfaces/logicrecords.h"
@@ -26,7 +28,10 @@
 #include <QList>
 #include <QString>
 
+#include <QHash>
+
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -51,9 +56,10 @@ public:
 
     // The account's waiting messages, in the order written.
     static QList<Entry> Load(const QString& account);
-    // Replaces the account's store with `entries`; false (and a log line)
-    // when nothing was written.
-    static bool Save(const QString& account, const QList<Entry>& entries);
+    // Replaces the account's store with `entries`; false (and a log line,
+    // and why as an errno value in `errorNumber` when given) when nothing
+    // was written.
+    static bool Save(const QString& account, const QList<Entry>& entries, int* errorNumber = nullptr);
 
     static QByteArray Serialize(const QString& account, const QList<Entry>& entries);
     // What `bytes` holds for `account`; each problem is added to `problems`.
@@ -63,11 +69,15 @@ public:
 // Writes one account's store at a time, in the order asked, the latest set
 // winning: at once on the caller's thread (after a write under way), or in
 // the background, where a set not yet written gives way to a later one. What
-// waits is written before wait() returns and before the writer goes.
+// waits is written before wait() returns and before the writer goes. A set
+// the disk refused is owed: kept until a later set of its account, or
+// retry(), is written; read() gives it rather than the older file.
 class PendingChatWriter
 {
 public:
-    PendingChatWriter();
+    // `written` is called after each write in the background, on the
+    // writer's thread, without its lock held.
+    explicit PendingChatWriter(std::function<void()> written = {});
     ~PendingChatWriter();
     PendingChatWriter(const PendingChatWriter&) = delete;
     PendingChatWriter& operator=(const PendingChatWriter&) = delete;
@@ -76,6 +86,15 @@ public:
     void writeLater(const QString& account, const QList<PendingChatStore::Entry>& entries);
     // Until nothing waits to be written or is being written.
     void wait();
+    // What the account's store holds once what was asked is written: the
+    // latest set asked for and not written yet, else the file's.
+    QList<PendingChatStore::Entry> read(const QString& account);
+    // Whether a store is owed a set, and why the disk refused the last one
+    // (an errno value).
+    bool owed() const;
+    int owedError() const;
+    // Writes every set owed; true when none is owed any more.
+    bool retry();
 
 private:
     struct Job
@@ -87,9 +106,12 @@ private:
     // With m_mutex held.
     bool save(const Job& job);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<Job> m_job;
+    QHash<QString, QList<PendingChatStore::Entry>> m_owed;
+    int m_owedError = 0;
+    std::function<void()> m_written;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -490,6 +490,33 @@
     </message>
 </context>
 <context>
+    <name>ChatMgr</name>
+    <message>
+        <source>The messages not delivered yet are saved on this computer again.</source>
+        <translation>The messages not delivered yet are saved on this computer again.</translation>
+    </message>
+    <message>
+        <source>the disk that holds them is full</source>
+        <translation>the disk that holds them is full</translation>
+    </message>
+    <message>
+        <source>the disk that holds them can only be read</source>
+        <translation>the disk that holds them can only be read</translation>
+    </message>
+    <message>
+        <source>their file cannot be written</source>
+        <translation>their file cannot be written</translation>
+    </message>
+    <message>
+        <source>the disk reported an error (%1)</source>
+        <translation>the disk reported an error (%1)</translation>
+    </message>
+    <message>
+        <source>The messages not delivered yet cannot be saved on this computer: %1. They are still being sent, but would be lost if the program stopped now. They are saved as soon as this is put right.</source>
+        <translation>The messages not delivered yet cannot be saved on this computer: %1. They are still being sent, but would be lost if the program stopped now. They are saved as soon as this is put right.</translation>
+    </message>
+</context>
+<context>
     <name>ChatNodeTreeView</name>
     <message>
         <source>OXU Card</source>

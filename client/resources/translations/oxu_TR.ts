@@ -490,6 +490,33 @@
     </message>
 </context>
 <context>
+    <name>ChatMgr</name>
+    <message>
+        <source>The messages not delivered yet are saved on this computer again.</source>
+        <translation>尚未送達的訊息已重新儲存在這台電腦上。</translation>
+    </message>
+    <message>
+        <source>the disk that holds them is full</source>
+        <translation>儲存它們的磁碟已滿</translation>
+    </message>
+    <message>
+        <source>the disk that holds them can only be read</source>
+        <translation>儲存它們的磁碟只能讀取</translation>
+    </message>
+    <message>
+        <source>their file cannot be written</source>
+        <translation>無法寫入它們的檔案</translation>
+    </message>
+    <message>
+        <source>the disk reported an error (%1)</source>
+        <translation>磁碟回報了錯誤（%1）</translation>
+    </message>
+    <message>
+        <source>The messages not delivered yet cannot be saved on this computer: %1. They are still being sent, but would be lost if the program stopped now. They are saved as soon as this is put right.</source>
+        <translation>尚未送達的訊息無法儲存在這台電腦上：%1。它們仍在傳送，但如果程式現在停止，它們將會遺失。問題解決後會立即儲存。</translation>
+    </message>
+</context>
+<context>
     <name>ChatNodeTreeView</name>
     <message>
         <source>OXU Card</source>

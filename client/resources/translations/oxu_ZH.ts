@@ -490,6 +490,33 @@
     </message>
 </context>
 <context>
+    <name>ChatMgr</name>
+    <message>
+        <source>The messages not delivered yet are saved on this computer again.</source>
+        <translation>尚未送达的消息已重新保存在这台电脑上。</translation>
+    </message>
+    <message>
+        <source>the disk that holds them is full</source>
+        <translation>保存它们的磁盘已满</translation>
+    </message>
+    <message>
+        <source>the disk that holds them can only be read</source>
+        <translation>保存它们的磁盘只能读取</translation>
+    </message>
+    <message>
+        <source>their file cannot be written</source>
+        <translation>无法写入它们的文件</translation>
+    </message>
+    <message>
+        <source>the disk reported an error (%1)</source>
+        <translation>磁盘报告了错误（%1）</translation>
+    </message>
+    <message>
+        <source>The messages not delivered yet cannot be saved on this computer: %1. They are still being sent, but would be lost if the program stopped now. They are saved as soon as this is put right.</source>
+        <translation>尚未送达的消息无法保存在这台电脑上：%1。它们仍在发送，但如果程序现在停止，它们将会丢失。问题解决后会立即保存。</translation>
+    </message>
+</context>
+<context>
     <name>ChatNodeTreeView</name>
     <message>
         <source>OXU Card</source>

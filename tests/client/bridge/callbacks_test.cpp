@@ -490,7 +490,8 @@ TEST_F(CallbacksTest, CallbackFromAnotherThreadRunsOnTheGuiThread)
 // relayed to her found no room): she asks for them at once, or, while an
 // asking is under way, once it ends (two never run at once, since the
 // server forgets a batch when asked again). Other notices ask nothing, nor
-// does the notice for a signed-out client or after a batch was not kept.
+// does the notice for a signed-out client; a batch not kept holds the
+// asking only until the next notice, or until it is kept after all.
 TEST_F(CallbacksTest, ANoticeThatMessagesWaitAsksForThemWhileSignedIn)
 {
     const auto asked = [this] {
@@ -528,15 +529,28 @@ TEST_F(CallbacksTest, ANoticeThatMessagesWaitAsksForThemWhileSignedIn)
     // A profile notice asks nothing.
     EXPECT_EQ(mgr->OnPeerNotice(Id(1, 1, 9), 1, 300), 0);
     EXPECT_EQ(asked(), 5);
-    // A batch not kept stays for the next sign-in: no notice asks for it.
-    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
-    EXPECT_EQ(asked(), 6);
-    EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 2001, &receivers, u"t", Id(1, 1, 9), u"hey", 1), 0);
-    mgr->slot_OfflineMsgKept(false);
-    EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), -1);
-    EXPECT_EQ(asked(), 6);
+    // A batch not kept holds the asking, until the service says more wait
+    // or the batch is kept after all.
+    for (const bool byNotice : {true, false}) {
+        SCOPED_TRACE(byNotice ? "more wait" : "kept after all");
+        const int before = asked();
+        EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+        EXPECT_EQ(asked(), before + 1);
+        EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 2001, &receivers, u"t", Id(1, 1, 9), u"hey", 1), 0);
+        mgr->slot_OfflineMsgKept(false);
+        EXPECT_EQ(asked(), before + 1);
+        if (byNotice)
+            EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), 0);
+        else
+            mgr->slot_OfflineMsgKept(true);
+        EXPECT_EQ(asked(), before + 2);
+        // Asking on till an answer brings nothing.
+        EXPECT_EQ(mgr->OnRecvOfflineMsg(0, 0, 0, &none, u"", LOGICGLOBALID(), u"", 0), 0);
+        EXPECT_EQ(asked(), before + 2);
+    }
     // Signed out: nothing.
+    const int before = asked();
     mgr->slot_DoLogout();
     EXPECT_EQ(mgr->OnPeerNotice(service, 2, 0), -1);
-    EXPECT_EQ(asked(), 6);
+    EXPECT_EQ(asked(), before);
 }

@@ -11,6 +11,12 @@
 //   offline LOGIN N [full]     send N messages "note <i>" to the friend
 //                              LOGIN, who is away: each waits until the
 //                              service has stored it
+//   send LOGIN N               send N messages "burst <i>" to the friend
+//                              LOGIN without waiting for anything
+//   stall MS                   answer nothing for MS milliseconds (a slow
+//                              client)
+//   store                      tell how often the user was told that the
+//                              waiting messages cannot be saved
 //   shown                      tell how often each burst message is shown
 //   quit
 //   With "full" each message is padded with "x" before its words to the
@@ -26,7 +32,9 @@
 // (or failed to), "signed out" when the session is lost, "shown I C" (burst
 // message I is shown C times in the chat windows) for each shown, then
 // "shown told T" (how often the user was told that the history cannot be
-// saved), "error ...".
+// saved), "sent N", "store told T", "error ...". After a successful sign-in
+// the user's messages that waited from an earlier run are left with the
+// service, as the main window has it done.
 #include "client/bridge/commmgr.h"
 #include "client/chat/chathistoryhealth.h"
 #include "client/chat/chathistorywidget.h"
@@ -122,8 +130,10 @@ public:
         QObject::connect(&m_comm, &CommMgr::signal_OnLogined, this, [this](int result, StructFriendInfo) {
             m_loginResult = result;
             Say(QStringLiteral("logined %1").arg(result));
-            if (result == 0)
+            if (result == 0) {
                 Say(QStringLiteral("database ") + QSqlDatabase::database().databaseName());
+                m_chat.resumeAfterSignIn();
+            }
         });
         // Which burst message a number carries, as the chat manager sends it.
         QObject::connect(&m_chat, &ChatMgr::signal_SendChatDataToCertainUser, this,
@@ -190,6 +200,12 @@ private:
             for (auto it = shown.cbegin(); it != shown.cend(); ++it)
                 Say(QStringLiteral("shown %1 %2").arg(it.key()).arg(it.value()));
             Say(QStringLiteral("shown told %1").arg(ChatHistoryHealth::TimesTold()));
+        } else if (command == QLatin1String("send") && words.size() == 3) {
+            sendNow(words[1], words[2].toInt());
+        } else if (command == QLatin1String("stall") && words.size() == 2) {
+            ::usleep(useconds_t(qBound(0, words[1].toInt(), 60000)) * 1000);
+        } else if (command == QLatin1String("store")) {
+            Say(QStringLiteral("store told %1").arg(m_chat.storeNotice().timesTold()));
         } else if (command == QLatin1String("quit")) {
             QCoreApplication::quit();
         } else {
@@ -264,6 +280,23 @@ private:
         Say(QStringLiteral("burst %1 %2").arg(stalled ? QLatin1String("stalled") : QLatin1String("done"))
                 .arg(m_answered.size()));
         m_stdin.setEnabled(true);
+    }
+
+    void sendNow(const QString& login, int count)
+    {
+        StructFriendInfo receiver;
+        if (m_loginResult != 0 || !friendOf(login, &receiver)) {
+            Say(QStringLiteral("error no friend ") + login);
+            return;
+        }
+        m_full = false;
+        for (int i = 0; i < count; ++i) {
+            m_sending = i;
+            const std::u16string text = wireText(QStringLiteral("burst %1").arg(i)).toStdU16String();
+            m_chat.slot_SendMsg(text.c_str(), receiver, 370001);
+            m_sending = -1;
+        }
+        Say(QStringLiteral("sent %1").arg(count));
     }
 
     void sendOffline(const QString& login, int count)

@@ -16,6 +16,7 @@
 #include "client/bridge/userdatabase.h"
 #include "client/shell/accountfolder.h"
 #include "platform/owneronly.h"
+#include "platform/tokenbucket.h"
 #include "platform/wintext.h"
 #include "client/shell/widgets/commonbutton.h"
 #include "client/shell/widgets/messagewindow.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -129,6 +131,24 @@ struct FakeBridge
                          [this](StructFriendInfo f) { reminders.append(f.globalID.nUnitID); });
         mgr.setSoundPlayer([this](const QString& path) { sounds << path; });
         mgr.setAlerter([](QWidget*, int) {});
+        mgr.setLeaveRetry(5);
+    }
+
+    int savesOf(int number) const
+    {
+        return int(std::count_if(saved.cbegin(), saved.cend(), [number](const SavedOffline& o) { return o.number == number; }));
+    }
+
+    // The server refuses every try to leave message `number` with it, as
+    // for a receiver it keeps nothing for; the tries it saw.
+    int refuseEveryTry(ChatMgr& mgr, int number)
+    {
+        int tries = 0;
+        for (int i = 0; i < ChatMgr::MaxLeaveTries + 2 && waitFor([&] { return savesOf(number) > tries; }, 1000); ++i) {
+            ++tries;
+            mgr.slot_OnSaveOfflineMsg(number, -1);
+        }
+        return tries;
     }
 
     int sendsOf(int number) const
@@ -503,9 +523,8 @@ TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
     const struct
     {
         const char* text;
-        int serverSays;
-        bool shownFailed;
-    } cases[] = {{"nobody home", 0, false}, {"nobody at all", 7, true}};
+        bool refused;
+    } cases[] = {{"nobody home", false}, {"nobody at all", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         m_bridge.saved.clear();
@@ -525,10 +544,13 @@ TEST_F(ChatMgrTest, AMessageNeverConfirmedGoesNineTimesThenIsLeftWithTheServer)
         // Kept (and stored) until the server answers.
         EXPECT_EQ(m_mgr->pendingCount(), 1);
         EXPECT_EQ(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).size(), 1);
-        m_mgr->slot_OnSaveOfflineMsg(number, c.serverSays);
+        if (c.refused)
+            EXPECT_EQ(m_bridge.refuseEveryTry(*m_mgr, number), ChatMgr::MaxLeaveTries);
+        else
+            m_mgr->slot_OnSaveOfflineMsg(number, 0);
         EXPECT_EQ(m_mgr->pendingCount(), 0);
         EXPECT_TRUE(PendingChatStore::Load(Pentagon::GetCurrentUser()->GetAccount()).isEmpty());
-        EXPECT_EQ(shownIn(99).contains(QString::fromLatin1(c.text)), c.shownFailed);
+        EXPECT_EQ(shownIn(99).contains(QString::fromLatin1(c.text)), c.refused);
     }
 }
 
@@ -564,11 +586,11 @@ TEST_F(ChatMgrTest, PeerUnreachableTurnsTheMessageIntoAnOfflineOne)
     m_mgr->slot_OnSaveOfflineMsg(number, 0);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
 
-    // A save the server refused shows the message as failed.
+    // A save the server refused every time shows the message as failed.
     send(QStringLiteral("refused"));
     const int second = m_bridge.sent.constLast().number;
     m_mgr->slot_SendDataIncludeChatDataFailed(-20, second);
-    m_mgr->slot_OnSaveOfflineMsg(second, 7);
+    EXPECT_EQ(m_bridge.refuseEveryTry(*m_mgr, second), ChatMgr::MaxLeaveTries);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
     EXPECT_TRUE(shownIn(99).contains(QStringLiteral("refused")));
     EXPECT_FALSE(shownIn(99).contains(QStringLiteral("later")));
@@ -1046,6 +1068,43 @@ TEST_F(ChatMgrTest, EachOfflineBatchIsReportedOnceAllOfItIsSaved)
     ASSERT_TRUE(waitFor([&reports] { return reports.size() == 5; }));
     EXPECT_EQ(reports.last(), false);
     EXPECT_TRUE(shownIn(777).contains(QStringLiteral("e1")));
+}
+
+// A batch held for a sender whose record never came (its messages shown,
+// their records waiting for his login id) is reported kept once his record
+// comes after all and the messages are recorded, so the next request
+// confirms it; unless the next batch came first, whose request confirmed
+// it already.
+TEST_F(ChatMgrTest, AHeldBatchIsReportedKeptOnceItsRecordsAreWritten)
+{
+    QList<bool> reports;
+    QObject::connect(m_mgr.get(), &ChatMgr::signal_OfflineMsgKept, m_mgr.get(),
+                     [&reports](bool kept) { reports << kept; });
+    const struct
+    {
+        const char* name;
+        bool nextBatchFirst;
+        int unitId;
+    } cases[] = {{"named later", false, 777}, {"the next batch first", true, 778}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        m_bridge.lookups.clear();
+        const StructFriendInfo silent =
+            person(QStringLiteral("quiet%1").arg(c.unitId), QStringLiteral("Quiet"), gid(2, 7, c.unitId));
+        const QString body = QStringLiteral("held %1").arg(c.unitId);
+        offline(9, silent, QStringLiteral("2026-03-01 08:00:07"), body, 1);
+        ASSERT_TRUE(waitFor([&reports] { return !reports.isEmpty(); }));
+        EXPECT_EQ(reports, QList<bool>{false});
+        if (c.nextBatchFirst) {
+            offline(1, m_friend, QStringLiteral("2026-03-01 08:00:08"), QStringLiteral("next %1").arg(c.unitId), 1);
+            EXPECT_EQ(reports, (QList<bool>{false, true}));
+        }
+        ASSERT_FALSE(m_bridge.lookups.isEmpty());
+        m_mgr->slot_RecvGetUserInfoResponseByGlobalID(m_bridge.lookups.constLast().first, 0, silent);
+        EXPECT_EQ(reports, (QList<bool>{false, true}));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from base_chat_history where plain_msg like '%%1%'").arg(body)), 1);
+    }
 }
 
 TEST_F(ChatMgrTest, ABatchGivenAgainAtTheNextSignInIsRecordedOnce)
@@ -1998,12 +2057,14 @@ TEST_F(ChatMgrTest, ACopyOfAMessageWhoseRecordWaitsIsShownAndRecordedOnce)
         QTest::qWait(100);
         EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), 1);
         EXPECT_EQ(stored(), namedInTheSignIn ? 1 : 0);
+        // Recorded now: the batch may be confirmed.
+        EXPECT_EQ(reports, namedInTheSignIn ? (QList<bool>{false, true}) : QList<bool>{false});
 
         // The next sign-in: the copy again.
         m_mgr->slot_Logout();
         m_bridge.directory = {m_stranger};
         offline(7, m_stranger, copyTime, QStringLiteral("who am i"), 1);
-        EXPECT_EQ(reports, (QList<bool>{false, true}));
+        EXPECT_EQ(reports.constLast(), true);
         EXPECT_EQ(stored(), 1);
         EXPECT_EQ(shownIn(555).count(QStringLiteral("who am i")), namedInTheSignIn ? 0 : 1);
         QObject::disconnect(c);
@@ -2061,6 +2122,84 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveAnotherAccountsSignInAndGoOnlyUnderThe
     EXPECT_EQ(saved, expected);
 }
 
+// The store of waiting messages cannot be written: its disk is full (and
+// is given room again), or a folder stands in its place. The user is told
+// once, in words that say why, that the messages not delivered yet would
+// be lost if the program stopped; they stay waiting meanwhile, and the
+// store holds them as soon as the disk takes it, so that a process that
+// ends then loses none. A folder in its place is set aside as a damaged
+// store is, and the store written.
+TEST_F(ChatMgrTest, AStoreTheDiskRefusesIsToldOnceAndWrittenAgainOnceItTakesIt)
+{
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    const QString folder = AccountFolder::Path(account);
+    const QString store = AccountFolder::FilePath(account, QString::fromLatin1(PendingChatStore::FileName));
+    enum class Fault { FullDisk, Folder };
+    const struct
+    {
+        const char* name;
+        Fault fault;
+        // What the notice names; none: nobody is told.
+        const char* reason;
+    } cases[] = {{"full disk", Fault::FullDisk, "full"}, {"a folder in its place", Fault::Folder, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AccountFolder::Ensure(account));
+        std::unique_ptr<SmallDisk> disk;
+        if (c.fault == Fault::FullDisk) {
+            disk = std::make_unique<SmallDisk>(folder, 1);
+            if (!disk->problem().isEmpty())
+                OXU_SKIP_OR_FAIL(disk->problem().toStdString());
+            ASSERT_TRUE(disk->fill());
+        } else {
+            QFile::remove(store);
+            QFile::remove(store + QStringLiteral(".unreadable"));
+            ASSERT_TRUE(QDir().mkpath(store + QStringLiteral("/inside")));
+        }
+        m_mgr->setStoreRetryInterval(20);
+        const int toldBefore = m_mgr->storeNotice().timesTold();
+        QStringList texts;
+        for (int i = 0; i < 3; ++i) {
+            send(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+            texts << wire(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+        }
+        EXPECT_EQ(m_mgr->pendingCount(), 3);
+        MessageWindow* notice = m_mgr->storeNotice().box();
+        if (c.reason) {
+            EXPECT_EQ(m_mgr->storeNotice().timesTold() - toldBefore, 1);
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_TRUE(notice->Text().contains(QLatin1String(c.reason))) << notice->Text().toStdString();
+            EXPECT_TRUE(notice->Text().contains(QLatin1String("lost"))) << notice->Text().toStdString();
+            EXPECT_TRUE(PendingChatStore::Load(account).isEmpty());
+            // Room again: written by itself, the notice saying so.
+            ASSERT_TRUE(disk->empty());
+            EXPECT_TRUE(waitFor([&account] { return PendingChatStore::Load(account).size() == 3; }));
+            EXPECT_TRUE(notice->Text().contains(QLatin1String("again"))) << notice->Text().toStdString();
+            notice->hide();
+        } else {
+            EXPECT_EQ(m_mgr->storeNotice().timesTold(), toldBefore);
+            EXPECT_EQ(PendingChatStore::Load(account).size(), 3);
+            EXPECT_TRUE(QFileInfo(store + QStringLiteral(".unreadable/inside")).isDir());
+        }
+        // The process ends here: the next one leaves all three with the
+        // server.
+        ChatMgrTest_Restart(m_mgr, m_bridge, database);
+        m_mgr->resumeAfterSignIn();
+        QStringList saved;
+        for (const SavedOffline& o : std::as_const(m_bridge.saved))
+            saved << o.text;
+        EXPECT_EQ(saved, texts);
+        for (const SavedOffline& o : std::as_const(m_bridge.saved))
+            m_mgr->slot_OnSaveOfflineMsg(o.number, 0);
+        m_mgr->slot_Logout();
+        m_bridge.saved.clear();
+        disk.reset();
+        QDir(store + QStringLiteral(".unreadable")).removeRecursively();
+        QFile::remove(store);
+    }
+}
+
 // The process quits or is killed while messages wait: the next process
 // leaves them with the server at the same account's sign-in, never at
 // another's, even when one account's store is put in another's folder.
@@ -2099,6 +2238,86 @@ TEST_F(ChatMgrTest, ManyWaitingMessagesGoToTheServerInTurn)
     m_bridge.saved.clear();
     m_mgr->resumeAfterSignIn();
     EXPECT_TRUE(m_bridge.saved.isEmpty());
+}
+
+// A sign-in right after the last process left many messages: the server's
+// allowance for the account is spent, though the new process's pace starts
+// full. What it refuses for that is tried again later and kept once each;
+// none is shown as not sent or leaves the store before the server keeps
+// it. Only messages refused every time (the receiver's box is
+// full) are shown as not sent.
+TEST_F(ChatMgrTest, MessagesRefusedForTheLeaveRateAreTriedAgainLater)
+{
+    const QString database = m_dir.path() + QStringLiteral("/msg");
+    const QString account = Pentagon::GetCurrentUser()->GetAccount();
+    const struct
+    {
+        const char* name;
+        int waiting;
+        // Turns the server has left for the account (-1: it refuses all).
+        int serverLeft;
+    } cases[] = {{"allowance spent by the last process", ChatMgr::LeaveBurst + 10, 5},
+                 {"receiver's box full", 3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDateTime now(QDate(2026, 5, 4), QTime(10, 0, 0));
+        m_mgr->setClock([&now] { return now; });
+        QStringList texts;
+        for (int i = 0; i < c.waiting; ++i) {
+            now = now.addSecs(1);
+            send(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+            texts << wire(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i));
+        }
+        ChatMgrTest_Restart(m_mgr, m_bridge, database);
+        constexpr int perSecond = 100;
+        m_mgr->setLeavePace(ChatMgr::LeaveBurst, perSecond);
+        // The server's allowance, as the last process left it, answered as
+        // the communication manager answers: after the request was handed
+        // on.
+        platform::TokenBucket allowance(perSecond, ChatMgr::LeaveBurst);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < ChatMgr::LeaveBurst - std::max(c.serverLeft, 0); ++i)
+            allowance.Take(start);
+        QStringList kept;
+        int refusals = 0;
+        QObject::connect(m_mgr.get(), &ChatMgr::signal_SaveOfflineMsg, m_mgr.get(),
+                         [&](int number, int, CLogicGlobalIDArray, LPCTSTR, LOGICGLOBALID, LOGICGLOBALID, LPCTSTR text) {
+                             const bool keeps = c.serverLeft >= 0 && allowance.Take(QDateTime::currentMSecsSinceEpoch());
+                             if (keeps)
+                                 kept << platform::FromWide(text);
+                             else
+                                 ++refusals;
+                             QTimer::singleShot(0, m_mgr.get(), [this, number, keeps] {
+                                 m_mgr->slot_OnSaveOfflineMsg(number, keeps ? 0 : -1);
+                             });
+                         });
+        m_mgr->resumeAfterSignIn();
+        EXPECT_TRUE(waitFor([this] { return m_mgr->pendingCount() == 0; }, 10000));
+        if (c.serverLeft >= 0) {
+            EXPECT_GT(refusals, 0);
+            // Each once (shown by their numbers); a refused one goes after
+            // any the server kept while its refusal was on its way.
+            const auto numbers = [](const QStringList& list) {
+                QList<int> tails;
+                for (const QString& t : list)
+                    tails << t.section(QLatin1Char(' '), -1).toInt();
+                std::sort(tails.begin(), tails.end());
+                QStringList out;
+                for (int n : tails)
+                    out << QString::number(n);
+                return out.join(QLatin1Char(',')).toStdString();
+            };
+            EXPECT_EQ(numbers(kept), numbers(texts));
+            EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
+        } else {
+            EXPECT_EQ(refusals, c.waiting * ChatMgr::MaxLeaveTries);
+            for (int i = 0; i < c.waiting; ++i)
+                EXPECT_EQ(shownIn(99).count(QStringLiteral("%1 %2").arg(QLatin1String(c.name)).arg(i)), 1) << i;
+        }
+        EXPECT_TRUE(PendingChatStore::Load(account).isEmpty());
+        m_mgr->slot_Logout();
+        m_mgr->resumeAfterSignIn();
+    }
 }
 
 TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccount)
@@ -2144,11 +2363,12 @@ TEST_F(ChatMgrTest, WaitingMessagesOutliveTheProcessAndGoOnlyUnderTheirOwnAccoun
         EXPECT_EQ(m_bridge.saved[i].participants, copyReceivers(m_friend.globalID, numbers[i]));
         EXPECT_EQ(m_bridge.saved[i].sender, m_self.globalID);
     }
-    // The server keeps two; the third is refused and shows as not sent.
+    // The server keeps two; the third is refused every time and shows as
+    // not sent.
     m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[0].number, 0);
     m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[1].number, 0);
     EXPECT_EQ(m_mgr->chatWindow(99), nullptr);
-    m_mgr->slot_OnSaveOfflineMsg(m_bridge.saved[2].number, 5);
+    EXPECT_EQ(m_bridge.refuseEveryTry(*m_mgr, m_bridge.saved[2].number), ChatMgr::MaxLeaveTries);
     EXPECT_EQ(m_mgr->pendingCount(), 0);
     EXPECT_TRUE(shownIn(99).contains(QStringLiteral("resending 2")));
     EXPECT_FALSE(shownIn(99).contains(QStringLiteral("resending 1")));

@@ -57,9 +57,19 @@ TEST(ChatPayload, RefusesWhatPassesNineHundredBytes)
     EXPECT_EQ(out.size(), 900);
     exact.nickname += u'n';
     EXPECT_FALSE(exact.pack(out));
-    // A wire text past its own 844 bytes is refused even where the fields
-    // would leave room for it.
-    EXPECT_FALSE(sample(text + u'x').pack(out));
+    // The 844 bytes are the chat window's limit, not the payload's: with
+    // login id "a" and nickname "b", 855 bytes of text make exactly 900.
+    const struct
+    {
+        int textBytes;
+        bool packs;
+    } edges[] = {{845, true}, {855, true}, {856, false}};
+    for (const auto& e : edges) {
+        ChatPayload p = sample(QString(e.textBytes, u'x'));
+        EXPECT_EQ(p.fits(), e.packs) << e.textBytes;
+        EXPECT_EQ(p.pack(out), e.packs) << e.textBytes;
+        EXPECT_EQ(out.size(), e.packs ? 45 + e.textBytes : 0) << e.textBytes;
+    }
 }
 
 TEST(ChatPayload, ReadsBackWhatItPacked)
@@ -204,12 +214,11 @@ TEST(ChatPayload, CarriesTheSendingTimeAfterTheText)
         EXPECT_EQ(ChatPayload::decodeSentTime(bytesOf(c.field), DWORD(c.field.size())), c.time) << c.field.toHex().constData();
 }
 
-// One rule decides what may leave, for the chat window and the packer
-// alike: the wire text within 844 bytes and everything before the time
-// within 900, counting the sender's login id and nickname and every
-// participant. Around that bound for the longest login id and nickname,
-// several participants and texts in several scripts: what fits packs, with
-// its time, and what does not fit is refused.
+// The packer's rule is the payload's: everything before the time within
+// 900 bytes, counting the sender's login id and nickname and every
+// participant, whatever the text's own length. Around that bound for the
+// longest login id and nickname, several participants and texts in several
+// scripts: what fits packs, with its time, and what does not fit is refused.
 TEST(ChatPayload, WhatFitsPacksWithItsTimeAndNothingElseDoes)
 {
     const struct
@@ -250,7 +259,7 @@ TEST(ChatPayload, WhatFitsPacksWithItsTimeAndNothingElseDoes)
         for (int n = 0; n < 900; ++n) {
             const QString text = head + c.unit.repeated(n) + QStringLiteral("</span>");
             const int textBytes = int(text.toUtf8().size());
-            const bool deliverable = textBytes <= 844 && fields + textBytes + 1 <= 900;
+            const bool deliverable = fields + textBytes + 1 <= 900;
             ChatPayload p;
             p.setSender(self);
             p.participants = ids;
