@@ -1,6 +1,6 @@
 #include "client/chat/chathistoryhealth.h"
 
-#include "client/chat/storenotice.h"
+#include "client/shell/widgets/storenotice.h"
 
 #include <QDebug>
 #include <QFile>

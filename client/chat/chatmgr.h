@@ -37,7 +37,7 @@
 #include "client/chat/offlineledger.h"
 #include "client/chat/pendingchatstore.h"
 #include "client/chat/receivedchatledger.h"
-#include "client/chat/storenotice.h"
+#include "client/shell/widgets/storenotice.h"
 #include "interfaces/logicrecords.h"
 
 #include <QByteArray>

@@ -1,7 +1,6 @@
 #include "client/shell/settingshealth.h"
 
 #include "client/shell/globalsettings.h"
-#include "client/shell/widgets/messagewindow.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -12,8 +11,6 @@
 namespace {
 
 QPointer<SettingsHealth> g_health;
-MessageWindow* g_box = nullptr;
-int g_timesTold = 0;
 
 } // namespace
 
@@ -89,27 +86,14 @@ void SettingsHealth::Note(bool written, int error)
     if (written) {
         // Nothing owed any more: should a write fail later, that is told.
         if (m_owed.isEmpty() && !GlobalSettings().WriteOwed()) {
-            m_told = false;
+            m_notice.written();
             m_retry.stop();
         }
         return;
     }
     if (!m_retry.isActive())
         m_retry.start();
-    if (m_told)
-        return;
-    m_told = true;
-    MessageWindow* box = Box();
-    box->SetType(0);
-    box->SetText(NoticeText(error));
-    // A notice still open is brought up to date, not shown a second time.
-    if (box->isVisible()) {
-        box->raise();
-        return;
-    }
-    ++g_timesTold;
-    // The user may be typing: the notice never takes her keys.
-    box->ShowWithoutFocus();
+    m_notice.failed([error] { return NoticeText(error); });
 }
 
 void SettingsHealth::Retry()
@@ -134,12 +118,11 @@ void SettingsHealth::Retry()
 
 MessageWindow* SettingsHealth::Box()
 {
-    if (!g_box)
-        g_box = new MessageWindow();
-    return g_box;
+    Install();
+    return g_health->m_notice.box();
 }
 
 int SettingsHealth::TimesTold()
 {
-    return g_timesTold;
+    return g_health ? g_health->m_notice.timesTold() : 0;
 }

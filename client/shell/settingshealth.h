@@ -9,6 +9,8 @@
 // heard there.
 #pragma once
 
+#include "client/shell/widgets/storenotice.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -41,7 +43,7 @@ public:
     // Why a write failed (an errno value), in the user's words.
     static QString Reason(int error);
     static QString NoticeText(int error);
-    // The box (created on first use), and how often this process told.
+    // The box (created on first use), and how often it was shown.
     static MessageWindow* Box();
     static int TimesTold();
 
@@ -51,7 +53,7 @@ private:
     void Retry();
 
     QTimer m_retry;
-    bool m_told = false;
+    StoreNotice m_notice;
     // Files other than the store whose newest write has not landed.
     QMap<QString, std::function<bool()>> m_owed;
 };

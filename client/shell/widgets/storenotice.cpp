@@ -1,4 +1,4 @@
-#include "client/chat/storenotice.h"
+#include "client/shell/widgets/storenotice.h"
 
 #include "client/shell/widgets/messagewindow.h"
 

@@ -1,5 +1,5 @@
-// The one notice the user gets when a store of the account cannot be
-// written (the chat history, the messages waiting to be delivered): told
+// The one notice the user gets when a store cannot be written (the chat
+// history, the messages waiting to be delivered, the settings): told
 // once each time the store stops being written, not again while it stays
 // so, and brought up to date (not shown twice) while it is still open. A
 // notice still open when the store is written again gives way to the newer
