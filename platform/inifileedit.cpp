@@ -1,5 +1,7 @@
 #include "platform/inifileedit.h"
 
+#include "platform/owneronly.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -122,6 +124,7 @@ IniFileEdit::IniFileEdit(const QString& path)
     }
     m_copy = name + ".XXXXXX";
     const int fd = ::mkostemp(m_copy.data(), O_CLOEXEC);
+    m_lock = m_copy + ".lock";
     if (fd < 0) {
         const int error = errno;
         // No copy, so no name was made either: the settings below live in
@@ -146,6 +149,9 @@ IniFileEdit::IniFileEdit(const QString& path)
         const QSettings original(path, QSettings::IniFormat);
         for (const QString& key : original.allKeys())
             m_settings->setValue(key, original.value(key));
+        // Lines that could not be read are lost to the copy: the file as it
+        // was is kept beside it.
+        m_damaged = original.status() == QSettings::FormatError;
     }
 }
 
@@ -164,10 +170,12 @@ void IniFileEdit::Discard()
     // The settings go first: should they write the copy when they end, it
     // is removed all the same.
     m_settings.reset();
+    if (!m_lock.isEmpty())
+        ::unlink(m_lock.constData());
+    m_lock.clear();
     if (m_copy.isEmpty())
         return;
     ::unlink(m_copy.constData());
-    ::unlink((m_copy + ".lock").constData());
     m_copy.clear();
 }
 
@@ -198,6 +206,11 @@ bool IniFileEdit::Commit(QString* error)
         const int code = FolderErrno(m_copy);
         return fail(Reason(m_path, code), code);
     }
+    if (m_damaged) {
+        QFile damaged(m_path);
+        if (damaged.open(QIODevice::ReadOnly))
+            OwnerOnly::WriteWhole(m_path + QStringLiteral(".damaged"), damaged.readAll());
+    }
     // Readers that keep a file's text while its size and time stay the
     // same (QSettings does) must see a new time.
     KeepTimeAhead(m_copy, QFile::encodeName(m_path));
@@ -206,6 +219,7 @@ bool IniFileEdit::Commit(QString* error)
         return fail(Reason(m_path, code), code);
     }
     m_copy.clear();
+    Discard();
     return true;
 }
 

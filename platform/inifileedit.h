@@ -4,7 +4,8 @@
 // takes the file's place, by one rename. When the disk or the rights refuse any step (a full disk,
 // a read-only folder), the file stays exactly as it was and Commit says why.
 // QSettings is never pointed at the file itself for writing: on a full disk
-// its writer can put an empty file in the old one's place.
+// its writer can put an empty file in the old one's place. A file with lines
+// that could not be read is kept as "<file>.damaged" when it is replaced.
 #pragma once
 
 #include <QByteArray>
@@ -36,6 +37,10 @@ private:
 
     QString m_path;
     QByteArray m_copy;
+    // The lock file the settings writer makes beside the copy.
+    QByteArray m_lock;
+    // The file had lines that could not be read.
+    bool m_damaged = false;
     QString m_error;
     std::unique_ptr<QSettings> m_settings;
 };

@@ -435,7 +435,8 @@ void LoginMgr::writeUsersFile(const QString& what, const std::function<bool(User
 
 void LoginMgr::createUserFile()
 {
-    writeUsersFile(QStringLiteral("create"), [](UsersFile& file) { return file.Create(); });
+    // Never again once made: a later write owed may have filled it.
+    writeUsersFile(QStringLiteral("create"), [](UsersFile& file) { return file.Exists() || file.Create(); });
 }
 
 void LoginMgr::refillAccountBox()
@@ -515,8 +516,6 @@ void LoginMgr::saveUserList(const StructFriendInfo& info)
         kept.isAutoLogin = user.isAutoLogin;
         kept.password = user.password;
     }
-    if (!m_usersFile->Exists())
-        return;
     if (known < 0) {
         AccountFolder::Ensure(user.loginId);
         m_users.append(user);
@@ -527,7 +526,9 @@ void LoginMgr::saveUserList(const StructFriendInfo& info)
         m_shownUser = int(m_users.size()) - 1;
         showUserPicture(user);
     }
-    writeUsersFile(QStringLiteral("record/") + user.loginId, [user](UsersFile& file) { return file.Record(user); });
+    // A file that could not be made yet is made first.
+    writeUsersFile(QStringLiteral("record/") + user.loginId,
+                   [user](UsersFile& file) { return (file.Exists() || file.Create()) && file.Record(user); });
 }
 
 void LoginMgr::deleteUserInfo(const QString& loginId)

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cerrno>
 
 
 namespace {
@@ -84,7 +85,10 @@ bool UsersFile::Commit(platform::IniFileEdit& edit) const
     QString why;
     if (edit.Commit(&why))
         return true;
+    // The caller reads why in errno; the log may change it.
+    const int error = errno;
     qWarning().noquote() << "Remembered users not written:" << why;
+    errno = error;
     return false;
 }
 

@@ -3,7 +3,7 @@
 #include "client/calls/callrecordmenuitem.h"
 #include "client/shell/accountfolder.h"
 #include "client/shell/pentagon.h"
-#include "platform/inifileedit.h"
+#include "client/shell/settingshealth.h"
 
 #include <QEvent>
 #include <QFile>
@@ -24,19 +24,19 @@ void WriteRecords(const QString& path, const QList<RecentCallRecord>& records)
 {
     if (path.isEmpty())
         return;
-    // The file is replaced by a copy written whole, or stays as it was.
-    platform::IniFileEdit edit(path);
-    QSettings& ini = edit.Settings();
-    ini.remove(QString::fromLatin1(kArray));
-    ini.beginWriteArray(QString::fromLatin1(kArray), int(records.size()));
-    for (int i = 0; i < records.size(); ++i) {
-        ini.setArrayIndex(i);
-        ini.setValue(QStringLiteral("number"), records[i].number);
-        ini.setValue(QStringLiteral("date"), records[i].date);
-        ini.setValue(QStringLiteral("nickname"), records[i].nickname);
-    }
-    ini.endArray();
-    edit.Commit();
+    // Replaced by a copy written whole, or left as it was and told; the
+    // newest list is what is written once the disk takes it.
+    SettingsHealth::EditIni(path, path, [records](QSettings& ini) {
+        ini.remove(QString::fromLatin1(kArray));
+        ini.beginWriteArray(QString::fromLatin1(kArray), int(records.size()));
+        for (int i = 0; i < records.size(); ++i) {
+            ini.setArrayIndex(i);
+            ini.setValue(QStringLiteral("number"), records[i].number);
+            ini.setValue(QStringLiteral("date"), records[i].date);
+            ini.setValue(QStringLiteral("nickname"), records[i].nickname);
+        }
+        ini.endArray();
+    });
 }
 
 } // namespace
@@ -106,10 +106,9 @@ void CallRecordMenu::clearRecords()
     const QString path = RecordsPath();
     if (path.isEmpty() || !QFile::exists(path))
         return;
-    platform::IniFileEdit edit(
-        AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(), QFileInfo(path).fileName()));
-    edit.Settings().clear();
-    edit.Commit();
+    const QString writable =
+        AccountFolder::WritableFilePath(Pentagon::GetCurrentUser()->GetAccount(), QFileInfo(path).fileName());
+    SettingsHealth::EditIni(writable, writable, [](QSettings& ini) { ini.clear(); });
 }
 
 void CallRecordMenu::slot_ClearRecentlyRecords()

@@ -8,12 +8,12 @@
 #include "client/shell/accountfolder.h"
 #include "client/shell/commonlog.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/settingshealth.h"
 #include "client/shell/soundplayer.h"
 #include "client/shell/widgets/customtimer.h"
 #include "client/shell/widgets/fadeinwidget.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "interfaces/reservedunitids.h"
-#include "platform/inifileedit.h"
 #include "platform/wintext.h"
 
 #include <QDateTime>
@@ -127,6 +127,28 @@ bool SameCaller(const QSettings& ini, int index, const LOGICGLOBALID& id)
     return ini.value(EntryKey(index, "globalid_nUnitID")).toInt() == id.nUnitID
             && ini.value(EntryKey(index, "globalid_nClusterID")).toInt() == id.nClusterId
             && ini.value(EntryKey(index, "globalid_nUnitType")).toInt() == id.nUnitType;
+}
+
+// The first entry of the caller with that unit id; -1 when none.
+int EntryOf(QSettings& ini, int unit)
+{
+    const int count = MissedCount(ini);
+    for (int i = 0; i < count; ++i) {
+        if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() == unit)
+            return i;
+    }
+    return -1;
+}
+
+// The first entry of the caller still kept by his id alone; -1 when none.
+int UnnamedEntry(QSettings& ini, const LOGICGLOBALID& id)
+{
+    const int count = MissedCount(ini);
+    for (int i = 0; i < count; ++i) {
+        if (SameCaller(ini, i, id) && ini.value(EntryKey(i, "user_loginid")).toString().isEmpty())
+            return i;
+    }
+    return -1;
 }
 
 void WriteCallerName(QSettings& ini, int index, const CONCISEINFO& caller)
@@ -1231,50 +1253,51 @@ void SessionMgr::addMissedCall(const CONCISEINFO& caller, const QString& time)
     const QString path = AccountFolder::WritableFilePath(account, QString::fromLatin1(kMissedCallsFile));
     if (path.isEmpty())
         return;
-    // The file is replaced by a copy written whole, or stays as it was.
-    platform::IniFileEdit edit(path);
-    QSettings& ini = edit.Settings();
-    int count = MissedCount(ini);
+    // Replaced by a copy written whole, or left as it was and told; the
+    // call is then counted once the disk takes it.
     const int unit = caller.globalID.nUnitID;
-    bool matched = false;
-    for (int i = 0; i < count; ++i) {
-        if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() != unit)
-            continue;
-        ini.setValue(EntryKey(i, "incoming_times"), ini.value(EntryKey(i, "incoming_times")).toInt() + 1);
-        ini.setValue(EntryKey(i, "latestcall_datetime"), time);
-        if (caller.szLoginID[0] != 0 && SameCaller(ini, i, caller.globalID))
-            WriteCallerName(ini, i, caller);
-        matched = true;
-    }
-    if (!matched) {
-        if (count >= kMaxMissedCallers) {
-            // Full: the caller who rang longest ago goes, one who is not a
-            // friend before any friend.
-            CurrentUserInfo* user = Pentagon::GetCurrentUser();
-            int drop = 0;
-            QPair<bool, QDateTime> dropKey;
-            for (int i = 0; i < count; ++i) {
-                const QPair<bool, QDateTime> key{
-                        user->IsFriend(ini.value(EntryKey(i, "globalid_nUnitID")).toInt()),
-                        QDateTime::fromString(ini.value(EntryKey(i, "latestcall_datetime")).toString(), kTimeFormat)};
-                if (i == 0 || key < dropKey) {
-                    drop = i;
-                    dropKey = key;
-                }
-            }
-            RemoveMissedEntry(ini, drop, count);
-            count = count - 1;
+    const auto record = [caller, time, unit](QSettings& ini) {
+        int count = MissedCount(ini);
+        bool matched = false;
+        for (int i = 0; i < count; ++i) {
+            if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() != unit)
+                continue;
+            ini.setValue(EntryKey(i, "incoming_times"), ini.value(EntryKey(i, "incoming_times")).toInt() + 1);
+            ini.setValue(EntryKey(i, "latestcall_datetime"), time);
+            if (caller.szLoginID[0] != 0 && SameCaller(ini, i, caller.globalID))
+                WriteCallerName(ini, i, caller);
+            matched = true;
         }
-        WriteCallerName(ini, count, caller);
-        ini.setValue(EntryKey(count, "globalid_nUnitType"), caller.globalID.nUnitType);
-        ini.setValue(EntryKey(count, "globalid_nClusterID"), caller.globalID.nClusterId);
-        ini.setValue(EntryKey(count, "globalid_nUnitID"), unit);
-        ini.setValue(EntryKey(count, "incoming_times"), 1);
-        ini.setValue(EntryKey(count, "latestcall_datetime"), time);
-        ini.setValue(kCountKey, count + 1);
-        ini.setValue(kArray + QStringLiteral("/size"), count + 1);
-    }
-    edit.Commit();
+        if (!matched) {
+            if (count >= kMaxMissedCallers) {
+                // Full: the caller who rang longest ago goes, one who is not a
+                // friend before any friend.
+                CurrentUserInfo* user = Pentagon::GetCurrentUser();
+                int drop = 0;
+                QPair<bool, QDateTime> dropKey;
+                for (int i = 0; i < count; ++i) {
+                    const QPair<bool, QDateTime> key{
+                            user->IsFriend(ini.value(EntryKey(i, "globalid_nUnitID")).toInt()),
+                            QDateTime::fromString(ini.value(EntryKey(i, "latestcall_datetime")).toString(), kTimeFormat)};
+                    if (i == 0 || key < dropKey) {
+                        drop = i;
+                        dropKey = key;
+                    }
+                }
+                RemoveMissedEntry(ini, drop, count);
+                count = count - 1;
+            }
+            WriteCallerName(ini, count, caller);
+            ini.setValue(EntryKey(count, "globalid_nUnitType"), caller.globalID.nUnitType);
+            ini.setValue(EntryKey(count, "globalid_nClusterID"), caller.globalID.nClusterId);
+            ini.setValue(EntryKey(count, "globalid_nUnitID"), unit);
+            ini.setValue(EntryKey(count, "incoming_times"), 1);
+            ini.setValue(EntryKey(count, "latestcall_datetime"), time);
+            ini.setValue(kCountKey, count + 1);
+            ini.setValue(kArray + QStringLiteral("/size"), count + 1);
+        }
+    };
+    SettingsHealth::EditIni(path + QStringLiteral("#call/%1/%2").arg(unit).arg(time), path, record);
 }
 
 void SessionMgr::RenameMissedCaller(const StructFriendInfo& info)
@@ -1285,21 +1308,22 @@ void SessionMgr::RenameMissedCaller(const StructFriendInfo& info)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     const CONCISEINFO caller = Concise(info, 0);
-    platform::IniFileEdit edit(path);
-    QSettings& ini = edit.Settings();
-    const int count = MissedCount(ini);
-    for (int i = 0; i < count; ++i) {
-        if (!SameCaller(ini, i, info.globalID) || !ini.value(EntryKey(i, "user_loginid")).toString().isEmpty())
-            continue;
-        WriteCallerName(ini, i, caller);
-        const QPair<FadeInWidget*, int> notice = m_missedNotices.value(info.globalID.nUnitID);
-        if (notice.first) {
-            notice.first->SetInfo(caller);
-            notice.first->SetText(NoticeText(m_textYouHave, notice.second, m_textMissedCall, caller,
-                                             ini.value(EntryKey(i, "latestcall_datetime")).toString()));
-        }
-        edit.Commit();
+    QSettings kept(path, QSettings::IniFormat);
+    const int entry = UnnamedEntry(kept, info.globalID);
+    if (entry < 0)
         return;
+    const QString latest = kept.value(EntryKey(entry, "latestcall_datetime")).toString();
+    // Replaced by a copy written whole, or left as it was and told.
+    SettingsHealth::EditIni(path + QStringLiteral("#name/%1").arg(info.globalID.nUnitID), path,
+                            [caller, id = info.globalID](QSettings& ini) {
+                                const int i = UnnamedEntry(ini, id);
+                                if (i >= 0)
+                                    WriteCallerName(ini, i, caller);
+                            });
+    const QPair<FadeInWidget*, int> notice = m_missedNotices.value(info.globalID.nUnitID);
+    if (notice.first) {
+        notice.first->SetInfo(caller);
+        notice.first->SetText(NoticeText(m_textYouHave, notice.second, m_textMissedCall, caller, latest));
     }
 }
 
@@ -1340,14 +1364,8 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
                                                          QString::fromLatin1(kMissedCallsFile));
     if (path.isEmpty())
         return;
-    platform::IniFileEdit edit(path);
-    QSettings& ini = edit.Settings();
-    const int count = MissedCount(ini);
-    int found = -1;
-    for (int i = 0; i < count && found < 0; ++i) {
-        if (ini.value(EntryKey(i, "globalid_nUnitID")).toInt() == unit)
-            found = i;
-    }
+    QSettings ini(path, QSettings::IniFormat);
+    const int found = EntryOf(ini, unit);
 
     // The record shown is the missed call the notice tells of.
     RecordItem missed;
@@ -1365,10 +1383,14 @@ void SessionMgr::slot_ViewBtnClicked(CONCISEINFO caller)
     notice->hide();
     notice->deleteLater();
 
-    if (found < 0 || path.isEmpty())
+    if (found < 0)
         return;
-    RemoveMissedEntry(ini, found, count);
-    edit.Commit();
+    // Replaced by a copy written whole, or left as it was and told.
+    SettingsHealth::EditIni(path + QStringLiteral("#view/%1").arg(unit), path, [unit](QSettings& edited) {
+        const int i = EntryOf(edited, unit);
+        if (i >= 0)
+            RemoveMissedEntry(edited, i, MissedCount(edited));
+    });
 }
 
 void SessionMgr::DeleteMissedNotices()

@@ -4,8 +4,8 @@
 #include "client/chat/emoticonswidget.h"
 #include "client/chat/messagehtml.h"
 #include "client/shell/accountfolder.h"
+#include "client/shell/settingshealth.h"
 #include "client/shell/widgets/noframetoolbar.h"
-#include "platform/inifileedit.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -153,10 +153,9 @@ void ChatContentEdit::saveColor(uint argb)
     const QString path = iniPath(true);
     if (path.isEmpty())
         return;
-    // The file is replaced by a copy written whole, or stays as it was.
-    platform::IniFileEdit edit(path);
-    edit.Settings().setValue(QLatin1String(kColorKey), QString::number(argb));
-    edit.Commit();
+    // Replaced by a copy written whole, or left as it was and told.
+    SettingsHealth::EditIni(path + QStringLiteral("#color"), path,
+                            [argb](QSettings& ini) { ini.setValue(QLatin1String(kColorKey), QString::number(argb)); });
 }
 
 uint ChatContentEdit::loadColor() const
@@ -175,9 +174,8 @@ void ChatContentEdit::saveFont(const QFont& font)
     const QString path = iniPath(true);
     if (path.isEmpty())
         return;
-    platform::IniFileEdit edit(path);
-    edit.Settings().setValue(QLatin1String(kFontKey), font.toString());
-    edit.Commit();
+    SettingsHealth::EditIni(path + QStringLiteral("#font"), path,
+                            [text = font.toString()](QSettings& ini) { ini.setValue(QLatin1String(kFontKey), text); });
 }
 
 QFont ChatContentEdit::loadFont() const

@@ -2,7 +2,6 @@
 
 #include "client/calls/cmodifycellphone.h"
 #include "client/calls/cmodifyfixedphone.h"
-#include "platform/inifileedit.h"
 
 #include "client/shell/widgets/abstractbtn.h"
 #include "client/shell/accountfolder.h"
@@ -21,6 +20,7 @@
 #include "client/chat/messagehtml.h"
 #include "client/shell/widgets/noframetoolbar.h"
 #include "client/shell/pentagon.h"
+#include "client/shell/settingshealth.h"
 #include "client/chat/timertip.h"
 #include "client/shell/widgets/messagewindow.h"
 #include "platform/wintext.h"
@@ -653,15 +653,14 @@ void ChatWindow::writePhone(const QString& group, const QString& country, const 
     const QString path = AccountFolder::WritableFilePath(loginOf(m_self), QString::fromLatin1(kSetsIni));
     if (path.isEmpty())
         return;
-    // The file is replaced by a copy written whole, or stays as it was.
-    platform::IniFileEdit edit(path);
-    QSettings& ini = edit.Settings();
-    ini.beginGroup(group);
+    // Replaced by a copy written whole, or left as it was and told.
     const QString contact = loginOf(m_contact);
-    ini.setValue(contact + QStringLiteral("_country"), country == u"0086" ? QString() : country);
-    ini.setValue(contact + QStringLiteral("_tel"), number);
-    ini.endGroup();
-    edit.Commit();
+    SettingsHealth::EditIni(path + u'#' + group + u'/' + contact, path, [=](QSettings& ini) {
+        ini.beginGroup(group);
+        ini.setValue(contact + QStringLiteral("_country"), country == u"0086" ? QString() : country);
+        ini.setValue(contact + QStringLiteral("_tel"), number);
+        ini.endGroup();
+    });
 }
 
 QPair<QString, QString> ChatWindow::storedPhone(const QString& group) const

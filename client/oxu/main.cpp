@@ -13,7 +13,6 @@
 #include "client/shell/soundplayer.h"
 #include "client/shell/terminationwatch.h"
 
-#include <QSettings>
 
 int main(int argc, char** argv)
 {
@@ -37,7 +36,7 @@ int main(int argc, char** argv)
     // Only this instance saves these files: copies left by a save that was
     // stopped before its rename are stale.
     ClientStartup::RemoveSaveLeftovers(QString::fromStdString(platform::ProgramDir()),
-                                       QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName());
+                                       GlobalSettings::FilePath());
     // A disk that refuses the settings is told, and they are written again
     // once it takes them.
     SettingsHealth::Install();

@@ -1,12 +1,11 @@
 #include "client/shell/encryptionmgr.h"
 
-#include <QSettings>
+#include "client/shell/globalsettings.h"
 
 EncryptionMgr::EncryptionMgr()
     : m_pCipher(std::make_unique<DesCipher>())
 {
-    const QSettings settings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings"));
-    UseKey(settings.value(QLatin1String(KEY_SETTING), QLatin1String(DEFAULT_KEY)).toString());
+    UseKey(GlobalSettings().GetValue(QLatin1String(KEY_SETTING), QLatin1String(DEFAULT_KEY)).toString());
 }
 
 EncryptionMgr::EncryptionMgr(const QString& key)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -112,9 +113,13 @@ struct GlobalSettings::Shared
         if (size == fileSize && (size < 0 || file.lastModified() == fileTime))
             return;
         values.clear();
-        const QSettings reader(path, QSettings::IniFormat);
-        for (const QString& key : reader.allKeys())
-            values.insert(key, reader.value(key));
+        // Only a regular file is read: a fifo in its place would never
+        // answer, and the next write replaces what is there.
+        if (file.isFile()) {
+            const QSettings reader(path, QSettings::IniFormat);
+            for (const QString& key : reader.allKeys())
+                values.insert(key, reader.value(key));
+        }
         for (auto it = owed.cbegin(); it != owed.cend(); ++it)
             Apply(values, it.key(), it.value());
         NoteFile();
@@ -144,9 +149,18 @@ struct GlobalSettings::Shared
     }
 };
 
+QString GlobalSettings::FilePath()
+{
+    // Where the native settings of the organisation and application live
+    // (XDG_CONFIG_HOME honoured); QSettings itself would read the file to
+    // say so, and a fifo there would hold the caller.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
+        + QLatin1String(kOrganisation) + u'/' + QLatin1String(kApplication) + QStringLiteral(".conf");
+}
+
 GlobalSettings::GlobalSettings()
 {
-    const QString file = QSettings(kOrganisation, kApplication).fileName();
+    const QString file = FilePath();
     // Made owner-only before anything is written: the file names every
     // account that signed in here with its settings.
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -26,6 +26,9 @@ public:
 
     GlobalSettings();
     ~GlobalSettings();
+
+    // The settings file, named without opening it.
+    static QString FilePath();
     GlobalSettings(const GlobalSettings&) = delete;
     GlobalSettings& operator=(const GlobalSettings&) = delete;
 

@@ -1,6 +1,7 @@
 #include "client/shell/settingshealth.h"
 
 #include "client/shell/globalsettings.h"
+#include "platform/inifileedit.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -52,6 +53,15 @@ bool SettingsHealth::Write(const QString& what, const std::function<bool()>& wri
     return false;
 }
 
+bool SettingsHealth::EditIni(const QString& what, const QString& path, const std::function<void(QSettings&)>& change)
+{
+    return Write(what, [path, change] {
+        platform::IniFileEdit edit(path);
+        change(edit.Settings());
+        return edit.Commit();
+    });
+}
+
 void SettingsHealth::Uninstall()
 {
     GlobalSettings::SetWriteObserver({});
@@ -93,7 +103,16 @@ void SettingsHealth::Note(bool written, int error)
     }
     if (!m_retry.isActive())
         m_retry.start();
-    m_notice.failed([error] { return NoticeText(error); });
+    // Told from the event loop, in the language in use by then (a write at
+    // start-up fails before the client has chosen it), unless it landed
+    // meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, error] {
+            if (!m_owed.isEmpty() || GlobalSettings().WriteOwed())
+                m_notice.failed([error] { return NoticeText(error); });
+        },
+        Qt::QueuedConnection);
 }
 
 void SettingsHealth::Retry()

@@ -19,6 +19,7 @@
 #include <functional>
 
 class MessageWindow;
+class QSettings;
 
 class SettingsHealth : public QObject
 {
@@ -39,6 +40,9 @@ public:
     // until it lands; a newer write of the same file replaces one still
     // owed. True when it landed now.
     static bool Write(const QString& what, const std::function<bool()>& write);
+    // The same for a change of an INI file (QSettings' format), made on a
+    // copy that replaces the file only once written whole.
+    static bool EditIni(const QString& what, const QString& path, const std::function<void(QSettings&)>& change);
 
     // Why a write failed (an errno value), in the user's words.
     static QString Reason(int error);

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,29 @@ TEST_F(UsersFileTest, AFullDiskKeepsTheFileWholeAndTheEntryLandsLater)
         EXPECT_EQ(recent, QStringLiteral("2002"));
         SettingsHealth::Box()->hide();
     }
+}
+
+// The program folder's disk is full when the window first makes users.ini:
+// the user is told why, and a sign-in that remembers its user lands in the
+// file once the disk has room.
+TEST_F(UsersFileTest, AUsersFileThatCouldNotBeMadeTakesTheSignInLater)
+{
+    SmallDisk disk(ProgramFolder(), 1);
+    if (!disk.problem().isEmpty())
+        OXU_SKIP_OR_FAIL(disk.problem().toStdString());
+    ASSERT_TRUE(disk.fill());
+    NewWindow();
+    ASSERT_FALSE(QFileInfo::exists(UsersIni()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SettingsHealth::Box()->Text(), SettingsHealth::NoticeText(ENOSPC));
+    LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("pw1"), true);
+    ASSERT_TRUE(disk.empty());
+    QString recent;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FileEntries(UsersIni(), &recent).size() == 1; },
+                                4 * SettingsHealth::kRetryMs));
+    EXPECT_EQ(LoginIds(FileEntries(UsersIni(), &recent)), QStringList({"1001"}));
+    EXPECT_EQ(recent, QStringLiteral("1001"));
+    SettingsHealth::Box()->hide();
 }
 
 TEST_F(UsersFileTest, DeleteOneOfThreeKeepsTheOrderAndRemovesItsData)

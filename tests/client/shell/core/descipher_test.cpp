@@ -155,19 +155,23 @@ TEST(DesCipher, RoundTripsArbitraryTexts)
 
 TEST(EncryptionMgr, KeyFromSettingsWithTheOldDefault)
 {
+    // Each change reaches the file, as another program's would.
     QSettings settings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings"));
     settings.remove(QStringLiteral("CipherKey"));
+    settings.sync();
     {
         EncryptionMgr mgr;
         EXPECT_STREQ(mgr.Encrypt("abcdefgh"), "bf43d8d31d3fe281");
     }
     settings.setValue(QStringLiteral("CipherKey"), QStringLiteral("12345678"));
+    settings.sync();
     {
         EncryptionMgr mgr;
         EXPECT_STREQ(mgr.Encrypt("abcdefgh"), "68e88397c37a7963");
     }
     for (const char* badKey : {"short", "", "123456789", "中文中文"}) {
         settings.setValue(QStringLiteral("CipherKey"), QString::fromUtf8(badKey));
+        settings.sync();
         EncryptionMgr mgr;
         EXPECT_STREQ(mgr.Encrypt("abcdefgh"), "bf43d8d31d3fe281") << badKey;
     }

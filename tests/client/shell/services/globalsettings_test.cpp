@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -282,6 +283,23 @@ TEST_F(GlobalSettingsTest, AFullDiskLeavesTheFileWholeAndTheChangeInUse)
             EXPECT_TRUE(file.contains("alice/" + key)) << key.toStdString();
     }
     GlobalSettings::SetWriteObserver({});
+}
+
+// A fifo in the settings file's place is never opened (it would hold the
+// client for good): the settings read as empty, and the next write puts a
+// regular file there.
+TEST_F(GlobalSettingsTest, AFifoInTheFilesPlaceIsNeverWaitedOn)
+{
+    const QString path = GlobalSettings::FilePath();
+    EXPECT_EQ(path, QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName());
+    settings.SetValue("Language", "oxu_TR");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    GlobalSettings other;
+    EXPECT_FALSE(other.Contains("Language"));
+    other.SetValue("MicVol", 12);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_TRUE(FileContents().contains("MicVol=12"));
 }
 
 } // namespace
