@@ -74,24 +74,19 @@ void RequestHandler::WriteUser(WireWriter& w, const UserRecord& r, bool contactF
     WriteId(w, r.id, contactForm);
 }
 
-bool RequestHandler::MayStore(ServiceStore::Box box, qint64 receiver, qint64 sender, ServiceStore::StoredCounts held)
+bool RequestHandler::MayStore(qint64 receiver, qint64 sender, const ServiceStore::StoredCounts& held)
 {
+    // What the service answered as kept stays until the receiver takes it:
+    // a full room refuses the newcomer (his client shows the message as not
+    // sent, as for any refusal), and never deletes another's message to make
+    // room. One sender's share keeps him from filling the room alone. A room
+    // made over-full by a friendship changed since (the receiver's to make)
+    // takes nothing more until it is below its bound again.
     const bool isFriend = m_store.IsFriend(receiver, sender);
     if (held.fromSender >= (isFriend ? MAX_STORED_FROM_FRIEND : MAX_STORED_FROM_STRANGER))
         return false;
-    // A room shared by many senders, when full, is taken from whoever holds
-    // most of it, never refused to the one who asks next; a sender holding
-    // as much as anybody is refused instead. The room may be over-full when
-    // a friendship changed since the messages were left (the receiver's to
-    // make at will): then too a new message takes one message's room back,
-    // never more, so it stays as full and never fuller, and what one request
-    // costs stays one give-way, however over-full the room was made.
-    const int cap = isFriend ? MAX_STORED_PER_RECEIVER : MAX_STORED_FROM_STRANGERS;
-    const int pool = isFriend ? held.fromFriends : held.fromStrangers;
-    if (pool < cap)
-        return true;
-    const ServiceStore::Holder top = m_store.TopHolder(box, receiver, isFriend, sender);
-    return top.sender != 0 && held.fromSender < top.count && m_store.DropOldest(box, receiver, top.sender);
+    return (isFriend ? held.fromFriends : held.fromStrangers)
+        < (isFriend ? MAX_STORED_PER_RECEIVER : MAX_STORED_FROM_STRANGERS);
 }
 
 bool RequestHandler::MaySeeDetails(qint64 asker, const UserRecord& user)
@@ -823,7 +818,7 @@ RequestHandler::Answers RequestHandler::SaveOffline(qint64 asker, WireReader& in
     m.sender = asker;
     const bool ok = in.Ok() && receiver > 0 && m_offlineAllowance.Take(asker, now())
         && m_store.FindById(receiver).has_value()
-        && MayStore(ServiceStore::Box::Offline, receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
+        && MayStore(receiver, asker, m_store.OfflineCounts(receiver, asker)) && m_store.StoreOffline(receiver, m);
     if (ok && messagesLeft)
         messagesLeft(receiver);
     return { Header(Type::SaveOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
@@ -883,7 +878,7 @@ RequestHandler::Answers RequestHandler::SaveVerify(qint64 asker, WireReader& in)
     m.sender = asker;
     const bool ok = own && in.Ok() && receiver > 0 && receiver != asker && m_verifyAllowance.Take(asker, now())
         && m_store.FindById(receiver).has_value()
-        && MayStore(ServiceStore::Box::Verify, receiver, asker, m_store.VerifyCounts(receiver, asker)) && m_store.StoreVerify(receiver, m);
+        && MayStore(receiver, asker, m_store.VerifyCounts(receiver, asker)) && m_store.StoreVerify(receiver, m);
     return { Header(Type::SendVerifyOfflineMsgResponse, ok ? RESULT_OK : RESULT_REFUSED, flag) };
 }
 

@@ -166,8 +166,10 @@ private:
     Answers ServiceCentres(qint64 asker, WireReader& in);
     Answers IsContact(qint64 asker, WireReader& in);
 
-    // Whether the receiver has room for one more of the sender's messages.
-    bool MayStore(ServiceStore::Box box, qint64 receiver, qint64 sender, ServiceStore::StoredCounts held);
+    // Whether the receiver has room for one more of the sender's messages:
+    // within the sender's share and his kind's room; what is stored already
+    // is never deleted to make room.
+    bool MayStore(qint64 receiver, qint64 sender, const ServiceStore::StoredCounts& held);
     // Whether the asker may see the user's phone numbers, e-mail and home
     // page: himself always, others as the user's visibility allows.
     bool MaySeeDetails(qint64 asker, const UserRecord& user);

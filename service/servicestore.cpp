@@ -750,39 +750,6 @@ ServiceStore::StoredCounts ServiceStore::VerifyCounts(qint64 receiver, qint64 se
     return CountStored(QStringLiteral("verify_messages"), receiver, sender);
 }
 
-static QString TableOf(ServiceStore::Box box)
-{
-    return box == ServiceStore::Box::Offline ? QStringLiteral("offline_messages") : QStringLiteral("verify_messages");
-}
-
-ServiceStore::Holder ServiceStore::TopHolder(Box box, qint64 receiver, bool friends, qint64 except)
-{
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT sender, COUNT(*) AS n, MIN(id) AS first FROM %1 WHERE receiver = ? AND sender <> ?"
-                             " AND sender %2 IN (SELECT friend FROM friends WHERE owner = ?)"
-                             " GROUP BY sender ORDER BY n DESC, first ASC LIMIT 1")
-                  .arg(TableOf(box), friends ? QString() : QStringLiteral("NOT")));
-    q.addBindValue(receiver);
-    q.addBindValue(except);
-    q.addBindValue(receiver);
-    Holder h;
-    if (q.exec() && q.next()) {
-        h.sender = q.value(0).toLongLong();
-        h.count = q.value(1).toInt();
-    }
-    return h;
-}
-
-bool ServiceStore::DropOldest(Box box, qint64 receiver, qint64 sender)
-{
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE id = (SELECT MIN(id) FROM %1 WHERE receiver = ? AND sender = ?)")
-                  .arg(TableOf(box)));
-    q.addBindValue(receiver);
-    q.addBindValue(sender);
-    return q.exec() && q.numRowsAffected() > 0;
-}
-
 bool ServiceStore::StoreVerify(qint64 receiver, const VerifyMessage& m)
 {
     return Exec(QStringLiteral("INSERT INTO verify_messages (receiver, time, text, type, sender) VALUES (?, ?, ?, ?, ?)"),

@@ -144,18 +144,6 @@ public:
     // Deletes those of the messages that are the receiver's.
     bool DeleteOffline(qint64 receiver, const QList<qint64>& rowIds);
     StoredCounts VerifyCounts(qint64 receiver, qint64 sender);
-    // The two kinds of stored message, each with its own bounds.
-    enum class Box { Offline, Verify };
-    // Who, other than `except`, holds the most of a receiver's stored
-    // messages among her friends (or among everybody else); ties go to the
-    // one with the oldest message. A zero sender when nobody does.
-    struct Holder {
-        qint64 sender = 0;
-        int count = 0;
-    };
-    Holder TopHolder(Box box, qint64 receiver, bool friends, qint64 except);
-    // Deletes the sender's oldest stored message for the receiver.
-    bool DropOldest(Box box, qint64 receiver, qint64 sender);
     bool StoreVerify(qint64 receiver, const VerifyMessage& m);
     // Up to `max` of the oldest, oldest first; they stay stored until
     // deleted.

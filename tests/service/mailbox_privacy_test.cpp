@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QSqlDatabase>
@@ -166,11 +167,11 @@ TEST(Mailbox, FriendRequestsStayUntilTheSameSignInAsksAgain)
 
 namespace {
 
-// Alice (1) lists accounts 2..5 as friends; 6..16 are strangers to her.
+// Alice (1) lists accounts 2..5 as friends; 6..20 are strangers to her.
 QByteArray PoolSeed()
 {
     QByteArray accounts, friends;
-    for (int id = 1; id <= 16; ++id) {
+    for (int id = 1; id <= 20; ++id) {
         accounts += QStringLiteral("%1{\"login\": \"%2\", \"password\": \"pass-%2\", \"nickname\": \"User %3\"}")
                         .arg(id == 1 ? "" : ", ").arg(10000 + id).arg(id).toUtf8();
         if (id >= 2 && id <= 5)
@@ -220,27 +221,65 @@ QMap<int, QStringList> TakeOffline(ChannelClient& c, int rounds, bool partly = f
 struct PoolCase {
     const char* name;
     bool request;   // friend requests, else offline messages
-    int firstFlooder;
-    int flooders;
-    int each;       // what one flooder may hold
+    int first;      // the first sender, who fills his share first
+    int others;     // senders of the same kind after him, each trying his share and more
+    int each;       // what one sender may hold
     int room;       // what all of his kind may hold
-    int asker;      // one more of the same kind, with nothing stored yet
 };
+
+// Every friend request the receiver is given, in order; a single "refused"
+// on a bad answer.
+QStringList TakeRequests(ChannelClient& c)
+{
+    QStringList texts;
+    for (int round = 0; round < 200; ++round) {
+        const QStringList batch = AskRequests(c);
+        if (batch == QStringList { QStringLiteral("refused") })
+            return batch;
+        if (batch.isEmpty())
+            return texts;
+        texts += batch;
+    }
+    return { QStringLiteral("refused") };
+}
+
+// What of `kept` is not in `got`, and what of `got` is not in `kept`, as
+// counts and the first few texts (a short message when they differ).
+std::string Difference(const QStringList& kept, const QStringList& got)
+{
+    const QSet<QString> a(kept.cbegin(), kept.cend()), b(got.cbegin(), got.cend());
+    const QStringList missing = QStringList((a - b).values()), extra = QStringList((b - a).values());
+    if (missing.isEmpty() && extra.isEmpty() && kept.size() == got.size())
+        return {};
+    return QStringLiteral("%1 kept, %2 given; %3 kept but not given (%4), %5 given but never kept (%6)")
+        .arg(kept.size()).arg(got.size()).arg(missing.size()).arg(missing.mid(0, 3).join(QStringLiteral(", ")))
+        .arg(extra.size()).arg(extra.mid(0, 3).join(QStringLiteral(", ")))
+        .toStdString();
+}
+
+QStringList Flat(const QMap<int, QStringList>& bySender)
+{
+    QStringList all;
+    for (const QStringList& texts : bySender)
+        all += texts;
+    return all;
+}
 
 } // namespace
 
-// Senders of one kind share a bounded room in the receiver's mailbox. Some
-// of them filling it must not shut out the next one of that kind: room is
-// taken back from whoever holds the most, while a sender already holding as
-// much as anybody is refused.
-TEST(Mailbox, AFullSharedRoomIsTakenFromWhoHoldsTheMost)
+// Senders of one kind share a bounded room in the receiver's mailbox. What
+// the service answered as kept (0) is never deleted to make room for
+// somebody else: once the room is full, the newcomer is refused, and the
+// receiver gets every message each sender was told was kept, the first
+// sender's whole share among them, however many came after him.
+TEST(Mailbox, WhatWasAnsweredAsKeptIsNeverDeletedToMakeRoom)
 {
     EnsureApp();
     const PoolCase cases[] = {
-        { "friends, offline messages", false, 2, 3, 500, 1000, 5 },
-        { "strangers, offline messages", false, 6, 10, 20, 200, 16 },
-        { "friends, friend requests", true, 2, 3, 500, 1000, 5 },
-        { "strangers, friend requests", true, 6, 10, 20, 200, 16 },
+        { "friends, offline messages", false, 2, 3, 500, 1000 },
+        { "strangers, offline messages", false, 6, 14, 20, 200 },
+        { "friends, friend requests", true, 2, 3, 500, 1000 },
+        { "strangers, friend requests", true, 6, 14, 20, 200 },
     };
     int port = 0;
     for (const PoolCase& c : cases) {
@@ -252,51 +291,42 @@ TEST(Mailbox, AFullSharedRoomIsTakenFromWhoHoldsTheMost)
         ASSERT_TRUE(service.Start()) << service.Output().toStdString();
         const auto login = [](int id) { return QString::number(10000 + id); };
         const auto password = [](int id) { return QStringLiteral("pass-%1").arg(10000 + id); };
-        std::vector<std::unique_ptr<Account>> flooders;
-        int stored = 0;
-        for (int f = 0; f < c.flooders; ++f) {
-            const int id = c.firstFlooder + f;
-            flooders.push_back(std::make_unique<Account>());
-            ASSERT_TRUE(flooders.back()->SignIn(service.Address(), login(id), password(id)));
-            for (int i = 0; i < c.each + 5; ++i)
-                stored += Leave(flooders.back()->channel, c.request, ALICE, QStringLiteral("flood %1").arg(i)) == 0;
+        QMap<int, QStringList> kept;
+        int refused = 0;
+        for (int id = c.first; id <= c.first + c.others; ++id) {
+            Account sender;
+            ASSERT_TRUE(sender.SignIn(service.Address(), login(id), password(id)));
+            for (int i = 0; i < c.each + 5; ++i) {
+                const QString text = QStringLiteral("from %1 #%2").arg(id).arg(i);
+                const int result = Leave(sender.channel, c.request, ALICE, text);
+                if (result == 0)
+                    kept[id] << text;
+                else
+                    ++refused;
+            }
         }
-        ASSERT_GE(stored, c.room);
-        // The next sender of that kind is heard.
-        Account asker;
-        ASSERT_TRUE(asker.SignIn(service.Address(), login(c.asker), password(c.asker)));
-        EXPECT_EQ(Leave(asker.channel, c.request, ALICE, QStringLiteral("hello")), 0);
-        // A flooder holding as much as anybody is refused, and takes nothing.
-        EXPECT_NE(Leave(flooders.back()->channel, c.request, ALICE, QStringLiteral("more")), 0);
+        // The first sender's share was kept whole, the room filled, and
+        // whoever came once it was full was refused.
+        EXPECT_EQ(kept.value(c.first).size(), c.each);
+        int total = 0;
+        for (const QStringList& texts : kept)
+            total += int(texts.size());
+        EXPECT_EQ(total, c.room);
+        EXPECT_GT(refused, 0);
+        EXPECT_TRUE(kept.value(c.first + c.others).isEmpty());
 
-        // At her sign-in Alice gets the room's worth, the asker's message
-        // among it, and no flooder more than his share.
+        // At her sign-in Alice gets every message answered as kept, and
+        // nothing else.
         Account alice;
         ASSERT_TRUE(alice.SignIn(service.Address(), login(ALICE), password(ALICE)));
-        QMap<int, QStringList> got;
-        if (c.request) {
-            QStringList texts;
-            for (int round = 0; round < 100; ++round) {
-                const QStringList batch = AskRequests(alice.channel);
-                ASSERT_NE(batch, QStringList { QStringLiteral("refused") });
-                if (batch.isEmpty())
-                    break;
-                texts += batch;
-            }
-            EXPECT_EQ(texts.size(), c.room);
-            EXPECT_EQ(texts.count(QStringLiteral("hello")), 1);
-            EXPECT_EQ(texts.count(QStringLiteral("more")), 0);
-        } else {
-            got = TakeOffline(alice.channel, 200);
-            int total = 0;
-            for (const QStringList& texts : got)
-                total += int(texts.size());
-            EXPECT_EQ(total, c.room);
-            EXPECT_EQ(got.value(c.asker), QStringList { QStringLiteral("hello") });
-            for (int f = 0; f < c.flooders; ++f) {
-                EXPECT_LE(got.value(c.firstFlooder + f).size(), c.room / c.flooders + 1) << f;
-                EXPECT_FALSE(got.value(c.firstFlooder + f).contains(QStringLiteral("more"))) << f;
-            }
+        const QMap<int, QStringList> given = c.request ? QMap<int, QStringList>()
+                                                       : TakeOffline(alice.channel, 400);
+        const QStringList got = c.request ? TakeRequests(alice.channel) : Flat(given);
+        EXPECT_EQ(Difference(Flat(kept), got), std::string());
+        // Each sender's in the order he left them.
+        if (!c.request) {
+            for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+                EXPECT_TRUE(given.value(it.key()) == it.value()) << it.key();
         }
     }
 }
@@ -386,8 +416,7 @@ TEST(Mailbox, SendersTakeTurnsAtWhatIsLeftForAUser)
 
 // What one receiver holds is bounded, what all hold is not: every lookup of
 // a receiver's stored messages and friend requests (counting them for a new
-// one, the sender who gives way, his oldest, the next batch) goes through an
-// index, never through everybody's.
+// one, the next batch) goes through an index, never through everybody's.
 TEST(Mailbox, AReceiversStoredMessagesAreFoundWithoutReadingEverybodys)
 {
     EnsureApp();
@@ -405,9 +434,6 @@ TEST(Mailbox, AReceiversStoredMessagesAreFoundWithoutReadingEverybodys)
     for (const QString& table : { QStringLiteral("offline_messages"), QStringLiteral("verify_messages") }) {
         const QString lookups[] = {
             QStringLiteral("SELECT COUNT(*), SUM(sender = 2) FROM %1 WHERE receiver = 1"),
-            QStringLiteral("SELECT sender, COUNT(*) AS n, MIN(id) FROM %1 WHERE receiver = 1 AND sender <> 2"
-                           " GROUP BY sender ORDER BY n DESC LIMIT 1"),
-            QStringLiteral("SELECT MIN(id) FROM %1 WHERE receiver = 1 AND sender = 2"),
             QStringLiteral("SELECT id FROM %1 WHERE receiver = 1 ORDER BY id LIMIT 16"),
         };
         for (const QString& lookup : lookups) {
@@ -429,10 +455,9 @@ TEST(Mailbox, AReceiversStoredMessagesAreFoundWithoutReadingEverybodys)
 }
 
 // Alice's strangers' room made over-full by her removing two friends who had
-// left her messages: a stranger's new message takes one message's room back
-// from whoever holds the most, never all the excess at once, so one request
-// costs one give-way; the room stays as full, never fuller.
-TEST(Mailbox, AnOverFullRoomTakesBackOneMessagesRoomForEachNewOne)
+// left her messages: a stranger's new message is refused, and nothing that
+// was answered as kept is deleted; she gets all of it.
+TEST(Mailbox, AnOverFullRoomTakesNothingMoreAndDeletesNothing)
 {
     EnsureApp();
     RunningService service(QStringLiteral("127.0.66.32"));
@@ -442,17 +467,22 @@ TEST(Mailbox, AnOverFullRoomTakesBackOneMessagesRoomForEachNewOne)
     const auto login = [](int id) { return QString::number(10000 + id); };
     const auto password = [](int id) { return QStringLiteral("pass-%1").arg(10000 + id); };
     constexpr int FROM_EACH_FRIEND = 100;
+    QMap<int, QStringList> left;
     for (const int id : { 2, 3 }) {
         Account f;
         ASSERT_TRUE(f.SignIn(service.Address(), login(id), password(id)));
-        for (int i = 0; i < FROM_EACH_FRIEND; ++i)
-            ASSERT_EQ(Leave(f.channel, false, ALICE, QStringLiteral("friend %1 %2").arg(id).arg(i)), 0);
+        for (int i = 0; i < FROM_EACH_FRIEND; ++i) {
+            left[id] << QStringLiteral("friend %1 %2").arg(id).arg(i);
+            ASSERT_EQ(Leave(f.channel, false, ALICE, left[id].last()), 0);
+        }
     }
     for (int id = 6; id <= 15; ++id) {
         Account s;
         ASSERT_TRUE(s.SignIn(service.Address(), login(id), password(id)));
-        for (int i = 0; i < FROM_STRANGER; ++i)
-            ASSERT_EQ(Leave(s.channel, false, ALICE, QStringLiteral("stranger %1 %2").arg(id).arg(i)), 0);
+        for (int i = 0; i < FROM_STRANGER; ++i) {
+            left[id] << QStringLiteral("stranger %1 %2").arg(id).arg(i);
+            ASSERT_EQ(Leave(s.channel, false, ALICE, left[id].last()), 0);
+        }
     }
     {
         Account alice;
@@ -466,20 +496,12 @@ TEST(Mailbox, AnOverFullRoomTakesBackOneMessagesRoomForEachNewOne)
     // Strangers' room: 200, holding 400 now.
     Account newcomer;
     ASSERT_TRUE(newcomer.SignIn(service.Address(), login(16), password(16)));
-    ASSERT_EQ(Leave(newcomer.channel, false, ALICE, QStringLiteral("hello")), 0);
-    ASSERT_EQ(Leave(newcomer.channel, false, ALICE, QStringLiteral("hello again")), 0);
+    EXPECT_NE(Leave(newcomer.channel, false, ALICE, QStringLiteral("hello")), 0);
 
     Account alice;
     ASSERT_TRUE(alice.SignIn(service.Address(), login(ALICE), password(ALICE)));
-    const QMap<int, QStringList> got = TakeOffline(alice.channel, 200);
-    int total = 0;
-    for (const QStringList& texts : got)
-        total += int(texts.size());
-    EXPECT_EQ(total, 2 * FROM_EACH_FRIEND + 10 * FROM_STRANGER);
-    EXPECT_EQ(got.value(16), (QStringList { QStringLiteral("hello"), QStringLiteral("hello again") }));
-    EXPECT_EQ(got.value(2).size() + got.value(3).size(), 2 * FROM_EACH_FRIEND - 2);
-    for (int id = 6; id <= 15; ++id)
-        EXPECT_EQ(got.value(id).size(), FROM_STRANGER) << id;
+    const QMap<int, QStringList> given = TakeOffline(alice.channel, 400);
+    EXPECT_EQ(Difference(Flat(left), Flat(given)), std::string());
 }
 
 TEST(Privacy, AHiddenUserShowsStrangersOnlyWhoHeIs)
