@@ -115,8 +115,8 @@ QString ChatHistoryHealth::Reason()
 
 QString ChatHistoryHealth::NoticeText()
 {
-    return tr("The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing "
-              "from the chat records until this is put right.")
+    return tr("The chat history cannot be saved: %1. Messages still arrive and are shown, but those shown until "
+              "this is put right are not kept in the chat records.")
         .arg(Reason());
 }
 

@@ -178,7 +178,8 @@ GlobalSettings::~GlobalSettings()
         m_shared->batches -= m_batch;
         m_batch = 0;
     }
-    Flush();
+    if (m_changed)
+        Flush();
 }
 
 void GlobalSettings::SetWriteObserver(WriteObserver observer)
@@ -253,6 +254,7 @@ int GlobalSettings::InitValue(const QString& key, const QVariant& defaultValue)
     if (name.isEmpty() || m_shared->values.contains(name))
         return 0;
     m_shared->Record(name, defaultValue);
+    m_changed = true;
     Written();
     return 0;
 }
@@ -265,6 +267,7 @@ int GlobalSettings::SetValue(const QString& key, const QVariant& value)
         return 0;
     Refresh();
     m_shared->Record(name, value);
+    m_changed = true;
     Written();
     return 0;
 }
@@ -302,6 +305,7 @@ int GlobalSettings::Remove(const QString& key)
         return 0;
     Refresh();
     m_shared->Record(name, std::nullopt);
+    m_changed = true;
     Written();
     return 0;
 }

@@ -93,6 +93,9 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     int m_batch = 0;
+    // This object changed something: its end tries once more to write
+    // what is owed (an object that only read never writes).
+    bool m_changed = false;
     uint8_t m_changedFlags[ChangedFlagCount];
 };
 

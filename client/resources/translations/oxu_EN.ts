@@ -420,8 +420,8 @@
         <translation>the database refused it (%1)</translation>
     </message>
     <message>
-        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</source>
-        <translation>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</translation>
+        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but those shown until this is put right are not kept in the chat records.</source>
+        <translation>The chat history cannot be saved: %1. Messages still arrive and are shown, but those shown until this is put right are not kept in the chat records.</translation>
     </message>
 </context>
 <context>

@@ -420,8 +420,8 @@
         <translation>資料庫拒絕了寫入（%1）</translation>
     </message>
     <message>
-        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</source>
-        <translation>無法儲存聊天記錄：%1。訊息仍會送達並顯示，但在問題解決之前，它們不會出現在聊天記錄中。</translation>
+        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but those shown until this is put right are not kept in the chat records.</source>
+        <translation>無法儲存聊天記錄：%1。訊息仍會送達並顯示，但在問題解決之前顯示的訊息不會儲存到聊天記錄中。</translation>
     </message>
 </context>
 <context>

@@ -420,8 +420,8 @@
         <translation>数据库拒绝了写入（%1）</translation>
     </message>
     <message>
-        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but they are missing from the chat records until this is put right.</source>
-        <translation>无法保存聊天记录：%1。消息仍会送达并显示，但在问题解决之前，它们不会出现在聊天记录中。</translation>
+        <source>The chat history cannot be saved: %1. Messages still arrive and are shown, but those shown until this is put right are not kept in the chat records.</source>
+        <translation>无法保存聊天记录：%1。消息仍会送达并显示，但在问题解决之前显示的消息不会保存到聊天记录中。</translation>
     </message>
 </context>
 <context>

@@ -246,6 +246,9 @@ TEST_F(SettingsWndTest, SaveOnAFullDiskKeepsTheFilesWholeAndTellsOnce)
                         && entryNow.size() > entryBefore.size() - elsewhere.size()
                         && entryNow.rfind("X-GNOME-Autostart-enabled=true\n") == entryNow.size() - 31))
             << "the autostart entry was replaced by a copy not written whole: " << entryNow;
+        // Told from the event loop, once for both saves.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SettingsHealth::TimesTold() > toldBefore; }, 5000));
+        QTest::qWait(200);
         EXPECT_EQ(SettingsHealth::TimesTold(), toldBefore + 1);
         EXPECT_EQ(SettingsHealth::Box()->Text(), SettingsHealth::NoticeText(ENOSPC));
         EXPECT_TRUE(SettingsHealth::Box()->Text().startsWith("The settings cannot be saved: the disk that holds them is full"))

@@ -155,7 +155,8 @@ TEST_F(UsersFileTest, AFullDiskKeepsTheFileWholeAndTheEntryLandsLater)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll().toStdString(), before.toStdString()) << "users.ini was replaced by a copy not written whole";
         file.close();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SettingsHealth::TimesTold() > told; }, 5000));
+        QTest::qWait(200);
         EXPECT_EQ(SettingsHealth::TimesTold(), told + 1);
 
         ASSERT_TRUE(disk.empty());
@@ -179,8 +180,9 @@ TEST_F(UsersFileTest, AUsersFileThatCouldNotBeMadeTakesTheSignInLater)
     ASSERT_TRUE(disk.fill());
     NewWindow();
     ASSERT_FALSE(QFileInfo::exists(UsersIni()));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(SettingsHealth::Box()->Text(), SettingsHealth::NoticeText(ENOSPC));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return SettingsHealth::Box()->Text() == SettingsHealth::NoticeText(ENOSPC); }, 5000))
+        << SettingsHealth::Box()->Text().toStdString();
     LogIn(QStringLiteral("1001"), QStringLiteral("Ann"), QStringLiteral("pw1"), true);
     ASSERT_TRUE(disk.empty());
     QString recent;
