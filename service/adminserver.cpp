@@ -87,6 +87,10 @@ QString AdminServer::Execute(const QString& line)
         return user ? QString::number(m_host.WatchCount(user->id)) : QStringLiteral("error unknown account");
     }
     if (command == QLatin1String("waiting")) {
+        // Without a login: the notices held for all watchers, and the
+        // watchers behind.
+        if (rest.isEmpty())
+            return QStringLiteral("%1 %2").arg(m_host.NoticesHeld()).arg(m_host.WatchersBehind());
         const auto user = m_host.Store().FindByLogin(rest);
         if (!user)
             return QStringLiteral("error unknown account");
