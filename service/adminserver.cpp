@@ -97,6 +97,11 @@ QString AdminServer::Execute(const QString& line)
         const QPair<int, int> waiting = m_host.WaitingFor(user->id);
         return QStringLiteral("%1 %2").arg(waiting.first).arg(waiting.second);
     }
+    if (command == QLatin1String("relay-accounts")) {
+        // Accounts the relay keeps a rate or answer credits for.
+        const ServiceHost::RelayBooks books = m_host.RelayBookkeeping();
+        return QStringLiteral("%1 %2 %3").arg(books.rates).arg(books.answerRates).arg(books.credits);
+    }
     if (command == QLatin1String("owed")) {
         const auto user = m_host.Store().FindByLogin(rest);
         return user ? QString::number(m_host.OwedTo(user->id)) : QStringLiteral("error unknown account");

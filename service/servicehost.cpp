@@ -801,6 +801,8 @@ void ServiceHost::EndSession(qint64 user, int code)
     m_toldMessagesWait.remove(user);
     m_revealedTo.remove(user);
     m_answerCredits.remove(user);
+    m_relayAllowance.remove(user);
+    m_answerAllowance.remove(user);
     m_profiles.remove(user);
     // Off line for whoever was told otherwise; nobody else hears of it.
     SetPresence(user, PRESENCE_OFFLINE);

@@ -64,6 +64,17 @@ public:
     // behind (see WatcherNotices).
     int NoticesHeld() const { return m_notices.Waiting(); }
     int WatchersBehind() const { return m_notices.Behind(); }
+    // Accounts the relay keeps something for: a rate of messages, a rate of
+    // answers, answer credits. Each ends with the sign-in.
+    struct RelayBooks {
+        qsizetype rates = 0;
+        qsizetype answerRates = 0;
+        qsizetype credits = 0;
+    };
+    RelayBooks RelayBookkeeping() const
+    {
+        return { m_relayAllowance.size(), m_answerAllowance.size(), m_answerCredits.size() };
+    }
     // Reads owed at the account's relay connection (one per message relayed
     // to it that it has not answered), -1 without one.
     int OwedTo(qint64 user);
@@ -214,7 +225,9 @@ private:
     QHash<qint64, bool> m_visibleToAll;     // users' visibility as last read, until their privacy changes
     // Presence and profile notices on their way to watchers, newest only.
     WatcherNotices m_notices;
-    QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
+    // Signed-in users who relayed: (second, messages in it); they end with
+    // the sign-in.
+    QHash<qint64, QPair<qint64, int>> m_relayAllowance;
     QHash<qint64, QPair<qint64, int>> m_answerAllowance; // the same for answers no credit paid for
     // Answers a signed-in user may send past the relay rate: one per
     // message (not itself an answer) relayed to him, at most
