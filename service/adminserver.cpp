@@ -87,11 +87,20 @@ QString AdminServer::Execute(const QString& line)
         return user ? QString::number(m_host.WatchCount(user->id)) : QStringLiteral("error unknown account");
     }
     if (command == QLatin1String("waiting")) {
+        // Without a login: the notices held for all watchers, and the
+        // watchers behind.
+        if (rest.isEmpty())
+            return QStringLiteral("%1 %2").arg(m_host.NoticesHeld()).arg(m_host.WatchersBehind());
         const auto user = m_host.Store().FindByLogin(rest);
         if (!user)
             return QStringLiteral("error unknown account");
         const QPair<int, int> waiting = m_host.WaitingFor(user->id);
         return QStringLiteral("%1 %2").arg(waiting.first).arg(waiting.second);
+    }
+    if (command == QLatin1String("relay-accounts")) {
+        // Accounts the relay keeps a rate or answer credits for.
+        const ServiceHost::RelayBooks books = m_host.RelayBookkeeping();
+        return QStringLiteral("%1 %2 %3").arg(books.rates).arg(books.answerRates).arg(books.credits);
     }
     if (command == QLatin1String("owed")) {
         const auto user = m_host.Store().FindByLogin(rest);

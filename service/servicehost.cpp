@@ -36,6 +36,8 @@ constexpr int MAX_WATCHED_PER_USER = 10000 + RequestHandler::MAX_SERVICE_CENTRES
 // Those one user wrote to in one sign-in, who may then reach him although
 // he shows himself off line to them.
 constexpr int MAX_REVEALED = MAX_WATCHED_PER_USER;
+// Users whose visibility the service keeps at hand.
+constexpr int MAX_KNOWN_VISIBILITIES = 16384;
 
 QByteArray Word(int value)
 {
@@ -56,15 +58,55 @@ ServiceHost::ServiceHost(ServiceOptions options)
     m_handler.presenceOf = [this](qint64 asker, qint64 id) {
         return MayWatch(asker, id) ? m_presence.value(id, PRESENCE_OFFLINE) : PRESENCE_OFFLINE;
     };
-    m_handler.seenByChanged = [this](qint64 user) { m_notices.Changed(user, corelink::FRAME_RELAY_STATUS); };
+    m_handler.seenByChanged = [this](qint64 user) {
+        m_visibleToAll.remove(user);
+        m_notices.Changed(user, corelink::FRAME_RELAY_STATUS);
+    };
     // Notices to a watcher go through the same pipe as the relay's messages
     // to him: sent only while what he has not acknowledged leaves room.
     m_notices.allowance = int(m_relayQueue.GetLimits().pipe);
     m_notices.frameBytes = RelayQueue::KERNEL_FRAME_BYTES;
     m_notices.slotOf = [this](qint64 watcher) { return m_userRelay.value(watcher, -1); };
     m_notices.backlogOf = [this](int slot) { return UnreadAt(slot); };
-    m_notices.send = [this](int slot, uint32_t type, const QByteArray& payload) {
+    m_notices.send = [this](qint64 watcher, int slot, uint32_t type, const QByteArray& payload) {
         SendFrame(m_pRelayServer, slot, type, payload);
+        // What he has been told is what left for him, not what waits.
+        if (type == corelink::FRAME_RELAY_STATUS) {
+            WireReader notice(payload);
+            notice.Int();
+            notice.Int();
+            const int watched = notice.Int();
+            const int presence = notice.Int();
+            if (notice.Ok())
+                Told(watcher, watched, presence);
+        }
+    };
+    // A watcher who fell behind is told, once he takes again, the state of
+    // what changed meanwhile: his own view of it, as the fan-out would give
+    // it to him now, and nothing he knows already.
+    m_notices.watchedBy = [this](qint64 watcher) -> const QSet<qint64>* {
+        const auto watching = m_watching.constFind(watcher);
+        return watching == m_watching.cend() ? nullptr : &*watching;
+    };
+    m_notices.current = [this](qint64 watcher, qint64 user, uint32_t type) -> QByteArray {
+        const auto watching = m_watching.constFind(watcher);
+        if (watcher == user || !m_userRelay.contains(watcher) || watching == m_watching.cend()
+            || !watching->contains(user))
+            return {};
+        if (type == corelink::FRAME_RELAY_STATUS) {
+            const int presence = m_presence.value(user, PRESENCE_OFFLINE);
+            const int seen = presence != PRESENCE_OFFLINE && MayWatch(watcher, user) ? presence : PRESENCE_OFFLINE;
+            if (seen == ToldOf(watcher, user))
+                return {};
+            return WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(seen).Data();
+        }
+        const auto profile = m_profiles.constFind(user);
+        if (type != corelink::FRAME_RELAY_PROFILE_NOTICE || profile == m_profiles.cend())
+            return {};
+        const bool friendsOnly = !m_presence.contains(user) || !VisibleToAll(user);
+        if (friendsOnly && !m_store.IsFriend(user, watcher))
+            return {};
+        return WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data();
     };
     m_notices.fanOut = [this](qint64 user, uint32_t type) {
         if (type == corelink::FRAME_RELAY_STATUS) {
@@ -539,7 +581,8 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
         if (presence != PRESENCE_OFFLINE)
             m_notices.Post(user, unitId, corelink::FRAME_RELAY_STATUS,
                 WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, unitId).Int(presence).Data());
-        Told(user, unitId, presence);
+        else
+            Told(user, unitId, presence);
         return;
     }
     case corelink::FRAME_RELAY_PROFILE: {
@@ -577,8 +620,18 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
 
 bool ServiceHost::VisibleToAll(qint64 user)
 {
+    // Asked for every watch and every watcher caught up: kept, until the
+    // user's privacy changes (only the service changes it), for a bounded
+    // number of users.
+    const auto known = m_visibleToAll.constFind(user);
+    if (known != m_visibleToAll.cend())
+        return *known;
     const std::optional<UserRecord> record = m_store.FindById(user);
-    return record && record->visibility == serviceprotocol::VISIBILITY_ALL;
+    const bool visible = record && record->visibility == serviceprotocol::VISIBILITY_ALL;
+    if (m_visibleToAll.size() >= MAX_KNOWN_VISIBILITIES)
+        m_visibleToAll.clear();
+    m_visibleToAll.insert(user, visible);
+    return visible;
 }
 
 bool ServiceHost::MayWatch(qint64 watcher, qint64 watched)
@@ -685,15 +738,27 @@ void ServiceHost::TellWatchers(qint64 user)
     const bool toAll = VisibleToAll(user);
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = toAll || presence == PRESENCE_OFFLINE ? QSet<qint64>() : m_store.FriendIds(user);
+    // What each was told before this fan-out (a copy: sending changes it).
+    const QHash<qint64, int> told = m_told.value(user);
+    const QByteArray shown = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
+    const QByteArray offLine = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(PRESENCE_OFFLINE).Data();
     for (qint64 watcher : watchers) {
         if (!m_userRelay.contains(watcher) || watcher == user)
             continue;
         const int seen = toAll || friends.contains(watcher) ? presence : PRESENCE_OFFLINE;
-        if (seen == Told(watcher, user, seen))
+        // Told is what left for him; a notice still held for him is
+        // replaced by the state now, whatever it is.
+        if (seen == told.value(watcher, PRESENCE_OFFLINE)
+            && !m_notices.Holds(watcher, user, corelink::FRAME_RELAY_STATUS))
             continue;
-        m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS,
-            WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(seen).Data());
+        m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS, seen == presence ? shown : offLine);
     }
+}
+
+int ServiceHost::ToldOf(qint64 watcher, qint64 watched) const
+{
+    const auto told = m_told.constFind(watched);
+    return told == m_told.cend() ? PRESENCE_OFFLINE : told->value(watcher, PRESENCE_OFFLINE);
 }
 
 int ServiceHost::Told(qint64 watcher, qint64 watched, int presence)
@@ -736,6 +801,8 @@ void ServiceHost::EndSession(qint64 user, int code)
     m_toldMessagesWait.remove(user);
     m_revealedTo.remove(user);
     m_answerCredits.remove(user);
+    m_relayAllowance.remove(user);
+    m_answerAllowance.remove(user);
     m_profiles.remove(user);
     // Off line for whoever was told otherwise; nobody else hears of it.
     SetPresence(user, PRESENCE_OFFLINE);

@@ -60,6 +60,21 @@ public:
     // Bytes waiting at the user's relay connection for him to read (-1
     // without one), and the notices held back for him.
     QPair<int, int> WaitingFor(qint64 user);
+    // Presence and profile notices held for all watchers, and watchers
+    // behind (see WatcherNotices).
+    int NoticesHeld() const { return m_notices.Waiting(); }
+    int WatchersBehind() const { return m_notices.Behind(); }
+    // Accounts the relay keeps something for: a rate of messages, a rate of
+    // answers, answer credits. Each ends with the sign-in.
+    struct RelayBooks {
+        qsizetype rates = 0;
+        qsizetype answerRates = 0;
+        qsizetype credits = 0;
+    };
+    RelayBooks RelayBookkeeping() const
+    {
+        return { m_relayAllowance.size(), m_answerAllowance.size(), m_answerCredits.size() };
+    }
     // Reads owed at the account's relay connection (one per message relayed
     // to it that it has not answered), -1 without one.
     int OwedTo(qint64 user);
@@ -118,9 +133,12 @@ private:
     // told so again, and one who may no longer see him hears him off line
     // once, then nothing.
     void TellWatchers(qint64 user);
-    // Notes the presence the watcher was last told of the watched user (off
-    // line when he stops watching); the one noted before.
+    // Notes the presence the watcher was last told of the watched user (as
+    // it left for him; off line when he stops watching); the one noted
+    // before.
     int Told(qint64 watcher, qint64 watched, int presence);
+    // The presence the watcher was last told of the watched user.
+    int ToldOf(qint64 watcher, qint64 watched) const;
     // To those who watch the user; the notices of one not visible to all
     // (all of them with `friendsOnly`) to his friends only.
     void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
@@ -201,12 +219,15 @@ private:
     QHash<qint64, int> m_presence;
     QHash<qint64, QSet<qint64>> m_watchers; // watched -> watchers
     QHash<qint64, QSet<qint64>> m_watching; // watcher -> watched
-    QHash<qint64, QHash<qint64, int>> m_told; // watched -> watcher -> presence last told him, when not off line
+    QHash<qint64, QHash<qint64, int>> m_told; // watched -> watcher -> presence last sent him, when not off line
     QHash<qint64, QSet<qint64>> m_revealedTo; // user -> those he wrote to in this sign-in
     QHash<qint64, QByteArray> m_profiles;   // the own profile a signed-in user last sent
+    QHash<qint64, bool> m_visibleToAll;     // users' visibility as last read, until their privacy changes
     // Presence and profile notices on their way to watchers, newest only.
     WatcherNotices m_notices;
-    QHash<qint64, QPair<qint64, int>> m_relayAllowance; // user -> (second, messages in it)
+    // Signed-in users who relayed: (second, messages in it); they end with
+    // the sign-in.
+    QHash<qint64, QPair<qint64, int>> m_relayAllowance;
     QHash<qint64, QPair<qint64, int>> m_answerAllowance; // the same for answers no credit paid for
     // Answers a signed-in user may send past the relay rate: one per
     // message (not itself an answer) relayed to him, at most

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 
 #include <memory>
+#include <vector>
 
 using namespace servicetest;
 
@@ -625,5 +626,41 @@ TEST(RelayQueue, MessagesPastTheRateAreRefusedAndAnswersToWhatSheIsSentDoNotCoun
     const QList<int> lastRefused = Settle(alice);
     PumpUntil([&] { return deliveredTo(bob, alice.Id(), 2000, RATE) + lastRefused.size() >= RATE; }, 5000);
     EXPECT_EQ(deliveredTo(bob, alice.Id(), 2000, RATE), RATE) << "answers to answer-tagged messages used up her rate";
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+// What the relay keeps for an account that relayed (its rates, its answer
+// credits) ends with the sign-in: accounts signing in, relaying and leaving
+// in turn leave nothing behind.
+TEST(RelayQueue, WhatTheRelayKeepsForAnAccountEndsWithItsSignIn)
+{
+    EnsureApp();
+    RunningService service(QStringLiteral("127.35.0.14"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    const QString logins[] = { QStringLiteral("10001"), QStringLiteral("10002"), QStringLiteral("10004") };
+    const QString passwords[] = { QStringLiteral("alpha-pass"), QStringLiteral("bravo-pass"),
+        QStringLiteral("delta-pass") };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<SignedInAccount>> accounts;
+        for (int i = 0; i < 3; ++i) {
+            accounts.push_back(std::make_unique<SignedInAccount>());
+            ASSERT_TRUE(accounts.back()->SignIn(service.Address(), logins[i], passwords[i])) << i;
+        }
+        // Each writes to the next, answers, and writes to nobody.
+        for (int i = 0; i < 3; ++i) {
+            SignedInAccount& from = *accounts[i];
+            ASSERT_TRUE(Relay(from, accounts[(i + 1) % 3]->Id(), 10 + i, Message(i, 64)));
+            ASSERT_TRUE(Relay(from, accounts[(i + 1) % 3]->Id(), -1, Message(i, 32)));
+            ASSERT_TRUE(Relay(from, NOBODY, 20 + i, Message(i, 32)));
+        }
+        for (int i = 0; i < 3; ++i)
+            Settle(*accounts[i]);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return service.Admin(QStringLiteral("relay-accounts")).startsWith(QStringLiteral("3 ")); }, 5000))
+            << service.Admin(QStringLiteral("relay-accounts")).toStdString();
+        for (const QString& login : logins)
+            EXPECT_EQ(service.Admin(QStringLiteral("kick %1 -15").arg(login)), QStringLiteral("ok")) << login.toStdString();
+        EXPECT_EQ(service.Admin(QStringLiteral("relay-accounts")).toStdString(), "0 0 0");
+    }
     EXPECT_EQ(service.Stop(), 0);
 }

@@ -148,6 +148,7 @@ public:
 
     // The process's resident memory in KiB (-1 when unknown).
     long RssKb() const { return m_process ? ProcessRssKb(m_process->processId()) : -1; }
+    qint64 ProcessId() const { return m_process ? m_process->processId() : -1; }
 
     QString Admin(const QString& line)
     {

@@ -2,13 +2,27 @@
 // presence or profile as fast as they can never make what waits for a
 // watcher outgrow the users she watches, never end her sign-in, and she
 // ends up knowing the latest state of each.
+#include "service/relayqueue.h"
 #include "service/watchernotices.h"
 #include "tests/service/rawconferencepeer.h"
 #include "tests/service/servicetestsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
+#include <QPasswordDigestor>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace servicetest;
 
@@ -36,11 +50,17 @@ struct Latest {
 };
 
 // A relay connection as the notices see it: what was handed to it, and what
-// of it still waits for the watcher (he reads only when told to).
+// of it still waits for the watcher (he reads only when told to). It keeps
+// the newest state of each subject and kind, as the service would, for a
+// watcher who fell behind: he is told what differs from what he was sent.
 struct FakeConnection {
     QList<QPair<uint32_t, QByteArray>> sent;
     qint64 waiting = 0;
     qint64 mostWaiting = 0;
+    QSet<qint64> watched;
+    QHash<QPair<qint64, uint32_t>, QByteArray> state;
+    QHash<QPair<qint64, uint32_t>, QByteArray> lastSent;
+    int asked = 0;
     static constexpr int FRAME = 84;
 
     void Wire(WatcherNotices& notices, qint64* clock)
@@ -50,11 +70,25 @@ struct FakeConnection {
         notices.now = [clock] { return *clock; };
         notices.slotOf = [](qint64) { return 7; };
         notices.backlogOf = [this](int) { return int(waiting); };
-        notices.send = [this](int, uint32_t type, const QByteArray& payload) {
+        notices.send = [this](qint64, int, uint32_t type, const QByteArray& payload) {
             sent.append({ type, payload });
+            lastSent.insert({ WordAt(payload, 2), type }, payload);
             waiting += FRAME + payload.size();
             mostWaiting = std::max(mostWaiting, waiting);
         };
+        notices.watchedBy = [this](qint64) { return &watched; };
+        notices.current = [this](qint64, qint64 subject, uint32_t type) {
+            ++asked;
+            const QByteArray now = state.value({ subject, type });
+            return now == lastSent.value({ subject, type }) ? QByteArray() : now;
+        };
+    }
+    // A change of the subject's state, posted to the watcher.
+    void Post(WatcherNotices& notices, qint64 watcher, int subject, uint32_t type, const QByteArray& payload)
+    {
+        watched.insert(subject);
+        state.insert({ subject, type }, payload);
+        notices.Post(watcher, subject, type, payload);
     }
 };
 
@@ -81,7 +115,7 @@ TEST(WatcherNotices, WhatWaitsForAWatcherIsTheNewestOfEachAndWithinTheAllowance)
         const uint32_t kinds[2] = { corelink::FRAME_RELAY_STATUS, corelink::FRAME_RELAY_PROFILE_NOTICE };
         for (int n = 0; n < c.changes; ++n) {
             const int subject = 100 + n % c.subjects;
-            notices.Post(5, subject, kinds[n / c.subjects % 2], Notice(subject, n));
+            connection.Post(notices, 5, subject, kinds[n / c.subjects % 2], Notice(subject, n));
             if (n % 100 == 0) {
                 clock += 7;
                 notices.Flush();
@@ -94,12 +128,13 @@ TEST(WatcherNotices, WhatWaitsForAWatcherIsTheNewestOfEachAndWithinTheAllowance)
         QHash<QPair<int, uint32_t>, int> newest;
         for (int n = 0; n < c.changes; ++n)
             newest.insert({ 100 + n % c.subjects, kinds[n / c.subjects % 2] }, n);
-        for (int round = 0; round < 100 && notices.Waiting() > 0; ++round) {
+        for (int round = 0; round < 100 && (notices.Waiting() > 0 || notices.Behind() > 0); ++round) {
             connection.waiting = 0;
             clock += WatcherNotices::SPACING_MS;
             notices.Flush();
         }
         EXPECT_EQ(notices.Waiting(), 0) << c.subjects;
+        EXPECT_EQ(notices.Behind(), 0) << c.subjects;
         QHash<QPair<int, uint32_t>, int> last;
         for (const auto& f : connection.sent)
             last.insert({ WordAt(f.second, 2), f.first }, WordAt(f.second, 3));
@@ -137,6 +172,112 @@ TEST(WatcherNotices, ChangesAsFastAsTheyComeAreToldOncePerSpacingAndTheLastAlway
     EXPECT_EQ(told.first(), 1);
     EXPECT_EQ(told.last(), CHANGES);
     EXPECT_LE(told.size(), CHANGES / PER_MS / WatcherNotices::SPACING_MS + 2);
+}
+
+// A hundred watchers whose connections take nothing, each watching ten
+// thousand users who all change: what is held for them is bounded for the
+// whole service, not per watcher; they fall behind and nothing is held for
+// them at all; and a flush costs what it sends and the watchers it looks
+// at, not what waits.
+TEST(WatcherNotices, WhatWatchersWhoTakeNothingHoldIsBoundedForTheServiceAndAFlushCostsWhatItSends)
+{
+    EnsureApp();
+    WatcherNotices notices;
+    FakeConnection connection;
+    qint64 clock = 1000;
+    connection.Wire(notices, &clock);
+    connection.waiting = notices.allowance;
+    constexpr int WATCHERS = 100;
+    constexpr int SUBJECTS = 10000;
+    QElapsedTimer timer;
+    qint64 slowestFlushUs = 0;
+    const auto flush = [&] {
+        timer.restart();
+        notices.Flush();
+        slowestFlushUs = std::max(slowestFlushUs, timer.nsecsElapsed() / 1000);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int s = 0; s < SUBJECTS; ++s) {
+            for (int w = 1; w <= WATCHERS; ++w)
+                connection.Post(notices, w, 100 + s, corelink::FRAME_RELAY_STATUS, Notice(100 + s, round));
+            if (s % 1000 == 0) {
+                clock += 20;
+                flush();
+            }
+            ASSERT_LE(notices.Waiting(), WatcherNotices::MAX_HELD);
+        }
+    }
+    EXPECT_TRUE(connection.sent.isEmpty());
+    for (int i = 0; i < 40; ++i) {
+        clock += WatcherNotices::FLUSH_MS;
+        flush();
+    }
+    // Every one of them is behind: nothing is held, and nothing is asked
+    // of the owner while their connections take nothing.
+    EXPECT_EQ(notices.Behind(), WATCHERS);
+    EXPECT_EQ(notices.Waiting(), 0);
+    EXPECT_EQ(connection.asked, 0);
+    std::printf("slowest flush: %lld us\n", static_cast<long long>(slowestFlushUs));
+    EXPECT_LT(slowestFlushUs, 20000);
+    // Changes while they are behind hold nothing more.
+    for (int w = 1; w <= WATCHERS; ++w)
+        connection.Post(notices, w, 100, corelink::FRAME_RELAY_STATUS, Notice(100, 7));
+    EXPECT_EQ(notices.Waiting(), 0);
+}
+
+// A watcher who fell behind and then reads is told the newest state of
+// what changed meanwhile, and nothing of what did not: what he was sent
+// before stays as it was.
+TEST(WatcherNotices, AWatcherWhoFellBehindIsToldTheNewestOfWhatChangedOnly)
+{
+    EnsureApp();
+    WatcherNotices notices;
+    FakeConnection connection;
+    qint64 clock = 1000;
+    connection.Wire(notices, &clock);
+    constexpr int SUBJECTS = 50;
+    constexpr int CHANGING = 10;
+    const uint32_t kinds[2] = { corelink::FRAME_RELAY_STATUS, corelink::FRAME_RELAY_PROFILE_NOTICE };
+    // He reads: he has everybody's state.
+    for (int s = 0; s < SUBJECTS; ++s) {
+        for (const uint32_t kind : kinds)
+            connection.Post(notices, 5, 100 + s, kind, Notice(100 + s, 0));
+        connection.waiting = 0;
+        clock += WatcherNotices::FLUSH_MS;
+        notices.Flush();
+    }
+    ASSERT_EQ(connection.lastSent, connection.state);
+    // Then he stops reading while a few change, long enough to fall behind,
+    // and they change on.
+    connection.waiting = notices.allowance;
+    for (int n = 1; n <= 400; ++n) {
+        const int s = n % CHANGING;
+        connection.Post(notices, 5, 100 + s, kinds[n / CHANGING % 2], Notice(100 + s, n));
+        clock += 10;
+        notices.Flush();
+    }
+    EXPECT_TRUE(notices.IsBehind(5));
+    EXPECT_EQ(notices.Waiting(), 0);
+    // He reads again.
+    const qsizetype before = connection.sent.size();
+    connection.asked = 0;
+    for (int round = 0; round < 10; ++round) {
+        connection.waiting = 0;
+        clock += WatcherNotices::LOOK_MS;
+        notices.Flush();
+    }
+    EXPECT_FALSE(notices.IsBehind(5));
+    EXPECT_EQ(connection.lastSent, connection.state);
+    EXPECT_LE(connection.sent.size() - before, 2 * CHANGING);
+    EXPECT_LE(connection.asked, 2 * CHANGING);
+}
+
+// The notices' own default allowance is what the service gives them: the
+// relay's pipe.
+TEST(WatcherNotices, TheAllowanceIsTheRelaysPipe)
+{
+    EnsureApp();
+    EXPECT_EQ(WatcherNotices().allowance, RelayQueue::Limits().pipe);
 }
 
 // Alice watches her friends Bob and Carol and reads nothing while Bob flips
@@ -255,5 +396,231 @@ TEST(WatcherNotices, AWatcherWhoDoesNotReadKeepsHerSignInAndHearsTheLatestState)
     EXPECT_LT(heard.bytes, 1024 * 1024);
     EXPECT_LT(heard.notices, made / 4);
     EXPECT_EQ(service.Admin(QStringLiteral("online 10001")), QStringLiteral("yes"));
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+namespace {
+
+// The service process's CPU time so far, in milliseconds (-1 unknown).
+qint64 ProcessCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Past the command's name (in parentheses, which may hold spaces).
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long tick = ::sysconf(_SC_CLK_TCK);
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / (tick > 0 ? tick : 100);
+}
+
+// An account signed in by hand over plain sockets: thousands fit in one
+// test process. Its relay connection takes in little and is read only when
+// asked.
+struct RawAccount {
+    std::unique_ptr<RawPeer> channel;
+    std::unique_ptr<RawPeer> relay;
+    int id = 0;
+    QList<QPair<uint32_t, QByteArray>> frames;
+
+    // Waits for a frame of the type on the connection; its payload, or
+    // empty after `ms`.
+    static QByteArray Await(RawPeer& peer, QList<QPair<uint32_t, QByteArray>>& frames, uint32_t type, int ms = 10000)
+    {
+        QByteArray found;
+        PumpUntil(
+            [&] {
+                peer.Receive(&frames);
+                for (qsizetype i = 0; i < frames.size(); ++i) {
+                    if (frames.at(i).first == type) {
+                        found = frames.takeAt(i).second;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+        return found;
+    }
+    bool SignIn(const QString& local, const QString& service, const QString& login, const QString& password, int id_)
+    {
+        id = id_;
+        channel = std::make_unique<RawPeer>(local, service, corelink::SERVICE_PORT);
+        if (!channel->Connected()
+            || !channel->SendApplication(corelink::FRAME_LOGIC_MESSAGE,
+                WireWriter().U32(15100).Str(login, 161).Str(password, 161).Data()))
+            return false;
+        const QByteArray token = Await(*channel, frames, corelink::FRAME_SESSION_TOKEN);
+        if (token.isEmpty())
+            return false;
+        relay = std::make_unique<RawPeer>(local, service, corelink::RELAY_PORT, 4096);
+        if (!relay->Connected() || !relay->SendApplication(corelink::FRAME_RELAY_REGISTER, token))
+            return false;
+        frames.clear();
+        return WordAt(Await(*relay, frames, corelink::FRAME_RELAY_REGISTERED), 0) == 0
+            && relay->SendApplication(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(3).Data());
+    }
+};
+
+} // namespace
+
+// Accounts of one owner that watch each other, change their presence and
+// profile, and never read what their relay connections are sent: what the
+// service holds for them stays near its idle memory, its event thread goes
+// idle once the changes stop, and a bystander signs in at once meanwhile.
+TEST(WatcherNotices, WatchersWhoNeverReadCostTheServiceLittleAndNothingOnceTheChangesStop)
+{
+    EnsureApp();
+    ASSERT_TRUE(RaiseOpenFiles(4096)) << "the test needs 4096 open files";
+    constexpr int K = 500;
+    constexpr int FIRST_ID = 300000;
+    RunningService service(QStringLiteral("127.36.0.1"));
+    ASSERT_TRUE(service.Start()) << service.Output().toStdString();
+    ASSERT_EQ(service.Stop(), 0);
+    {
+        // K accounts straight into the stopped service's store, with a
+        // one-round proof so that signing them in costs the test no time.
+        const QByteArray salt("watcher-salt");
+        const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
+            QCryptographicHash::Sha256, QByteArrayLiteral("watch-pass"), salt, 1, 32);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("watchers"));
+        db.setDatabaseName(service.Database());
+        ASSERT_TRUE(db.open());
+        QSqlQuery add(db);
+        add.prepare(QStringLiteral("INSERT INTO accounts (id, login, salt, hash, iterations, nickname) WITH RECURSIVE"
+                                   " n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                   " SELECT %2 + i, CAST(%2 + i AS TEXT), ?, ?, 1, 'W' || i FROM n")
+                        .arg(K - 1)
+                        .arg(FIRST_ID));
+        add.addBindValue(salt);
+        add.addBindValue(hash);
+        EXPECT_TRUE(add.exec()) << add.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("watchers"));
+    ASSERT_TRUE(service.Start(false)) << service.Output().toStdString();
+    const qint64 pid = service.ProcessId();
+
+    std::vector<RawAccount> accounts(K);
+    for (int i = 0; i < K; ++i) {
+        const QString local = QStringLiteral("127.36.%1.%2").arg(1 + i / 32).arg(2 + i % 32);
+        ASSERT_TRUE(accounts[i].SignIn(local, service.Address(), QString::number(FIRST_ID + i),
+            QStringLiteral("watch-pass"), FIRST_ID + i))
+            << i;
+    }
+    // Signed in and shown, watching nobody yet.
+    PumpUntil([] { return false; }, 500);
+    const long idleKb = service.RssKb();
+    // Each watches all the others, and reads nothing from now on.
+    for (int i = 0; i < K; ++i) {
+        for (int j = 0; j < K; ++j) {
+            if (j == i)
+                continue;
+            ASSERT_TRUE(accounts[i].relay->SendApplication(
+                corelink::FRAME_RELAY_WATCH, WireWriter().Id(1, 1, FIRST_ID + j).Data()));
+        }
+    }
+    // Until the service has taken what each sent: a last watch (of a
+    // seeded account) counted for every one of them.
+    const auto allTaken = [&](int mark, long* mostKb) {
+        for (int i = 0; i < K; ++i)
+            accounts[i].relay->SendApplication(corelink::FRAME_RELAY_WATCH, WireWriter().Id(1, 1, mark).Data());
+        for (int i = 0; i < K; ++i) {
+            const QString want = QString::number(K - 1 + mark);
+            if (!PumpUntil(
+                    [&] {
+                        *mostKb = std::max(*mostKb, service.RssKb());
+                        return service.Admin(QStringLiteral("watches %1").arg(FIRST_ID + i)) == want;
+                    },
+                    120000))
+                return false;
+        }
+        return true;
+    };
+    long mostKb = 0;
+    QElapsedTimer phase;
+    phase.start();
+    // The seeded accounts are 1 to 5: watching account 1, then 2, counts.
+    ASSERT_TRUE(allTaken(1, &mostKb));
+    const long watchingKb = service.RssKb();
+    std::printf("watches taken in %lld ms, %ld KB\n", static_cast<long long>(phase.restart()), watchingKb);
+    // They change their presence and profile, a round every 100 ms.
+    constexpr int ROUNDS = 20;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < K; ++i) {
+            accounts[i].relay->SendApplication(corelink::FRAME_RELAY_PRESENCE, WireWriter().Int(2 + round % 2).Data());
+            accounts[i].relay->SendApplication(corelink::FRAME_RELAY_PROFILE, QByteArray(100 + round, 'p'));
+        }
+        PumpUntil([] { return false; }, 100);
+        mostKb = std::max(mostKb, service.RssKb());
+    }
+    ASSERT_TRUE(allTaken(2, &mostKb));
+    std::printf("changes taken in %lld ms\n", static_cast<long long>(phase.restart()));
+    // The last changes' notices have gone out, or wait.
+    PumpUntil([] { return false; }, 1000);
+    mostKb = std::max(mostKb, service.RssKb());
+    const qint64 cpuBefore = ProcessCpuMs(pid);
+    QElapsedTimer clock;
+    clock.start();
+    PumpUntil([] { return false; }, 2000);
+    const qint64 busyPerMille = (ProcessCpuMs(pid) - cpuBefore) * 1000 / std::max<qint64>(1, clock.elapsed());
+    mostKb = std::max(mostKb, service.RssKb());
+
+    // A bystander signs in meanwhile.
+    clock.restart();
+    ChannelClient bystander;
+    ASSERT_TRUE(bystander.Connect(service.Address()));
+    ASSERT_EQ(bystander.SignIn(QStringLiteral("10001"), QStringLiteral("alpha-pass")), 0);
+    const qint64 signInMs = clock.elapsed();
+    const QStringList held = service.Admin(QStringLiteral("waiting %1").arg(FIRST_ID)).split(u' ');
+    std::printf("K=%d: idle %ld KB, %ld KB with the watches, at most %ld KB; %lld/1000 of a core after the changes; "
+                "bystander's sign-in %lld ms; held for one watcher: %s\n",
+        K, idleKb, watchingKb, mostKb, static_cast<long long>(busyPerMille), static_cast<long long>(signInMs),
+        qPrintable(held.value(1)));
+    // The watch tables are the watches' own; what the changes add to them
+    // stays small.
+    EXPECT_LT(mostKb - watchingKb, 8 * 1024);
+    EXPECT_LT(busyPerMille, 100);
+    EXPECT_LT(signInMs, 500);
+    EXPECT_EQ(service.Admin(QStringLiteral("online %1").arg(FIRST_ID)), QStringLiteral("yes"));
+
+    // A few of them read at last: each hears the last presence and profile
+    // of every other one.
+    constexpr int READERS = 10;
+    const int lastPresence = 2 + (ROUNDS - 1) % 2;
+    const int lastProfile = 100 + ROUNDS - 1;
+    std::vector<Latest> heard(READERS);
+    const auto caughtUp = [&](int r) {
+        for (int j = 0; j < K; ++j) {
+            if (j != r
+                && (heard[r].presence.value(FIRST_ID + j) != lastPresence
+                    || heard[r].profile.value(FIRST_ID + j) != lastProfile))
+                return false;
+        }
+        return true;
+    };
+    const bool all = PumpUntil(
+        [&] {
+            bool done = true;
+            for (int r = 0; r < READERS; ++r) {
+                QList<QPair<uint32_t, QByteArray>> got;
+                accounts[r].relay->Receive(&got);
+                heard[r].Take(got);
+                done = done && caughtUp(r);
+            }
+            return done;
+        },
+        60000);
+    for (int r = 0; r < READERS; ++r) {
+        int stale = 0;
+        for (int j = 0; j < K; ++j)
+            stale += j != r
+                && (heard[r].presence.value(FIRST_ID + j) != lastPresence
+                    || heard[r].profile.value(FIRST_ID + j) != lastProfile);
+        EXPECT_EQ(stale, 0) << "reader " << r << " of " << heard[r].notices << " notices";
+    }
+    EXPECT_TRUE(all);
     EXPECT_EQ(service.Stop(), 0);
 }
