@@ -204,12 +204,15 @@ private:
 using FrameList = QList<QPair<uint32_t, QByteArray>>;
 
 // Waits for the first frame of the type and takes it out of the list; an
-// empty one after `ms`.
-inline QByteArray TakeFirst(FrameList& frames, uint32_t type, int ms)
+// empty one after `ms`. `receive`, when given, adds what arrived to the list
+// before each look.
+inline QByteArray TakeFirst(FrameList& frames, uint32_t type, int ms, const std::function<void()>& receive = {})
 {
     QByteArray found;
     PumpUntil(
         [&] {
+            if (receive)
+                receive();
             for (qsizetype i = 0; i < frames.size(); ++i) {
                 if (frames.at(i).first == type) {
                     found = frames.takeAt(i).second;

@@ -427,22 +427,9 @@ struct RawAccount {
 
     // Waits for a frame of the type on the connection; its payload, or
     // empty after `ms`.
-    static QByteArray Await(RawPeer& peer, QList<QPair<uint32_t, QByteArray>>& frames, uint32_t type, int ms = 10000)
+    static QByteArray Await(RawPeer& peer, FrameList& frames, uint32_t type, int ms = 10000)
     {
-        QByteArray found;
-        PumpUntil(
-            [&] {
-                peer.Receive(&frames);
-                for (qsizetype i = 0; i < frames.size(); ++i) {
-                    if (frames.at(i).first == type) {
-                        found = frames.takeAt(i).second;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            ms);
-        return found;
+        return TakeFirst(frames, type, ms, [&] { peer.Receive(&frames); });
     }
     bool SignIn(const QString& local, const QString& service, const QString& login, const QString& password, int id_)
     {
