@@ -146,12 +146,25 @@ IniFileEdit::IniFileEdit(const QString& path)
     // the file it was read from (a damaged line there would hide it).
     m_settings = std::make_unique<QSettings>(QFile::decodeName(m_copy), QSettings::IniFormat);
     if (present && m_error.isEmpty()) {
-        const QSettings original(path, QSettings::IniFormat);
+        // Read under a name of its own (a second link to it), so the file's
+        // text is parsed now: QSettings keeps what it parsed before by name,
+        // and would not say again that lines could not be read.
+        QByteArray alias = name + ".XXXXXX";
+        const int aliasFd = ::mkostemp(alias.data(), O_CLOEXEC);
+        bool linked = false;
+        if (aliasFd >= 0) {
+            ::close(aliasFd);
+            ::unlink(alias.constData());
+            linked = ::link(name.constData(), alias.constData()) == 0;
+        }
+        const QSettings original(linked ? QFile::decodeName(alias) : path, QSettings::IniFormat);
         for (const QString& key : original.allKeys())
             m_settings->setValue(key, original.value(key));
         // Lines that could not be read are lost to the copy: the file as it
         // was is kept beside it.
         m_damaged = original.status() == QSettings::FormatError;
+        if (linked)
+            ::unlink(alias.constData());
     }
 }
 

@@ -112,10 +112,15 @@ struct GlobalSettings::Shared
         const qint64 size = file.exists() ? file.size() : -1;
         if (size == fileSize && (size < 0 || file.lastModified() == fileTime))
             return;
-        values.clear();
         // Only a regular file is read: a fifo in its place would never
-        // answer, and the next write replaces what is there.
-        if (file.isFile()) {
+        // answer. What is not a file is no word on the settings either: what
+        // was read last stays, and the next write replaces it whole.
+        if (file.exists() && !file.isFile()) {
+            NoteFile();
+            return;
+        }
+        values.clear();
+        if (file.exists()) {
             const QSettings reader(path, QSettings::IniFormat);
             for (const QString& key : reader.allKeys())
                 values.insert(key, reader.value(key));
@@ -129,14 +134,14 @@ struct GlobalSettings::Shared
     std::optional<int> Write()
     {
         Refresh();
+        // What is held is the file as last read with what is owed on top:
+        // written as a whole, it never depends on a file that may since
+        // have been taken away.
         platform::IniFileEdit edit(path);
         QSettings& copy = edit.Settings();
-        for (auto it = owed.cbegin(); it != owed.cend(); ++it) {
-            if (it->removeTree)
-                copy.remove(it.key());
-            if (it->value)
-                copy.setValue(it.key(), *it->value);
-        }
+        copy.clear();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            copy.setValue(it.key(), it.value());
         QString why;
         if (!edit.Commit(&why)) {
             const int error = errno;

@@ -286,20 +286,46 @@ TEST_F(GlobalSettingsTest, AFullDiskLeavesTheFileWholeAndTheChangeInUse)
 }
 
 // A fifo in the settings file's place is never opened (it would hold the
-// client for good): the settings read as empty, and the next write puts a
-// regular file there.
-TEST_F(GlobalSettingsTest, AFifoInTheFilesPlaceIsNeverWaitedOn)
+// client for good), nor taken for an empty file: what was read last stays in
+// use, and the next write puts the whole of it back as a regular file.
+TEST_F(GlobalSettingsTest, AFifoInTheFilesPlaceIsNeverWaitedOnNorTakenForEmpty)
 {
     const QString path = GlobalSettings::FilePath();
     EXPECT_EQ(path, QSettings(QStringLiteral("OXU"), QStringLiteral("GlobalSettings")).fileName());
     settings.SetValue("Language", "oxu_TR");
+    settings.SetValue("alice/MicVol", 33);
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     GlobalSettings other;
-    EXPECT_FALSE(other.Contains("Language"));
+    EXPECT_EQ(other.GetValue("Language").toString(), "oxu_TR");
     other.SetValue("MicVol", 12);
     EXPECT_TRUE(QFileInfo(path).isFile());
-    EXPECT_TRUE(FileContents().contains("MicVol=12"));
+    QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value("MicVol").toInt(), 12);
+    EXPECT_EQ(file.value("Language").toString(), "oxu_TR");
+    EXPECT_EQ(file.value("alice/MicVol").toInt(), 33);
+}
+
+// A file with lines that cannot be read is kept beside the one that replaces
+// it, as it was.
+TEST_F(GlobalSettingsTest, ADamagedFileIsKeptAsideWhenReplaced)
+{
+    const QString path = GlobalSettings::FilePath();
+    settings.SetValue("Language", "oxu_TR");
+    const QByteArray damaged = FileContents() + "\n[alice]\n\"broken line\n=\n[unterminated\nMicVol=7\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    QFile::remove(path + ".damaged");
+    settings.SetValue("SpeakerVol", 9);
+    QFile aside(path + ".damaged");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+    EXPECT_EQ(settings.GetValue("Language").toString(), "oxu_TR");
+    EXPECT_TRUE(FileContents().contains("SpeakerVol=9"));
+    QFile::remove(path + ".damaged");
 }
 
 } // namespace
