@@ -545,9 +545,11 @@ TEST(WatcherNotices, WatchersWhoNeverReadCostTheServiceLittleAndNothingOnceTheCh
         PumpUntil([] { return false; }, 100);
         mostKb = std::max(mostKb, service.RssKb());
     }
-    // Under this flood some of these accounts' last frames may not be
-    // taken in at all (a fault of the service's input that is followed up
-    // on its own); what is measured here does not wait on them.
+    // An account that never reads may hold its own last frames: once its
+    // small receive buffer is over full, its system drops what the service
+    // sends it, the acknowledgements of its frames among them, and resends
+    // what it sent after ever longer waits; the frames come in once it
+    // reads again. What is measured here does not wait on them.
     const bool changesTaken = allTaken(2, &mostKb, 30000);
     std::vector<bool> took(K, true);
     for (int i = 0; i < K && !changesTaken; ++i)
