@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -29,16 +30,68 @@ void WatcherNotices::Changed(qint64 subject, uint32_t type)
 {
     const Key key { subject, type };
     const auto told = m_toldAt.constFind(key);
-    if (told != m_toldAt.cend() && Now() - *told < SPACING_MS) {
+    if (m_isQueued.contains(key)) {
+        // Told of his state as it is when his turn comes.
+    } else if (told != m_toldAt.cend() && Now() - *told < SPACING_MS) {
         m_changed.insert(key);
-        Schedule();
+    } else {
+        FanOutOrQueue(key);
+    }
+    Schedule();
+}
+
+bool WatcherNotices::MayFanOut()
+{
+    const qint64 at = Now();
+    if (at - m_windowAt >= FLUSH_MS) {
+        m_windowAt = at;
+        m_windowPosts = 0;
+    }
+    return m_windowPosts < POSTS_PER_FLUSH * BEHIND_SHARE;
+}
+
+quint64 WatcherNotices::UseOf(const Key& key, qint64 at) const
+{
+    const auto use = m_use.constFind(key);
+    if (use == m_use.cend())
+        return 0;
+    return quint64(use->posts * std::exp2(-double(std::max<qint64>(at - use->at, 0)) / USE_HALF_LIFE_MS));
+}
+
+void WatcherNotices::FanOutOrQueue(const Key& key)
+{
+    if (m_queued.empty() && MayFanOut()) {
+        FanOut(key);
         return;
     }
-    m_toldAt.insert(key, Now());
-    Schedule();
+    if (m_isQueued.contains(key))
+        return;
+    m_isQueued.insert(key);
+    m_queued.emplace(std::pair { UseOf(key, Now()), ++m_arrivals }, key);
+}
+
+void WatcherNotices::FanOut(const Key& key)
+{
+    const qint64 at = Now();
+    m_toldAt.insert(key, at);
     Stamp(key);
+    const quint64 before = m_posts;
     if (fanOut)
-        fanOut(subject, type);
+        fanOut(key.subject, key.type);
+    const quint64 posted = m_posts - before;
+    m_use.insert(key, Use { double(UseOf(key, at) + posted), at });
+    m_windowPosts += int(std::min<quint64>(posted, quint64(POSTS_PER_FLUSH) * BEHIND_SHARE));
+}
+
+void WatcherNotices::FanOutQueued()
+{
+    while (!m_queued.empty() && MayFanOut()) {
+        const auto first = m_queued.begin();
+        const Key key = first->second;
+        m_queued.erase(first);
+        m_isQueued.remove(key);
+        FanOut(key);
+    }
 }
 
 void WatcherNotices::NoteKind(uint32_t type)
@@ -72,6 +125,7 @@ void WatcherNotices::Post(qint64 watcher, qint64 subject, uint32_t type, const Q
 {
     const Key key { subject, type };
     auto w = m_watchers.find(watcher);
+    m_posts += w != m_watchers.end() && w->behind ? 1 : BEHIND_SHARE;
     if (w != m_watchers.end() && w->behind) {
         // Nothing is held for him: he is told the state when he takes again.
         Touch(key, w->since);
@@ -346,28 +400,22 @@ void WatcherNotices::Tidy(QHash<qint64, Watcher>::iterator w)
 
 void WatcherNotices::Flush()
 {
-    // Subjects whose spacing ended: told once, of their state now; the
-    // rest forgotten.
+    // Subjects whose spacing ended: told once, of their state then, in
+    // turn after those that wait already; the rest forgotten.
     const qint64 at = Now();
+    FanOutQueued();
     std::vector<Key> due;
     for (auto told = m_toldAt.begin(); told != m_toldAt.end();) {
         if (at - *told < SPACING_MS) {
             ++told;
             continue;
         }
-        if (!m_changed.remove(told.key())) {
-            told = m_toldAt.erase(told);
-            continue;
-        }
-        due.push_back(told.key());
-        *told = at;
-        ++told;
+        if (m_changed.remove(told.key()))
+            due.push_back(told.key());
+        told = m_toldAt.erase(told);
     }
-    for (const Key& key : due) {
-        Stamp(key);
-        if (fanOut)
-            fanOut(key.subject, key.type);
-    }
+    for (const Key& key : due)
+        FanOutOrQueue(key);
     const QSet<qint64> active = m_active;
     for (qint64 watcher : active) {
         auto w = m_watchers.find(watcher);
@@ -395,13 +443,20 @@ void WatcherNotices::Flush()
     if (at - m_prunedAt >= PRUNE_MS) {
         m_prunedAt = at;
         PruneStamps();
+        // What was used long enough ago no longer counts.
+        m_use.removeIf([this, at](const QHash<Key, Use>::iterator& use) { return UseOf(use.key(), at) == 0; });
     }
     Schedule();
 }
 
 void WatcherNotices::Schedule()
 {
-    const bool busy = !m_active.isEmpty() || !m_sent.empty() || !m_toldAt.isEmpty() || m_behind > 0;
+    const bool busy = !m_active.isEmpty() || !m_sent.empty() || !m_toldAt.isEmpty() || !m_queued.empty() || m_behind > 0;
+    if (!busy && !m_use.isEmpty()) {
+        // Quiet: whoever changes next starts afresh.
+        m_use.clear();
+        m_use.squeeze();
+    }
     if (busy && !m_timer->isActive())
         m_timer->start();
     else if (!busy && m_timer->isActive())

@@ -71,7 +71,7 @@ public:
     std::function<qint64()> now;
 
     // Tells the watchers of the subject his state of that kind (reading it
-    // as it is then).
+    // as it is then), through Post.
     std::function<void(qint64 subject, uint32_t type)> fanOut;
     // For catching up a watcher who was behind: the ids he watches (none
     // for null), and the notice of the kind about the subject he is to be
@@ -83,6 +83,18 @@ public:
     // or, when they were told less than SPACING_MS ago, once at its end
     // (however often it changed meanwhile): a user who changes as fast as
     // he can costs the service one fan-out per spacing, not one per change.
+    // Fan-outs post at most POSTS_PER_FLUSH notices every FLUSH_MS (a
+    // notice for a watcher who is behind, only noted, counts as a
+    // BEHIND_SHARE-th of one; a fan-out under way is finished): those past
+    // it wait their turn, each
+    // told of the state as it is when its turn comes. So however many
+    // change at once, telling their watchers takes a bounded share of the
+    // event thread, and the rest of the service (what users send, sign-ins)
+    // is not kept waiting behind it. Turns go first to those whose
+    // fan-outs posted the fewest notices lately (what each posted counts
+    // for half as much every USE_HALF_LIFE_MS), then as they came: users
+    // who change all the time with many watchers never hold back the
+    // change of one who changes now and then.
     void Changed(qint64 subject, uint32_t type);
     // A notice of `type` about `subject` for the watcher: sent now when it
     // may go, else held here, replacing one of the same kind about the same
@@ -109,6 +121,9 @@ public:
     // often; a person cannot tell, a link is spared a stream of stale state.
     static constexpr int SPACING_MS = 100;
     static constexpr int FLUSH_MS = 50;
+    static constexpr int POSTS_PER_FLUSH = 2048;
+    static constexpr int BEHIND_SHARE = 16;
+    static constexpr int USE_HALF_LIFE_MS = 5000;
     // Notices held for all watchers together.
     static constexpr int MAX_HELD = 16384;
     // How long a watcher's connection may take nothing while notices are
@@ -172,6 +187,15 @@ private:
     // behind again with the rest when it takes no more now.
     void CatchUp(qint64 watcher, Watcher& w, int slot, qint64 at);
     void NoteKind(uint32_t type);
+    // Whether a fan-out may start now, as far as the posts' bound goes.
+    bool MayFanOut();
+    // Tells the key's watchers now, or queues it when its turn has not come.
+    void FanOutOrQueue(const Key& key);
+    void FanOut(const Key& key);
+    // The notices the key's fan-outs posted lately, as they count at `at`.
+    quint64 UseOf(const Key& key, qint64 at) const;
+    // Fan-outs that waited, in turn, as far as the bound lets them.
+    void FanOutQueued();
     // Stamps a change of the key (noted only while somebody is behind).
     void Stamp(const Key& key);
     // Notes the key as changed after `since`, for a watcher behind since.
@@ -204,6 +228,22 @@ private:
     // change waits for the end of the spacing.
     QHash<Key, qint64> m_toldAt;
     QSet<Key> m_changed;
+    // Fan-outs past the posts' bound, by what their keys used lately and
+    // then as they came (each key once); what each key's fan-outs posted
+    // (as it counted when it last changed, and when that was).
+    std::map<std::pair<quint64, quint64>, Key> m_queued;
+    QSet<Key> m_isQueued;
+    struct Use {
+        double posts = 0;
+        qint64 at = 0;
+    };
+    QHash<Key, Use> m_use;
+    quint64 m_arrivals = 0;
+    // The posts made since `m_windowAt`, and in all, each counted
+    // BEHIND_SHARE times (one for a watcher behind).
+    qint64 m_windowAt = 0;
+    int m_windowPosts = 0;
+    quint64 m_posts = 0;
     // Notices sent lately, oldest first: their entries are kept only to
     // keep the spacing.
     struct Sent {

@@ -174,6 +174,88 @@ TEST(WatcherNotices, ChangesAsFastAsTheyComeAreToldOncePerSpacingAndTheLastAlway
     EXPECT_LE(told.size(), CHANGES / PER_MS / WatcherNotices::SPACING_MS + 2);
 }
 
+// Two hundred users with a hundred watchers each change all the time:
+// telling their watchers posts no more than the bound in any flush's time
+// (the fan-out under way aside), so the service's thread is never taken up
+// by it; one who changes now and then is told at the next flush, before
+// those who changed all along; and once the changes stop, every watcher is
+// told the last state of each.
+TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoesFirst)
+{
+    EnsureApp();
+    constexpr int SUBJECTS = 200;
+    constexpr int WATCHERS = 100;
+    constexpr qint64 INNOCENT = 9999;
+    constexpr qint64 HER_WATCHER = 50000;
+    constexpr qint64 START = 1000;
+    WatcherNotices notices;
+    qint64 clock = START;
+    notices.now = [&clock] { return clock; };
+    notices.slotOf = [](qint64 watcher) { return int(watcher); };
+    notices.backlogOf = [](int) { return 0; };
+    QHash<QPair<qint64, qint64>, int> last; // (watcher, subject) -> last state sent
+    notices.send = [&](qint64 watcher, int, uint32_t, const QByteArray& payload) {
+        last.insert({ watcher, WordAt(payload, 2) }, WordAt(payload, 3));
+    };
+    QHash<qint64, int> state;
+    QHash<qint64, int> postsInWindow; // window -> posts made by fan-outs
+    qint64 heardAt = -1;
+    notices.fanOut = [&](qint64 subject, uint32_t type) {
+        const qint64 window = (clock - START) / WatcherNotices::FLUSH_MS;
+        if (subject == INNOCENT) {
+            notices.Post(HER_WATCHER, subject, type, Notice(int(subject), state.value(subject)));
+            heardAt = clock;
+            ++postsInWindow[window];
+            return;
+        }
+        for (qint64 watcher = 1; watcher <= WATCHERS; ++watcher)
+            notices.Post(watcher, subject, type, Notice(int(subject), state.value(subject)));
+        postsInWindow[window] += WATCHERS;
+    };
+    constexpr qint64 FLOOD_MS = 3000;
+    constexpr qint64 STEP_MS = 10;
+    qint64 changedAt = -1;
+    for (int step = 0; clock < START + FLOOD_MS; ++step) {
+        for (int subject = 1; subject <= SUBJECTS; ++subject) {
+            state.insert(subject, step);
+            notices.Changed(subject, corelink::FRAME_RELAY_STATUS);
+        }
+        if (clock == START + 2000) {
+            state.insert(INNOCENT, 1);
+            changedAt = clock;
+            notices.Changed(INNOCENT, corelink::FRAME_RELAY_STATUS);
+        }
+        clock += STEP_MS;
+        if ((clock - START) % WatcherNotices::FLUSH_MS == 0)
+            notices.Flush();
+    }
+    // The changes stop; the flushes go on until all are told (bounded).
+    const auto allTold = [&] {
+        for (int subject = 1; subject <= SUBJECTS; ++subject)
+            for (qint64 watcher = 1; watcher <= WATCHERS; ++watcher)
+                if (last.value({ watcher, subject }, -1) != state.value(subject))
+                    return false;
+        return true;
+    };
+    int flushes = 0;
+    for (; flushes < 1000 && !allTold(); ++flushes) {
+        clock += WatcherNotices::FLUSH_MS;
+        notices.Flush();
+    }
+    EXPECT_TRUE(allTold());
+    // What was waiting then is told at the bound's pace: about as many
+    // flushes as it takes, not more.
+    EXPECT_LE(flushes, SUBJECTS * WATCHERS / WatcherNotices::POSTS_PER_FLUSH + 3);
+    int most = 0;
+    for (const int posts : std::as_const(postsInWindow))
+        most = std::max(most, posts);
+    EXPECT_LE(most, WatcherNotices::POSTS_PER_FLUSH + WATCHERS);
+    EXPECT_GE(most, WatcherNotices::POSTS_PER_FLUSH);
+    ASSERT_GE(heardAt, 0);
+    EXPECT_LE(heardAt - changedAt, WatcherNotices::FLUSH_MS);
+    EXPECT_EQ(last.value({ HER_WATCHER, INNOCENT }), 1);
+}
+
 // A hundred watchers whose connections take nothing, each watching ten
 // thousand users who all change: what is held for them is bounded for the
 // whole service, not per watcher; they fall behind and nothing is held for
