@@ -109,18 +109,21 @@ ServiceHost::ServiceHost(ServiceOptions options)
         return WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data();
     };
     m_notices.fanOut = [this](qint64 user, uint32_t type) {
-        if (type == corelink::FRAME_RELAY_STATUS) {
-            TellWatchers(user);
-            return;
-        }
+        if (type == corelink::FRAME_RELAY_STATUS)
+            return TellWatchers(user);
         // Those who watch the user hear that the profile changed (and its
         // size); the profile itself stays with the service. Those he shows
         // himself to; while he shows himself off line, his friends only.
         const auto profile = m_profiles.constFind(user);
-        if (profile != m_profiles.cend())
-            SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE,
-                WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data(),
-                !m_presence.contains(user));
+        if (profile == m_profiles.cend())
+            return 0;
+        return SendToWatchers(user, corelink::FRAME_RELAY_PROFILE_NOTICE,
+            WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(int(profile->size())).Data(),
+            !m_presence.contains(user));
+    };
+    m_notices.watchersOf = [this](qint64 user) {
+        const auto watchers = m_watchers.constFind(user);
+        return watchers == m_watchers.cend() ? 0 : int(watchers->size());
     };
     m_handler.messagesLeft = [this](qint64 receiver) { TellMessagesWait(receiver); };
     m_handler.messagesAsked = [this](qint64 asker) { m_toldMessagesWait.remove(asker); };
@@ -604,11 +607,11 @@ void ServiceHost::OnRelayFrame(uint32_t type, const QByteArray& payload, int slo
     }
 }
 
-void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly)
+int ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly)
 {
     const QSet<qint64> watchers = m_watchers.value(user);
     if (watchers.isEmpty())
-        return;
+        return 0;
     const bool hidden = friendsOnly || !VisibleToAll(user);
     // One query for the whole fan-out, however many watch him.
     const QSet<qint64> friends = hidden ? m_store.FriendIds(user) : QSet<qint64>();
@@ -616,6 +619,7 @@ void ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& p
         if (m_userRelay.contains(watcher) && watcher != user && (!hidden || friends.contains(watcher)))
             m_notices.Post(watcher, user, type, payload);
     }
+    return int(watchers.size()) + (hidden ? WatcherNotices::LOOKUP_UNITS : 0);
 }
 
 bool ServiceHost::VisibleToAll(qint64 user)
@@ -729,15 +733,16 @@ void ServiceHost::SetPresence(qint64 user, int presence)
     m_notices.Changed(user, corelink::FRAME_RELAY_STATUS);
 }
 
-void ServiceHost::TellWatchers(qint64 user)
+int ServiceHost::TellWatchers(qint64 user)
 {
     const QSet<qint64> watchers = m_watchers.value(user);
     if (watchers.isEmpty())
-        return;
+        return 0;
     const int presence = m_presence.value(user, PRESENCE_OFFLINE);
     const bool toAll = VisibleToAll(user);
     // One query for the whole fan-out, however many watch him.
-    const QSet<qint64> friends = toAll || presence == PRESENCE_OFFLINE ? QSet<qint64>() : m_store.FriendIds(user);
+    const bool lookUp = !toAll && presence != PRESENCE_OFFLINE;
+    const QSet<qint64> friends = lookUp ? m_store.FriendIds(user) : QSet<qint64>();
     // What each was told before this fan-out (a copy: sending changes it).
     const QHash<qint64, int> told = m_told.value(user);
     const QByteArray shown = WireWriter().Id(USER_UNIT_TYPE, USER_CLUSTER, int(user)).Int(presence).Data();
@@ -753,6 +758,7 @@ void ServiceHost::TellWatchers(qint64 user)
             continue;
         m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS, seen == presence ? shown : offLine);
     }
+    return int(watchers.size()) + (lookUp ? WatcherNotices::LOOKUP_UNITS : 0);
 }
 
 int ServiceHost::ToldOf(qint64 watcher, qint64 watched) const

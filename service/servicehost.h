@@ -131,8 +131,8 @@ private:
     // only when it differs from what he was last told: one who sees him off
     // line (he shows himself so, or does not show himself to him) is not
     // told so again, and one who may no longer see him hears him off line
-    // once, then nothing.
-    void TellWatchers(qint64 user);
+    // once, then nothing. Returns what else it cost, as a fan-out says.
+    int TellWatchers(qint64 user);
     // Notes the presence the watcher was last told of the watched user (as
     // it left for him; off line when he stops watching); the one noted
     // before.
@@ -140,8 +140,9 @@ private:
     // The presence the watcher was last told of the watched user.
     int ToldOf(qint64 watcher, qint64 watched) const;
     // To those who watch the user; the notices of one not visible to all
-    // (all of them with `friendsOnly`) to his friends only.
-    void SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
+    // (all of them with `friendsOnly`) to his friends only. Returns what
+    // else it cost, as a fan-out says.
+    int SendToWatchers(qint64 user, uint32_t type, const QByteArray& payload, bool friendsOnly = false);
     // Whether the user's profile is visible to all; else his presence, and
     // whatever tells he is there, is for his friends only.
     bool VisibleToAll(qint64 user);

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -45,17 +46,26 @@ bool WatcherNotices::MayFanOut()
     const qint64 at = Now();
     if (at - m_windowAt >= FLUSH_MS) {
         m_windowAt = at;
-        m_windowPosts = 0;
+        m_windowUnits = 0;
+        m_windowNs = 0;
     }
-    return m_windowPosts < POSTS_PER_FLUSH * BEHIND_SHARE;
+    return m_windowUnits < qint64(POSTS_PER_FLUSH) * NOTICE_UNITS && m_windowNs < qint64(FAN_OUT_MS) * 1000000;
 }
 
-quint64 WatcherNotices::UseOf(const Key& key, qint64 at) const
+qint64 WatcherNotices::WorkNow() const
+{
+    if (workClock)
+        return workClock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double WatcherNotices::UseOf(const Key& key, qint64 at) const
 {
     const auto use = m_use.constFind(key);
     if (use == m_use.cend())
         return 0;
-    return quint64(use->posts * std::exp2(-double(std::max<qint64>(at - use->at, 0)) / USE_HALF_LIFE_MS));
+    return use->units * std::exp2(-double(std::max<qint64>(at - use->at, 0)) / USE_HALF_LIFE_MS);
 }
 
 void WatcherNotices::FanOutOrQueue(const Key& key)
@@ -67,7 +77,8 @@ void WatcherNotices::FanOutOrQueue(const Key& key)
     if (m_isQueued.contains(key))
         return;
     m_isQueued.insert(key);
-    m_queued.emplace(std::pair { UseOf(key, Now()), ++m_arrivals }, key);
+    const double expected = double(watchersOf ? watchersOf(key.subject) : 0) * NOTICE_UNITS;
+    m_queued.emplace(std::pair { expected + UseOf(key, Now()), ++m_arrivals }, key);
 }
 
 void WatcherNotices::FanOut(const Key& key)
@@ -75,12 +86,13 @@ void WatcherNotices::FanOut(const Key& key)
     const qint64 at = Now();
     m_toldAt.insert(key, at);
     Stamp(key);
-    const quint64 before = m_posts;
-    if (fanOut)
-        fanOut(key.subject, key.type);
-    const quint64 posted = m_posts - before;
-    m_use.insert(key, Use { double(UseOf(key, at) + posted), at });
-    m_windowPosts += int(std::min<quint64>(posted, quint64(POSTS_PER_FLUSH) * BEHIND_SHARE));
+    const quint64 before = m_postUnits;
+    const qint64 started = WorkNow();
+    const int other = fanOut ? std::max(fanOut(key.subject, key.type), 0) : 0;
+    const qint64 units = qint64(m_postUnits - before) + other;
+    m_windowNs += std::max<qint64>(WorkNow() - started, 0);
+    m_windowUnits += units;
+    m_use.insert(key, Use { UseOf(key, at) + double(units), at });
 }
 
 void WatcherNotices::FanOutQueued()
@@ -125,7 +137,7 @@ void WatcherNotices::Post(qint64 watcher, qint64 subject, uint32_t type, const Q
 {
     const Key key { subject, type };
     auto w = m_watchers.find(watcher);
-    m_posts += w != m_watchers.end() && w->behind ? 1 : BEHIND_SHARE;
+    m_postUnits += w != m_watchers.end() && w->behind ? 1 : NOTICE_UNITS;
     if (w != m_watchers.end() && w->behind) {
         // Nothing is held for him: he is told the state when he takes again.
         Touch(key, w->since);
@@ -444,7 +456,7 @@ void WatcherNotices::Flush()
         m_prunedAt = at;
         PruneStamps();
         // What was used long enough ago no longer counts.
-        m_use.removeIf([this, at](const QHash<Key, Use>::iterator& use) { return UseOf(use.key(), at) == 0; });
+        m_use.removeIf([this, at](const QHash<Key, Use>::iterator& use) { return UseOf(use.key(), at) < 1; });
     }
     Schedule();
 }

@@ -71,8 +71,15 @@ public:
     std::function<qint64()> now;
 
     // Tells the watchers of the subject his state of that kind (reading it
-    // as it is then), through Post.
-    std::function<void(qint64 subject, uint32_t type)> fanOut;
+    // as it is then), through Post; returns what else it cost, in units
+    // (below): one for each watcher it looked at, LOOKUP_UNITS for each
+    // look-up in the store.
+    std::function<int(qint64 subject, uint32_t type)> fanOut;
+    // How many watch the subject (what his fan-out is expected to cost).
+    std::function<int(qint64 subject)> watchersOf;
+    // Clock in nanoseconds of the time the service's thread spends on
+    // fan-outs (tests give one of their own); a steady one when unset.
+    std::function<qint64()> workClock;
     // For catching up a watcher who was behind: the ids he watches (none
     // for null), and the notice of the kind about the subject he is to be
     // told now (empty when there is nothing he does not know already).
@@ -83,18 +90,21 @@ public:
     // or, when they were told less than SPACING_MS ago, once at its end
     // (however often it changed meanwhile): a user who changes as fast as
     // he can costs the service one fan-out per spacing, not one per change.
-    // Fan-outs post at most POSTS_PER_FLUSH notices every FLUSH_MS (a
-    // notice for a watcher who is behind, only noted, counts as a
-    // BEHIND_SHARE-th of one; a fan-out under way is finished): those past
-    // it wait their turn, each
-    // told of the state as it is when its turn comes. So however many
-    // change at once, telling their watchers takes a bounded share of the
-    // event thread, and the rest of the service (what users send, sign-ins)
-    // is not kept waiting behind it. Turns go first to those whose
-    // fan-outs posted the fewest notices lately (what each posted counts
-    // for half as much every USE_HALF_LIFE_MS), then as they came: users
-    // who change all the time with many watchers never hold back the
-    // change of one who changes now and then.
+    // Fan-outs cost at most POSTS_PER_FLUSH notices' worth of work every
+    // FLUSH_MS, and at most FAN_OUT_MS of the thread's time (a fan-out
+    // under way is finished). A notice posted is NOTICE_UNITS units of
+    // work; one only noted for a watcher who is behind, or a watcher looked
+    // at, is one unit; a look-up in the store LOOKUP_UNITS. The fan-outs
+    // past it wait their turn, each told of the state as it is when its
+    // turn comes. So however many change at once, and whoever watches
+    // them, telling their watchers takes a bounded share of the event
+    // thread, and the rest of the service (what users send, sign-ins) is
+    // not kept waiting behind it. Turns go first to the fan-outs that cost
+    // the least: what the subject's watchers are expected to cost, and what
+    // his fan-outs of the kind cost lately (counting for half as much every
+    // USE_HALF_LIFE_MS); then as they came. So users who change all the
+    // time, or all at once, or have many watchers, never hold back the
+    // change of one with a few watchers who changes now and then.
     void Changed(qint64 subject, uint32_t type);
     // A notice of `type` about `subject` for the watcher: sent now when it
     // may go, else held here, replacing one of the same kind about the same
@@ -121,8 +131,10 @@ public:
     // often; a person cannot tell, a link is spared a stream of stale state.
     static constexpr int SPACING_MS = 100;
     static constexpr int FLUSH_MS = 50;
-    static constexpr int POSTS_PER_FLUSH = 2048;
-    static constexpr int BEHIND_SHARE = 16;
+    static constexpr int POSTS_PER_FLUSH = 8192;
+    static constexpr int FAN_OUT_MS = 10;
+    static constexpr int NOTICE_UNITS = 16;
+    static constexpr int LOOKUP_UNITS = 128;
     static constexpr int USE_HALF_LIFE_MS = 5000;
     // Notices held for all watchers together.
     static constexpr int MAX_HELD = 16384;
@@ -192,8 +204,9 @@ private:
     // Tells the key's watchers now, or queues it when its turn has not come.
     void FanOutOrQueue(const Key& key);
     void FanOut(const Key& key);
-    // The notices the key's fan-outs posted lately, as they count at `at`.
-    quint64 UseOf(const Key& key, qint64 at) const;
+    // What the key's fan-outs cost lately, as it counts at `at`.
+    double UseOf(const Key& key, qint64 at) const;
+    qint64 WorkNow() const;
     // Fan-outs that waited, in turn, as far as the bound lets them.
     void FanOutQueued();
     // Stamps a change of the key (noted only while somebody is behind).
@@ -228,22 +241,23 @@ private:
     // change waits for the end of the spacing.
     QHash<Key, qint64> m_toldAt;
     QSet<Key> m_changed;
-    // Fan-outs past the posts' bound, by what their keys used lately and
-    // then as they came (each key once); what each key's fan-outs posted
-    // (as it counted when it last changed, and when that was).
-    std::map<std::pair<quint64, quint64>, Key> m_queued;
+    // Fan-outs past the bound, by what they are expected to cost and then
+    // as they came (each key once); what each key's fan-outs cost (in
+    // units, as it counted when it last went out, and when that was).
+    std::map<std::pair<double, quint64>, Key> m_queued;
     QSet<Key> m_isQueued;
     struct Use {
-        double posts = 0;
+        double units = 0;
         qint64 at = 0;
     };
     QHash<Key, Use> m_use;
     quint64 m_arrivals = 0;
-    // The posts made since `m_windowAt`, and in all, each counted
-    // BEHIND_SHARE times (one for a watcher behind).
+    // The work done since `m_windowAt` (units, and nanoseconds of the work
+    // clock), and the units posts made in all.
     qint64 m_windowAt = 0;
-    int m_windowPosts = 0;
-    quint64 m_posts = 0;
+    qint64 m_windowUnits = 0;
+    qint64 m_windowNs = 0;
+    quint64 m_postUnits = 0;
     // Notices sent lately, oldest first: their entries are kept only to
     // keep the spacing.
     struct Sent {

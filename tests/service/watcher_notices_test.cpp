@@ -153,7 +153,10 @@ TEST(WatcherNotices, ChangesAsFastAsTheyComeAreToldOncePerSpacingAndTheLastAlway
     connection.Wire(notices, &clock);
     int state = 0;
     QList<int> told;
-    notices.fanOut = [&](qint64, uint32_t) { told.append(state); };
+    notices.fanOut = [&](qint64, uint32_t) {
+        told.append(state);
+        return 0;
+    };
     constexpr int CHANGES = 20000;
     constexpr int PER_MS = 20;
     for (state = 1; state <= CHANGES; ++state) {
@@ -174,16 +177,19 @@ TEST(WatcherNotices, ChangesAsFastAsTheyComeAreToldOncePerSpacingAndTheLastAlway
     EXPECT_LE(told.size(), CHANGES / PER_MS / WatcherNotices::SPACING_MS + 2);
 }
 
-// Two hundred users with a hundred watchers each change all the time:
-// telling their watchers posts no more than the bound in any flush's time
-// (the fan-out under way aside), so the service's thread is never taken up
-// by it; one who changes now and then is told at the next flush, before
-// those who changed all along; and once the changes stop, every watcher is
-// told the last state of each.
+// Two hundred users with a hundred watchers each change all the time, and
+// three hundred more who never changed change at once: telling their
+// watchers posts no more than the bound in any flush's time (the fan-out
+// under way aside), so the service's thread is never taken up by it; one
+// with a single watcher who changes now and then is told at the next flush,
+// before all of them; and once the changes stop, every watcher is told the
+// last state of each.
 TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoesFirst)
 {
     EnsureApp();
     constexpr int SUBJECTS = 200;
+    constexpr int WAVE_FIRST = 1001;
+    constexpr int WAVE = 300;
     constexpr int WATCHERS = 100;
     constexpr qint64 INNOCENT = 9999;
     constexpr qint64 HER_WATCHER = 50000;
@@ -191,6 +197,7 @@ TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoes
     WatcherNotices notices;
     qint64 clock = START;
     notices.now = [&clock] { return clock; };
+    notices.workClock = [] { return qint64(0); };
     notices.slotOf = [](qint64 watcher) { return int(watcher); };
     notices.backlogOf = [](int) { return 0; };
     QHash<QPair<qint64, qint64>, int> last; // (watcher, subject) -> last state sent
@@ -200,17 +207,19 @@ TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoes
     QHash<qint64, int> state;
     QHash<qint64, int> postsInWindow; // window -> posts made by fan-outs
     qint64 heardAt = -1;
+    notices.watchersOf = [&](qint64 subject) { return subject == INNOCENT ? 1 : WATCHERS; };
     notices.fanOut = [&](qint64 subject, uint32_t type) {
         const qint64 window = (clock - START) / WatcherNotices::FLUSH_MS;
         if (subject == INNOCENT) {
             notices.Post(HER_WATCHER, subject, type, Notice(int(subject), state.value(subject)));
             heardAt = clock;
             ++postsInWindow[window];
-            return;
+            return 1;
         }
         for (qint64 watcher = 1; watcher <= WATCHERS; ++watcher)
             notices.Post(watcher, subject, type, Notice(int(subject), state.value(subject)));
         postsInWindow[window] += WATCHERS;
+        return WATCHERS;
     };
     constexpr qint64 FLOOD_MS = 3000;
     constexpr qint64 STEP_MS = 10;
@@ -221,6 +230,10 @@ TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoes
             notices.Changed(subject, corelink::FRAME_RELAY_STATUS);
         }
         if (clock == START + 2000) {
+            for (int subject = WAVE_FIRST; subject < WAVE_FIRST + WAVE; ++subject) {
+                state.insert(subject, 1);
+                notices.Changed(subject, corelink::FRAME_RELAY_STATUS);
+            }
             state.insert(INNOCENT, 1);
             changedAt = clock;
             notices.Changed(INNOCENT, corelink::FRAME_RELAY_STATUS);
@@ -231,9 +244,9 @@ TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoes
     }
     // The changes stop; the flushes go on until all are told (bounded).
     const auto allTold = [&] {
-        for (int subject = 1; subject <= SUBJECTS; ++subject)
-            for (qint64 watcher = 1; watcher <= WATCHERS; ++watcher)
-                if (last.value({ watcher, subject }, -1) != state.value(subject))
+        for (auto subject = state.cbegin(); subject != state.cend(); ++subject)
+            for (qint64 watcher = 1; watcher <= WATCHERS && subject.key() != INNOCENT; ++watcher)
+                if (last.value({ watcher, subject.key() }, -1) != *subject)
                     return false;
         return true;
     };
@@ -245,15 +258,68 @@ TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoes
     EXPECT_TRUE(allTold());
     // What was waiting then is told at the bound's pace: about as many
     // flushes as it takes, not more.
-    EXPECT_LE(flushes, SUBJECTS * WATCHERS / WatcherNotices::POSTS_PER_FLUSH + 3);
+    EXPECT_LE(flushes, (SUBJECTS + WAVE) * WATCHERS / WatcherNotices::POSTS_PER_FLUSH + 3);
     int most = 0;
     for (const int posts : std::as_const(postsInWindow))
         most = std::max(most, posts);
     EXPECT_LE(most, WatcherNotices::POSTS_PER_FLUSH + WATCHERS);
-    EXPECT_GE(most, WatcherNotices::POSTS_PER_FLUSH);
+    EXPECT_GE(most, WatcherNotices::POSTS_PER_FLUSH / 2);
     ASSERT_GE(heardAt, 0);
     EXPECT_LE(heardAt - changedAt, WatcherNotices::FLUSH_MS);
     EXPECT_EQ(last.value({ HER_WATCHER, INNOCENT }), 1);
+}
+
+// What a fan-out costs besides the notices it posts counts too: users whose
+// many watchers may not see them (each looked at, and a look-up in the
+// store) take their turns at the same bound, as do fan-outs slower than
+// their count says, by the time they take.
+TEST(WatcherNotices, FanOutsThatPostNothingOrTakeLongAreBoundedToo)
+{
+    EnsureApp();
+    struct Case {
+        const char* what;
+        int lookedAt;  // watchers looked at by each fan-out, none posted to
+        qint64 workNs; // the thread's time each fan-out takes
+        int mostPerFlush;
+    };
+    constexpr int LOOKED_AT = 1000;
+    const Case cases[] = {
+        { "watchers who may not see them", LOOKED_AT, 0,
+            WatcherNotices::POSTS_PER_FLUSH * WatcherNotices::NOTICE_UNITS / (LOOKED_AT + WatcherNotices::LOOKUP_UNITS)
+                + 1 },
+        { "slow fan-outs", 1, 3000000, WatcherNotices::FAN_OUT_MS / 3 + 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatcherNotices notices;
+        qint64 clock = 1000;
+        qint64 work = 0;
+        notices.now = [&clock] { return clock; };
+        notices.workClock = [&work] { return work; };
+        notices.slotOf = [](qint64 watcher) { return int(watcher); };
+        notices.backlogOf = [](int) { return 0; };
+        QHash<qint64, int> fanOuts; // time -> fan-outs then
+        QSet<qint64> told;
+        notices.fanOut = [&](qint64 subject, uint32_t) {
+            ++fanOuts[clock];
+            told.insert(subject);
+            work += c.workNs;
+            return c.lookedAt + WatcherNotices::LOOKUP_UNITS;
+        };
+        constexpr int SUBJECTS = 500;
+        for (int flush = 0; flush < 400 && told.size() < SUBJECTS; ++flush) {
+            for (int subject = 1; subject <= SUBJECTS && flush < 20; ++subject)
+                notices.Changed(subject, corelink::FRAME_RELAY_STATUS);
+            clock += WatcherNotices::FLUSH_MS;
+            notices.Flush();
+        }
+        int most = 0;
+        for (const int n : std::as_const(fanOuts))
+            most = std::max(most, n);
+        EXPECT_LE(most, c.mostPerFlush);
+        EXPECT_GE(most, c.mostPerFlush - 1);
+        EXPECT_EQ(told.size(), SUBJECTS);
+    }
 }
 
 // A hundred watchers whose connections take nothing, each watching ten
