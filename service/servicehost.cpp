@@ -619,7 +619,8 @@ int ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& pa
         if (m_userRelay.contains(watcher) && watcher != user && (!hidden || friends.contains(watcher)))
             m_notices.Post(watcher, user, type, payload);
     }
-    return int(watchers.size()) + (hidden ? WatcherNotices::LOOKUP_UNITS : 0);
+    return int(watchers.size())
+        + (hidden ? WatcherNotices::LOOKUP_UNITS + WatcherNotices::LOOKUP_ROW_UNITS * int(friends.size()) : 0);
 }
 
 bool ServiceHost::VisibleToAll(qint64 user)
@@ -758,7 +759,8 @@ int ServiceHost::TellWatchers(qint64 user)
             continue;
         m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS, seen == presence ? shown : offLine);
     }
-    return int(watchers.size()) + (lookUp ? WatcherNotices::LOOKUP_UNITS : 0);
+    return int(watchers.size())
+        + (lookUp ? WatcherNotices::LOOKUP_UNITS + WatcherNotices::LOOKUP_ROW_UNITS * int(friends.size()) : 0);
 }
 
 int ServiceHost::ToldOf(qint64 watcher, qint64 watched) const

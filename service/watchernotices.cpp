@@ -77,8 +77,13 @@ void WatcherNotices::FanOutOrQueue(const Key& key)
     if (m_isQueued.contains(key))
         return;
     m_isQueued.insert(key);
-    const double expected = double(watchersOf ? watchersOf(key.subject) : 0) * NOTICE_UNITS;
-    m_queued.emplace(std::pair { expected + UseOf(key, Now()), ++m_arrivals }, key);
+    const qint64 at = Now();
+    const auto use = m_use.constFind(key);
+    const double expected = std::max(double(watchersOf ? watchersOf(key.subject) : 0) * NOTICE_UNITS,
+                                double(use == m_use.cend() ? 0 : use->last))
+        + UseOf(key, at);
+    const qint64 wait = qint64(std::min(expected / RANK_UNITS_PER_MS, double(MAX_RANK_WAIT_MS)));
+    m_queued.emplace(std::pair { at + wait, ++m_arrivals }, key);
 }
 
 void WatcherNotices::FanOut(const Key& key)
@@ -92,7 +97,7 @@ void WatcherNotices::FanOut(const Key& key)
     const qint64 units = qint64(m_postUnits - before) + other;
     m_windowNs += std::max<qint64>(WorkNow() - started, 0);
     m_windowUnits += units;
-    m_use.insert(key, Use { UseOf(key, at) + double(units), at });
+    m_use.insert(key, Use { UseOf(key, at) + double(units), at, units });
 }
 
 void WatcherNotices::FanOutQueued()

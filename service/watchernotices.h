@@ -73,7 +73,7 @@ public:
     // Tells the watchers of the subject his state of that kind (reading it
     // as it is then), through Post; returns what else it cost, in units
     // (below): one for each watcher it looked at, LOOKUP_UNITS for each
-    // look-up in the store.
+    // look-up in the store and LOOKUP_ROW_UNITS for each row it read.
     std::function<int(qint64 subject, uint32_t type)> fanOut;
     // How many watch the subject (what his fan-out is expected to cost).
     std::function<int(qint64 subject)> watchersOf;
@@ -99,12 +99,15 @@ public:
     // turn comes. So however many change at once, and whoever watches
     // them, telling their watchers takes a bounded share of the event
     // thread, and the rest of the service (what users send, sign-ins) is
-    // not kept waiting behind it. Turns go first to the fan-outs that cost
-    // the least: what the subject's watchers are expected to cost, and what
-    // his fan-outs of the kind cost lately (counting for half as much every
-    // USE_HALF_LIFE_MS); then as they came. So users who change all the
-    // time, or all at once, or have many watchers, never hold back the
-    // change of one with a few watchers who changes now and then.
+    // not kept waiting behind it. A fan-out that waits is due as much
+    // later than it came as it is expected to cost (RANK_UNITS_PER_MS, at
+    // most MAX_RANK_WAIT_MS later): the more of his watchers' notices and
+    // of his last fan-out's cost, and what his fan-outs of the kind cost
+    // lately (counting for half as much every USE_HALF_LIFE_MS); the due go
+    // first. So users who change all the time, or all at once, or have many
+    // watchers or friends, never hold back the change of one with a few
+    // watchers who changes now and then, and no fan-out waits for ever
+    // behind cheaper ones.
     void Changed(qint64 subject, uint32_t type);
     // A notice of `type` about `subject` for the watcher: sent now when it
     // may go, else held here, replacing one of the same kind about the same
@@ -135,6 +138,9 @@ public:
     static constexpr int FAN_OUT_MS = 10;
     static constexpr int NOTICE_UNITS = 16;
     static constexpr int LOOKUP_UNITS = 128;
+    static constexpr int LOOKUP_ROW_UNITS = 2;
+    static constexpr int RANK_UNITS_PER_MS = 8;
+    static constexpr int MAX_RANK_WAIT_MS = 5000;
     static constexpr int USE_HALF_LIFE_MS = 5000;
     // Notices held for all watchers together.
     static constexpr int MAX_HELD = 16384;
@@ -241,14 +247,15 @@ private:
     // change waits for the end of the spacing.
     QHash<Key, qint64> m_toldAt;
     QSet<Key> m_changed;
-    // Fan-outs past the bound, by what they are expected to cost and then
-    // as they came (each key once); what each key's fan-outs cost (in
-    // units, as it counted when it last went out, and when that was).
-    std::map<std::pair<double, quint64>, Key> m_queued;
+    // Fan-outs past the bound, by when they are due and then as they came
+    // (each key once); what each key's fan-outs cost (in units, as it
+    // counted when it last went out, and when that was), and its last one.
+    std::map<std::pair<qint64, quint64>, Key> m_queued;
     QSet<Key> m_isQueued;
     struct Use {
         double units = 0;
         qint64 at = 0;
+        qint64 last = 0;
     };
     QHash<Key, Use> m_use;
     quint64 m_arrivals = 0;

@@ -322,6 +322,51 @@ TEST(WatcherNotices, FanOutsThatPostNothingOrTakeLongAreBoundedToo)
     }
 }
 
+// Thousands of users with two watchers each change all the time, more than
+// the bound lets out: a user with three hundred watchers, who costs more
+// than any of them, is still told within a bounded wait while they go on,
+// not only once they stop.
+TEST(WatcherNotices, AFanOutThatCostsMoreIsNeverHeldBackForEverByCheaperOnes)
+{
+    EnsureApp();
+    constexpr int CHEAP = 2000;
+    constexpr qint64 VICTIM = 9999;
+    constexpr int HER_WATCHERS = 300;
+    WatcherNotices notices;
+    qint64 clock = 1000;
+    qint64 work = 0;
+    notices.now = [&clock] { return clock; };
+    notices.workClock = [&work] { return work; };
+    notices.slotOf = [](qint64 watcher) { return int(watcher); };
+    notices.backlogOf = [](int) { return 0; };
+    notices.watchersOf = [](qint64 subject) { return subject == VICTIM ? HER_WATCHERS : 2; };
+    qint64 heardAt = -1;
+    notices.fanOut = [&](qint64 subject, uint32_t type) {
+        if (subject == VICTIM) {
+            for (qint64 watcher = 1; watcher <= HER_WATCHERS; ++watcher)
+                notices.Post(watcher, subject, type, Notice(int(subject), 1));
+            heardAt = clock;
+            return HER_WATCHERS;
+        }
+        work += 50000; // each takes a twentieth of a millisecond
+        notices.Post(100000 + subject, subject, type, Notice(int(subject), 1));
+        notices.Post(200000 + subject, subject, type, Notice(int(subject), 1));
+        return 2;
+    };
+    constexpr qint64 CHANGED_AT = 3000;
+    constexpr qint64 FLOOD_ENDS = 9000;
+    for (int step = 0; clock < FLOOD_ENDS && heardAt < 0; ++step) {
+        for (int subject = 1; subject <= CHEAP; ++subject)
+            notices.Changed(subject, corelink::FRAME_RELAY_STATUS);
+        if (clock == CHANGED_AT)
+            notices.Changed(VICTIM, corelink::FRAME_RELAY_STATUS);
+        clock += WatcherNotices::FLUSH_MS;
+        notices.Flush();
+    }
+    ASSERT_GE(heardAt, 0) << "not told while the others changed";
+    EXPECT_LE(heardAt - CHANGED_AT, WatcherNotices::MAX_RANK_WAIT_MS);
+}
+
 // A hundred watchers whose connections take nothing, each watching ten
 // thousand users who all change: what is held for them is bounded for the
 // whole service, not per watcher; they fall behind and nothing is held for
