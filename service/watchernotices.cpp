@@ -31,7 +31,7 @@ void WatcherNotices::Changed(qint64 subject, uint32_t type)
 {
     const Key key { subject, type };
     const auto told = m_toldAt.constFind(key);
-    if (m_isQueued.contains(key)) {
+    if (m_queuedAs.contains(key)) {
         // Told of his state as it is when his turn comes.
     } else if (told != m_toldAt.cend() && Now() - *told < SPACING_MS) {
         m_changed.insert(key);
@@ -70,20 +70,20 @@ double WatcherNotices::UseOf(const Key& key, qint64 at) const
 
 void WatcherNotices::FanOutOrQueue(const Key& key)
 {
-    if (m_queued.empty() && MayFanOut()) {
+    if (m_queuedAs.isEmpty() && MayFanOut()) {
         FanOut(key);
         return;
     }
-    if (m_isQueued.contains(key))
+    if (m_queuedAs.contains(key))
         return;
-    m_isQueued.insert(key);
-    const qint64 at = Now();
     const auto use = m_use.constFind(key);
     const double expected = std::max(double(watchersOf ? watchersOf(key.subject) : 0) * NOTICE_UNITS,
                                 double(use == m_use.cend() ? 0 : use->last))
-        + UseOf(key, at);
-    const qint64 wait = qint64(std::min(expected / RANK_UNITS_PER_MS, double(MAX_RANK_WAIT_MS)));
-    m_queued.emplace(std::pair { at + wait, ++m_arrivals }, key);
+        + UseOf(key, Now());
+    const std::pair<double, quint64> as { expected, ++m_arrivals };
+    m_queuedAs.insert(key, as);
+    m_byCost.emplace(as, key);
+    m_byArrival.emplace(as.second, as);
 }
 
 void WatcherNotices::FanOut(const Key& key)
@@ -102,11 +102,14 @@ void WatcherNotices::FanOut(const Key& key)
 
 void WatcherNotices::FanOutQueued()
 {
-    while (!m_queued.empty() && MayFanOut()) {
-        const auto first = m_queued.begin();
-        const Key key = first->second;
-        m_queued.erase(first);
-        m_isQueued.remove(key);
+    while (!m_byCost.empty() && MayFanOut()) {
+        const std::pair<double, quint64> as = m_cheapestNext ? m_byCost.begin()->first : m_byArrival.begin()->second;
+        m_cheapestNext = !m_cheapestNext;
+        const auto next = m_byCost.find(as);
+        const Key key = next->second;
+        m_byCost.erase(next);
+        m_byArrival.erase(as.second);
+        m_queuedAs.remove(key);
         FanOut(key);
     }
 }
@@ -468,7 +471,7 @@ void WatcherNotices::Flush()
 
 void WatcherNotices::Schedule()
 {
-    const bool busy = !m_active.isEmpty() || !m_sent.empty() || !m_toldAt.isEmpty() || !m_queued.empty() || m_behind > 0;
+    const bool busy = !m_active.isEmpty() || !m_sent.empty() || !m_toldAt.isEmpty() || !m_queuedAs.isEmpty() || m_behind > 0;
     if (!busy && !m_use.isEmpty()) {
         // Quiet: whoever changes next starts afresh.
         m_use.clear();

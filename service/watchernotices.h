@@ -99,15 +99,14 @@ public:
     // turn comes. So however many change at once, and whoever watches
     // them, telling their watchers takes a bounded share of the event
     // thread, and the rest of the service (what users send, sign-ins) is
-    // not kept waiting behind it. A fan-out that waits is due as much
-    // later than it came as it is expected to cost (RANK_UNITS_PER_MS, at
-    // most MAX_RANK_WAIT_MS later): the more of his watchers' notices and
-    // of his last fan-out's cost, and what his fan-outs of the kind cost
-    // lately (counting for half as much every USE_HALF_LIFE_MS); the due go
-    // first. So users who change all the time, or all at once, or have many
-    // watchers or friends, never hold back the change of one with a few
-    // watchers who changes now and then, and no fan-out waits for ever
-    // behind cheaper ones.
+    // not kept waiting behind it. The turns alternate: the cheapest that
+    // waits (what his watchers' notices and his last fan-out cost, and what
+    // his fan-outs of the kind cost lately, counting for half as much every
+    // USE_HALF_LIFE_MS), then the one that waited longest. So users who
+    // change all the time, or all at once, or have many watchers or
+    // friends, never hold back the change of one who costs less, and no
+    // fan-out waits behind cheaper ones for longer than half the bound
+    // takes to tell those that came before it.
     void Changed(qint64 subject, uint32_t type);
     // A notice of `type` about `subject` for the watcher: sent now when it
     // may go, else held here, replacing one of the same kind about the same
@@ -139,8 +138,6 @@ public:
     static constexpr int NOTICE_UNITS = 16;
     static constexpr int LOOKUP_UNITS = 128;
     static constexpr int LOOKUP_ROW_UNITS = 2;
-    static constexpr int RANK_UNITS_PER_MS = 8;
-    static constexpr int MAX_RANK_WAIT_MS = 5000;
     static constexpr int USE_HALF_LIFE_MS = 5000;
     // Notices held for all watchers together.
     static constexpr int MAX_HELD = 16384;
@@ -247,11 +244,14 @@ private:
     // change waits for the end of the spacing.
     QHash<Key, qint64> m_toldAt;
     QSet<Key> m_changed;
-    // Fan-outs past the bound, by when they are due and then as they came
-    // (each key once); what each key's fan-outs cost (in units, as it
-    // counted when it last went out, and when that was), and its last one.
-    std::map<std::pair<qint64, quint64>, Key> m_queued;
-    QSet<Key> m_isQueued;
+    // Fan-outs past the bound (each key once), by what they are expected
+    // to cost and then as they came, and as they came; the kind of the
+    // next turn; what each key's fan-outs cost (in units, as it counted
+    // when it last went out, and when that was), and its last one.
+    std::map<std::pair<double, quint64>, Key> m_byCost;
+    std::map<quint64, std::pair<double, quint64>> m_byArrival;
+    QHash<Key, std::pair<double, quint64>> m_queuedAs;
+    bool m_cheapestNext = true;
     struct Use {
         double units = 0;
         qint64 at = 0;

@@ -364,7 +364,11 @@ TEST(WatcherNotices, AFanOutThatCostsMoreIsNeverHeldBackForEverByCheaperOnes)
         notices.Flush();
     }
     ASSERT_GE(heardAt, 0) << "not told while the others changed";
-    EXPECT_LE(heardAt - CHANGED_AT, WatcherNotices::MAX_RANK_WAIT_MS);
+    // At most the time half the bound takes to tell all that came before
+    // her (a flush's time lets out FAN_OUT_MS of those fan-outs), twice
+    // over for slack.
+    constexpr qint64 perFlush = qint64(WatcherNotices::FAN_OUT_MS) * 1000000 / 50000 / 2;
+    EXPECT_LE(heardAt - CHANGED_AT, 2 * (CHEAP / perFlush + 1) * WatcherNotices::FLUSH_MS);
 }
 
 // A hundred watchers whose connections take nothing, each watching ten
