@@ -39,6 +39,14 @@ constexpr int MAX_REVEALED = MAX_WATCHED_PER_USER;
 // Users whose visibility the service keeps at hand.
 constexpr int MAX_KNOWN_VISIBILITIES = 16384;
 
+// What a fan-out cost besides its notices: the watchers it looked at, and
+// the look-up of the friends it read, if any.
+int FanOutCost(const QSet<qint64>& watchers, bool lookedUp, const QSet<qint64>& friends)
+{
+    return int(watchers.size())
+        + (lookedUp ? WatcherNotices::LOOKUP_UNITS + WatcherNotices::LOOKUP_ROW_UNITS * int(friends.size()) : 0);
+}
+
 QByteArray Word(int value)
 {
     QByteArray b(4, Qt::Uninitialized);
@@ -619,8 +627,7 @@ int ServiceHost::SendToWatchers(qint64 user, uint32_t type, const QByteArray& pa
         if (m_userRelay.contains(watcher) && watcher != user && (!hidden || friends.contains(watcher)))
             m_notices.Post(watcher, user, type, payload);
     }
-    return int(watchers.size())
-        + (hidden ? WatcherNotices::LOOKUP_UNITS + WatcherNotices::LOOKUP_ROW_UNITS * int(friends.size()) : 0);
+    return FanOutCost(watchers, hidden, friends);
 }
 
 bool ServiceHost::VisibleToAll(qint64 user)
@@ -759,8 +766,7 @@ int ServiceHost::TellWatchers(qint64 user)
             continue;
         m_notices.Post(watcher, user, corelink::FRAME_RELAY_STATUS, seen == presence ? shown : offLine);
     }
-    return int(watchers.size())
-        + (lookUp ? WatcherNotices::LOOKUP_UNITS + WatcherNotices::LOOKUP_ROW_UNITS * int(friends.size()) : 0);
+    return FanOutCost(watchers, lookUp, friends);
 }
 
 int ServiceHost::ToldOf(qint64 watcher, qint64 watched) const

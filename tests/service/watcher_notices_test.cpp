@@ -94,6 +94,17 @@ struct FakeConnection {
 
 QByteArray Notice(int subject, int value) { return WireWriter().Id(1, 1, subject).Int(value).Data(); }
 
+// Notices on the test's clocks (when, and the fan-outs' work; a null work
+// clock stands still), each watcher on a connection of his own that always
+// has room: only the fan-outs' bound holds them back.
+void WireRoomy(WatcherNotices& notices, const qint64* clock, const qint64* work)
+{
+    notices.now = [clock] { return *clock; };
+    notices.workClock = [work] { return work ? *work : qint64(0); };
+    notices.slotOf = [](qint64 watcher) { return int(watcher); };
+    notices.backlogOf = [](int) { return 0; };
+}
+
 } // namespace
 
 // Users change their presence and profile thousands of times while the
@@ -196,10 +207,7 @@ TEST(WatcherNotices, FanOutsShareABoundedNumberOfPostsAndOneWhoChangesSeldomGoes
     constexpr qint64 START = 1000;
     WatcherNotices notices;
     qint64 clock = START;
-    notices.now = [&clock] { return clock; };
-    notices.workClock = [] { return qint64(0); };
-    notices.slotOf = [](qint64 watcher) { return int(watcher); };
-    notices.backlogOf = [](int) { return 0; };
+    WireRoomy(notices, &clock, nullptr);
     QHash<QPair<qint64, qint64>, int> last; // (watcher, subject) -> last state sent
     notices.send = [&](qint64 watcher, int, uint32_t, const QByteArray& payload) {
         last.insert({ watcher, WordAt(payload, 2) }, WordAt(payload, 3));
@@ -294,10 +302,7 @@ TEST(WatcherNotices, FanOutsThatPostNothingOrTakeLongAreBoundedToo)
         WatcherNotices notices;
         qint64 clock = 1000;
         qint64 work = 0;
-        notices.now = [&clock] { return clock; };
-        notices.workClock = [&work] { return work; };
-        notices.slotOf = [](qint64 watcher) { return int(watcher); };
-        notices.backlogOf = [](int) { return 0; };
+        WireRoomy(notices, &clock, &work);
         QHash<qint64, int> fanOuts; // time -> fan-outs then
         QSet<qint64> told;
         notices.fanOut = [&](qint64 subject, uint32_t) {
@@ -335,10 +340,7 @@ TEST(WatcherNotices, AFanOutThatCostsMoreIsNeverHeldBackForEverByCheaperOnes)
     WatcherNotices notices;
     qint64 clock = 1000;
     qint64 work = 0;
-    notices.now = [&clock] { return clock; };
-    notices.workClock = [&work] { return work; };
-    notices.slotOf = [](qint64 watcher) { return int(watcher); };
-    notices.backlogOf = [](int) { return 0; };
+    WireRoomy(notices, &clock, &work);
     notices.watchersOf = [](qint64 subject) { return subject == VICTIM ? HER_WATCHERS : 2; };
     qint64 heardAt = -1;
     notices.fanOut = [&](qint64 subject, uint32_t type) {
